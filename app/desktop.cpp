@@ -1,0 +1,28 @@
+#include "desktop.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace corvane {
+
+void configureDesktopWindow(QWidget &window)
+{
+    window.setWindowTitle(QStringLiteral("Corvane"));
+    window.setMinimumSize(1100, 700);
+    window.resize(1440, 900);
+    if (const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
+void showAndFocusDesktopWindow(QWidget &window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace corvane

@@ -1,0 +1,21 @@
+#include "text_util.h"
+
+namespace corvane {
+
+bool isTrimSpace(QChar c)
+{
+    return c.isSpace() || c.unicode() == 0xFEFF;
+}
+
+QString trim(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isTrimSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace corvane

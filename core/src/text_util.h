@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+// Unicode white space and U+FEFF, the set a trim removes.
+bool isTrimSpace(QChar c);
+
+// Strips Unicode white space and the byte-order mark from both ends;
+// QString::trimmed() keeps U+FEFF.
+QString trim(const QString &text);
+
+} // namespace corvane
