@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// Calendar dates and times that overflow the way lenient date constructors
+// do: month 13 is January of the next year, 30 February is 2 March (or
+// 1 March in a leap year), hour 24:30 is 00:30 of the next day. Fields may be
+// negative or too large; the result is always valid.
+QDate lenientDate(int year, int month, int day);
+QDateTime lenientLocalDateTime(int year, int month, int day, int hour = 0, int minute = 0,
+                               int second = 0, int millisecond = 0);
+
+// Local midnight of a day; in a zone whose midnight does not exist on that
+// day, the first valid instant after it.
+QDateTime localMidnight(const QDate &day);
+
+// "YYYY-MM-DD", the year padded to four digits.
+QString dayKey(const QDate &day);
+// Parses "YYYY-MM-DD" strictly (valid calendar day); none otherwise.
+std::optional<QDate> parseDayKey(const QString &text);
+
+// Parses the ISO 8601 forms a tolerant parser accepts: "2024-03-11",
+// "20240311", with a time after "T" or a space ("10:15", "101500",
+// "10:15:30.123456", "10:15:30,5"), and an optional zone ("Z", "+05:30",
+// "+0530", "-05"). Without a zone the time is local; with one, the instant
+// is kept with that offset (UTC for "Z"). Out-of-range fields overflow as in
+// lenientLocalDateTime. Anything else is none.
+std::optional<QDateTime> parseIso8601(const QString &text);
+
+// Epoch milliseconds for an instant, and back (local time).
+qint64 toEpochMs(const QDateTime &when);
+QDateTime fromEpochMs(qint64 ms);
+
+} // namespace corvane
