@@ -1,0 +1,52 @@
+#pragma once
+
+#include "word_box.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// A run of words of one row with no wide gap between them.
+struct LayoutCell
+{
+    QList<WordBox> words; // left to right
+    double x = 0;
+    double width = 0;
+
+    QString text() const;
+};
+
+// One visual line of a report page.
+struct LayoutRow
+{
+    QList<LayoutCell> cells; // left to right
+    double top = 0;
+    double height = 1;
+    int page = 1;
+
+    QString text() const;
+};
+
+// The tolerances of one page.
+struct LayoutRebuildOptions
+{
+    double rowToleranceFactor = 0.6;
+    double cellGapFactor = 2.0;
+    std::optional<double> fixedRowTolerance;
+    std::optional<double> fixedCellGap;
+
+    static LayoutRebuildOptions textLayer();
+    static LayoutRebuildOptions relative();
+};
+
+// Boxes in any order, possibly of several pages -> rows, pages ascending,
+// rows of a page top to bottom.
+QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes);
+
+// The rows' texts, empty ones left out, joined by "\n".
+QString layoutRowsToText(const QList<LayoutRow> &rows);
+
+} // namespace corvane
