@@ -160,4 +160,39 @@ const QRegularExpression &pageSeparatorLine()
     return re;
 }
 
+const QRegularExpression &pageOfCount()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(page\s*\d+\s*of\s*\d+)"), Ci);
+    return re;
+}
+
+const QRegularExpression &reportClosingLine()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(^(performed\s*at|view\s*details|view\s*report|possible\s*conditions)"
+                       R"(|consultant\s*pathologist|end\s*of\s*report)\b)"),
+        Ci);
+    return re;
+}
+
+const QRegularExpression &contactLabel()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(\b(tel|fax|email)\s*[:.])"), Ci);
+    return re;
+}
+
+const QRegularExpression &emailAddress()
+{
+    // The look-behind keeps the search from restarting inside a long word.
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"((?<![a-z0-9._%+-])[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,})"), Ci);
+    return re;
+}
+
+const QRegularExpression &postalCode()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(\b\d{5,6}\b)"));
+    return re;
+}
+
 } // namespace corvane::labpat

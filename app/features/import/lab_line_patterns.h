@@ -38,7 +38,16 @@ const QRegularExpression &hlFlagGlued();
 // respects letter case, the second does not.
 const QRegularExpression &rangeInLine();
 const QRegularExpression &rangeInLineAnyCase();
-// A page separator of extracted PDF text ("--- page 2 of 3 ---").
+// A page separator of extracted PDF text ("--- page 2 of 3 ---"). Group 1 is
+// the page number.
 const QRegularExpression &pageSeparatorLine();
+
+// Footer shapes: "Page 1 of 2" anywhere; a closing line ("End of Report");
+// a telephone, fax or e-mail label; an e-mail address; a postal code.
+const QRegularExpression &pageOfCount();
+const QRegularExpression &reportClosingLine();
+const QRegularExpression &contactLabel();
+const QRegularExpression &emailAddress();
+const QRegularExpression &postalCode();
 
 } // namespace corvane::labpat

@@ -1,6 +1,7 @@
 #include "ocr_layout.h"
 
 #include "ecma_regex.h"
+#include "lab_line_patterns.h"
 #include "lab_text_util.h"
 #include "text_util.h"
 
@@ -139,32 +140,23 @@ bool ocrLooksLikeLabelsWithoutValues(const QString &text)
 
 bool isOcrFooterNoiseText(const QString &line)
 {
-    static const QRegularExpression pageOf = ecmaRegex(QStringLiteral(R"(page\s*\d+\s*of\s*\d+)"), Ci);
-    static const QRegularExpression closingLine = ecmaRegex(
-        QStringLiteral(R"(^(performed\s*at|view\s*details|view\s*report|possible\s*conditions)"
-                       R"(|consultant\s*pathologist|end\s*of\s*report)\b)"),
-        Ci);
     static const QRegularExpression banner = ecmaRegex(
         QStringLiteral(R"(\b(ulr\s*no\.?|cin\s*-|agilus\s*diagnostics|diagnostic\s*&\s*health)\b)"), Ci);
-    static const QRegularExpression contact = ecmaRegex(QStringLiteral(R"(\b(tel|fax|email)\s*[:.])"), Ci);
-    static const QRegularExpression email = ecmaRegex(
-        QStringLiteral(R"((?<![a-z0-9._%+-])[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,})"), Ci);
     static const QRegularExpression placeName = ecmaRegex(
         QStringLiteral(R"(\b(india|uttar\s*pradesh|maharashtra|karnataka|delhi|civil\s*lines|bareilly)"
                        R"(|pin(?:code)?\s*:?)\b)"),
         Ci);
-    static const QRegularExpression postalCode = ecmaRegex(QStringLiteral(R"(\b\d{5,6}\b)"));
     static const QRegularExpression unitWord
         = ecmaRegex(QStringLiteral(R"(\b(mg|g|u|iu|ng|pg|mmol|%|ratio)\b)"), Ci);
 
     const QString t = trim(line);
     if (t.isEmpty())
         return false;
-    if (ecmaTest(pageOf, t) || ecmaTest(closingLine, t) || ecmaTest(banner, t) || ecmaTest(contact, t)
-        || ecmaTest(email, t))
+    if (ecmaTest(labpat::pageOfCount(), t) || ecmaTest(labpat::reportClosingLine(), t) || ecmaTest(banner, t)
+        || ecmaTest(labpat::contactLabel(), t) || ecmaTest(labpat::emailAddress(), t))
         return true;
     // An address: a postal code and a place name, and no unit word.
-    return ecmaTest(postalCode, t) && ecmaTest(placeName, t) && !ecmaTest(unitWord, t);
+    return ecmaTest(labpat::postalCode(), t) && ecmaTest(placeName, t) && !ecmaTest(unitWord, t);
 }
 
 bool ocrLooksLikeFooterWithoutResults(const QString &text)
