@@ -14,16 +14,22 @@ bool liesIn(double value, const RefBand &band)
     return true;
 }
 
+// Outside every band: low only when the value is below each band and high
+// only when above each. A band open below (or above) covers everything on
+// that side, so with one the value can only sit in a gap.
 ObservationFlag flagFromBands(double value, const QList<RefBand> &bounded)
 {
+    bool belowAll = true;
+    bool aboveAll = true;
     for (const RefBand &band : bounded) {
         if (liesIn(value, band))
             return ObservationFlag::normal;
+        belowAll = belowAll && band.low() && value < *band.low();
+        aboveAll = aboveAll && band.high() && value > *band.high();
     }
-    const RefBandEnvelope envelope = envelopeFromBands(bounded);
-    if (envelope.low && value < *envelope.low)
+    if (belowAll)
         return ObservationFlag::low;
-    if (envelope.high && value > *envelope.high)
+    if (aboveAll)
         return ObservationFlag::high;
     return ObservationFlag::abnormal;
 }

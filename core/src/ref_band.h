@@ -17,8 +17,8 @@ class RefBand
 {
 public:
     RefBand() = default;
-    RefBand(std::optional<QString> label, std::optional<double> low, std::optional<double> high,
-            std::optional<bool> safe = std::nullopt);
+    RefBand(std::optional<QString> label, std::optional<double> low = std::nullopt,
+            std::optional<double> high = std::nullopt, std::optional<bool> safe = std::nullopt);
 
     const std::optional<QString> &label() const { return _label; }
     std::optional<double> low() const { return _low; }
