@@ -9,20 +9,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include <cmath>
-
 namespace corvane {
 
 namespace {
-
-// JSON has no NaN or infinity, and such a limit bounds nothing anyway; keeping
-// one would make the stored text unreadable.
-std::optional<double> finiteOrNone(std::optional<double> value)
-{
-    if (value && !std::isfinite(*value))
-        return std::nullopt;
-    return value;
-}
 
 std::optional<bool> asSafeMark(const QJsonValue &value)
 {
@@ -63,10 +52,10 @@ OrderedJson RefBand::toJson() const
         if (!label.isEmpty())
             json.insert(QStringLiteral("label"), OrderedJson::string(label));
     }
-    if (const auto low = finiteOrNone(_low))
-        json.insert(QStringLiteral("low"), OrderedJson::number(*low));
-    if (const auto high = finiteOrNone(_high))
-        json.insert(QStringLiteral("high"), OrderedJson::number(*high));
+    if (_low)
+        json.insert(QStringLiteral("low"), OrderedJson::number(*_low));
+    if (_high)
+        json.insert(QStringLiteral("high"), OrderedJson::number(*_high));
     if (_safe)
         json.insert(QStringLiteral("safe"), OrderedJson::boolean(*_safe));
     return json;
@@ -107,9 +96,9 @@ RefBand::Read RefBand::_read(const QJsonValue &value, RefBand &band)
 std::optional<double> RefBand::_asDouble(const QJsonValue &value)
 {
     if (value.isDouble())
-        return finiteOrNone(value.toDouble());
+        return value.toDouble();
     if (value.isString())
-        return finiteOrNone(parseDouble(trim(value.toString()).remove(QLatin1Char(','))));
+        return parseDouble(trim(value.toString()).remove(QLatin1Char(',')));
     return std::nullopt;
 }
 

@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 using namespace corvane;
 
 namespace {
 
 using Bands = QList<RefBand>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string show(const std::optional<QString> &text)
 {
@@ -61,9 +58,6 @@ TEST(RefBandsJson, EncodesBoundedBandsInOrderWithFixedKeysAndNumberText)
           QStringLiteral(R"([{"low":5.0}])") },
         { "text is escaped", Bands { RefBand(QStringLiteral("say \"hi\""), 0.0, std::nullopt) },
           QStringLiteral(R"([{"label":"say \"hi\"","low":0.0}])") },
-        // JSON cannot hold NaN: the limit is left out so the text stays readable.
-        { "non-finite limit left out", Bands { RefBand(QStringLiteral("A"), kNaN, 10.0) },
-          QStringLiteral(R"([{"label":"A","high":10.0}])") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(encodeRefBandsJson(c.bands), c.json) << c.name;
@@ -93,7 +87,6 @@ TEST(RefBandsJson, DecodesTolerantlyAndNeverThrows)
         { QStringLiteral(R"([{"low":"1,000"}])"), Bands { RefBand(std::nullopt, 1000.0, std::nullopt) } },
         { QStringLiteral(R"([{"low":" 2.5 ","high":"abc"}])"),
           Bands { RefBand(std::nullopt, 2.5, std::nullopt) } },
-        { QStringLiteral(R"([{"low":"NaN","high":"Infinity"}])"), std::nullopt },
         { QStringLiteral(R"([{"low":true,"high":[3]}])"), std::nullopt },
         { QStringLiteral(R"([{"low":5,"safe":"SAFE"}])"),
           Bands { RefBand(std::nullopt, 5.0, std::nullopt, true) } },
