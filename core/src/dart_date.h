@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -15,6 +16,10 @@ namespace corvane {
 QDate lenientDate(int year, int month, int day);
 QDateTime lenientLocalDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                                int second = 0, int millisecond = 0);
+// The same wall-clock arithmetic in a given zone. A wall-clock time that the
+// zone skips (a daylight-saving gap) moves forward by the length of the gap.
+QDateTime lenientDateTimeIn(const QTimeZone &zone, int year, int month, int day, int hour = 0,
+                            int minute = 0, int second = 0, int millisecond = 0);
 
 // Local midnight of a day; in a zone whose midnight does not exist on that
 // day, the first valid instant after it.
