@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <optional>
+
 namespace corvane {
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 const QString kSpaceMembers = QStringLiteral(
     "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
     "\\x{3000}\\x{FEFF}");
+const QString kSpaceClass = QLatin1Char('[') + kSpaceMembers + QLatin1Char(']');
+const QString kNonSpaceClass = QStringLiteral("[^") + kSpaceMembers + QLatin1Char(']');
 const QString kLineTerminators = QStringLiteral("\\n\\r\\x{2028}\\x{2029}");
 
 bool isHex(QChar c)
@@ -17,12 +21,24 @@ bool isHex(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// The value of `count` hex digits at pattern[from], if they are all there.
+std::optional<uint> hexValue(const QString &pattern, qsizetype from, int count)
+{
+    if (from + count > pattern.size())
+        return std::nullopt;
+    for (qsizetype k = from; k < from + count; ++k) {
+        if (!isHex(pattern.at(k)))
+            return std::nullopt;
+    }
+    return pattern.mid(from, count).toUInt(nullptr, 16);
+}
+
 bool isAsciiLetter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-QString codeUnit(uint value)
+QString hexEscape(uint value)
 {
     return QStringLiteral("\\x{") + QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper()
         + QLatin1Char('}');
@@ -35,18 +51,18 @@ QString literal(QChar c)
     if (specials.contains(c))
         return QString(QLatin1Char('\\')) + c;
     if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-        return codeUnit(c.unicode());
+        return hexEscape(c.unicode());
     return QString(c);
 }
 
 // One escape after a backslash at pattern[i] (i points at the backslash).
-// What it stands for: a literal code unit, a class escape (\d \w ...), or
+// What it stands for: a literal character, a class escape (\d \w ...), or
 // something else that is copied as written (backreferences, \b, \k<name>).
 struct Escape
 {
     enum class Kind { Literal, ClassEscape, Space, NotSpace, Verbatim };
     Kind kind = Kind::Verbatim;
-    uint unit = 0;   // Literal
+    uint code = 0;    // Literal: a code point
     QString text;    // ClassEscape / Verbatim
     qsizetype length = 0;
 };
@@ -61,9 +77,9 @@ Escape readEscape(const QString &pattern, qsizetype i, bool inClass)
     }
     const QChar c = pattern.at(i + 1);
     e.length = 2;
-    auto literalUnit = [&](uint unit) {
+    auto literalCode = [&](uint code) {
         e.kind = Escape::Kind::Literal;
-        e.unit = unit;
+        e.code = code;
     };
     switch (c.unicode()) {
     case 's':
@@ -76,47 +92,46 @@ Escape readEscape(const QString &pattern, qsizetype i, bool inClass)
         e.kind = Escape::Kind::ClassEscape;
         e.text = QStringLiteral("\\") + c;
         return e;
-    case 't': literalUnit(0x09); return e;
-    case 'n': literalUnit(0x0A); return e;
-    case 'v': literalUnit(0x0B); return e;
-    case 'f': literalUnit(0x0C); return e;
-    case 'r': literalUnit(0x0D); return e;
+    case 't': literalCode(0x09); return e;
+    case 'n': literalCode(0x0A); return e;
+    case 'v': literalCode(0x0B); return e;
+    case 'f': literalCode(0x0C); return e;
+    case 'r': literalCode(0x0D); return e;
     case 'b':
     case 'B':
-        if (inClass && c == u'b') {
-            literalUnit(0x08);
+        if (inClass) { // [\b] is a backspace
+            literalCode(c == u'b' ? 0x08 : c.unicode());
             return e;
         }
-        if (!inClass) {
-            e.text = QStringLiteral("\\") + c;
-            return e;
-        }
-        literalUnit(c.unicode());
+        e.text = QStringLiteral("\\") + c;
         return e;
     case 'u':
-        if (i + 5 < pattern.size() && isHex(pattern.at(i + 2)) && isHex(pattern.at(i + 3)) && isHex(pattern.at(i + 4))
-            && isHex(pattern.at(i + 5))) {
-            literalUnit(pattern.mid(i + 2, 4).toUInt(nullptr, 16));
-            e.length = 6;
+    case 'x': {
+        const int digits = c == u'u' ? 4 : 2;
+        const std::optional<uint> value = hexValue(pattern, i + 2, digits);
+        if (!value) { // not a complete escape: the letter itself
+            literalCode(c.unicode());
             return e;
         }
-        literalUnit(u'u');
-        return e;
-    case 'x':
-        if (i + 3 < pattern.size() && isHex(pattern.at(i + 2)) && isHex(pattern.at(i + 3))) {
-            literalUnit(pattern.mid(i + 2, 2).toUInt(nullptr, 16));
-            e.length = 4;
-            return e;
+        literalCode(*value);
+        e.length = 2 + digits;
+        // PCRE2 takes code points, so a surrogate pair becomes one.
+        if (QChar::isHighSurrogate(*value) && pattern.mid(i + 6, 2) == QLatin1String("\\u")) {
+            const std::optional<uint> low = hexValue(pattern, i + 8, 4);
+            if (low && QChar::isLowSurrogate(*low)) {
+                literalCode(QChar::surrogateToUcs4(char16_t(*value), char16_t(*low)));
+                e.length = 12;
+            }
         }
-        literalUnit(u'x');
         return e;
+    }
     case 'c':
         if (i + 2 < pattern.size() && isAsciiLetter(pattern.at(i + 2))) {
-            literalUnit(pattern.at(i + 2).unicode() % 32);
+            literalCode(pattern.at(i + 2).unicode() % 32);
             e.length = 3;
             return e;
         }
-        literalUnit(u'\\'); // "\c" without a letter reads as a backslash and "c"
+        literalCode(u'\\'); // "\c" without a letter reads as a backslash and "c"
         e.length = 1;
         return e;
     case 'k':
@@ -124,14 +139,14 @@ Escape readEscape(const QString &pattern, qsizetype i, bool inClass)
             e.text = QStringLiteral("\\k");
             return e;
         }
-        literalUnit(u'k');
+        literalCode(u'k');
         return e;
     default:
         break;
     }
     if (c.isDigit() && c.unicode() < 0x80) {
         if (c == u'0' && (i + 2 >= pattern.size() || !pattern.at(i + 2).isDigit())) {
-            literalUnit(0);
+            literalCode(0);
             return e;
         }
         if (inClass) { // a legacy octal escape inside a class
@@ -143,10 +158,10 @@ Escape readEscape(const QString &pattern, qsizetype i, bool inClass)
                 ++j;
             }
             if (j == i + 1) { // \8 or \9
-                literalUnit(c.unicode());
+                literalCode(c.unicode());
                 return e;
             }
-            literalUnit(value);
+            literalCode(value);
             e.length = j - i;
             return e;
         }
@@ -159,13 +174,13 @@ Escape readEscape(const QString &pattern, qsizetype i, bool inClass)
     }
     // Any other escaped character stands for itself (PCRE2 gives several
     // letters a meaning of their own: \a \e \h \R \z ...).
-    literalUnit(c.unicode());
+    literalCode(c.unicode());
     return e;
 }
 
-QString literalUnitText(uint unit)
+QString literalCodeText(uint code)
 {
-    return unit < 0x20 || unit >= 0x7F ? codeUnit(unit) : literal(QChar(char16_t(unit)));
+    return code < 0x20 || code >= 0x7F ? hexEscape(code) : literal(QChar(char16_t(code)));
 }
 
 // Translates the class starting at pattern[i] == '['. Returns the length
@@ -180,7 +195,7 @@ qsizetype translateClass(const QString &pattern, qsizetype i, QString &out)
     }
     QString members;
     bool hasNotSpace = false;
-    // The last item written, when it may start a range: its text.
+    // A hyphen after a single character (not after a class escape) makes a range.
     bool lastIsChar = false;
     bool pendingRange = false;
     while (j < pattern.size() && pattern.at(j) != u']') {
@@ -193,7 +208,7 @@ qsizetype translateClass(const QString &pattern, qsizetype i, QString &out)
             j += e.length;
             switch (e.kind) {
             case Escape::Kind::Literal:
-                itemText = literalUnitText(e.unit);
+                itemText = literalCodeText(e.code);
                 itemIsChar = true;
                 break;
             case Escape::Kind::Space:
@@ -235,14 +250,10 @@ qsizetype translateClass(const QString &pattern, qsizetype i, QString &out)
     }
     if (j >= pattern.size())
         return 0;
-    if (pendingRange)
-        members += QStringLiteral("\\-");
     const qsizetype consumed = j + 1 - i;
 
-    const QString nonSpace = QStringLiteral("[^") + kSpaceMembers + QLatin1Char(']');
-    const QString space = QStringLiteral("[") + kSpaceMembers + QLatin1Char(']');
     if (!hasNotSpace) {
-        if (members.isEmpty()) // [] matches nothing, [^] any code unit
+        if (members.isEmpty()) // [] matches nothing, [^] any character
             out += negated ? QStringLiteral("[\\x{0}-\\x{10FFFF}]")
                            : QStringLiteral("[^\\x{0}-\\x{10FFFF}]");
         else
@@ -251,11 +262,11 @@ qsizetype translateClass(const QString &pattern, qsizetype i, QString &out)
     }
     // PCRE2 classes cannot nest, so a class holding \S becomes a group.
     if (members.isEmpty())
-        out += negated ? space : nonSpace;
+        out += negated ? kSpaceClass : kNonSpaceClass;
     else if (negated)
-        out += QStringLiteral("(?![") + members + QStringLiteral("])") + space;
+        out += QStringLiteral("(?![") + members + QStringLiteral("])") + kSpaceClass;
     else
-        out += QStringLiteral("(?:[") + members + QStringLiteral("]|") + nonSpace + QLatin1Char(')');
+        out += QStringLiteral("(?:[") + members + QStringLiteral("]|") + kNonSpaceClass + QLatin1Char(')');
     return consumed;
 }
 
@@ -274,13 +285,13 @@ QString ecmaToPcre(const QString &pattern, EcmaFlags flags)
             i += e.length;
             switch (e.kind) {
             case Escape::Kind::Literal:
-                out += literalUnitText(e.unit);
+                out += literalCodeText(e.code);
                 break;
             case Escape::Kind::Space:
-                out += QStringLiteral("[") + kSpaceMembers + QLatin1Char(']');
+                out += kSpaceClass;
                 break;
             case Escape::Kind::NotSpace:
-                out += QStringLiteral("[^") + kSpaceMembers + QLatin1Char(']');
+                out += kNonSpaceClass;
                 break;
             case Escape::Kind::ClassEscape:
             case Escape::Kind::Verbatim:

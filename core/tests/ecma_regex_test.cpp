@@ -76,6 +76,7 @@ TEST(EcmaRegex, MatchesAsEcmaDoes)
         {QStringLiteral("a[]"), EcmaFlag::None, QStringLiteral("a]"), std::nullopt},
         {QStringLiteral("a[^]"), EcmaFlag::None, QStringLiteral("a\n"), QStringLiteral("a\n")},
         {QStringLiteral("\\x41\\u0042\\v"), EcmaFlag::None, QStringLiteral("xAB\x0B"), QStringLiteral("AB\x0B")},
+        {QStringLiteral("[\\b]\\uD83D\\uDE00\\u12"), EcmaFlag::None, u(u"\b\U0001F600u12"), u(u"\b\U0001F600u12")},
         {QStringLiteral("\\a\\z"), EcmaFlag::None, QStringLiteral("az"), QStringLiteral("az")},
         {QStringLiteral("mg/dl"), EcmaFlag::CaseInsensitive, QStringLiteral("5 MG/dL"), QStringLiteral("MG/dL")},
         {QStringLiteral("mg/dl"), EcmaFlag::None, QStringLiteral("5 MG/dL"), std::nullopt},
