@@ -19,13 +19,6 @@ bool isArtifactMark(QChar c)
     return c == QLatin1Char('*') || c == QLatin1Char('^') || c.unicode() == 0x2022;
 }
 
-// Every run of spaces and tabs made one space.
-QString collapseBlanks(const QString &text)
-{
-    static const QRegularExpression blanks = ecmaRegex(QStringLiteral(R"([ \t]+)"));
-    return replaceAllMatches(text, blanks, QStringLiteral(" "));
-}
-
 QString stripLineArtifacts(const QString &line)
 {
     QString t = trim(line);
@@ -218,7 +211,7 @@ QString stripInlineBiologicalRefLabels(const QString &text)
     QStringList rejoined;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i + 1 < lines.size() && ecmaTest(nonAtEnd, lines.at(i)) && ecmaTest(pregnantAtStart, lines.at(i + 1))) {
-            rejoined.append(collapseBlanks(lines.at(i) + QLatin1Char(' ') + lines.at(i + 1)));
+            rejoined.append(collapseSpacesAndTabs(lines.at(i) + QLatin1Char(' ') + lines.at(i + 1)));
             ++i;
         } else {
             rejoined.append(lines.at(i));
@@ -226,7 +219,7 @@ QString stripInlineBiologicalRefLabels(const QString &text)
     }
     QStringList kept;
     for (const QString &line : std::as_const(rejoined)) {
-        const QString t = trim(collapseBlanks(replaceAllMatches(
+        const QString t = trim(collapseSpacesAndTabs(replaceAllMatches(
             line, inlineBandLabel, [](const QRegularExpressionMatch &m) { return m.captured(1) + QLatin1Char(' '); })));
         if (ecmaTest(labpat::refBandLabelLine(), t))
             continue;

@@ -19,11 +19,16 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 // A row label: starts with a letter or "(", at most 81 characters.
 #define CORVANE_ROW_LABEL R"(([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,80}?))"
 #define CORVANE_ROW_UNIT R"(([A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
+// White space, optionally followed by any text and white space: "\s+(?:.*?\s+)?"
+// when a non-blank character follows. Written with atomic blank runs and text
+// ending in a non-blank, which matches the same texts, because the plain form
+// backtracks through long blank runs in quadratic time.
+#define CORVANE_ANY_GAP R"((?>\s+)(?:.*?\S(?>\s+))?)"
 
 const QRegularExpression &agilusLayoutRowRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?)\s+(?:.*?\s+)?)"
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?))" CORVANE_ANY_GAP
                        R"((\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
         Ci);
     return re;
@@ -32,7 +37,7 @@ const QRegularExpression &agilusLayoutRowRe()
 const QRegularExpression &agilusLayoutUpToRowRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?)\s+(?:.*?\s+)?)"
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?))" CORVANE_ANY_GAP
                        R"((?:<\s*|up\s*to\s*)(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
         Ci);
     return re;
@@ -67,6 +72,7 @@ const QRegularExpression &dottedLabRe()
 
 #undef CORVANE_ROW_LABEL
 #undef CORVANE_ROW_UNIT
+#undef CORVANE_ANY_GAP
 
 QString withoutWhiteSpace(const QString &text)
 {

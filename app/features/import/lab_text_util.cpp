@@ -26,6 +26,24 @@ QStringList nonBlankLines(const QString &text)
     return lines;
 }
 
+QString collapseSpacesAndTabs(const QString &text)
+{
+    // A plain loop: a long line of single blanks would otherwise be thousands
+    // of regex replacements.
+    QString out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (const QChar c : text) {
+        const bool blank = c == QLatin1Char(' ') || c == QLatin1Char('\t');
+        if (!blank)
+            out.append(c);
+        else if (!inRun)
+            out.append(QLatin1Char(' '));
+        inRun = blank;
+    }
+    return out;
+}
+
 int whitespacePieceCount(const QString &text)
 {
     static const QRegularExpression whiteRun = ecmaRegex(QStringLiteral(R"(\s+)"));

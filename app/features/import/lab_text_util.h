@@ -15,6 +15,9 @@ QString unifyLineBreaks(const QString &text);
 // lines left out.
 QStringList nonBlankLines(const QString &text);
 
+// Every run of spaces and tabs made one space.
+QString collapseSpacesAndTabs(const QString &text);
+
 // How many pieces a text splits into at runs of white space (leading or
 // trailing white space gives an empty piece).
 int whitespacePieceCount(const QString &text);
