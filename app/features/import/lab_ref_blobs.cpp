@@ -220,7 +220,7 @@ QString stripInlineBiologicalRefLabels(const QString &text)
     QStringList kept;
     for (const QString &line : std::as_const(rejoined)) {
         const QString t = trim(collapseSpacesAndTabs(replaceAllMatches(
-            line, inlineBandLabel, [](const QRegularExpressionMatch &m) { return m.captured(1) + QLatin1Char(' '); })));
+            line, inlineBandLabel, [](const QRegularExpressionMatch &m) -> QString { return m.captured(1) + QLatin1Char(' '); })));
         if (ecmaTest(labpat::refBandLabelLine(), t))
             continue;
         if (ecmaTest(bandStartLine, t) && !ecmaTest(labpat::labUnitToken(), t) && !ecmaTest(rangeAnywhere, t))
