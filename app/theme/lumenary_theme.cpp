@@ -12,8 +12,8 @@ namespace {
 using Token = LumenaryColors::Token;
 
 // Colours are written as {token}; everything else is plain Qt style sheet.
-// Fonts stay out of the sheet: a sheet font would override the roles that
-// widgets set with setFont().
+// Label fonts stay out of the sheet: a sheet font would override the text
+// roles that labels set with setFont(). Buttons and fields take theirs here.
 constexpr const char *kStyleSheet = R"QSS(
 QWidget { color: {ink}; }
 QWidget[surface="paper"] { background: {paper}; }
@@ -60,6 +60,19 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid {teal
 QLineEdit[kind="search"] { background: {chip}; border: none; border-radius: 20px; padding: 0px 12px; min-height: 40px; max-height: 40px; }
 QLineEdit[kind="search"]:focus { border: 2px solid {teal}; padding: 0px 10px; }
 
+QFrame#dialogPanel { background: {surface}; border: 1px solid {border}; border-radius: 22px; }
+QFrame#sheetPanel { background: {surface}; border: none; border-top-left-radius: 22px; border-top-right-radius: 22px; }
+QLabel#snackBar { background: {ink}; color: {onInk}; border-radius: 10px; padding: 14px 18px; }
+QPushButton[kind="chip"] { background: {chip}; color: {inkMuted}; border: 1px solid {border}; border-radius: 12px; padding: 6px 10px; min-height: 0px; font-size: 13px; font-weight: 600; }
+QPushButton[kind="chip"]:checked { background: {tealTint}; color: {tealDark}; }
+QPushButton[kind="chip"]:focus { border: 2px solid {teal}; padding: 5px 9px; }
+QPushButton[kind="day"], QPushButton[kind="year"] { background: transparent; color: {ink}; border: 2px solid transparent; border-radius: 18px; padding: 0px; min-height: 36px; max-height: 36px; font-size: 13px; font-weight: 600; }
+QPushButton[kind="day"] { min-width: 36px; max-width: 36px; }
+QPushButton[kind="year"] { min-width: 76px; }
+QPushButton[kind="day"]:hover, QPushButton[kind="year"]:hover { background: {selectedWash}; }
+QPushButton[kind="day"]:checked, QPushButton[kind="year"]:checked { background: {teal}; color: {onAccent}; }
+QPushButton[kind="day"]:focus, QPushButton[kind="year"]:focus { border-color: {teal}; }
+QPushButton[kind="day"]:disabled { background: transparent; color: {outlineSoft}; border-color: transparent; }
 QToolTip { background: {ink}; color: {onInk}; border: none; padding: 6px 10px; font-size: 12px; }
 QMenu { background: {surface}; border: 1px solid {border}; padding: 6px; }
 QMenu::item { padding: 10px 16px; border-radius: 8px; color: {ink}; }
