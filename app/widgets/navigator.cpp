@@ -193,6 +193,16 @@ Navigator::Navigator(QWidget *parent)
 {
 }
 
+Navigator::~Navigator()
+{
+    // Routes still open finish as they are deleted with the navigator; by
+    // then its own members are gone.
+    for (const auto &route : std::as_const(_routes)) {
+        if (route)
+            disconnect(route, nullptr, this, nullptr);
+    }
+}
+
 void Navigator::setHome(QWidget *home)
 {
     if (_home == home)

@@ -75,6 +75,7 @@ class Navigator : public QWidget
 
 public:
     explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
 
     // Takes ownership; the previous home is deleted.
     void setHome(QWidget *home);
