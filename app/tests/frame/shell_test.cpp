@@ -1,0 +1,407 @@
+#include "data/local_store.h"
+#include "features/family/family_screen.h"
+#include "features/import/report_review_screen.h"
+#include "features/shell/desktop_shell.h"
+#include "features/shell/placeholder_page.h"
+#include "features/shell/sidebar.h"
+#include "features/tests/tests_screen.h"
+#include "platform/clock.h"
+#include "platform/memory_secure_storage.h"
+#include "platform/preferences.h"
+#include "security/app_lock_controller.h"
+#include "sync/lan_sync_service.h"
+#include "theme/bundled_fonts.h"
+#include "theme/lumenary_theme.h"
+#include "theme/theme_controller.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/navigator.h"
+#include "widgets/page_route.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+class CountingSync : public LanSyncService
+{
+public:
+    using LanSyncService::LanSyncService;
+    void scheduleSyncSoon() override { ++soonRequests; }
+    int soonRequests = 0;
+};
+
+ProfileRecord profile(const QString &id, const QString &name)
+{
+    ProfileRecord p;
+    p.id = id;
+    p.name = name;
+    p.relation = QStringLiteral("self");
+    return p;
+}
+
+ObservationRecord observation(const QString &profileId, const QString &code, const QString &name)
+{
+    ObservationRecord o;
+    o.id = profileId + code;
+    o.profileId = profileId;
+    o.parameterCode = code;
+    o.parameterName = name;
+    o.valueReported = QStringLiteral("1");
+    return o;
+}
+
+ReportRecord report(const QString &profileId, const QString &title, const QDateTime &at)
+{
+    ReportRecord r;
+    r.id = title;
+    r.profileId = profileId;
+    r.title = title;
+    r.collectedAt = at;
+    return r;
+}
+
+QStringList actionTexts(const DesktopTopBar *bar)
+{
+    QStringList texts;
+    for (QWidget *w : bar->actions()) {
+        if (auto *button = qobject_cast<QPushButton *>(w))
+            texts.append(button->text());
+        else
+            texts.append(w->accessibleName());
+    }
+    return texts;
+}
+
+class ShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerBundledFonts();
+        applyLumenaryTheme(Brightness::Light);
+        ASSERT_TRUE(dir.isValid());
+        store.reload({ profile(QStringLiteral("p1"), QStringLiteral("Ann")) }, {}, {});
+        makeShell();
+    }
+
+    void makeShell()
+    {
+        delete window;
+        window = new QWidget;
+        window->resize(1300, 860);
+        navigator = new Navigator(window);
+        navigator->setGeometry(window->rect());
+        shell = new DesktopShell(store, lock, theme, sync, preferences, clock);
+        navigator->setHome(shell);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    void TearDown() override { delete window; }
+
+    // Records the operations the frame asks of the placeholder pages.
+    void watch(QWidget *page)
+    {
+        auto *placeholder = qobject_cast<PlaceholderPage *>(page);
+        ASSERT_NE(placeholder, nullptr);
+        QObject::connect(placeholder, &PlaceholderPage::operationCalled, placeholder,
+                         [this, placeholder](const QString &op) { calls.append(placeholder->name() + ':' + op); });
+    }
+
+    NavItem *item(const QString &label) const
+    {
+        for (NavItem *i : shell->sidebar()->items()) {
+            if (i->label() == label)
+                return i;
+        }
+        return nullptr;
+    }
+
+    static void settle() { QTest::qWait(0); }
+
+    QTemporaryDir dir;
+    Preferences preferences { dir.filePath(QStringLiteral("prefs.ini")) };
+    MemorySecureStorage secure;
+    ThemeController theme { secure };
+    AppLockController lock;
+    LocalStore store;
+    CountingSync sync { store };
+    FakeClock clock { QDateTime(QDate(2026, 1, 5), QTime(9, 30)) };
+    QWidget *window = nullptr;
+    Navigator *navigator = nullptr;
+    DesktopShell *shell = nullptr;
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(ShellTest, SidebarEntriesShowTheirPageTitleAndActions)
+{
+    const struct
+    {
+        const char *entry;
+        int page;
+        const char *title;
+        QStringList actions;
+    } cases[] = {
+        { "Home", 0, "Overview", { "Add report" } },
+        { "Today", 1, "Today", { "New habit" } },
+        { "Tests", 3, "Tests", { "Add report" } },
+        { "Records", 4, "Records", { "Add visit", "Add report" } },
+        { "Notes", 5, "Notes", { "Search notes", "New note" } },
+        { "Medicines", 6, "Medicines & schedule", { "Add medicine" } },
+        { "Habits", 7, "Habits", { "New habit" } },
+        { "Reminders", 8, "Reminders", { "Add reminder" } },
+        { "Visits", 9, "Visits", { "Add visit" } },
+        { "Doctors", 10, "Doctors", { "Add doctor" } },
+        { "Health profile", 11, "Health profile", { "Settings" } },
+    };
+    for (const auto &c : cases) {
+        NavItem *entry = item(QString::fromUtf8(c.entry));
+        ASSERT_NE(entry, nullptr) << c.entry;
+        QTest::mouseClick(entry, Qt::LeftButton);
+        EXPECT_EQ(shell->pageIndex(), c.page);
+        EXPECT_EQ(shell->currentPage(), shell->page(c.page));
+        EXPECT_EQ(shell->topBar()->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(actionTexts(shell->topBar()), c.actions) << c.entry;
+        for (NavItem *other : shell->sidebar()->items())
+            EXPECT_EQ(other->isSelected(), other == entry);
+    }
+    // The all-tests page has a title but no entry.
+    EXPECT_EQ(DesktopShell::pageTitle(2, false), QStringLiteral("All tests"));
+    EXPECT_EQ(DesktopShell::topModeFor(2, false), TopMode::AddReport);
+}
+
+TEST_F(ShellTest, SelectingNotesTodayOrHabitsReloadsThatPageAfterTheFrame)
+{
+    for (const int index : { 1, 5, 7 })
+        watch(shell->page(index));
+    const struct
+    {
+        const char *entry;
+        QStringList expected;
+    } cases[] = {
+        { "Home", {} },
+        { "Notes", { "Notes:load" } },
+        { "Today", { "Today:load" } },
+        { "Habits", { "Habits:load" } },
+        { "Tests", {} },
+    };
+    for (const auto &c : cases) {
+        calls.clear();
+        item(QString::fromUtf8(c.entry))->click();
+        EXPECT_TRUE(calls.isEmpty()) << "reloaded before the frame ended";
+        settle();
+        EXPECT_EQ(calls, c.expected) << c.entry;
+    }
+}
+
+TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)
+{
+    watch(shell->page(1));
+    watch(shell->page(7));
+    watch(shell->page(4));
+    shell->refresh();
+    EXPECT_EQ(sync.soonRequests, 1);
+    EXPECT_EQ(calls, QStringList { QStringLiteral("Records:rebuild") });
+    settle();
+    EXPECT_EQ(calls, (QStringList { "Records:rebuild", "Habits:load", "Today:load" }));
+
+    // A change of the sync status rebuilds the shell and its pages too.
+    calls.clear();
+    Q_EMIT sync.changed();
+    EXPECT_EQ(calls, QStringList { QStringLiteral("Records:rebuild") });
+}
+
+TEST_F(ShellTest, FamilyModeReplacesThePagesAndReturnsToThePageShownBefore)
+{
+    store.reload({ profile(QStringLiteral("p1"), QStringLiteral("Ann")), profile(QStringLiteral("p2"), QStringLiteral("bo")) },
+                 {}, {});
+    item(QStringLiteral("Visits"))->click();
+    const QPointer<QWidget> oldVisits = shell->page(9);
+
+    QTest::mouseClick(shell->sidebar()->profileSwitcher(), Qt::LeftButton);
+    ASSERT_TRUE(shell->familyMode());
+    EXPECT_TRUE(oldVisits.isNull());
+    EXPECT_EQ(shell->topBar()->title(), QStringLiteral("Family"));
+    EXPECT_EQ(shell->topBar()->subtitle(), QStringLiteral("2 profiles on this device · tap a profile to switch"));
+    EXPECT_EQ(actionTexts(shell->topBar()), QStringList { QStringLiteral("Add family member") });
+    for (NavItem *entry : shell->sidebar()->items())
+        EXPECT_FALSE(entry->isSelected());
+
+    // The family page switches the profile, then runs its change callback.
+    auto *family = qobject_cast<FamilyScreen *>(shell->currentPage());
+    ASSERT_NE(family, nullptr);
+    store.switchProfile(QStringLiteral("p2"));
+    family->onChanged();
+    EXPECT_FALSE(shell->familyMode());
+    EXPECT_EQ(shell->pageIndex(), 9);
+    EXPECT_NE(shell->page(9), nullptr);
+    EXPECT_EQ(sync.soonRequests, 1);
+    EXPECT_EQ(shell->sidebar()->state().profileName, QStringLiteral("bo"));
+    EXPECT_EQ(shell->sidebar()->state().profileInitial, QStringLiteral("B"));
+
+    // Any entry leaves family mode too.
+    shell->openFamily();
+    item(QStringLiteral("Home"))->click();
+    EXPECT_FALSE(shell->familyMode());
+    EXPECT_EQ(shell->currentPage(), shell->page(0));
+}
+
+TEST_F(ShellTest, CollapsedSidebarIsRememberedAcrossRestarts)
+{
+    EXPECT_FALSE(preferences.containsKey(DesktopShell::sidebarPreferenceKey));
+    EXPECT_FALSE(shell->sidebarCollapsed());
+    EXPECT_EQ(shell->sidebar()->width(), Sidebar::expandedWidth);
+
+    item(QStringLiteral("Home"))->setFocus();
+    shell->toggleSidebar();
+    EXPECT_EQ(preferences.getBool(DesktopShell::sidebarPreferenceKey), true);
+
+    makeShell(); // a new run on the same preference file
+    EXPECT_TRUE(shell->sidebarCollapsed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->sidebar()->width() == Sidebar::collapsedWidth; }, 2000));
+    // The rail shows icons with their labels as tooltips, and no section labels.
+    for (NavItem *entry : shell->sidebar()->items()) {
+        EXPECT_EQ(entry->toolTip(), entry->label());
+        EXPECT_EQ(entry->accessibleName(), entry->label());
+    }
+    for (auto *label : shell->sidebar()->findChildren<QLabel *>()) {
+        if (label->text() == QLatin1String("LABS") || label->text() == QLatin1String("Encrypted · on this device"))
+            EXPECT_FALSE(label->isVisible());
+    }
+
+    shell->toggleSidebar();
+    EXPECT_EQ(preferences.getBool(DesktopShell::sidebarPreferenceKey), false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->sidebar()->width() == Sidebar::expandedWidth; }, 2000));
+}
+
+TEST_F(ShellTest, SubtitlesFollowTheActiveProfilesData)
+{
+    const QDateTime march(QDate(2024, 3, 1), QTime(8, 0));
+    const struct
+    {
+        QList<ProfileRecord> profiles;
+        QList<ReportRecord> reports;
+        QList<ObservationRecord> observations;
+        int page;
+        QString expected;
+    } cases[] = {
+        { { profile("p1", "Ann") }, {}, {}, 0, "Add a report to start tracking" },
+        { { profile("p1", "Ann") }, {}, {}, 3, "0 parameters tracked for Ann · grouped by body system" },
+        { { profile("p1", "Ann") },
+          {},
+          { observation("p1", "ldl", "LDL"), observation("p1", "ldl", "LDL"), observation("p2", "hdl", "HDL") },
+          0,
+          "1 parameters tracked" },
+        { { profile("p1", "Ann") },
+          { report("p1", "Old", march), report("p1", "Lipid_Panel__2024", march.addDays(3)),
+            report("p2", "Other", march.addDays(9)) },
+          { observation("p1", "ldl", "LDL"), observation("p1", "hdl", "HDL") },
+          0,
+          "Latest report · Lipid Panel 2024 · 2 parameters tracked" },
+        { { profile("p1", "Ann") }, {}, {}, 1, "Monday, 5 January · Ann" },
+        { { profile("p1", "Ann") }, {}, {}, 7, "Habits for Ann · progress counted in days, never streaks" },
+        { { profile("p1", "Ann") }, {}, {}, 5, "Things reports and prescriptions don’t say · Ann" },
+        { {}, {}, {}, 1, "Monday, 5 January · Profile" },
+        { {}, {}, {}, 2, "0 parameters tracked · grouped by body system" },
+        { {}, {}, {}, 4, "Reports, doctor visits and documents" },
+        { {}, {}, {}, 5, "Things reports and prescriptions don’t say" },
+        { {}, {}, {}, 7, "Habits for you · progress counted in days, never streaks" },
+    };
+    for (const auto &c : cases) {
+        store.reload(c.profiles, c.reports, c.observations);
+        shell->selectPage(c.page);
+        EXPECT_EQ(shell->topBar()->subtitle(), c.expected) << c.page;
+    }
+    EXPECT_EQ(shell->sidebar()->state().profileName, QStringLiteral("Profile"));
+    EXPECT_EQ(shell->sidebar()->state().profileInitial, QStringLiteral("?"));
+    store.reload({ profile(QStringLiteral("p1"), QString()) }, {}, {});
+    shell->rebuild();
+    EXPECT_EQ(shell->sidebar()->state().profileInitial, QStringLiteral("?"));
+    EXPECT_EQ(shell->sidebar()->profileSwitcher()->accessibleName(), QStringLiteral("Switch profile · "));
+}
+
+TEST_F(ShellTest, ChartOpenerFindsTheActiveProfilesCodeByCodeOrNameInAnyCase)
+{
+    store.reload({ profile("p1", "Ann"), profile("p2", "Bo") },
+                 {},
+                 { observation("p2", "chol_other", "Total Cholesterol"), observation("p1", "chol", "Total Cholesterol"),
+                   observation("p1", "ldl", "LDL Cholesterol") });
+    const struct
+    {
+        QString text;
+        QString code;
+    } cases[] = {
+        { "total cholesterol", "chol" }, { "ldl", "ldl" }, { "LDL Cholesterol", "ldl" }, { "Ferritin", "Ferritin" },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DesktopShell::chartCodeFor(store, c.text), c.code) << c.text.toStdString();
+        shell->openChart(c.text);
+        EXPECT_EQ(shell->pageIndex(), 3);
+        auto *tests = qobject_cast<TestsScreen *>(shell->currentPage());
+        ASSERT_NE(tests, nullptr);
+        EXPECT_EQ(tests->initialCode(), c.code);
+    }
+}
+
+TEST_F(ShellTest, NewHabitGoesToTheHabitsPageOnlyFromThere)
+{
+    watch(shell->page(1));
+    watch(shell->page(7));
+    shell->selectPage(7);
+    settle();
+    calls.clear();
+    Q_EMIT shell->topBar()->newHabit();
+    shell->selectPage(1);
+    settle();
+    calls.removeAll(QStringLiteral("Today:load"));
+    Q_EMIT shell->topBar()->newHabit();
+    EXPECT_EQ(calls, (QStringList { "Habits:promptAdd", "Today:promptAdd" }));
+}
+
+TEST_F(ShellTest, DoseWaitChipOpensTheRemindersTimerAlsoFromFamilyMode)
+{
+    shell->openFamily();
+    Q_EMIT shell->topBar()->openDoseWait();
+    EXPECT_FALSE(shell->familyMode());
+    EXPECT_EQ(shell->pageIndex(), DesktopShell::remindersPage);
+    watch(shell->page(DesktopShell::remindersPage));
+    settle();
+    EXPECT_EQ(calls, QStringList { QStringLiteral("Reminders:openTool:countdown") });
+}
+
+TEST_F(ShellTest, AddReportChooserOpensThePickedPageAndRefreshesWhenItCloses)
+{
+    const auto choose = [this](const QString &button) {
+        QTimer::singleShot(0, [this, button] {
+            Route *route = navigator->top();
+            ASSERT_NE(route, nullptr);
+            for (auto *b : route->findChildren<QAbstractButton *>()) {
+                if (b->text() == button)
+                    b->click();
+            }
+        });
+        Q_EMIT shell->topBar()->addReport();
+    };
+
+    choose(QStringLiteral("Cancel"));
+    settle();
+    EXPECT_TRUE(navigator->routes().isEmpty());
+    EXPECT_EQ(sync.soonRequests, 0);
+
+    choose(QStringLiteral("Review PDF"));
+    auto *page = qobject_cast<PageRoute *>(navigator->top());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(qobject_cast<ReportReviewScreen *>(page->page()), nullptr);
+    EXPECT_EQ(sync.soonRequests, 0);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(sync.soonRequests, 1);
+}
