@@ -39,6 +39,7 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, std::chrono::mil
     snack->setText(text);
     snack->setAccessibleName(text);
     snack->_timer.start(duration);
+    snack->ensurePolished(); // the sheet's padding counts in the height
     snack->_place();
     snack->QLabel::show();
     snack->raise();
