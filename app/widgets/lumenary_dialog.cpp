@@ -3,6 +3,7 @@
 #include "desktop.h"
 #include "theme/lumenary_brand.h"
 #include "theme/material_icons.h"
+#include "theme/scroll_behavior.h"
 #include "widgets/card.h"
 #include "widgets/text_label.h"
 
@@ -205,7 +206,7 @@ OptionSheet::OptionSheet(const QString &title, const QStringList &labels, const 
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyLumenaryScrollBehavior(scroll);
     column->addWidget(scroll, 1);
     setAccessibleName(title);
 }

@@ -1,5 +1,6 @@
 #include "widgets/month_year_date_picker.h"
 
+#include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/text_label.h"
 
@@ -181,7 +182,7 @@ void DatePickerDialog::_buildYears()
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyLumenaryScrollBehavior(scroll);
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -28,6 +28,7 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/report_title.h"
+#include "widgets/search_field.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ DesktopShell::DesktopShell(LocalStore &store, AppLockController &lock, ThemeCont
     , _preferences(preferences)
     , _clock(clock)
     , _sidebar(new Sidebar(this))
-    , _notesSearch(new QLineEdit)
+    , _notesSearch(new SearchField(QStringLiteral("Search notes")))
     , _body(new QVBoxLayout)
 {
     setAttribute(Qt::WA_StyledBackground);

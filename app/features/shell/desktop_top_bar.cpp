@@ -36,11 +36,7 @@ DesktopTopBar::DesktopTopBar(QLineEdit *notesSearch, QWidget *parent)
     row->addLayout(_actionRow);
 
     _notesSearch->setParent(this);
-    _notesSearch->setProperty("kind", QStringLiteral("search"));
-    _notesSearch->setPlaceholderText(QStringLiteral("Search notes"));
-    _notesSearch->setAccessibleName(QStringLiteral("Search notes"));
     _notesSearch->setFixedWidth(220);
-    _notesSearch->addAction(glyphIcon(Glyph::Search, LumenaryColors::inkSubtle(), 18), QLineEdit::LeadingPosition);
     _notesSearch->hide();
 }
 

@@ -2,6 +2,7 @@
 
 #include "theme/lumenary_brand.h"
 #include "theme/lumenary_colors.h"
+#include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/glyph_view.h"
 #include "widgets/text_label.h"
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -284,10 +284,8 @@ Sidebar::Sidebar(QWidget *parent)
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    applyLumenaryScrollBehavior(scroll);
     column->addWidget(scroll, 1);
     column->addLayout(pinned);
     column->addWidget(_buildFooter());

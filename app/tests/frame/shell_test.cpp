@@ -18,6 +18,7 @@
 #include "widgets/page_route.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -404,4 +405,39 @@ TEST_F(ShellTest, AddReportChooserOpensThePickedPageAndRefreshesWhenItCloses)
     EXPECT_EQ(sync.soonRequests, 0);
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_EQ(sync.soonRequests, 1);
+}
+
+TEST_F(ShellTest, EveryControlIsReachableByKeyboardAndNamed)
+{
+    const auto check = [](QWidget *root, const char *where) {
+        int controls = 0;
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(root))
+                continue;
+            const bool clickable = qobject_cast<QAbstractButton *>(w) != nullptr;
+            if (!clickable && !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            ++controls;
+            EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << where << ": " << w->metaObject()->className();
+            QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(a11y, nullptr);
+            EXPECT_FALSE(a11y->text(QAccessible::Name).trimmed().isEmpty())
+                << where << ": unnamed " << w->metaObject()->className();
+        }
+        EXPECT_GT(controls, 0) << where;
+    };
+    for (const int page : { 0, 4, 5, 11 }) {
+        shell->selectPage(page);
+        check(shell, "expanded shell");
+    }
+    shell->toggleSidebar();
+    check(shell, "collapsed shell");
+    shell->openFamily();
+    check(shell, "family mode");
+
+    QTimer::singleShot(0, [&] {
+        check(navigator->top(), "add report chooser");
+        navigator->top()->dismiss();
+    });
+    shell->openAdd();
 }

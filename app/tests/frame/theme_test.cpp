@@ -6,7 +6,9 @@
 #include "theme/theme_controller.h"
 #include "state_error.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QStyle>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -72,6 +74,16 @@ TEST(LumenaryTheme, BothStyleSheetsNameOnlyRealColours)
         EXPECT_EQ(LumenaryTheme(b).palette().color(QPalette::Window),
                   LumenaryColors::color(LumenaryColors::Token::Paper, b));
     }
+}
+
+TEST(LumenaryTheme, InstalledThemeShowsTooltipsAfterFourHundredMilliseconds)
+{
+    BrightnessGuard guard;
+    applyLumenaryTheme(Brightness::Dark);
+    EXPECT_TRUE(LumenaryColors::isDark());
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), LumenaryColors::paper());
+    applyLumenaryTheme(Brightness::Light);
 }
 
 TEST(LumenaryTheme, BuildingAThemeLeavesItsBrightnessBehind)
