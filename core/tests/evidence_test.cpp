@@ -111,7 +111,7 @@ TEST(Evidence, ScoresUnitLimitsRangeAndSection)
         {{"haemoglobin", std::nullopt, "g/dL", 13.0, 17.0}, 60, ExtractionOutcome::review},
         {{"tsh", 2.1, "µIU/mL"}, 60, ExtractionOutcome::review},
         {{"tsh", 2.1, "mIU/L"}, 10, ExtractionOutcome::unrecognised},
-        {{"hba1c", 5.6, "mmol/mol"}, 10, ExtractionOutcome::unrecognised},
+        {{"haemoglobin a1c", 5.6, "mmol/mol"}, 10, ExtractionOutcome::unrecognised},
         {{"unknown marker", 5.0, "g/dL"}, 0, ExtractionOutcome::unrecognised},
     };
     const MatchCatalog catalog = labCatalog();
@@ -150,8 +150,9 @@ TEST(Evidence, MatchTiers)
     for (const auto &c : cases) {
         const ScoredExtractionRow scored = scoreOne(c.row, catalog);
         EXPECT_EQ(codesOf(scored), c.codes) << c.row.name;
-        if (!scored.candidates.isEmpty())
+        if (!scored.candidates.isEmpty()) {
             EXPECT_EQ(scored.candidates.first().reasons, QStringList{c.reason}) << c.row.name;
+        }
     }
 }
 

@@ -39,7 +39,8 @@ TEST(LayoutRebuild, RowToleranceOnCentreLines)
         int rows;
     } cases[] = {{0.0, 1}, {3.0, 1}, {3.1, 2}, {-3.0, 1}, {-3.1, 2}};
     for (const auto &c : cases) {
-        const QList<WordBox> boxes = {word(QStringLiteral("Sodium"), 40, 100), word(QStringLiteral("140"), 200, 100 + c.apart)};
+        const QList<WordBox> boxes = {word(QStringLiteral("Sodium"), 40, 100),
+                                      word(QStringLiteral("Potassium"), 200, 100 + c.apart)};
         EXPECT_EQ(rebuildLayout(boxes).size(), c.rows) << c.apart;
     }
 }
@@ -121,10 +122,12 @@ TEST(LayoutRebuild, CleansBoxesAndOrdersPages)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    WordBox tinyBox = word(QStringLiteral(" Tiny\u00a0"), 40, 100, 0);
+    tinyBox.w = -5;
     QList<WordBox> boxes = {
         word(QStringLiteral("Page3"), 40, 100, 10, 3),
         word(QStringLiteral("  "), 40, 100),
-        word(QStringLiteral(" Tiny\u00a0"), 40, 100, 0, 1, -5),
+        tinyBox,
         word(QStringLiteral("Page2"), 40, 100, 10, 2),
         word(QStringLiteral("Lost"), nan, 100),
         word(QStringLiteral("Lost"), 40, inf),

@@ -54,7 +54,7 @@ TEST(TokenParse, SplitsResultRows)
          {s("Triglycerides"), s("triglycerides"), s("140"), 140.0, s("mg/dL"), s("mg/dL"), none, 200.0}},
         {{s("Urine Protein"), s("Negative")},
          {s("Urine Protein"), s("urine protein"), s("Negative"), none, none, none, none, none}},
-        {{s("Ferritin"), s("85"), s("20 - 250 for adults, ng/mL")},
+        {{s("Ferritin"), s("85"), s("20 - 250 for men, in ng/mL")},
          {s("Ferritin"), s("ferritin"), s("85"), 85.0, s("ng/mL"), s("ng/mL"), 20.0, 250.0}},
         // numbers as printed
         {{s("Platelets"), s("1,234")}, {s("Platelets"), s("platelets"), s("1,234"), 1234.0, none, none, none, none}},

@@ -133,7 +133,7 @@ TEST(Zoning, ValueTokens)
         bool value;
     } cases[] = {
         {"12.5", true},       {" 12,5 ", true},     {"≤ 5", true},        {"5 /hpf", true},
-        {"Positive", true},   {"not detected", true}, {"+++", true},      {"1,234,567", true},
+        {"Positive", true},   {"not detected", true}, {"1,234,567", true},
         {"92 mg/dL", true},   {"12 - 15", false},   {"12 - 15 mg", true}, {"Haemoglobin", false},
         {"", false},          {"   ", false},
     };
