@@ -117,6 +117,10 @@ public:
         : _catalog(catalog)
         , _softKeys(softAliasKeys(catalog))
     {
+        for (const AliasEntry &entry : catalog.aliases) {
+            if (entry.first.size() >= kSimilarityMinLength && !entry.second.isEmpty())
+                _similarityKeys.emplace_back(&entry, SimilarityProfile(entry.first));
+        }
     }
 
     QList<MatchCandidate> cascade(const ParsedExtractionRow &row) const
@@ -171,13 +175,12 @@ private:
         }
 
         if (name.size() >= kSimilarityMinLength) {
-            for (const AliasEntry &entry : _catalog.aliases) {
-                const QString &key = entry.first;
-                if (key.size() < kSimilarityMinLength || entry.second.isEmpty()
-                    || jaroWinklerBound(name.size(), key.size()) < kSimilarityThreshold - 1e-9
-                    || jaroWinkler(name, key) < kSimilarityThreshold)
+            const SimilarityProfile profile(name);
+            for (const auto &[entry, keyProfile] : _similarityKeys) {
+                if (!profile.mayReach(keyProfile, kSimilarityThreshold)
+                    || jaroWinkler(name, entry->first) < kSimilarityThreshold)
                     continue;
-                codes += entry.second;
+                codes += entry->second;
                 if (codes.size() >= kSimilarityEnough)
                     break;
             }
@@ -187,7 +190,8 @@ private:
     }
 
     const MatchCatalog &_catalog;
-    std::vector<const AliasEntry *> _softKeys;
+    std::vector<const AliasEntry *> _softKeys;                                // longest first
+    std::vector<std::pair<const AliasEntry *, SimilarityProfile>> _similarityKeys; // catalogue order
 };
 
 void sortBestFirst(QList<MatchCandidate> &candidates)

@@ -243,23 +243,29 @@ std::optional<WordBox> cleanBox(const WordBox &box)
 
 QString LayoutCell::text() const
 {
-    QStringList texts;
-    texts.reserve(words.size());
-    for (const WordBox &word : words)
-        texts.append(word.text);
-    return trim(texts.join(QLatin1Char(' ')));
+    if (words.size() == 1)
+        return trim(words.first().text);
+    QString text;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text.append(QLatin1Char(' '));
+        text.append(words.at(i).text);
+    }
+    return trim(text);
 }
 
 QString LayoutRow::text() const
 {
-    QStringList texts;
-    texts.reserve(cells.size());
+    QString text;
     for (const LayoutCell &cell : cells) {
-        QString cellText = cell.text();
-        if (!cellText.isEmpty())
-            texts.append(std::move(cellText));
+        const QString cellText = cell.text();
+        if (cellText.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text.append(QLatin1Char(' '));
+        text.append(cellText);
     }
-    return trim(texts.join(QLatin1Char(' ')));
+    return trim(text);
 }
 
 LayoutRebuildOptions LayoutRebuildOptions::textLayer()

@@ -1,6 +1,5 @@
 #include "match_text.h"
 
-#include "ecma_regex.h"
 #include "text_util.h"
 
 #include <algorithm>
@@ -9,36 +8,75 @@ namespace corvane {
 
 namespace {
 
-const QRegularExpression &whiteSpaceRunRe()
+// ECMA-262's \s: Unicode white space and U+FEFF, except U+0085.
+bool isEcmaSpace(QChar c)
 {
-    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(\s+)"));
-    return re;
+    return c.unicode() != 0x0085 && isTrimSpace(c);
 }
 
-QString withMicroAsU(QString text)
+bool isMicroSign(QChar c)
 {
-    return text.replace(QChar(0x00B5), QLatin1Char('u')).replace(QChar(0x03BC), QLatin1Char('u'));
+    return c.unicode() == 0x00B5 || c.unicode() == 0x03BC;
 }
 
 } // namespace
 
 QString matchKey(const QString &text)
 {
-    static const QRegularExpression notAlphanumeric = ecmaRegex(QStringLiteral("[^a-z0-9]+"));
-    QString key = withMicroAsU(text.toLower().replace(QLatin1Char('&'), QStringLiteral(" and ")));
-    key = replaceAllMatches(key, notAlphanumeric, QStringLiteral(" "));
-    key = replaceAllMatches(key, whiteSpaceRunRe(), QStringLiteral(" "));
-    return trim(key);
+    QString key;
+    key.reserve(text.size());
+    bool gap = false; // a run of other characters since the last word character
+    auto put = [&key, &gap](QChar c) {
+        if (gap && !key.isEmpty())
+            key.append(QLatin1Char(' '));
+        gap = false;
+        key.append(c);
+    };
+    for (QChar c : text.toLower()) {
+        if (isMicroSign(c))
+            c = QLatin1Char('u');
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+            put(c);
+        } else if (u == u'&') {
+            gap = true;
+            for (const char letter : {'a', 'n', 'd'})
+                put(QLatin1Char(letter));
+            gap = true;
+        } else {
+            gap = true;
+        }
+    }
+    return key;
 }
 
 QString unitKey(const QString &text)
 {
-    return replaceAllMatches(withMicroAsU(text.toLower()), whiteSpaceRunRe(), QString());
+    QString key;
+    key.reserve(text.size());
+    for (const QChar c : text.toLower()) {
+        if (isMicroSign(c))
+            key.append(QLatin1Char('u'));
+        else if (!isEcmaSpace(c))
+            key.append(c);
+    }
+    return key;
 }
 
 QStringList splitWords(const QString &text)
 {
-    return text.split(whiteSpaceRunRe(), Qt::SkipEmptyParts);
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || isEcmaSpace(text.at(i));
+        if (space && start >= 0) {
+            words.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return words;
 }
 
 bool containsAsciiDigit(const QString &text)

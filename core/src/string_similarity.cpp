@@ -9,6 +9,8 @@ namespace {
 
 constexpr int kMaxPrefix = 4;
 constexpr double kPrefixScale = 0.1;
+// Room for rounding, so that a pair right at a threshold is never rejected.
+constexpr double kRoundingSlack = 1e-9;
 
 } // namespace
 
@@ -38,17 +40,22 @@ double jaro(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return 0;
-    const qsizetype window = std::max<qsizetype>(0, std::max(a.size(), b.size()) / 2 - 1);
-    std::vector<bool> aMatched(size_t(a.size()), false);
-    std::vector<bool> bMatched(size_t(b.size()), false);
+    const qsizetype lengthA = a.size();
+    const qsizetype lengthB = b.size();
+    const QChar *textA = a.constData();
+    const QChar *textB = b.constData();
+    const qsizetype window = std::max<qsizetype>(0, std::max(lengthA, lengthB) / 2 - 1);
+    std::vector<char> matched(size_t(lengthA + lengthB), 0); // a's flags, then b's
+    char *aMatched = matched.data();
+    char *bMatched = aMatched + lengthA;
     qsizetype matches = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) {
+    for (qsizetype i = 0; i < lengthA; ++i) {
         const qsizetype from = std::max<qsizetype>(0, i - window);
-        const qsizetype to = std::min(b.size() - 1, i + window);
+        const qsizetype to = std::min(lengthB - 1, i + window);
         for (qsizetype j = from; j <= to; ++j) {
-            if (!bMatched[size_t(j)] && a.at(i) == b.at(j)) {
-                aMatched[size_t(i)] = true;
-                bMatched[size_t(j)] = true;
+            if (!bMatched[j] && textA[i] == textB[j]) {
+                aMatched[i] = 1;
+                bMatched[j] = 1;
                 ++matches;
                 break;
             }
@@ -58,17 +65,17 @@ double jaro(const QString &a, const QString &b)
         return 0;
     qsizetype outOfOrder = 0;
     qsizetype j = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!aMatched[size_t(i)])
+    for (qsizetype i = 0; i < lengthA; ++i) {
+        if (!aMatched[i])
             continue;
-        while (!bMatched[size_t(j)])
+        while (!bMatched[j])
             ++j;
-        if (a.at(i) != b.at(j))
+        if (textA[i] != textB[j])
             ++outOfOrder;
         ++j;
     }
     const double m = double(matches);
-    return (m / double(a.size()) + m / double(b.size()) + (m - double(outOfOrder) / 2) / m) / 3;
+    return (m / double(lengthA) + m / double(lengthB) + (m - double(outOfOrder) / 2) / m) / 3;
 }
 
 double jaroWinkler(const QString &a, const QString &b)
@@ -82,14 +89,45 @@ double jaroWinkler(const QString &a, const QString &b)
     return j + prefix * kPrefixScale * (1 - j);
 }
 
-double jaroWinklerBound(qsizetype lengthA, qsizetype lengthB)
+SimilarityProfile::SimilarityProfile(const QString &text)
+    : _text(text)
 {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        int bucket = kBuckets - 1;
+        if (u >= u'a' && u <= u'z')
+            bucket = u - u'a';
+        else if (u >= u'0' && u <= u'9')
+            bucket = 26 + (u - u'0');
+        else if (u == u' ')
+            bucket = 36;
+        ++_counts[size_t(bucket)];
+    }
+}
+
+bool SimilarityProfile::mayReach(const SimilarityProfile &other, double threshold) const
+{
+    const qsizetype lengthA = _text.size();
+    const qsizetype lengthB = other._text.size();
     if (lengthA == 0 || lengthB == 0)
-        return lengthA == lengthB ? 1 : 0;
-    // At most min(|a|, |b|) characters can match, none out of order.
-    const double m = double(std::min(lengthA, lengthB));
-    const double j = (m / double(lengthA) + m / double(lengthB) + 1) / 3;
-    return j + kMaxPrefix * kPrefixScale * (1 - j);
+        return jaroWinkler(_text, other._text) >= threshold;
+    // Jaro-Winkler grows with the matches and the common prefix; bound both.
+    auto bound = [&](qsizetype matches, int prefix) {
+        const double m = double(matches);
+        const double j = (m / double(lengthA) + m / double(lengthB) + 1) / 3;
+        return j + prefix * kPrefixScale * (1 - j);
+    };
+    const double floor = threshold - kRoundingSlack;
+    // The lengths alone first: most keys of a catalogue fail already here.
+    if (bound(std::min(lengthA, lengthB), kMaxPrefix) < floor)
+        return false;
+    qsizetype common = 0;
+    for (size_t i = 0; i < _counts.size(); ++i)
+        common += std::min(_counts[i], other._counts[i]);
+    int prefix = 0;
+    while (prefix < kMaxPrefix && prefix < lengthA && prefix < lengthB && _text.at(prefix) == other._text.at(prefix))
+        ++prefix;
+    return bound(common, prefix) >= floor;
 }
 
 } // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <array>
+
 namespace corvane {
 
 // Levenshtein distance over UTF-16 code units.
@@ -14,8 +16,25 @@ double jaro(const QString &a, const QString &b);
 // to four) of what is left to 1; 1 for equal texts.
 double jaroWinkler(const QString &a, const QString &b);
 
-// An upper bound of jaroWinkler(a, b) from the lengths alone, to skip pairs
-// that cannot reach a threshold without comparing them.
-double jaroWinklerBound(qsizetype lengthA, qsizetype lengthB);
+// A text with its character counts, to bound jaroWinkler cheaply: pairs that
+// cannot reach a threshold are skipped without comparing them in full.
+class SimilarityProfile
+{
+public:
+    explicit SimilarityProfile(const QString &text);
+
+    const QString &text() const { return _text; }
+
+    // False only when jaroWinkler(text(), other.text()) is certainly below the
+    // threshold: no more characters can match than the texts have in common.
+    bool mayReach(const SimilarityProfile &other, double threshold) const;
+
+private:
+    // a-z, 0-9, blank, and one bucket for every other character
+    static constexpr int kBuckets = 38;
+
+    QString _text;
+    std::array<qsizetype, kBuckets> _counts{};
+};
 
 } // namespace corvane

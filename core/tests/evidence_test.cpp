@@ -272,6 +272,25 @@ TEST(StringSimilarity, KnownDistances)
     for (const auto &c : cases) {
         EXPECT_EQ(editDistance(s(c.a), s(c.b)), c.edits) << c.a << "/" << c.b;
         EXPECT_NEAR(jaroWinkler(s(c.a), s(c.b)), c.jaroWinkler, 1e-5) << c.a << "/" << c.b;
-        EXPECT_GE(jaroWinklerBound(s(c.a).size(), s(c.b).size()) + 1e-12, jaroWinkler(s(c.a), s(c.b))) << c.a;
+    }
+}
+
+// The cheap test lets the matcher skip keys; it must never skip one that
+// reaches the threshold.
+TEST(StringSimilarity, ProfileNeverRejectsAReachablePair)
+{
+    const QStringList texts = {s("haemoglobin"), s("haemoglobim"), s("haemoglobin a1c"), s("glucose fasting"),
+                               s("glucosa"), s("MARTHA"), s("marhta"), s("vitamin b12"), s("vitamin d 25 oh"),
+                               s("µg"), s("t3 and t4"), s("tsh"), s(""), s("aaaaaaaaaaaa"), s("a")};
+    for (const QString &a : texts) {
+        for (const QString &b : texts) {
+            const double similarity = jaroWinkler(a, b);
+            for (const double threshold : {similarity, 0.5, 0.8, 0.92, 1.0}) {
+                if (similarity >= threshold) {
+                    EXPECT_TRUE(SimilarityProfile(a).mayReach(SimilarityProfile(b), threshold))
+                        << a.toStdString() << "/" << b.toStdString() << " " << threshold;
+                }
+            }
+        }
     }
 }
