@@ -232,12 +232,18 @@ QList<WordBox> popplerWordBoxes(const QByteArray &pdf)
     return boxes;
 }
 
-void reportScored(benchmark::State &state, const ExtractionPipelineResult &result, qsizetype boxes)
+void timeCore(benchmark::State &state, const QList<WordBox> &boxes)
 {
+    const MatchCatalog catalog = benchCatalog();
+    ExtractionPipelineResult result;
+    for (auto _ : state) {
+        result = runExtractionPipeline(boxes, catalog);
+        benchmark::DoNotOptimize(result);
+    }
     int accepted = 0;
     for (const ScoredExtractionRow &row : result.scored)
         accepted += row.outcome == ExtractionOutcome::autoAccept ? 1 : 0;
-    state.counters["boxes"] = double(boxes);
+    state.counters["boxes"] = double(boxes.size());
     state.counters["rows"] = double(result.rows.size());
     state.counters["scored"] = double(result.scored.size());
     state.counters["autoAccept"] = accepted;
@@ -245,14 +251,7 @@ void reportScored(benchmark::State &state, const ExtractionPipelineResult &resul
 
 void BM_ExtractionCore(benchmark::State &state)
 {
-    const QList<WordBox> boxes = syntheticBoxes(reportLines());
-    const MatchCatalog catalog = benchCatalog();
-    ExtractionPipelineResult result;
-    for (auto _ : state) {
-        result = runExtractionPipeline(boxes, catalog);
-        benchmark::DoNotOptimize(result);
-    }
-    reportScored(state, result, boxes.size());
+    timeCore(state, syntheticBoxes(reportLines()));
 }
 BENCHMARK(BM_ExtractionCore)->Unit(benchmark::kMillisecond);
 
@@ -273,14 +272,7 @@ BENCHMARK(BM_PopplerWordBoxes)->Unit(benchmark::kMillisecond);
 // stand in fairly for real ones.
 void BM_ExtractionCoreOnPopplerBoxes(benchmark::State &state)
 {
-    const QList<WordBox> boxes = popplerWordBoxes(reportPdf(reportLines()));
-    const MatchCatalog catalog = benchCatalog();
-    ExtractionPipelineResult result;
-    for (auto _ : state) {
-        result = runExtractionPipeline(boxes, catalog);
-        benchmark::DoNotOptimize(result);
-    }
-    reportScored(state, result, boxes.size());
+    timeCore(state, popplerWordBoxes(reportPdf(reportLines())));
 }
 BENCHMARK(BM_ExtractionCoreOnPopplerBoxes)->Unit(benchmark::kMillisecond);
 

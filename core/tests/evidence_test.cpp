@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::fixtures::s;
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct RowSpec
 {
@@ -98,7 +94,7 @@ TEST(Evidence, ScoresUnitLimitsRangeAndSection)
 {
     const struct {
         RowSpec row;
-        int score;
+        std::optional<int> score; // none: no candidate at all
         ExtractionOutcome outcome;
     } cases[] = {
         {{"haemoglobin", 13.5, "g/dL", 13.0, 17.0, "HAEMATOLOGY"}, 90, ExtractionOutcome::autoAccept},
@@ -112,18 +108,14 @@ TEST(Evidence, ScoresUnitLimitsRangeAndSection)
         {{"tsh", 2.1, "µIU/mL"}, 60, ExtractionOutcome::review},
         {{"tsh", 2.1, "mIU/L"}, 10, ExtractionOutcome::unrecognised},
         {{"haemoglobin a1c", 5.6, "mmol/mol"}, 10, ExtractionOutcome::unrecognised},
-        {{"unknown marker", 5.0, "g/dL"}, 0, ExtractionOutcome::unrecognised},
+        {{"unknown marker", 5.0, "g/dL"}, std::nullopt, ExtractionOutcome::unrecognised},
     };
     const MatchCatalog catalog = labCatalog();
     for (const auto &c : cases) {
         const ScoredExtractionRow scored = scoreOne(c.row, catalog);
         const std::string at = std::string(c.row.name) + " " + (c.row.unit ? c.row.unit : "-");
-        if (QString::fromUtf8(c.row.name) == s("unknown marker")) {
-            EXPECT_TRUE(scored.candidates.isEmpty()) << at;
-        } else {
-            ASSERT_FALSE(scored.candidates.isEmpty()) << at;
-            EXPECT_EQ(scored.candidates.first().score, c.score) << at;
-        }
+        EXPECT_EQ(scored.candidates.isEmpty() ? std::nullopt : std::optional(scored.candidates.first().score), c.score)
+            << at;
         EXPECT_EQ(scored.outcome, c.outcome) << at;
     }
 }

@@ -7,15 +7,11 @@
 #include <limits>
 
 using namespace corvane;
+using corvane::fixtures::s;
 using corvane::fixtures::line;
 using corvane::fixtures::word;
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 MatchCatalog reportCatalog()
 {

@@ -10,6 +10,12 @@
 
 namespace corvane::fixtures {
 
+// Test texts are written in UTF-8 ("µg", "≥ 60").
+inline QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 // A text-layer word box; 6 points per character wide unless given.
 inline WordBox word(const QString &text, double x, double y, double h = 10, int page = 1, double w = -1)
 {

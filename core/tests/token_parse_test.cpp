@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::fixtures::s;
 using corvane::fixtures::resultRow;
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 UnitAliasMap unitAliases()
 {

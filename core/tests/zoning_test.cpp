@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::fixtures::s;
 using corvane::fixtures::rowOf;
 
 namespace {
@@ -32,11 +33,6 @@ void expectClassified(const QList<Expected> &report, const QStringList &knownUni
         EXPECT_EQ(got.section, e.section) << at;
         EXPECT_EQ(got.row.text(), rowOf(e.cells).text()) << at;
     }
-}
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
 }
 
 } // namespace
