@@ -35,8 +35,7 @@ QString randomBlobKeyBase64()
 SecureKeys::SecureKeys(SecureStorage &storage, QString appSupportDir)
     : _storage(storage)
     , _appSupportDir(std::move(appSupportDir))
-{
-}
+{ }
 
 QString SecureKeys::databasePassword()
 {
@@ -47,7 +46,8 @@ QString SecureKeys::databasePassword()
 QByteArray SecureKeys::blobKeyBytes()
 {
     const QString text = _readOrCreate(kBlobKeyName, randomBlobKeyBase64);
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     // The cipher reads exactly 32 key bytes; anything else is a damaged entry.
     if (!decoded || decoded.decoded.size() != 32)
         throw StateError(QStringLiteral("The attachment encryption key is damaged."));
