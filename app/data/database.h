@@ -141,8 +141,6 @@ public:
     // an exception leaves it. Transactions nest.
     template<typename Fn> decltype(auto) transaction(Fn &&fn);
 
-    sqlite3 *handle() const { return _db; }
-
 private:
     explicit Database(sqlite3 *db);
     sqlite3 *_checkedHandle() const;

@@ -66,7 +66,7 @@ void writeMarker(const QString &path, const Clock &clock)
         throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
 }
 
-void rename(const QString &from, const QString &to)
+void renameFile(const QString &from, const QString &to)
 {
     QFile file(from);
     if (!file.rename(to))
@@ -86,7 +86,7 @@ bool migrateLegacyPlaintextUserDb(const QString &documentsDir, SecureKeys &keys,
     // An earlier run wiped the plaintext file but stopped before the checked
     // export took its place.
     if (!QFile::exists(dbPath) && QFile::exists(exportedPath)) {
-        rename(exportedPath, dbPath);
+        renameFile(exportedPath, dbPath);
         writeMarker(markerPath, clock);
         return true;
     }
@@ -102,9 +102,9 @@ bool migrateLegacyPlaintextUserDb(const QString &documentsDir, SecureKeys &keys,
         QFile::remove(exportingPath);
         throw;
     }
-    rename(exportingPath, exportedPath);
+    renameFile(exportingPath, exportedPath);
     wipeFile(dbPath);
-    rename(exportedPath, dbPath);
+    renameFile(exportedPath, dbPath);
     writeMarker(markerPath, clock);
     return true;
 }
