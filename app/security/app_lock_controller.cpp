@@ -152,6 +152,8 @@ void AppLockController::setPrivacyScreen(bool on)
 
 AppLockController::PinResult AppLockController::unlockWithPin(const QString &pin)
 {
+    // A clock set back would otherwise hold the wait until it caught up again.
+    _lastWrongPinMs = std::min(_lastWrongPinMs, _clock.nowMs());
     if (pinRetryInMs() > 0)
         return PinResult::TooSoon;
     bool matches = false;
@@ -175,7 +177,6 @@ qint64 AppLockController::pinRetryInMs() const
     const qint64 delay = _retryDelayMs();
     if (delay == 0)
         return 0;
-    // Bounded by the delay itself, so a clock set back cannot stretch the wait.
     const qint64 elapsed = std::max<qint64>(0, _clock.nowMs() - _lastWrongPinMs);
     return elapsed >= delay ? 0 : delay - elapsed;
 }
