@@ -55,7 +55,8 @@ void AppLockController::load()
         if (!stored || !PinRecord::parse(*stored)) {
             // No PIN could ever match, and this desktop has no biometrics:
             // keeping the lock on would shut the user out of their data.
-            qDebug().noquote() << "Corvane: app lock was on without a usable PIN; it is off until a PIN is set";
+            qDebug().noquote()
+                << "Corvane: app lock was on without a usable PIN; it is off until a PIN is set";
             enabled = false;
             try {
                 _storage.write(kEnabledKey, kOff);
@@ -73,8 +74,7 @@ void AppLockController::load()
         _biometricEnabled = false;
         try {
             _storage.write(kBiometricKey, kOff);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }
     Q_EMIT changed();
 }

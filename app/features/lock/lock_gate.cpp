@@ -79,6 +79,12 @@ LockGate::~LockGate()
     _shield->lower();
 }
 
+void LockGate::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _sync();
+}
+
 void LockGate::_onApplicationStateChanged(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive) {
@@ -104,7 +110,9 @@ void LockGate::_sync()
     _lockScreen->setBiometricShown(_lock.biometricEnabled() && _lock.biometricAvailable());
     if (_lock.enabled() && !_lock.unlocked()) {
         _cover(_lockScreen, _lockScreen);
-        _closeOtherWindows();
+        // Until the gate is on screen its window is not known for certain.
+        if (isVisible())
+            _closeOtherWindows();
     } else if (_lock.obscured() && _lock.unlocked()) {
         _cover(_privacyCover, _privacyCover);
     } else {

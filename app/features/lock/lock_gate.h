@@ -12,10 +12,10 @@ class LockScreen;
 // The view over everything the window shows: it holds the guarded content
 // (the navigator with every page, dialog and sheet) and puts the privacy
 // cover or the PIN lock screen over it as the lock controller asks. While
-// either is up, nothing beneath takes focus or input, and windows of the
-// application other than this one are closed. It forwards the application's
-// life-cycle changes to the controller and makes one automatic biometric
-// attempt per locked period.
+// either is up, nothing beneath takes focus or input; when the lock screen
+// comes up, the application's other windows are closed. It forwards the
+// application's life-cycle changes to the controller and makes one automatic
+// biometric attempt per locked period.
 class LockGate : public QWidget
 {
     Q_OBJECT
@@ -27,6 +27,9 @@ public:
     ~LockGate() override;
 
     QWidget *child() const { return _child; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void _onApplicationStateChanged(Qt::ApplicationState state);

@@ -4,12 +4,14 @@
 #include "platform/clock.h"
 #include "state_error.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
+#include <optional>
+#include <utility>
 
 using namespace corvane;
 using corvane::test::FakeBiometrics;
@@ -52,50 +54,47 @@ protected:
 
 TEST_F(AppLockControllerTest, LoadReadsTheFlagsAndKeepsNobodyOutWithoutAPin)
 {
-    const QString on = QStringLiteral("1");
-    const QString off = QStringLiteral("0");
-    const QString absent = QStringLiteral("<absent>");
-    const QString pin = QStringLiteral("<pin>");
+    const auto text = [](const char *value) {
+        return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
+    };
+    // Stored entries (null: absent; "<pin>": a record of kPin), then what load makes of them.
     const struct
     {
         const char *name;
-        std::map<QString, QString> entries; // "<pin>" stands for a record of kPin
-        bool biometricsEnrolled;
+        const char *enabledEntry, *pinEntry, *biometricEntry, *privacyEntry;
+        bool enrolled;
         bool enabled, unlocked, privacyScreen, biometricEnabled;
-        QString storedEnabled, storedBiometric;
+        const char *enabledAfter, *biometricAfter;
         bool logged;
     } cases[] = {
-        { "nothing stored", {}, false, false, true, true, false, absent, absent, false },
-        { "lock on with a PIN", { { AppLockController::kEnabledKey, on }, { AppLockController::kPinKey, pin } },
-          false, true, false, true, false, on, absent, false },
-        { "lock flag other than 1", { { AppLockController::kEnabledKey, QStringLiteral("true") },
-                                      { AppLockController::kPinKey, pin } },
-          false, false, true, true, false, QStringLiteral("true"), absent, false },
-        { "privacy off only for 0", { { AppLockController::kPrivacyScreenKey, off } }, false, false, true, false,
-          false, absent, absent, false },
-        { "privacy any other text is on", { { AppLockController::kPrivacyScreenKey, QStringLiteral("no") } },
-          false, false, true, true, false, absent, absent, false },
-        { "lock on without a PIN", { { AppLockController::kEnabledKey, on } }, false, false, true, true, false,
-          off, absent, true },
-        { "lock on with an unusable record", { { AppLockController::kEnabledKey, on },
-                                               { AppLockController::kPinKey, QString(64, QLatin1Char('f')) } },
-          false, false, true, true, false, off, absent, true },
-        { "biometrics on but none enrolled", { { AppLockController::kEnabledKey, on },
-                                               { AppLockController::kPinKey, pin },
-                                               { AppLockController::kBiometricKey, on } },
-          false, true, false, true, false, on, off, false },
-        { "biometrics on and enrolled", { { AppLockController::kEnabledKey, on },
-                                          { AppLockController::kPinKey, pin },
-                                          { AppLockController::kBiometricKey, on } },
-          true, true, false, true, true, on, on, false },
+        // clang-format off
+        { "nothing stored",                  nullptr, nullptr, nullptr, nullptr, false, false, true,  true,  false, nullptr, nullptr, false },
+        { "lock on with a PIN",              "1",     "<pin>", nullptr, nullptr, false, true,  false, true,  false, "1",     nullptr, false },
+        { "lock flag other than 1",          "true",  "<pin>", nullptr, nullptr, false, false, true,  true,  false, "true",  nullptr, false },
+        { "privacy off only for 0",          nullptr, nullptr, nullptr, "0",     false, false, true,  false, false, nullptr, nullptr, false },
+        { "privacy other text is on",        nullptr, nullptr, nullptr, "no",    false, false, true,  true,  false, nullptr, nullptr, false },
+        { "lock on without a PIN",           "1",     nullptr, nullptr, nullptr, false, false, true,  true,  false, "0",     nullptr, true },
+        { "lock on with an unusable record", "1",     "ffff",  nullptr, nullptr, false, false, true,  true,  false, "0",     nullptr, true },
+        { "biometrics on, none enrolled",    "1",     "<pin>", "1",     nullptr, false, true,  false, true,  false, "1",     "0",     false },
+        { "biometrics on and enrolled",      "1",     "<pin>", "1",     nullptr, true,  true,  false, true,  true,  "1",     "1",     false },
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FlakySecureStorage caseStorage;
         FakeBiometrics caseBiometrics;
-        caseBiometrics.supported = c.biometricsEnrolled;
-        for (const auto &[key, value] : c.entries)
-            caseStorage.write(key, value == pin ? storedRecord() : value);
+        caseBiometrics.supported = c.enrolled;
+        const std::pair<QString, const char *> entries[] = {
+            { AppLockController::kEnabledKey, c.enabledEntry },
+            { AppLockController::kPinKey, c.pinEntry },
+            { AppLockController::kBiometricKey, c.biometricEntry },
+            { AppLockController::kPrivacyScreenKey, c.privacyEntry },
+        };
+        for (const auto &[key, value] : entries) {
+            if (value)
+                caseStorage.write(key,
+                                  qstrcmp(value, "<pin>") == 0 ? storedRecord() : QString::fromUtf8(value));
+        }
         AppLockController caseLock(caseStorage, caseBiometrics, clock, kIterations);
         QSignalSpy changed(&caseLock, &AppLockController::changed);
         LogCapture log;
@@ -106,16 +105,14 @@ TEST_F(AppLockControllerTest, LoadReadsTheFlagsAndKeepsNobodyOutWithoutAPin)
         EXPECT_EQ(caseLock.unlocked(), c.unlocked);
         EXPECT_EQ(caseLock.privacyScreen(), c.privacyScreen);
         EXPECT_EQ(caseLock.biometricEnabled(), c.biometricEnabled);
-        EXPECT_EQ(caseLock.biometricAvailable(), c.biometricsEnrolled);
+        EXPECT_EQ(caseLock.biometricAvailable(), c.enrolled);
         EXPECT_FALSE(caseLock.obscured());
-        EXPECT_EQ(caseStorage.read(AppLockController::kEnabledKey).value_or(absent), c.storedEnabled);
-        EXPECT_EQ(caseStorage.read(AppLockController::kBiometricKey).value_or(absent), c.storedBiometric);
+        EXPECT_EQ(caseStorage.read(AppLockController::kEnabledKey), text(c.enabledAfter));
+        EXPECT_EQ(caseStorage.read(AppLockController::kBiometricKey), text(c.biometricAfter));
         EXPECT_EQ(changed.count(), 1);
-        EXPECT_EQ(log.lines().size(), c.logged ? 1 : 0) << log.lines().join(u'\n').toStdString();
-        if (c.logged) {
-            EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("Corvane: ")));
-            EXPECT_FALSE(log.lines().first().contains(QStringLiteral("ffff")));
-        }
+        const QStringList lines = log.lines().filter(QRegularExpression(QStringLiteral("^Corvane: ")));
+        EXPECT_EQ(lines.size(), c.logged ? 1 : 0) << log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("ffff")).isEmpty());
     }
 }
 
@@ -178,16 +175,24 @@ TEST_F(AppLockControllerTest, FailedSettingsWritesThrowTheirSentenceAndChangeNot
         std::function<void(AppLockController &)> operation;
         QString message;
     } cases[] = {
-        { "PIN record", { AppLockController::kPinKey }, [](AppLockController &l) { l.setPin(QStringLiteral("1111")); },
-          QStringLiteral("Could not save PIN on this device (") + kRefused + u')' },
-        { "lock flag after the PIN record", { AppLockController::kEnabledKey },
+        { "PIN record",
+          { AppLockController::kPinKey },
           [](AppLockController &l) { l.setPin(QStringLiteral("1111")); },
           QStringLiteral("Could not save PIN on this device (") + kRefused + u')' },
-        { "disable", { AppLockController::kPinKey }, [](AppLockController &l) { l.disable(); },
+        { "lock flag after the PIN record",
+          { AppLockController::kEnabledKey },
+          [](AppLockController &l) { l.setPin(QStringLiteral("1111")); },
+          QStringLiteral("Could not save PIN on this device (") + kRefused + u')' },
+        { "disable",
+          { AppLockController::kPinKey },
+          [](AppLockController &l) { l.disable(); },
           QStringLiteral("Could not update lock settings (") + kRefused + u')' },
-        { "biometric off", { AppLockController::kBiometricKey }, [](AppLockController &l) { l.setBiometric(false); },
+        { "biometric off",
+          { AppLockController::kBiometricKey },
+          [](AppLockController &l) { l.setBiometric(false); },
           QStringLiteral("Could not update biometric setting (") + kRefused + u')' },
-        { "privacy screen", { AppLockController::kPrivacyScreenKey },
+        { "privacy screen",
+          { AppLockController::kPrivacyScreenKey },
           [](AppLockController &l) { l.setPrivacyScreen(false); },
           QStringLiteral("Could not update privacy screen (") + kRefused + u')' },
     };
@@ -232,7 +237,8 @@ TEST_F(AppLockControllerTest, BiometricSettingNeedsEnrolmentAndAConfirmation)
           QStringLiteral("This device has no fingerprint or face unlock enrolled.") },
         { "confirmation refused", true, false, false,
           QStringLiteral("Biometric confirmation failed. PIN unlock still works.") },
-        { "platform error", true, true, true, QStringLiteral("Biometric confirmation failed. PIN unlock still works.") },
+        { "platform error", true, true, true,
+          QStringLiteral("Biometric confirmation failed. PIN unlock still works.") },
         { "confirmed", true, true, false, QString() },
     };
     for (const auto &c : cases) {
@@ -248,7 +254,8 @@ TEST_F(AppLockControllerTest, BiometricSettingNeedsEnrolmentAndAConfirmation)
             caseLock.setBiometric(true);
             EXPECT_TRUE(caseLock.biometricEnabled());
             EXPECT_EQ(caseStorage.read(AppLockController::kBiometricKey), QStringLiteral("1"));
-            EXPECT_EQ(caseBiometrics.reasons, QStringList { QStringLiteral("Confirm biometrics to unlock Corvane") });
+            EXPECT_EQ(caseBiometrics.reasons,
+                      QStringList { QStringLiteral("Confirm biometrics to unlock Corvane") });
         } else {
             try {
                 caseLock.setBiometric(true);
@@ -305,9 +312,13 @@ TEST_F(AppLockControllerTest, PauseAndResumeFollowTheLockAndPrivacySettings)
         { "privacy only: pause covers", false, true, { Pause }, true, true },
         { "privacy only: resume uncovers", false, true, { Pause, Resume }, true, false },
         { "neither", false, false, { Pause }, true, false },
-        { "privacy turned on while paused waits for the next pause", false, false, { Pause, PrivacyOn }, true,
-          false },
-        { "... and the next pause covers", false, false, { Pause, PrivacyOn, Resume, Pause }, true, true },
+        { "privacy on while paused: no cover yet", false, false, { Pause, PrivacyOn }, true, false },
+        { "privacy on: the next pause covers",
+          false,
+          false,
+          { Pause, PrivacyOn, Resume, Pause },
+          true,
+          true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,7 +327,8 @@ TEST_F(AppLockControllerTest, PauseAndResumeFollowTheLockAndPrivacySettings)
             caseStorage.write(AppLockController::kEnabledKey, QStringLiteral("1"));
             caseStorage.write(AppLockController::kPinKey, storedRecord());
         }
-        caseStorage.write(AppLockController::kPrivacyScreenKey, c.privacyOn ? QStringLiteral("1") : QStringLiteral("0"));
+        caseStorage.write(AppLockController::kPrivacyScreenKey,
+                          c.privacyOn ? QStringLiteral("1") : QStringLiteral("0"));
         AppLockController caseLock(caseStorage, biometrics, clock, kIterations);
         caseLock.load();
         QSignalSpy changed(&caseLock, &AppLockController::changed);
@@ -377,7 +389,8 @@ TEST_F(AppLockControllerTest, StorageFailureWhileUnlockingIsAnErrorNotAMiss)
         lock.unlockWithPin(kPin);
         ADD_FAILURE() << "no error";
     } catch (const StateError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Could not check the PIN on this device (") + kNoKeyring + u')');
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Could not check the PIN on this device (") + kNoKeyring + u')');
     }
     EXPECT_FALSE(lock.unlocked());
     storage.setAvailable(true);

@@ -14,9 +14,9 @@ constexpr int kIterations = 1000;
 QByteArray referencePbkdf2(const QByteArray &pin, const QByteArray &salt, int iterations)
 {
     QByteArray out(32, '\0');
-    PKCS5_PBKDF2_HMAC(pin.constData(), int(pin.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                      int(salt.size()), iterations, EVP_sha256(), 32,
-                      reinterpret_cast<unsigned char *>(out.data()));
+    PKCS5_PBKDF2_HMAC(pin.constData(), int(pin.size()),
+                      reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
+                      EVP_sha256(), 32, reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 
@@ -34,7 +34,8 @@ TEST(PinRecord, StoresASaltedPbkdf2DigestInTheTaggedFormat)
     const PinRecord record = PinRecord::create(QStringLiteral("2468"), kIterations);
     const QString text = record.toString();
 
-    const QRegularExpression format(QStringLiteral("^pbkdf2-sha256\\$(\\d+)\\$([A-Za-z0-9+/=]+)\\$([A-Za-z0-9+/=]+)$"));
+    const QRegularExpression format(
+        QStringLiteral("^pbkdf2-sha256\\$(\\d+)\\$([A-Za-z0-9+/=]+)\\$([A-Za-z0-9+/=]+)$"));
     const QRegularExpressionMatch match = format.match(text);
     ASSERT_TRUE(match.hasMatch()) << text.toStdString();
     EXPECT_EQ(match.captured(1), QStringLiteral("1000"));
@@ -63,7 +64,8 @@ TEST(PinRecord, MatchesOnlyTheExactPin)
         const char *pin;
         bool matches;
     } cases[] = {
-        { "2468", true }, { "2469", false }, { "24680", false }, { "246", false }, { "", false }, { " 2468", false },
+        { "2468", true }, { "2469", false }, { "24680", false },
+        { "246", false }, { "", false },     { " 2468", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(record->matches(QString::fromLatin1(c.pin)), c.matches) << c.pin;
@@ -88,9 +90,10 @@ TEST(PinRecord, RefusesTextThatIsNotAWellFormedRecord)
     const PinRecord good = PinRecord::create(QStringLiteral("2468"), kIterations);
     const QString salt = QString::fromLatin1(good.salt().toBase64());
     const QString digest = QString::fromLatin1(good.digest().toBase64());
-    const auto record = [&](const QString &tag, const QString &iterations, const QString &s, const QString &d) {
-        return QStringList { tag, iterations, s, d }.join(QLatin1Char('$'));
-    };
+    const auto record
+        = [&](const QString &tag, const QString &iterations, const QString &s, const QString &d) {
+              return QStringList { tag, iterations, s, d }.join(QLatin1Char('$'));
+          };
     const QString tag = QStringLiteral("pbkdf2-sha256");
     const QString shortDigest = QString::fromLatin1(good.digest().left(31).toBase64());
     const QString longDigest = QString::fromLatin1(QByteArray(good.digest() + 'x').toBase64());
