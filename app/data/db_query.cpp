@@ -1,0 +1,37 @@
+#include "data/db_query.h"
+
+#include "data/database.h"
+
+#include <QDebug>
+
+namespace corvane {
+
+QList<DbRow> queryDbRows(Database &db, const QString &sql, const QVariantList &args)
+{
+    Statement statement = db.prepare(sql);
+    statement.bindAll(args);
+    const int count = statement.columnCount();
+    QStringList columns;
+    columns.reserve(count);
+    for (int i = 0; i < count; ++i)
+        columns.append(statement.columnName(i));
+
+    QList<DbRow> rows;
+    while (statement.step()) {
+        QVariantList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.append(statement.columnValue(i));
+        rows.append(DbRow(columns, std::move(values)));
+    }
+    return rows;
+}
+
+void logUnreadableRow(const QString &table, const DbRow &row, const RowError &error)
+{
+    qDebug().noquote() << QStringLiteral("Corvane: skipped unreadable %1 row %2: %3")
+                              .arg(table, row.value(QStringLiteral("id")).toString(),
+                                   QString::fromUtf8(error.what()));
+}
+
+} // namespace corvane
