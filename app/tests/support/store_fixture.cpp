@@ -3,6 +3,7 @@
 #include "data/corvane_database.h"
 #include "data/legacy_user_db.h"
 #include "data/secure_keys.h"
+#include "state_error.h"
 
 #include <QDir>
 
@@ -49,6 +50,16 @@ Database StoreFixture::openUserDb()
 ProfileRecord StoreFixture::addProfile(const QString &name)
 {
     return store->createProfile({ .name = name, .relation = QStringLiteral("self") });
+}
+
+QString StoreFixture::stateErrorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const StateError &error) {
+        return error.message();
+    }
+    return {};
 }
 
 ManualObservationInput StoreFixture::line(const QString &code, const QString &value, const QString &unit)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -34,6 +35,8 @@ protected:
 
     // A profile with a name and relation "self".
     ProfileRecord addProfile(const QString &name);
+    // The message of the StateError the call throws; empty when it throws none.
+    static QString stateErrorOf(const std::function<void()> &call);
     // One line of a panel with the source "manual".
     static ManualObservationInput line(const QString &code, const QString &value, const QString &unit = {});
 
