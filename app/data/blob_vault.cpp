@@ -227,8 +227,7 @@ void BlobVaultMixin::_writeBlobOnce(const QString &sha256, const QByteArray &pla
 
 QList<AttachmentRecord> BlobVaultMixin::_readAttachments(const QString &sql, const QVariantList &args)
 {
-    return readRecords<AttachmentRecord>(queryDbRows(db(), sql, args), QStringLiteral("attachment"),
-                                         &AttachmentRecord::fromRow);
+    return readRecords<AttachmentRecord>(db(), QStringLiteral("attachment"), sql, args, &AttachmentRecord::fromRow);
 }
 
 } // namespace corvane

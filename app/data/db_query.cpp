@@ -6,7 +6,8 @@
 
 namespace corvane {
 
-QList<DbRow> queryDbRows(Database &db, const QString &sql, const QVariantList &args)
+void forEachDbRow(Database &db, const QString &sql, const QVariantList &args,
+                  const std::function<void(const DbRow &)> &fn)
 {
     Statement statement = db.prepare(sql);
     statement.bindAll(args);
@@ -16,14 +17,19 @@ QList<DbRow> queryDbRows(Database &db, const QString &sql, const QVariantList &a
     for (int i = 0; i < count; ++i)
         columns.append(statement.columnName(i));
 
-    QList<DbRow> rows;
     while (statement.step()) {
         QVariantList values;
         values.reserve(count);
         for (int i = 0; i < count; ++i)
             values.append(statement.columnValue(i));
-        rows.append(DbRow(columns, std::move(values)));
+        fn(DbRow(columns, std::move(values)));
     }
+}
+
+QList<DbRow> queryDbRows(Database &db, const QString &sql, const QVariantList &args)
+{
+    QList<DbRow> rows;
+    forEachDbRow(db, sql, args, [&rows](const DbRow &row) { rows.append(row); });
     return rows;
 }
 

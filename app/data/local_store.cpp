@@ -46,6 +46,8 @@ const QString kAttachmentTable = QStringLiteral(
 const QString kAttachmentIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attachment_owner ON attachment(owner_type, owner_id)");
 
+const QString kProfileSelect =
+    QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC");
 // Only the columns the records read, so a reload of many rows copies no more than it needs.
 const QString kReportSelect = QStringLiteral("SELECT id, profile_id, title, collected_at FROM report "
                                              "WHERE deleted = 0 ORDER BY collected_at ASC, rowid ASC");
@@ -93,6 +95,22 @@ LineValues lineValues(const ManualObservationInput &line)
     values.bandsJson = encodeRefBandsJson(line.refBands);
     values.refSource = (values.low || values.high || hasBands) ? QStringLiteral("lab") : QStringLiteral("none");
     return values;
+}
+
+// text.toLower() == lowered, without a copy for ASCII text (every catalogue code).
+bool lowersTo(const QString &text, const QString &lowered)
+{
+    const bool ascii =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return text.toLower() == lowered;
+    if (text.size() != lowered.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).toLower() != lowered.at(i))
+            return false;
+    }
+    return true;
 }
 
 QVariant flagColumn(const std::optional<ObservationFlag> &flag)
@@ -286,17 +304,19 @@ void LocalStore::reload()
 {
     // Everything is read before anything is replaced, so a failure leaves the
     // old lists and a reader never sees a half-filled one.
-    QList<ProfileRecord> profiles = readRecords<ProfileRecord>(
-        queryDbRows(db(), QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC")),
-        QStringLiteral("profile"), &ProfileRecord::fromRow);
-    QList<ReportRecord> reports = readRecords<ReportRecord>(queryDbRows(db(), kReportSelect),
-                                                            QStringLiteral("report"), &ReportRecord::fromRow);
+    // The lists of the last reload tell roughly how many rows to expect.
+    QList<ProfileRecord> profiles = readRecords<ProfileRecord>(db(), QStringLiteral("profile"), kProfileSelect, {},
+                                                               &ProfileRecord::fromRow, _profiles.size());
+    QList<ReportRecord> reports = readRecords<ReportRecord>(db(), QStringLiteral("report"), kReportSelect, {},
+                                                            &ReportRecord::fromRow, _reports.size());
     const QHash<QString, QString> names = _parameterNames();
     QList<ObservationRecord> observations = readRecords<ObservationRecord>(
-        queryDbRows(db(), kObservationSelect), QStringLiteral("observation"), [&names](const DbRow &row) {
+        db(), QStringLiteral("observation"), kObservationSelect, {},
+        [&names](const DbRow &row) {
             const auto name = names.constFind(row.value(QStringLiteral("parameter_code")).toString());
             return ObservationRecord::fromRow(row, name == names.cend() ? std::nullopt : std::optional(*name));
-        });
+        },
+        _observations.size());
 
     _profiles = std::move(profiles);
     _reports = std::move(reports);
@@ -317,7 +337,7 @@ std::optional<ObservationRecord> LocalStore::latestObservation(const QString &pa
     const QString code = parameterCode.toLower();
     const ObservationRecord *latest = nullptr;
     for (const ObservationRecord &observation : _observations) {
-        if (observation.profileId != profileId || observation.parameterCode.toLower() != code)
+        if (observation.profileId != profileId || !lowersTo(observation.parameterCode, code))
             continue;
         if (!latest || observation.observedAt > latest->observedAt)
             latest = &observation;
