@@ -105,11 +105,13 @@ TEST_F(LocalStoreOpenTest, OlderFilesAreMigratedAndKeepTheirRows)
         int version;
         bool hasAttachment;
         bool hasHeight;
+        bool plaintext = false;
     };
     const Case cases[] = {
         { "version 1 without attachments", 1, false, false },
         { "version 1 that has the attachment table", 1, true, true },
         { "version 2 without a height column", 2, true, false },
+        { "unencrypted version 1 of an older layout", 1, false, false, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +143,7 @@ TEST_F(LocalStoreOpenTest, OlderFilesAreMigratedAndKeepTheirRows)
                 }
                 plantProfile(db, QStringLiteral("p1"), QStringLiteral("Asha"), 1);
             };
-            openCorvaneDatabase(path, options, keys.databasePassword());
+            openCorvaneDatabase(path, options, c.plaintext ? QString() : keys.databasePassword());
         }
 
         reopen();
@@ -162,6 +164,9 @@ TEST_F(LocalStoreOpenTest, OlderFilesAreMigratedAndKeepTheirRows)
             EXPECT_TRUE(columnNames(db, QStringLiteral("attachment")).contains(QStringLiteral("sha256")));
         }
         EXPECT_EQ(ids(store->profiles()), QStringList({ "p1" }));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.read(16).startsWith("SQLite format 3"));
     }
 }
 
