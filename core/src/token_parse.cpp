@@ -5,6 +5,8 @@
 #include "number_text.h"
 #include "text_util.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -76,9 +78,15 @@ bool isUnit(const QString &text, const UnitAliasMap &unitAliases)
     return unitAliases.contains(unitKey(trimmed)) || ecmaTest(knownUnitInlineRe(), trimmed);
 }
 
+// A flag may be printed in brackets or with a star ("(H)", "H*"), but the "L"
+// that ends "U/L" or "mg/L" belongs to a unit: a mark holds no letter or digit
+// besides its flags.
 bool isFlagMark(const QString &text, qsizetype maxLength)
 {
-    return text.size() <= maxLength && ecmaTest(flagRe(), text);
+    if (text.size() > maxLength || !ecmaTest(flagRe(), text))
+        return false;
+    const QString rest = replaceAllMatches(text, flagRe(), QString());
+    return std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 void appendRange(std::optional<QString> &range, const QString &text)

@@ -66,6 +66,17 @@ TEST(TokenParse, SplitsResultRows)
         {{s("CRP <5")}, {s("CRP"), s("crp"), s("<5"), 5.0, none, none, none, none}},
         {{s("Creatinine 0.9 mg/dl 0.6 - 1.2")},
          {s("Creatinine"), s("creatinine"), s("0.9"), 0.9, s("mg/dl"), s("mg/dL"), 0.6, 1.2}},
+        // a flag letter at the end of a unit leaves the unit whole; a flag in
+        // brackets is still a flag
+        {{s("SGPT (ALT)"), s("35"), s("U/L"), s("0 - 40")},
+         {s("SGPT (ALT)"), s("sgpt alt"), s("35"), 35.0, s("U/L"), s("U/L"), 0.0, 40.0}},
+        {{s("GGT"), s("85"), s("H"), s("IU/L"), s("< 55")},
+         {s("GGT"), s("ggt"), s("85"), 85.0, s("IU/L"), s("IU/L"), none, 55.0}},
+        {{s("LDL"), s("160"), s("(H)"), s("mg/dL"), s("< 100")},
+         {s("LDL"), s("ldl"), s("160"), 160.0, s("mg/dL"), s("mg/dL"), none, 100.0}},
+        {{s("SGOT 42 H U/L 5 - 40")}, {s("SGOT"), s("sgot"), s("42"), 42.0, s("U/L"), s("U/L"), 5.0, 40.0}},
+        {{s("Troponin I 12 ng/L < 14")},
+         {s("Troponin I"), s("troponin i"), s("12"), 12.0, s("ng/L"), s("ng/L"), none, 14.0}},
         // names for matching
         {{s("1. Haemoglobin (Photometry):"), s("13.5")},
          {s("1. Haemoglobin (Photometry):"), s("haemoglobin"), s("13.5"), 13.5, none, none, none, none}},
