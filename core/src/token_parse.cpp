@@ -116,6 +116,11 @@ bool isFlagMark(const QString &text, qsizetype maxLength)
     return std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
+bool isComparator(const QString &token)
+{
+    return token.size() == 1 && QStringLiteral("<>≤≥").contains(token.front());
+}
+
 void appendRange(std::optional<QString> &range, const QString &text)
 {
     range = range ? *range + QLatin1Char(' ') + text : text;
@@ -194,10 +199,16 @@ std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap
         }
     }
 
+    // "CRP < 5": a comparator printed apart from its number belongs to the value.
+    qsizetype valueStart = valueAt;
+    if (valueAt > 0 && isComparator(tokens.at(valueAt - 1))
+        && valueTokenRe().match(tokens.at(valueAt - 1) + tokens.at(valueAt)).hasMatch())
+        valueStart = valueAt - 1;
+
     RowPieces pieces;
-    if (valueAt > 0) {
-        pieces.name = tokens.mid(0, valueAt).join(QLatin1Char(' '));
-        pieces.value = tokens.at(valueAt);
+    if (valueStart > 0) {
+        pieces.name = tokens.mid(0, valueStart).join(QLatin1Char(' '));
+        pieces.value = tokens.mid(valueStart, valueAt - valueStart + 1).join(QLatin1Char(' '));
         for (qsizetype i = valueAt + 1; i < tokens.size(); ++i) {
             const QString &token = tokens.at(i);
             if (isFlagMark(token, 4))

@@ -92,6 +92,11 @@ TEST(TokenParse, SplitsResultRows)
          {s("Glucose"), s("glucose"), s("92"), 92.0, s("mg/dL"), s("mg/dL"), 70.0, 100.0}},
         {{s("Glucose 92 mg/dL <100mg/dL")},
          {s("Glucose"), s("glucose"), s("92"), 92.0, s("mg/dL"), s("mg/dL"), none, 100.0}},
+        // a comparator printed apart from its number
+        {{s("CRP < 5")}, {s("CRP"), s("crp"), s("<5"), 5.0, none, none, none, none}},
+        {{s("Ferritin ≥ 1,500 ng/mL 20 - 250")},
+         {s("Ferritin"), s("ferritin"), s("≥1,500"), 1500.0, s("ng/mL"), s("ng/mL"), 20.0, 250.0}},
+        {{s("eGFR > 90 mL/min")}, {s("eGFR"), s("egfr"), s(">90"), 90.0, s("mL/min"), s("mL/min"), none, none}},
         // names for matching
         {{s("1. Haemoglobin (Photometry):"), s("13.5")},
          {s("1. Haemoglobin (Photometry):"), s("haemoglobin"), s("13.5"), 13.5, none, none, none, none}},
