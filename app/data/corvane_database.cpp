@@ -32,10 +32,12 @@ HMODULE _openSqlCipherWindowsReadonlyAssets()
     const std::wstring nativeFolder = QDir::toNativeSeparators(folder).toStdWString();
     if (::SetDllDirectoryW(nativeFolder.c_str()) == 0)
         qDebug().noquote() << "Corvane: SetDllDirectoryW failed for " + folder;
-    const std::wstring library = QDir::toNativeSeparators(folder + QStringLiteral("/sqlcipher.dll")).toStdWString();
+    const std::wstring library
+        = QDir::toNativeSeparators(folder + QStringLiteral("/sqlcipher.dll")).toStdWString();
     HMODULE module = ::LoadLibraryW(library.c_str());
     if (!module)
-        throw DatabaseError(QStringLiteral("Could not load sqlcipher.dll: ") + lastWindowsError(), SQLITE_CANTOPEN);
+        throw DatabaseError(QStringLiteral("Could not load sqlcipher.dll: ") + lastWindowsError(),
+                            SQLITE_CANTOPEN);
     return module;
 }
 
@@ -54,8 +56,9 @@ HMODULE _openWindowsSqlCipher()
 void checkLibraryIsSqlCipher()
 {
     Database probe = Database::open(QStringLiteral(":memory:"));
-    const QList<SqlRow> rows = probe.queryRows(QStringLiteral("PRAGMA cipher_version"));
-    if (rows.isEmpty() || rows.first().isEmpty() || rows.first().first().second.toString().isEmpty())
+    const QList<DbRow> rows = probe.queryRows(QStringLiteral("PRAGMA cipher_version"));
+    if (rows.isEmpty()
+        || rows.first().optionalText(QStringLiteral("cipher_version")).value_or(QString()).isEmpty())
         throw DatabaseError(QStringLiteral("the database library is not SQLCipher"), SQLITE_ERROR);
 }
 

@@ -30,7 +30,8 @@ const char *typeName(Statement::Type type)
 
 [[noreturn]] void throwEngineError(sqlite3 *db, int rc, const QString &sql = {})
 {
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString message
+        = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     throw DatabaseError(message, db ? sqlite3_extended_errcode(db) : rc, sql);
 }
 
@@ -41,8 +42,7 @@ DatabaseError::DatabaseError(const QString &message, int code, const QString &sq
     , _message(message)
     , _code(code)
     , _sql(sql)
-{
-}
+{ }
 
 // ---- Statement
 
@@ -50,15 +50,13 @@ Statement::Statement(sqlite3 *db, sqlite3_stmt *stmt, QString sql)
     : _db(db)
     , _stmt(stmt)
     , _sql(std::move(sql))
-{
-}
+{ }
 
 Statement::Statement(Statement &&other) noexcept
     : _db(std::exchange(other._db, nullptr))
     , _stmt(std::exchange(other._stmt, nullptr))
     , _sql(std::move(other._sql))
-{
-}
+{ }
 
 Statement &Statement::operator=(Statement &&other) noexcept
 {
@@ -110,7 +108,8 @@ void Statement::bind(int index, const QVariant &value)
     case QMetaType::QByteArray:
         return bindBlob(index, value.toByteArray());
     default:
-        throw DatabaseError(QStringLiteral("cannot bind a value of type ") + QString::fromLatin1(value.typeName()),
+        throw DatabaseError(QStringLiteral("cannot bind a value of type ")
+                                + QString::fromLatin1(value.typeName()),
                             SQLITE_MISMATCH, _sql);
     }
 }
@@ -149,8 +148,9 @@ void Statement::bindAll(const QVariantList &values)
 {
     const int expected = sqlite3_bind_parameter_count(_stmt);
     if (values.size() != expected) {
-        throw DatabaseError(QStringLiteral("%1 values given for %2 parameters").arg(values.size()).arg(expected),
-                            SQLITE_RANGE, _sql);
+        throw DatabaseError(
+            QStringLiteral("%1 values given for %2 parameters").arg(values.size()).arg(expected),
+            SQLITE_RANGE, _sql);
     }
     for (int i = 0; i < values.size(); ++i)
         bind(i + 1, values.at(i));
@@ -205,10 +205,10 @@ void Statement::_checkColumnType(int column, Type expected) const
     const Type actual = columnType(column);
     if (actual == expected || (expected == Type::Real && actual == Type::Integer))
         return;
-    throw DatabaseError(QStringLiteral("column %1 holds %2, not %3")
-                            .arg(columnName(column), QLatin1String(typeName(actual)),
-                                 QLatin1String(typeName(expected))),
-                        SQLITE_MISMATCH, _sql);
+    throw DatabaseError(
+        QStringLiteral("column %1 holds %2, not %3")
+            .arg(columnName(column), QLatin1String(typeName(actual)), QLatin1String(typeName(expected))),
+        SQLITE_MISMATCH, _sql);
 }
 
 qint64 Statement::columnInt64(int column) const
@@ -254,13 +254,12 @@ QVariant Statement::columnValue(int column) const
     return QVariant();
 }
 
-SqlRow Statement::row() const
+DbRow Statement::row() const
 {
-    SqlRow row;
+    DbRow row;
     const int count = columnCount();
-    row.reserve(count);
     for (int i = 0; i < count; ++i)
-        row.append({ columnName(i), columnValue(i) });
+        row.insert(columnName(i), columnValue(i));
     return row;
 }
 
@@ -268,13 +267,11 @@ SqlRow Statement::row() const
 
 Database::Database(sqlite3 *db)
     : _db(db)
-{
-}
+{ }
 
 Database::Database(Database &&other) noexcept
     : _db(std::exchange(other._db, nullptr))
-{
-}
+{ }
 
 Database &Database::operator=(Database &&other) noexcept
 {
@@ -359,11 +356,11 @@ Statement Database::prepare(const QString &sql)
     return statement;
 }
 
-QList<SqlRow> Database::queryRows(const QString &sql, const QVariantList &args)
+QList<DbRow> Database::queryRows(const QString &sql, const QVariantList &args)
 {
     Statement statement = prepare(sql);
     statement.bindAll(args);
-    QList<SqlRow> rows;
+    QList<DbRow> rows;
     while (statement.step())
         rows.append(statement.row());
     return rows;
@@ -373,9 +370,11 @@ int Database::execute(const QString &sql, const QVariantList &args)
 {
     Statement statement = prepare(sql);
     statement.bindAll(args);
-    while (statement.step()) {
-    }
-    return sqlite3_changes(_db);
+    // sqlite3_changes() keeps the count of the last write, so a statement
+    // that wrote nothing (a CREATE, a SELECT) would report that one's.
+    const int totalBefore = sqlite3_total_changes(_db);
+    while (statement.step()) { }
+    return sqlite3_total_changes(_db) == totalBefore ? 0 : sqlite3_changes(_db);
 }
 
 qint64 Database::lastInsertRowId() const

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data/db_row.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -33,11 +34,6 @@ private:
     int _code;
     QString _sql;
 };
-
-// One result row: column names and values in the order of the query.
-// NULL is an invalid QVariant, INTEGER a qint64, REAL a double, TEXT a
-// QString and BLOB a QByteArray.
-using SqlRow = QList<QPair<QString, QVariant>>;
 
 class Database;
 
@@ -79,10 +75,12 @@ public:
     double columnDouble(int column) const;
     QString columnText(int column) const;
     QByteArray columnBlob(int column) const;
-    // The value as its stored type (see SqlRow).
+    // The value as its stored type: NULL an invalid QVariant, INTEGER a
+    // qint64, REAL a double, TEXT a QString and BLOB a QByteArray.
     QVariant columnValue(int column) const;
 
-    SqlRow row() const;
+    // The current row, columns in the order of the statement.
+    DbRow row() const;
 
 private:
     friend class Database;
@@ -131,7 +129,7 @@ public:
     void setKey(const QByteArray &passphrase);
 
     Statement prepare(const QString &sql);
-    QList<SqlRow> queryRows(const QString &sql, const QVariantList &args = {});
+    QList<DbRow> queryRows(const QString &sql, const QVariantList &args = {});
     // Runs one statement to the end; returns the number of rows it changed.
     int execute(const QString &sql, const QVariantList &args = {});
     qint64 lastInsertRowId() const;
@@ -141,10 +139,7 @@ public:
 
     // Runs fn in a transaction: committed when fn returns, rolled back when
     // an exception leaves it. Transactions nest.
-    template<typename Fn>
-    decltype(auto) transaction(Fn &&fn);
-
-    sqlite3 *handle() const { return _db; }
+    template<typename Fn> decltype(auto) transaction(Fn &&fn);
 
 private:
     explicit Database(sqlite3 *db);
@@ -169,8 +164,7 @@ private:
     bool _open = true;
 };
 
-template<typename Fn>
-decltype(auto) Database::transaction(Fn &&fn)
+template<typename Fn> decltype(auto) Database::transaction(Fn &&fn)
 {
     Transaction transaction(*this);
     if constexpr (std::is_void_v<std::invoke_result_t<Fn>>) {

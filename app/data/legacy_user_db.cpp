@@ -32,12 +32,12 @@ QList<QPair<QString, qint64>> rowCounts(Database &db)
     QList<QPair<QString, qint64>> counts;
     const auto tables = db.queryRows(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
-    for (const SqlRow &row : tables) {
-        const QString name = row.first().second.toString();
+    for (const DbRow &row : tables) {
+        const QString name = row.text(QStringLiteral("name"));
         QString quoted = name;
         quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        const auto count = db.queryRows(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(quoted));
-        counts.append({ name, count.first().first().second.toLongLong() });
+        const auto count = db.queryRows(QStringLiteral("SELECT count(*) AS n FROM \"%1\"").arg(quoted));
+        counts.append({ name, count.first().integer(QStringLiteral("n")) });
     }
     return counts;
 }
@@ -53,7 +53,8 @@ void exportEncrypted(const QString &plainPath, const QString &exportPath, const 
 
     Database encrypted = openCorvaneDatabase(exportPath, {}, password);
     if (encrypted.userVersion() != version || rowCounts(encrypted) != rowCounts(plain))
-        throw StateError(QStringLiteral("The unencrypted local vault could not be copied into an encrypted one."));
+        throw StateError(
+            QStringLiteral("The unencrypted local vault could not be copied into an encrypted one."));
 }
 
 void writeMarker(const QString &path, const Clock &clock)
@@ -65,7 +66,7 @@ void writeMarker(const QString &path, const Clock &clock)
         throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
 }
 
-void rename(const QString &from, const QString &to)
+void renameFile(const QString &from, const QString &to)
 {
     QFile file(from);
     if (!file.rename(to))
@@ -85,7 +86,7 @@ bool migrateLegacyPlaintextUserDb(const QString &documentsDir, SecureKeys &keys,
     // An earlier run wiped the plaintext file but stopped before the checked
     // export took its place.
     if (!QFile::exists(dbPath) && QFile::exists(exportedPath)) {
-        rename(exportedPath, dbPath);
+        renameFile(exportedPath, dbPath);
         writeMarker(markerPath, clock);
         return true;
     }
@@ -101,9 +102,9 @@ bool migrateLegacyPlaintextUserDb(const QString &documentsDir, SecureKeys &keys,
         QFile::remove(exportingPath);
         throw;
     }
-    rename(exportingPath, exportedPath);
+    renameFile(exportingPath, exportedPath);
     wipeFile(dbPath);
-    rename(exportedPath, dbPath);
+    renameFile(exportedPath, dbPath);
     writeMarker(markerPath, clock);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "data/file_wipe.h"
 #include "platform/secure_storage.h"
+#include "security/secure_random.h"
 #include "state_error.h"
 #include "text_util.h"
 
@@ -9,21 +10,11 @@
 #include <QFile>
 #include <QScopeGuard>
 
-#include <openssl/rand.h>
-
 namespace corvane {
 
 namespace {
 
 const QString kMoveFailed = QStringLiteral("Could not move the local encryption key into Keychain.");
-
-QByteArray secureRandomBytes(int count)
-{
-    QByteArray bytes(count, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
-        throw StateError(QStringLiteral("The secure random source is not available."));
-    return bytes;
-}
 
 QString randomBlobKeyBase64()
 {
@@ -35,8 +26,7 @@ QString randomBlobKeyBase64()
 SecureKeys::SecureKeys(SecureStorage &storage, QString appSupportDir)
     : _storage(storage)
     , _appSupportDir(std::move(appSupportDir))
-{
-}
+{ }
 
 QString SecureKeys::databasePassword()
 {
@@ -47,7 +37,8 @@ QString SecureKeys::databasePassword()
 QByteArray SecureKeys::blobKeyBytes()
 {
     const QString text = _readOrCreate(kBlobKeyName, randomBlobKeyBase64);
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     // The cipher reads exactly 32 key bytes; anything else is a damaged entry.
     if (!decoded || decoded.decoded.size() != 32)
         throw StateError(QStringLiteral("The attachment encryption key is damaged."));

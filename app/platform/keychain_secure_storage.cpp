@@ -45,8 +45,7 @@ void runJob(QKeychain::Job &job)
 
 KeychainSecureStorage::KeychainSecureStorage(QString service)
     : _service(std::move(service))
-{
-}
+{ }
 
 std::optional<QString> KeychainSecureStorage::read(const QString &key)
 {

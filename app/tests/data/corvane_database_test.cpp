@@ -56,13 +56,17 @@ TEST(CorvaneDatabase, KeyedFileIsUnreadableWithoutItsKey)
     EXPECT_TRUE(withoutKey.output.contains(QLatin1String("file is encrypted or is not a database")))
         << withoutKey.output.toStdString();
 
-    const SqlcipherRun withKey
-        = runSqlcipher(path, QStringLiteral("PRAGMA key = '") + _pragmaKeyLiteral(kPassphrase) + QStringLiteral("';\n") + query);
+    const SqlcipherRun withKey = runSqlcipher(
+        path,
+        QStringLiteral("PRAGMA key = '") + _pragmaKeyLiteral(kPassphrase) + QStringLiteral("';\n") + query);
     EXPECT_TRUE(withKey.ok) << withKey.output.toStdString();
     EXPECT_EQ(withKey.output, QStringLiteral("Asha\nRavi"));
 
     Database db = openCorvaneDatabase(path, schemaV1(), kPassphrase);
-    EXPECT_EQ(db.queryRows(QStringLiteral("SELECT count(*) FROM profile")).first().first().second, 2);
+    EXPECT_EQ(db.queryRows(QStringLiteral("SELECT count(*) AS n FROM profile"))
+                  .first()
+                  .integer(QStringLiteral("n")),
+              2);
 }
 
 TEST(CorvaneDatabase, OpenWithAWrongKeyFailsAndLeavesTheFileAlone)
@@ -108,10 +112,9 @@ TEST(CorvaneDatabase, PlainFileOpensReadOnlyWithoutAKey)
     DatabaseOpenOptions readOnly;
     readOnly.readOnly = true;
     Database db = openCorvaneDatabase(path, readOnly);
-    EXPECT_EQ(db.queryRows(QStringLiteral("SELECT name FROM profile WHERE id = ?"), { QStringLiteral("p2") })
-                  .first()
-                  .first()
-                  .second,
-              QStringLiteral("Ravi"));
+    const auto rows
+        = db.queryRows(QStringLiteral("SELECT name FROM profile WHERE id = ?"), { QStringLiteral("p2") });
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().text(QStringLiteral("name")), QStringLiteral("Ravi"));
     EXPECT_THROW(db.execute(QStringLiteral("DELETE FROM profile")), DatabaseError);
 }

@@ -18,7 +18,9 @@ protected:
 
     static qint64 count(Database &db, const QString &table)
     {
-        return db.queryRows(QStringLiteral("SELECT count(*) FROM ") + table).first().first().second.toLongLong();
+        return db.queryRows(QStringLiteral("SELECT count(*) AS n FROM ") + table)
+            .first()
+            .integer(QStringLiteral("n"));
     }
 
     QTemporaryDir _dir;
@@ -44,8 +46,10 @@ TEST_F(DatabaseTest, BoundValuesComeBackWithTheirStoredType)
           QVariant(std::numeric_limits<qint64>::max()) },
         { "double", QVariant(0.1), "real", QVariant(0.1) },
         { "empty text", QVariant(QString()), "text", QVariant(QString()) },
-        { "text", QVariant(QStringLiteral("Hämoglobin µ ✓ 😀")), "text", QVariant(QStringLiteral("Hämoglobin µ ✓ 😀")) },
-        { "text with NUL", QVariant(QString::fromUtf8("a\0b", 3)), "text", QVariant(QString::fromUtf8("a\0b", 3)) },
+        { "text", QVariant(QStringLiteral("Hämoglobin µ ✓ 😀")), "text",
+          QVariant(QStringLiteral("Hämoglobin µ ✓ 😀")) },
+        { "text with NUL", QVariant(QString::fromUtf8("a\0b", 3)), "text",
+          QVariant(QString::fromUtf8("a\0b", 3)) },
         { "empty blob", QVariant(QByteArray()), "blob", QVariant(QByteArray()) },
         { "blob", QVariant(QByteArray("\x00\xff\x01", 3)), "blob", QVariant(QByteArray("\x00\xff\x01", 3)) },
     };
@@ -55,12 +59,11 @@ TEST_F(DatabaseTest, BoundValuesComeBackWithTheirStoredType)
         SCOPED_TRACE(c.name);
         db.execute(QStringLiteral("DELETE FROM t"));
         db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), { c.bound });
-        const SqlRow row = db.queryRows(QStringLiteral("SELECT v, typeof(v) AS type FROM t")).first();
-        ASSERT_EQ(row.size(), 2);
-        EXPECT_EQ(row[0].first, QStringLiteral("v"));
-        EXPECT_EQ(row[0].second.typeId(), c.read.typeId());
-        EXPECT_EQ(row[0].second, c.read);
-        EXPECT_EQ(row[1], qMakePair(QStringLiteral("type"), QVariant(QString::fromLatin1(c.storedType))));
+        const DbRow row = db.queryRows(QStringLiteral("SELECT v, typeof(v) AS type FROM t")).first();
+        EXPECT_EQ(row.columns(), (QStringList { QStringLiteral("v"), QStringLiteral("type") }));
+        EXPECT_EQ(row.value(QStringLiteral("v")).typeId(), c.read.typeId());
+        EXPECT_EQ(row.value(QStringLiteral("v")), c.read);
+        EXPECT_EQ(row.text(QStringLiteral("type")), QString::fromLatin1(c.storedType));
     }
     EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), { QVariant(QDate(2024, 1, 1)) }),
                  DatabaseError);
@@ -80,10 +83,10 @@ TEST_F(DatabaseTest, TypedReadsDetectAValueOfTheWrongKind)
         bool accepted;
     };
     const Case cases[] = {
-        { "12", asInt, true },       { "'12'", asInt, false },   { "1.5", asInt, false },
-        { "NULL", asInt, false },    { "2", asDouble, true },    { "'2.5'", asDouble, false },
-        { "NULL", asDouble, false }, { "'a'", asText, true },    { "12", asText, false },
-        { "x'61'", asText, false },  { "NULL", asText, false },  { "x'00'", asBlob, true },
+        { "12", asInt, true },       { "'12'", asInt, false },  { "1.5", asInt, false },
+        { "NULL", asInt, false },    { "2", asDouble, true },   { "'2.5'", asDouble, false },
+        { "NULL", asDouble, false }, { "'a'", asText, true },   { "12", asText, false },
+        { "x'61'", asText, false },  { "NULL", asText, false }, { "x'00'", asBlob, true },
         { "'a'", asBlob, false },    { "NULL", asBlob, false },
     };
     Database db = Database::open(QStringLiteral(":memory:"));
@@ -99,7 +102,8 @@ TEST_F(DatabaseTest, TypedReadsDetectAValueOfTheWrongKind)
 
     // A declared INTEGER column still stores text it cannot convert.
     db.execute(QStringLiteral("CREATE TABLE t (n INTEGER NOT NULL)"));
-    db.execute(QStringLiteral("INSERT INTO t (n) VALUES (?), (?)"), { QStringLiteral("42"), QStringLiteral("4x") });
+    db.execute(QStringLiteral("INSERT INTO t (n) VALUES (?), (?)"),
+               { QStringLiteral("42"), QStringLiteral("4x") });
     Statement s = db.prepare(QStringLiteral("SELECT n FROM t ORDER BY rowid"));
     ASSERT_TRUE(s.step());
     EXPECT_EQ(s.columnInt64(0), 42);
@@ -132,8 +136,7 @@ TEST_F(DatabaseTest, TransactionsCommitOrRollBackWhenAnExceptionPasses)
                 insert("inner");
                 db.execute(QStringLiteral("INSERT INTO missing VALUES (1)"));
             });
-        } catch (const DatabaseError &) {
-        }
+        } catch (const DatabaseError &) { }
         return db.execute(QStringLiteral("UPDATE t SET v = v || '!'"));
     });
     EXPECT_EQ(changes, 1);
@@ -146,9 +149,10 @@ TEST_F(DatabaseTest, TransactionsCommitOrRollBackWhenAnExceptionPasses)
     Database reopened = Database::open(path());
     const auto rows = reopened.queryRows(QStringLiteral("SELECT v FROM t"));
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.first().first().second, QStringLiteral("outer!"));
+    EXPECT_EQ(rows.first().text(QStringLiteral("v")), QStringLiteral("outer!"));
     EXPECT_EQ(reopened.execute(QStringLiteral("INSERT INTO t (v) VALUES ('x')")), 1);
     EXPECT_EQ(reopened.lastInsertRowId(), 2);
+    EXPECT_EQ(reopened.execute(QStringLiteral("CREATE TABLE u (x)")), 0);
 }
 
 TEST_F(DatabaseTest, OpenRunsTheSchemaStepForTheStoredVersion)
@@ -173,7 +177,9 @@ TEST_F(DatabaseTest, OpenRunsTheSchemaStepForTheStoredVersion)
         options.version = 3;
         options.onConfigure = [&](Database &) { calls << QStringLiteral("configure"); };
         options.onCreate = [&](Database &, int v) { calls << QStringLiteral("create %1").arg(v); };
-        options.onUpgrade = [&](Database &, int from, int to) { calls << QStringLiteral("upgrade %1 %2").arg(from).arg(to); };
+        options.onUpgrade = [&](Database &, int from, int to) {
+            calls << QStringLiteral("upgrade %1 %2").arg(from).arg(to);
+        };
         Database db = Database::open(file, options);
         QStringList expected { QStringLiteral("configure") };
         if (!c.expectedCall.isEmpty())
@@ -218,7 +224,8 @@ TEST_F(DatabaseTest, FailuresThrowWithTheEngineMessage)
           "UNIQUE constraint failed: t.id" },
         { "not null", [&] { db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), { QVariant() }); },
           "NOT NULL constraint failed: t.v" },
-        { "argument count", [&] { db.execute(QStringLiteral("SELECT ?, ?"), { 1 }); }, "1 values given for 2 parameters" },
+        { "argument count", [&] { db.execute(QStringLiteral("SELECT ?, ?"), { 1 }); },
+          "1 values given for 2 parameters" },
         { "two statements", [&] { db.execute(QStringLiteral("DELETE FROM t; DROP TABLE t")); },
           "more than one statement" },
         { "read-only", [&] { ro.execute(QStringLiteral("DELETE FROM t")); }, "readonly database" },

@@ -38,7 +38,8 @@ protected:
                    { QStringLiteral("p1"), QStringLiteral("Asha Rao"), QByteArray("\x00\x01", 2),
                      QStringLiteral("p2"), QStringLiteral("Zoë"), QVariant() });
         for (int i = 0; i < 50; ++i)
-            db.execute(QStringLiteral("INSERT INTO observation VALUES (?, ?)"), { QStringLiteral("o%1").arg(i), i * 0.5 });
+            db.execute(QStringLiteral("INSERT INTO observation VALUES (?, ?)"),
+                       { QStringLiteral("o%1").arg(i), i * 0.5 });
         db.setUserVersion(2);
     }
 
@@ -86,16 +87,23 @@ TEST_F(LegacyUserDbTest, PlaintextUserDbBecomesEncryptedWithAllItsRows)
     Database db = openCorvaneDatabase(userDb(), options, password);
     const auto profiles = db.queryRows(QStringLiteral("SELECT id, name, photo FROM profile ORDER BY id"));
     ASSERT_EQ(profiles.size(), 2);
-    EXPECT_EQ(profiles[0][1].second, QStringLiteral("Asha Rao"));
-    EXPECT_EQ(profiles[0][2].second, QByteArray("\x00\x01", 2));
-    EXPECT_EQ(profiles[1][1].second, QStringLiteral("Zoë"));
-    EXPECT_FALSE(profiles[1][2].second.isValid());
-    EXPECT_EQ(db.queryRows(QStringLiteral("SELECT count(*), sum(value_num) FROM observation")).first(),
-              (SqlRow { { QStringLiteral("count(*)"), qint64(50) }, { QStringLiteral("sum(value_num)"), 612.5 } }));
+    EXPECT_EQ(profiles[0],
+              (DbRow { { QStringLiteral("id"), QStringLiteral("p1") },
+                       { QStringLiteral("name"), QStringLiteral("Asha Rao") },
+                       { QStringLiteral("photo"), QByteArray("\x00\x01", 2) } }));
+    EXPECT_EQ(profiles[1],
+              (DbRow { { QStringLiteral("id"), QStringLiteral("p2") },
+                       { QStringLiteral("name"), QStringLiteral("Zoë") },
+                       { QStringLiteral("photo"), QVariant() } }));
+    EXPECT_EQ(db.queryRows(QStringLiteral("SELECT count(*) AS n, sum(value_num) AS total FROM observation"))
+                  .first(),
+              (DbRow { { QStringLiteral("n"), qint64(50) }, { QStringLiteral("total"), 612.5 } }));
     db.close();
 
-    const SqlcipherRun cli = runSqlcipher(
-        userDb(), QStringLiteral("PRAGMA key = '%1';\nSELECT count(*) FROM observation;\n").arg(_pragmaKeyLiteral(password)));
+    const SqlcipherRun cli
+        = runSqlcipher(userDb(),
+                       QStringLiteral("PRAGMA key = '%1';\nSELECT count(*) FROM observation;\n")
+                           .arg(_pragmaKeyLiteral(password)));
     EXPECT_EQ(cli.output, QStringLiteral("50"));
 
     const QByteArray encrypted = fileBytes(userDb());
@@ -176,5 +184,8 @@ TEST_F(LegacyUserDbTest, CheckedExportLeftBehindTakesItsPlace)
     EXPECT_TRUE(migrate());
     EXPECT_EQ(files(), (QStringList { kUserDbFileName, kPlainMigratedMarkerFileName }));
     Database db = openCorvaneDatabase(userDb(), {}, password);
-    EXPECT_EQ(db.queryRows(QStringLiteral("SELECT count(*) FROM observation")).first().first().second, 50);
+    EXPECT_EQ(db.queryRows(QStringLiteral("SELECT count(*) AS n FROM observation"))
+                  .first()
+                  .integer(QStringLiteral("n")),
+              50);
 }

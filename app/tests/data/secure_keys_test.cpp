@@ -44,8 +44,7 @@ class UnfaithfulStorage : public MemorySecureStorage
 public:
     explicit UnfaithfulStorage(std::function<QString(const QString &)> keep)
         : _keep(std::move(keep))
-    {
-    }
+    { }
     void write(const QString &key, const QString &value) override
     {
         const QString kept = _keep(value);
@@ -63,7 +62,8 @@ TEST_F(SecureKeysTest, KeysAreCreatedOnceInTheirStoredForm)
 {
     SecureKeys keys(_storage, _dir.path());
     const QString password = keys.databasePassword();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{64}$")).match(password).hasMatch()) << password.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{64}$")).match(password).hasMatch())
+        << password.toStdString();
     EXPECT_EQ(_storage.read(kDbKey), password);
 
     const QByteArray blobKey = keys.blobKeyBytes();
@@ -99,10 +99,17 @@ TEST_F(SecureKeysTest, KeyFilesOfTheOlderLayoutMoveIntoTheStorage)
         QByteArray expectedBlobKey;
     };
     const Case cases[] = {
-        { "files only, white space trimmed", {}, "  it's-from-a-file \n", {}, "\n" + blobKeyText.toLatin1() + "\n",
-          QStringLiteral("it's-from-a-file"), false, false, QByteArray(32, 'k') },
-        { "same values stored", QStringLiteral("abc"), "abc", blobKeyText, blobKeyText.toLatin1(), QStringLiteral("abc"),
-          false, false, QByteArray(32, 'k') },
+        { "files only, white space trimmed",
+          {},
+          "  it's-from-a-file \n",
+          {},
+          "\n" + blobKeyText.toLatin1() + "\n",
+          QStringLiteral("it's-from-a-file"),
+          false,
+          false,
+          QByteArray(32, 'k') },
+        { "same values stored", QStringLiteral("abc"), "abc", blobKeyText, blobKeyText.toLatin1(),
+          QStringLiteral("abc"), false, false, QByteArray(32, 'k') },
         // The stored value wins; the blob file goes when the blob key is first asked for.
         { "different values stored", QStringLiteral("abc"), "xyz", otherBlobKeyText, blobKeyText.toLatin1(),
           QStringLiteral("abc"), false, true, QByteArray(32, 'o') },
@@ -121,7 +128,8 @@ TEST_F(SecureKeysTest, KeyFilesOfTheOlderLayoutMoveIntoTheStorage)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        const auto left = [&](const QString &key) { return QFile::exists(dir.filePath(QLatin1Char('.') + key)); };
+        const auto left
+            = [&](const QString &key) { return QFile::exists(dir.filePath(QLatin1Char('.') + key)); };
 
         SecureKeys keys(storage, dir.path());
         const QString password = keys.databasePassword();
@@ -190,7 +198,8 @@ TEST_F(SecureKeysTest, StorageFailuresAndDamagedKeysPassOut)
     EXPECT_TRUE(hasFallback(kDbKey));
 
     _storage.setAvailable(true);
-    for (const QString &damaged : { QStringLiteral("not base64!"), QString::fromLatin1(QByteArray(16, 'k').toBase64()) }) {
+    for (const QString &damaged :
+         { QStringLiteral("not base64!"), QString::fromLatin1(QByteArray(16, 'k').toBase64()) }) {
         _storage.write(kBlobKey, damaged);
         EXPECT_THROW(keys.blobKeyBytes(), StateError) << damaged.toStdString();
     }

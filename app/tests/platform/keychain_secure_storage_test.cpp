@@ -14,7 +14,8 @@ using namespace corvane;
 TEST(KeychainSecureStorage, WithoutAKeyringEveryCallFails)
 {
     QTemporaryDir dir;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("no-bus"))));
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            "unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("no-bus"))));
     KeychainSecureStorage storage(QStringLiteral("CorvaneTest"));
     const QString key = QStringLiteral("corvane_test_key");
 

@@ -23,7 +23,12 @@ struct StoredText
 const StoredText kStoredTexts[] = {
     { "v=abc", "abc", {}, {}, {}, QStringList { "abc" } },
     { "v=42", "42", 42, {}, 42.0, QStringList { "42" } },
-    { "v=1099511627776", "1099511627776", 1099511627776LL, {}, 1099511627776.0, QStringList { "1099511627776" } },
+    { "v=1099511627776",
+      "1099511627776",
+      1099511627776LL,
+      {},
+      1099511627776.0,
+      QStringList { "1099511627776" } },
     { "v=1.5", "1.5", {}, {}, 1.5, QStringList { "1.5" } },
     { "v=true", "true", {}, true, {}, QStringList { "true" } },
     { "v=false", "false", {}, false, {}, QStringList { "false" } },
@@ -82,7 +87,8 @@ TEST(Preferences, WrittenValuesReadBackAndRemoveClearsThem)
     EXPECT_EQ(prefs.getDouble(QStringLiteral("d")), 0.1);
     EXPECT_EQ(prefs.getStringList(QStringLiteral("one")), QStringList { QStringLiteral("a") });
     EXPECT_EQ(prefs.getStringList(QStringLiteral("none")), QStringList());
-    EXPECT_EQ(prefs.getStringList(QStringLiteral("many")), (QStringList { QStringLiteral("a, b"), QString() }));
+    EXPECT_EQ(prefs.getStringList(QStringLiteral("many")),
+              (QStringList { QStringLiteral("a, b"), QString() }));
     EXPECT_FALSE(prefs.containsKey(QStringLiteral("gone")));
     EXPECT_EQ(prefs.getString(QStringLiteral("gone")), std::nullopt);
 
