@@ -1,9 +1,9 @@
 #include "data/aes_gcm.h"
 
+#include "security/secure_random.h"
 #include "state_error.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <memory>
 
@@ -52,12 +52,11 @@ bool startGcm(EVP_CIPHER_CTX *context, const QByteArray &key, const unsigned cha
 QByteArray aesGcmSeal(const QByteArray &key, const QByteArray &plain)
 {
     checkKey(key);
-    QByteArray sealed(kAesGcmOverhead + plain.size(), Qt::Uninitialized);
+    QByteArray sealed = secureRandomBytes(kAesGcmNonceSize);
+    sealed.resize(kAesGcmOverhead + plain.size());
     unsigned char *nonce = bytes(sealed);
     unsigned char *tag = nonce + kAesGcmNonceSize;
     unsigned char *cipherText = tag + kAesGcmTagSize;
-    if (RAND_bytes(nonce, kAesGcmNonceSize) != 1)
-        throw StateError(QStringLiteral("No random bytes for the cipher."));
 
     const CipherContext context = newContext();
     int length = 0;
