@@ -1,9 +1,9 @@
 #include "data/aes_gcm.h"
 
+#include "security/secure_random.h"
 #include "state_error.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <memory>
 
@@ -39,24 +39,29 @@ const unsigned char *bytes(const QByteArray &data)
     return reinterpret_cast<const unsigned char *>(data.constData());
 }
 
+// Sets up AES-256-GCM with a 12-byte nonce; encrypt is 1 to seal, 0 to open.
+bool startGcm(EVP_CIPHER_CTX *context, const QByteArray &key, const unsigned char *nonce, int encrypt)
+{
+    return EVP_CipherInit_ex(context, EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt) == 1
+        && EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_IVLEN, kAesGcmNonceSize, nullptr) == 1
+        && EVP_CipherInit_ex(context, nullptr, nullptr, bytes(key), nonce, encrypt) == 1;
+}
+
 } // namespace
 
 QByteArray aesGcmSeal(const QByteArray &key, const QByteArray &plain)
 {
     checkKey(key);
-    QByteArray sealed(kAesGcmOverhead + plain.size(), Qt::Uninitialized);
+    QByteArray sealed = secureRandomBytes(kAesGcmNonceSize);
+    sealed.resize(kAesGcmOverhead + plain.size());
     unsigned char *nonce = bytes(sealed);
     unsigned char *tag = nonce + kAesGcmNonceSize;
     unsigned char *cipherText = tag + kAesGcmTagSize;
-    if (RAND_bytes(nonce, kAesGcmNonceSize) != 1)
-        throw StateError(QStringLiteral("No random bytes for the cipher."));
 
     const CipherContext context = newContext();
     int length = 0;
     int finalLength = 0;
-    const bool ok = EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kAesGcmNonceSize, nullptr) == 1
-        && EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytes(key), nonce) == 1
+    const bool ok = startGcm(context.get(), key, nonce, 1)
         && EVP_EncryptUpdate(context.get(), cipherText, &length, bytes(plain), int(plain.size())) == 1
         && EVP_EncryptFinal_ex(context.get(), cipherText + length, &finalLength) == 1
         && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kAesGcmTagSize, tag) == 1;
@@ -81,9 +86,7 @@ QByteArray aesGcmOpen(const QByteArray &key, const QByteArray &sealed)
     const CipherContext context = newContext();
     int length = 0;
     int finalLength = 0;
-    const bool ok = EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kAesGcmNonceSize, nullptr) == 1
-        && EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytes(key), nonce) == 1
+    const bool ok = startGcm(context.get(), key, nonce, 0)
         && EVP_DecryptUpdate(context.get(), bytes(plain), &length, cipherText, cipherLength) == 1
         && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kAesGcmTagSize, tag.data()) == 1
         && EVP_DecryptFinal_ex(context.get(), bytes(plain) + length, &finalLength) == 1;

@@ -26,13 +26,6 @@ void forEachDbRow(Database &db, const QString &sql, const QVariantList &args,
     }
 }
 
-QList<DbRow> queryDbRows(Database &db, const QString &sql, const QVariantList &args)
-{
-    QList<DbRow> rows;
-    forEachDbRow(db, sql, args, [&rows](const DbRow &row) { rows.append(row); });
-    return rows;
-}
-
 void logUnreadableRow(const QString &table, const DbRow &row, const RowError &error)
 {
     qDebug().noquote() << QStringLiteral("Corvane: skipped unreadable %1 row %2: %3")

@@ -17,9 +17,6 @@ class Database;
 void forEachDbRow(Database &db, const QString &sql, const QVariantList &args,
                   const std::function<void(const DbRow &)> &fn);
 
-// All rows of a query as DbRows.
-QList<DbRow> queryDbRows(Database &db, const QString &sql, const QVariantList &args = {});
-
 // The debug line for a stored row that cannot be read, naming its table and id.
 void logUnreadableRow(const QString &table, const DbRow &row, const RowError &error);
 

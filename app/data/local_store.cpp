@@ -265,7 +265,7 @@ void LocalStore::_migrateUserSchema(Database &db, int oldVersion)
 
 void LocalStore::_ensureProfileHeightColumn()
 {
-    const QList<DbRow> columns = queryDbRows(db(), QStringLiteral("PRAGMA table_info(profile)"));
+    const QList<DbRow> columns = db().queryRows(QStringLiteral("PRAGMA table_info(profile)"));
     const bool hasHeight = std::any_of(columns.cbegin(), columns.cend(), [](const DbRow &column) {
         return column.value(QStringLiteral("name")).toString() == QStringLiteral("height_cm");
     });

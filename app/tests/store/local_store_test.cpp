@@ -25,17 +25,17 @@ QStringList ids(const auto &records)
 QStringList schemaNames(Database &db)
 {
     QStringList names;
-    for (const SqlRow &row : db.queryRows(
+    for (const DbRow &row : db.queryRows(
              QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name")))
-        names.append(row.first().second.toString());
+        names.append(row.text("name"));
     return names;
 }
 
 QStringList columnNames(Database &db, const QString &table)
 {
     QStringList names;
-    for (const SqlRow &row : db.queryRows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-        names.append(row.at(1).second.toString());
+    for (const DbRow &row : db.queryRows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        names.append(row.text("name"));
     return names;
 }
 
@@ -158,7 +158,7 @@ TEST_F(LocalStoreOpenTest, OlderFilesAreMigratedAndKeepTheirRows)
             // An existing table is left as it is, rows and all.
             EXPECT_EQ(columnNames(db, QStringLiteral("attachment")),
                       QStringList({ "id", "owner_type", "owner_id", "file_name" }));
-            EXPECT_EQ(db.queryRows(QStringLiteral("SELECT file_name FROM attachment")).first().first().second,
+            EXPECT_EQ(db.queryRows(QStringLiteral("SELECT file_name FROM attachment")).first().value("file_name"),
                       QStringLiteral("old row"));
         } else {
             EXPECT_TRUE(columnNames(db, QStringLiteral("attachment")).contains(QStringLiteral("sha256")));

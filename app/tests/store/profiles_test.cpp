@@ -12,7 +12,7 @@ class ProfilesTest : public StoreFixture
 protected:
     qint64 count(const QString &sql)
     {
-        return openUserDb().queryRows(sql).first().first().second.toLongLong();
+        return openUserDb().queryRows(sql).first().values().first().toLongLong();
     }
 };
 
@@ -37,8 +37,8 @@ TEST_F(ProfilesTest, FirstProfileBecomesActiveAndStampsTheDevice)
 
     const auto device = openUserDb().queryRows(QStringLiteral("SELECT device_id, hlc_last FROM local_device"));
     ASSERT_EQ(device.size(), 1);
-    EXPECT_EQ(device.first().at(0).second, QStringLiteral("device-local"));
-    EXPECT_EQ(device.first().at(1).second, firstStamp);
+    EXPECT_EQ(device.first().value("device_id"), QStringLiteral("device-local"));
+    EXPECT_EQ(device.first().value("hlc_last"), firstStamp);
 
     // Reading back gives the same records.
     reopen();

@@ -1,7 +1,6 @@
 #include "support/store_fixture.h"
 
 #include "data/database.h"
-#include "data/db_query.h"
 #include "dart_date.h"
 
 #include <QSignalSpy>
@@ -21,7 +20,7 @@ protected:
     QList<DbRow> rows(const QString &sql, const QVariantList &args = {})
     {
         Database db = openUserDb();
-        return queryDbRows(db, sql, args);
+        return db.queryRows(sql, args);
     }
 
     DbRow observationRow(const QString &id)
