@@ -32,8 +32,7 @@ class FakeClock : public Clock
 public:
     explicit FakeClock(const QDateTime &start = QDateTime(QDate(2024, 3, 11), QTime(9, 0)))
         : _now(start.toLocalTime())
-    {
-    }
+    { }
 
     QDateTime now() const override { return _now; }
     void setNow(const QDateTime &now) { _now = now.toLocalTime(); }

@@ -6,8 +6,7 @@ namespace corvane {
 
 Preferences::Preferences(const QString &filePath)
     : _settings(filePath, QSettings::IniFormat)
-{
-}
+{ }
 
 std::optional<QString> Preferences::_text(const QString &key) const
 {

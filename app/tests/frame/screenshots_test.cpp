@@ -2,7 +2,7 @@
 #include "features/shell/desktop_shell.h"
 #include "features/shell/sidebar.h"
 #include "platform/clock.h"
-#include "platform/memory_secure_storage.h"
+#include "platform/biometrics.h"
 #include "platform/preferences.h"
 #include "security/app_lock_controller.h"
 #include "sync/lan_sync_service.h"
@@ -14,10 +14,10 @@
 #include "widgets/month_year_date_picker.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
+#include "support/store_fixture.h"
 
 #include <QDir>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -29,7 +29,7 @@ namespace {
 
 // Pictures of the frame for a person to look at; scripts/screenshots.sh runs
 // this under Xvfb. Skipped unless CORVANE_SCREENSHOT_DIR names a folder.
-class Screenshots : public ::testing::Test
+class Screenshots : public StoreFixture
 {
 protected:
     void SetUp() override
@@ -38,17 +38,15 @@ protected:
         if (out.isEmpty())
             GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
         QDir().mkpath(out);
+        StoreFixture::SetUp();
         registerBundledFonts();
-        ProfileRecord ann;
-        ann.id = QStringLiteral("p1");
-        ann.name = QStringLiteral("Ann Example");
-        ann.relation = QStringLiteral("self");
-        ReportRecord lipid;
-        lipid.id = QStringLiteral("r1");
-        lipid.profileId = ann.id;
-        lipid.title = QStringLiteral("Lipid_Profile_3f2b1c9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f");
-        lipid.collectedAt = QDateTime(QDate(2025, 11, 2), QTime(8, 0));
-        store.reload({ ann }, { lipid }, {});
+        clock.setNow(QDateTime(QDate(2026, 1, 5), QTime(9, 30)));
+        sync = std::make_unique<LanSyncService>(*store);
+        const ProfileRecord ann = addProfile(QStringLiteral("Ann Example"));
+        store->addManualPanel(QDateTime(QDate(2025, 11, 2), QTime(8, 0)), ann.id,
+                              QStringLiteral("Lipid_Profile_3f2b1c9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f"),
+                              { line(QStringLiteral("ldl"), QStringLiteral("128")),
+                                line(QStringLiteral("hdl"), QStringLiteral("52")) });
     }
 
     void build(Brightness brightness)
@@ -58,7 +56,7 @@ protected:
         window->resize(1440, 900);
         navigator = new Navigator(window.get());
         navigator->setGeometry(window->rect());
-        shell = new DesktopShell(store, lock, theme, sync, preferences, clock);
+        shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
         navigator->setHome(shell);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -72,14 +70,11 @@ protected:
     }
 
     QString out;
-    QTemporaryDir dir;
-    Preferences preferences { dir.filePath(QStringLiteral("prefs.ini")) };
-    MemorySecureStorage secure;
-    ThemeController theme { secure };
-    AppLockController lock;
-    LocalStore store;
-    LanSyncService sync { store };
-    FakeClock clock { QDateTime(QDate(2026, 1, 5), QTime(9, 30)) };
+    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
+    ThemeController theme { secureStorage };
+    UnsupportedBiometrics biometrics;
+    AppLockController lock { secureStorage, biometrics, clock };
+    std::unique_ptr<LanSyncService> sync;
     std::unique_ptr<QWidget> window;
     Navigator *navigator = nullptr;
     DesktopShell *shell = nullptr;

@@ -6,6 +6,7 @@
 #include "features/shell/sidebar.h"
 #include "features/tests/tests_screen.h"
 #include "platform/clock.h"
+#include "platform/biometrics.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/preferences.h"
 #include "security/app_lock_controller.h"
@@ -16,6 +17,7 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
+#include "support/store_fixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -38,36 +40,6 @@ public:
     int soonRequests = 0;
 };
 
-ProfileRecord profile(const QString &id, const QString &name)
-{
-    ProfileRecord p;
-    p.id = id;
-    p.name = name;
-    p.relation = QStringLiteral("self");
-    return p;
-}
-
-ObservationRecord observation(const QString &profileId, const QString &code, const QString &name)
-{
-    ObservationRecord o;
-    o.id = profileId + code;
-    o.profileId = profileId;
-    o.parameterCode = code;
-    o.parameterName = name;
-    o.valueReported = QStringLiteral("1");
-    return o;
-}
-
-ReportRecord report(const QString &profileId, const QString &title, const QDateTime &at)
-{
-    ReportRecord r;
-    r.id = title;
-    r.profileId = profileId;
-    r.title = title;
-    r.collectedAt = at;
-    return r;
-}
-
 QStringList actionTexts(const DesktopTopBar *bar)
 {
     QStringList texts;
@@ -80,15 +52,17 @@ QStringList actionTexts(const DesktopTopBar *bar)
     return texts;
 }
 
-class ShellTest : public ::testing::Test
+class ShellTest : public StoreFixture
 {
 protected:
     void SetUp() override
     {
+        StoreFixture::SetUp();
         registerBundledFonts();
         applyLumenaryTheme(Brightness::Light);
-        ASSERT_TRUE(dir.isValid());
-        store.reload({ profile(QStringLiteral("p1"), QStringLiteral("Ann")) }, {}, {});
+        syncService = std::make_unique<CountingSync>(*store);
+        ann = addProfile(QStringLiteral("Ann"));
+        clock.setNow(QDateTime(QDate(2026, 1, 5), QTime(9, 30)));
         makeShell();
     }
 
@@ -99,7 +73,7 @@ protected:
         window->resize(1300, 860);
         navigator = new Navigator(window);
         navigator->setGeometry(window->rect());
-        shell = new DesktopShell(store, lock, theme, sync, preferences, clock);
+        shell = new DesktopShell(*store, lock, theme, *syncService, preferences, clock);
         navigator->setHome(shell);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -125,16 +99,24 @@ protected:
         return nullptr;
     }
 
+    void addPanel(const ProfileRecord &profile, const QString &title, const QDateTime &at, const QStringList &codes)
+    {
+        QList<ManualObservationInput> lines;
+        for (const QString &code : codes)
+            lines.append(line(code, QStringLiteral("1")));
+        store->addManualPanel(at, profile.id, title, lines);
+    }
+
     static void settle() { QTest::qWait(0); }
 
-    QTemporaryDir dir;
-    Preferences preferences { dir.filePath(QStringLiteral("prefs.ini")) };
-    MemorySecureStorage secure;
-    ThemeController theme { secure };
-    AppLockController lock;
-    LocalStore store;
-    CountingSync sync { store };
-    FakeClock clock { QDateTime(QDate(2026, 1, 5), QTime(9, 30)) };
+    QString prefsPath() const { return root.filePath(QStringLiteral("prefs.ini")); }
+
+    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
+    ThemeController theme { secureStorage };
+    UnsupportedBiometrics biometrics;
+    AppLockController lock { secureStorage, biometrics, clock };
+    std::unique_ptr<CountingSync> syncService;
+    ProfileRecord ann;
     QWidget *window = nullptr;
     Navigator *navigator = nullptr;
     DesktopShell *shell = nullptr;
@@ -210,21 +192,20 @@ TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)
     watch(shell->page(7));
     watch(shell->page(4));
     shell->refresh();
-    EXPECT_EQ(sync.soonRequests, 1);
+    EXPECT_EQ(syncService->soonRequests, 1);
     EXPECT_EQ(calls, QStringList { QStringLiteral("Records:rebuild") });
     settle();
     EXPECT_EQ(calls, (QStringList { "Records:rebuild", "Habits:load", "Today:load" }));
 
     // A change of the sync status rebuilds the shell and its pages too.
     calls.clear();
-    Q_EMIT sync.changed();
+    Q_EMIT syncService->changed();
     EXPECT_EQ(calls, QStringList { QStringLiteral("Records:rebuild") });
 }
 
 TEST_F(ShellTest, FamilyModeReplacesThePagesAndReturnsToThePageShownBefore)
 {
-    store.reload({ profile(QStringLiteral("p1"), QStringLiteral("Ann")), profile(QStringLiteral("p2"), QStringLiteral("bo")) },
-                 {}, {});
+    const ProfileRecord bo = addProfile(QStringLiteral("bo"));
     item(QStringLiteral("Visits"))->click();
     const QPointer<QWidget> oldVisits = shell->page(9);
 
@@ -240,12 +221,12 @@ TEST_F(ShellTest, FamilyModeReplacesThePagesAndReturnsToThePageShownBefore)
     // The family page switches the profile, then runs its change callback.
     auto *family = qobject_cast<FamilyScreen *>(shell->currentPage());
     ASSERT_NE(family, nullptr);
-    store.switchProfile(QStringLiteral("p2"));
+    store->switchProfile(bo.id);
     family->onChanged();
     EXPECT_FALSE(shell->familyMode());
     EXPECT_EQ(shell->pageIndex(), 9);
     EXPECT_NE(shell->page(9), nullptr);
-    EXPECT_EQ(sync.soonRequests, 1);
+    EXPECT_EQ(syncService->soonRequests, 1);
     EXPECT_EQ(shell->sidebar()->state().profileName, QStringLiteral("bo"));
     EXPECT_EQ(shell->sidebar()->state().profileInitial, QStringLiteral("B"));
 
@@ -286,45 +267,61 @@ TEST_F(ShellTest, CollapsedSidebarIsRememberedAcrossRestarts)
 
 TEST_F(ShellTest, SubtitlesFollowTheActiveProfilesData)
 {
+    const auto subtitleOf = [this](int page) {
+        shell->selectPage(page);
+        return shell->topBar()->subtitle();
+    };
+    EXPECT_EQ(subtitleOf(0), QStringLiteral("Add a report to start tracking"));
+    EXPECT_EQ(subtitleOf(3), QStringLiteral("0 parameters tracked for Ann · grouped by body system"));
+    EXPECT_EQ(subtitleOf(1), QStringLiteral("Monday, 5 January · Ann"));
+    EXPECT_EQ(subtitleOf(5), QStringLiteral("Things reports and prescriptions don’t say · Ann"));
+    EXPECT_EQ(subtitleOf(7), QStringLiteral("Habits for Ann · progress counted in days, never streaks"));
+
     const QDateTime march(QDate(2024, 3, 1), QTime(8, 0));
+    const ProfileRecord bo = addProfile(QStringLiteral("Bo"));
+    addPanel(ann, QStringLiteral("Old"), march, { QStringLiteral("ldl") });
+    addPanel(ann, QStringLiteral("Lipid_Panel__2024"), march.addDays(3), { QStringLiteral("ldl"), QStringLiteral("hdl") });
+    addPanel(bo, QStringLiteral("Other"), march.addDays(9), { QStringLiteral("tsh") });
+    EXPECT_EQ(subtitleOf(0), QStringLiteral("Latest report · Lipid Panel 2024 · 2 parameters tracked"));
+    EXPECT_EQ(subtitleOf(2), QStringLiteral("2 parameters tracked for Ann · grouped by body system"));
+    store->switchProfile(bo.id);
+    EXPECT_EQ(subtitleOf(0), QStringLiteral("Latest report · Other · 1 parameters tracked"));
+}
+
+TEST_F(ShellTest, WithoutAnyProfileTheShellNamesNobody)
+{
+    // Only a full wipe empties the profile list; a fresh store stands in for it.
+    QTemporaryDir emptyRoot;
+    ASSERT_TRUE(emptyRoot.isValid());
+    LocalStore empty(StoreEnvironment { .secureStorage = secureStorage,
+                                        .clock = clock,
+                                        .documentsDir = emptyRoot.path(),
+                                        .appSupportDir = emptyRoot.path(),
+                                        .attachmentTempDir = emptyRoot.filePath(QStringLiteral("tmp")) });
+    empty.open();
+    CountingSync emptySync(empty);
+    DesktopShell bare(empty, lock, theme, emptySync, preferences, clock);
     const struct
     {
-        QList<ProfileRecord> profiles;
-        QList<ReportRecord> reports;
-        QList<ObservationRecord> observations;
         int page;
-        QString expected;
+        QString subtitle;
     } cases[] = {
-        { { profile("p1", "Ann") }, {}, {}, 0, "Add a report to start tracking" },
-        { { profile("p1", "Ann") }, {}, {}, 3, "0 parameters tracked for Ann · grouped by body system" },
-        { { profile("p1", "Ann") },
-          {},
-          { observation("p1", "ldl", "LDL"), observation("p1", "ldl", "LDL"), observation("p2", "hdl", "HDL") },
-          0,
-          "1 parameters tracked" },
-        { { profile("p1", "Ann") },
-          { report("p1", "Old", march), report("p1", "Lipid_Panel__2024", march.addDays(3)),
-            report("p2", "Other", march.addDays(9)) },
-          { observation("p1", "ldl", "LDL"), observation("p1", "hdl", "HDL") },
-          0,
-          "Latest report · Lipid Panel 2024 · 2 parameters tracked" },
-        { { profile("p1", "Ann") }, {}, {}, 1, "Monday, 5 January · Ann" },
-        { { profile("p1", "Ann") }, {}, {}, 7, "Habits for Ann · progress counted in days, never streaks" },
-        { { profile("p1", "Ann") }, {}, {}, 5, "Things reports and prescriptions don’t say · Ann" },
-        { {}, {}, {}, 1, "Monday, 5 January · Profile" },
-        { {}, {}, {}, 2, "0 parameters tracked · grouped by body system" },
-        { {}, {}, {}, 4, "Reports, doctor visits and documents" },
-        { {}, {}, {}, 5, "Things reports and prescriptions don’t say" },
-        { {}, {}, {}, 7, "Habits for you · progress counted in days, never streaks" },
+        { 1, "Monday, 5 January · Profile" },
+        { 2, "0 parameters tracked · grouped by body system" },
+        { 4, "Reports, doctor visits and documents" },
+        { 5, "Things reports and prescriptions don’t say" },
+        { 7, "Habits for you · progress counted in days, never streaks" },
     };
     for (const auto &c : cases) {
-        store.reload(c.profiles, c.reports, c.observations);
-        shell->selectPage(c.page);
-        EXPECT_EQ(shell->topBar()->subtitle(), c.expected) << c.page;
+        bare.selectPage(c.page);
+        EXPECT_EQ(bare.topBar()->subtitle(), c.subtitle) << c.page;
     }
-    EXPECT_EQ(shell->sidebar()->state().profileName, QStringLiteral("Profile"));
-    EXPECT_EQ(shell->sidebar()->state().profileInitial, QStringLiteral("?"));
-    store.reload({ profile(QStringLiteral("p1"), QString()) }, {}, {});
+    EXPECT_EQ(bare.sidebar()->state().profileName, QStringLiteral("Profile"));
+    EXPECT_EQ(bare.sidebar()->state().profileInitial, QStringLiteral("?"));
+
+    // A profile with an empty name shows "?" too.
+    const ProfileRecord blank = store->createProfile({ .name = QString(), .relation = QStringLiteral("self") });
+    store->switchProfile(blank.id);
     shell->rebuild();
     EXPECT_EQ(shell->sidebar()->state().profileInitial, QStringLiteral("?"));
     EXPECT_EQ(shell->sidebar()->profileSwitcher()->accessibleName(), QStringLiteral("Switch profile · "));
@@ -332,25 +329,28 @@ TEST_F(ShellTest, SubtitlesFollowTheActiveProfilesData)
 
 TEST_F(ShellTest, ChartOpenerFindsTheActiveProfilesCodeByCodeOrNameInAnyCase)
 {
-    store.reload({ profile("p1", "Ann"), profile("p2", "Bo") },
-                 {},
-                 { observation("p2", "chol_other", "Total Cholesterol"), observation("p1", "chol", "Total Cholesterol"),
-                   observation("p1", "ldl", "LDL Cholesterol") });
+    const ProfileRecord bo = addProfile(QStringLiteral("Bo"));
+    const QDateTime at(QDate(2024, 3, 1), QTime(8, 0));
+    addPanel(bo, QStringLiteral("Bo's"), at, { QStringLiteral("Chol") });
+    addPanel(ann, QStringLiteral("Ann's"), at.addDays(1), { QStringLiteral("chol"), QStringLiteral("ldl") });
     const struct
     {
         QString text;
         QString code;
     } cases[] = {
-        { "total cholesterol", "chol" }, { "ldl", "ldl" }, { "LDL Cholesterol", "ldl" }, { "Ferritin", "Ferritin" },
+        // Without a catalogue a reading's name is its code.
+        { "CHOL", "chol" }, { "ldl", "ldl" }, { "Ferritin", "Ferritin" },
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(DesktopShell::chartCodeFor(store, c.text), c.code) << c.text.toStdString();
+        EXPECT_EQ(DesktopShell::chartCodeFor(*store, c.text), c.code) << c.text.toStdString();
         shell->openChart(c.text);
         EXPECT_EQ(shell->pageIndex(), 3);
         auto *tests = qobject_cast<TestsScreen *>(shell->currentPage());
         ASSERT_NE(tests, nullptr);
         EXPECT_EQ(tests->initialCode(), c.code);
     }
+    store->switchProfile(bo.id);
+    EXPECT_EQ(DesktopShell::chartCodeFor(*store, QStringLiteral("chol")), QStringLiteral("Chol"));
 }
 
 TEST_F(ShellTest, NewHabitGoesToTheHabitsPageOnlyFromThere)
@@ -396,15 +396,15 @@ TEST_F(ShellTest, AddReportChooserOpensThePickedPageAndRefreshesWhenItCloses)
     choose(QStringLiteral("Cancel"));
     settle();
     EXPECT_TRUE(navigator->routes().isEmpty());
-    EXPECT_EQ(sync.soonRequests, 0);
+    EXPECT_EQ(syncService->soonRequests, 0);
 
     choose(QStringLiteral("Review PDF"));
     auto *page = qobject_cast<PageRoute *>(navigator->top());
     ASSERT_NE(page, nullptr);
     EXPECT_NE(qobject_cast<ReportReviewScreen *>(page->page()), nullptr);
-    EXPECT_EQ(sync.soonRequests, 0);
+    EXPECT_EQ(syncService->soonRequests, 0);
     QTest::keyClick(page, Qt::Key_Escape);
-    EXPECT_EQ(sync.soonRequests, 1);
+    EXPECT_EQ(syncService->soonRequests, 1);
 }
 
 TEST_F(ShellTest, EveryControlIsReachableByKeyboardAndNamed)
