@@ -5,6 +5,7 @@
 #include "theme/material_icons.h"
 #include "theme/scroll_behavior.h"
 #include "widgets/card.h"
+#include "widgets/pressable.h"
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
@@ -43,20 +44,17 @@ protected:
 };
 
 // One option of the sheet: its label and, for the current value, a check.
-class OptionRow : public QAbstractButton
+class OptionRow : public Pressable
 {
 public:
     OptionRow(const QString &text, bool current, QWidget *parent)
-        : QAbstractButton(parent)
+        : Pressable(parent)
         , _current(current)
     {
         setText(text);
         setAccessibleName(text);
         setCheckable(true);
         setChecked(current);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         setMinimumHeight(kRowHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QFont f = font();
@@ -89,15 +87,6 @@ protected:
             const QPixmap check = renderGlyph(Glyph::Check, LumenaryColors::teal(), 22, devicePixelRatioF());
             painter.drawPixmap(inner.right() - 22, (height() - 22) / 2, check);
         }
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
     }
 
 private:

@@ -9,7 +9,6 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -46,11 +45,6 @@ constexpr Entry kEntries[] = {
     { "You", "Health profile", 11, Glyph::FavoriteBorder, GlyphStyle::Filled, Glyph::Favorite },
 };
 
-bool activates(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)
 {
     painter.setPen(QPen(LumenaryColors::teal(), 2));
@@ -71,7 +65,7 @@ TextLabel *sectionLabel(const QString &text, QWidget *parent)
 
 NavItem::NavItem(Glyph icon, GlyphStyle iconStyle, Glyph selectedIcon, const QString &label, int pageIndex,
                  QWidget *parent)
-    : QAbstractButton(parent)
+    : Pressable(parent)
     , _icon(icon)
     , _iconStyle(iconStyle)
     , _selectedIcon(selectedIcon)
@@ -79,9 +73,6 @@ NavItem::NavItem(Glyph icon, GlyphStyle iconStyle, Glyph selectedIcon, const QSt
 {
     setText(label);
     setAccessibleName(label);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     setFixedHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -135,21 +126,9 @@ void NavItem::paintEvent(QPaintEvent *)
                      QFontMetrics(f).elidedText(text(), Qt::ElideRight, textBox.width()));
 }
 
-void NavItem::keyPressEvent(QKeyEvent *event)
-{
-    if (activates(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 ProfileSwitcher::ProfileSwitcher(QWidget *parent)
-    : QAbstractButton(parent)
+    : Pressable(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -225,15 +204,6 @@ void ProfileSwitcher::paintEvent(QPaintEvent *)
                      QFontMetrics(nameFont).elidedText(_name, Qt::ElideRight, static_cast<int>(textWidth)));
     painter.drawPixmap(width() - 12 - 16, (height() - 16) / 2,
                        renderGlyph(Glyph::UnfoldMore, LumenaryColors::inkMuted(), 16, devicePixelRatioF()));
-}
-
-void ProfileSwitcher::keyPressEvent(QKeyEvent *event)
-{
-    if (activates(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 Sidebar::Sidebar(QWidget *parent)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "theme/material_icons.h"
+#include "widgets/pressable.h"
 
-#include <QAbstractButton>
 #include <QFrame>
 #include <QList>
 
@@ -24,7 +24,7 @@ struct SidebarState
 };
 
 // One navigation entry: its icon, and its label unless the rail is collapsed.
-class NavItem : public QAbstractButton
+class NavItem : public Pressable
 {
     Q_OBJECT
 
@@ -42,7 +42,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Glyph _icon;
@@ -54,7 +53,7 @@ private:
 };
 
 // The profile switcher: the avatar, and when expanded the name in a card.
-class ProfileSwitcher : public QAbstractButton
+class ProfileSwitcher : public Pressable
 {
     Q_OBJECT
 
@@ -69,7 +68,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString _name;
