@@ -2,7 +2,7 @@
 
 namespace corvane {
 
-Brightness LumenaryColors::_brightness = Brightness::Light;
+Brightness LumenaryColors::_brightness = Brightness::light;
 
 const std::array<LumenaryColors::TokenValue, LumenaryColors::tokenCount> &LumenaryColors::table()
 {
@@ -48,7 +48,7 @@ void LumenaryColors::setBrightness(Brightness brightness)
 QColor LumenaryColors::color(Token token, Brightness brightness)
 {
     const TokenValue &value = table()[static_cast<std::size_t>(token)];
-    return QColor::fromRgba(brightness == Brightness::Dark ? value.dark : value.light);
+    return QColor::fromRgba(brightness == Brightness::dark ? value.dark : value.light);
 }
 
 QColor LumenaryColors::color(Token token)
@@ -58,7 +58,7 @@ QColor LumenaryColors::color(Token token)
 
 QColor LumenaryColors::onAccent(Brightness brightness)
 {
-    return brightness == Brightness::Dark ? QColor::fromRgba(0xFF04201C) : QColor(Qt::white);
+    return brightness == Brightness::dark ? QColor::fromRgba(0xFF04201C) : QColor(Qt::white);
 }
 
 QList<BoxShadow> LumenaryChartColors::cardShadow()

@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-enum class Brightness { Light, Dark };
+enum class Brightness { light, dark };
 
 // The named colour tokens every screen draws with. One process-wide
 // brightness picks the light or the dark value of each token.
@@ -56,7 +56,7 @@ public:
 
     static Brightness brightness();
     static void setBrightness(Brightness brightness);
-    static bool isDark() { return brightness() == Brightness::Dark; }
+    static bool isDark() { return brightness() == Brightness::dark; }
 
     static QColor color(Token token);
     static QColor color(Token token, Brightness brightness);

@@ -33,8 +33,8 @@ SystemBrightness::SystemBrightness(bool useDesktopPortal, QObject *parent)
 {
     // Taken before the app installs its own palette, which would otherwise
     // read back as the system's.
-    _paletteBrightness = QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::Dark
-                                                                                                  : Brightness::Light;
+    _paletteBrightness = QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
+                                                                                                  : Brightness::light;
     if (!useDesktopPortal)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -54,9 +54,9 @@ std::optional<Brightness> SystemBrightness::fromPortalColorScheme(uint value)
 {
     switch (value) {
     case 1:
-        return Brightness::Dark;
+        return Brightness::dark;
     case 2:
-        return Brightness::Light;
+        return Brightness::light;
     default:
         return std::nullopt;
     }

@@ -36,7 +36,7 @@ private Q_SLOTS:
 private:
     void _readPortal();
 
-    Brightness _paletteBrightness = Brightness::Light;
+    Brightness _paletteBrightness = Brightness::light;
     std::optional<Brightness> _portal;
 };
 

@@ -34,11 +34,11 @@ void ThemeController::setMode(ThemeMode mode)
 QString ThemeController::modeToText(ThemeMode mode)
 {
     switch (mode) {
-    case ThemeMode::Light:
+    case ThemeMode::light:
         return QStringLiteral("light");
-    case ThemeMode::Dark:
+    case ThemeMode::dark:
         return QStringLiteral("dark");
-    case ThemeMode::System:
+    case ThemeMode::system:
         break;
     }
     return QStringLiteral("system");
@@ -47,20 +47,20 @@ QString ThemeController::modeToText(ThemeMode mode)
 ThemeMode ThemeController::modeFromText(const std::optional<QString> &text)
 {
     if (text == QLatin1String("light"))
-        return ThemeMode::Light;
+        return ThemeMode::light;
     if (text == QLatin1String("dark"))
-        return ThemeMode::Dark;
-    return ThemeMode::System;
+        return ThemeMode::dark;
+    return ThemeMode::system;
 }
 
 Brightness ThemeController::effectiveBrightness(ThemeMode mode, Brightness system)
 {
     switch (mode) {
-    case ThemeMode::Light:
-        return Brightness::Light;
-    case ThemeMode::Dark:
-        return Brightness::Dark;
-    case ThemeMode::System:
+    case ThemeMode::light:
+        return Brightness::light;
+    case ThemeMode::dark:
+        return Brightness::dark;
+    case ThemeMode::system:
         break;
     }
     return system;

@@ -9,7 +9,7 @@ namespace corvane {
 
 class SecureStorage;
 
-enum class ThemeMode { System, Light, Dark };
+enum class ThemeMode { system, light, dark };
 
 // The user's choice of light, dark or the system's brightness, kept in
 // secure storage with the other settings of the app frame.
@@ -40,7 +40,7 @@ Q_SIGNALS:
 
 private:
     SecureStorage &_storage;
-    ThemeMode _mode = ThemeMode::System;
+    ThemeMode _mode = ThemeMode::system;
 };
 
 } // namespace corvane

@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-enum class DoseWaitMode { Countdown, Stopwatch };
+enum class DoseWaitMode { countdown, stopwatch };
 
 // Stand-in for the dose-wait controller while it is being built: no clock
 // ever runs.
@@ -23,7 +23,7 @@ public:
     }
 
     // The clock the header chip shows.
-    DoseWaitMode headerMode() const { return DoseWaitMode::Countdown; }
+    DoseWaitMode headerMode() const { return DoseWaitMode::countdown; }
     bool isRunning() const { return false; }
 
 Q_SIGNALS:

@@ -396,28 +396,28 @@ QString DesktopShell::pageTitle(int index, bool familyMode)
 TopMode DesktopShell::topModeFor(int index, bool familyMode)
 {
     if (familyMode)
-        return TopMode::Family;
+        return TopMode::family;
     switch (index) {
     case 1:
-        return TopMode::Today;
+        return TopMode::today;
     case 4:
-        return TopMode::Records;
+        return TopMode::records;
     case 5:
-        return TopMode::Notes;
+        return TopMode::notes;
     case 6:
-        return TopMode::CareMedicine;
+        return TopMode::careMedicine;
     case 7:
-        return TopMode::Habits;
+        return TopMode::habits;
     case 8:
-        return TopMode::CareReminder;
+        return TopMode::careReminder;
     case 9:
-        return TopMode::CareVisit;
+        return TopMode::careVisit;
     case 10:
-        return TopMode::CareDoctor;
+        return TopMode::careDoctor;
     case 11:
-        return TopMode::Health;
+        return TopMode::health;
     default:
-        return TopMode::AddReport;
+        return TopMode::addReport;
     }
 }
 

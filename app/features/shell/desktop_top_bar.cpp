@@ -87,36 +87,36 @@ void DesktopTopBar::_buildActions()
         _actionRow->addWidget(button);
     };
     switch (_mode) {
-    case TopMode::AddReport:
+    case TopMode::addReport:
         add(ButtonKind::Ink, QStringLiteral("Add report"), Glyph::Add, &DesktopTopBar::addReport);
         break;
-    case TopMode::Records:
+    case TopMode::records:
         add(ButtonKind::Outline, QStringLiteral("Add visit"), Glyph::EventNote, &DesktopTopBar::addRecordVisit);
         add(ButtonKind::Ink, QStringLiteral("Add report"), Glyph::Add, &DesktopTopBar::addReport);
         break;
-    case TopMode::Health:
+    case TopMode::health:
         add(ButtonKind::Outline, QStringLiteral("Settings"), Glyph::Settings, &DesktopTopBar::openSettings);
         break;
-    case TopMode::Family:
+    case TopMode::family:
         add(ButtonKind::Ink, QStringLiteral("Add family member"), Glyph::Add, &DesktopTopBar::addFamilyMember);
         break;
-    case TopMode::CareMedicine:
+    case TopMode::careMedicine:
         add(ButtonKind::Ink, QStringLiteral("Add medicine"), Glyph::Add, &DesktopTopBar::addMedicine);
         break;
-    case TopMode::CareReminder:
+    case TopMode::careReminder:
         add(ButtonKind::Ink, QStringLiteral("Add reminder"), Glyph::Add, &DesktopTopBar::addReminder);
         break;
-    case TopMode::CareVisit:
+    case TopMode::careVisit:
         add(ButtonKind::Ink, QStringLiteral("Add visit"), Glyph::Add, &DesktopTopBar::addVisit);
         break;
-    case TopMode::CareDoctor:
+    case TopMode::careDoctor:
         add(ButtonKind::Ink, QStringLiteral("Add doctor"), Glyph::Add, &DesktopTopBar::addDoctor);
         break;
-    case TopMode::Today:
-    case TopMode::Habits:
+    case TopMode::today:
+    case TopMode::habits:
         add(ButtonKind::Filled, QStringLiteral("New habit"), Glyph::Add, &DesktopTopBar::newHabit);
         break;
-    case TopMode::Notes:
+    case TopMode::notes:
         _actionRow->addWidget(_notesSearch);
         _notesSearch->show();
         add(ButtonKind::FilledInk, QStringLiteral("New note"), Glyph::Add, &DesktopTopBar::newNote);

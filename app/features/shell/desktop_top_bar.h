@@ -11,17 +11,17 @@ class TextLabel;
 
 // Which set of actions the top bar offers.
 enum class TopMode {
-    AddReport,
-    Records,
-    Health,
-    Family,
-    CareMedicine,
-    CareReminder,
-    CareVisit,
-    CareDoctor,
-    Today,
-    Habits,
-    Notes,
+    addReport,
+    records,
+    health,
+    family,
+    careMedicine,
+    careReminder,
+    careVisit,
+    careDoctor,
+    today,
+    habits,
+    notes,
 };
 
 // The bar above the current page: its title and subtitle, the dose-wait chip
@@ -61,7 +61,7 @@ private:
     TextLabel *_subtitle;
     QHBoxLayout *_actionRow;
     QLineEdit *_notesSearch;
-    TopMode _mode = TopMode::AddReport;
+    TopMode _mode = TopMode::addReport;
     bool _built = false;
 };
 

@@ -23,7 +23,7 @@ public:
     void add() { _called(QStringLiteral("add")); }
     void openTool(DoseWaitMode mode)
     {
-        _called(mode == DoseWaitMode::Countdown ? QStringLiteral("openTool:countdown")
+        _called(mode == DoseWaitMode::countdown ? QStringLiteral("openTool:countdown")
                                                 : QStringLiteral("openTool:stopwatch"));
     }
 };

@@ -84,8 +84,8 @@ protected:
 
 TEST_F(Screenshots, ShellDialogAndSheet)
 {
-    for (const Brightness b : { Brightness::Light, Brightness::Dark }) {
-        const QString tag = b == Brightness::Light ? QStringLiteral("light") : QStringLiteral("dark");
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        const QString tag = b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
         build(b);
         save(QStringLiteral("shell-%1-expanded").arg(tag));
         shell->selectPage(5);
@@ -140,9 +140,9 @@ TEST_F(Screenshots, ShellDialogAndSheet)
         shell->openAdd();
     }
     // Switching the theme while the window is up, as the settings page does.
-    applyLumenaryTheme(Brightness::Light);
+    applyLumenaryTheme(Brightness::light);
     shell->selectPage(11);
     save(QStringLiteral("shell-live-light"));
-    applyLumenaryTheme(Brightness::Dark);
+    applyLumenaryTheme(Brightness::dark);
     save(QStringLiteral("shell-live-dark"));
 }

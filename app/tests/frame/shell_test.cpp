@@ -59,7 +59,7 @@ protected:
     {
         StoreFixture::SetUp();
         registerBundledFonts();
-        applyLumenaryTheme(Brightness::Light);
+        applyLumenaryTheme(Brightness::light);
         syncService = std::make_unique<CountingSync>(*store);
         ann = addProfile(QStringLiteral("Ann"));
         clock.setNow(QDateTime(QDate(2026, 1, 5), QTime(9, 30)));
@@ -159,7 +159,7 @@ TEST_F(ShellTest, SidebarEntriesShowTheirPageTitleAndActions)
     }
     // The all-tests page has a title but no entry.
     EXPECT_EQ(DesktopShell::pageTitle(2, false), QStringLiteral("All tests"));
-    EXPECT_EQ(DesktopShell::topModeFor(2, false), TopMode::AddReport);
+    EXPECT_EQ(DesktopShell::topModeFor(2, false), TopMode::addReport);
 }
 
 TEST_F(ShellTest, SelectingNotesTodayOrHabitsReloadsThatPageAfterTheFrame)

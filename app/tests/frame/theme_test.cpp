@@ -21,7 +21,7 @@ namespace {
 class BrightnessGuard
 {
 public:
-    ~BrightnessGuard() { LumenaryColors::setBrightness(Brightness::Light); }
+    ~BrightnessGuard() { LumenaryColors::setBrightness(Brightness::light); }
 };
 
 } // namespace
@@ -54,10 +54,10 @@ TEST(LumenaryColors, EveryTokenHasAnOpaqueLightAndDarkValueInDeclarationOrder)
         { &LumenaryColors::untested, 0xFF9A968C, 0xFF8A8680 },
     };
     for (const Case &c : cases) {
-        LumenaryColors::setBrightness(Brightness::Light);
+        LumenaryColors::setBrightness(Brightness::light);
         EXPECT_EQ(c.accessor().rgba(), c.light);
         EXPECT_FALSE(LumenaryColors::isDark());
-        LumenaryColors::setBrightness(Brightness::Dark);
+        LumenaryColors::setBrightness(Brightness::dark);
         EXPECT_EQ(c.accessor().rgba(), c.dark);
         EXPECT_TRUE(LumenaryColors::isDark());
     }
@@ -66,7 +66,7 @@ TEST(LumenaryColors, EveryTokenHasAnOpaqueLightAndDarkValueInDeclarationOrder)
 TEST(LumenaryTheme, BothStyleSheetsNameOnlyRealColours)
 {
     BrightnessGuard guard;
-    for (const Brightness b : { Brightness::Light, Brightness::Dark }) {
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
         const QString sheet = LumenaryTheme(b).styleSheet();
         EXPECT_FALSE(sheet.contains(QRegularExpression(QStringLiteral("\\{[A-Za-z]+\\}"))))
             << "unfilled token in the sheet";
@@ -79,30 +79,30 @@ TEST(LumenaryTheme, BothStyleSheetsNameOnlyRealColours)
 TEST(LumenaryTheme, InstalledThemeShowsTooltipsAfterFourHundredMilliseconds)
 {
     BrightnessGuard guard;
-    applyLumenaryTheme(Brightness::Dark);
+    applyLumenaryTheme(Brightness::dark);
     EXPECT_TRUE(LumenaryColors::isDark());
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), LumenaryColors::paper());
-    applyLumenaryTheme(Brightness::Light);
+    applyLumenaryTheme(Brightness::light);
 }
 
 TEST(LumenaryTheme, BuildingAThemeLeavesItsBrightnessBehind)
 {
     BrightnessGuard guard;
-    lumenaryTheme(Brightness::Light);
-    lumenaryTheme(Brightness::Dark);
+    lumenaryTheme(Brightness::light);
+    lumenaryTheme(Brightness::dark);
     EXPECT_TRUE(LumenaryColors::isDark());
     EXPECT_EQ(LumenaryColors::surface().rgba(), 0xFF121212u);
-    lumenaryTheme(Brightness::Light);
+    lumenaryTheme(Brightness::light);
     EXPECT_FALSE(LumenaryColors::isDark());
 }
 
 TEST(LumenaryTheme, CardShadowIsEmptyInLightAndTwoShadowsInDark)
 {
     BrightnessGuard guard;
-    LumenaryColors::setBrightness(Brightness::Light);
+    LumenaryColors::setBrightness(Brightness::light);
     EXPECT_TRUE(LumenaryChartColors::cardShadow().isEmpty());
-    LumenaryColors::setBrightness(Brightness::Dark);
+    LumenaryColors::setBrightness(Brightness::dark);
     const QList<BoxShadow> expected {
         { QColor::fromRgba(0x99000000), QPointF(0, 12), 28 },
         { QColor::fromRgba(0x66000000), QPointF(0, 3), 10 },
@@ -127,19 +127,19 @@ TEST(ThemeController, LoadsOnlyExactModeTexts)
         std::optional<QString> stored;
         ThemeMode expected;
     } cases[] = {
-        { std::nullopt, ThemeMode::System },
-        { QStringLiteral("light"), ThemeMode::Light },
-        { QStringLiteral("dark"), ThemeMode::Dark },
-        { QStringLiteral("system"), ThemeMode::System },
-        { QStringLiteral("Dark"), ThemeMode::System },
-        { QStringLiteral(" light"), ThemeMode::System },
-        { QString(), ThemeMode::System },
+        { std::nullopt, ThemeMode::system },
+        { QStringLiteral("light"), ThemeMode::light },
+        { QStringLiteral("dark"), ThemeMode::dark },
+        { QStringLiteral("system"), ThemeMode::system },
+        { QStringLiteral("Dark"), ThemeMode::system },
+        { QStringLiteral(" light"), ThemeMode::system },
+        { QString(), ThemeMode::system },
     };
     for (const auto &c : cases) {
         MemorySecureStorage storage;
         ThemeController controller(storage);
         // Start from a mode other than the expected one, so that load must change it.
-        controller.setMode(c.expected == ThemeMode::Light ? ThemeMode::Dark : ThemeMode::Light);
+        controller.setMode(c.expected == ThemeMode::light ? ThemeMode::dark : ThemeMode::light);
         if (c.stored)
             storage.write(ThemeController::storageKey, *c.stored);
         else
@@ -156,18 +156,18 @@ TEST(ThemeController, SetModePersistsAndSurvivesAFailedWrite)
     MemorySecureStorage storage;
     {
         ThemeController controller(storage);
-        EXPECT_EQ(controller.mode(), ThemeMode::System);
-        controller.setMode(ThemeMode::Dark);
+        EXPECT_EQ(controller.mode(), ThemeMode::system);
+        controller.setMode(ThemeMode::dark);
     }
     EXPECT_EQ(storage.read(ThemeController::storageKey), QStringLiteral("dark"));
     ThemeController reloaded(storage);
     reloaded.load();
-    EXPECT_EQ(reloaded.mode(), ThemeMode::Dark);
+    EXPECT_EQ(reloaded.mode(), ThemeMode::dark);
 
     storage.setAvailable(false);
     QSignalSpy spy(&reloaded, &ThemeController::changed);
-    EXPECT_NO_THROW(reloaded.setMode(ThemeMode::Light));
-    EXPECT_EQ(reloaded.mode(), ThemeMode::Light);
+    EXPECT_NO_THROW(reloaded.setMode(ThemeMode::light));
+    EXPECT_EQ(reloaded.mode(), ThemeMode::light);
     EXPECT_EQ(spy.count(), 1);
     // A read failure is the caller's to report.
     EXPECT_THROW(reloaded.load(), StateError);
@@ -175,13 +175,13 @@ TEST(ThemeController, SetModePersistsAndSurvivesAFailedWrite)
 
 TEST(ThemeController, EffectiveBrightnessFollowsTheSystemOnlyInSystemMode)
 {
-    for (const Brightness system : { Brightness::Light, Brightness::Dark }) {
-        EXPECT_EQ(ThemeController::effectiveBrightness(ThemeMode::System, system), system);
-        EXPECT_EQ(ThemeController::effectiveBrightness(ThemeMode::Light, system), Brightness::Light);
-        EXPECT_EQ(ThemeController::effectiveBrightness(ThemeMode::Dark, system), Brightness::Dark);
+    for (const Brightness system : { Brightness::light, Brightness::dark }) {
+        EXPECT_EQ(ThemeController::effectiveBrightness(ThemeMode::system, system), system);
+        EXPECT_EQ(ThemeController::effectiveBrightness(ThemeMode::light, system), Brightness::light);
+        EXPECT_EQ(ThemeController::effectiveBrightness(ThemeMode::dark, system), Brightness::dark);
     }
-    EXPECT_EQ(SystemBrightness::fromPortalColorScheme(1), Brightness::Dark);
-    EXPECT_EQ(SystemBrightness::fromPortalColorScheme(2), Brightness::Light);
+    EXPECT_EQ(SystemBrightness::fromPortalColorScheme(1), Brightness::dark);
+    EXPECT_EQ(SystemBrightness::fromPortalColorScheme(2), Brightness::light);
     EXPECT_EQ(SystemBrightness::fromPortalColorScheme(0), std::nullopt);
     EXPECT_EQ(SystemBrightness::fromPortalColorScheme(7), std::nullopt);
 }

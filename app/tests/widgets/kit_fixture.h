@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         corvane::registerBundledFonts();
-        corvane::applyLumenaryTheme(corvane::Brightness::Light);
+        corvane::applyLumenaryTheme(corvane::Brightness::light);
         window.resize(1000, 700);
         navigator = new corvane::Navigator(&window);
         navigator->setGeometry(window.rect());
