@@ -16,8 +16,7 @@ public:
     explicit LanSyncService(LocalStore &store, QObject *parent = nullptr)
         : QObject(parent)
         , _store(store)
-    {
-    }
+    { }
 
     // A quiet sync two seconds after the last request; nothing without a hub.
     virtual void scheduleSyncSoon() { }

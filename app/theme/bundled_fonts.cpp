@@ -20,9 +20,9 @@ void registerBundledFonts()
     done = true;
     initAssetResources();
     static const char *const files[] = {
-        ":/assets/fonts/Manrope-Regular.ttf",  ":/assets/fonts/Manrope-SemiBold.ttf",
-        ":/assets/fonts/Manrope-Bold.ttf",     ":/assets/fonts/Fraunces-SemiBold.ttf",
-        ":/assets/fonts/DejaVuSerif.ttf",      ":/assets/fonts/DejaVuSerif-Bold.ttf",
+        ":/assets/fonts/Manrope-Regular.ttf",       ":/assets/fonts/Manrope-SemiBold.ttf",
+        ":/assets/fonts/Manrope-Bold.ttf",          ":/assets/fonts/Fraunces-SemiBold.ttf",
+        ":/assets/fonts/DejaVuSerif.ttf",           ":/assets/fonts/DejaVuSerif-Bold.ttf",
         ":/assets/icons/MaterialIcons-Regular.ttf",
     };
     for (const char *file : files) {

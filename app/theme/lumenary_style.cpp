@@ -6,8 +6,7 @@ namespace corvane {
 
 LumenaryStyle::LumenaryStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-{
-}
+{ }
 
 int LumenaryStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                              QStyleHintReturn *returnData) const

@@ -42,8 +42,7 @@ class LumenaryTheme
 public:
     explicit LumenaryTheme(Brightness brightness)
         : _brightness(brightness)
-    {
-    }
+    { }
 
     Brightness brightness() const { return _brightness; }
     static TextStyle textStyle(TextRole role);

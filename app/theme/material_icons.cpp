@@ -21,8 +21,8 @@ QPixmap renderGlyph(Glyph glyph, const QColor &color, int size, qreal devicePixe
     // The font's em square is the icon's box; centre it in the pixmap.
     const QFontMetricsF metrics(font);
     QPainterPath path;
-    path.addText((size - metrics.horizontalAdvance(text)) / 2.0, (size - metrics.height()) / 2.0 + metrics.ascent(),
-                 font, text);
+    path.addText((size - metrics.horizontalAdvance(text)) / 2.0,
+                 (size - metrics.height()) / 2.0 + metrics.ascent(), font, text);
     if (style == GlyphStyle::Outlined) {
         painter.setPen(QPen(color, qMax(1.2, size / 14.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);

@@ -33,8 +33,9 @@ SystemBrightness::SystemBrightness(bool useDesktopPortal, QObject *parent)
 {
     // Taken before the app installs its own palette, which would otherwise
     // read back as the system's.
-    _paletteBrightness = QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
-                                                                                                  : Brightness::light;
+    _paletteBrightness = QGuiApplication::palette().color(QPalette::Window).lightness() < 128
+        ? Brightness::dark
+        : Brightness::light;
     if (!useDesktopPortal)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -76,7 +77,8 @@ void SystemBrightness::_readPortal()
         _portal = fromPortalColorScheme(scheme);
 }
 
-void SystemBrightness::_onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void SystemBrightness::_onPortalSettingChanged(const QString &group, const QString &key,
+                                               const QDBusVariant &value)
 {
     if (group != kAppearance || key != kColorScheme)
         return;

@@ -11,8 +11,7 @@ namespace corvane {
 ThemeController::ThemeController(SecureStorage &storage, QObject *parent)
     : QObject(parent)
     , _storage(storage)
-{
-}
+{ }
 
 void ThemeController::load()
 {

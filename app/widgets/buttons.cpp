@@ -49,7 +49,8 @@ bool isRestyle(const QEvent *event)
 
 } // namespace
 
-LumenaryButton::LumenaryButton(ButtonKind kind, const QString &text, std::optional<Glyph> glyph, QWidget *parent)
+LumenaryButton::LumenaryButton(ButtonKind kind, const QString &text, std::optional<Glyph> glyph,
+                               QWidget *parent)
     : QPushButton(text, parent)
     , _kind(kind)
     , _glyph(glyph)

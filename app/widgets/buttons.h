@@ -11,12 +11,12 @@
 namespace corvane {
 
 enum class ButtonKind {
-    Ink,       // filled with ink, stadium shape: the top bar's main actions
-    Outline,   // surface with a soft outline, stadium shape
-    Filled,    // the theme's filled button: teal, corners 12
+    Ink, // filled with ink, stadium shape: the top bar's main actions
+    Outline, // surface with a soft outline, stadium shape
+    Filled, // the theme's filled button: teal, corners 12
     FilledInk, // the filled button with an ink background
-    Outlined,  // the theme's outlined button
-    Text,      // teal text only
+    Outlined, // the theme's outlined button
+    Text, // teal text only
 };
 
 // A labelled button in one of the kit's styles, with an optional leading

@@ -49,8 +49,7 @@ QVariant showLumenaryDialog(QWidget *context, const QString &title, const std::o
                             QWidget *content, const LumenaryDialog::ActionsBuilder &actions,
                             int maxWidth = LumenaryDialog::defaultMaxWidth, bool showLockup = true);
 
-template<typename T>
-struct LumenarySelectOption
+template<typename T> struct LumenarySelectOption
 {
     T value;
     QString label;
@@ -127,19 +126,17 @@ private:
 
 // The field never changes itself: its owner sets the new value and label
 // from onChanged.
-template<typename T>
-class LumenarySelectField : public SelectFieldBase
+template<typename T> class LumenarySelectField : public SelectFieldBase
 {
 public:
     LumenarySelectField(const QString &label, const QString &valueLabel, const T &value,
-                        const QList<LumenarySelectOption<T>> &options, std::function<void(const T &)> onChanged,
-                        QWidget *parent = nullptr)
+                        const QList<LumenarySelectOption<T>> &options,
+                        std::function<void(const T &)> onChanged, QWidget *parent = nullptr)
         : SelectFieldBase(label, valueLabel, parent)
         , _value(value)
         , _options(options)
         , _onChanged(std::move(onChanged))
-    {
-    }
+    { }
 
     const T &value() const { return _value; }
     void setValue(const T &value, const QString &valueLabel)

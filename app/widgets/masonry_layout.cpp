@@ -80,7 +80,8 @@ int MasonryLayout::_arrange(const QRect &rect, bool apply) const
     for (QLayoutItem *item : _items) {
         if (item->isEmpty())
             continue;
-        const int column = static_cast<int>(std::min_element(heights.cbegin(), heights.cend()) - heights.cbegin());
+        const int column
+            = static_cast<int>(std::min_element(heights.cbegin(), heights.cend()) - heights.cbegin());
         const int itemHeight
             = item->hasHeightForWidth() ? item->heightForWidth(columnWidth) : item->sizeHint().height();
         if (apply) {

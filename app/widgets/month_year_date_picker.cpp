@@ -160,7 +160,8 @@ void DatePickerDialog::_rebuild()
     const QLocale locale = usLocale();
     _headline->setText(locale.toString(_selected, QStringLiteral("ddd, MMM d")));
     _modeToggle->setText(locale.toString(_month, QStringLiteral("MMMM yyyy")));
-    _modeToggle->setAccessibleName(_mode == Mode::Years ? QStringLiteral("Show days") : QStringLiteral("Show years"));
+    _modeToggle->setAccessibleName(_mode == Mode::Years ? QStringLiteral("Show days")
+                                                        : QStringLiteral("Show years"));
     _monthNav->setVisible(_mode == Mode::Days);
     while (QLayoutItem *item = _body->layout()->takeAt(0)) {
         if (QWidget *w = item->widget()) {

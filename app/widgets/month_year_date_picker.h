@@ -61,6 +61,7 @@ private:
 };
 
 std::optional<QDate> pickLumenaryDate(QWidget *context, const QDate &first, const QDate &initial,
-                                      const QDate &last, const std::optional<QString> &helpText = std::nullopt);
+                                      const QDate &last,
+                                      const std::optional<QString> &helpText = std::nullopt);
 
 } // namespace corvane

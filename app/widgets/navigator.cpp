@@ -44,7 +44,8 @@ Route::Route(Kind kind, QWidget *parent)
         setAutoFillBackground(false);
     } else {
         auto *frame = new QFrame(this);
-        frame->setObjectName(kind == Kind::Dialog ? QStringLiteral("dialogPanel") : QStringLiteral("sheetPanel"));
+        frame->setObjectName(kind == Kind::Dialog ? QStringLiteral("dialogPanel")
+                                                  : QStringLiteral("sheetPanel"));
         _panel = frame;
     }
     hide();
@@ -142,7 +143,8 @@ void Route::paintEvent(QPaintEvent *)
 
 void Route::mousePressEvent(QMouseEvent *event)
 {
-    if (_kind != Kind::Page && _barrierDismissible && !_panel->geometry().contains(event->position().toPoint())) {
+    if (_kind != Kind::Page && _barrierDismissible
+        && !_panel->geometry().contains(event->position().toPoint())) {
         dismiss();
         return;
     }
@@ -190,8 +192,7 @@ bool Route::focusNextPrevChild(bool next)
 
 Navigator::Navigator(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 Navigator::~Navigator()
 {

@@ -7,8 +7,8 @@ namespace corvane {
 
 QString displayReportTitle(const QString &raw)
 {
-    static const QRegularExpression trailingUuid = ecmaRegex(
-        QStringLiteral("[-_\\s]*[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\s*$"));
+    static const QRegularExpression trailingUuid
+        = ecmaRegex(QStringLiteral("[-_\\s]*[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\s*$"));
     static const QRegularExpression gaps = ecmaRegex(QStringLiteral("[_\\s]+"));
     const QString trimmed = trim(raw);
     if (trimmed.isEmpty())

@@ -25,8 +25,9 @@ void SearchField::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
     QPainter painter(this);
-    painter.drawPixmap(kIconInset, (height() - kIconSize) / 2,
-                       renderGlyph(Glyph::Search, LumenaryColors::inkSubtle(), kIconSize, devicePixelRatioF()));
+    painter.drawPixmap(
+        kIconInset, (height() - kIconSize) / 2,
+        renderGlyph(Glyph::Search, LumenaryColors::inkSubtle(), kIconSize, devicePixelRatioF()));
 }
 
 } // namespace corvane

@@ -16,8 +16,7 @@ class DoctorsScreen : public PlaceholderPage
 public:
     DoctorsScreen(LocalStore &store, std::function<void()> onChanged, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Doctors"), parent)
-    {
-    }
+    { }
 
     void addDoctor() { _called(QStringLiteral("addDoctor")); }
 };

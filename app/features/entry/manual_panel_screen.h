@@ -16,8 +16,7 @@ class ManualPanelScreen : public PlaceholderPage
 public:
     ManualPanelScreen(LocalStore &store, std::function<void()> onSaved, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Manual entry"), parent)
-    {
-    }
+    { }
 };
 
 } // namespace corvane

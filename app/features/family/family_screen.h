@@ -17,8 +17,7 @@ public:
     FamilyScreen(LocalStore &store, std::function<void()> onChanged, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Family"), parent)
         , onChanged(std::move(onChanged))
-    {
-    }
+    { }
 
     void addMember() { _called(QStringLiteral("addMember")); }
 

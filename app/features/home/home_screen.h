@@ -16,8 +16,7 @@ class HomeScreen : public PlaceholderPage
 public:
     HomeScreen(LocalStore &store, std::function<void()> onChanged, bool desktop, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Overview"), parent)
-    {
-    }
+    { }
 
     // The home page reloads on every rebuild of the shell.
     void rebuild() { _called(QStringLiteral("rebuild")); }

@@ -18,8 +18,7 @@ public:
                      QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Import text"), parent)
         , autoPickImage(autoPickImage)
-    {
-    }
+    { }
 
     const bool autoPickImage;
 };

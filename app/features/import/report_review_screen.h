@@ -16,8 +16,7 @@ class ReportReviewScreen : public PlaceholderPage
 public:
     ReportReviewScreen(LocalStore &store, std::function<void()> onSaved, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Review PDF"), parent)
-    {
-    }
+    { }
 };
 
 } // namespace corvane

@@ -14,10 +14,10 @@ class MedicinesScreen : public PlaceholderPage
     Q_OBJECT
 
 public:
-    MedicinesScreen(LocalStore &store, std::function<void()> onChanged, bool desktop, QWidget *parent = nullptr)
+    MedicinesScreen(LocalStore &store, std::function<void()> onChanged, bool desktop,
+                    QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Medicines"), parent)
-    {
-    }
+    { }
 
     void addMedicine() { _called(QStringLiteral("addMedicine")); }
 };

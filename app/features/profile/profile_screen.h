@@ -18,8 +18,7 @@ public:
                   std::function<void(int)> onOpenTab, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Health profile"), parent)
         , onOpenTab(std::move(onOpenTab))
-    {
-    }
+    { }
 
     const std::function<void(int)> onOpenTab;
 };

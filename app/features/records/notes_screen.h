@@ -20,8 +20,7 @@ public:
                 QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Notes"), parent)
         , onOpenChart(std::move(onOpenChart))
-    {
-    }
+    { }
 
     void load(bool quiet = false) { _called(quiet ? QStringLiteral("load:quiet") : QStringLiteral("load")); }
     void add() { _called(QStringLiteral("add")); }

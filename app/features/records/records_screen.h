@@ -16,8 +16,7 @@ class RecordsScreen : public PlaceholderPage
 public:
     RecordsScreen(LocalStore &store, bool desktop, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Records"), parent)
-    {
-    }
+    { }
 
     // The records page reads the store afresh on every rebuild of the shell.
     void rebuild() { _called(QStringLiteral("rebuild")); }

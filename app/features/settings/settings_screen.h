@@ -17,12 +17,10 @@ class SettingsScreen : public PlaceholderPage
     Q_OBJECT
 
 public:
-    SettingsScreen(LocalStore &store, AppLockController &lock, ThemeController &theme,
-                   LanSyncService &sync, std::function<void()> onChanged, bool desktop,
-                   QWidget *parent = nullptr)
+    SettingsScreen(LocalStore &store, AppLockController &lock, ThemeController &theme, LanSyncService &sync,
+                   std::function<void()> onChanged, bool desktop, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Settings"), parent)
-    {
-    }
+    { }
 };
 
 } // namespace corvane

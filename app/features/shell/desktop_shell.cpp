@@ -55,8 +55,9 @@ void afterFrame(DesktopShell *shell, std::function<void()> step)
 
 } // namespace
 
-DesktopShell::DesktopShell(LocalStore &store, AppLockController &lock, ThemeController &theme, LanSyncService &sync,
-                           Preferences &preferences, const Clock &clock, QWidget *parent)
+DesktopShell::DesktopShell(LocalStore &store, AppLockController &lock, ThemeController &theme,
+                           LanSyncService &sync, Preferences &preferences, const Clock &clock,
+                           QWidget *parent)
     : QWidget(parent)
     , _store(store)
     , _lock(lock)
@@ -90,7 +91,9 @@ DesktopShell::DesktopShell(LocalStore &store, AppLockController &lock, ThemeCont
     connect(_topBar, &DesktopTopBar::addReport, this, &DesktopShell::openAdd);
     connect(_topBar, &DesktopTopBar::addRecordVisit, this, [this] {
         const QPointer<DesktopShell> self(this);
-        if (promptAddVisit(this, [this] { refresh(); }, _store) && self)
+        if (promptAddVisit(
+                this, [this] { refresh(); }, _store)
+            && self)
             refresh();
     });
     connect(_topBar, &DesktopTopBar::addMedicine, this, [this] {
@@ -188,10 +191,10 @@ void DesktopShell::_buildPages()
     });
     _tests = new TestsScreen(_store, refreshCallback, true, _testsCode);
 
-    const QList<QWidget *> pages { home,   _today,    new AllTestsScreen(_store, refreshCallback, true),
-                                   _tests, records,   _notes,
-                                   _medicines, _habits, _reminders,
-                                   _care,  _doctors,  profile };
+    const QList<QWidget *> pages { home,       _today,   new AllTestsScreen(_store, refreshCallback, true),
+                                   _tests,     records,  _notes,
+                                   _medicines, _habits,  _reminders,
+                                   _care,      _doctors, profile };
     for (QWidget *page : pages)
         _pages->addWidget(page);
     _body->addWidget(_pages);
@@ -201,7 +204,8 @@ void DesktopShell::_replaceTestsPage()
 {
     if (!_pages || (_tests && _tests->initialCode() == _testsCode))
         return;
-    auto *fresh = new TestsScreen(_store, [this] { refresh(); }, true, _testsCode);
+    auto *fresh = new TestsScreen(
+        _store, [this] { refresh(); }, true, _testsCode);
     QWidget *old = _pages->widget(3);
     _pages->insertWidget(3, fresh);
     _pages->removeWidget(old);
@@ -244,7 +248,8 @@ void DesktopShell::rebuild()
     sidebarState.collapsed = _sidebarCollapsed;
     _sidebar->setState(sidebarState);
 
-    _topBar->setState(pageTitle(_pageIndex, _familyMode), pageSubtitle(), topModeFor(_pageIndex, _familyMode));
+    _topBar->setState(pageTitle(_pageIndex, _familyMode), pageSubtitle(),
+                      topModeFor(_pageIndex, _familyMode));
     if (_pages) {
         _replaceTestsPage();
         _pages->setCurrentIndex(std::clamp(_pageIndex, 0, pageCount - 1));
@@ -334,8 +339,8 @@ void DesktopShell::openAdd()
 {
     const QPointer<DesktopShell> self(this);
     const QVariant choice = showLumenaryDialog(
-        this, QStringLiteral("Add report"), QStringLiteral("Import a PDF or photo, or enter a panel manually."),
-        nullptr,
+        this, QStringLiteral("Add report"),
+        QStringLiteral("Import a PDF or photo, or enter a panel manually."), nullptr,
         [](LumenaryDialog &dialog) -> QList<QWidget *> {
             const auto choose = [&dialog](ButtonKind kind, const QString &text, const QString &value) {
                 auto *button = new LumenaryButton(kind, text);
@@ -367,7 +372,8 @@ void DesktopShell::openAdd()
 
 void DesktopShell::openSettings()
 {
-    _pushPage(new SettingsScreen(_store, _lock, _theme, _sync, [this] { refresh(); }, true));
+    _pushPage(new SettingsScreen(
+        _store, _lock, _theme, _sync, [this] { refresh(); }, true));
 }
 
 void DesktopShell::openRunningDoseWait()
@@ -387,8 +393,8 @@ QString DesktopShell::pageTitle(int index, bool familyMode)
     if (familyMode)
         return QStringLiteral("Family");
     static const char *const titles[pageCount] = {
-        "Overview", "Today",     "All tests", "Tests",  "Records", "Notes",
-        "Medicines & schedule", "Habits", "Reminders", "Visits", "Doctors", "Health profile",
+        "Overview", "Today",     "All tests", "Tests",   "Records",        "Notes", "Medicines & schedule",
+        "Habits",   "Reminders", "Visits",    "Doctors", "Health profile",
     };
     return QString::fromUtf8(titles[std::clamp(index, 0, pageCount - 1)]);
 }
@@ -453,8 +459,9 @@ QString DesktopShell::pageSubtitle() const
         if (report.profileId == active)
             reports.append(report);
     }
-    std::stable_sort(reports.begin(), reports.end(),
-                     [](const ReportRecord &a, const ReportRecord &b) { return a.collectedAt > b.collectedAt; });
+    std::stable_sort(reports.begin(), reports.end(), [](const ReportRecord &a, const ReportRecord &b) {
+        return a.collectedAt > b.collectedAt;
+    });
     const QString tracked = QString::number(codes.size()) + QStringLiteral(" parameters tracked");
     const QString name = profile ? profile->name : QString();
 
@@ -464,7 +471,8 @@ QString DesktopShell::pageSubtitle() const
     switch (std::clamp(_pageIndex, 0, pageCount - 1)) {
     case 0:
         if (!reports.isEmpty())
-            return QStringLiteral("Latest report · ") + displayReportTitle(reports.constFirst().title) + kDot + tracked;
+            return QStringLiteral("Latest report · ") + displayReportTitle(reports.constFirst().title) + kDot
+                + tracked;
         return codes.isEmpty() ? QStringLiteral("Add a report to start tracking") : tracked;
     case 1:
         return todayDateLabel(_clock.now().date()) + kDot + (profile ? name : QStringLiteral("Profile"));
@@ -476,7 +484,8 @@ QString DesktopShell::pageSubtitle() const
         return QStringLiteral("Reports, doctor visits and documents")
             + (profile ? QStringLiteral(" for ") + name : QString());
     case 5:
-        return QStringLiteral("Things reports and prescriptions don’t say") + (profile ? kDot + name : QString());
+        return QStringLiteral("Things reports and prescriptions don’t say")
+            + (profile ? kDot + name : QString());
     case 6:
         return QStringLiteral("Schedule and stock on this device. Dose Taken / Skip is under Reminders.");
     case 7:

@@ -81,24 +81,27 @@ void DesktopTopBar::_buildActions()
         delete item;
     }
     _notesSearch->hide();
-    const auto add = [this](ButtonKind kind, const QString &text, Glyph glyph, void (DesktopTopBar::*signal)()) {
-        auto *button = new LumenaryButton(kind, text, glyph, this);
-        connect(button, &QPushButton::clicked, this, signal);
-        _actionRow->addWidget(button);
-    };
+    const auto add
+        = [this](ButtonKind kind, const QString &text, Glyph glyph, void (DesktopTopBar::*signal)()) {
+              auto *button = new LumenaryButton(kind, text, glyph, this);
+              connect(button, &QPushButton::clicked, this, signal);
+              _actionRow->addWidget(button);
+          };
     switch (_mode) {
     case TopMode::addReport:
         add(ButtonKind::Ink, QStringLiteral("Add report"), Glyph::Add, &DesktopTopBar::addReport);
         break;
     case TopMode::records:
-        add(ButtonKind::Outline, QStringLiteral("Add visit"), Glyph::EventNote, &DesktopTopBar::addRecordVisit);
+        add(ButtonKind::Outline, QStringLiteral("Add visit"), Glyph::EventNote,
+            &DesktopTopBar::addRecordVisit);
         add(ButtonKind::Ink, QStringLiteral("Add report"), Glyph::Add, &DesktopTopBar::addReport);
         break;
     case TopMode::health:
         add(ButtonKind::Outline, QStringLiteral("Settings"), Glyph::Settings, &DesktopTopBar::openSettings);
         break;
     case TopMode::family:
-        add(ButtonKind::Ink, QStringLiteral("Add family member"), Glyph::Add, &DesktopTopBar::addFamilyMember);
+        add(ButtonKind::Ink, QStringLiteral("Add family member"), Glyph::Add,
+            &DesktopTopBar::addFamilyMember);
         break;
     case TopMode::careMedicine:
         add(ButtonKind::Ink, QStringLiteral("Add medicine"), Glyph::Add, &DesktopTopBar::addMedicine);

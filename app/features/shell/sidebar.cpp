@@ -194,7 +194,8 @@ void ProfileSwitcher::paintEvent(QPaintEvent *)
     caption.setWeight(QFont::Normal);
     painter.setFont(caption);
     painter.setPen(LumenaryColors::inkSubtle());
-    painter.drawText(QRectF(textX, 11, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Viewing"));
+    painter.drawText(QRectF(textX, 11, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Viewing"));
     QFont nameFont = font();
     nameFont.setPixelSize(15);
     nameFont.setWeight(QFont::Bold);
@@ -243,9 +244,10 @@ Sidebar::Sidebar(QWidget *parent)
             target->addWidget(label);
             _sectionLabels.append(label);
         }
-        auto *item = new NavItem(entry.icon, entry.iconStyle, entry.selectedIcon, QString::fromLatin1(entry.label),
-                                 entry.pageIndex, owner);
-        connect(item, &QAbstractButton::clicked, this, [this, item] { Q_EMIT pageSelected(item->pageIndex()); });
+        auto *item = new NavItem(entry.icon, entry.iconStyle, entry.selectedIcon,
+                                 QString::fromLatin1(entry.label), entry.pageIndex, owner);
+        connect(item, &QAbstractButton::clicked, this,
+                [this, item] { Q_EMIT pageSelected(item->pageIndex()); });
         target->addWidget(item);
         _items.append(item);
     }
@@ -318,8 +320,8 @@ QWidget *Sidebar::_buildFooter()
 
 void Sidebar::setState(const SidebarState &state)
 {
-    const bool collapseChanged = state.collapsed != _state.collapsed || width() != (state.collapsed ? collapsedWidth
-                                                                                                     : expandedWidth);
+    const bool collapseChanged = state.collapsed != _state.collapsed
+        || width() != (state.collapsed ? collapsedWidth : expandedWidth);
     _state = state;
     _profile->setProfile(state.profileName, state.profileInitial);
     _profile->setCollapsed(state.collapsed);

@@ -14,10 +14,10 @@ class AllTestsScreen : public PlaceholderPage
     Q_OBJECT
 
 public:
-    AllTestsScreen(LocalStore &store, std::function<void()> onChanged, bool desktop, QWidget *parent = nullptr)
+    AllTestsScreen(LocalStore &store, std::function<void()> onChanged, bool desktop,
+                   QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("All tests"), parent)
-    {
-    }
+    { }
 };
 
 } // namespace corvane

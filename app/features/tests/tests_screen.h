@@ -2,8 +2,8 @@
 
 #include "features/shell/placeholder_page.h"
 
-#include <optional>
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -19,8 +19,7 @@ public:
                 const std::optional<QString> &initialCode, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Tests"), parent)
         , _initialCode(initialCode)
-    {
-    }
+    { }
 
     std::optional<QString> initialCode() const { return _initialCode; }
 

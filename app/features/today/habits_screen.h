@@ -16,8 +16,7 @@ class HabitsScreen : public PlaceholderPage
 public:
     HabitsScreen(LocalStore &store, std::function<void()> onChanged, bool desktop, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Habits"), parent)
-    {
-    }
+    { }
 
     void load() { _called(QStringLiteral("load")); }
     void promptAdd() { _called(QStringLiteral("promptAdd")); }

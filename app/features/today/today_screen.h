@@ -18,8 +18,7 @@ public:
                 std::function<void()> onOpenAllHabits, std::function<void()> onOpenMedicines,
                 QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Today"), parent)
-    {
-    }
+    { }
 
     void load() { _called(QStringLiteral("load")); }
     void promptAdd() { _called(QStringLiteral("promptAdd")); }

@@ -16,8 +16,7 @@ class CareScreen : public PlaceholderPage
 public:
     CareScreen(LocalStore &store, std::function<void()> onChanged, bool desktop, QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Visits"), parent)
-    {
-    }
+    { }
 
     void addVisit() { _called(QStringLiteral("addVisit")); }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/shell/placeholder_page.h"
 #include "features/medicines/dose_wait_controller.h"
+#include "features/shell/placeholder_page.h"
 
 #include <functional>
 
@@ -15,10 +15,10 @@ class RemindersScreen : public PlaceholderPage
     Q_OBJECT
 
 public:
-    RemindersScreen(LocalStore &store, std::function<void()> onChanged, bool desktop, QWidget *parent = nullptr)
+    RemindersScreen(LocalStore &store, std::function<void()> onChanged, bool desktop,
+                    QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("Reminders"), parent)
-    {
-    }
+    { }
 
     void add() { _called(QStringLiteral("add")); }
     void openTool(DoseWaitMode mode)

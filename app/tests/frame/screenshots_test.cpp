@@ -1,10 +1,11 @@
 #include "data/local_store.h"
 #include "features/shell/desktop_shell.h"
 #include "features/shell/sidebar.h"
-#include "platform/clock.h"
 #include "platform/biometrics.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "security/app_lock_controller.h"
+#include "support/store_fixture.h"
 #include "sync/lan_sync_service.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"
@@ -14,7 +15,6 @@
 #include "widgets/month_year_date_picker.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
-#include "support/store_fixture.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -103,24 +103,28 @@ TEST_F(Screenshots, ShellDialogAndSheet)
         });
         auto *field = new QLineEdit;
         field->setPlaceholderText(QStringLiteral("Name"));
-        showLumenaryDialog(shell, QStringLiteral("Edit profile"), QStringLiteral("Changes stay on this device."),
-                           field, [](LumenaryDialog &dialog) -> QList<QWidget *> {
-                               auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-                               auto *save = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Save"));
-                               QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.dismiss(); });
-                               return { cancel, save };
-                           });
+        showLumenaryDialog(
+            shell, QStringLiteral("Edit profile"), QStringLiteral("Changes stay on this device."), field,
+            [](LumenaryDialog &dialog) -> QList<QWidget *> {
+                auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+                auto *save = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Save"));
+                QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.dismiss(); });
+                return { cancel, save };
+            });
 
         QTimer::singleShot(400, [&] {
             save(QStringLiteral("sheet-%1").arg(tag));
             navigator->top()->dismiss();
         });
         const QList<LumenarySelectOption<QString>> options {
-            { QStringLiteral("self"), QStringLiteral("Self") },   { QStringLiteral("partner"), QStringLiteral("Partner") },
-            { QStringLiteral("mother"), QStringLiteral("Mother") }, { QStringLiteral("father"), QStringLiteral("Father") },
+            { QStringLiteral("self"), QStringLiteral("Self") },
+            { QStringLiteral("partner"), QStringLiteral("Partner") },
+            { QStringLiteral("mother"), QStringLiteral("Mother") },
+            { QStringLiteral("father"), QStringLiteral("Father") },
             { QStringLiteral("other"), QStringLiteral("Other") },
         };
-        showLumenarySelectOption<QString>(shell, options, QStringLiteral("partner"), QStringLiteral("Relation"));
+        showLumenarySelectOption<QString>(shell, options, QStringLiteral("partner"),
+                                          QStringLiteral("Relation"));
 
         QTimer::singleShot(400, [&] {
             save(QStringLiteral("date-years-%1").arg(tag));

@@ -5,11 +5,12 @@
 #include "features/shell/placeholder_page.h"
 #include "features/shell/sidebar.h"
 #include "features/tests/tests_screen.h"
-#include "platform/clock.h"
 #include "platform/biometrics.h"
+#include "platform/clock.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/preferences.h"
 #include "security/app_lock_controller.h"
+#include "support/store_fixture.h"
 #include "sync/lan_sync_service.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"
@@ -17,7 +18,6 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
-#include "support/store_fixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -86,8 +86,9 @@ protected:
     {
         auto *placeholder = qobject_cast<PlaceholderPage *>(page);
         ASSERT_NE(placeholder, nullptr);
-        QObject::connect(placeholder, &PlaceholderPage::operationCalled, placeholder,
-                         [this, placeholder](const QString &op) { calls.append(placeholder->name() + ':' + op); });
+        QObject::connect(
+            placeholder, &PlaceholderPage::operationCalled, placeholder,
+            [this, placeholder](const QString &op) { calls.append(placeholder->name() + ':' + op); });
     }
 
     NavItem *item(const QString &label) const
@@ -99,7 +100,8 @@ protected:
         return nullptr;
     }
 
-    void addPanel(const ProfileRecord &profile, const QString &title, const QDateTime &at, const QStringList &codes)
+    void addPanel(const ProfileRecord &profile, const QString &title, const QDateTime &at,
+                  const QStringList &codes)
     {
         QList<ManualObservationInput> lines;
         for (const QString &code : codes)
@@ -213,7 +215,8 @@ TEST_F(ShellTest, FamilyModeReplacesThePagesAndReturnsToThePageShownBefore)
     ASSERT_TRUE(shell->familyMode());
     EXPECT_TRUE(oldVisits.isNull());
     EXPECT_EQ(shell->topBar()->title(), QStringLiteral("Family"));
-    EXPECT_EQ(shell->topBar()->subtitle(), QStringLiteral("2 profiles on this device · tap a profile to switch"));
+    EXPECT_EQ(shell->topBar()->subtitle(),
+              QStringLiteral("2 profiles on this device · tap a profile to switch"));
     EXPECT_EQ(actionTexts(shell->topBar()), QStringList { QStringLiteral("Add family member") });
     for (NavItem *entry : shell->sidebar()->items())
         EXPECT_FALSE(entry->isSelected());
@@ -256,7 +259,8 @@ TEST_F(ShellTest, CollapsedSidebarIsRememberedAcrossRestarts)
         EXPECT_EQ(entry->accessibleName(), entry->label());
     }
     for (auto *label : shell->sidebar()->findChildren<QLabel *>()) {
-        if (label->text() == QLatin1String("LABS") || label->text() == QLatin1String("Encrypted · on this device"))
+        if (label->text() == QLatin1String("LABS")
+            || label->text() == QLatin1String("Encrypted · on this device"))
             EXPECT_FALSE(label->isVisible());
     }
 
@@ -280,7 +284,8 @@ TEST_F(ShellTest, SubtitlesFollowTheActiveProfilesData)
     const QDateTime march(QDate(2024, 3, 1), QTime(8, 0));
     const ProfileRecord bo = addProfile(QStringLiteral("Bo"));
     addPanel(ann, QStringLiteral("Old"), march, { QStringLiteral("ldl") });
-    addPanel(ann, QStringLiteral("Lipid_Panel__2024"), march.addDays(3), { QStringLiteral("ldl"), QStringLiteral("hdl") });
+    addPanel(ann, QStringLiteral("Lipid_Panel__2024"), march.addDays(3),
+             { QStringLiteral("ldl"), QStringLiteral("hdl") });
     addPanel(bo, QStringLiteral("Other"), march.addDays(9), { QStringLiteral("tsh") });
     EXPECT_EQ(subtitleOf(0), QStringLiteral("Latest report · Lipid Panel 2024 · 2 parameters tracked"));
     EXPECT_EQ(subtitleOf(2), QStringLiteral("2 parameters tracked for Ann · grouped by body system"));
@@ -320,7 +325,8 @@ TEST_F(ShellTest, WithoutAnyProfileTheShellNamesNobody)
     EXPECT_EQ(bare.sidebar()->state().profileInitial, QStringLiteral("?"));
 
     // A profile with an empty name shows "?" too.
-    const ProfileRecord blank = store->createProfile({ .name = QString(), .relation = QStringLiteral("self") });
+    const ProfileRecord blank
+        = store->createProfile({ .name = QString(), .relation = QStringLiteral("self") });
     store->switchProfile(blank.id);
     shell->rebuild();
     EXPECT_EQ(shell->sidebar()->state().profileInitial, QStringLiteral("?"));
@@ -339,7 +345,9 @@ TEST_F(ShellTest, ChartOpenerFindsTheActiveProfilesCodeByCodeOrNameInAnyCase)
         QString code;
     } cases[] = {
         // Without a catalogue a reading's name is its code.
-        { "CHOL", "chol" }, { "ldl", "ldl" }, { "Ferritin", "Ferritin" },
+        { "CHOL", "chol" },
+        { "ldl", "ldl" },
+        { "Ferritin", "Ferritin" },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(DesktopShell::chartCodeFor(*store, c.text), c.code) << c.text.toStdString();

@@ -1,16 +1,16 @@
 #include "platform/memory_secure_storage.h"
+#include "state_error.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_colors.h"
 #include "theme/lumenary_theme.h"
 #include "theme/system_brightness.h"
 #include "theme/theme_controller.h"
-#include "state_error.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QStyle>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -48,9 +48,12 @@ TEST(LumenaryColors, EveryTokenHasAnOpaqueLightAndDarkValueInDeclarationOrder)
         QRgb dark;
     };
     const Case cases[] = {
-        { &LumenaryColors::ink, 0xFF1C2230, 0xFFF5F2EB },   { &LumenaryColors::paper, 0xFFF6F4EF, 0xFF000000 },
-        { &LumenaryColors::teal, 0xFF0E6B63, 0xFF4DB8AE },  { &LumenaryColors::orange, 0xFFB8561B, 0xFFE0955C },
-        { &LumenaryColors::blue, 0xFF2A5CA0, 0xFF7AA8DE },  { &LumenaryColors::onInk, 0xFFFFFFFF, 0xFF0A0A0A },
+        { &LumenaryColors::ink, 0xFF1C2230, 0xFFF5F2EB },
+        { &LumenaryColors::paper, 0xFFF6F4EF, 0xFF000000 },
+        { &LumenaryColors::teal, 0xFF0E6B63, 0xFF4DB8AE },
+        { &LumenaryColors::orange, 0xFFB8561B, 0xFFE0955C },
+        { &LumenaryColors::blue, 0xFF2A5CA0, 0xFF7AA8DE },
+        { &LumenaryColors::onInk, 0xFFFFFFFF, 0xFF0A0A0A },
         { &LumenaryColors::untested, 0xFF9A968C, 0xFF8A8680 },
     };
     for (const Case &c : cases) {
@@ -116,7 +119,8 @@ TEST(LumenaryTheme, BundledFamiliesAreRegistered)
     const QStringList families = QFontDatabase::families();
     for (const char *family : { "Manrope", "Fraunces", "Material Icons", "DejaVu Serif" })
         EXPECT_TRUE(families.contains(QString::fromLatin1(family))) << family;
-    EXPECT_EQ(QFont::substitute(QStringLiteral("Georgia")).compare(QStringLiteral("DejaVu Serif"), Qt::CaseInsensitive),
+    EXPECT_EQ(QFont::substitute(QStringLiteral("Georgia"))
+                  .compare(QStringLiteral("DejaVu Serif"), Qt::CaseInsensitive),
               0);
 }
 

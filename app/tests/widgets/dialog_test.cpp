@@ -20,7 +20,8 @@ LumenaryDialog::ActionsBuilder cancelAndSave()
         auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
         auto *save = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Save"));
         QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.dismiss(); });
-        QObject::connect(save, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(QStringLiteral("saved")); });
+        QObject::connect(save, &QPushButton::clicked, &dialog,
+                         [&dialog] { dialog.finish(QStringLiteral("saved")); });
         return { cancel, save };
     };
 }
@@ -87,8 +88,8 @@ TEST_F(DialogTest, ResultComesFromTheActionOrIsEmptyWhenDismissed)
                 break;
             }
         });
-        const QVariant result = showLumenaryDialog(home, QStringLiteral("Edit"), std::nullopt,
-                                                   new QLineEdit, cancelAndSave());
+        const QVariant result
+            = showLumenaryDialog(home, QStringLiteral("Edit"), std::nullopt, new QLineEdit, cancelAndSave());
         EXPECT_EQ(result, c.expected) << static_cast<int>(c.how);
         QApplication::processEvents();
         EXPECT_TRUE(navigator->routes().isEmpty());
@@ -108,10 +109,11 @@ TEST_F(DialogTest, LayoutFollowsLockupSubtitleAndActions)
         { true, std::nullopt, false },
     };
     for (const auto &c : cases) {
-        auto *dialog = new LumenaryDialog(QStringLiteral("Title"), c.subtitle, new QLabel(QStringLiteral("Body")),
-                                          c.actions ? cancelAndSave() : LumenaryDialog::ActionsBuilder(
-                                              [](LumenaryDialog &) { return QList<QWidget *>(); }),
-                                          440, c.lockup);
+        auto *dialog = new LumenaryDialog(
+            QStringLiteral("Title"), c.subtitle, new QLabel(QStringLiteral("Body")),
+            c.actions ? cancelAndSave()
+                      : LumenaryDialog::ActionsBuilder([](LumenaryDialog &) { return QList<QWidget *>(); }),
+            440, c.lockup);
         dialog->open(home);
         EXPECT_EQ(dialog->panel()->findChildren<LumenaryLockup *>().size(), c.lockup ? 1 : 0);
         EXPECT_EQ(dialog->actionRow() != nullptr, c.actions);
@@ -169,7 +171,8 @@ TEST_F(DialogTest, OptionSheetChecksEveryOptionEqualToCurrentAndReturnsTheRecord
                 seen.append(row->isChecked());
             sheet->rows().at(1)->click();
         });
-        const auto chosen = showLumenarySelectOption<QString>(home, options, c.current, QStringLiteral("Sex"));
+        const auto chosen
+            = showLumenarySelectOption<QString>(home, options, c.current, QStringLiteral("Sex"));
         EXPECT_EQ(seen, c.checked);
         ASSERT_TRUE(chosen.has_value());
         EXPECT_EQ(*chosen, options.at(1));
@@ -178,10 +181,12 @@ TEST_F(DialogTest, OptionSheetChecksEveryOptionEqualToCurrentAndReturnsTheRecord
 
 TEST_F(DialogTest, SelectFieldReportsAChoiceAndNothingWhenDismissed)
 {
-    const QList<LumenarySelectOption<int>> options { { 1, QStringLiteral("One") }, { 2, QStringLiteral("Two") } };
+    const QList<LumenarySelectOption<int>> options { { 1, QStringLiteral("One") },
+                                                     { 2, QStringLiteral("Two") } };
     QList<int> changes;
-    LumenarySelectField<int> field(QStringLiteral("Count"), QStringLiteral("One"), 1, options,
-                                   [&](const int &value) { changes.append(value); }, home);
+    LumenarySelectField<int> field(
+        QStringLiteral("Count"), QStringLiteral("One"), 1, options,
+        [&](const int &value) { changes.append(value); }, home);
     field.show();
 
     later([&] { navigator->top()->dismiss(); });
@@ -245,7 +250,8 @@ TEST_F(DialogTest, DatePickerPicksAYearThenADayInsideTheRange)
         picker->dayButtons().at(11)->click(); // the 12th
         buttonNamed(picker, QStringLiteral("OK"))->click();
     });
-    const auto picked = pickLumenaryDate(home, first, QDate(2020, 6, 1), last, QStringLiteral("Date of birth"));
+    const auto picked
+        = pickLumenaryDate(home, first, QDate(2020, 6, 1), last, QStringLiteral("Date of birth"));
     EXPECT_EQ(picked, QDate(2024, 6, 12));
 
     later([&] { buttonNamed(navigator->top(), QStringLiteral("Cancel"))->click(); });

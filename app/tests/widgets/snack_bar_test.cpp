@@ -22,10 +22,12 @@ TEST_F(SnackBarTest, ShowsForFourSecondsByDefaultAndGoesAwayWhenItsTimeIsUp)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(navigator->findChildren<SnackBar *>().size(), 1);
     EXPECT_TRUE(shortOne->isShowing());
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return shortOne.isNull();
-    }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return shortOne.isNull();
+        },
+        2000));
 }
 
 TEST_F(SnackBarTest, StaysAboveRoutesPushedAfterIt)
