@@ -377,12 +377,19 @@ void CatalogSourceReader::_readAliases(CatalogContent &content)
         }
     };
 
-    // The matchers also take a parameter's code, name and short name as keys.
+    // A parameter answers to its own name and short name in both key forms;
+    // the matchers also take its code as a key.
     for (const CatalogParameter &parameter : content.parameters) {
         const QString where = QStringLiteral("parameters.tsv (") + parameter.code + QLatin1Char(')');
         use(parameter.code, parameter.code, false, where);
-        use(compactAliasKey(parameter.name), parameter.code, false, where);
-        use(compactAliasKey(parameter.shortName), parameter.code, false, where);
+        for (const QString &name : {parameter.name, parameter.shortName}) {
+            for (const QString &key : {spacedAliasKey(name), compactAliasKey(name)}) {
+                if (key.size() >= 2) {
+                    use(key, parameter.code, false, where);
+                    store(key, parameter.code);
+                }
+            }
+        }
     }
     for (const TsvRow &row : table.rows()) {
         const QString code = row.value("parameter_code");
