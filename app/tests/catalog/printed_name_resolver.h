@@ -13,8 +13,8 @@ namespace corvane {
 // How the two report matchers find the catalogue parameter of a printed test
 // name through their exact alias tiers: the word-box matcher with its cleaned,
 // blank-separated name and unit evidence, and the text matcher with its
-// blank-free keys, longest key first, then the unit. It mirrors the matchers'
-// rules so the catalogue's aliases can be checked before those matchers exist.
+// blank-free keys, longest key first, then the unit. It restates only the
+// exact alias tiers, so that the catalogue's aliases are checked on their own.
 class PrintedNameResolver
 {
 public:
