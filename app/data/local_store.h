@@ -46,7 +46,9 @@ struct NewProfile
 // profile. All calls are synchronous; failures throw (StateError with a
 // sentence for the user, DatabaseError from the engine). Only reload()
 // notifies.
-class LocalStore : public QObject, public BlobVaultMixin
+class LocalStore
+    : public QObject
+    , public BlobVaultMixin
 {
     Q_OBJECT
 
@@ -96,8 +98,8 @@ public:
     void updateManualPanel(const QDateTime &collectedAt, const QString &reportId,
                            const QList<ManualObservationInput> &lines);
     void deleteReport(const QString &reportId);
-    void recordVital(const QString &code, const QString &profileId, const QString &title,
-                     const QString &unit, const QString &value);
+    void recordVital(const QString &code, const QString &profileId, const QString &title, const QString &unit,
+                     const QString &value);
 
     // The store's databases, for the services that work on rows directly.
     Database &db() override;
@@ -120,8 +122,8 @@ private:
     void _ensureExtensionTables();
     QHash<QString, QString> _parameterNames();
     void _insertObservation(Statement &insert, const ManualObservationInput &line, const QString &profileId,
-                            const QString &reportId, qint64 observedAtMs, qint64 nowMs,
-                            const QString &source, const std::optional<QString> &externalId);
+                            const QString &reportId, qint64 observedAtMs, qint64 nowMs, const QString &source,
+                            const std::optional<QString> &externalId);
 
     StoreEnvironment _env;
     SecureKeys _secureKeys;
