@@ -1,4 +1,8 @@
 #include "widgets/masonry_layout.h"
+#include "widgets/master_detail.h"
+
+#include <QLayout>
+#include <QPointer>
 
 #include <QWidget>
 
@@ -34,4 +38,26 @@ TEST(MasonryLayout, ColumnsByWidthAndShortestColumnPlacement)
     EXPECT_EQ(cards[3]->geometry(), QRect(357, 108, 343, 30));
     EXPECT_EQ(layout->heightForWidth(700), 138);
     EXPECT_EQ(layout->heightForWidth(500), 100 + 40 + 40 + 30 + 3 * 14);
+}
+
+TEST(MasterDetail, ReplacingAPaneDeletesTheOldOneAndKeepsTheListWidth)
+{
+    QWidget host;
+    auto *split = new MasterDetail(&host, 440);
+    QPointer<QWidget> firstMaster = split->master();
+    QPointer<QWidget> firstDetail = split->detail();
+    auto *list = new QWidget;
+    auto *pane = new QWidget;
+    split->setMaster(list);
+    split->setDetail(pane);
+    EXPECT_TRUE(firstMaster.isNull());
+    EXPECT_TRUE(firstDetail.isNull());
+    EXPECT_EQ(split->master(), list);
+    EXPECT_EQ(split->detail(), pane);
+    EXPECT_EQ(list->parentWidget(), split);
+    EXPECT_EQ(list->minimumWidth(), 440);
+    EXPECT_EQ(list->maximumWidth(), 440);
+    split->resize(1200, 600);
+    split->layout()->activate();
+    EXPECT_EQ(pane->width(), 1200 - 440 - 1);
 }
