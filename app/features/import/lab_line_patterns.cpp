@@ -79,12 +79,13 @@ const QRegularExpression &refBandLabelLine()
     // unit after them; otherwise "70 - 110" or "13 - 17 g/dL" would count as
     // band labels and ranges with whole-number limits would be thrown away.
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(^(non[-\s]?pregnant(?:\s+women)?|pregnant(?:\s+women)?(?:\s*\(.*)?)"
-                       R"(|\d+(?:st|nd|rd|th)\s*trimester.*|american\s+thyroid\s+association.*)"
-                       R"(|adult(?:\s+(?:male|female|men|women))?|(?:adult\s+)?(?:male|female|men|women))"
-                       R"(|child(?:ren)?|pediatric|neonatal|newborn|desirable|optimal|borderline(?:\s*high)?)"
-                       R"(|high\s*risk|normal|\d+\s*[-–]\s*\d+\s*(?:yr|yrs|year|years|mo|mos|month|months)\b.*)"
-                       R"(|(?:age|ages)\s*:?\s*\d+.*)\s*:?\s*$)"),
+        QStringLiteral(
+            R"(^(non[-\s]?pregnant(?:\s+women)?|pregnant(?:\s+women)?(?:\s*\(.*)?)"
+            R"(|\d+(?:st|nd|rd|th)\s*trimester.*|american\s+thyroid\s+association.*)"
+            R"(|adult(?:\s+(?:male|female|men|women))?|(?:adult\s+)?(?:male|female|men|women))"
+            R"(|child(?:ren)?|pediatric|neonatal|newborn|desirable|optimal|borderline(?:\s*high)?)"
+            R"(|high\s*risk|normal|\d+\s*[-–]\s*\d+\s*(?:yr|yrs|year|years|mo|mos|month|months)\b.*)"
+            R"(|(?:age|ages)\s*:?\s*\d+.*)\s*:?\s*$)"),
         Ci);
     return re;
 }
@@ -111,11 +112,12 @@ const QRegularExpression &interpretationHeader()
 const QRegularExpression &prosePhrases()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"((may\s*indicate|primar\w*\s+in\s+the|essential\s*for|linked\s*to)"
-                       R"(|suggest\w*\s*(?:liver|tissue|damage|injury)|clinical\s*significance)"
-                       R"(|key\s*enzymes\s*te\w*|elevated\s+(?:alt|ast|enzymes)|blood\s*proteins|are\s*essential)"
-                       R"(|indicate\w*\s*(?:dehydration|tissue|bleeding)|the\s+liver\b.{0,40}(?:enzyme|blood|filter))"
-                       R"(|when\s+cells\s+are\s+dam|hyperproteinemia|agammaglobul))"),
+        QStringLiteral(
+            R"((may\s*indicate|primar\w*\s+in\s+the|essential\s*for|linked\s*to)"
+            R"(|suggest\w*\s*(?:liver|tissue|damage|injury)|clinical\s*significance)"
+            R"(|key\s*enzymes\s*te\w*|elevated\s+(?:alt|ast|enzymes)|blood\s*proteins|are\s*essential)"
+            R"(|indicate\w*\s*(?:dehydration|tissue|bleeding)|the\s+liver\b.{0,40}(?:enzyme|blood|filter))"
+            R"(|when\s+cells\s+are\s+dam|hyperproteinemia|agammaglobul))"),
         Ci);
     return re;
 }
@@ -129,8 +131,9 @@ const QRegularExpression &glossaryNumbered()
 const QRegularExpression &tableWindowEndLine()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(^(interpretation(?:\(s\))?|performed\s*at|page\s*\d+\s*of\s*\d+|view\s*details)"
-                       R"(|view\s*report|end\s*of\s*report|consultant\s*pathologist|possible\s*conditions)\b)"),
+        QStringLiteral(
+            R"(^(interpretation(?:\(s\))?|performed\s*at|page\s*\d+\s*of\s*\d+|view\s*details)"
+            R"(|view\s*report|end\s*of\s*report|consultant\s*pathologist|possible\s*conditions)\b)"),
         Ci);
     return re;
 }
@@ -168,10 +171,10 @@ const QRegularExpression &pageOfCount()
 
 const QRegularExpression &reportClosingLine()
 {
-    static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(^(performed\s*at|view\s*details|view\s*report|possible\s*conditions)"
-                       R"(|consultant\s*pathologist|end\s*of\s*report)\b)"),
-        Ci);
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"(^(performed\s*at|view\s*details|view\s*report|possible\s*conditions)"
+                                   R"(|consultant\s*pathologist|end\s*of\s*report)\b)"),
+                    Ci);
     return re;
 }
 
@@ -184,8 +187,8 @@ const QRegularExpression &contactLabel()
 const QRegularExpression &emailAddress()
 {
     // The look-behind keeps the search from restarting inside a long word.
-    static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"((?<![a-z0-9._%+-])[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,})"), Ci);
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"((?<![a-z0-9._%+-])[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,})"), Ci);
     return re;
 }
 

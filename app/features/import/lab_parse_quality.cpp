@@ -15,7 +15,8 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 
 bool isAsciiLetter(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
 bool isProseLine(const QString &t)
@@ -42,7 +43,8 @@ QString ocrLooseFold(const QString &text)
     QString folded;
     folded.reserve(lower.size());
     for (const QChar c : lower) {
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             folded.append(c);
     }
     return folded;
@@ -51,14 +53,22 @@ QString ocrLooseFold(const QString &text)
 bool looseLooksEducational(const QString &folded)
 {
     static const std::array<QLatin1StringView, 17> fragments = {
-        QLatin1StringView("mayindicate"),      QLatin1StringView("primarilyinthe"),
-        QLatin1StringView("primartyinthe"),    QLatin1StringView("essentialfor"),
-        QLatin1StringView("areessential"),     QLatin1StringView("bloodproteins"),
-        QLatin1StringView("keyenzym"),         QLatin1StringView("linkedto"),
-        QLatin1StringView("suggestliver"),     QLatin1StringView("suggesttissue"),
-        QLatin1StringView("clinicalsignificance"), QLatin1StringView("hyperproteinemia"),
-        QLatin1StringView("agammaglobul"),     QLatin1StringView("thelivertit"),
-        QLatin1StringView("livercolscontain"), QLatin1StringView("enzymesleak"),
+        QLatin1StringView("mayindicate"),
+        QLatin1StringView("primarilyinthe"),
+        QLatin1StringView("primartyinthe"),
+        QLatin1StringView("essentialfor"),
+        QLatin1StringView("areessential"),
+        QLatin1StringView("bloodproteins"),
+        QLatin1StringView("keyenzym"),
+        QLatin1StringView("linkedto"),
+        QLatin1StringView("suggestliver"),
+        QLatin1StringView("suggesttissue"),
+        QLatin1StringView("clinicalsignificance"),
+        QLatin1StringView("hyperproteinemia"),
+        QLatin1StringView("agammaglobul"),
+        QLatin1StringView("thelivertit"),
+        QLatin1StringView("livercolscontain"),
+        QLatin1StringView("enzymesleak"),
         QLatin1StringView("whencellsare"),
     };
     if (folded.isEmpty())
@@ -82,8 +92,7 @@ bool isEducationalProse(const QString &line)
         return false;
     if (ecmaTest(labpat::labUnitToken(), t))
         return false;
-    return !ecmaTest(labpat::rangeInLine(), t)
-        && (ecmaTest(sentenceMark, t) || whitespacePieceCount(t) >= 8);
+    return !ecmaTest(labpat::rangeInLine(), t) && (ecmaTest(sentenceMark, t) || whitespacePieceCount(t) >= 8);
 }
 
 bool looksLikeAnalyteLabelLine(const QString &line)
@@ -121,11 +130,12 @@ bool isLabSectionOrPanelTitle(const QString &line)
 {
     static const QRegularExpression navigation = ecmaRegex(
         QStringLiteral(R"(^(complete\s*care|possible\s*conditions|view\s*details|view\s*report)\b)"), Ci);
-    static const QRegularExpression department = ecmaRegex(
-        QStringLiteral(R"(^(haematology|hematology|biochemistry|immunology|serology|microbiology)"
-                       R"(|endocrinology|cytology|histopathology)\b)"),
-        Ci);
-    static const QRegularExpression bloodCount = ecmaRegex(QStringLiteral(R"(^complete\s+blood\s+count\b)"), Ci);
+    static const QRegularExpression department
+        = ecmaRegex(QStringLiteral(R"(^(haematology|hematology|biochemistry|immunology|serology|microbiology)"
+                                   R"(|endocrinology|cytology|histopathology)\b)"),
+                    Ci);
+    static const QRegularExpression bloodCount
+        = ecmaRegex(QStringLiteral(R"(^complete\s+blood\s+count\b)"), Ci);
     static const QRegularExpression panelWord
         = ecmaRegex(QStringLiteral(R"(\b(panel|profile|package|function\s*tests?)\b)"), Ci);
     static const QRegularExpression valueWithUnit

@@ -28,13 +28,14 @@ const QRegularExpression &bareValueRe()
 // "Desirable < 200"); none for any other line.
 std::optional<RefBand> embeddedBand(const QString &line)
 {
-    static const QRegularExpression labelledRange = ecmaRegex(
-        QStringLiteral(R"(^(.+?)[:\s]+(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
+    static const QRegularExpression labelledRange
+        = ecmaRegex(QStringLiteral(R"(^(.+?)[:\s]+(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
     static const QRegularExpression labelledLimit
         = ecmaRegex(QStringLiteral(R"(^(.+?)[:\s]+(<|up\s*to|≥|>=)\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
     static const QRegularExpression rangeBandWord = ecmaRegex(
-        QStringLiteral(R"(trimester|desirable|optimal|borderline|normal|high\s*risk|pregnant|adult|male|female)"
-                       R"(|diabetic|non)"),
+        QStringLiteral(
+            R"(trimester|desirable|optimal|borderline|normal|high\s*risk|pregnant|adult|male|female)"
+            R"(|diabetic|non)"),
         Ci);
     static const QRegularExpression limitBandWord = ecmaRegex(
         QStringLiteral(R"(trimester|desirable|optimal|borderline|normal|high\s*risk|diabetic|non)"), Ci);
@@ -43,7 +44,8 @@ std::optional<RefBand> embeddedBand(const QString &line)
         return RefBand(trim(m.captured(1)), capturedNumber(m, 2), capturedNumber(m, 3));
     if (const auto m = labelledLimit.match(line); m.hasMatch() && ecmaTest(limitBandWord, m.captured(1))) {
         const QString op = m.captured(2);
-        const bool upper = op.startsWith(QLatin1Char('<')) || op.startsWith(QLatin1Char('u'), Qt::CaseInsensitive);
+        const bool upper
+            = op.startsWith(QLatin1Char('<')) || op.startsWith(QLatin1Char('u'), Qt::CaseInsensitive);
         const std::optional<double> limit = capturedNumber(m, 3);
         return upper ? RefBand(trim(m.captured(1)), std::nullopt, limit)
                      : RefBand(trim(m.captured(1)), limit, std::nullopt);
@@ -61,11 +63,12 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j)
 {
     static const QRegularExpression digit = ecmaRegex(QStringLiteral(R"(\d)"));
     static const QRegularExpression trailingColon = ecmaRegex(QStringLiteral(R"(:\s*$)"));
-    static const QRegularExpression pregnancyUnit = ecmaRegex(
-        QStringLiteral(R"(^(?:non[\-\s]?pregnant(?:\s+women)?|pregnant(?:\s+women)?)\s+)"
-                       R"(([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)\s*$)"),
-        Ci);
-    static const QRegularExpression interpretationStart = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
+    static const QRegularExpression pregnancyUnit
+        = ecmaRegex(QStringLiteral(R"(^(?:non[\-\s]?pregnant(?:\s+women)?|pregnant(?:\s+women)?)\s+)"
+                                   R"(([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)\s*$)"),
+                    Ci);
+    static const QRegularExpression interpretationStart
+        = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
     static const QRegularExpression labelWords = ecmaRegex(
         QStringLiteral(R"(pregnant|trimester|non[-\s]?pregnant|women|male|female|adult|desirable|optimal)"
                        R"(|borderline|american\s+thyroid|association|as\s+per\b)"),
@@ -84,7 +87,8 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j)
             continue;
         }
         if (ecmaTest(labpat::refBandLabelLine(), l) && !ecmaTest(digit, l)) {
-            pending = trim(replaceFirstMatch(l, trailingColon, [](const QRegularExpressionMatch &) { return QString(); }));
+            pending = trim(replaceFirstMatch(l, trailingColon,
+                                             [](const QRegularExpressionMatch &) { return QString(); }));
             continue;
         }
         if (ecmaTest(pregnancyUnit, l)) {
@@ -105,8 +109,8 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j)
             ++j;
             break;
         }
-        if (isLabSectionOrPanelTitle(l) || looksLikeAnalyteLabelLine(l) || ecmaTest(labpat::tableWindowEndLine(), l)
-            || ecmaTest(interpretationStart, l))
+        if (isLabSectionOrPanelTitle(l) || looksLikeAnalyteLabelLine(l)
+            || ecmaTest(labpat::tableWindowEndLine(), l) || ecmaTest(interpretationStart, l))
             break;
         if (!ecmaTest(labelWords, l))
             break;
@@ -121,7 +125,8 @@ QString blockLabel(const QString &line, bool labelValue)
 {
     static const QRegularExpression nameValueUnit
         = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)\s+([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)$)"));
-    static const QRegularExpression nameValue = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)$)"));
+    static const QRegularExpression nameValue
+        = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)$)"));
     if (!labelValue)
         return line;
     if (const auto m = nameValueUnit.match(line); m.hasMatch())

@@ -48,7 +48,8 @@ std::optional<QString> bandLineRange(const QString &line)
 {
     static const QRegularExpression limitsPair
         = ecmaRegex(QStringLiteral(R"((?<!\d)(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?))"), Ci);
-    static const QRegularExpression upperLimit = ecmaRegex(QStringLiteral(R"((?:<\s*|up\s*to\s*)(\d+(?:\.\d+)?))"), Ci);
+    static const QRegularExpression upperLimit
+        = ecmaRegex(QStringLiteral(R"((?:<\s*|up\s*to\s*)(\d+(?:\.\d+)?))"), Ci);
     if (const auto m = limitsPair.match(line); m.hasMatch())
         return m.captured(1) + QStringLiteral(" - ") + m.captured(2);
     if (const auto m = upperLimit.match(line); m.hasMatch())
@@ -66,14 +67,16 @@ struct BlockScan
 
 BlockScan scanBandBlock(const QStringList &lines, qsizetype k)
 {
-    static const QRegularExpression pregnancyUnit = ecmaRegex(
-        QStringLiteral(R"(^(?:non[\-\s]?pregnant(?:\s+women)?|pregnant(?:\s+women)?)\s+)"
-                       R"(([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)\s*$)"),
-        Ci);
+    static const QRegularExpression pregnancyUnit
+        = ecmaRegex(QStringLiteral(R"(^(?:non[\-\s]?pregnant(?:\s+women)?|pregnant(?:\s+women)?)\s+)"
+                                   R"(([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)\s*$)"),
+                    Ci);
     static const QRegularExpression bandWithNumber = ecmaRegex(
-        QStringLiteral(R"(^(\d+(?:st|nd|rd|th)\s*trimester|desirable|optimal|borderline|normal|high\s*risk).*\d)"),
+        QStringLiteral(
+            R"(^(\d+(?:st|nd|rd|th)\s*trimester|desirable|optimal|borderline|normal|high\s*risk).*\d)"),
         Ci);
-    static const QRegularExpression interpretationStart = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
+    static const QRegularExpression interpretationStart
+        = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
     static const QRegularExpression bandWords = ecmaRegex(
         QStringLiteral(R"(pregnant|trimester|non[-\s]?pregnant|women|male|female|adult|desirable|optimal)"
                        R"(|borderline|american\s+thyroid|association|as\s+per\b)"),
@@ -105,8 +108,8 @@ BlockScan scanBandBlock(const QStringList &lines, qsizetype k)
             ++k;
             break;
         }
-        if (isLabSectionOrPanelTitle(l) || looksLikeAnalyteLabelLine(l) || ecmaTest(labpat::tableWindowEndLine(), l)
-            || ecmaTest(interpretationStart, l))
+        if (isLabSectionOrPanelTitle(l) || looksLikeAnalyteLabelLine(l)
+            || ecmaTest(labpat::tableWindowEndLine(), l) || ecmaTest(interpretationStart, l))
             break;
         if (!ecmaTest(bandWords, l))
             break;
@@ -127,7 +130,8 @@ ResultParts splitResultLine(const QString &v)
 {
     static const QRegularExpression nameValueUnit
         = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)\s+([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)$)"));
-    static const QRegularExpression nameValue = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)$)"));
+    static const QRegularExpression nameValue
+        = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)$)"));
     if (const auto m = nameValueUnit.match(v); m.hasMatch())
         return { trim(m.captured(1)), m.captured(2), m.captured(3) };
     if (const auto m = nameValue.match(v); m.hasMatch())
@@ -196,9 +200,10 @@ QString stripInlineBiologicalRefLabels(const QString &text)
     static const QRegularExpression nonAtEnd = ecmaRegex(QStringLiteral(R"(\bNon\s*$)"), Ci);
     static const QRegularExpression pregnantAtStart = ecmaRegex(QStringLiteral(R"(^Pregnant\b)"), Ci);
     static const QRegularExpression inlineBandLabel = ecmaRegex(
-        QStringLiteral(R"((?<!\d)(\d+(?:\.\d+)?)\s+(?:Non[-\s]?Pregnant(?:\s+Women)?|Pregnant(?:\s+Women)?)"
-                       R"(|Adult(?:\s+(?:Male|Female|Men|Women))?|(?:Male|Female|Men|Women))\s+)"
-                       R"((?=(?:ng|ug|µg|mcg|uIU|µIU|mIU|mU|mg|g|U|IU|mmol|umol|µmol|pg|pIU|P)[A-Za-z0-9/%µμ.\-]*))"),
+        QStringLiteral(
+            R"((?<!\d)(\d+(?:\.\d+)?)\s+(?:Non[-\s]?Pregnant(?:\s+Women)?|Pregnant(?:\s+Women)?)"
+            R"(|Adult(?:\s+(?:Male|Female|Men|Women))?|(?:Male|Female|Men|Women))\s+)"
+            R"((?=(?:ng|ug|µg|mcg|uIU|µIU|mIU|mU|mg|g|U|IU|mmol|umol|µmol|pg|pIU|P)[A-Za-z0-9/%µμ.\-]*))"),
         Ci);
     static const QRegularExpression bandStartLine = ecmaRegex(
         QStringLiteral(R"(^(\d+(?:st|nd|rd|th)\s*trimester|pregnant\s+women|non[-\s]?pregnant)\b)"), Ci);
@@ -210,7 +215,8 @@ QString stripInlineBiologicalRefLabels(const QString &text)
         return text;
     QStringList rejoined;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i + 1 < lines.size() && ecmaTest(nonAtEnd, lines.at(i)) && ecmaTest(pregnantAtStart, lines.at(i + 1))) {
+        if (i + 1 < lines.size() && ecmaTest(nonAtEnd, lines.at(i))
+            && ecmaTest(pregnantAtStart, lines.at(i + 1))) {
             rejoined.append(collapseSpacesAndTabs(lines.at(i) + QLatin1Char(' ') + lines.at(i + 1)));
             ++i;
         } else {
@@ -219,8 +225,10 @@ QString stripInlineBiologicalRefLabels(const QString &text)
     }
     QStringList kept;
     for (const QString &line : std::as_const(rejoined)) {
-        const QString t = trim(collapseSpacesAndTabs(replaceAllMatches(
-            line, inlineBandLabel, [](const QRegularExpressionMatch &m) -> QString { return m.captured(1) + QLatin1Char(' '); })));
+        const QString t = trim(collapseSpacesAndTabs(
+            replaceAllMatches(line, inlineBandLabel, [](const QRegularExpressionMatch &m) -> QString {
+                return m.captured(1) + QLatin1Char(' ');
+            })));
         if (ecmaTest(labpat::refBandLabelLine(), t))
             continue;
         if (ecmaTest(bandStartLine, t) && !ecmaTest(labpat::labUnitToken(), t) && !ecmaTest(rangeAnywhere, t))

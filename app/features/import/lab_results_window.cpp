@@ -28,7 +28,8 @@ bool footerish(const QString &line)
                        R"(|cap\s*accredited)\b)"),
         Ci);
     static const QRegularExpression placeName = ecmaRegex(
-        QStringLiteral(R"(\b(india|uttar\s*pradesh|maharashtra|karnataka|delhi|civil\s*lines|pin(?:code)?\s*:?)\b)"),
+        QStringLiteral(
+            R"(\b(india|uttar\s*pradesh|maharashtra|karnataka|delhi|civil\s*lines|pin(?:code)?\s*:?)\b)"),
         Ci);
     static const QRegularExpression doctor = ecmaRegex(QStringLiteral(R"(\bdr\.?\s+\w+)"), Ci);
     static const QRegularExpression doctorTitle = ecmaRegex(QStringLiteral(R"(\b(md|pathologist)\b)"), Ci);
@@ -78,15 +79,17 @@ bool isPreambleLine(const QString &line)
                        R"(|ref\s*\.?|dr\.?\s)\b)"),
         Ci);
     static const QRegularExpression letterhead = ecmaRegex(
-        QStringLiteral(R"(^diagnostic\s*report\b|^---\s*page|^agilus\b|^nabl|^(iso|uhid|patient\s*id)\b)"), Ci);
+        QStringLiteral(R"(^diagnostic\s*report\b|^---\s*page|^agilus\b|^nabl|^(iso|uhid|patient\s*id)\b)"),
+        Ci);
     return isLabSectionOrPanelTitle(line) || ecmaTest(patientMeta, line)
         || ecmaTest(labpat::refBandLabelLine(), line) || ecmaTest(letterhead, line);
 }
 
 bool startsResults(const QString &line)
 {
-    return looksLikeAnalyteLabelLine(line) || ecmaTest(labpat::valueLineRe(), line) || matchAgilusLayoutRow(line)
-        || matchSameLineRangeUnitLabRow(line) || matchSameLineLabRow(line) || matchDottedLabRow(line);
+    return looksLikeAnalyteLabelLine(line) || ecmaTest(labpat::valueLineRe(), line)
+        || matchAgilusLayoutRow(line) || matchSameLineRangeUnitLabRow(line) || matchSameLineLabRow(line)
+        || matchDottedLabRow(line);
 }
 
 std::optional<qsizetype> tableStart(const QStringList &lines, qsizetype searchEnd)
@@ -115,7 +118,8 @@ std::optional<qsizetype> tableStart(const QStringList &lines, qsizetype searchEn
 
 bool looksLikeResultRow(const QString &line)
 {
-    static const QRegularExpression lettersThenNumber = ecmaRegex(QStringLiteral(R"([A-Za-z]{2,}.*\d+(?:\.\d+)?)"));
+    static const QRegularExpression lettersThenNumber
+        = ecmaRegex(QStringLiteral(R"([A-Za-z]{2,}.*\d+(?:\.\d+)?)"));
     if (line.size() > 120)
         return false;
     if (ecmaTest(labpat::prosePhrases(), line) || looseLooksEducational(ocrLooseFold(line)))

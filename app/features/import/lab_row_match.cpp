@@ -36,10 +36,10 @@ const QRegularExpression &agilusLayoutRowRe()
 
 const QRegularExpression &agilusLayoutUpToRowRe()
 {
-    static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?))" CORVANE_ANY_GAP
-                       R"((?:<\s*|up\s*to\s*)(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
-        Ci);
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?))" CORVANE_ANY_GAP
+                                   R"((?:<\s*|up\s*to\s*)(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
+                    Ci);
     return re;
 }
 
@@ -55,8 +55,9 @@ const QRegularExpression &sameLineRangeUnitRe()
 const QRegularExpression &sameLineLabRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*(?:[HL]\*?)?\s*)"
-                       CORVANE_ROW_UNIT R"(?(?:\s*(?:\(|\[)?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?))?)"),
+        QStringLiteral("^" CORVANE_ROW_LABEL
+                       R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*(?:[HL]\*?)?\s*)" CORVANE_ROW_UNIT
+                       R"(?(?:\s*(?:\(|\[)?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?))?)"),
         Ci);
     return re;
 }
@@ -239,8 +240,9 @@ bool labUnitsCompatible(const QString &reportedUnit, const QString &canonicalUni
 {
     static const QStringList setA = { QStringLiteral("uiuml"), QStringLiteral("iuml"), QStringLiteral("miul"),
                                       QStringLiteral("uiu"), QStringLiteral("miuml") };
-    static const QStringList setB = { QStringLiteral("mul"), QStringLiteral("miul"), QStringLiteral("uiuml"),
-                                      QStringLiteral("iuml"), QStringLiteral("uiu"), QStringLiteral("miuml") };
+    static const QStringList setB
+        = { QStringLiteral("mul"),  QStringLiteral("miul"), QStringLiteral("uiuml"),
+            QStringLiteral("iuml"), QStringLiteral("uiu"),  QStringLiteral("miuml") };
     static const QStringList unitsPerLitre = { QStringLiteral("ul"), QStringLiteral("iul") };
 
     const QString r = trim(reportedUnit);
@@ -294,10 +296,9 @@ QString labUnitFold(const QString &unit)
 
 bool isAmbiguousUrineBloodHit(const QString &code, const QString &sourceLine, const QString &unit)
 {
-    static const std::array<QLatin1StringView, 4> proteinWords = {
-        QLatin1StringView("protein"), QLatin1StringView("albumin"), QLatin1StringView("globulin"),
-        QLatin1StringView("essential")
-    };
+    static const std::array<QLatin1StringView, 4> proteinWords
+        = { QLatin1StringView("protein"), QLatin1StringView("albumin"), QLatin1StringView("globulin"),
+            QLatin1StringView("essential") };
     if (code != QLatin1StringView("u_blood"))
         return false;
     const QString folded = ocrLooseFold(sourceLine);

@@ -10,9 +10,9 @@ namespace corvane {
 // What a row matcher read from one line.
 struct SameLineLabMatch
 {
-    QString label;             // trimmed
-    QString value;             // as printed, optional leading "<" or ">", no white space
-    QString unit;              // after sanitizeReportedLabUnit; empty when none
+    QString label; // trimmed
+    QString value; // as printed, optional leading "<" or ">", no white space
+    QString unit; // after sanitizeReportedLabUnit; empty when none
     std::optional<double> low; // reference limits
     std::optional<double> high;
 

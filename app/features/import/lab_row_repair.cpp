@@ -107,7 +107,8 @@ bool isValueish(const QString &line)
 
 bool isLabelFrag(const QString &line)
 {
-    static const QRegularExpression oneWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9,\-]{0,28},?$)"));
+    static const QRegularExpression oneWord
+        = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9,\-]{0,28},?$)"));
     static const QRegularExpression wordStart = ecmaRegex(QStringLiteral(R"(^[A-Za-z(])"));
     static const QRegularExpression digit = ecmaRegex(QStringLiteral(R"(\d)"));
     if (isPageSeparator(line) || isValueish(line) || ecmaTest(labpat::methodNoiseLine(), line)
@@ -184,8 +185,7 @@ public:
         : _lines(std::move(lines))
         , _isName(_lines.size())
         , _rows(_lines.size())
-    {
-    }
+    { }
 
     QStringList stitch();
 

@@ -49,8 +49,9 @@ std::vector<Repair> unitRepairs()
     } };
     std::vector<Repair> repairs;
     for (const auto &[misread, unit] : misreadings) {
-        repairs.push_back({ ecmaRegex(QStringLiteral("\\b") + QString::fromUtf16(misread) + QStringLiteral("\\b"), Ci),
-                            QString::fromUtf16(unit) });
+        repairs.push_back(
+            { ecmaRegex(QStringLiteral("\\b") + QString::fromUtf16(misread) + QStringLiteral("\\b"), Ci),
+              QString::fromUtf16(unit) });
     }
     const auto add = [&repairs](const QString &pattern, EcmaFlags flags, const QString &unit) {
         repairs.push_back({ ecmaRegex(pattern, flags), unit });
@@ -103,7 +104,8 @@ QString repairOcrEnzymeSlashLabels(const QString &text)
 bool ocrLooksLikeLabelsWithoutValues(const QString &text)
 {
     static const QRegularExpression resultValueLine = ecmaRegex(
-        QStringLiteral(R"(^([<>]?\d{1,4}(?:\.\d+)?)\s*(?:[HL]\*?)?\s*([A-Za-z/%][A-Za-z0-9/%.\-]*)?\s*$)"), Ci);
+        QStringLiteral(R"(^([<>]?\d{1,4}(?:\.\d+)?)\s*(?:[HL]\*?)?\s*([A-Za-z/%][A-Za-z0-9/%.\-]*)?\s*$)"),
+        Ci);
     static const QRegularExpression sameLineHasValue
         = ecmaRegex(QStringLiteral(R"([A-Za-z]{2,}.*\b\d{1,4}(?:\.\d+)?\b)"));
     static const QRegularExpression longIdish = ecmaRegex(QStringLiteral(R"(\b\d{6,}\b)"));
@@ -169,7 +171,8 @@ bool ocrLooksLikeFooterWithoutResults(const QString &text)
                        R"(|hemoglobin|insulin)\b)"),
         Ci);
     static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(\b\d{1,4}(?:\.\d+)?\b)"));
-    static const QRegularExpression unitWord = ecmaRegex(QStringLiteral(R"(\b(mg|g|u/?l|iu|ng|pg|ratio)\b)"), Ci);
+    static const QRegularExpression unitWord
+        = ecmaRegex(QStringLiteral(R"(\b(mg|g|u/?l|iu|ng|pg|ratio)\b)"), Ci);
 
     const QStringList lines = nonBlankLines(text);
     if (lines.isEmpty())

@@ -31,7 +31,7 @@ QString mapCharacters(QString text)
         { u'\u00B7', u"." }, // middle dot
         { u'\u2022', u" " }, // bullet
         { u'\u00A0', u" " }, // no-break space
-        { u'\u200B', u"" },  // zero-width space
+        { u'\u200B', u"" }, // zero-width space
     } };
     for (const auto &[from, to] : characterMap)
         text.replace(QChar(from), QString::fromUtf16(to));

@@ -13,8 +13,7 @@ struct LineCase
     bool expected;
 };
 
-template<typename Test>
-void expectEach(const std::initializer_list<LineCase> &cases, Test test)
+template<typename Test> void expectEach(const std::initializer_list<LineCase> &cases, Test test)
 {
     for (const LineCase &c : cases)
         EXPECT_EQ(test(c.line), c.expected) << c.line.toStdString();
@@ -24,7 +23,8 @@ void expectEach(const std::initializer_list<LineCase> &cases, Test test)
 
 TEST(LabParseQuality, FoldsAndDetachesFlags)
 {
-    EXPECT_EQ(ocrLooseFold(QStringLiteral("Clinical  Significance:")), QStringLiteral("clinicalsignificance"));
+    EXPECT_EQ(ocrLooseFold(QStringLiteral("Clinical  Significance:")),
+              QStringLiteral("clinicalsignificance"));
     EXPECT_EQ(ocrLooseFold(QStringLiteral("Hb-A1c (%) Ünit")), QStringLiteral("hba1cnit"));
 
     const struct

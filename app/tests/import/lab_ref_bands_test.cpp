@@ -54,21 +54,25 @@ TEST(LabRefBands, ReadsBandBlocksByTestLabel)
         { { QStringLiteral("Haemoglobin"), QStringLiteral("13.5"), QStringLiteral("Male: 10 - 20"),
             QStringLiteral("Child: 5 - 15"), QStringLiteral("Female: 5 - 15") },
           {} },
-        { { QStringLiteral("Ferritin 80 ng/mL"), QStringLiteral("Male: 30 - 400"), QStringLiteral("Female: 15 - 150") },
+        { { QStringLiteral("Ferritin 80 ng/mL"), QStringLiteral("Male: 30 - 400"),
+            QStringLiteral("Female: 15 - 150") },
           { { QStringLiteral("ferritin"), { band("Male", 30, 400), band("Female", 15, 150) } } } },
-        { { QStringLiteral("TSH"), QStringLiteral("Non-Pregnant :"), QStringLiteral("0.4 - 4.0"), QStringLiteral("Pregnant"),
-            QStringLiteral("Female (as per ATA)"), QStringLiteral("up to 2.5") },
+        { { QStringLiteral("TSH"), QStringLiteral("Non-Pregnant :"), QStringLiteral("0.4 - 4.0"),
+            QStringLiteral("Pregnant"), QStringLiteral("Female (as per ATA)"), QStringLiteral("up to 2.5") },
           { { QStringLiteral("tsh"),
-              { band("Non-Pregnant", 0.4, 4.0), band("Pregnant Female (as per ATA)", std::nullopt, 2.5) } } } },
+              { band("Non-Pregnant", 0.4, 4.0),
+                band("Pregnant Female (as per ATA)", std::nullopt, 2.5) } } } },
         { { QStringLiteral("HDL Cholesterol 45 mg/dL"), QStringLiteral("Desirable >= 60"),
-            QStringLiteral("Borderline up to 40"), QStringLiteral("Normal ≥ 40"), QStringLiteral("Optimal < 100"),
-            QStringLiteral("10 - 20") },
+            QStringLiteral("Borderline up to 40"), QStringLiteral("Normal ≥ 40"),
+            QStringLiteral("Optimal < 100"), QStringLiteral("10 - 20") },
           { { QStringLiteral("hdlcholesterol"),
               { band("Desirable", 60, std::nullopt), band("Borderline", std::nullopt, 40),
-                band("Normal", 40, std::nullopt), band("Optimal", std::nullopt, 100), band(nullptr, 10, 20) } } } },
+                band("Normal", 40, std::nullopt), band("Optimal", std::nullopt, 100),
+                band(nullptr, 10, 20) } } } },
         // A single band stores nothing; reading goes on after the block.
-        { { QStringLiteral("Glucose"), QStringLiteral("Desirable"), QStringLiteral("70 - 110"), QStringLiteral("Urea 30 mg/dL"),
-            QStringLiteral("Male: 10 - 20"), QStringLiteral("Female: 5 - 15") },
+        { { QStringLiteral("Glucose"), QStringLiteral("Desirable"), QStringLiteral("70 - 110"),
+            QStringLiteral("Urea 30 mg/dL"), QStringLiteral("Male: 10 - 20"),
+            QStringLiteral("Female: 5 - 15") },
           { { QStringLiteral("urea"), maleFemale } } },
         // A pregnancy label with a unit ends a block; so does a unit line, which is consumed.
         { { QStringLiteral("TSH 2.5"), QStringLiteral("Non-Pregnant Women"), QStringLiteral("0.4 - 4.0"),
@@ -108,13 +112,15 @@ TEST(LabRefBands, LooksUpBandsByNameCodeOrLine)
         { QStringLiteral("hb"), QStringLiteral("Haemoglobin"), QString(), hb },
         { QStringLiteral("haemoglobin"), QStringLiteral("Hb"), QString(), hb },
         { QStringLiteral("x"), QStringLiteral("y"), QStringLiteral(" Vitamin D 25.0 ng/mL "), vitD },
-        { QStringLiteral("tsh"), QStringLiteral("TSH"), QString(), tsh },                  // key starts with it
-        { QStringLiteral("hbt"), QStringLiteral("Haemoglobin Total"), QString(), hb },     // it starts with the key
-        { QStringLiteral("h"), QString(), QString(), std::nullopt },                         // too short to prefix
+        { QStringLiteral("tsh"), QStringLiteral("TSH"), QString(), tsh }, // key starts with it
+        { QStringLiteral("hbt"), QStringLiteral("Haemoglobin Total"), QString(),
+          hb }, // it starts with the key
+        { QStringLiteral("h"), QString(), QString(), std::nullopt }, // too short to prefix
         { QStringLiteral("ldl"), QStringLiteral("LDL"), QStringLiteral("LDL 90"), std::nullopt },
     };
     for (const auto &c : cases)
         EXPECT_EQ(lookupBiologicalRefBands(map, c.code, c.name, c.line), c.expected) << c.name.toStdString();
-    EXPECT_EQ(lookupBiologicalRefBands(LabelledBandMap(), QStringLiteral("hb"), QStringLiteral("Haemoglobin"), QString()),
+    EXPECT_EQ(lookupBiologicalRefBands(LabelledBandMap(), QStringLiteral("hb"), QStringLiteral("Haemoglobin"),
+                                       QString()),
               std::nullopt);
 }

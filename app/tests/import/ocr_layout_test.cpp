@@ -103,9 +103,9 @@ TEST(OcrLayout, FooterWithoutResults)
         { footer, true },
         { footer + QStringList { QStringLiteral("TSH 2.5 uIU/mL") }, false },
         { footer + QStringList { QStringLiteral("TSH 3 mg") }, false },
-        { footer.mid(0, 2) + other.mid(0, 2), true },  // 2 of 4
+        { footer.mid(0, 2) + other.mid(0, 2), true }, // 2 of 4
         { footer.mid(0, 2) + other.mid(0, 3), false }, // 2 of 5
-        { footer + other, true },                      // 3 of 7
+        { footer + other, true }, // 3 of 7
         { footer.mid(0, 1) + other, false },
         { {}, false },
     };

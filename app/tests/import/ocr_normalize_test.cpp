@@ -74,26 +74,30 @@ TEST(OcrNormalize, RangesSurviveTheChain)
         QStringList in;
         QStringList out;
     } cases[] = {
-        { { QStringLiteral("Glucose Fasting"), QStringLiteral("Urea"), QStringLiteral("95 mg/dL"), QStringLiteral("70"),
-            QStringLiteral("-"), QStringLiteral("110"), QStringLiteral("28 mg/dL"), QStringLiteral("15"), QStringLiteral("-"),
-            QStringLiteral("40") },
+        { { QStringLiteral("Glucose Fasting"), QStringLiteral("Urea"), QStringLiteral("95 mg/dL"),
+            QStringLiteral("70"), QStringLiteral("-"), QStringLiteral("110"), QStringLiteral("28 mg/dL"),
+            QStringLiteral("15"), QStringLiteral("-"), QStringLiteral("40") },
           { QStringLiteral("Glucose Fasting 95 mg/dL 70 - 110"), QStringLiteral("Urea 28 mg/dL 15 - 40") } },
-        { { QStringLiteral("Glucose Fasting"), QStringLiteral("Urea"), QStringLiteral("95 mg/dL"), QStringLiteral("70.0"),
-            QStringLiteral("-"), QStringLiteral("110.0"), QStringLiteral("28 mg/dL"), QStringLiteral("15.0"),
-            QStringLiteral("-"), QStringLiteral("40.0") },
-          { QStringLiteral("Glucose Fasting 95 mg/dL 70.0 - 110.0"), QStringLiteral("Urea 28 mg/dL 15.0 - 40.0") } },
+        { { QStringLiteral("Glucose Fasting"), QStringLiteral("Urea"), QStringLiteral("95 mg/dL"),
+            QStringLiteral("70.0"), QStringLiteral("-"), QStringLiteral("110.0"), QStringLiteral("28 mg/dL"),
+            QStringLiteral("15.0"), QStringLiteral("-"), QStringLiteral("40.0") },
+          { QStringLiteral("Glucose Fasting 95 mg/dL 70.0 - 110.0"),
+            QStringLiteral("Urea 28 mg/dL 15.0 - 40.0") } },
         { { QStringLiteral("Vitamin D 25.0"), QStringLiteral("Desirable"), QStringLiteral("30 - 100"),
             QStringLiteral("Calcium 9.5 mg/dL") },
-          { QStringLiteral("Vitamin D 25.0"), QStringLiteral("30 - 100"), QStringLiteral("Calcium 9.5 mg/dL") } },
+          { QStringLiteral("Vitamin D 25.0"), QStringLiteral("30 - 100"),
+            QStringLiteral("Calcium 9.5 mg/dL") } },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(normalizeOcrLabText(reportLines(c.in)), reportLines(c.out)) << reportLines(c.in).toStdString();
+        EXPECT_EQ(normalizeOcrLabText(reportLines(c.in)), reportLines(c.out))
+            << reportLines(c.in).toStdString();
 }
 
 TEST(OcrNormalize, PageSeparatorsGoWhenResultsExist)
 {
-    EXPECT_EQ(normalizeOcrLabText(QStringLiteral("--- page 1 of 2 ---\nHaemoglobin 13.5 g/dL\n\n--- page 2 of 2 ---\n"
-                                                 "Glucose 95 mg/dL")),
+    EXPECT_EQ(normalizeOcrLabText(
+                  QStringLiteral("--- page 1 of 2 ---\nHaemoglobin 13.5 g/dL\n\n--- page 2 of 2 ---\n"
+                                 "Glucose 95 mg/dL")),
               QStringLiteral("Haemoglobin 13.5 g/dL\nGlucose 95 mg/dL"));
     EXPECT_EQ(normalizeOcrLabText(QStringLiteral("--- page 1 of 1 ---\n\nPatient Name: A")),
               QStringLiteral("--- page 1 of 1 ---\nPatient Name: A"));
@@ -101,41 +105,41 @@ TEST(OcrNormalize, PageSeparatorsGoWhenResultsExist)
 
 TEST(OcrNormalize, CleansAReportAndAcceptsItsOwnOutput)
 {
-    const QString report = QStringLiteral(
-        "Redcliffe Labs\r\n"
-        "Patient Name : Mr. A Kumar\r\n"
-        "Age/Sex : 45 Y/M\r\n"
-        "Sample ID: 2345678\r\n"
-        "Test Description   Value(s)   Unit(s)   Biological Reference Interval\r\n"
-        "HAEMATOLOGY\r\n"
-        "Haemoglobin\r\n"
-        "13.5\r\n"
-        "g/dL\r\n"
-        "13.0 - 17.0\r\n"
-        "Total Leucocyte Count\t7200\t/cumm\t4000 - 11000\r\n"
-        "Platelet Count*\r\n"
-        "250000 /cumm\r\n"
-        "BIOCHEMISTRY\r\n"
-        "Glucose Fasting 95 mgIdL 70 - 100\r\n"
-        "SGOTAST 32 U1L 0 - 40\r\n"
-        "Serum Cholestrol 190 mg / dl\r\n"
-        "TSH 2.50 Non Pregnant Women µIU/mL\r\n"
-        "Non-Pregnant Women\r\n"
-        "0.4 - 4.0\r\n"
-        "Pregnant Women uIU/mL\r\n"
-        "1st trimester 0.1 - 2.5\r\n"
-        "Ferritin 80 ng/mL\r\n"
-        "Male 30 - 400\r\n"
-        "Female 15 - 150\r\n"
-        "Albumin\r\n"
-        "Method: BCG\r\n"
-        "4.2 g/dL\r\n"
-        "Interpretation:\r\n"
-        "High values may indicate liver damage and should be correlated clinically.\r\n"
-        "\r\n"
-        "--- page 1 of 2 ---\r\n"
-        "Civil Lines, Bareilly 243001\r\n"
-        "Tel: 0581-234567\r\n");
+    const QString report
+        = QStringLiteral("Redcliffe Labs\r\n"
+                         "Patient Name : Mr. A Kumar\r\n"
+                         "Age/Sex : 45 Y/M\r\n"
+                         "Sample ID: 2345678\r\n"
+                         "Test Description   Value(s)   Unit(s)   Biological Reference Interval\r\n"
+                         "HAEMATOLOGY\r\n"
+                         "Haemoglobin\r\n"
+                         "13.5\r\n"
+                         "g/dL\r\n"
+                         "13.0 - 17.0\r\n"
+                         "Total Leucocyte Count\t7200\t/cumm\t4000 - 11000\r\n"
+                         "Platelet Count*\r\n"
+                         "250000 /cumm\r\n"
+                         "BIOCHEMISTRY\r\n"
+                         "Glucose Fasting 95 mgIdL 70 - 100\r\n"
+                         "SGOTAST 32 U1L 0 - 40\r\n"
+                         "Serum Cholestrol 190 mg / dl\r\n"
+                         "TSH 2.50 Non Pregnant Women µIU/mL\r\n"
+                         "Non-Pregnant Women\r\n"
+                         "0.4 - 4.0\r\n"
+                         "Pregnant Women uIU/mL\r\n"
+                         "1st trimester 0.1 - 2.5\r\n"
+                         "Ferritin 80 ng/mL\r\n"
+                         "Male 30 - 400\r\n"
+                         "Female 15 - 150\r\n"
+                         "Albumin\r\n"
+                         "Method: BCG\r\n"
+                         "4.2 g/dL\r\n"
+                         "Interpretation:\r\n"
+                         "High values may indicate liver damage and should be correlated clinically.\r\n"
+                         "\r\n"
+                         "--- page 1 of 2 ---\r\n"
+                         "Civil Lines, Bareilly 243001\r\n"
+                         "Tel: 0581-234567\r\n");
     const QString cleaned = reportLines({
         QStringLiteral("Haemoglobin 13.5 13.0 - 17.0 g/dL"),
         QStringLiteral("Total Leucocyte Count 7200 /cumm 4000 - 11000"),
@@ -171,7 +175,8 @@ TEST(OcrNormalize, LongLinesStayFast)
     const qsizetype length = 100000;
     const QStringList lines = {
         repeated(QStringLiteral("Haemoglobin 13.5 g/dL 13.0 - 17.0 "), length),
-        repeated(QStringLiteral("Glucose: 95 mg/dL (70-110) H* Non Pregnant Women uIU/mL 1st trimester "), length),
+        repeated(QStringLiteral("Glucose: 95 mg/dL (70-110) H* Non Pregnant Women uIU/mL 1st trimester "),
+                 length),
         repeated(QStringLiteral("a "), length),
         repeated(QStringLiteral("1 "), length),
         repeated(QStringLiteral("1"), length),
@@ -184,7 +189,8 @@ TEST(OcrNormalize, LongLinesStayFast)
         repeated(QStringLiteral("("), length) + QStringLiteral(")"),
     };
     for (const QString &line : lines) {
-        const QString text = QStringLiteral("Patient Name: A\n") + line + QStringLiteral("\nHaemoglobin\n13.5 g/dL\n");
+        const QString text
+            = QStringLiteral("Patient Name: A\n") + line + QStringLiteral("\nHaemoglobin\n13.5 g/dL\n");
         QElapsedTimer timer;
         timer.start();
         const QString cleaned = normalizeOcrLabText(text);
