@@ -19,6 +19,9 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 // A row label: starts with a letter or "(", at most 81 characters.
 #define CORVANE_ROW_LABEL R"(([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,80}?))"
 #define CORVANE_ROW_UNIT R"(([A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
+// An H or L flag after a value, optionally starred. A letter or slash right
+// after it makes it the start of a unit ("2.5 lakh/cumm", "0.45 L/L").
+#define CORVANE_FLAG R"((?:[HL](?![A-Za-z/])\*?)?)"
 // White space, optionally followed by any text and white space: "\s+(?:.*?\s+)?"
 // when a non-blank character follows. Written with atomic blank runs and text
 // ending in a non-blank, which matches the same texts, because the plain form
@@ -56,7 +59,7 @@ const QRegularExpression &sameLineLabRe()
 {
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral("^" CORVANE_ROW_LABEL
-                       R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*(?:[HL]\*?)?\s*)" CORVANE_ROW_UNIT
+                       R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*)" CORVANE_FLAG R"(\s*)" CORVANE_ROW_UNIT
                        R"(?(?:\s*(?:\(|\[)?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?))?)"),
         Ci);
     return re;
@@ -66,13 +69,14 @@ const QRegularExpression &dottedLabRe()
 {
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{1,80}?)\s*[\.·…]{2,}\s*([<>]?\d+(?:\.\d+)?))"
-                       R"(\s*(?:[HL]\*?)?\s*([A-Za-z/%µμ\-^0-9\.\-]*)?)"),
+                       R"(\s*)" CORVANE_FLAG R"(\s*([A-Za-z/%µμ\-^0-9\.\-]*)?)"),
         Ci);
     return re;
 }
 
 #undef CORVANE_ROW_LABEL
 #undef CORVANE_ROW_UNIT
+#undef CORVANE_FLAG
 #undef CORVANE_ANY_GAP
 
 QString withoutWhiteSpace(const QString &text)
