@@ -2,6 +2,7 @@
 
 #include "data/blob_vault.h"
 #include "data/catalog_assets.h"
+#include "data/catalog_cache.h"
 #include "data/catalog_host.h"
 #include "data/catalog_queries.h"
 #include "data/database.h"
@@ -122,6 +123,7 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    CatalogCache &catalogCache() override { return _catalogCache; }
     const Clock &clock() const override;
     QString documentsDir() const override;
     SecureKeys &secureKeys() override;
@@ -142,6 +144,7 @@ private:
     SecureKeys _secureKeys;
     Database _db;
     Database _catalogDb;
+    CatalogCache _catalogCache;
     CatalogHost _catalogHost;
     QList<ProfileRecord> _profiles;
     QList<ReportRecord> _reports;
