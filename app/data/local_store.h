@@ -6,6 +6,8 @@
 #include "data/catalog_host.h"
 #include "data/catalog_queries.h"
 #include "data/database.h"
+#include "data/lab_box_entry.h"
+#include "data/lab_text_matcher.h"
 #include "data/models.h"
 #include "data/secure_keys.h"
 #include "data/store_context.h"
@@ -57,6 +59,8 @@ class LocalStore
     : public QObject
     , public BlobVaultMixin
     , public CatalogQueries
+    , public LabTextMatcher
+    , public LabBoxEntry
 {
     Q_OBJECT
 
