@@ -29,6 +29,19 @@ const QStringList kSampleCatalog = {
     "('kidney', 'Kidneys & urinary', 'kidneys'), ('lungs', 'Lungs', NULL)",
 };
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
 void CatalogStoreFixture::useCatalog(const QStringList &statements, const QString &version)
 {
     store.reset();

@@ -12,6 +12,10 @@ namespace corvane {
 // a panel with none, body systems with and without tests.
 extern const QStringList kSampleCatalog;
 
+// Whole-file reads and writes for setting up and checking files.
+QByteArray readAll(const QString &path);
+void writeAll(const QString &path, const QByteArray &bytes);
+
 // A store whose catalogue is built from SQL by the test.
 class CatalogStoreFixture : public StoreFixture
 {

@@ -1,3 +1,4 @@
+#include "catalog_store_fixture.h"
 #include "loopback_http_server.h"
 
 #include "data/drug_index.h"
@@ -12,19 +13,6 @@ namespace corvane {
 namespace {
 
 const QString kLibraryPath = QStringLiteral("/catalog/medicine-library.json");
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList namesOf(const QList<DrugSuggestion> &suggestions)
 {
