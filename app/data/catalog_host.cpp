@@ -20,9 +20,6 @@
 
 namespace corvane {
 
-const QString CatalogHost::kBundled = QStringLiteral("bundled");
-const QString CatalogHost::kDownloaded = QStringLiteral("downloaded");
-
 namespace {
 
 const QString kCatalogFile = QStringLiteral("catalog.db");
@@ -36,7 +33,9 @@ constexpr qsizetype kSmallestCatalogBytes = 100;
 constexpr qsizetype kShortestDigest = 32;
 
 const QString kInvalid = QStringLiteral("Hosted catalogue looked invalid. Nothing changed.");
-const QString kSeparator = QStringLiteral(" \u00b7 ");
+const QString &kSeparator = UpdateHost::kSeparator;
+const QString &kBundled = UpdateHost::kBundled;
+const QString &kDownloaded = UpdateHost::kDownloaded;
 
 CatalogUpdateResult failed(const QString &message)
 {
@@ -383,9 +382,7 @@ QString CatalogHost::statusLine()
     QString line = QStringLiteral("v") + _version.value_or(QStringLiteral("?")) + kSeparator
         + QString::number(_parameterCount) + QStringLiteral(" parameters") + kSeparator
         + QString::number(_panelCount) + QStringLiteral(" panels");
-    if (_updated && !_updated->isEmpty())
-        line += kSeparator + *_updated;
-    return line + kSeparator + (_source == kDownloaded ? QStringLiteral("hosted") : QStringLiteral("in app"));
+    return line + UpdateHost::originText(_updated, _source);
 }
 
 } // namespace corvane

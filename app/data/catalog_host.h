@@ -43,8 +43,6 @@ class CatalogHost
 {
 public:
     static constexpr std::chrono::seconds kTimeLimit { 45 };
-    static const QString kBundled;
-    static const QString kDownloaded;
 
     CatalogHost(const QString &documentsDir, const QString &shippedCatalogPath, UpdateHost updateHost);
 
@@ -93,7 +91,7 @@ private:
 
     std::optional<QString> _version;
     std::optional<QString> _updated;
-    QString _source = kBundled;
+    QString _source = UpdateHost::kBundled;
     int _parameterCount = 0;
     int _panelCount = 0;
 };

@@ -23,10 +23,10 @@ namespace {
 
 const QString kCacheFileName = QStringLiteral("medicine_library.json");
 const QString kLibraryPath = QStringLiteral("/catalog/medicine-library.json");
-const QString kBundled = QStringLiteral("bundled");
-const QString kDownloaded = QStringLiteral("downloaded");
+const QString &kBundled = UpdateHost::kBundled;
+const QString &kDownloaded = UpdateHost::kDownloaded;
 const QString kOtherKind = QStringLiteral("other");
-const QString kSeparator = QStringLiteral(" \u00b7 ");
+const QString &kSeparator = UpdateHost::kSeparator;
 
 bool isAbsent(const QJsonValue &value)
 {
@@ -279,9 +279,7 @@ QString DrugIndex::statusLine()
     ensureLoaded();
     QString line = QStringLiteral("v") + QString::number(_version) + kSeparator + QString::number(itemCount())
         + QStringLiteral(" names");
-    if (_updated && !_updated->isEmpty())
-        line += kSeparator + *_updated;
-    return line + kSeparator + (_source == kDownloaded ? QStringLiteral("hosted") : QStringLiteral("in app"));
+    return line + UpdateHost::originText(_updated, _source);
 }
 
 } // namespace corvane

@@ -91,7 +91,7 @@ private:
     std::optional<QList<DrugSuggestion>> _items;
     qint64 _version = 0;
     std::optional<QString> _updated;
-    QString _source = QStringLiteral("bundled");
+    QString _source = UpdateHost::kBundled;
     qint64 _bundledVersion = 0;
 };
 

@@ -49,6 +49,18 @@ QString failureMessage(QNetworkReply::NetworkError error, const QString &host)
 
 } // namespace
 
+const QString UpdateHost::kBundled = QStringLiteral("bundled");
+const QString UpdateHost::kDownloaded = QStringLiteral("downloaded");
+const QString UpdateHost::kSeparator = QStringLiteral(" \u00b7 ");
+
+QString UpdateHost::originText(const std::optional<QString> &updated, const QString &source)
+{
+    QString text;
+    if (updated && !updated->isEmpty())
+        text += kSeparator + *updated;
+    return text + kSeparator + (source == kDownloaded ? QStringLiteral("hosted") : QStringLiteral("in app"));
+}
+
 std::optional<QString> HostResponse::problem() const
 {
     if (failure)

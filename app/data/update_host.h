@@ -27,6 +27,16 @@ struct HostResponse
 class UpdateHost
 {
 public:
+    // Where a catalogue or library in use came from: shipped or downloaded.
+    static const QString kBundled;
+    static const QString kDownloaded;
+    // Between the parts of status lines and messages.
+    static const QString kSeparator;
+
+    // The end of a status line: " · <date>" when known, then " · hosted"
+    // for a download or " · in app".
+    static QString originText(const std::optional<QString> &updated, const QString &source);
+
     // The address this build was configured with (CORVANE_UPDATE_BASE_URL).
     static UpdateHost maker();
     static UpdateHost fromBaseUrl(const QUrl &base);
