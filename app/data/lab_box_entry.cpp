@@ -47,6 +47,25 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     return line;
 }
 
+// The rebuilt rows as cleaned report text, each page cleaned on its own and
+// headed by the separator line the text matcher counts pages by: its lines
+// keep the page of their row, and so never repeat a row the boxes gave.
+QString cleanedPagedText(const QList<LayoutRow> &rows)
+{
+    QStringList cleaned;
+    for (qsizetype first = 0; first < rows.size();) {
+        const int page = rows.at(first).page;
+        qsizetype end = first;
+        while (end < rows.size() && rows.at(end).page == page)
+            ++end;
+        const QString pageText = normalizeOcrLabText(layoutRowsToText(rows.mid(first, end - first)));
+        if (!pageText.isEmpty())
+            cleaned << QStringLiteral("--- page ") + QString::number(page) << pageText;
+        first = end;
+    }
+    return cleaned.join(QLatin1Char('\n'));
+}
+
 QList<ParsedLabLine> matchCleanedText(LabCatalogTables &tables, const QString &text, const QString &bandText)
 {
     return matchLabText(tables.textCatalog(), normalizeOcrLabText(text), bandText);
@@ -75,11 +94,12 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogTables &tables, const QList<WordBox
             lines.append(std::move(*line));
     }
 
-    const QString layoutText = layoutRowsToText(pipeline.rows);
-    const bool layoutBlank = trim(layoutText).isEmpty();
+    const bool layoutBlank = trim(layoutRowsToText(pipeline.rows)).isEmpty();
     if (lines.isEmpty()) {
-        const QString source = layoutBlank ? trim(text) : layoutText;
-        return trim(source).isEmpty() ? QList<ParsedLabLine>() : matchCleanedText(tables, source, bandText);
+        if (!layoutBlank)
+            return matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText);
+        const QString trimmed = trim(text);
+        return trimmed.isEmpty() ? QList<ParsedLabLine>() : matchCleanedText(tables, trimmed, bandText);
     }
     if (layoutBlank)
         return lines;
@@ -88,7 +108,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogTables &tables, const QList<WordBox
     QSet<QString> known;
     for (const ParsedLabLine &line : std::as_const(lines))
         known.insert(pageCodeKey(line.page, line.code));
-    for (const ParsedLabLine &line : matchCleanedText(tables, layoutText, bandText)) {
+    for (const ParsedLabLine &line : matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText)) {
         const QString key = pageCodeKey(line.page, line.code);
         if (!known.contains(key)) {
             known.insert(key);

@@ -35,12 +35,6 @@ constexpr qsizetype kShortestFallbackKey = 5;
 constexpr qsizetype kFallbackSlack = 16;
 constexpr int kLowestHitScore = -40;
 
-const QRegularExpression &pageMarker()
-{
-    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^--- page (\d+))"), Ci);
-    return re;
-}
-
 const QRegularExpression &rangeOnlyLine()
 {
     static const QRegularExpression re
@@ -131,7 +125,7 @@ QStringList matchableLines(const QString &text)
 // The page a marker line starts, or none for any other line.
 std::optional<int> pageOfMarker(const QString &line)
 {
-    const QRegularExpressionMatch m = pageMarker().match(line);
+    const QRegularExpressionMatch m = labpat::pageSeparatorLine().match(line);
     if (!m.hasMatch())
         return std::nullopt;
     bool ok = false;
@@ -146,7 +140,7 @@ public:
     // True when the line is a marker (and so not a result line).
     bool passMarker(const QString &line)
     {
-        if (!ecmaTest(pageMarker(), line))
+        if (!ecmaTest(labpat::pageSeparatorLine(), line))
             return false;
         if (const std::optional<int> page = pageOfMarker(line))
             _page = *page;
@@ -268,7 +262,7 @@ void TextMatchRun::_labelThenValueRows()
         std::optional<double> high;
         for (int step = 1; step <= kValueSearchLines; ++step) {
             const qsizetype k = l + step;
-            if (k >= count || ecmaTest(pageMarker(), _lines.at(k)) || isEducationalProse(_lines.at(k)))
+            if (k >= count || ecmaTest(labpat::pageSeparatorLine(), _lines.at(k)) || isEducationalProse(_lines.at(k)))
                 break;
             if (consumed.contains(k))
                 continue;
@@ -452,14 +446,15 @@ void TextMatchRun::_addHit(const Hit &hit)
     if (isEducationalProse(hit.sourceLine) || isAccessionLikeValue(hit.value, hit.unit)
         || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit))
         return;
-    const QString canonical = _catalog.canonicalUnits.value(hit.code);
+    // Refined first: a free hormone's unit never fits the total hormone.
+    const QString code = refineThyroidCode(hit.code, hit.unit);
+    const QString canonical = _catalog.canonicalUnits.value(code);
     if (!hit.unit.isEmpty() && !canonical.isEmpty() && !labUnitsCompatible(hit.unit, canonical))
         return;
     const int score = labHitScore(canonical, hit.high, hit.low, hit.sourceLine, hit.unit, hit.value);
     if (score < kLowestHitScore)
         return;
 
-    const QString code = refineThyroidCode(hit.code, hit.unit);
     const QString key = QString::number(hit.page) + QStringLiteral("::") + code;
     ParsedLabLine line;
     line.code = code;
