@@ -8,8 +8,7 @@ namespace corvane {
 
 DialogImagePicker::DialogImagePicker(QWidget *parent)
     : _parent(parent)
-{
-}
+{ }
 
 std::optional<PickedFile> DialogImagePicker::pickOne(const QStringList &extensions)
 {

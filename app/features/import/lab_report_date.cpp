@@ -18,12 +18,13 @@ std::optional<int> monthFromName(const QString &name)
         const char *name;
         int month;
     };
-    static constexpr std::array<Entry, 24> table{{
-        {"jan", 1},  {"january", 1}, {"feb", 2},    {"february", 2},   {"mar", 3},    {"march", 3},
-        {"apr", 4},  {"april", 4},   {"may", 5},    {"jun", 6},        {"june", 6},   {"jul", 7},
-        {"july", 7}, {"aug", 8},     {"august", 8}, {"sep", 9},        {"sept", 9},   {"september", 9},
-        {"oct", 10}, {"october", 10}, {"nov", 11},  {"november", 11},  {"dec", 12},   {"december", 12},
-    }};
+    static constexpr std::array<Entry, 24> table { {
+        { "jan", 1 },   { "january", 1 },   { "feb", 2 },       { "february", 2 },  { "mar", 3 },
+        { "march", 3 }, { "apr", 4 },       { "april", 4 },     { "may", 5 },       { "jun", 6 },
+        { "june", 6 },  { "jul", 7 },       { "july", 7 },      { "aug", 8 },       { "august", 8 },
+        { "sep", 9 },   { "sept", 9 },      { "september", 9 }, { "oct", 10 },      { "october", 10 },
+        { "nov", 11 },  { "november", 11 }, { "dec", 12 },      { "december", 12 },
+    } };
     const QString key = name.toLower();
     for (const Entry &entry : table) {
         if (key == QLatin1String(entry.name))
@@ -56,8 +57,8 @@ std::optional<QDateTime> parseDateToken(const QString &token)
 {
     // A trailing time goes after "|", ";", "at <digit>" or a comma; a comma
     // that leads into a year ("Mar 12, 2024") belongs to the date.
-    static const QRegularExpression cut = ecmaRegex(
-        QStringLiteral(R"([|;]|,(?!\s*\d{2,4}\b(?![:.]))|at\s+\d)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression cut
+        = ecmaRegex(QStringLiteral(R"([|;]|,(?!\s*\d{2,4}\b(?![:.]))|at\s+\d)"), EcmaFlag::CaseInsensitive);
     static const QRegularExpression spaces = ecmaRegex(QStringLiteral(R"(\s+)"));
     static const QRegularExpression dayMonthYear
         = ecmaRegex(QStringLiteral(R"(^(\d{1,2})[/.\-](\d{1,2})[/.\-](\d{2,4})$)"));
@@ -117,18 +118,22 @@ struct LabelledPattern
 
 const std::array<LabelledPattern, 3> &labelledPatterns()
 {
-    static const std::array<LabelledPattern, 3> patterns{{
-        {ecmaRegex(QStringLiteral(R"((?:sample\s*(?:collected|collection)|collected\s*on|collection\s*date)"
-                                  R"(|specimen\s*(?:date|collected)|sample\s*date)\s*[:\-]?\s*([^\n]{6,40}))"),
-                   EcmaFlag::CaseInsensitive),
-         true, QStringLiteral("Collected")},
-        {ecmaRegex(QStringLiteral(R"((?:registered\s*on|registration\s*date|received\s*on)\s*[:\-]?\s*([^\n]{6,40}))"),
-                   EcmaFlag::CaseInsensitive),
-         true, QStringLiteral("Registered")},
-        {ecmaRegex(QStringLiteral(R"((?:reported\s*on|report\s*date|result\s*date|printed\s*on)\s*[:\-]?\s*([^\n]{6,40}))"),
-                   EcmaFlag::CaseInsensitive),
-         false, QStringLiteral("Reported")},
-    }};
+    static const std::array<LabelledPattern, 3> patterns { {
+        { ecmaRegex(
+              QStringLiteral(R"((?:sample\s*(?:collected|collection)|collected\s*on|collection\s*date)"
+                             R"(|specimen\s*(?:date|collected)|sample\s*date)\s*[:\-]?\s*([^\n]{6,40}))"),
+              EcmaFlag::CaseInsensitive),
+          true, QStringLiteral("Collected") },
+        { ecmaRegex(QStringLiteral(
+                        R"((?:registered\s*on|registration\s*date|received\s*on)\s*[:\-]?\s*([^\n]{6,40}))"),
+                    EcmaFlag::CaseInsensitive),
+          true, QStringLiteral("Registered") },
+        { ecmaRegex(
+              QStringLiteral(
+                  R"((?:reported\s*on|report\s*date|result\s*date|printed\s*on)\s*[:\-]?\s*([^\n]{6,40}))"),
+              EcmaFlag::CaseInsensitive),
+          false, QStringLiteral("Reported") },
+    } };
     return patterns;
 }
 

@@ -7,16 +7,15 @@ namespace corvane {
 
 DesktopOcrService::DesktopOcrService(std::unique_ptr<ImagePicker> picker)
     : _picker(std::move(picker))
-{
-}
+{ }
 
 DesktopOcrService::~DesktopOcrService() = default;
 
 std::optional<PickedImage> DesktopOcrService::pickImage(ImageSource)
 {
-    static const QStringList extensions{QStringLiteral("png"),  QStringLiteral("jpg"),
-                                        QStringLiteral("jpeg"), QStringLiteral("webp"),
-                                        QStringLiteral("heic"), QStringLiteral("heif")};
+    static const QStringList extensions { QStringLiteral("png"),  QStringLiteral("jpg"),
+                                          QStringLiteral("jpeg"), QStringLiteral("webp"),
+                                          QStringLiteral("heic"), QStringLiteral("heif") };
     const std::optional<PickedFile> file = _picker->pickOne(extensions);
     if (!file)
         return std::nullopt;

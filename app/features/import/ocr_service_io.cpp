@@ -6,8 +6,7 @@ namespace corvane {
 
 OcrService::OcrService(std::unique_ptr<OcrPlatform> platform)
     : _platform(std::move(platform))
-{
-}
+{ }
 
 std::optional<PickedImage> OcrService::pickImage()
 {
@@ -33,7 +32,7 @@ std::optional<OcrExtractResult> ocrResultFromText(const std::optional<QString> &
 {
     if (!text || trim(*text).isEmpty())
         return std::nullopt;
-    return OcrExtractResult{*text, {}};
+    return OcrExtractResult { *text, {} };
 }
 
 } // namespace corvane

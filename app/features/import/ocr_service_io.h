@@ -19,10 +19,10 @@ struct PickedImage
     QByteArray bytes;
     std::optional<QString> mimeType;
 
-    static PickedImage fromPath(const QString &path) { return {path, {}, std::nullopt}; }
+    static PickedImage fromPath(const QString &path) { return { path, {}, std::nullopt }; }
     static PickedImage fromBytes(const QByteArray &bytes, const std::optional<QString> &mimeType)
     {
-        return {QString(), bytes, mimeType};
+        return { QString(), bytes, mimeType };
     }
 };
 

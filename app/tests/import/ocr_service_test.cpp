@@ -17,8 +17,7 @@ public:
     ScriptedPicker(std::optional<PickedFile> answer, QStringList *offered)
         : _answer(std::move(answer))
         , _offered(offered)
-    {
-    }
+    { }
     std::optional<PickedFile> pickOne(const QStringList &extensions) override
     {
         *_offered = extensions;
@@ -39,36 +38,37 @@ OcrService desktopService(std::optional<PickedFile> answer, QStringList *offered
 
 TEST(DesktopOcrService, PicksImagesWithMimeTypeFromName)
 {
-    const struct {
+    const struct
+    {
         QString name;
         std::optional<QString> mime;
     } cases[] = {
-        {"scan.HEIF", "image/heic"}, {"scan.heic", "image/heic"},  {"photo.PNG", "image/png"},
-        {"a.jpeg", "image/jpeg"},    {"b.JPG", "image/jpeg"},      {"c.webp", "image/webp"},
-        {"d.gif", std::nullopt},     {"png", std::nullopt},        {"x.png.txt", std::nullopt},
+        { "scan.HEIF", "image/heic" }, { "scan.heic", "image/heic" }, { "photo.PNG", "image/png" },
+        { "a.jpeg", "image/jpeg" },    { "b.JPG", "image/jpeg" },     { "c.webp", "image/webp" },
+        { "d.gif", std::nullopt },     { "png", std::nullopt },       { "x.png.txt", std::nullopt },
     };
     for (const auto &c : cases) {
         QStringList offered;
-        OcrService service = desktopService(PickedFile{c.name, "/tmp/" + c.name, "bytes"}, &offered);
+        OcrService service = desktopService(PickedFile { c.name, "/tmp/" + c.name, "bytes" }, &offered);
         const std::optional<PickedImage> image = service.pickImage();
         ASSERT_TRUE(image.has_value()) << c.name.toStdString();
         EXPECT_EQ(image->bytes, QByteArray("bytes"));
         EXPECT_TRUE(image->path.isEmpty());
         EXPECT_EQ(image->mimeType, c.mime) << c.name.toStdString();
-        EXPECT_EQ(offered, QStringList({"png", "jpg", "jpeg", "webp", "heic", "heif"}));
+        EXPECT_EQ(offered, QStringList({ "png", "jpg", "jpeg", "webp", "heic", "heif" }));
     }
 }
 
 TEST(DesktopOcrService, PickFallsBackToPathOrNothing)
 {
     QStringList offered;
-    const auto byPath = desktopService(PickedFile{"a.png", "/data/a.png", {}}, &offered).pickImage();
+    const auto byPath = desktopService(PickedFile { "a.png", "/data/a.png", {} }, &offered).pickImage();
     ASSERT_TRUE(byPath.has_value());
     EXPECT_EQ(byPath->path, QString("/data/a.png"));
     EXPECT_TRUE(byPath->bytes.isEmpty());
     EXPECT_FALSE(byPath->mimeType.has_value());
 
-    EXPECT_FALSE(desktopService(PickedFile{"a.png", {}, {}}, &offered).pickImage().has_value());
+    EXPECT_FALSE(desktopService(PickedFile { "a.png", {}, {} }, &offered).pickImage().has_value());
     EXPECT_FALSE(desktopService(std::nullopt, &offered).pickImage().has_value());
 }
 
@@ -80,7 +80,7 @@ TEST(DesktopOcrService, EveryRecognitionFailsAsUnsupported)
     const QString expected = "OcrException(OcrFailKind.unsupported, Image selected. On-device OCR for "
                              "Windows/Linux is not available yet — paste the report text, or use "
                              "Android/iOS / macOS.)";
-    for (const bool detailed : {false, true}) {
+    for (const bool detailed : { false, true }) {
         try {
             if (detailed)
                 service.recognizeXFileDetailed(image);
@@ -102,8 +102,7 @@ TEST(OcrService, DetailedFailureFallsBackToPlainText)
     public:
         explicit Platform(QString text)
             : _text(std::move(text))
-        {
-        }
+        { }
         std::optional<PickedImage> pickImage(ImageSource) override { return std::nullopt; }
         std::optional<QString> recognizeXFile(const PickedImage &) override { return _text; }
         std::optional<OcrExtractResult> recognizeXFileDetailed(const PickedImage &) override
