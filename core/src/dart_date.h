@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -11,10 +12,14 @@ namespace corvane {
 // Calendar dates and times that overflow the way lenient date constructors
 // do: month 13 is January of the next year, 30 February is 2 March (or
 // 1 March in a leap year), hour 24:30 is 00:30 of the next day. Fields may be
-// negative or too large; the result is always valid.
+// negative or too large; the result is always valid (a wall-clock time that a
+// daylight-saving gap skips moves forward by the length of the gap).
 QDate lenientDate(int year, int month, int day);
 QDateTime lenientLocalDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                                int second = 0, int millisecond = 0);
+// The same wall-clock arithmetic in a given zone.
+QDateTime lenientDateTimeIn(const QTimeZone &zone, int year, int month, int day, int hour = 0,
+                            int minute = 0, int second = 0, int millisecond = 0);
 
 // Local midnight of a day; in a zone whose midnight does not exist on that
 // day, the first valid instant after it.

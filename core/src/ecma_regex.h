@@ -19,8 +19,11 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(EcmaFlags)
 // QRegularExpression gives it the same meaning: \s and \S become the ECMA
 // white-space set (also inside classes), $ anchors only at the very end,
 // . excludes every ECMA line terminator, \uXXXX becomes \x{XXXX}, and
-// \b \d \w stay ASCII. Keep the result in a function-local static: patterns
-// are compiled once for the life of the process.
+// \b \d \w stay ASCII. A class holding \S cannot be a PCRE2 class and
+// becomes an equivalent group. An invalid pattern logs a warning and gives an
+// invalid expression, which the helpers below treat as matching nothing.
+// Keep the result in a function-local static: patterns are compiled once for
+// the life of the process.
 QRegularExpression ecmaRegex(const QString &pattern, EcmaFlags flags = EcmaFlag::None);
 
 // The translated PCRE2 source of an ECMA pattern (exposed for tests).

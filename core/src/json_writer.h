@@ -10,6 +10,7 @@ namespace corvane {
 
 // A JSON value that keeps the insertion order of object keys and writes
 // doubles with doubleText (QJsonObject sorts keys and writes 4.0 as 4).
+// NaN and infinities, which JSON cannot hold, are written as null.
 class OrderedJson
 {
 public:
@@ -48,7 +49,9 @@ private:
     std::vector<QString> _keys; // parallel to _items for objects
 };
 
-// A JSON string literal with the escapes JSON needs ("a\"b" -> "\"a\\\"b\"").
+// A JSON string literal with the escapes JSON needs ("a\"b" -> "\"a\\\"b\""):
+// quote, backslash, control characters and unpaired surrogates; all other
+// characters stay literal.
 QString jsonQuote(const QString &text);
 
 } // namespace corvane

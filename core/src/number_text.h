@@ -13,7 +13,8 @@ namespace corvane {
 QString doubleText(double value);
 
 // A number as a label shows it: whole numbers without a fraction ("150", "4"),
-// others as their shortest digits ("4.25", "0.5"); "NaN", "Infinity".
+// others as their shortest digits ("4.25", "0.5"); "0" for -0.0; exponent
+// forms as in doubleText ("1e-7"); "NaN", "Infinity".
 QString wholeOrShortestText(double value);
 
 // Parses a number the way a tolerant double parser reads it: surrounding

@@ -1,0 +1,178 @@
+#include "ref_band.h"
+
+#include "json_writer.h"
+#include "number_text.h"
+#include "text_util.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace corvane {
+
+namespace {
+
+std::optional<bool> asSafeMark(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0;
+    if (value.isString()) {
+        const QString mark = trim(value.toString()).toLower();
+        if (mark == u"true" || mark == u"1" || mark == u"safe")
+            return true;
+        if (mark == u"false" || mark == u"0" || mark == u"unsafe")
+            return false;
+    }
+    return std::nullopt;
+}
+
+QString keyNumber(std::optional<double> value)
+{
+    return value ? doubleText(*value) : QStringLiteral("\u2205");
+}
+
+} // namespace
+
+RefBand::RefBand(std::optional<QString> label, std::optional<double> low, std::optional<double> high,
+                 std::optional<bool> safe)
+    : _label(std::move(label))
+    , _low(low)
+    , _high(high)
+    , _safe(safe)
+{ }
+
+OrderedJson RefBand::toJson() const
+{
+    OrderedJson json = OrderedJson::object();
+    if (_label) {
+        const QString label = trim(*_label);
+        if (!label.isEmpty())
+            json.insert(QStringLiteral("label"), OrderedJson::string(label));
+    }
+    if (_low)
+        json.insert(QStringLiteral("low"), OrderedJson::number(*_low));
+    if (_high)
+        json.insert(QStringLiteral("high"), OrderedJson::number(*_high));
+    if (_safe)
+        json.insert(QStringLiteral("safe"), OrderedJson::boolean(*_safe));
+    return json;
+}
+
+std::optional<RefBand> RefBand::fromJson(const QJsonValue &value)
+{
+    RefBand band;
+    if (_read(value, band) != Read::Band)
+        return std::nullopt;
+    return band;
+}
+
+RefBand::Read RefBand::_read(const QJsonValue &value, RefBand &band)
+{
+    if (!value.isObject())
+        return Read::Nothing;
+    const QJsonObject object = value.toObject();
+
+    std::optional<QString> label;
+    const QJsonValue labelValue = object.value(QLatin1String("label"));
+    if (labelValue.isString())
+        label = trim(labelValue.toString());
+    else if (!labelValue.isNull() && !labelValue.isUndefined())
+        return Read::Unreadable;
+    if (label && label->isEmpty())
+        label.reset();
+
+    const auto low = _asDouble(object.value(QLatin1String("low")));
+    const auto high = _asDouble(object.value(QLatin1String("high")));
+    if (!label && !low && !high)
+        return Read::Nothing;
+
+    band = RefBand(label, low, high, asSafeMark(object.value(QLatin1String("safe"))));
+    return Read::Band;
+}
+
+std::optional<double> RefBand::_asDouble(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString())
+        return parseDouble(trim(value.toString()).remove(QLatin1Char(',')));
+    return std::nullopt;
+}
+
+std::optional<QString> encodeRefBandsJson(const std::optional<QList<RefBand>> &bands)
+{
+    if (!bands)
+        return std::nullopt;
+    OrderedJson array = OrderedJson::array();
+    bool any = false;
+    for (const RefBand &band : *bands) {
+        if (!band.isBounded())
+            continue;
+        array.append(band.toJson());
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    return array.toCompactText();
+}
+
+std::optional<QList<RefBand>> decodeRefBandsJson(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = trim(*text);
+    if (trimmed.isEmpty() || trimmed == u"null" || trimmed == u"[]")
+        return std::nullopt;
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+
+    QList<RefBand> bands;
+    for (const QJsonValue &element : document.array()) {
+        RefBand band;
+        switch (RefBand::_read(element, band)) {
+        case RefBand::Read::Unreadable:
+            return std::nullopt;
+        case RefBand::Read::Nothing:
+            break;
+        case RefBand::Read::Band:
+            if (band.isBounded())
+                bands.append(band);
+            break;
+        }
+    }
+    if (bands.isEmpty())
+        return std::nullopt;
+    return bands;
+}
+
+RefBandEnvelope envelopeFromBands(const QList<RefBand> &bands)
+{
+    RefBandEnvelope envelope;
+    for (const RefBand &band : bands) {
+        if (band.low() && (!envelope.low || *band.low() < *envelope.low))
+            envelope.low = band.low();
+        if (band.high() && (!envelope.high || *band.high() > *envelope.high))
+            envelope.high = band.high();
+    }
+    return envelope;
+}
+
+QString normalizeRefBandsKey(const QList<RefBand> &bands)
+{
+    QStringList pieces;
+    for (const RefBand &band : bands) {
+        if (!band.isBounded())
+            continue;
+        const QString label = band.label() ? trim(*band.label()).toLower() : QString();
+        pieces.append(label + u'|' + keyNumber(band.low()) + u'|' + keyNumber(band.high()));
+    }
+    return pieces.join(QStringLiteral("||"));
+}
+
+} // namespace corvane

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QJsonValue;
+
+namespace corvane {
+
+class OrderedJson;
+
+// One reference band as a lab prints it: a label and limits that are both
+// inclusive, either of which may be open. Immutable.
+class RefBand
+{
+public:
+    RefBand() = default;
+    RefBand(std::optional<QString> label, std::optional<double> low = std::nullopt,
+            std::optional<double> high = std::nullopt, std::optional<bool> safe = std::nullopt);
+
+    const std::optional<QString> &label() const { return _label; }
+    std::optional<double> low() const { return _low; }
+    std::optional<double> high() const { return _high; }
+    // Marked safe or unsafe by the lab or the user; shown, never used for the flag.
+    std::optional<bool> safe() const { return _safe; }
+
+    // A band without either limit says nothing about a value.
+    bool isBounded() const { return _low || _high; }
+
+    // {"label":…,"low":…,"high":…,"safe":…}, each key only when it has a value.
+    OrderedJson toJson() const;
+
+    // One band from a decoded JSON value; none for anything that is not an
+    // object, holds no label and no limit, or has a label that is not text.
+    static std::optional<RefBand> fromJson(const QJsonValue &value);
+
+    friend bool operator==(const RefBand &, const RefBand &) = default;
+
+private:
+    friend std::optional<QList<RefBand>> decodeRefBandsJson(const std::optional<QString> &text);
+
+    // A label that is not text makes a whole band set unreadable, not just the band.
+    enum class Read { Band, Nothing, Unreadable };
+    static Read _read(const QJsonValue &value, RefBand &band);
+    static std::optional<double> _asDouble(const QJsonValue &value);
+
+    std::optional<QString> _label;
+    std::optional<double> _low;
+    std::optional<double> _high;
+    std::optional<bool> _safe;
+};
+
+// The outer limits of a band set.
+struct RefBandEnvelope
+{
+    std::optional<double> high; // greatest high of any band
+    std::optional<double> low; // smallest low of any band
+
+    friend bool operator==(const RefBandEnvelope &, const RefBandEnvelope &) = default;
+};
+
+// The stored text of a band set: a compact JSON array of the bounded bands,
+// in order; none when no band has a limit.
+std::optional<QString> encodeRefBandsJson(const std::optional<QList<RefBand>> &bands);
+
+// Reads stored band text back. Never throws: unreadable text, or a set without
+// a bounded band, is none.
+std::optional<QList<RefBand>> decodeRefBandsJson(const std::optional<QString> &text);
+
+RefBandEnvelope envelopeFromBands(const QList<RefBand> &bands);
+
+// A key that groups band sets differing only in safe marks and letter case:
+// "desirable|∅|200.0|||240.0|∅".
+QString normalizeRefBandsKey(const QList<RefBand> &bands);
+
+} // namespace corvane
