@@ -43,7 +43,10 @@ struct LayoutRebuildOptions
 };
 
 // Boxes in any order, possibly of several pages -> rows, pages ascending,
-// rows of a page top to bottom.
+// rows of a page top to bottom. Words are trimmed and blank ones dropped;
+// sizes below one point (or not finite) count as one point; a word without a
+// finite position cannot be placed and is left out. A row holding only a
+// test name takes in the row of values printed just below it.
 QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes);
 
 // The rows' texts, empty ones left out, joined by "\n".

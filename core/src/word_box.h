@@ -30,6 +30,8 @@ struct WordBox
     OrderedJson toJson() const;
 };
 
+// "textLayer", the form JSON carries.
+QString wordBoxSourceName(WordBoxSource source);
 // "WordBoxSource.textLayer"
 QString wordBoxSourceText(WordBoxSource source);
 

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "data/db_row.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvane {
+
+// A failure reported by the database engine; what() is the engine's message.
+class DatabaseError : public std::runtime_error
+{
+public:
+    DatabaseError(const QString &message, int code, const QString &sql = {});
+
+    QString message() const { return _message; }
+    // The engine's (extended) result code.
+    int code() const { return _code; }
+    // The statement that failed, when there was one.
+    QString sql() const { return _sql; }
+
+private:
+    QString _message;
+    int _code;
+    QString _sql;
+};
+
+class Database;
+
+// A prepared statement of one Database; it must not outlive it.
+class Statement
+{
+public:
+    enum class Type { Integer, Real, Text, Blob, Null };
+
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    ~Statement();
+
+    // Parameters count from 1. A QVariant binds by its type: invalid or
+    // nullptr as NULL; bool and integers as INTEGER; float and double as
+    // REAL; QString as TEXT; QByteArray as BLOB. Other types are refused.
+    void bind(int index, const QVariant &value);
+    void bindNull(int index);
+    void bindInt64(int index, qint64 value);
+    void bindDouble(int index, double value);
+    void bindText(int index, const QString &value);
+    void bindBlob(int index, const QByteArray &value);
+    void bindAll(const QVariantList &values);
+
+    // Runs to the next row: true when a row is ready, false when done.
+    bool step();
+    // Makes the statement ready to run again; bindings are kept.
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    Type columnType(int column) const;
+    bool isNull(int column) const { return columnType(column) == Type::Null; }
+
+    // Typed reads of the current row, columns counted from 0. Each checks the
+    // stored type and throws DatabaseError on another (a REAL read accepts an
+    // INTEGER, which the engine may store for a whole number).
+    qint64 columnInt64(int column) const;
+    double columnDouble(int column) const;
+    QString columnText(int column) const;
+    QByteArray columnBlob(int column) const;
+    // The value as its stored type: NULL an invalid QVariant, INTEGER a
+    // qint64, REAL a double, TEXT a QString and BLOB a QByteArray.
+    QVariant columnValue(int column) const;
+
+    // The current row, columns in the order of the statement.
+    DbRow row() const;
+
+private:
+    friend class Database;
+    Statement(sqlite3 *db, sqlite3_stmt *stmt, QString sql);
+    void _check(int rc) const;
+    void _checkColumnType(int column, Type expected) const;
+
+    sqlite3 *_db;
+    sqlite3_stmt *_stmt;
+    QString _sql;
+};
+
+struct DatabaseOpenOptions
+{
+    bool readOnly = false;
+    // The schema version kept in the file's user_version; none leaves it alone.
+    std::optional<int> version;
+    // Runs first on the new connection.
+    std::function<void(Database &)> onConfigure;
+    // For a new database (user_version 0), with the new version.
+    std::function<void(Database &, int)> onCreate;
+    // For an older one, with the old and the new version.
+    std::function<void(Database &, int, int)> onUpgrade;
+};
+
+// One connection to a database file, closed when destroyed.
+class Database
+{
+public:
+    Database() = default;
+    Database(Database &&other) noexcept;
+    Database &operator=(Database &&other) noexcept;
+    ~Database();
+
+    // Opens (and, unless read-only, creates) the file. With a version, the
+    // schema steps and the new user_version run in one transaction: onCreate
+    // when user_version is 0 (onUpgrade from 0 when there is no onCreate),
+    // onUpgrade when it is older; a newer file gets no step, only the version.
+    static Database open(const QString &path, const DatabaseOpenOptions &options = {});
+
+    bool isOpen() const { return _db != nullptr; }
+    void close();
+
+    // Keys the connection with a passphrase (SQLCipher). The key never passes
+    // through SQL text; a wrong key shows at the first read.
+    void setKey(const QByteArray &passphrase);
+
+    Statement prepare(const QString &sql);
+    QList<DbRow> queryRows(const QString &sql, const QVariantList &args = {});
+    // Runs one statement to the end; returns the number of rows it changed.
+    int execute(const QString &sql, const QVariantList &args = {});
+    qint64 lastInsertRowId() const;
+
+    int userVersion();
+    void setUserVersion(int version);
+
+    // Runs fn in a transaction: committed when fn returns, rolled back when
+    // an exception leaves it. Transactions nest.
+    template<typename Fn> decltype(auto) transaction(Fn &&fn);
+
+private:
+    explicit Database(sqlite3 *db);
+    sqlite3 *_checkedHandle() const;
+
+    sqlite3 *_db = nullptr;
+};
+
+// A transaction (a savepoint, so that it can nest) that rolls back when it is
+// destroyed before commit(), for instance when an exception passes.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Q_DISABLE_COPY_MOVE(Transaction)
+
+    void commit();
+
+private:
+    Database &_db;
+    bool _open = true;
+};
+
+template<typename Fn> decltype(auto) Database::transaction(Fn &&fn)
+{
+    Transaction transaction(*this);
+    if constexpr (std::is_void_v<std::invoke_result_t<Fn>>) {
+        std::forward<Fn>(fn)();
+        transaction.commit();
+    } else {
+        auto result = std::forward<Fn>(fn)();
+        transaction.commit();
+        return result;
+    }
+}
+
+} // namespace corvane

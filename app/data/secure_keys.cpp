@@ -1,0 +1,138 @@
+#include "data/secure_keys.h"
+
+#include "data/file_wipe.h"
+#include "platform/secure_storage.h"
+#include "state_error.h"
+#include "text_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+
+#include <openssl/rand.h>
+
+namespace corvane {
+
+namespace {
+
+const QString kMoveFailed = QStringLiteral("Could not move the local encryption key into Keychain.");
+
+QByteArray secureRandomBytes(int count)
+{
+    QByteArray bytes(count, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
+        throw StateError(QStringLiteral("The secure random source is not available."));
+    return bytes;
+}
+
+QString randomBlobKeyBase64()
+{
+    return QString::fromLatin1(secureRandomBytes(32).toBase64());
+}
+
+} // namespace
+
+SecureKeys::SecureKeys(SecureStorage &storage, QString appSupportDir)
+    : _storage(storage)
+    , _appSupportDir(std::move(appSupportDir))
+{ }
+
+QString SecureKeys::databasePassword()
+{
+    _migratePlaintextFiles();
+    return _readOrCreate(kDatabaseKeyName, &SecureKeys::_randomBase64);
+}
+
+QByteArray SecureKeys::blobKeyBytes()
+{
+    const QString text = _readOrCreate(kBlobKeyName, randomBlobKeyBase64);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    // The cipher reads exactly 32 key bytes; anything else is a damaged entry.
+    if (!decoded || decoded.decoded.size() != 32)
+        throw StateError(QStringLiteral("The attachment encryption key is damaged."));
+    return decoded.decoded;
+}
+
+QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QString()> &generator)
+{
+    if (_busy.contains(keyName))
+        throw StateError(QStringLiteral("The local encryption key is still being set up. Try again."));
+    _busy.insert(keyName);
+    const auto release = qScopeGuard([&] { _busy.remove(keyName); });
+
+    if (const auto stored = _readKeychain(keyName)) {
+        _deleteFallbackFile(keyName);
+        return *stored;
+    }
+    const auto fromFile = _readFallbackFile(keyName);
+    // A new key is read back before first use: a storage that dropped it
+    // would leave data encrypted under a key that is gone at the next start.
+    const QString value = fromFile ? *fromFile : generator();
+    if (!_writeVerified(keyName, value))
+        throw StateError(kMoveFailed);
+    if (fromFile)
+        _deleteFallbackFile(keyName);
+    return value;
+}
+
+void SecureKeys::_migratePlaintextFiles()
+{
+    for (const QString &keyName : { kDatabaseKeyName, kBlobKeyName }) {
+        const auto fromFile = _readFallbackFile(keyName);
+        if (!fromFile)
+            continue;
+        std::optional<QString> stored = _readKeychain(keyName);
+        if (!stored) {
+            _storage.write(keyName, *fromFile);
+            stored = _readKeychain(keyName);
+        }
+        if (stored == fromFile)
+            _deleteFallbackFile(keyName);
+    }
+}
+
+std::optional<QString> SecureKeys::_readKeychain(const QString &keyName)
+{
+    std::optional<QString> value = _storage.read(keyName);
+    if (value && value->isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+bool SecureKeys::_writeVerified(const QString &keyName, const QString &value)
+{
+    _storage.write(keyName, value);
+    return _readKeychain(keyName) == value;
+}
+
+QString SecureKeys::_fallbackFile(const QString &keyName) const
+{
+    return QDir(_appSupportDir).filePath(QLatin1Char('.') + keyName);
+}
+
+std::optional<QString> SecureKeys::_readFallbackFile(const QString &keyName) const
+{
+    QFile file(_fallbackFile(keyName));
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()));
+    const QString value = trim(QString::fromUtf8(file.readAll()));
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+void SecureKeys::_deleteFallbackFile(const QString &keyName) const
+{
+    wipeFile(_fallbackFile(keyName));
+}
+
+QString SecureKeys::_randomBase64()
+{
+    return QString::fromLatin1(
+        secureRandomBytes(48).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+} // namespace corvane

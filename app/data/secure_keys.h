@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+class SecureStorage;
+
+// The two secrets that protect the user's data: the passphrase of the user
+// database and the key of the attachment blobs. Neither is cached; every
+// request reads the secure storage again. Storage and file-system errors pass
+// out unchanged.
+class SecureKeys
+{
+public:
+    static inline const QString kDatabaseKeyName = QStringLiteral("lumenary_user_db_key_v1");
+    static inline const QString kBlobKeyName = QStringLiteral("lumenary_blob_key_v1");
+
+    // appSupportDir holds the plaintext key files of an older layout, which
+    // are moved into the storage and wiped; nothing is ever written there.
+    SecureKeys(SecureStorage &storage, QString appSupportDir);
+    Q_DISABLE_COPY_MOVE(SecureKeys)
+
+    // Moves the old key files, then reads or creates the passphrase: 48
+    // random bytes in URL-safe Base64 (64 characters, no padding).
+    QString databasePassword();
+    // Reads or creates the blob key (32 random bytes, stored in standard
+    // Base64) and returns its 32 bytes.
+    QByteArray blobKeyBytes();
+
+private:
+    QString _readOrCreate(const QString &keyName, const std::function<QString()> &generator);
+    void _migratePlaintextFiles();
+    std::optional<QString> _readKeychain(const QString &keyName);
+    // Writes the value and reads it back; false when the storage does not
+    // give the same value.
+    bool _writeVerified(const QString &keyName, const QString &value);
+    QString _fallbackFile(const QString &keyName) const;
+    std::optional<QString> _readFallbackFile(const QString &keyName) const;
+    void _deleteFallbackFile(const QString &keyName) const;
+    static QString _randomBase64();
+
+    SecureStorage &_storage;
+    QString _appSupportDir;
+    // Key names whose read-or-create is running; a keychain wait can let
+    // another request in, which must not create a second key.
+    QSet<QString> _busy;
+};
+
+} // namespace corvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "extraction_outcome.h"
+#include "match_catalog.h"
+#include "token_parse.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+// One catalogue parameter a row may denote.
+struct MatchCandidate
+{
+    QString code;
+    int score = 0;       // evidence, within -100..100 before the ambiguity penalty
+    QStringList reasons; // the match tier, then any penalties applied
+};
+
+struct ScoredExtractionRow
+{
+    ParsedExtractionRow row;
+    QList<MatchCandidate> candidates; // at most three, best first
+    ExtractionOutcome outcome = ExtractionOutcome::unrecognised;
+};
+
+// Finds the parameters each row's name may denote, scores them with the
+// evidence the row carries (unit, plausible value, range magnitude, section),
+// decides each row's outcome and checks a lipid panel for consistency.
+// One scored row per parsed row, in order.
+QList<ScoredExtractionRow> matchAndScore(const QList<ParsedExtractionRow> &rows, const MatchCatalog &catalog);
+
+} // namespace corvane

@@ -1,0 +1,41 @@
+#include "extract_pipeline.h"
+
+#include "token_parse.h"
+#include "zoning.h"
+
+#include <QSet>
+
+namespace corvane {
+
+namespace {
+
+// Unit texts the catalogue knows: unit alias keys, then canonical units.
+QStringList knownUnitsOf(const MatchCatalog &catalog)
+{
+    QStringList units;
+    QSet<QString> seen;
+    auto add = [&](const QString &unit) {
+        if (!seen.contains(unit)) {
+            seen.insert(unit);
+            units.append(unit);
+        }
+    };
+    for (const auto &[alias, code] : catalog.unitAliases)
+        add(alias);
+    for (const auto &[code, unit] : catalog.canonicalUnits)
+        add(unit);
+    return units;
+}
+
+} // namespace
+
+ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, const MatchCatalog &catalog)
+{
+    ExtractionPipelineResult result;
+    result.rows = rebuildLayout(boxes);
+    const QList<ClassifiedRow> classified = classifyRows(result.rows, knownUnitsOf(catalog));
+    result.scored = matchAndScore(parseResultTokens(classified, catalog.unitAliases), catalog);
+    return result;
+}
+
+} // namespace corvane

@@ -1,0 +1,312 @@
+#include "layout.h"
+
+#include "ecma_regex.h"
+#include "match_text.h"
+#include "text_util.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// Centre lines this close are one line of text for reading order.
+constexpr double kSameLineSlack = 0.5;
+// How far the next row may sit from a name-only row and still be its values.
+constexpr double kMultilineReach = 1.2;
+
+// A strict weak order on doubles even with NaN in the data (NaN sorts last).
+bool lessNanLast(double a, double b)
+{
+    if (std::isnan(a))
+        return false;
+    if (std::isnan(b))
+        return true;
+    return a < b;
+}
+
+// A run of boxes in reading order whose centres lie within the slack of the
+// run's first (and highest) centre.
+struct LineWindow
+{
+    size_t begin = 0;
+    double top = 0; // the smallest centre of the window and of all later boxes
+};
+
+// Reading order: top to bottom, and left to right among boxes whose centre
+// lines lie within the slack. Pairwise that rule is not transitive (a chain
+// of boxes each a little below the last), so sort by centre first and then
+// order each window of boxes within the slack of the window's first by x.
+std::vector<LineWindow> sortIntoReadingOrder(std::vector<WordBox> &boxes)
+{
+    std::stable_sort(boxes.begin(), boxes.end(), [](const WordBox &a, const WordBox &b) {
+        return lessNanLast(a.centerY(), b.centerY());
+    });
+    std::vector<LineWindow> windows;
+    size_t start = 0;
+    while (start < boxes.size()) {
+        const double first = boxes[start].centerY();
+        size_t end = start + 1;
+        while (end < boxes.size() && boxes[end].centerY() - first <= kSameLineSlack)
+            ++end;
+        std::stable_sort(boxes.begin() + qsizetype(start), boxes.begin() + qsizetype(end),
+                         [](const WordBox &a, const WordBox &b) { return lessNanLast(a.x, b.x); });
+        windows.push_back({start, first});
+        start = end;
+    }
+    return windows;
+}
+
+QList<LayoutCell> splitCells(const std::vector<WordBox> &boxes, const LayoutRebuildOptions &options,
+                             double rowHeight)
+{
+    QList<LayoutCell> cells;
+    if (boxes.empty())
+        return cells;
+    const double gapLimit = options.fixedCellGap.value_or(options.cellGapFactor * rowHeight);
+    auto close = [&cells](QList<WordBox> &words) {
+        LayoutCell cell;
+        cell.x = words.first().x;
+        cell.width = words.last().right() - cell.x;
+        cell.words = std::move(words);
+        cells.append(std::move(cell));
+        words = {};
+    };
+    QList<WordBox> words{boxes.front()};
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        if (boxes[i].x - boxes[i - 1].right() > gapLimit)
+            close(words);
+        words.append(boxes[i]);
+    }
+    close(words);
+    return cells;
+}
+
+bool looksNameOnly(const LayoutRow &row)
+{
+    static const QRegularExpression standaloneNumber = ecmaRegex(QStringLiteral(R"(\b\d{1,4}(?:\.\d+)?\b)"));
+    static const QRegularExpression letterRun = ecmaRegex(QStringLiteral("[A-Za-z]{3,}"));
+    static const QRegularExpression leadingDigit = ecmaRegex(QStringLiteral(R"(^\d)"));
+    static const QRegularExpression bareNumber = ecmaRegex(QStringLiteral(R"(^\d{1,4}(?:\.\d+)?$)"));
+
+    const QString text = row.text();
+    if (text.isEmpty())
+        return false;
+    if (containsAsciiDigit(text) && ecmaTest(standaloneNumber, text) && !ecmaTest(letterRun, text))
+        return false;
+    if (row.cells.size() == 1 && !ecmaTest(leadingDigit, row.cells.first().text()))
+        return true;
+    return std::none_of(row.cells.cbegin(), row.cells.cend(), [](const LayoutCell &cell) {
+        return ecmaTest(bareNumber, trim(cell.text()));
+    });
+}
+
+bool looksValueOnly(const LayoutRow &row)
+{
+    static const QRegularExpression valueStart = ecmaRegex(QStringLiteral(R"(^[<>]?\s*\d)"));
+    const QString text = trim(row.text());
+    return !text.isEmpty() && ecmaTest(valueStart, text);
+}
+
+bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
+{
+    const double reach = kMultilineReach * r.height;
+    return std::abs(s.top - (r.top + r.height)) <= reach
+           || std::abs((s.top + s.height / 2) - (r.top + r.height / 2)) <= reach;
+}
+
+// Joins a row holding only a test name with the row of its values just below.
+QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows)
+{
+    if (rows.size() < 2)
+        return rows;
+    QList<LayoutRow> merged;
+    merged.reserve(rows.size());
+    qsizetype i = 0;
+    while (i < rows.size()) {
+        const LayoutRow &r = rows.at(i);
+        if (i + 1 < rows.size()) {
+            const LayoutRow &s = rows.at(i + 1);
+            if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && looksValueOnly(s)) {
+                LayoutRow joined;
+                joined.cells = r.cells + s.cells;
+                joined.top = r.top;
+                joined.height = s.top + s.height - r.top;
+                joined.page = r.page;
+                merged.append(std::move(joined));
+                i += 2;
+                continue;
+            }
+        }
+        merged.append(r);
+        ++i;
+    }
+    return merged;
+}
+
+struct RowInProgress
+{
+    std::vector<WordBox> boxes;
+    double centre = 0;
+    double height = 1;
+};
+
+QList<LayoutRow> rebuildPage(std::vector<WordBox> boxes, int page, const LayoutRebuildOptions &options)
+{
+    const std::vector<LineWindow> windows = sortIntoReadingOrder(boxes);
+
+    // Greedy: each box joins the first opened row whose centre is within the
+    // tolerance. Rows that no later box can reach are retired from the walk,
+    // which keeps a tall page of many rows from going quadratic.
+    std::vector<RowInProgress> open;
+    std::vector<size_t> active; // indices into `open`, in opening order
+    auto retireBelow = [&](double top) {
+        std::erase_if(active, [&](size_t index) {
+            const RowInProgress &row = open[index];
+            const double reach =
+                options.fixedRowTolerance.value_or(options.rowToleranceFactor * row.height);
+            return !(row.centre + reach >= top);
+        });
+    };
+    size_t nextWindow = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (nextWindow < windows.size() && windows[nextWindow].begin == i)
+            retireBelow(windows[nextWindow++].top);
+        const WordBox &box = boxes[i];
+        const double c = box.centerY();
+        const double h = std::max(box.h, 1.0);
+        bool placed = false;
+        for (size_t index : active) {
+            RowInProgress &row = open[index];
+            const double tolerance = options.fixedRowTolerance.value_or(
+                options.rowToleranceFactor * std::min(row.height, h));
+            if (std::abs(c - row.centre) <= tolerance) {
+                row.boxes.push_back(box);
+                const double n = double(row.boxes.size());
+                row.centre = (row.centre * (n - 1) + c) / n;
+                row.height = std::max(row.height, h);
+                placed = true;
+                break;
+            }
+        }
+        if (!placed) {
+            active.push_back(open.size());
+            open.push_back(RowInProgress{{box}, c, h});
+        }
+    }
+
+    std::stable_sort(open.begin(), open.end(), [](const RowInProgress &a, const RowInProgress &b) {
+        return lessNanLast(a.centre, b.centre);
+    });
+
+    QList<LayoutRow> rows;
+    rows.reserve(qsizetype(open.size()));
+    for (RowInProgress &built : open) {
+        std::stable_sort(built.boxes.begin(), built.boxes.end(),
+                         [](const WordBox &a, const WordBox &b) { return lessNanLast(a.x, b.x); });
+        LayoutRow row;
+        row.cells = splitCells(built.boxes, options, built.height);
+        row.top = built.boxes.front().y;
+        for (const WordBox &box : built.boxes)
+            row.top = std::min(row.top, box.y);
+        row.height = built.height;
+        row.page = page;
+        rows.append(std::move(row));
+    }
+    return mergeMultiline(rows);
+}
+
+// A word as the layout uses it: trimmed text, sizes of at least one point.
+// Boxes without a usable position cannot be placed and are left out.
+std::optional<WordBox> cleanBox(const WordBox &box)
+{
+    const QString text = trim(box.text);
+    if (text.isEmpty() || !std::isfinite(box.x) || !std::isfinite(box.y))
+        return std::nullopt;
+    WordBox clean;
+    clean.text = text;
+    clean.x = box.x;
+    clean.y = box.y;
+    clean.w = std::isfinite(box.w) && box.w >= 1 ? box.w : 1;
+    clean.h = std::isfinite(box.h) && box.h >= 1 ? box.h : 1;
+    clean.conf = 100;
+    clean.page = box.page;
+    clean.source = WordBoxSource::textLayer;
+    clean.font = box.font;
+    return clean;
+}
+
+} // namespace
+
+QString LayoutCell::text() const
+{
+    if (words.size() == 1)
+        return trim(words.first().text);
+    QString text;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text.append(QLatin1Char(' '));
+        text.append(words.at(i).text);
+    }
+    return trim(text);
+}
+
+QString LayoutRow::text() const
+{
+    QString text;
+    for (const LayoutCell &cell : cells) {
+        const QString cellText = cell.text();
+        if (cellText.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text.append(QLatin1Char(' '));
+        text.append(cellText);
+    }
+    return trim(text);
+}
+
+LayoutRebuildOptions LayoutRebuildOptions::textLayer()
+{
+    return {0.6, 2.0, 3.0, 12.0};
+}
+
+LayoutRebuildOptions LayoutRebuildOptions::relative()
+{
+    return {0.6, 2.0, std::nullopt, std::nullopt};
+}
+
+QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes)
+{
+    std::map<int, std::vector<WordBox>> pages; // ascending page number, input order within
+    for (const WordBox &box : boxes) {
+        if (std::optional<WordBox> clean = cleanBox(box))
+            pages[clean->page].push_back(std::move(*clean));
+    }
+    QList<LayoutRow> rows;
+    for (auto &[page, pageBoxes] : pages) {
+        const bool allTextLayer = std::all_of(pageBoxes.cbegin(), pageBoxes.cend(), [](const WordBox &b) {
+            return b.source == WordBoxSource::textLayer;
+        });
+        const LayoutRebuildOptions options =
+            allTextLayer ? LayoutRebuildOptions::textLayer() : LayoutRebuildOptions::relative();
+        rows += rebuildPage(std::move(pageBoxes), page, options);
+    }
+    return rows;
+}
+
+QString layoutRowsToText(const QList<LayoutRow> &rows)
+{
+    QStringList texts;
+    texts.reserve(rows.size());
+    for (const LayoutRow &row : rows) {
+        QString text = row.text();
+        if (!text.isEmpty())
+            texts.append(std::move(text));
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+} // namespace corvane

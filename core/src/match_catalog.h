@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ordered_map.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+// The range of values a parameter can physically take.
+struct PhysicalLimit
+{
+    double low = 0;
+    double high = 0;
+    QString unit;
+};
+
+// Unit text in the unitKey form -> catalogue unit code.
+using UnitAliasMap = OrderedMap<QString, QString>;
+
+// The catalogue as matching one report needs it. Every map keeps the order
+// in which its keys were first inserted: the fuzzy tier stops after its
+// first few finds, so that order decides what it finds.
+struct MatchCatalog
+{
+    OrderedMap<QString, QStringList> aliases;          // alias key (matchKey form) -> codes
+    OrderedMap<QString, QString> names;                // code -> catalogue name
+    OrderedMap<QString, QString> canonicalUnits;       // code -> canonical unit, "" when none
+    OrderedMap<QString, PhysicalLimit> physicalLimits; // code -> possible values
+    UnitAliasMap unitAliases;
+};
+
+} // namespace corvane

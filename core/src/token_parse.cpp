@@ -1,0 +1,304 @@
+#include "token_parse.h"
+
+#include "ecma_regex.h"
+#include "match_text.h"
+#include "number_text.h"
+#include "text_util.h"
+
+namespace corvane {
+
+namespace {
+
+const QRegularExpression &rangeRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"((?:(?<low>\d+(?:[.,]\d+)?)\s*[-–—to]+\s*(?<high>\d+(?:[.,]\d+)?)|(?:upto|up\s*to|<|≤)\s*(?<max>\d+(?:[.,]\d+)?)|(?:>|≥)\s*(?<min>\d+(?:[.,]\d+)?)))"),
+        EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &knownUnitInlineRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"((mg/?dL|g/?dL|µg/?dL|ug/?dL|ng/?(?:dL|mL)|pg/?mL|µIU/?mL|uIU/?mL|mIU/?mL|IU/?(?:L|mL)|U/?L|mmol/?L|%|fL|pg))"),
+        EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &flagRe()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(\b(H|L|High|Low|\*|↑|↓|HH|LL)\b)"));
+    return re;
+}
+
+const QRegularExpression &valueTokenRe()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(
+        R"(^(?<comp>[<>≤≥])?\s*(?<num>\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+(?:[.,]\d+)?)(?:\s*/\s*[Hh][Pp][Ff])?$)"));
+    return re;
+}
+
+const QRegularExpression &qualRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(^(positive|negative|reactive|non[-\s]?reactive|present|absent|nil|trace|detected|not\s+detected|normal|clear|turbid|pale\s+yellow|straw|\+{1,4})$)"),
+        EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &specimenWordsRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(\b(serum|sr\.?|plasma|whole\s+blood|edta|fluoride|heparin)\b)"), EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &methodWordsRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(\b(clia|eclia|cmia|hplc|calculated|enzymatic|ise|elisa|photometry|immuno(?:assay|turbidimetry)?|cibc|ultrasensitive)\b)"),
+        EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+bool isValueLike(const QString &text)
+{
+    static const QRegularExpression bareNumber = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*\d+(?:[.,]\d+)?$)"));
+    const QString trimmed = trim(text);
+    return ecmaTest(qualRe(), trimmed) || ecmaTest(valueTokenRe(), trimmed) || ecmaTest(bareNumber, trimmed);
+}
+
+bool isUnit(const QString &text, const UnitAliasMap &unitAliases)
+{
+    const QString trimmed = trim(text);
+    if (trimmed.isEmpty() || trimmed.size() > 24)
+        return false;
+    return unitAliases.contains(unitKey(trimmed)) || ecmaTest(knownUnitInlineRe(), trimmed);
+}
+
+bool isFlagMark(const QString &text, qsizetype maxLength)
+{
+    return text.size() <= maxLength && ecmaTest(flagRe(), text);
+}
+
+void appendRange(std::optional<QString> &range, const QString &text)
+{
+    range = range ? *range + QLatin1Char(' ') + text : text;
+}
+
+// A printed number: "12,5" has a decimal comma, "1,234" thousands separators.
+std::optional<double> toDouble(const QString &text)
+{
+    static const QRegularExpression decimalComma = ecmaRegex(QStringLiteral(R"(^\d+,\d{1,2}$)"));
+    if (text.isEmpty())
+        return std::nullopt;
+    QString plain = text;
+    if (ecmaTest(decimalComma, text))
+        plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    else
+        plain.remove(QLatin1Char(','));
+    return parseDouble(plain);
+}
+
+std::optional<double> capturedNumber(const QRegularExpressionMatch &match, const QString &name,
+                                     const QString &fallbackName)
+{
+    if (match.hasCaptured(name))
+        return toDouble(match.captured(name));
+    if (match.hasCaptured(fallbackName))
+        return toDouble(match.captured(fallbackName));
+    return std::nullopt;
+}
+
+// The name for matching: no numbering, method or specimen words, matchKey form.
+QString cleanName(const QString &name)
+{
+    static const QRegularExpression leadingBullets = ecmaRegex(QStringLiteral(R"(^[\u2022\-\*\d.)\s]+)"));
+    static const QRegularExpression trailingColon = ecmaRegex(QStringLiteral(R"(:\s*$)"));
+    static const QRegularExpression parenthesised = ecmaRegex(QStringLiteral(R"(\(([^)]+)\))"));
+
+    QString text = replaceFirstMatch(trim(name), leadingBullets, [](const auto &) { return QString(); });
+    text = replaceFirstMatch(text, trailingColon, [](const auto &) { return QString(); });
+
+    QStringList methodParts;
+    for (auto it = parenthesised.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (ecmaTest(methodWordsRe(), match.captured(1)))
+            methodParts.append(match.captured(0));
+    }
+    for (const QString &part : std::as_const(methodParts))
+        text.replace(part, QStringLiteral(" "));
+
+    if (ecmaTest(specimenWordsRe(), text))
+        text = replaceAllMatches(text, specimenWordsRe(), QStringLiteral(" "));
+    if (ecmaTest(methodWordsRe(), text))
+        text = replaceAllMatches(text, methodWordsRe(), QStringLiteral(" "));
+    return matchKey(text);
+}
+
+struct RowPieces
+{
+    QString name;
+    QString value;
+    std::optional<QString> unit;
+    std::optional<QString> range;
+};
+
+std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression unitStart = ecmaRegex(QStringLiteral("^[A-Za-zµ/%]"));
+    static const QRegularExpression nameValueUnit = ecmaRegex(
+        QStringLiteral(R"(^(.+?)\s+([<>≤≥]?\s*\d+(?:[.,]\d+)?)\s*([A-Za-zµ/%μ][A-Za-z0-9µ/%μ.^]*)?)"));
+
+    const QStringList tokens = splitWords(cell);
+    qsizetype valueAt = -1;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (isValueLike(tokens.at(i))) {
+            valueAt = i;
+            break;
+        }
+    }
+
+    RowPieces pieces;
+    if (valueAt > 0) {
+        pieces.name = tokens.mid(0, valueAt).join(QLatin1Char(' '));
+        pieces.value = tokens.at(valueAt);
+        for (qsizetype i = valueAt + 1; i < tokens.size(); ++i) {
+            const QString &token = tokens.at(i);
+            if (isFlagMark(token, 4))
+                continue;
+            if (isUnit(token, unitAliases)) {
+                if (!pieces.unit)
+                    pieces.unit = token;
+                continue;
+            }
+            if (ecmaTest(rangeRe(), token) || token.contains(QLatin1Char('-'))
+                || token.contains(QChar(0x2013)) || pieces.unit || !ecmaTest(unitStart, token))
+                appendRange(pieces.range, token);
+            else
+                pieces.unit = token;
+        }
+        return pieces;
+    }
+
+    // "Na 140mmol/L": the value and its unit run together.
+    const QRegularExpressionMatch match = nameValueUnit.match(cell);
+    if (!match.hasMatch())
+        return std::nullopt;
+    pieces.name = match.captured(1);
+    pieces.value = match.captured(2);
+    pieces.value.removeIf([](QChar c) { return isTrimSpace(c); });
+    if (match.hasCaptured(3))
+        pieces.unit = match.captured(3);
+    return pieces;
+}
+
+RowPieces splitCells(const QStringList &cells, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression dashedRange = ecmaRegex(QStringLiteral(R"(\d\s*[-–]\s*\d)"));
+    static const QRegularExpression unitStart = ecmaRegex(QStringLiteral("^[A-Za-zµμ/%]"));
+
+    RowPieces pieces;
+    pieces.name = cells.first();
+    bool haveValue = false;
+    for (qsizetype i = 1; i < cells.size(); ++i) {
+        const QString &cell = cells.at(i);
+        if (!haveValue && isValueLike(cell)) {
+            pieces.value = cell;
+            haveValue = true;
+        } else if (isFlagMark(cell, 5)) {
+            continue;
+        } else if (!pieces.unit && isUnit(cell, unitAliases)) {
+            pieces.unit = cell;
+        } else if (!pieces.range
+                   && (ecmaTest(rangeRe(), cell) || ecmaTest(dashedRange, cell)
+                       || cell.toLower().startsWith(QStringLiteral("up")))) {
+            pieces.range = cell;
+        } else if (!pieces.unit && ecmaTest(unitStart, cell) && !isValueLike(cell)) {
+            pieces.unit = cell;
+        } else {
+            appendRange(pieces.range, cell);
+        }
+    }
+    return pieces;
+}
+
+void readValue(const QString &valueText, ParsedExtractionRow &parsed)
+{
+    auto fromToken = [&parsed](const QRegularExpressionMatch &match) {
+        parsed.value = toDouble(match.captured(QStringLiteral("num")));
+        parsed.valueText = match.captured(QStringLiteral("comp")) + match.captured(QStringLiteral("num"));
+    };
+    parsed.valueText = valueText;
+    if (const auto match = valueTokenRe().match(valueText); match.hasMatch())
+        return fromToken(match);
+    if (ecmaTest(qualRe(), valueText))
+        return;
+    const QString withoutFlags = trim(replaceAllMatches(valueText, flagRe(), QString()));
+    if (const auto match = valueTokenRe().match(withoutFlags); match.hasMatch())
+        fromToken(match);
+}
+
+std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, const UnitAliasMap &unitAliases)
+{
+    QStringList cells;
+    for (const LayoutCell &cell : classified.row.cells) {
+        QString text = cell.text();
+        if (!text.isEmpty())
+            cells.append(std::move(text));
+    }
+    if (cells.isEmpty())
+        return std::nullopt;
+
+    std::optional<RowPieces> pieces;
+    if (cells.size() == 1)
+        pieces = splitSingleCell(cells.first(), unitAliases);
+    else
+        pieces = splitCells(cells, unitAliases);
+    if (!pieces || trim(pieces->name).isEmpty() || trim(pieces->value).isEmpty())
+        return std::nullopt;
+
+    ParsedExtractionRow parsed;
+    readValue(trim(pieces->value), parsed);
+    parsed.valueText = trim(parsed.valueText);
+
+    if (pieces->range) {
+        const QRegularExpressionMatch range = rangeRe().match(*pieces->range);
+        if (range.hasMatch()) {
+            parsed.low = capturedNumber(range, QStringLiteral("low"), QStringLiteral("min"));
+            parsed.high = capturedNumber(range, QStringLiteral("high"), QStringLiteral("max"));
+        }
+        if (!pieces->unit) {
+            const QRegularExpressionMatch unit = knownUnitInlineRe().match(*pieces->range);
+            if (unit.hasMatch())
+                pieces->unit = unit.captured(0);
+        }
+    }
+    if (pieces->unit) {
+        parsed.unitRaw = pieces->unit;
+        parsed.unitCode = unitAliases.value(unitKey(*pieces->unit), *pieces->unit);
+    }
+
+    parsed.rawName = trim(pieces->name);
+    parsed.cleanName = cleanName(pieces->name);
+    parsed.sourceLine = classified.row.text();
+    parsed.page = classified.row.page;
+    parsed.section = classified.section;
+    return parsed;
+}
+
+} // namespace
+
+QList<ParsedExtractionRow> parseResultTokens(const QList<ClassifiedRow> &rows, const UnitAliasMap &unitAliases)
+{
+    QList<ParsedExtractionRow> parsed;
+    for (const ClassifiedRow &row : rows) {
+        if (row.type != RowType::result)
+            continue;
+        if (std::optional<ParsedExtractionRow> one = parseOne(row, unitAliases))
+            parsed.append(std::move(*one));
+    }
+    return parsed;
+}
+
+} // namespace corvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "match_catalog.h"
+#include "zoning.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// One result row split into its parts.
+struct ParsedExtractionRow
+{
+    QString rawName;                  // as printed, trimmed
+    QString cleanName;                // matchKey form without method and specimen words
+    QString valueText;                // as printed, with its comparator ("<5", "1,234")
+    std::optional<double> value;      // none for qualitative values
+    std::optional<QString> unitRaw;   // as printed
+    std::optional<QString> unitCode;  // the catalogue unit of unitRaw, else unitRaw
+    std::optional<double> low;
+    std::optional<double> high;
+    QString sourceLine;               // the row's text
+    int page = 1;
+    std::optional<QString> section;
+};
+
+// Splits every row typed as a result into name, value, unit and range; rows
+// of other types, and result rows without a name or a value, give nothing.
+QList<ParsedExtractionRow> parseResultTokens(const QList<ClassifiedRow> &rows,
+                                             const UnitAliasMap &unitAliases);
+
+} // namespace corvane

@@ -1,0 +1,328 @@
+#include "zoning.h"
+
+#include "ecma_regex.h"
+#include "match_text.h"
+#include "text_util.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+constexpr double kDefaultPageWidth = 600;
+
+const QRegularExpression &knownUnitRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(\b(mg/?dL|g/?dL|µg/?dL|ug/?dL|ng/?(?:dL|mL)|pg/?mL|µIU/?mL|uIU/?mL|mIU/?mL|IU/?(?:L|mL)|U/?L|mmol/?L|%|ratio|fL|pg|10\^?[36]/µ?L|cells/?µ?L|/cumm|mm/?hr|ng/?L)\b)"),
+        EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &valueNumberRe()
+{
+    static const QRegularExpression re =
+        ecmaRegex(QStringLiteral(R"((?:[<>≤≥]\s*)?\d{1,3}(?:,\d{3})+(?:\.\d+)?|(?:[<>≤≥]\s*)?\d+(?:\.\d+)?)"));
+    return re;
+}
+
+const QRegularExpression &bandLabelRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(^(optimal|deficient|insufficient|sufficient|desirable|borderline|high\s*risk|low\s*risk|normal|abnormal|1st\s*trimester|2nd\s*trimester|3rd\s*trimester|non[- ]?pregnant|pregnant|adult|child|male|female)\b)"),
+        EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &attributeStartRe()
+{
+    static const QRegularExpression re =
+        ecmaRegex(QStringLiteral(R"(^(method|sample|specimen|sample\s*type)\s*:)"), EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &qualitativeValueRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(\b(positive|negative|reactive|non[-\s]?reactive|present|absent|nil|trace|detected|not\s+detected|normal|clear|turbid|pale\s+yellow|straw|\+{1,4})\b)"),
+        EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &footerCueRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"((page\s*\d+\s*(of|/)\s*\d+|consultant\s+pathologist|end\s+of\s+report|accredited|nabl|iso\s*15189|ulr\s*no))"),
+        EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &endMarkerRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(^(interpretation|note|notes|comments|clinical\s+significance|reference\s*:|~~\s*end|end\s+of\s+report|performed\s+at)\b)"),
+        EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+const QRegularExpression &letterPairRe()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral("[A-Za-z]{2,}"));
+    return re;
+}
+
+const QStringList &columnTitles()
+{
+    static const QStringList titles = {
+        QStringLiteral("test"),
+        QStringLiteral("test name"),
+        QStringLiteral("investigation"),
+        QStringLiteral("test description"),
+        QStringLiteral("parameter"),
+        QStringLiteral("result"),
+        QStringLiteral("results"),
+        QStringLiteral("observed value"),
+        QStringLiteral("value"),
+        QStringLiteral("value(s)"),
+        QStringLiteral("unit"),
+        QStringLiteral("units"),
+        QStringLiteral("unit(s)"),
+        QStringLiteral("biological reference interval"),
+        QStringLiteral("bio. ref. interval"),
+        QStringLiteral("reference range"),
+        QStringLiteral("ref. range"),
+        QStringLiteral("normal range"),
+        QStringLiteral("method"),
+        QStringLiteral("technology"),
+        QStringLiteral("flag"),
+        QStringLiteral("status"),
+    };
+    return titles;
+}
+
+bool containsLongTitle(const QString &normalised)
+{
+    const QStringList &titles = columnTitles();
+    return std::any_of(titles.cbegin(), titles.cend(), [&normalised](const QString &title) {
+        return title.size() >= 4 && normalised.contains(title);
+    });
+}
+
+bool isColumnHeaderRow(const LayoutRow &row)
+{
+    int score = 0;
+    QSet<QString> matching;
+    for (const LayoutCell &cell : row.cells) {
+        const QString normalised = trim(splitWords(cell.text().toLower()).join(QLatin1Char(' ')));
+        const bool exact = columnTitles().contains(normalised);
+        const bool containsTitle = containsLongTitle(normalised);
+        if (exact || containsTitle)
+            matching.insert(normalised);
+        if (exact)
+            score += 2;
+        else if (normalised.size() <= 24 && containsTitle)
+            score += 1;
+    }
+    return matching.size() >= 2 || score >= 2;
+}
+
+bool isParagraphBlock(const LayoutRow &row, const QString &text, double pageWidth)
+{
+    if (row.cells.isEmpty() || splitWords(text).size() <= 8 || !(pageWidth > 0))
+        return false;
+    double covered = 0;
+    for (const LayoutCell &cell : row.cells)
+        covered += cell.width;
+    return covered / pageWidth > 0.7;
+}
+
+bool looksLikeAdminTimestamp(const QString &text)
+{
+    static const QRegularExpression stamped = ecmaRegex(
+        QStringLiteral(R"(^(registered|collected|reported|received)\s+on\s*:)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression clockTime =
+        ecmaRegex(QStringLiteral(R"(\b\d{1,2}:\d{2}\s*[AP]M\b)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression resultUnit =
+        ecmaRegex(QStringLiteral(R"(\b(mg|g/dL|mmol|%|U/L)\b)"), EcmaFlag::CaseInsensitive);
+    const QString trimmed = trim(text);
+    return ecmaTest(stamped, trimmed) || (ecmaTest(clockTime, trimmed) && !ecmaTest(resultUnit, trimmed));
+}
+
+RowType classifyResultZoneRow(const LayoutRow &row, const QString &text)
+{
+    static const QRegularExpression parenthesisedRemark = ecmaRegex(QStringLiteral(R"(^\([^)]{3,40}\)$)"));
+    if (looksLikeAdminTimestamp(text))
+        return RowType::noise;
+    if (ecmaTest(attributeStartRe(), text) || ecmaTest(parenthesisedRemark, text))
+        return RowType::attribute;
+    if (ecmaTest(bandLabelRe(), text)
+        && (text.contains(QLatin1Char(':')) || containsAsciiDigit(text)))
+        return RowType::band;
+    const bool valueLike = looksLikeValueToken(text);
+    if (valueLike && (ecmaTest(letterPairRe(), text) || row.cells.size() >= 2))
+        return RowType::result;
+    const qsizetype words = splitWords(text).size();
+    if (!valueLike && words <= 8 && text.size() <= 60)
+        return RowType::heading;
+    if (words > 12 && text.contains(QLatin1Char('.')))
+        return RowType::note;
+    return RowType::noise;
+}
+
+// Unit texts of two or more characters, lower-cased, for the substring test.
+QStringList lowerCasedUnits(const QStringList &knownUnits)
+{
+    QStringList units;
+    QSet<QString> seen;
+    for (const QString &unit : knownUnits) {
+        const QString lower = unit.toLower();
+        if (lower.size() >= 2 && !seen.contains(lower)) {
+            seen.insert(lower);
+            units.append(lower);
+        }
+    }
+    return units;
+}
+
+bool safetyNetUpgrade(const QString &text, const QStringList &lowerUnits)
+{
+    if (!ecmaTest(valueNumberRe(), text))
+        return false;
+    if (ecmaTest(knownUnitRe(), text))
+        return true;
+    const QString lower = text.toLower();
+    return std::any_of(lowerUnits.cbegin(), lowerUnits.cend(),
+                       [&lower](const QString &unit) { return lower.contains(unit); });
+}
+
+double pageWidthOf(const QList<LayoutRow> &rows)
+{
+    double width = 0;
+    for (const LayoutRow &row : rows) {
+        for (const LayoutCell &cell : row.cells) {
+            const double right = cell.x + cell.width;
+            if (right > width)
+                width = right;
+        }
+    }
+    return width > 0 ? width : kDefaultPageWidth;
+}
+
+} // namespace
+
+QString reportZoneText(ReportZone zone)
+{
+    switch (zone) {
+    case ReportZone::header:
+        return QStringLiteral("ReportZone.header");
+    case ReportZone::results:
+        return QStringLiteral("ReportZone.results");
+    case ReportZone::notes:
+        return QStringLiteral("ReportZone.notes");
+    case ReportZone::footer:
+        return QStringLiteral("ReportZone.footer");
+    }
+    return {};
+}
+
+QString rowTypeText(RowType type)
+{
+    switch (type) {
+    case RowType::result:
+        return QStringLiteral("RowType.result");
+    case RowType::heading:
+        return QStringLiteral("RowType.heading");
+    case RowType::attribute:
+        return QStringLiteral("RowType.attribute");
+    case RowType::band:
+        return QStringLiteral("RowType.band");
+    case RowType::note:
+        return QStringLiteral("RowType.note");
+    case RowType::headerRepeat:
+        return QStringLiteral("RowType.headerRepeat");
+    case RowType::noise:
+        return QStringLiteral("RowType.noise");
+    }
+    return {};
+}
+
+bool looksLikeValueToken(const QString &text)
+{
+    static const QRegularExpression shortNumber = ecmaRegex(
+        QStringLiteral(R"(^[<>≤≥]?\s*\d{1,4}(?:[.,]\d+)?(?:\s*/\s*[Hh][Pp][Ff])?$)"));
+    static const QRegularExpression wholeRangeStart = ecmaRegex(QStringLiteral(R"(^\d+\s*[-–]\s*\d+)"));
+    const QString trimmed = trim(text);
+    if (trimmed.isEmpty())
+        return false;
+    if (ecmaTest(qualitativeValueRe(), trimmed) || ecmaTest(shortNumber, trimmed))
+        return true;
+    if (!ecmaTest(valueNumberRe(), trimmed))
+        return false;
+    return ecmaTest(letterPairRe(), trimmed) || !ecmaTest(wholeRangeStart, trimmed);
+}
+
+QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringList &knownUnits)
+{
+    QList<ClassifiedRow> classified;
+    if (rows.isEmpty())
+        return classified;
+    static const QRegularExpression pageNumber = ecmaRegex(QStringLiteral(R"(page\s*\d+)"), EcmaFlag::CaseInsensitive);
+
+    const double pageWidth = pageWidthOf(rows);
+    const QStringList lowerUnits = lowerCasedUnits(knownUnits);
+    ReportZone zone = ReportZone::header;
+    std::optional<QString> section;
+    int paragraphRun = 0;
+
+    for (const LayoutRow &row : rows) {
+        const QString text = trim(row.text());
+        if (text.isEmpty())
+            continue;
+
+        if (isColumnHeaderRow(row)) {
+            classified.append({row, RowType::headerRepeat, false, section});
+            zone = ReportZone::results;
+            paragraphRun = 0;
+            continue;
+        }
+
+        const bool footerCue = ecmaTest(footerCueRe(), text);
+        if (ecmaTest(endMarkerRe(), text) || (footerCue && zone == ReportZone::results))
+            zone = footerCue && ecmaTest(pageNumber, text) ? ReportZone::footer : ReportZone::notes;
+
+        // One wide paragraph may sit among results; two in a row open the notes.
+        if (zone == ReportZone::results && isParagraphBlock(row, text, pageWidth)) {
+            if (++paragraphRun >= 2)
+                zone = ReportZone::notes;
+        } else {
+            paragraphRun = 0;
+        }
+
+        if (zone == ReportZone::header && looksLikeValueToken(text) && ecmaTest(letterPairRe(), text))
+            zone = ReportZone::results;
+
+        RowType type = RowType::noise;
+        if (zone == ReportZone::results)
+            type = classifyResultZoneRow(row, text);
+        else if (zone == ReportZone::notes)
+            type = RowType::note;
+
+        bool upgraded = false;
+        if (zone == ReportZone::results
+            && (type == RowType::heading || type == RowType::note || type == RowType::noise)
+            && safetyNetUpgrade(text, lowerUnits)) {
+            type = RowType::result;
+            upgraded = true;
+        }
+
+        if (type == RowType::heading)
+            section = text;
+        classified.append({row, type, upgraded, section});
+    }
+    return classified;
+}
+
+} // namespace corvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "layout.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane {
+
+// Where on a report a row stands.
+enum class ReportZone { header, results, notes, footer };
+
+// What a row holds.
+enum class RowType { result, heading, attribute, band, note, headerRepeat, noise };
+
+// "ReportZone.footer", "RowType.headerRepeat"
+QString reportZoneText(ReportZone zone);
+QString rowTypeText(RowType type);
+
+struct ClassifiedRow
+{
+    LayoutRow row;
+    RowType type = RowType::noise;
+    bool upgraded = false;           // made a result only because it carries a known unit
+    std::optional<QString> section;  // the last heading at or above this row
+};
+
+// Walks a whole report's rows (all pages, reading order) once and types each
+// one. `knownUnits` are unit texts of the catalogue; a number beside one of
+// them makes a row a result even when the layout rules would not. Rows with
+// empty text are left out.
+QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringList &knownUnits);
+
+// True when the text reads as a printed result value: a qualitative word,
+// a short number, or a number with words beside it (not a bare range).
+bool looksLikeValueToken(const QString &text);
+
+} // namespace corvane

@@ -1,0 +1,124 @@
+#include "extraction_fixtures.h"
+#include "token_parse.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using corvane::fixtures::s;
+using corvane::fixtures::resultRow;
+
+namespace {
+
+UnitAliasMap unitAliases()
+{
+    UnitAliasMap aliases;
+    aliases.insert(s("mg/dl"), s("mg/dL"));
+    return aliases;
+}
+
+struct Expected
+{
+    QString rawName;
+    QString cleanName;
+    QString valueText;
+    std::optional<double> value;
+    std::optional<QString> unitRaw;
+    std::optional<QString> unitCode;
+    std::optional<double> low;
+    std::optional<double> high;
+};
+
+} // namespace
+
+TEST(TokenParse, SplitsResultRows)
+{
+    const auto none = std::nullopt;
+    const struct {
+        QStringList cells;
+        Expected out;
+    } cases[] = {
+        // one cell per column
+        {{s("Haemoglobin"), s("13.5"), s("g/dL"), s("13.0 - 17.0")},
+         {s("Haemoglobin"), s("haemoglobin"), s("13.5"), 13.5, s("g/dL"), s("g/dL"), 13.0, 17.0}},
+        {{s("Vitamin D"), s("L"), s("8.2"), s("ng/mL"), s("30 - 100")},
+         {s("Vitamin D"), s("vitamin d"), s("8.2"), 8.2, s("ng/mL"), s("ng/mL"), 30.0, 100.0}},
+        {{s("HDL Cholesterol"), s("45"), s("mg/dL"), s("> 40")},
+         {s("HDL Cholesterol"), s("hdl cholesterol"), s("45"), 45.0, s("mg/dL"), s("mg/dL"), 40.0, none}},
+        {{s("LDL"), s("120"), s("mg / dl"), s("< 100")},
+         {s("LDL"), s("ldl"), s("120"), 120.0, s("mg / dl"), s("mg/dL"), none, 100.0}},
+        {{s("Triglycerides"), s("140"), s("mg/dL"), s("Upto 200"), s("GPO-PAP")},
+         {s("Triglycerides"), s("triglycerides"), s("140"), 140.0, s("mg/dL"), s("mg/dL"), none, 200.0}},
+        {{s("Urine Protein"), s("Negative")},
+         {s("Urine Protein"), s("urine protein"), s("Negative"), none, none, none, none, none}},
+        {{s("Ferritin"), s("85"), s("20 - 250 for men, in ng/mL")},
+         {s("Ferritin"), s("ferritin"), s("85"), 85.0, s("ng/mL"), s("ng/mL"), 20.0, 250.0}},
+        // numbers as printed
+        {{s("Platelets"), s("1,234")}, {s("Platelets"), s("platelets"), s("1,234"), 1234.0, none, none, none, none}},
+        {{s("Urea"), s("12,5")}, {s("Urea"), s("urea"), s("12,5"), 12.5, none, none, none, none}},
+        {{s("eGFR"), s("≥ 60")}, {s("eGFR"), s("egfr"), s("≥60"), 60.0, none, none, none, none}},
+        {{s("Pus Cells"), s("5 /hpf")}, {s("Pus Cells"), s("pus cells"), s("5"), 5.0, none, none, none, none}},
+        // one run of words
+        {{s("Glucose Fasting 92 mg/dL 70 - 100")},
+         {s("Glucose Fasting"), s("glucose fasting"), s("92"), 92.0, s("mg/dL"), s("mg/dL"), 70.0, 100.0}},
+        {{s("Glucose Fasting 92 H mg/dL 70-100")},
+         {s("Glucose Fasting"), s("glucose fasting"), s("92"), 92.0, s("mg/dL"), s("mg/dL"), 70.0, 100.0}},
+        {{s("Na 140mmol/L")}, {s("Na"), s("na"), s("140"), 140.0, s("mmol/L"), s("mmol/L"), none, none}},
+        {{s("CRP <5")}, {s("CRP"), s("crp"), s("<5"), 5.0, none, none, none, none}},
+        {{s("Creatinine 0.9 mg/dl 0.6 - 1.2")},
+         {s("Creatinine"), s("creatinine"), s("0.9"), 0.9, s("mg/dl"), s("mg/dL"), 0.6, 1.2}},
+        // names for matching
+        {{s("1. Haemoglobin (Photometry):"), s("13.5")},
+         {s("1. Haemoglobin (Photometry):"), s("haemoglobin"), s("13.5"), 13.5, none, none, none, none}},
+        {{s("Glucose, Fasting (Plasma) Hexokinase"), s("92")},
+         {s("Glucose, Fasting (Plasma) Hexokinase"), s("glucose fasting hexokinase"), s("92"), 92.0, none, none, none, none}},
+        {{s("T3 & T4 Serum (CLIA)"), s("1.2")},
+         {s("T3 & T4 Serum (CLIA)"), s("t3 and t4"), s("1.2"), 1.2, none, none, none, none}},
+        {{s("• Bilirubin Direct"), s("0.2")},
+         {s("• Bilirubin Direct"), s("bilirubin direct"), s("0.2"), 0.2, none, none, none, none}},
+        {{s("Vitamin B12 (µg)"), s("450")},
+         {s("Vitamin B12 (µg)"), s("vitamin b12 ug"), s("450"), 450.0, none, none, none, none}},
+    };
+    for (const auto &c : cases) {
+        const std::string at = c.cells.join(QStringLiteral(" | ")).toStdString();
+        const QList<ParsedExtractionRow> parsed = parseResultTokens({resultRow(c.cells)}, unitAliases());
+        ASSERT_EQ(parsed.size(), 1) << at;
+        const ParsedExtractionRow &row = parsed.first();
+        EXPECT_EQ(row.rawName, c.out.rawName) << at;
+        EXPECT_EQ(row.cleanName, c.out.cleanName) << at;
+        EXPECT_EQ(row.valueText, c.out.valueText) << at;
+        EXPECT_EQ(row.value, c.out.value) << at;
+        EXPECT_EQ(row.unitRaw, c.out.unitRaw) << at;
+        EXPECT_EQ(row.unitCode, c.out.unitCode) << at;
+        EXPECT_EQ(row.low, c.out.low) << at;
+        EXPECT_EQ(row.high, c.out.high) << at;
+    }
+}
+
+TEST(TokenParse, RowsWithoutNameOrValueGiveNothing)
+{
+    const QStringList cases[] = {
+        {s("Remarks")},
+        {s("Haemoglobin"), s("g/dL"), s("see note")},
+        {s("13.5 g/dL")},
+        {s("Haemoglobin")},
+    };
+    for (const QStringList &cells : cases)
+        EXPECT_TRUE(parseResultTokens({resultRow(cells)}, unitAliases()).isEmpty()) << cells.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(TokenParse, OnlyResultRowsAreParsedAndKeepTheirPlace)
+{
+    ClassifiedRow heading = resultRow({s("LIPID PROFILE 2024")});
+    heading.type = RowType::heading;
+    ClassifiedRow band = resultRow({s("Desirable"), s("< 200")});
+    band.type = RowType::band;
+    ClassifiedRow hdl = resultRow({s("HDL"), s("45")}, s("LIPID PROFILE"));
+    hdl.row.page = 2;
+
+    const QList<ParsedExtractionRow> parsed = parseResultTokens({heading, hdl, band}, {});
+    ASSERT_EQ(parsed.size(), 1);
+    EXPECT_EQ(parsed.first().sourceLine, s("HDL 45"));
+    EXPECT_EQ(parsed.first().page, 2);
+    EXPECT_EQ(parsed.first().section, s("LIPID PROFILE"));
+    EXPECT_FALSE(parsed.first().high.has_value());
+}
