@@ -36,6 +36,13 @@ DbRow::DbRow(std::initializer_list<std::pair<QString, QVariant>> columns)
         insert(column, value);
 }
 
+DbRow::DbRow(QStringList columns, QVariantList values)
+    : _columns(std::move(columns))
+    , _values(std::move(values))
+{
+    Q_ASSERT(_columns.size() == _values.size());
+}
+
 void DbRow::insert(const QString &column, const QVariant &value)
 {
     const qsizetype at = _columns.indexOf(column);

@@ -38,6 +38,8 @@ public:
 
     DbRow() = default;
     DbRow(std::initializer_list<std::pair<QString, QVariant>> columns);
+    // Columns and their values, side by side; the names must be distinct.
+    DbRow(QStringList columns, QVariantList values);
 
     // Sets a column: replaced in place when it exists, appended otherwise.
     void insert(const QString &column, const QVariant &value);

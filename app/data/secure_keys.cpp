@@ -2,6 +2,7 @@
 
 #include "data/file_wipe.h"
 #include "platform/secure_storage.h"
+#include "security/secure_random.h"
 #include "state_error.h"
 #include "text_util.h"
 
@@ -9,21 +10,11 @@
 #include <QFile>
 #include <QScopeGuard>
 
-#include <openssl/rand.h>
-
 namespace corvane {
 
 namespace {
 
 const QString kMoveFailed = QStringLiteral("Could not move the local encryption key into Keychain.");
-
-QByteArray secureRandomBytes(int count)
-{
-    QByteArray bytes(count, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
-        throw StateError(QStringLiteral("The secure random source is not available."));
-    return bytes;
-}
 
 QString randomBlobKeyBase64()
 {

@@ -142,7 +142,15 @@ qint64 toEpochMs(const QDateTime &when)
 
 QDateTime fromEpochMs(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    // Each conversion to local time asks the system for its zone again,
+    // and stored rows come in runs of one time (the readings of one report).
+    thread_local qint64 lastMs = 0;
+    thread_local QDateTime last;
+    if (!last.isValid() || ms != lastMs) {
+        last = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        lastMs = ms;
+    }
+    return last;
 }
 
 } // namespace corvane

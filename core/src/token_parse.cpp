@@ -5,6 +5,8 @@
 #include "number_text.h"
 #include "text_util.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -17,10 +19,12 @@ const QRegularExpression &rangeRe()
     return re;
 }
 
+// A unit stands as a word of its own: "ul" inside "adults" or "Insulin" is no
+// unit. A digit may precede it ("250ng/mL").
 const QRegularExpression &knownUnitInlineRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"((mg/?dL|g/?dL|µg/?dL|ug/?dL|ng/?(?:dL|mL)|pg/?mL|µIU/?mL|uIU/?mL|mIU/?mL|IU/?(?:L|mL)|U/?L|mmol/?L|%|fL|pg))"),
+        QStringLiteral(R"((?<![A-Za-zµμ])(mg/?dL|g/?dL|µg/?dL|ug/?dL|ng/?(?:dL|mL)|pg/?mL|µIU/?mL|uIU/?mL|mIU/?mL|IU/?(?:L|mL)|U/?L|mmol/?L|%|fL|pg)(?![A-Za-zµμ]))"),
         EcmaFlag::CaseInsensitive);
     return re;
 }
@@ -68,17 +72,53 @@ bool isValueLike(const QString &text)
     return ecmaTest(qualRe(), trimmed) || ecmaTest(valueTokenRe(), trimmed) || ecmaTest(bareNumber, trimmed);
 }
 
+constexpr qsizetype kMaxUnitLength = 24;
+
+struct QuantityWithUnit
+{
+    QString quantity;
+    QString unit;
+};
+
+// A range or value printed with its unit in one cell or token ("20 - 250 ng/mL",
+// "13.5 g/dL", "<200mg/dL"): the two parts, so that neither is lost in the other.
+std::optional<QuantityWithUnit> splitQuantityAndUnit(const QString &text)
+{
+    const QString trimmed = trim(text);
+    const QRegularExpressionMatch unit = knownUnitInlineRe().match(trimmed);
+    if (!unit.hasMatch())
+        return std::nullopt;
+    QuantityWithUnit split{trim(trimmed.left(unit.capturedStart())), trimmed.mid(unit.capturedStart())};
+    if (split.quantity.isEmpty() || split.unit.size() > kMaxUnitLength
+        || !(isValueLike(split.quantity) || ecmaTest(rangeRe(), split.quantity)))
+        return std::nullopt;
+    return split;
+}
+
 bool isUnit(const QString &text, const UnitAliasMap &unitAliases)
 {
     const QString trimmed = trim(text);
-    if (trimmed.isEmpty() || trimmed.size() > 24)
+    if (trimmed.isEmpty() || trimmed.size() > kMaxUnitLength)
         return false;
-    return unitAliases.contains(unitKey(trimmed)) || ecmaTest(knownUnitInlineRe(), trimmed);
+    if (unitAliases.contains(unitKey(trimmed)))
+        return true;
+    return ecmaTest(knownUnitInlineRe(), trimmed) && !splitQuantityAndUnit(trimmed);
 }
 
+// A flag may be printed in brackets or with a star ("(H)", "H*"), but the "L"
+// that ends "U/L" or "mg/L" belongs to a unit: a mark holds no letter or digit
+// besides its flags.
 bool isFlagMark(const QString &text, qsizetype maxLength)
 {
-    return text.size() <= maxLength && ecmaTest(flagRe(), text);
+    if (text.size() > maxLength || !ecmaTest(flagRe(), text))
+        return false;
+    const QString rest = replaceAllMatches(text, flagRe(), QString());
+    return std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+bool isComparator(const QString &token)
+{
+    return token.size() == 1 && QStringLiteral("<>≤≥").contains(token.front());
 }
 
 void appendRange(std::optional<QString> &range, const QString &text)
@@ -159,10 +199,16 @@ std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap
         }
     }
 
+    // "CRP < 5": a comparator printed apart from its number belongs to the value.
+    qsizetype valueStart = valueAt;
+    if (valueAt > 0 && isComparator(tokens.at(valueAt - 1))
+        && valueTokenRe().match(tokens.at(valueAt - 1) + tokens.at(valueAt)).hasMatch())
+        valueStart = valueAt - 1;
+
     RowPieces pieces;
-    if (valueAt > 0) {
-        pieces.name = tokens.mid(0, valueAt).join(QLatin1Char(' '));
-        pieces.value = tokens.at(valueAt);
+    if (valueStart > 0) {
+        pieces.name = tokens.mid(0, valueStart).join(QLatin1Char(' '));
+        pieces.value = tokens.mid(valueStart, valueAt - valueStart + 1).join(QLatin1Char(' '));
         for (qsizetype i = valueAt + 1; i < tokens.size(); ++i) {
             const QString &token = tokens.at(i);
             if (isFlagMark(token, 4))
@@ -193,6 +239,18 @@ std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap
     return pieces;
 }
 
+// "13.5 g/dL" in one cell gives the value, and the unit when none is set yet.
+bool takeValueWithUnit(const QString &cell, RowPieces &pieces)
+{
+    const std::optional<QuantityWithUnit> split = splitQuantityAndUnit(cell);
+    if (!split || !isValueLike(split->quantity))
+        return false;
+    pieces.value = split->quantity;
+    if (!pieces.unit)
+        pieces.unit = split->unit;
+    return true;
+}
+
 RowPieces splitCells(const QStringList &cells, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression dashedRange = ecmaRegex(QStringLiteral(R"(\d\s*[-–]\s*\d)"));
@@ -205,6 +263,8 @@ RowPieces splitCells(const QStringList &cells, const UnitAliasMap &unitAliases)
         const QString &cell = cells.at(i);
         if (!haveValue && isValueLike(cell)) {
             pieces.value = cell;
+            haveValue = true;
+        } else if (!haveValue && takeValueWithUnit(cell, pieces)) {
             haveValue = true;
         } else if (isFlagMark(cell, 5)) {
             continue;

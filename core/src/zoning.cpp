@@ -254,10 +254,13 @@ bool looksLikeValueToken(const QString &text)
     static const QRegularExpression shortNumber = ecmaRegex(
         QStringLiteral(R"(^[<>≤≥]?\s*\d{1,4}(?:[.,]\d+)?(?:\s*/\s*[Hh][Pp][Ff])?$)"));
     static const QRegularExpression wholeRangeStart = ecmaRegex(QStringLiteral(R"(^\d+\s*[-–]\s*\d+)"));
+    // A grade such as "+++" has no word character for \b to hold on to, so it
+    // counts when it stands as a word of its own.
+    static const QRegularExpression gradeMark = ecmaRegex(QStringLiteral(R"((?:^|\s)\+{1,4}(?:\s|$))"));
     const QString trimmed = trim(text);
     if (trimmed.isEmpty())
         return false;
-    if (ecmaTest(qualitativeValueRe(), trimmed) || ecmaTest(shortNumber, trimmed))
+    if (ecmaTest(qualitativeValueRe(), trimmed) || ecmaTest(gradeMark, trimmed) || ecmaTest(shortNumber, trimmed))
         return true;
     if (!ecmaTest(valueNumberRe(), trimmed))
         return false;

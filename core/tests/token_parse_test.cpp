@@ -66,6 +66,37 @@ TEST(TokenParse, SplitsResultRows)
         {{s("CRP <5")}, {s("CRP"), s("crp"), s("<5"), 5.0, none, none, none, none}},
         {{s("Creatinine 0.9 mg/dl 0.6 - 1.2")},
          {s("Creatinine"), s("creatinine"), s("0.9"), 0.9, s("mg/dl"), s("mg/dL"), 0.6, 1.2}},
+        // a flag letter at the end of a unit leaves the unit whole; a flag in
+        // brackets is still a flag
+        {{s("SGPT (ALT)"), s("35"), s("U/L"), s("0 - 40")},
+         {s("SGPT (ALT)"), s("sgpt alt"), s("35"), 35.0, s("U/L"), s("U/L"), 0.0, 40.0}},
+        {{s("GGT"), s("85"), s("H"), s("IU/L"), s("< 55")},
+         {s("GGT"), s("ggt"), s("85"), 85.0, s("IU/L"), s("IU/L"), none, 55.0}},
+        {{s("LDL"), s("160"), s("(H)"), s("mg/dL"), s("< 100")},
+         {s("LDL"), s("ldl"), s("160"), 160.0, s("mg/dL"), s("mg/dL"), none, 100.0}},
+        {{s("SGOT 42 H U/L 5 - 40")}, {s("SGOT"), s("sgot"), s("42"), 42.0, s("U/L"), s("U/L"), 5.0, 40.0}},
+        {{s("Troponin I 12 ng/L < 14")},
+         {s("Troponin I"), s("troponin i"), s("12"), 12.0, s("ng/L"), s("ng/L"), none, 14.0}},
+        // a unit only as a word of its own, split from a range or value printed with it
+        {{s("Ferritin"), s("85"), s("20 - 250 ng/mL")},
+         {s("Ferritin"), s("ferritin"), s("85"), 85.0, s("ng/mL"), s("ng/mL"), 20.0, 250.0}},
+        {{s("Triglycerides"), s("140"), s("Upto 150 mg/dL")},
+         {s("Triglycerides"), s("triglycerides"), s("140"), 140.0, s("mg/dL"), s("mg/dL"), none, 150.0}},
+        {{s("Haemoglobin"), s("13.5 g/dL"), s("13.0 - 17.0")},
+         {s("Haemoglobin"), s("haemoglobin"), s("13.5"), 13.5, s("g/dL"), s("g/dL"), 13.0, 17.0}},
+        {{s("Insulin"), s("8.2"), s("2 - 25 for adults")},
+         {s("Insulin"), s("insulin"), s("8.2"), 8.2, none, none, 2.0, 25.0}},
+        {{s("Insulin"), s("8.2"), s("2.6 - 24.9 for adults, fasting")},
+         {s("Insulin"), s("insulin"), s("8.2"), 8.2, none, none, 2.6, 24.9}},
+        {{s("Glucose 92 70-100mg/dL")},
+         {s("Glucose"), s("glucose"), s("92"), 92.0, s("mg/dL"), s("mg/dL"), 70.0, 100.0}},
+        {{s("Glucose 92 mg/dL <100mg/dL")},
+         {s("Glucose"), s("glucose"), s("92"), 92.0, s("mg/dL"), s("mg/dL"), none, 100.0}},
+        // a comparator printed apart from its number
+        {{s("CRP < 5")}, {s("CRP"), s("crp"), s("<5"), 5.0, none, none, none, none}},
+        {{s("Ferritin ≥ 1,500 ng/mL 20 - 250")},
+         {s("Ferritin"), s("ferritin"), s("≥1,500"), 1500.0, s("ng/mL"), s("ng/mL"), 20.0, 250.0}},
+        {{s("eGFR > 90 mL/min")}, {s("eGFR"), s("egfr"), s(">90"), 90.0, s("mL/min"), s("mL/min"), none, none}},
         // names for matching
         {{s("1. Haemoglobin (Photometry):"), s("13.5")},
          {s("1. Haemoglobin (Photometry):"), s("haemoglobin"), s("13.5"), 13.5, none, none, none, none}},
@@ -81,7 +112,9 @@ TEST(TokenParse, SplitsResultRows)
     for (const auto &c : cases) {
         const std::string at = c.cells.join(QStringLiteral(" | ")).toStdString();
         const QList<ParsedExtractionRow> parsed = parseResultTokens({resultRow(c.cells)}, unitAliases());
-        ASSERT_EQ(parsed.size(), 1) << at;
+        EXPECT_EQ(parsed.size(), 1) << at;
+        if (parsed.size() != 1)
+            continue;
         const ParsedExtractionRow &row = parsed.first();
         EXPECT_EQ(row.rawName, c.out.rawName) << at;
         EXPECT_EQ(row.cleanName, c.out.cleanName) << at;

@@ -114,6 +114,18 @@ TEST(Zoning, SafetyNetUsesCatalogueUnits)
     expectClassified({report.first(), {{s("7.2 K/µl")}, RowType::result, true}}, {s("K/µL"), s("%")});
 }
 
+TEST(Zoning, UrineGradesAreResultsNotHeadings)
+{
+    const QString urine = s("URINE ROUTINE");
+    expectClassified({
+        {{s("Test"), s("Result")}, RowType::headerRepeat},
+        {{urine}, RowType::heading, false, urine},
+        {{s("Sugar"), s("+++")}, RowType::result, false, urine},
+        {{s("Albumin ++")}, RowType::result, false, urine},
+        {{s("Ketones"), s("Nil")}, RowType::result, false, urine},
+    });
+}
+
 TEST(Zoning, EmptyInputAndEmptyRows)
 {
     EXPECT_TRUE(classifyRows({}, {}).isEmpty());
@@ -132,6 +144,9 @@ TEST(Zoning, ValueTokens)
         {"Positive", true},   {"not detected", true}, {"1,234,567", true},
         {"92 mg/dL", true},   {"12 - 15", false},   {"12 - 15 mg", true}, {"Haemoglobin", false},
         {"", false},          {"   ", false},
+        // urine grades: a run of one to four "+" standing alone
+        {"+", true},          {"++++", true},       {"Albumin ++ ", true},
+        {"+++++", false},     {"Blood Group O+", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(looksLikeValueToken(s(c.text)), c.value) << c.text;

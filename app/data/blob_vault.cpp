@@ -1,0 +1,233 @@
+#include "data/blob_vault.h"
+
+#include "data/aes_gcm.h"
+#include "data/database.h"
+#include "data/db_query.h"
+#include "data/private_temp_dir.h"
+#include "data/secure_keys.h"
+#include "state_error.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace corvane {
+
+namespace {
+
+const QString kBlobsDirName = QStringLiteral("blobs");
+
+// Longest name of a materialised copy; well below the 255 bytes most file
+// systems allow, even when every character takes several bytes in UTF-8.
+constexpr qsizetype kMaxCopyNameLength = 120;
+constexpr qsizetype kMaxKeptSuffixLength = 16;
+
+QString sha256Hex(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &data, QFileDevice::Permissions permissions)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
+        || !file.setPermissions(permissions) || !file.commit()) {
+        throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    }
+}
+
+// One safe path component: no separators, no control or reserved
+// characters, never "." or "..", and short enough for any file system.
+// The suffix is kept so that the copy opens in the right program.
+QString safeFileName(const QString &name)
+{
+    QString safe;
+    safe.reserve(name.size());
+    for (const QChar c : name) {
+        const bool reserved
+            = c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c);
+        safe.append(reserved ? QLatin1Char('_') : c);
+    }
+    if (safe.size() > kMaxCopyNameLength) {
+        const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
+        const qsizetype suffixLength = dot > 0 ? safe.size() - dot : 0;
+        const QString suffix = suffixLength <= kMaxKeptSuffixLength ? safe.right(suffixLength) : QString();
+        safe = safe.left(kMaxCopyNameLength - suffix.size()) + suffix;
+        // Do not leave half of a surrogate pair at the cut.
+        const qsizetype cut = kMaxCopyNameLength - suffix.size() - 1;
+        if (cut >= 0 && safe.at(cut).isHighSurrogate())
+            safe.remove(cut, 1);
+    }
+    if (safe == QStringLiteral(".") || safe == QStringLiteral(".."))
+        safe = QStringLiteral("_");
+    return safe;
+}
+
+} // namespace
+
+bool BlobVaultMixin::isSha256Name(const QString &text)
+{
+    if (text.size() != 64)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+AttachmentRecord BlobVaultMixin::addAttachment(const QString &ownerType, const QString &ownerId,
+                                               const QString &path, const QString &mime,
+                                               const std::optional<QString> &fileName)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+    const QByteArray plain = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StateError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+    return addAttachmentBytes(plain, ownerType, ownerId, mime, fileName);
+}
+
+AttachmentRecord BlobVaultMixin::addAttachmentBytes(const QByteArray &plain, const QString &ownerType,
+                                                    const QString &ownerId, const QString &mime,
+                                                    const std::optional<QString> &fileName)
+{
+    const QString sha256 = sha256Hex(plain);
+    _writeBlobOnce(sha256, plain);
+
+    const qint64 now = nowMs();
+    const AttachmentRecord record {
+        .id = newId(),
+        .ownerType = ownerType,
+        .sha256 = sha256,
+        .mime = mime,
+        .byteSize = plain.size(),
+        .fileName = fileName,
+    };
+    db().execute(QStringLiteral("INSERT INTO attachment (id, owner_type, owner_id, sha256, mime, byte_size, "
+                                "page_count, file_name, created_at, updated_at, hlc, deleted) "
+                                "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, 0)"),
+                 { record.id, ownerType, ownerId, sha256, mime, record.byteSize,
+                   fileName ? QVariant(*fileName) : QVariant(), now, now, hlcFor(now) });
+    return record;
+}
+
+QList<AttachmentRecord> BlobVaultMixin::listAttachments(const QString &ownerType, const QString &ownerId)
+{
+    return _readAttachments(QStringLiteral("SELECT * FROM attachment "
+                                           "WHERE owner_type = ? AND owner_id = ? AND deleted = 0 "
+                                           "ORDER BY created_at DESC"),
+                            { ownerType, ownerId });
+}
+
+QList<AttachmentRecord> BlobVaultMixin::listAllAttachmentsForProfile(const QString &profileId)
+{
+    return _readAttachments(
+        QStringLiteral("SELECT a.* FROM attachment a WHERE a.deleted = 0 AND ("
+                       "(a.owner_type = 'report' AND a.owner_id IN "
+                       "(SELECT id FROM report WHERE profile_id = ? AND deleted = 0)) OR "
+                       "(a.owner_type = 'visit' AND a.owner_id IN "
+                       "(SELECT id FROM visit WHERE profile_id = ? AND deleted = 0)) OR "
+                       "(a.owner_type = 'procedure' AND a.owner_id IN "
+                       "(SELECT id FROM procedure_record WHERE profile_id = ? AND deleted = 0))) "
+                       "ORDER BY a.created_at DESC"),
+        { profileId, profileId, profileId });
+}
+
+QString BlobVaultMixin::materializeAttachment(const AttachmentRecord &attachment)
+{
+    // The hash comes from a row, which may have arrived from another device:
+    // only a well-formed one may become part of a path.
+    const QString missing = QStringLiteral("Missing blob ") + attachment.sha256;
+    if (!isSha256Name(attachment.sha256))
+        throw StateError(missing);
+    QFile blob(_blobPath(attachment.sha256));
+    if (!blob.exists())
+        throw StateError(missing);
+    if (!blob.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("Could not read %1: %2").arg(blob.fileName(), blob.errorString()));
+    const QByteArray plain = _decrypt(blob.readAll());
+
+    const QString tempDir = attachmentTempDir();
+    ensurePrivateDir(tempDir);
+    const QString name = safeFileName(QStringLiteral("lumenary_") + attachment.id + QLatin1Char('_')
+                                      + attachment.fileName.value_or(QStringLiteral("attachment")));
+    const QString path = QDir(tempDir).filePath(name);
+    writeFileAtomically(path, plain, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+void BlobVaultMixin::softDeleteAttachment(const QString &attachmentId)
+{
+    const qint64 now = nowMs();
+    db().execute(QStringLiteral("UPDATE attachment SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ?"),
+                 { now, hlcFor(now), attachmentId });
+}
+
+void BlobVaultMixin::ingestPlainBlob(const QByteArray &plain, const QString &sha256Name)
+{
+    if (!isSha256Name(sha256Name)) {
+        qDebug().noquote() << QStringLiteral("Corvane: refused a received blob with a malformed name");
+        return;
+    }
+    // A blob file is never rewritten, so content that does not match its
+    // name would stand in for the genuine content of every later attachment.
+    if (sha256Hex(plain) != sha256Name) {
+        qDebug().noquote() << QStringLiteral("Corvane: refused received blob %1: its content does not match")
+                                  .arg(sha256Name);
+        return;
+    }
+    _writeBlobOnce(sha256Name, plain);
+}
+
+void BlobVaultMixin::wipeBlobs()
+{
+    QDir dir(QDir(documentsDir()).filePath(kBlobsDirName));
+    if (dir.exists() && !dir.removeRecursively())
+        throw StateError(QStringLiteral("Could not delete %1.").arg(dir.path()));
+}
+
+QByteArray BlobVaultMixin::_encrypt(const QByteArray &plain)
+{
+    return aesGcmSeal(secureKeys().blobKeyBytes(), plain);
+}
+
+QByteArray BlobVaultMixin::_decrypt(const QByteArray &sealed)
+{
+    return aesGcmOpen(secureKeys().blobKeyBytes(), sealed);
+}
+
+QString BlobVaultMixin::_blobsDir() const
+{
+    const QString path = QDir(documentsDir()).filePath(kBlobsDirName);
+    if (!QDir().mkpath(path))
+        throw StateError(QStringLiteral("Could not create %1.").arg(path));
+    return path;
+}
+
+QString BlobVaultMixin::_blobPath(const QString &sha256) const
+{
+    return QDir(_blobsDir()).filePath(sha256 + QStringLiteral(".enc"));
+}
+
+void BlobVaultMixin::_writeBlobOnce(const QString &sha256, const QByteArray &plain)
+{
+    const QByteArray sealed = _encrypt(plain);
+    const QString path = _blobPath(sha256);
+    if (QFile::exists(path))
+        return;
+    // Written under a temporary name and renamed, so a blob file is never half written.
+    writeFileAtomically(path, sealed, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QList<AttachmentRecord> BlobVaultMixin::_readAttachments(const QString &sql, const QVariantList &args)
+{
+    return readRecords<AttachmentRecord>(db(), QStringLiteral("attachment"), sql, args,
+                                         &AttachmentRecord::fromRow);
+}
+
+} // namespace corvane

@@ -1,0 +1,703 @@
+#include "data/local_store.h"
+
+#include "dart_date.h"
+#include "data/corvane_database.h"
+#include "data/db_query.h"
+#include "data/legacy_user_db.h"
+#include "number_text.h"
+#include "observation_value.h"
+#include "platform/clock.h"
+#include "state_error.h"
+#include "text_util.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+const QString kManualSource = QStringLiteral("manual");
+
+constexpr double kInchCm = 2.54;
+constexpr double kMetreCm = 100.0;
+constexpr double kBareMetresBelow = 3.0;
+constexpr double kLowestHeightCm = 50.0;
+constexpr double kHighestHeightCm = 280.0;
+constexpr double kSmallestHeightChangeCm = 0.05;
+
+const QString kAttachmentTable = QStringLiteral("CREATE TABLE IF NOT EXISTS attachment ("
+                                                "id TEXT PRIMARY KEY, "
+                                                "owner_type TEXT NOT NULL, "
+                                                "owner_id TEXT NOT NULL, "
+                                                "sha256 TEXT NOT NULL, "
+                                                "mime TEXT NOT NULL, "
+                                                "byte_size INTEGER NOT NULL, "
+                                                "page_count INTEGER, "
+                                                "file_name TEXT, "
+                                                "created_at INTEGER NOT NULL, "
+                                                "updated_at INTEGER NOT NULL, "
+                                                "hlc TEXT NOT NULL, "
+                                                "deleted INTEGER NOT NULL DEFAULT 0)");
+const QString kAttachmentIndex
+    = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attachment_owner ON attachment(owner_type, owner_id)");
+
+const QString kProfileSelect
+    = QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC");
+// Only the columns the records read, so a reload of many rows copies no more than it needs.
+const QString kReportSelect = QStringLiteral("SELECT id, profile_id, title, collected_at FROM report "
+                                             "WHERE deleted = 0 ORDER BY collected_at ASC, rowid ASC");
+const QString kObservationSelect = QStringLiteral(
+    "SELECT id, profile_id, report_id, parameter_code, observed_at, value_reported, unit_reported, "
+    "value_num, ref_low, ref_high, ref_bands_json, flag, source FROM observation "
+    "WHERE deleted = 0 ORDER BY observed_at ASC, rowid ASC");
+
+QVariant orNull(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+QVariant orNull(std::optional<double> value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+// The stored columns of one input line, computed once for inserts and updates.
+struct LineValues
+{
+    ParsedObservationValue parsed;
+    std::optional<double> low;
+    std::optional<double> high;
+    std::optional<QString> bandsJson;
+    QString refSource;
+    std::optional<ObservationFlag> flag;
+};
+
+LineValues lineValues(const ManualObservationInput &line)
+{
+    LineValues values;
+    values.parsed = parseReportedValue(line.valueReported);
+    values.low = line.refLow;
+    values.high = line.refHigh;
+    const bool hasBands = line.refBands && !line.refBands->isEmpty();
+    if (hasBands) {
+        const RefBandEnvelope envelope = envelopeFromBands(*line.refBands);
+        if (!values.low)
+            values.low = envelope.low;
+        if (!values.high)
+            values.high = envelope.high;
+    }
+    values.flag = computeFlagWithBands(values.parsed.numeric, values.low, values.high, line.refBands);
+    values.bandsJson = encodeRefBandsJson(line.refBands);
+    values.refSource
+        = (values.low || values.high || hasBands) ? QStringLiteral("lab") : QStringLiteral("none");
+    return values;
+}
+
+// text.toLower() == lowered, without a copy for ASCII text (every catalogue code).
+bool lowersTo(const QString &text, const QString &lowered)
+{
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return text.toLower() == lowered;
+    if (text.size() != lowered.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).toLower() != lowered.at(i))
+            return false;
+    }
+    return true;
+}
+
+QVariant flagColumn(const std::optional<ObservationFlag> &flag)
+{
+    return flag ? QVariant(flagToDb(*flag)) : QVariant();
+}
+
+QVariant flagSourceColumn(const std::optional<ObservationFlag> &flag)
+{
+    return flag ? QVariant(QStringLiteral("computed")) : QVariant();
+}
+
+} // namespace
+
+LocalStore::LocalStore(const StoreEnvironment &environment, QObject *parent)
+    : QObject(parent)
+    , _env(environment)
+    , _secureKeys(environment.secureStorage, environment.appSupportDir)
+{ }
+
+LocalStore::~LocalStore() = default;
+
+Database &LocalStore::db()
+{
+    if (!_db.isOpen())
+        throw StateError(QStringLiteral("The local vault is not open."));
+    return _db;
+}
+
+Database *LocalStore::catalogDb()
+{
+    return _catalogDb.isOpen() ? &_catalogDb : nullptr;
+}
+
+const Clock &LocalStore::clock() const
+{
+    return _env.clock;
+}
+
+QString LocalStore::documentsDir() const
+{
+    return _env.documentsDir;
+}
+
+SecureKeys &LocalStore::secureKeys()
+{
+    return _secureKeys;
+}
+
+QString LocalStore::attachmentTempDir() const
+{
+    return _env.attachmentTempDir;
+}
+
+// ---- Opening
+
+void LocalStore::open()
+{
+    migrateLegacyPlaintextUserDb(_env.documentsDir, _secureKeys, _env.clock);
+    const QString password = _secureKeys.databasePassword();
+
+    DatabaseOpenOptions options;
+    options.version = kUserSchemaVersion;
+    options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
+    options.onCreate = [](Database &db, int) { _createUserSchema(db); };
+    options.onUpgrade = [](Database &db, int oldVersion, int) { _migrateUserSchema(db, oldVersion); };
+    _db = openCorvaneDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, password);
+
+    _ensureProfileHeightColumn();
+    _openCatalogStep();
+    _ensureExtensionTables();
+    reload();
+}
+
+void LocalStore::_createUserSchema(Database &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE profile ("
+                              "id TEXT PRIMARY KEY, "
+                              "name TEXT NOT NULL, "
+                              "relation TEXT NOT NULL DEFAULT 'self', "
+                              "sex TEXT, "
+                              "dob TEXT, "
+                              "blood_group TEXT, "
+                              "height_cm REAL, "
+                              "color TEXT, "
+                              "is_primary INTEGER NOT NULL DEFAULT 0, "
+                              "notes TEXT, "
+                              "created_at INTEGER NOT NULL, "
+                              "updated_at INTEGER NOT NULL, "
+                              "hlc TEXT NOT NULL, "
+                              "deleted INTEGER NOT NULL DEFAULT 0)"));
+    db.execute(QStringLiteral("CREATE TABLE report ("
+                              "id TEXT PRIMARY KEY, "
+                              "profile_id TEXT NOT NULL REFERENCES profile(id), "
+                              "lab_id TEXT, "
+                              "visit_id TEXT, "
+                              "title TEXT, "
+                              "collected_at INTEGER NOT NULL, "
+                              "reported_at INTEGER, "
+                              "source TEXT NOT NULL, "
+                              "status TEXT NOT NULL DEFAULT 'draft', "
+                              "notes TEXT, "
+                              "created_at INTEGER NOT NULL, "
+                              "updated_at INTEGER NOT NULL, "
+                              "hlc TEXT NOT NULL, "
+                              "deleted INTEGER NOT NULL DEFAULT 0)"));
+    db.execute(QStringLiteral("CREATE TABLE observation ("
+                              "id TEXT PRIMARY KEY, "
+                              "profile_id TEXT NOT NULL REFERENCES profile(id), "
+                              "report_id TEXT REFERENCES report(id), "
+                              "parameter_code TEXT NOT NULL, "
+                              "observed_at INTEGER NOT NULL, "
+                              "value_reported TEXT NOT NULL, "
+                              "unit_reported TEXT, "
+                              "comparator TEXT, "
+                              "value_num REAL, "
+                              "value_text TEXT, "
+                              "value_canonical REAL, "
+                              "unit_canonical TEXT, "
+                              "ref_low REAL, "
+                              "ref_high REAL, "
+                              "ref_text TEXT, "
+                              "ref_bands_json TEXT, "
+                              "ref_source TEXT NOT NULL DEFAULT 'none', "
+                              "flag TEXT, "
+                              "flag_source TEXT, "
+                              "source TEXT NOT NULL, "
+                              "external_id TEXT, "
+                              "ocr_confidence REAL, "
+                              "verified INTEGER NOT NULL DEFAULT 0, "
+                              "group_id TEXT, "
+                              "note TEXT, "
+                              "created_at INTEGER NOT NULL, "
+                              "updated_at INTEGER NOT NULL, "
+                              "hlc TEXT NOT NULL, "
+                              "deleted INTEGER NOT NULL DEFAULT 0)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX idx_obs_trend ON observation(profile_id, parameter_code, observed_at)"));
+    db.execute(kAttachmentTable);
+    db.execute(kAttachmentIndex);
+    db.execute(
+        QStringLiteral("CREATE TABLE local_device (device_id TEXT PRIMARY KEY, hlc_last TEXT NOT NULL)"));
+}
+
+void LocalStore::_migrateUserSchema(Database &db, int oldVersion)
+{
+    if (oldVersion < 2) {
+        db.execute(kAttachmentTable);
+        db.execute(kAttachmentIndex);
+    }
+}
+
+void LocalStore::_ensureProfileHeightColumn()
+{
+    const QList<DbRow> columns = db().queryRows(QStringLiteral("PRAGMA table_info(profile)"));
+    const bool hasHeight = std::any_of(columns.cbegin(), columns.cend(), [](const DbRow &column) {
+        return column.value(QStringLiteral("name")).toString() == QStringLiteral("height_cm");
+    });
+    if (!hasHeight)
+        db().execute(QStringLiteral("ALTER TABLE profile ADD COLUMN height_cm REAL"));
+}
+
+void LocalStore::_openCatalogStep()
+{
+    // The catalogue host ensures the catalogue file here and it is opened read-only.
+}
+
+void LocalStore::_ensureExtensionTables()
+{
+    // The medical, care, then habit and note tables are ensured here, in that order.
+}
+
+// ---- Reloading
+
+QHash<QString, QString> LocalStore::_parameterNames()
+{
+    // While the catalogue is closed (an update replacing it) the codes stand in for the names.
+    QHash<QString, QString> names;
+    Database *catalog = catalogDb();
+    if (!catalog)
+        return names;
+    Statement query = catalog->prepare(QStringLiteral("SELECT code, name FROM parameter"));
+    while (query.step()) {
+        if (query.columnType(0) == Statement::Type::Text && query.columnType(1) == Statement::Type::Text)
+            names.insert(query.columnText(0), query.columnText(1));
+    }
+    return names;
+}
+
+void LocalStore::reload()
+{
+    // Everything is read before anything is replaced, so a failure leaves the
+    // old lists and a reader never sees a half-filled one.
+    // The lists of the last reload tell roughly how many rows to expect.
+    QList<ProfileRecord> profiles = readRecords<ProfileRecord>(
+        db(), QStringLiteral("profile"), kProfileSelect, {}, &ProfileRecord::fromRow, _profiles.size());
+    QList<ReportRecord> reports = readRecords<ReportRecord>(db(), QStringLiteral("report"), kReportSelect, {},
+                                                            &ReportRecord::fromRow, _reports.size());
+    const QHash<QString, QString> names = _parameterNames();
+    QList<ObservationRecord> observations = readRecords<ObservationRecord>(
+        db(), QStringLiteral("observation"), kObservationSelect, {},
+        [&names](const DbRow &row) {
+            const auto name = names.constFind(row.value(QStringLiteral("parameter_code")).toString());
+            return ObservationRecord::fromRow(row,
+                                              name == names.cend() ? std::nullopt : std::optional(*name));
+        },
+        _observations.size());
+
+    _profiles = std::move(profiles);
+    _reports = std::move(reports);
+    _observations = std::move(observations);
+    const bool activeIsLive = _activeProfileId
+        && std::any_of(_profiles.cbegin(), _profiles.cend(),
+                       [this](const ProfileRecord &profile) { return profile.id == *_activeProfileId; });
+    if (!activeIsLive)
+        _activeProfileId = _profiles.isEmpty() ? std::nullopt : std::optional(_profiles.first().id);
+
+    syncProfileHeightFromObservations();
+    Q_EMIT changed();
+}
+
+std::optional<ObservationRecord> LocalStore::latestObservation(const QString &parameterCode,
+                                                               const QString &profileId) const
+{
+    const QString code = parameterCode.toLower();
+    const ObservationRecord *latest = nullptr;
+    for (const ObservationRecord &observation : _observations) {
+        if (observation.profileId != profileId || !lowersTo(observation.parameterCode, code))
+            continue;
+        if (!latest || observation.observedAt > latest->observedAt)
+            latest = &observation;
+    }
+    return latest ? std::optional(*latest) : std::nullopt;
+}
+
+QList<ObservationRecord> LocalStore::trendFor(const QString &profileId, const QString &parameterCode) const
+{
+    QList<ObservationRecord> trend;
+    std::copy_if(_observations.cbegin(), _observations.cend(), std::back_inserter(trend),
+                 [&](const ObservationRecord &observation) {
+                     return observation.profileId == profileId && observation.parameterCode == parameterCode;
+                 });
+    std::stable_sort(trend.begin(), trend.end(), [](const ObservationRecord &a, const ObservationRecord &b) {
+        return a.observedAt < b.observedAt;
+    });
+    return trend;
+}
+
+// ---- Profiles
+
+ProfileRecord LocalStore::createProfile(const NewProfile &profile)
+{
+    const qint64 now = nowMs();
+    const QString hlc = hlcFor(now);
+    const ProfileRecord record {
+        .id = profile.id.value_or(newId()),
+        .name = profile.name,
+        .relation = profile.relation,
+        .sex = profile.sex,
+        .dob = profile.dob,
+        .bloodGroup = profile.bloodGroup,
+        .heightCm = profile.heightCm,
+    };
+    const DbRow row = record.toRow(hlc, now);
+    const QString placeholders = QStringLiteral("?, ").repeated(row.size() - 1) + QStringLiteral("?");
+    db().execute(QStringLiteral("INSERT INTO profile (%1) VALUES (%2)")
+                     .arg(row.columns().join(QStringLiteral(", ")), placeholders),
+                 row.values());
+    db().execute(QStringLiteral("INSERT OR IGNORE INTO local_device (device_id, hlc_last) VALUES (?, ?)"),
+                 { QStringLiteral("device-local"), hlc });
+
+    _profiles.append(record);
+    if (!_activeProfileId)
+        _activeProfileId = record.id;
+    return record;
+}
+
+ProfileRecord LocalStore::updateProfile(const QString &profileId, const std::optional<QString> &name,
+                                        const ProfileChanges &changes)
+{
+    const auto at = std::find_if(_profiles.cbegin(), _profiles.cend(),
+                                 [&](const ProfileRecord &profile) { return profile.id == profileId; });
+    if (at == _profiles.cend())
+        throw StateError(QStringLiteral("Profile not found"));
+    const qsizetype index = std::distance(_profiles.cbegin(), at);
+    const QString trimmedName = name ? trim(*name) : QString();
+    const ProfileRecord updated = at->copyWith(trimmedName.isEmpty() ? at->name : trimmedName, changes);
+
+    const qint64 now = nowMs();
+    db().execute(
+        QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
+                       "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
+        { updated.name, updated.relation, orNull(updated.sex), orNull(updated.dob),
+          orNull(updated.bloodGroup), orNull(updated.heightCm), now, hlcFor(now), profileId });
+
+    _profiles[index] = updated;
+    return updated;
+}
+
+void LocalStore::softDeleteProfile(const QString &profileId)
+{
+    if (_profiles.size() < 2)
+        throw StateError(QStringLiteral("Cannot delete the only profile"));
+    const qsizetype index
+        = std::distance(_profiles.cbegin(),
+                        std::find_if(_profiles.cbegin(), _profiles.cend(),
+                                     [&](const ProfileRecord &profile) { return profile.id == profileId; }));
+    if (index == _profiles.size())
+        throw StateError(QStringLiteral("Profile not found"));
+
+    const qint64 now = nowMs();
+    db().execute(QStringLiteral(
+                     "UPDATE profile SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0"),
+                 { now, hlcFor(now), profileId });
+    _profiles.removeAt(index);
+    if (_activeProfileId == profileId)
+        _activeProfileId = _profiles.first().id;
+}
+
+void LocalStore::switchProfile(const QString &profileId)
+{
+    const bool known = std::any_of(_profiles.cbegin(), _profiles.cend(),
+                                   [&](const ProfileRecord &profile) { return profile.id == profileId; });
+    if (known)
+        _activeProfileId = profileId;
+}
+
+std::optional<double> LocalStore::heightCmFromObservation(const ObservationRecord &observation)
+{
+    const std::optional<double> value
+        = observation.valueNum ? observation.valueNum : parseDouble(trim(observation.valueReported));
+    if (!value || !(*value > 0))
+        return std::nullopt;
+    const QString unit = trim(observation.unitReported).toLower();
+    static const QStringList inches
+        = { QStringLiteral("in"), QStringLiteral("inch"), QStringLiteral("inches"), QStringLiteral("\"") };
+    static const QStringList metres
+        = { QStringLiteral("m"), QStringLiteral("meter"), QStringLiteral("meters"), QStringLiteral("metre"),
+            QStringLiteral("metres") };
+    if (inches.contains(unit))
+        return *value * kInchCm;
+    if (metres.contains(unit))
+        return *value * kMetreCm;
+    if (unit.isEmpty() && *value < kBareMetresBelow)
+        return *value * kMetreCm;
+    return *value;
+}
+
+void LocalStore::syncProfileHeightFromObservations(const std::optional<QString> &profileId)
+{
+    QStringList ids;
+    if (profileId) {
+        ids.append(*profileId);
+    } else {
+        for (const ProfileRecord &profile : std::as_const(_profiles))
+            ids.append(profile.id);
+    }
+    for (const QString &id : std::as_const(ids)) {
+        const std::optional<ObservationRecord> reading = latestObservation(QStringLiteral("height"), id);
+        const std::optional<double> height = reading ? heightCmFromObservation(*reading) : std::nullopt;
+        if (!height || *height < kLowestHeightCm || *height > kHighestHeightCm)
+            continue;
+        const auto profile = std::find_if(_profiles.cbegin(), _profiles.cend(),
+                                          [&](const ProfileRecord &p) { return p.id == id; });
+        if (profile == _profiles.cend())
+            continue;
+        if (profile->heightCm && std::abs(*profile->heightCm - *height) < kSmallestHeightChangeCm)
+            continue;
+        updateProfile(id, std::nullopt, { .heightCm = *height });
+    }
+}
+
+// ---- Report and observation writes
+
+void LocalStore::_insertObservation(Statement &insert, const ManualObservationInput &line,
+                                    const QString &profileId, const QString &reportId, qint64 observedAtMs,
+                                    qint64 now, const QString &source,
+                                    const std::optional<QString> &externalId)
+{
+    const LineValues values = lineValues(line);
+    insert.reset();
+    insert.bindAll({
+        newId(),
+        profileId,
+        reportId,
+        line.parameterCode,
+        observedAtMs,
+        line.valueReported,
+        orNull(line.unitReported),
+        orNull(values.parsed.comparator),
+        orNull(values.parsed.numeric),
+        orNull(values.parsed.text),
+        orNull(values.parsed.numeric),
+        orNull(line.unitReported),
+        orNull(values.low),
+        orNull(values.high),
+        orNull(values.bandsJson),
+        values.refSource,
+        flagColumn(values.flag),
+        flagSourceColumn(values.flag),
+        source,
+        orNull(externalId),
+        now,
+        now,
+        hlcFor(now),
+    });
+    insert.step();
+}
+
+namespace {
+
+Statement prepareObservationInsert(Database &db)
+{
+    return db.prepare(QStringLiteral(
+        "INSERT INTO observation (id, profile_id, report_id, parameter_code, observed_at, value_reported, "
+        "unit_reported, comparator, value_num, value_text, value_canonical, unit_canonical, ref_low, "
+        "ref_high, "
+        "ref_text, ref_bands_json, ref_source, flag, flag_source, source, external_id, ocr_confidence, "
+        "verified, "
+        "group_id, note, created_at, updated_at, hlc, deleted) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, NULL, 1, NULL, NULL, ?, "
+        "?, ?, 0)"));
+}
+
+} // namespace
+
+std::optional<ReportRecord> LocalStore::addManualPanel(const QDateTime &collectedAt, const QString &profileId,
+                                                       const QString &title,
+                                                       const QList<ManualObservationInput> &lines,
+                                                       const std::optional<QString> &reportId,
+                                                       const QString &source)
+{
+    const qint64 now = nowMs();
+    const qint64 collectedMs = toEpochMs(collectedAt);
+    const QString id = reportId.value_or(newId());
+
+    QList<const ManualObservationInput *> kept;
+    kept.reserve(lines.size());
+    {
+        Statement stored = db().prepare(
+            QStringLiteral("SELECT id FROM observation WHERE external_id = ? AND deleted = 0 LIMIT 1"));
+        for (const ManualObservationInput &line : lines) {
+            if (line.externalId && !line.externalId->isEmpty()) {
+                stored.reset();
+                stored.bindText(1, *line.externalId);
+                if (stored.step())
+                    continue;
+            }
+            kept.append(&line);
+        }
+    }
+    if (kept.isEmpty())
+        return std::nullopt;
+
+    db().transaction([&] {
+        db().execute(
+            QStringLiteral("INSERT INTO report (id, profile_id, lab_id, visit_id, title, collected_at, "
+                           "reported_at, source, status, notes, created_at, updated_at, hlc, deleted) "
+                           "VALUES (?, ?, NULL, NULL, ?, ?, NULL, ?, 'verified', NULL, ?, ?, ?, 0)"),
+            { id, profileId, title, collectedMs, source, now, now, hlcFor(now) });
+        Statement insert = prepareObservationInsert(db());
+        for (const ManualObservationInput *line : std::as_const(kept))
+            _insertObservation(insert, *line, profileId, id, collectedMs, now, line->source,
+                               line->externalId);
+    });
+
+    reload();
+    syncProfileHeightFromObservations(profileId);
+
+    // A reload elsewhere may already have dropped the report again; the
+    // caller still gets the report it stored.
+    const auto stored = std::find_if(_reports.cbegin(), _reports.cend(),
+                                     [&](const ReportRecord &report) { return report.id == id; });
+    if (stored != _reports.cend())
+        return *stored;
+    return ReportRecord {
+        .id = id, .profileId = profileId, .title = title, .collectedAt = fromEpochMs(collectedMs)
+    };
+}
+
+void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &reportId,
+                                   const QList<ManualObservationInput> &lines)
+{
+    const auto report = std::find_if(_reports.cbegin(), _reports.cend(),
+                                     [&](const ReportRecord &r) { return r.id == reportId; });
+    if (report == _reports.cend())
+        throw StateError(QStringLiteral("Report not found"));
+    const QString profileId = report->profileId;
+    const qint64 now = nowMs();
+    const QString hlc = hlcFor(now);
+    const qint64 collectedMs = toEpochMs(collectedAt);
+
+    // By code; of two observations with one code the later one is rewritten.
+    QHash<QString, QString> existingByCode;
+    QList<QPair<QString, QString>> existing; // code, id
+    for (const ObservationRecord &observation : std::as_const(_observations)) {
+        if (observation.reportId == reportId) {
+            existingByCode.insert(observation.parameterCode, observation.id);
+            existing.append({ observation.parameterCode, observation.id });
+        }
+    }
+    QSet<QString> codes;
+    for (const ManualObservationInput &line : lines)
+        codes.insert(line.parameterCode);
+
+    db().transaction([&] {
+        db().execute(QStringLiteral("UPDATE report SET collected_at = ?, updated_at = ?, hlc = ? "
+                                    "WHERE id = ? AND deleted = 0"),
+                     { collectedMs, now, hlc, reportId });
+        for (const auto &[code, id] : std::as_const(existing)) {
+            if (!codes.contains(code)) {
+                db().execute(QStringLiteral("UPDATE observation SET deleted = 1, updated_at = ?, hlc = ? "
+                                            "WHERE id = ? AND deleted = 0"),
+                             { now, hlc, id });
+            }
+        }
+        Statement update = db().prepare(QStringLiteral(
+            "UPDATE observation SET observed_at = ?, value_reported = ?, unit_reported = ?, comparator = ?, "
+            "value_num = ?, value_text = ?, value_canonical = ?, unit_canonical = ?, ref_low = ?, ref_high = "
+            "?, "
+            "ref_bands_json = ?, ref_source = ?, flag = ?, flag_source = ?, verified = 1, updated_at = ?, "
+            "hlc = ? WHERE id = ?"));
+        Statement insert = prepareObservationInsert(db());
+        for (const ManualObservationInput &line : lines) {
+            const auto target = existingByCode.constFind(line.parameterCode);
+            if (target == existingByCode.cend()) {
+                _insertObservation(insert, line, profileId, reportId, collectedMs, now, kManualSource,
+                                   std::nullopt);
+                continue;
+            }
+            const LineValues values = lineValues(line);
+            update.reset();
+            update.bindAll({
+                collectedMs,
+                line.valueReported,
+                orNull(line.unitReported),
+                orNull(values.parsed.comparator),
+                orNull(values.parsed.numeric),
+                orNull(values.parsed.text),
+                orNull(values.parsed.numeric),
+                orNull(line.unitReported),
+                orNull(values.low),
+                orNull(values.high),
+                orNull(values.bandsJson),
+                values.refSource,
+                flagColumn(values.flag),
+                flagSourceColumn(values.flag),
+                now,
+                hlc,
+                *target,
+            });
+            update.step();
+        }
+    });
+
+    reload();
+    syncProfileHeightFromObservations(profileId);
+}
+
+void LocalStore::deleteReport(const QString &reportId)
+{
+    const qint64 now = nowMs();
+    const QString hlc = hlcFor(now);
+    db().transaction([&] {
+        db().execute(
+            QStringLiteral(
+                "UPDATE report SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0"),
+            { now, hlc, reportId });
+        db().execute(QStringLiteral("UPDATE observation SET deleted = 1, updated_at = ?, hlc = ? "
+                                    "WHERE report_id = ? AND deleted = 0"),
+                     { now, hlc, reportId });
+        db().execute(QStringLiteral("UPDATE attachment SET deleted = 1, updated_at = ?, hlc = ? "
+                                    "WHERE owner_type = 'report' AND owner_id = ? AND deleted = 0"),
+                     { now, hlc, reportId });
+    });
+    reload();
+}
+
+void LocalStore::recordVital(const QString &code, const QString &profileId, const QString &title,
+                             const QString &unit, const QString &value)
+{
+    const ManualObservationInput line {
+        .parameterCode = code,
+        .valueReported = value,
+        .unitReported = unit,
+        .source = kManualSource,
+    };
+    addManualPanel(clock().now(), profileId, title, { line }, std::nullopt, kManualSource);
+}
+
+} // namespace corvane

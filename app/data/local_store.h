@@ -1,0 +1,138 @@
+#pragma once
+
+#include "data/blob_vault.h"
+#include "data/database.h"
+#include "data/models.h"
+#include "data/secure_keys.h"
+#include "data/store_context.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+class Clock;
+class SecureStorage;
+
+// What the store needs from the machine it runs on.
+struct StoreEnvironment
+{
+    SecureStorage &secureStorage;
+    const Clock &clock;
+    QString documentsDir; // user.db, the catalogue, blobs/
+    QString appSupportDir; // key files of an older layout
+    QString attachmentTempDir; // private (0700) folder for opened attachments
+};
+
+// The arguments of a new profile. Nothing is trimmed or checked.
+struct NewProfile
+{
+    QString name {};
+    QString relation {};
+    std::optional<QString> dob {}; // "YYYY-MM-DD"
+    std::optional<QString> sex {};
+    std::optional<QString> bloodGroup {};
+    std::optional<double> heightCm {};
+    std::optional<QString> id {}; // a new id when none
+};
+
+// The one data object: the open user database and catalogue, the live
+// profiles, reports and observations of every profile, and the active
+// profile. All calls are synchronous; failures throw (StateError with a
+// sentence for the user, DatabaseError from the engine). Only reload()
+// notifies.
+class LocalStore
+    : public QObject
+    , public BlobVaultMixin
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kUserSchemaVersion = 2;
+
+    explicit LocalStore(const StoreEnvironment &environment, QObject *parent = nullptr);
+    ~LocalStore() override;
+
+    // Opens the user database (creating or migrating its schema), the
+    // catalogue and the extension tables, then reloads. Called once.
+    void open();
+    bool isOpen() const { return _db.isOpen(); }
+
+    // Reads the live rows again, fixes the active profile, brings heights up
+    // to date and emits changed() once. A row that cannot be read is skipped.
+    void reload();
+
+    const QList<ProfileRecord> &profiles() const { return _profiles; }
+    const QList<ReportRecord> &reports() const { return _reports; }
+    const QList<ObservationRecord> &observations() const { return _observations; }
+    const std::optional<QString> &activeProfileId() const { return _activeProfileId; }
+
+    // The newest reading of a test for a profile; the code's letter case is ignored.
+    std::optional<ObservationRecord> latestObservation(const QString &parameterCode,
+                                                       const QString &profileId) const;
+    // A profile's readings of a test (exact code), oldest first.
+    QList<ObservationRecord> trendFor(const QString &profileId, const QString &parameterCode) const;
+
+    // Profiles. None of these notifies.
+    ProfileRecord createProfile(const NewProfile &profile);
+    // A blank or missing name keeps the old one.
+    ProfileRecord updateProfile(const QString &profileId, const std::optional<QString> &name,
+                                const ProfileChanges &changes = {});
+    void softDeleteProfile(const QString &profileId);
+    void switchProfile(const QString &profileId);
+    void syncProfileHeightFromObservations(const std::optional<QString> &profileId = std::nullopt);
+    static std::optional<double> heightCmFromObservation(const ObservationRecord &observation);
+
+    // Report and observation writes; each ends with reload().
+    // None, with nothing written, when every line was stored already.
+    std::optional<ReportRecord> addManualPanel(const QDateTime &collectedAt, const QString &profileId,
+                                               const QString &title,
+                                               const QList<ManualObservationInput> &lines,
+                                               const std::optional<QString> &reportId = std::nullopt,
+                                               const QString &source = QStringLiteral("manual"));
+    void updateManualPanel(const QDateTime &collectedAt, const QString &reportId,
+                           const QList<ManualObservationInput> &lines);
+    void deleteReport(const QString &reportId);
+    void recordVital(const QString &code, const QString &profileId, const QString &title, const QString &unit,
+                     const QString &value);
+
+    // The store's databases, for the services that work on rows directly.
+    Database &db() override;
+    Database *catalogDb() override;
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    const Clock &clock() const override;
+    QString documentsDir() const override;
+    SecureKeys &secureKeys() override;
+    QString attachmentTempDir() const override;
+
+private:
+    static void _createUserSchema(Database &db);
+    static void _migrateUserSchema(Database &db, int oldVersion);
+    void _ensureProfileHeightColumn();
+    void _openCatalogStep();
+    void _ensureExtensionTables();
+    QHash<QString, QString> _parameterNames();
+    void _insertObservation(Statement &insert, const ManualObservationInput &line, const QString &profileId,
+                            const QString &reportId, qint64 observedAtMs, qint64 nowMs, const QString &source,
+                            const std::optional<QString> &externalId);
+
+    StoreEnvironment _env;
+    SecureKeys _secureKeys;
+    Database _db;
+    Database _catalogDb;
+    QList<ProfileRecord> _profiles;
+    QList<ReportRecord> _reports;
+    QList<ObservationRecord> _observations;
+    std::optional<QString> _activeProfileId;
+};
+
+} // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+class Clock;
+class Database;
+class SecureKeys;
+
+// What the store extensions reach the store through. Each extension derives
+// from it (protected, virtual) and LocalStore implements it once for all.
+class StoreContext
+{
+public:
+    virtual ~StoreContext() = default;
+
+protected:
+    StoreContext() = default;
+    Q_DISABLE_COPY_MOVE(StoreContext)
+
+    // The user database; throws StateError before the store is open.
+    virtual Database &db() = 0;
+    // The read-only catalogue; null while it is closed.
+    virtual Database *catalogDb() = 0;
+    virtual const Clock &clock() const = 0;
+    virtual QString documentsDir() const = 0;
+    virtual SecureKeys &secureKeys() = 0;
+
+    // A new row id: a random version-4 UUID without braces.
+    QString newId() const;
+    // The current time in milliseconds since the epoch.
+    qint64 nowMs() const;
+    // The write stamp of a time: "<ms>-0-local".
+    static QString hlcFor(qint64 ms);
+};
+
+} // namespace corvane

@@ -1,0 +1,349 @@
+#include "features/lock/lock_gate.h"
+
+#include "features/lock/lock_screen.h"
+#include "lock_fakes.h"
+#include "platform/clock.h"
+#include "security/app_lock_controller.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace corvane;
+using corvane::test::FakeBiometrics;
+using corvane::test::FlakySecureStorage;
+using corvane::test::LogCapture;
+
+namespace {
+
+constexpr int kIterations = 1000;
+const QString kPin = QStringLiteral("2468");
+const QString kMismatch = QStringLiteral("That PIN does not match.");
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A control on a page beneath the gate, counting the input that reaches any
+// of its handlers: its own, its event() and a filter a page installed on it.
+class Probe : public QWidget
+{
+public:
+    explicit Probe(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumSize(120, 40);
+    }
+
+    int handled = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (isInput(event->type()))
+            ++handled;
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent *) override { ++handled; }
+    void mousePressEvent(QMouseEvent *) override { ++handled; }
+};
+
+class InputRecorder : public QObject
+{
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (isInput(event->type()))
+            ++seen;
+        return false;
+    }
+};
+
+// A window whose content is guarded by a gate; the lock starts as stored.
+struct GateRig
+{
+    GateRig(bool lockOn, bool privacyOn, bool biometricsOn = false)
+    {
+        if (lockOn) {
+            storage.write(AppLockController::kEnabledKey, QStringLiteral("1"));
+            storage.write(AppLockController::kPinKey, PinRecord::create(kPin, kIterations).toString());
+        }
+        storage.write(AppLockController::kPrivacyScreenKey,
+                      privacyOn ? QStringLiteral("1") : QStringLiteral("0"));
+        if (biometricsOn) {
+            biometrics.enroll();
+            storage.write(AppLockController::kBiometricKey, QStringLiteral("1"));
+        }
+        lock.load();
+
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        probe = new Probe(page);
+        column->addWidget(probe);
+        gate = new LockGate(lock, page, &window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(gate);
+        window.resize(640, 480);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    void pause() { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive); }
+    void resume() { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive); }
+
+    QWidget *lockScreen() const { return gate->findChild<LockScreen *>(); }
+    QWidget *cover() const { return gate->findChild<QWidget *>(QStringLiteral("privacyCover")); }
+    QLineEdit *pinField() const { return gate->findChild<QLineEdit *>(QStringLiteral("pinField")); }
+    QLabel *pinError() const { return gate->findChild<QLabel *>(QStringLiteral("pinError")); }
+    QPushButton *biometricButton() const
+    {
+        return gate->findChild<QPushButton *>(QStringLiteral("biometricButton"));
+    }
+    QString shownError() const { return pinError()->isVisible() ? pinError()->text() : QString(); }
+
+    void submit(const QString &pin)
+    {
+        pinField()->clear();
+        QTest::keyClicks(pinField(), pin);
+        QTest::keyClick(pinField(), Qt::Key_Return);
+    }
+
+    FlakySecureStorage storage;
+    FakeBiometrics biometrics;
+    FakeClock clock;
+    AppLockController lock { storage, biometrics, clock, kIterations };
+    QWidget window;
+    LockGate *gate = nullptr;
+    Probe *probe = nullptr;
+};
+
+} // namespace
+
+TEST(LockGate, PinLockScreenAfterAPause)
+{
+    GateRig rig(false, true);
+    rig.lock.setPin(kPin);
+    EXPECT_FALSE(rig.lockScreen()->isVisible());
+    EXPECT_TRUE(rig.probe->isEnabled());
+
+    rig.pause();
+    ASSERT_TRUE(rig.lockScreen()->isVisible());
+    EXPECT_FALSE(rig.cover()->isVisible()); // the cover needs an unlocked window
+    EXPECT_FALSE(rig.probe->isEnabled());
+    EXPECT_FALSE(rig.biometricButton()->isVisible());
+    const auto labels = rig.lockScreen()->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel *label) {
+        return label->text() == QStringLiteral("Enter your PIN to open health data on this device.");
+    }));
+    EXPECT_EQ(QApplication::focusWidget(), rig.pinField());
+
+    // Digits only, eight at most.
+    QTest::keyClicks(rig.pinField(), QStringLiteral("12a3-4 567890"));
+    EXPECT_EQ(rig.pinField()->text(), QStringLiteral("12345678"));
+
+    rig.submit(QStringLiteral("1357"));
+    EXPECT_EQ(rig.shownError(), kMismatch);
+    EXPECT_EQ(rig.pinField()->text(), QStringLiteral("1357"));
+    EXPECT_TRUE(rig.lockScreen()->isVisible());
+
+    rig.submit(QString());
+    EXPECT_EQ(rig.shownError(), kMismatch);
+
+    rig.resume(); // resuming does not open a locked window
+    EXPECT_TRUE(rig.lockScreen()->isVisible());
+
+    rig.submit(kPin);
+    EXPECT_FALSE(rig.lockScreen()->isVisible());
+    EXPECT_FALSE(rig.cover()->isVisible());
+    EXPECT_TRUE(rig.pinField()->text().isEmpty());
+    EXPECT_TRUE(rig.shownError().isEmpty());
+    EXPECT_TRUE(rig.probe->isEnabled());
+}
+
+TEST(LockGate, ShowsWhatTheLockAndPrivacySettingsAskFor)
+{
+    enum Shown { Nothing, Cover, LockScreen };
+    const struct
+    {
+        const char *name;
+        bool lockOn, privacyOn;
+        Shown atStart, paused, resumed;
+    } cases[] = {
+        { "lock and privacy", true, true, LockScreen, LockScreen, LockScreen },
+        { "lock only", true, false, LockScreen, LockScreen, LockScreen },
+        { "privacy only", false, true, Nothing, Cover, Nothing },
+        { "neither", false, false, Nothing, Nothing, Nothing },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GateRig rig(c.lockOn, c.privacyOn);
+        const auto shown = [&rig] {
+            EXPECT_FALSE(rig.cover()->isVisible() && rig.lockScreen()->isVisible());
+            return rig.lockScreen()->isVisible() ? LockScreen : rig.cover()->isVisible() ? Cover : Nothing;
+        };
+        EXPECT_EQ(shown(), c.atStart);
+        rig.pause();
+        EXPECT_EQ(shown(), c.paused);
+        EXPECT_EQ(rig.probe->isEnabled(), c.paused == Nothing);
+        rig.resume();
+        EXPECT_EQ(shown(), c.resumed);
+        EXPECT_EQ(rig.probe->isEnabled(), c.resumed == Nothing);
+    }
+}
+
+TEST(LockGate, NothingBeneathTakesInputWhileCovered)
+{
+    const struct
+    {
+        const char *name;
+        bool lockOn;
+    } cases[] = { { "lock screen", true }, { "privacy cover", false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GateRig rig(false, true);
+        if (c.lockOn)
+            rig.lock.setPin(kPin);
+        InputRecorder pageFilter;
+        rig.probe->installEventFilter(&pageFilter);
+        // A window-wide shortcut whose owner stays enabled under the gate.
+        QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &rig.window);
+        QSignalSpy shortcutFired(&shortcut, &QShortcut::activated);
+        QDialog other;
+        other.show();
+        rig.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window));
+        rig.probe->setFocus();
+
+        rig.pause();
+        rig.window.activateWindow();
+        QTest::keyClick(rig.probe, Qt::Key_A);
+        QTest::mouseClick(rig.probe, Qt::LeftButton);
+        QTest::mouseDClick(rig.probe, Qt::LeftButton);
+        QTest::keyClick(rig.probe, Qt::Key_S, Qt::ControlModifier);
+        rig.probe->setFocus();
+        rig.window.setFocus();
+        EXPECT_EQ(rig.probe->handled, 0);
+        EXPECT_EQ(pageFilter.seen, 0);
+        EXPECT_EQ(shortcutFired.count(), 0);
+        QWidget *overlay = c.lockOn ? rig.lockScreen() : rig.cover();
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && (focus == overlay || overlay->isAncestorOf(focus)));
+        // A window of its own cannot be covered, so the lock closes it.
+        EXPECT_EQ(other.isVisible(), !c.lockOn);
+
+        if (c.lockOn)
+            rig.submit(kPin);
+        else
+            rig.resume();
+        ASSERT_FALSE(rig.lockScreen()->isVisible() || rig.cover()->isVisible());
+        // The same input reaches the page once the window is open again.
+        QTest::keyClick(rig.probe, Qt::Key_A);
+        QTest::mouseClick(rig.probe, Qt::LeftButton);
+        QTest::keyClick(rig.probe, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_GT(rig.probe->handled, 0);
+        EXPECT_GT(pageFilter.seen, 0);
+        EXPECT_EQ(shortcutFired.count(), 1);
+    }
+}
+
+TEST(LockGate, WrongPinsMakeTheUserWait)
+{
+    GateRig rig(true, true);
+    for (int i = 0; i < AppLockController::kFreeAttempts; ++i) {
+        rig.submit(QStringLiteral("1357"));
+        EXPECT_EQ(rig.shownError(), kMismatch);
+    }
+    rig.submit(kPin);
+    EXPECT_EQ(rig.shownError(), QStringLiteral("Too many wrong PINs. Try again in 5 seconds."));
+    EXPECT_TRUE(rig.lockScreen()->isVisible());
+    rig.clock.advanceMs(4001);
+    rig.submit(kPin);
+    EXPECT_EQ(rig.shownError(), QStringLiteral("Too many wrong PINs. Try again in 1 second."));
+    rig.clock.advanceMs(1000);
+    rig.submit(kPin);
+    EXPECT_FALSE(rig.lockScreen()->isVisible());
+}
+
+TEST(LockGate, StorageFailureWhileUnlockingIsShownAndTheAppCarriesOn)
+{
+    GateRig rig(true, true);
+    rig.storage.setAvailable(false);
+    LogCapture log;
+    rig.submit(kPin);
+    EXPECT_EQ(rig.shownError(),
+              QStringLiteral("Could not check the PIN on this device (Secure key storage is not "
+                             "available on this PC.)"));
+    EXPECT_TRUE(rig.lockScreen()->isVisible());
+    EXPECT_EQ(log.lines().filter(QRegularExpression(QStringLiteral("^Corvane: "))).size(), 1);
+    EXPECT_TRUE(log.lines().filter(kPin).isEmpty());
+
+    rig.storage.setAvailable(true);
+    rig.submit(kPin);
+    EXPECT_FALSE(rig.lockScreen()->isVisible());
+}
+
+TEST(LockGate, OneAutomaticBiometricAttemptPerLockedPeriod)
+{
+    GateRig rig(true, true, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.biometrics.reasons.size(), 1); // at start, when the window is locked
+    EXPECT_TRUE(rig.biometricButton()->isVisible());
+    EXPECT_TRUE(rig.shownError().isEmpty()); // a failed automatic attempt says nothing
+
+    rig.resume();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.biometrics.reasons.size(), 1);
+
+    rig.pause();
+    rig.resume();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.biometrics.reasons.size(), 2);
+
+    // The user can still ask; the button waits while the prompt runs.
+    QString buttonDuringPrompt;
+    bool enabledDuringPrompt = true;
+    rig.biometrics.duringPrompt = [&] {
+        buttonDuringPrompt = rig.biometricButton()->text();
+        enabledDuringPrompt = rig.biometricButton()->isEnabled();
+    };
+    QTest::mouseClick(rig.biometricButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.biometrics.reasons.size(), 3);
+    EXPECT_EQ(buttonDuringPrompt, QStringLiteral("Waiting…"));
+    EXPECT_FALSE(enabledDuringPrompt);
+    EXPECT_EQ(rig.biometricButton()->text(), QStringLiteral("Use biometrics"));
+    EXPECT_EQ(rig.shownError(), QStringLiteral("Biometric unlock failed. Use your PIN."));
+
+    rig.biometrics.confirms = true;
+    rig.pause();
+    rig.resume();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rig.lockScreen()->isVisible());
+}

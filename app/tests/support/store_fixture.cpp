@@ -1,0 +1,90 @@
+#include "support/store_fixture.h"
+
+#include "data/corvane_database.h"
+#include "data/legacy_user_db.h"
+#include "data/secure_keys.h"
+#include "state_error.h"
+
+#include <QDir>
+
+namespace corvane {
+
+StoreFixture::StoreFixture() = default;
+
+StoreFixture::~StoreFixture() = default;
+
+void StoreFixture::SetUp()
+{
+    ASSERT_TRUE(root.isValid());
+    for (const QString &dir : { documentsDir(), appSupportDir() })
+        ASSERT_TRUE(QDir().mkpath(dir));
+    store = makeStore();
+    store->open();
+}
+
+std::unique_ptr<LocalStore> StoreFixture::makeStore()
+{
+    return std::make_unique<LocalStore>(StoreEnvironment {
+        .secureStorage = secureStorage,
+        .clock = clock,
+        .documentsDir = documentsDir(),
+        .appSupportDir = appSupportDir(),
+        .attachmentTempDir = attachmentTempDir(),
+    });
+}
+
+LocalStore &StoreFixture::reopen()
+{
+    store.reset();
+    store = makeStore();
+    store->open();
+    return *store;
+}
+
+Database StoreFixture::openUserDb()
+{
+    SecureKeys keys(secureStorage, appSupportDir());
+    return openCorvaneDatabase(QDir(documentsDir()).filePath(kUserDbFileName), {}, keys.databasePassword());
+}
+
+ProfileRecord StoreFixture::addProfile(const QString &name)
+{
+    return store->createProfile({ .name = name, .relation = QStringLiteral("self") });
+}
+
+QString StoreFixture::stateErrorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const StateError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+ManualObservationInput StoreFixture::line(const QString &code, const QString &value, const QString &unit)
+{
+    return {
+        .parameterCode = code,
+        .valueReported = value,
+        .unitReported = unit.isEmpty() ? std::nullopt : std::optional(unit),
+        .source = QStringLiteral("manual"),
+    };
+}
+
+QString StoreFixture::documentsDir() const
+{
+    return root.filePath(QStringLiteral("documents"));
+}
+
+QString StoreFixture::appSupportDir() const
+{
+    return root.filePath(QStringLiteral("support"));
+}
+
+QString StoreFixture::attachmentTempDir() const
+{
+    return root.filePath(QStringLiteral("opened"));
+}
+
+} // namespace corvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/database.h"
+#include "data/local_store.h"
+#include "platform/clock.h"
+#include "platform/memory_secure_storage.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace corvane {
+
+// A store on its own temporary folders, fake secure storage and a fake
+// clock, opened before each test. Derive a test fixture from it.
+class StoreFixture : public ::testing::Test
+{
+protected:
+    StoreFixture();
+    ~StoreFixture() override;
+
+    void SetUp() override;
+
+    // A store on the fixture's folders and storage, not yet opened.
+    std::unique_ptr<LocalStore> makeStore();
+    // Closes the store and opens a new one on the same files, as a restart does.
+    LocalStore &reopen();
+
+    // A second connection to user.db, keyed as the store's, for looking at
+    // or planting rows the store's API does not show.
+    Database openUserDb();
+
+    // A profile with a name and relation "self".
+    ProfileRecord addProfile(const QString &name);
+    // The message of the StateError the call throws; empty when it throws none.
+    static QString stateErrorOf(const std::function<void()> &call);
+    // One line of a panel with the source "manual".
+    static ManualObservationInput line(const QString &code, const QString &value, const QString &unit = {});
+
+    QString documentsDir() const;
+    QString appSupportDir() const;
+    QString attachmentTempDir() const;
+
+    QTemporaryDir root;
+    MemorySecureStorage secureStorage;
+    FakeClock clock;
+    std::unique_ptr<LocalStore> store;
+};
+
+} // namespace corvane
