@@ -41,10 +41,9 @@ PdfPasswordDialog::PdfPasswordDialog(bool wrong, QWidget *parent)
     unlock->setObjectName(QStringLiteral("unlock"));
     unlock->setDefault(true);
     // A dark fill with light text in the light theme, and the reverse.
-    const bool dark = LumenaryColors::brightness() == Brightness::dark;
     QPalette palette = unlock->palette();
-    palette.setColor(QPalette::Button, dark ? Qt::white : Qt::black);
-    palette.setColor(QPalette::ButtonText, dark ? Qt::black : Qt::white);
+    palette.setColor(QPalette::Button, LumenaryColors::ink());
+    palette.setColor(QPalette::ButtonText, LumenaryColors::onInk());
     unlock->setPalette(palette);
     unlock->setAutoFillBackground(true);
 
