@@ -281,6 +281,8 @@ void LocalStore::_openCatalogStep()
 void LocalStore::_ensureExtensionTables()
 {
     // The medical, care, then habit and note tables are ensured here, in that order.
+    ensureCareTables();
+    ensureHabitsNotesTables();
 }
 
 // ---- Reloading

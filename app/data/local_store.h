@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/blob_vault.h"
+#include "data/care_store.h"
 #include "data/database.h"
+#include "data/habits_notes_store.h"
 #include "data/models.h"
 #include "data/secure_keys.h"
 #include "data/store_context.h"
@@ -46,7 +48,10 @@ struct NewProfile
 // profile. All calls are synchronous; failures throw (StateError with a
 // sentence for the user, DatabaseError from the engine). Only reload()
 // notifies.
-class LocalStore : public QObject, public BlobVaultMixin
+class LocalStore : public QObject
+                 , public BlobVaultMixin
+                 , public CareStoreMixin
+                 , public HabitsNotesStoreMixin
 {
     Q_OBJECT
 
