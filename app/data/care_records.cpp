@@ -1,7 +1,7 @@
 #include "data/care_records.h"
 
-#include "data/reminder_recurrence.h"
 #include "dart_date.h"
+#include "data/reminder_recurrence.h"
 #include "text_util.h"
 
 namespace corvane {

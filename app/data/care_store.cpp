@@ -1,13 +1,13 @@
 #include "data/care_store.h"
 
+#include "dart_date.h"
 #include "data/database.h"
 #include "data/db_query.h"
 #include "data/reminder_recurrence.h"
 #include "data/sql_value.h"
-#include "dart_date.h"
 #include "number_text.h"
-#include "platform/clock.h"
 #include "ordered_map.h"
+#include "platform/clock.h"
 #include "state_error.h"
 #include "text_util.h"
 
@@ -185,9 +185,10 @@ QString CareStoreMixin::upsertProvider(const QString &profileId, const ProviderI
         return *id;
     }
     const QString newRowId = newId();
-    db().execute(QStringLiteral("INSERT INTO provider (id, profile_id, name, specialty, clinic, phone, notes, "
-                                "created_at, updated_at, hlc, deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                 QVariantList { newRowId, profileId } + fields + QVariantList { now, now, hlcFor(now) });
+    db().execute(
+        QStringLiteral("INSERT INTO provider (id, profile_id, name, specialty, clinic, phone, notes, "
+                       "created_at, updated_at, hlc, deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+        QVariantList { newRowId, profileId } + fields + QVariantList { now, now, hlcFor(now) });
     return newRowId;
 }
 
@@ -230,8 +231,8 @@ QStringList CareStoreMixin::listDoctorNames()
 {
     const QList<QString> rows = readRecords<QString>(
         db(), QStringLiteral("provider"),
-        QStringLiteral("SELECT id, name FROM provider WHERE deleted = 0 ORDER BY name COLLATE NOCASE ASC"), {},
-        [](const DbRow &row) { return row.text(QStringLiteral("name")); });
+        QStringLiteral("SELECT id, name FROM provider WHERE deleted = 0 ORDER BY name COLLATE NOCASE ASC"),
+        {}, [](const DbRow &row) { return row.text(QStringLiteral("name")); });
     QStringList names;
     QSet<QString> seen;
     for (const QString &name : rows) {
@@ -269,9 +270,10 @@ std::optional<QString> CareStoreMixin::_ensureProvider(const std::optional<QStri
         return existing;
     const QString id = newId();
     const qint64 now = nowMs();
-    db().execute(QStringLiteral("INSERT INTO provider (id, profile_id, name, created_at, updated_at, hlc, deleted) "
-                                "VALUES (?, ?, ?, ?, ?, ?, 0)"),
-                 { id, profileId, *name, now, now, hlcFor(now) });
+    db().execute(
+        QStringLiteral("INSERT INTO provider (id, profile_id, name, created_at, updated_at, hlc, deleted) "
+                       "VALUES (?, ?, ?, ?, ?, ?, 0)"),
+        { id, profileId, *name, now, now, hlcFor(now) });
     return id;
 }
 
@@ -282,12 +284,13 @@ VisitRecord CareStoreMixin::addVisit(const QString &profileId, const VisitInput 
     const qint64 now = nowMs();
     const QString id = newId();
     const std::optional<QString> providerId = _ensureProvider(visit.doctorName, profileId);
-    db().execute(QStringLiteral("INSERT INTO visit (id, profile_id, provider_id, visited_at, reason, diagnosis, "
-                                "notes, follow_up_date, created_at, updated_at, hlc, deleted) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                 { id, profileId, nullableValue(providerId), visit.visitedAt.toMSecsSinceEpoch(),
-                   nullableValue(visit.reason), nullableValue(visit.diagnosis), nullableValue(visit.notes),
-                   nullableValue(visit.followUpDate), now, now, hlcFor(now) });
+    db().execute(
+        QStringLiteral("INSERT INTO visit (id, profile_id, provider_id, visited_at, reason, diagnosis, "
+                       "notes, follow_up_date, created_at, updated_at, hlc, deleted) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+        { id, profileId, nullableValue(providerId), visit.visitedAt.toMSecsSinceEpoch(),
+          nullableValue(visit.reason), nullableValue(visit.diagnosis), nullableValue(visit.notes),
+          nullableValue(visit.followUpDate), now, now, hlcFor(now) });
     return {
         .id = id,
         .visitedAt = visit.visitedAt,
@@ -300,7 +303,8 @@ VisitRecord CareStoreMixin::addVisit(const QString &profileId, const VisitInput 
     };
 }
 
-VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &profileId, const VisitInput &visit)
+VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &profileId,
+                                        const VisitInput &visit)
 {
     // One transaction, so that a visit that is not found leaves no new provider behind.
     return db().transaction([&] {
@@ -311,8 +315,8 @@ VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &p
                            "notes = ?, follow_up_date = ?, updated_at = ?, hlc = ? "
                            "WHERE id = ? AND profile_id = ? AND deleted = 0"),
             { nullableValue(providerId), visit.visitedAt.toMSecsSinceEpoch(), nullableValue(visit.reason),
-              nullableValue(visit.diagnosis), nullableValue(visit.notes), nullableValue(visit.followUpDate), now,
-              hlcFor(now), visitId, profileId });
+              nullableValue(visit.diagnosis), nullableValue(visit.notes), nullableValue(visit.followUpDate),
+              now, hlcFor(now), visitId, profileId });
         if (changed == 0)
             throw StateError(QStringLiteral("Visit not found"));
         const std::optional<QString> doctorName = trimmedOrNone(visit.doctorName);
@@ -332,13 +336,14 @@ VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &p
 
 QList<VisitRecord> CareStoreMixin::listVisits(const QString &profileId)
 {
-    return readRecords<VisitRecord>(db(), QStringLiteral("visit"),
-                                    QStringLiteral("SELECT v.*, p.name AS provider_name, p.clinic AS provider_clinic\n"
-                                                   "FROM visit v\n"
-                                                   "LEFT JOIN provider p ON p.id = v.provider_id AND p.deleted = 0\n"
-                                                   "WHERE v.profile_id = ? AND v.deleted = 0\n"
-                                                   "ORDER BY v.visited_at DESC"),
-                                    { profileId }, &VisitRecord::fromRow);
+    return readRecords<VisitRecord>(
+        db(), QStringLiteral("visit"),
+        QStringLiteral("SELECT v.*, p.name AS provider_name, p.clinic AS provider_clinic\n"
+                       "FROM visit v\n"
+                       "LEFT JOIN provider p ON p.id = v.provider_id AND p.deleted = 0\n"
+                       "WHERE v.profile_id = ? AND v.deleted = 0\n"
+                       "ORDER BY v.visited_at DESC"),
+        { profileId }, &VisitRecord::fromRow);
 }
 
 // ---- Reminders
@@ -350,15 +355,16 @@ QList<ReminderRecord> CareStoreMixin::_readReminders(const QString &sql, const Q
 
 std::optional<ReminderRecord> CareStoreMixin::_readReminder(const QString &reminderId)
 {
-    const QList<ReminderRecord> rows =
-        _readReminders(QStringLiteral("SELECT * FROM reminder WHERE id = ? LIMIT 1"), { reminderId });
+    const QList<ReminderRecord> rows
+        = _readReminders(QStringLiteral("SELECT * FROM reminder WHERE id = ? LIMIT 1"), { reminderId });
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
 }
 
-ReminderRecord CareStoreMixin::addReminder(const QString &profileId, const QString &kind, const QString &title,
-                                           const QDateTime &due, const std::optional<QString> &targetCode,
+ReminderRecord CareStoreMixin::addReminder(const QString &profileId, const QString &kind,
+                                           const QString &title, const QDateTime &due,
+                                           const std::optional<QString> &targetCode,
                                            const std::optional<QString> &rrule,
                                            const std::optional<QString> &notes)
 {
@@ -373,17 +379,19 @@ ReminderRecord CareStoreMixin::addReminder(const QString &profileId, const QStri
         .notes = trimmedOrNone(notes),
     };
     const qint64 now = nowMs();
-    db().execute(QStringLiteral("INSERT INTO reminder (id, profile_id, kind, title, target_code, provider_id, "
-                                "rrule, notes, due_at, lead_minutes, active, last_done_at, created_at, "
-                                "updated_at, hlc, deleted) VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, 1, NULL, "
-                                "?, ?, ?, 0)"),
-                 { reminder.id, profileId, kind, title, nullableValue(targetCode), nullableValue(reminder.rrule),
-                   nullableValue(reminder.notes), due.toMSecsSinceEpoch(), kDefaultLeadMinutes, now, now,
-                   hlcFor(now) });
+    db().execute(
+        QStringLiteral("INSERT INTO reminder (id, profile_id, kind, title, target_code, provider_id, "
+                       "rrule, notes, due_at, lead_minutes, active, last_done_at, created_at, "
+                       "updated_at, hlc, deleted) VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, 1, NULL, "
+                       "?, ?, ?, 0)"),
+        { reminder.id, profileId, kind, title, nullableValue(targetCode), nullableValue(reminder.rrule),
+          nullableValue(reminder.notes), due.toMSecsSinceEpoch(), kDefaultLeadMinutes, now, now,
+          hlcFor(now) });
     return reminder;
 }
 
-ReminderRecord CareStoreMixin::updateReminder(const QString &reminderId, const QString &title, const QDateTime &due)
+ReminderRecord CareStoreMixin::updateReminder(const QString &reminderId, const QString &title,
+                                              const QDateTime &due)
 {
     const qint64 now = nowMs();
     db().execute(QStringLiteral("UPDATE reminder SET title = ?, due_at = ?, active = 1, deleted = 0, "
@@ -405,13 +413,15 @@ std::optional<ReminderRecord> CareStoreMixin::completeReminder(const QString &re
     const QDateTime now = clock().now();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     if (!reminder.isRecurring()) {
-        db().execute(QStringLiteral("UPDATE reminder SET active = 0, last_done_at = ?, updated_at = ?, hlc = ? "
-                                    "WHERE id = ?"),
-                     { nowMs, nowMs, hlcFor(nowMs), reminderId });
+        db().execute(
+            QStringLiteral("UPDATE reminder SET active = 0, last_done_at = ?, updated_at = ?, hlc = ? "
+                           "WHERE id = ?"),
+            { nowMs, nowMs, hlcFor(nowMs), reminderId });
         return std::nullopt;
     }
     // Missed occurrences are skipped: the next due is the first step after now.
-    const QDateTime next = rollForwardDue(nextReminderDue(reminder.dueAt, *reminder.rrule), reminder.rrule, now);
+    const QDateTime next
+        = rollForwardDue(nextReminderDue(reminder.dueAt, *reminder.rrule), reminder.rrule, now);
     db().execute(QStringLiteral("UPDATE reminder SET due_at = ?, last_done_at = ?, updated_at = ?, hlc = ?, "
                                 "active = 1 WHERE id = ?"),
                  { next.toMSecsSinceEpoch(), nowMs, nowMs, hlcFor(nowMs), reminderId });
@@ -422,8 +432,9 @@ std::optional<ReminderRecord> CareStoreMixin::completeReminder(const QString &re
 void CareStoreMixin::softDeleteReminder(const QString &reminderId)
 {
     const qint64 now = nowMs();
-    db().execute(QStringLiteral("UPDATE reminder SET deleted = 1, active = 0, updated_at = ?, hlc = ? WHERE id = ?"),
-                 { now, hlcFor(now), reminderId });
+    db().execute(
+        QStringLiteral("UPDATE reminder SET deleted = 1, active = 0, updated_at = ?, hlc = ? WHERE id = ?"),
+        { now, hlcFor(now), reminderId });
 }
 
 QList<ReminderRecord> CareStoreMixin::listReminders(const QString &profileId)
@@ -470,18 +481,16 @@ QString CareStoreMixin::followUpTitle(const std::optional<QString> &reason)
 std::optional<ReminderRecord> CareStoreMixin::findVisitFollowUpReminder(const QString &profileId,
                                                                         const QString &visitId)
 {
-    const QList<ReminderRecord> rows =
-        _readReminders(QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"),
-                       { profileId, visitId });
+    const QList<ReminderRecord> rows = _readReminders(
+        QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"), { profileId, visitId });
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
 }
 
-std::optional<ReminderRecord> CareStoreMixin::syncVisitFollowUpReminder(const QString &profileId,
-                                                                        const QString &visitId,
-                                                                        const QString &title,
-                                                                        const std::optional<QString> &followUpDay)
+std::optional<ReminderRecord>
+CareStoreMixin::syncVisitFollowUpReminder(const QString &profileId, const QString &visitId,
+                                          const QString &title, const std::optional<QString> &followUpDay)
 {
     const QString day = followUpDay ? trim(*followUpDay) : QString();
     if (day.isEmpty()) {
@@ -496,9 +505,9 @@ std::optional<ReminderRecord> CareStoreMixin::syncVisitFollowUpReminder(const QS
         return findVisitFollowUpReminder(profileId, visitId);
 
     std::optional<FollowUpRow> kept;
-    const QList<FollowUpRow> targeted =
-        readFollowUpRows(db(), QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"),
-                         { profileId, visitId });
+    const QList<FollowUpRow> targeted
+        = readFollowUpRows(db(), QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"),
+                           { profileId, visitId });
     if (!targeted.isEmpty()) {
         kept = targeted.first();
     } else {
@@ -507,9 +516,10 @@ std::optional<ReminderRecord> CareStoreMixin::syncVisitFollowUpReminder(const QS
             QStringLiteral("SELECT * FROM reminder WHERE profile_id = ? AND deleted = 0 AND active = 1 "
                            "AND kind = 'visit' ORDER BY created_at ASC"),
             { profileId });
-        const auto adoptable = std::find_if(candidates.cbegin(), candidates.cend(), [&](const FollowUpRow &row) {
-            return row.isUntargeted() && row.title == title && onSameLocalDay(row.dueAtMs, *due);
-        });
+        const auto adoptable
+            = std::find_if(candidates.cbegin(), candidates.cend(), [&](const FollowUpRow &row) {
+                  return row.isUntargeted() && row.title == title && onSameLocalDay(row.dueAtMs, *due);
+              });
         if (adoptable != candidates.cend())
             kept = *adoptable;
     }
@@ -536,11 +546,13 @@ std::optional<ReminderRecord> CareStoreMixin::syncVisitFollowUpReminder(const QS
 }
 
 void CareStoreMixin::_purgeOtherVisitFollowUps(const QString &profileId, const QString &keptId,
-                                               const QString &visitId, const QString &title, const QDateTime &due)
+                                               const QString &visitId, const QString &title,
+                                               const QDateTime &due)
 {
     const QList<FollowUpRow> others = readFollowUpRows(
         db(),
-        QStringLiteral("SELECT * FROM reminder WHERE profile_id = ? AND deleted = 0 AND kind = 'visit' AND id != ?"),
+        QStringLiteral(
+            "SELECT * FROM reminder WHERE profile_id = ? AND deleted = 0 AND kind = 'visit' AND id != ?"),
         { profileId, keptId });
     for (const FollowUpRow &row : others) {
         const bool sameVisit = row.targetCode == visitId;
@@ -557,8 +569,8 @@ QList<ReminderRecord> CareStoreMixin::ensureVisitFollowUpReminders(const QString
         const QString day = visit.followUpDate ? trim(*visit.followUpDate) : QString();
         if (day.isEmpty())
             continue;
-        if (std::optional<ReminderRecord> reminder =
-                syncVisitFollowUpReminder(profileId, visit.id, followUpTitle(visit.reason), day))
+        if (std::optional<ReminderRecord> reminder
+            = syncVisitFollowUpReminder(profileId, visit.id, followUpTitle(visit.reason), day))
             reminders.append(*reminder);
     }
     return reminders;

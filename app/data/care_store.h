@@ -103,7 +103,8 @@ public:
 
 protected:
     // The newest live provider of the name, inserted bare when missing; none for a blank name.
-    std::optional<QString> _ensureProvider(const std::optional<QString> &doctorName, const QString &profileId);
+    std::optional<QString> _ensureProvider(const std::optional<QString> &doctorName,
+                                           const QString &profileId);
 
 private:
     std::optional<QString> _newestProviderIdNamed(const QString &trimmedName);

@@ -106,7 +106,8 @@ HabitWindowStats habitWindowStats(const DbRow &habit, const HabitDayLogs &logs, 
             continue;
         const DbRow *aggregate = logs.find(dayKey(day));
         const HabitDayState state = habitDayState(goal, kind, aggregate);
-        const double value = aggregate ? numberOf(aggregate->value(QStringLiteral("value"))).value_or(0.0) : 0.0;
+        const double value
+            = aggregate ? numberOf(aggregate->value(QStringLiteral("value"))).value_or(0.0) : 0.0;
         if (value > 0) {
             stats.sumValues += value;
             ++stats.valuedDays;
@@ -168,11 +169,24 @@ QString habitGoalLabel(const DbRow &habit)
 QList<HabitTemplate> habitTemplatesFor()
 {
     static const QList<HabitTemplate> templates {
-        { QStringLiteral("walk"), QStringLiteral("Walk"), QStringLiteral("duration"), QStringLiteral("30"), QStringLiteral("min"), QStringLiteral("lifestyle") },
-        { QStringLiteral("water"), QStringLiteral("Drink water"), QStringLiteral("count"), QStringLiteral("8"), QStringLiteral("glasses"), QStringLiteral("lifestyle") },
-        { QStringLiteral("stretch"), QStringLiteral("Stretch"), QStringLiteral("yes_no"), {}, {}, QStringLiteral("lifestyle") },
-        { QStringLiteral("sleep_early"), QStringLiteral("Sleep by 10:30"), QStringLiteral("yes_no"), {}, {}, QStringLiteral("lifestyle") },
-        { QStringLiteral("meditate"), QStringLiteral("Meditate"), QStringLiteral("duration"), QStringLiteral("10"), QStringLiteral("min"), QStringLiteral("lifestyle") },
+        { QStringLiteral("walk"), QStringLiteral("Walk"), QStringLiteral("duration"), QStringLiteral("30"),
+          QStringLiteral("min"), QStringLiteral("lifestyle") },
+        { QStringLiteral("water"), QStringLiteral("Drink water"), QStringLiteral("count"),
+          QStringLiteral("8"), QStringLiteral("glasses"), QStringLiteral("lifestyle") },
+        { QStringLiteral("stretch"),
+          QStringLiteral("Stretch"),
+          QStringLiteral("yes_no"),
+          {},
+          {},
+          QStringLiteral("lifestyle") },
+        { QStringLiteral("sleep_early"),
+          QStringLiteral("Sleep by 10:30"),
+          QStringLiteral("yes_no"),
+          {},
+          {},
+          QStringLiteral("lifestyle") },
+        { QStringLiteral("meditate"), QStringLiteral("Meditate"), QStringLiteral("duration"),
+          QStringLiteral("10"), QStringLiteral("min"), QStringLiteral("lifestyle") },
     };
     QList<HabitTemplate> lifestyle;
     for (const HabitTemplate &habitTemplate : templates) {

@@ -216,14 +216,15 @@ QString HabitsNotesStoreMixin::addHabit(const QString &profileId, const HabitInp
 {
     const QString id = newId();
     const qint64 now = nowMs();
-    db().execute(QStringLiteral("INSERT INTO habit (id, profile_id, title, cadence, kind, goal_value, unit_label, "
-                                "days_mask, reminder_enabled, reminder_hm, template_key, ended_on, "
-                                "chart_codes_json, created_at, updated_at, hlc, deleted) "
-                                "VALUES (?, ?, ?, 'daily', ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, 0)"),
-                 { id, profileId, trim(habit.title), habit.kind, nullableValue(habit.goalValue),
-                   nullableValue(habit.unitLabel), habit.daysMask, habit.reminderEnabled ? 1 : 0,
-                   nullableValue(habit.reminderHm), nullableValue(templateKey), jsonListText(habit.chartCodes), now,
-                   now, hlcFor(now) });
+    db().execute(
+        QStringLiteral("INSERT INTO habit (id, profile_id, title, cadence, kind, goal_value, unit_label, "
+                       "days_mask, reminder_enabled, reminder_hm, template_key, ended_on, "
+                       "chart_codes_json, created_at, updated_at, hlc, deleted) "
+                       "VALUES (?, ?, ?, 'daily', ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, 0)"),
+        { id, profileId, trim(habit.title), habit.kind, nullableValue(habit.goalValue),
+          nullableValue(habit.unitLabel), habit.daysMask, habit.reminderEnabled ? 1 : 0,
+          nullableValue(habit.reminderHm), nullableValue(templateKey), jsonListText(habit.chartCodes), now,
+          now, hlcFor(now) });
     return id;
 }
 
@@ -233,9 +234,10 @@ void HabitsNotesStoreMixin::updateHabit(const QString &habitId, const HabitInput
     db().execute(QStringLiteral("UPDATE habit SET title = ?, kind = ?, goal_value = ?, unit_label = ?, "
                                 "days_mask = ?, reminder_enabled = ?, reminder_hm = ?, chart_codes_json = ?, "
                                 "ended_on = NULL, updated_at = ?, hlc = ? WHERE id = ?"),
-                 { trim(habit.title), habit.kind, nullableValue(habit.goalValue), nullableValue(habit.unitLabel),
-                   habit.daysMask, habit.reminderEnabled ? 1 : 0, nullableValue(habit.reminderHm),
-                   jsonListText(habit.chartCodes), now, hlcFor(now), habitId });
+                 { trim(habit.title), habit.kind, nullableValue(habit.goalValue),
+                   nullableValue(habit.unitLabel), habit.daysMask, habit.reminderEnabled ? 1 : 0,
+                   nullableValue(habit.reminderHm), jsonListText(habit.chartCodes), now, hlcFor(now),
+                   habitId });
 }
 
 std::optional<DbRow> HabitsNotesStoreMixin::getHabit(const QString &habitId)
@@ -288,8 +290,9 @@ void HabitsNotesStoreMixin::updateHabitLogEntry(const QString &entryId, const QS
 {
     const LogValues values = logValues(kind, entry, false);
     const qint64 now = nowMs();
-    db().execute(QStringLiteral("UPDATE habit_log SET done = ?, value = ?, updated_at = ?, hlc = ? WHERE id = ?"),
-                 { values.done ? 1 : 0, values.value, now, hlcFor(now), entryId });
+    db().execute(
+        QStringLiteral("UPDATE habit_log SET done = ?, value = ?, updated_at = ?, hlc = ? WHERE id = ?"),
+        { values.done ? 1 : 0, values.value, now, hlcFor(now), entryId });
 }
 
 void HabitsNotesStoreMixin::softDeleteHabitLogEntry(const QString &entryId)
@@ -317,7 +320,8 @@ void HabitsNotesStoreMixin::setHabitProgress(const QString &habitId, const QStri
                                     "WHERE habit_id = ? AND logged_on = ? AND deleted = 0"),
                      { now, hlcFor(now), habitId, day });
         if (keepsEntry)
-            _insertLogEntry(habitId, profileId, loggedByProfileId, day, values.done ? 1 : 0, values.value, now);
+            _insertLogEntry(habitId, profileId, loggedByProfileId, day, values.done ? 1 : 0, values.value,
+                            now);
     });
 }
 
@@ -341,7 +345,8 @@ QList<DbRow> HabitsNotesStoreMixin::_readableLogRows(const QString &sql, const Q
     return readRecords<DbRow>(db(), QStringLiteral("habit_log"), sql, args, &checkedLogRow);
 }
 
-OrderedMap<QString, DbRow> HabitsNotesStoreMixin::habitLogsForDay(const QString &profileId, const QString &day)
+OrderedMap<QString, DbRow> HabitsNotesStoreMixin::habitLogsForDay(const QString &profileId,
+                                                                  const QString &day)
 {
     OrderedMap<QString, QList<DbRow>> byHabit;
     for (const DbRow &row : _readableLogRows(QStringLiteral("SELECT * FROM habit_log WHERE profile_id = ? "
@@ -363,7 +368,8 @@ OrderedMap<QString, HabitDayLogs> HabitsNotesStoreMixin::habitLogsForRange(const
          _readableLogRows(QStringLiteral("SELECT * FROM habit_log WHERE profile_id = ? AND logged_on >= ? "
                                          "AND logged_on <= ? AND deleted = 0"),
                           { profileId, firstDay, lastDay }))
-        byHabitAndDay[row.text(QStringLiteral("habit_id"))][row.text(QStringLiteral("logged_on"))].append(row);
+        byHabitAndDay[row.text(QStringLiteral("habit_id"))][row.text(QStringLiteral("logged_on"))].append(
+            row);
     OrderedMap<QString, HabitDayLogs> aggregates;
     for (const auto &[habitId, days] : byHabitAndDay) {
         HabitDayLogs &habitDays = aggregates[habitId];
@@ -389,24 +395,26 @@ QString HabitsNotesStoreMixin::addNote(const QString &profileId, const NoteInput
 {
     const QString id = newId();
     const qint64 now = nowMs();
-    db().execute(QStringLiteral("INSERT INTO note (id, profile_id, title, body, include_in_doctor_summary, "
-                                "created_at, updated_at, hlc, deleted, when_kind, start_ymd, end_ymd, tags_json, "
-                                "chart_codes_json, habit_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
-                 { id, profileId, trim(note.title), trim(note.body), note.includeInDoctorSummary ? 1 : 0, now, now,
-                   hlcFor(now), note.whenKind, nullableValue(note.startYmd), nullableValue(note.endYmd),
-                   jsonListText(note.tags), jsonListText(note.chartCodes), nullableValue(note.habitId) });
+    db().execute(
+        QStringLiteral("INSERT INTO note (id, profile_id, title, body, include_in_doctor_summary, "
+                       "created_at, updated_at, hlc, deleted, when_kind, start_ymd, end_ymd, tags_json, "
+                       "chart_codes_json, habit_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
+        { id, profileId, trim(note.title), trim(note.body), note.includeInDoctorSummary ? 1 : 0, now, now,
+          hlcFor(now), note.whenKind, nullableValue(note.startYmd), nullableValue(note.endYmd),
+          jsonListText(note.tags), jsonListText(note.chartCodes), nullableValue(note.habitId) });
     return id;
 }
 
 void HabitsNotesStoreMixin::updateNote(const QString &noteId, const NoteInput &note)
 {
     const qint64 now = nowMs();
-    db().execute(QStringLiteral("UPDATE note SET title = ?, body = ?, include_in_doctor_summary = ?, "
-                                "when_kind = ?, start_ymd = ?, end_ymd = ?, tags_json = ?, chart_codes_json = ?, "
-                                "updated_at = ?, hlc = ?, habit_id = COALESCE(?, habit_id) WHERE id = ?"),
-                 { trim(note.title), trim(note.body), note.includeInDoctorSummary ? 1 : 0, note.whenKind,
-                   nullableValue(note.startYmd), nullableValue(note.endYmd), jsonListText(note.tags),
-                   jsonListText(note.chartCodes), now, hlcFor(now), nullableValue(note.habitId), noteId });
+    db().execute(
+        QStringLiteral("UPDATE note SET title = ?, body = ?, include_in_doctor_summary = ?, "
+                       "when_kind = ?, start_ymd = ?, end_ymd = ?, tags_json = ?, chart_codes_json = ?, "
+                       "updated_at = ?, hlc = ?, habit_id = COALESCE(?, habit_id) WHERE id = ?"),
+        { trim(note.title), trim(note.body), note.includeInDoctorSummary ? 1 : 0, note.whenKind,
+          nullableValue(note.startYmd), nullableValue(note.endYmd), jsonListText(note.tags),
+          jsonListText(note.chartCodes), now, hlcFor(now), nullableValue(note.habitId), noteId });
 }
 
 std::optional<DbRow> HabitsNotesStoreMixin::getNote(const QString &noteId)
@@ -421,32 +429,32 @@ void HabitsNotesStoreMixin::softDeleteNote(const QString &noteId)
 
 QList<DbRow> HabitsNotesStoreMixin::listNotes(const QString &profileId)
 {
-    const QList<DbRow> notes =
-        readRecords<DbRow>(db(), QStringLiteral("note"),
-                           QStringLiteral("SELECT * FROM note WHERE profile_id = ? AND deleted = 0"), { profileId },
-                           &checkedNoteRow);
+    const QList<DbRow> notes
+        = readRecords<DbRow>(db(), QStringLiteral("note"),
+                             QStringLiteral("SELECT * FROM note WHERE profile_id = ? AND deleted = 0"),
+                             { profileId }, &checkedNoteRow);
     return sortedNotes(notes, true, TextTimes::Parsed);
 }
 
 QList<DbRow> HabitsNotesStoreMixin::listNotesForHabit(const QString &habitId)
 {
-    const QList<DbRow> notes =
-        readRecords<DbRow>(db(), QStringLiteral("note"),
-                           QStringLiteral("SELECT * FROM note WHERE habit_id = ? AND deleted = 0"), { habitId },
-                           &checkedNoteRow);
+    const QList<DbRow> notes = readRecords<DbRow>(
+        db(), QStringLiteral("note"), QStringLiteral("SELECT * FROM note WHERE habit_id = ? AND deleted = 0"),
+        { habitId }, &checkedNoteRow);
     return sortedNotes(notes, false, TextTimes::Zero);
 }
 
 std::optional<DbRow> HabitsNotesStoreMixin::habitDayNote(const QString &habitId, const QString &day)
 {
-    return _firstRow(QStringLiteral("SELECT * FROM note WHERE habit_id = ? AND when_kind = ? AND start_ymd = ? "
-                                    "AND deleted = 0 ORDER BY updated_at DESC LIMIT 1"),
-                     { habitId, kDayNote, day });
+    return _firstRow(
+        QStringLiteral("SELECT * FROM note WHERE habit_id = ? AND when_kind = ? AND start_ymd = ? "
+                       "AND deleted = 0 ORDER BY updated_at DESC LIMIT 1"),
+        { habitId, kDayNote, day });
 }
 
 void HabitsNotesStoreMixin::upsertHabitDayNote(const QString &habitId, const QString &habitTitle,
-                                               const QString &profileId, const QString &day, const QString &body,
-                                               const QStringList &chartCodes)
+                                               const QString &profileId, const QString &day,
+                                               const QString &body, const QStringList &chartCodes)
 {
     const QString text = trim(body);
     const std::optional<DbRow> existing = habitDayNote(habitId, day);

@@ -73,8 +73,9 @@ public:
     void softDeleteHabit(const QString &habitId);
 
     // Log entries. A yes-or-no entry added without `done` counts as done.
-    QString addHabitLogEntry(const QString &habitId, const QString &profileId, const QString &loggedByProfileId,
-                             const QString &day, const QString &kind, const HabitLogInput &entry);
+    QString addHabitLogEntry(const QString &habitId, const QString &profileId,
+                             const QString &loggedByProfileId, const QString &day, const QString &kind,
+                             const HabitLogInput &entry);
     // A yes-or-no entry updated without `done` counts as not done.
     void updateHabitLogEntry(const QString &entryId, const QString &kind, const HabitLogInput &entry);
     void softDeleteHabitLogEntry(const QString &entryId);
@@ -123,8 +124,9 @@ protected:
 private:
     std::optional<DbRow> _firstRow(const QString &sql, const QVariantList &args);
     QList<DbRow> _readableLogRows(const QString &sql, const QVariantList &args);
-    QString _insertLogEntry(const QString &habitId, const QString &profileId, const QString &loggedByProfileId,
-                            const QString &day, int done, double value, qint64 now);
+    QString _insertLogEntry(const QString &habitId, const QString &profileId,
+                            const QString &loggedByProfileId, const QString &day, int done, double value,
+                            qint64 now);
 };
 
 } // namespace corvane

@@ -76,7 +76,8 @@ QDateTime addCalendarMonths(const QDateTime &when, int months)
     return lenientLocalDateTime(year, month, day, time.hour(), time.minute(), time.second());
 }
 
-QDateTime rollForwardDue(const QDateTime &due, const std::optional<QString> &rrule, const QDateTime &reference)
+QDateTime rollForwardDue(const QDateTime &due, const std::optional<QString> &rrule,
+                         const QDateTime &reference)
 {
     if (!rrule || trim(*rrule).isEmpty())
         return due;

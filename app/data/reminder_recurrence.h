@@ -33,6 +33,7 @@ QDateTime addCalendarMonths(const QDateTime &when, int months);
 // Steps the due time until it is after the reference, at most
 // kMaxRollForwardSteps times, so a due time far behind may stay behind.
 // Without a rule (none or blank) the due time is returned unchanged.
-QDateTime rollForwardDue(const QDateTime &due, const std::optional<QString> &rrule, const QDateTime &reference);
+QDateTime rollForwardDue(const QDateTime &due, const std::optional<QString> &rrule,
+                         const QDateTime &reference);
 
 } // namespace corvane

@@ -11,7 +11,8 @@ void StoreRowWrites::_softDeleteRow(const QString &table, const QString &id)
                  { now, hlcFor(now), id });
 }
 
-void StoreRowWrites::_addColumnIfMissing(const QString &table, const QString &column, const QString &declaration)
+void StoreRowWrites::_addColumnIfMissing(const QString &table, const QString &column,
+                                         const QString &declaration)
 {
     if (!_tableColumns(table).contains(column))
         db().execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration));

@@ -14,8 +14,7 @@ inline QDateTime local(int year, int month, int day, int hour = 0, int minute = 
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
-template<typename Records>
-QStringList idsOf(const Records &records)
+template<typename Records> QStringList idsOf(const Records &records)
 {
     QStringList ids;
     for (const auto &record : records)

@@ -10,13 +10,15 @@ namespace {
 class DoctorsVisitsTest : public CareStoreTest
 {
 protected:
-    void plantProvider(const QString &id, const QString &name, const QVariant &specialty, const QVariant &clinic,
-                       const QVariant &phone, const QVariant &notes, qint64 updatedAt, int deleted = 0)
+    void plantProvider(const QString &id, const QString &name, const QVariant &specialty,
+                       const QVariant &clinic, const QVariant &phone, const QVariant &notes, qint64 updatedAt,
+                       int deleted = 0)
     {
-        store->db().execute(QStringLiteral("INSERT INTO provider (id, profile_id, name, specialty, clinic, phone, "
-                                           "notes, created_at, updated_at, hlc, deleted) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 'x', ?)"),
-                            { id, profileId, name, specialty, clinic, phone, notes, updatedAt, deleted });
+        store->db().execute(
+            QStringLiteral("INSERT INTO provider (id, profile_id, name, specialty, clinic, phone, "
+                           "notes, created_at, updated_at, hlc, deleted) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 'x', ?)"),
+            { id, profileId, name, specialty, clinic, phone, notes, updatedAt, deleted });
     }
 
     VisitRecord visit(const std::optional<QString> &doctor, const QDateTime &at,
@@ -62,11 +64,13 @@ TEST_F(DoctorsVisitsTest, DoctorsAreMergedByNameFieldByField)
 
 TEST_F(DoctorsVisitsTest, UpsertProviderUpdatesTheNewestRowOfTheNameInAnyProfile)
 {
-    store->db().execute(QStringLiteral("INSERT INTO provider (id, profile_id, name, clinic, phone, created_at, "
-                                       "updated_at, hlc) VALUES ('p1', ?, 'dr rao', 'X', '1', 0, 0, 'x')"),
-                        { otherProfileId });
+    store->db().execute(
+        QStringLiteral("INSERT INTO provider (id, profile_id, name, clinic, phone, created_at, "
+                       "updated_at, hlc) VALUES ('p1', ?, 'dr rao', 'X', '1', 0, 0, 'x')"),
+        { otherProfileId });
 
-    EXPECT_EQ(store->upsertProvider(profileId, { .name = "  Dr Rao  ", .specialty = QStringLiteral("GP") }), "p1");
+    EXPECT_EQ(store->upsertProvider(profileId, { .name = "  Dr Rao  ", .specialty = QStringLiteral("GP") }),
+              "p1");
     DbRow row = rowOf("provider", "p1");
     EXPECT_EQ(row.text("name"), "Dr Rao");
     EXPECT_EQ(row.text("profile_id"), otherProfileId);
@@ -113,7 +117,8 @@ TEST_F(DoctorsVisitsTest, VisitsNameTheirDoctorAndListNewestFirst)
     store->addVisit(otherProfileId, { .visitedAt = local(2024, 3, 9) });
 
     QList<VisitRecord> listed = store->listVisits(profileId);
-    EXPECT_EQ(idsOf(listed), QStringList({ mehta.id, noDoctor.id, older.id })) << "by visit time, not creation";
+    EXPECT_EQ(idsOf(listed), QStringList({ mehta.id, noDoctor.id, older.id }))
+        << "by visit time, not creation";
     EXPECT_EQ(listed.at(0).visitedAt, local(2024, 3, 5, 10));
     EXPECT_EQ(listed.at(1).reason, QStringLiteral("Cough"));
 
@@ -131,9 +136,10 @@ TEST_F(DoctorsVisitsTest, VisitsNameTheirDoctorAndListNewestFirst)
 
 TEST_F(DoctorsVisitsTest, UpdateVisitRewritesTheVisitAndFindsTheDoctorsClinic)
 {
-    const VisitRecord added = store->addVisit(profileId, { .visitedAt = local(2024, 3, 1, 10),
-                                                           .reason = QStringLiteral("Cough"),
-                                                           .notes = QStringLiteral("rest") });
+    const VisitRecord added = store->addVisit(profileId,
+                                              { .visitedAt = local(2024, 3, 1, 10),
+                                                .reason = QStringLiteral("Cough"),
+                                                .notes = QStringLiteral("rest") });
     store->upsertProvider(otherProfileId, { .name = "Dr Iyer", .clinic = QStringLiteral("Lake Clinic") });
     clock.advanceMs(1000);
 
@@ -169,8 +175,9 @@ TEST_F(DoctorsVisitsTest, UpdatingAVisitThatIsNotThereFailsAndWritesNothing)
     };
     for (const auto &[name, target] : cases) {
         EXPECT_EQ(stateErrorOf([&] {
-                      store->updateVisit(target.first, target.second,
-                                         { .doctorName = QStringLiteral("Dr New"), .visitedAt = local(2024, 1, 1) });
+                      store->updateVisit(
+                          target.first, target.second,
+                          { .doctorName = QStringLiteral("Dr New"), .visitedAt = local(2024, 1, 1) });
                   }),
                   QStringLiteral("Visit not found"))
             << name;
@@ -186,14 +193,16 @@ TEST_F(DoctorsVisitsTest, OpeningAnOlderDatabaseAddsTheMissingCareColumnsOnce)
         Database db = openUserDb();
         db.execute("DROP TABLE provider");
         db.execute("DROP TABLE reminder");
-        db.execute("CREATE TABLE provider (id TEXT PRIMARY KEY, profile_id TEXT NOT NULL, name TEXT NOT NULL, "
-                   "specialty TEXT, phone TEXT, notes TEXT, created_at INTEGER NOT NULL, "
-                   "updated_at INTEGER NOT NULL, hlc TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)");
-        db.execute("CREATE TABLE reminder (id TEXT PRIMARY KEY, profile_id TEXT NOT NULL, kind TEXT NOT NULL, "
-                   "title TEXT NOT NULL, target_code TEXT, provider_id TEXT, rrule TEXT, due_at INTEGER NOT NULL, "
-                   "lead_minutes INTEGER NOT NULL DEFAULT 1440, active INTEGER NOT NULL DEFAULT 1, "
-                   "last_done_at INTEGER, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, "
-                   "hlc TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)");
+        db.execute(
+            "CREATE TABLE provider (id TEXT PRIMARY KEY, profile_id TEXT NOT NULL, name TEXT NOT NULL, "
+            "specialty TEXT, phone TEXT, notes TEXT, created_at INTEGER NOT NULL, "
+            "updated_at INTEGER NOT NULL, hlc TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)");
+        db.execute(
+            "CREATE TABLE reminder (id TEXT PRIMARY KEY, profile_id TEXT NOT NULL, kind TEXT NOT NULL, "
+            "title TEXT NOT NULL, target_code TEXT, provider_id TEXT, rrule TEXT, due_at INTEGER NOT NULL, "
+            "lead_minutes INTEGER NOT NULL DEFAULT 1440, active INTEGER NOT NULL DEFAULT 1, "
+            "last_done_at INTEGER, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, "
+            "hlc TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)");
         db.execute("INSERT INTO provider (id, profile_id, name, created_at, updated_at, hlc) "
                    "VALUES ('p1', 'a', 'Dr Old', 0, 0, 'x')");
     }
@@ -205,10 +214,10 @@ TEST_F(DoctorsVisitsTest, OpeningAnOlderDatabaseAddsTheMissingCareColumnsOnce)
     };
     for (int open = 0; open < 2; ++open) {
         reopen();
-        EXPECT_EQ(columns("provider").mid(5), QStringList({ "notes", "created_at", "updated_at", "hlc", "deleted",
-                                                             "clinic" }));
-        EXPECT_EQ(columns("reminder").mid(13), QStringList({ "hlc", "deleted", "notes", "assignee_profile_id",
-                                                              "observer_ids_json" }));
+        EXPECT_EQ(columns("provider").mid(5),
+                  QStringList({ "notes", "created_at", "updated_at", "hlc", "deleted", "clinic" }));
+        EXPECT_EQ(columns("reminder").mid(13),
+                  QStringList({ "hlc", "deleted", "notes", "assignee_profile_id", "observer_ids_json" }));
     }
     EXPECT_EQ(store->listProviders().value(0).name, "Dr Old");
 }
@@ -218,19 +227,22 @@ TEST_F(DoctorsVisitsTest, ANewDatabaseEndsTheReminderTableWithTheLaterColumns)
     QStringList names;
     for (const DbRow &row : store->db().queryRows(QStringLiteral("PRAGMA table_info(reminder)")))
         names.append(row.text("name"));
-    EXPECT_EQ(names.mid(names.size() - 3), QStringList({ "deleted", "assignee_profile_id", "observer_ids_json" }));
+    EXPECT_EQ(names.mid(names.size() - 3),
+              QStringList({ "deleted", "assignee_profile_id", "observer_ids_json" }));
     EXPECT_EQ(names.count("notes"), 1);
 }
 
 TEST_F(DoctorsVisitsTest, RowsThatCannotBeReadAreSkippedWithADebugLine)
 {
     const VisitRecord good = visit(QStringLiteral("Dr Good"), local(2024, 3, 1, 10));
-    store->db().execute(QStringLiteral("INSERT INTO visit (id, profile_id, visited_at, created_at, updated_at, hlc) "
-                                       "VALUES ('bad-visit', ?, 'yesterday', 0, 0, 'x')"),
-                        { profileId });
-    store->db().execute(QStringLiteral("INSERT INTO provider (id, profile_id, name, created_at, updated_at, hlc) "
-                                       "VALUES ('bad-doctor', ?, X'2A', 0, 0, 'x')"),
-                        { profileId });
+    store->db().execute(
+        QStringLiteral("INSERT INTO visit (id, profile_id, visited_at, created_at, updated_at, hlc) "
+                       "VALUES ('bad-visit', ?, 'yesterday', 0, 0, 'x')"),
+        { profileId });
+    store->db().execute(
+        QStringLiteral("INSERT INTO provider (id, profile_id, name, created_at, updated_at, hlc) "
+                       "VALUES ('bad-doctor', ?, X'2A', 0, 0, 'x')"),
+        { profileId });
 
     const DebugCapture debug;
     EXPECT_EQ(idsOf(store->listVisits(profileId)), QStringList({ good.id }));

@@ -46,8 +46,8 @@ TEST_F(ReminderRecurrenceTest, AddCalendarMonthsKeepsTheWallClockAndClampsTheDay
         { local(2024, 5, 10, 7, 15, 42, 500), 1, local(2024, 6, 10, 7, 15, 42) },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(addCalendarMonths(c.from, c.months), c.expected) << c.from.toString(Qt::ISODate).toStdString()
-                                                                   << " + " << c.months;
+        EXPECT_EQ(addCalendarMonths(c.from, c.months), c.expected)
+            << c.from.toString(Qt::ISODate).toStdString() << " + " << c.months;
 }
 
 TEST_F(ReminderRecurrenceTest, NextReminderDueStepsByTheRuleAndLeavesOtherTextsAlone)
@@ -137,7 +137,8 @@ TEST_F(ReminderRecurrenceTest, RulesHaveLabelsAndOtherTextsNone)
         { std::nullopt, std::nullopt },
     };
     for (const auto &[rule, label] : cases)
-        EXPECT_EQ(ReminderRecord::labelForRrule(rule), label) << rule.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(ReminderRecord::labelForRrule(rule), label)
+            << rule.value_or(QStringLiteral("(none)")).toStdString();
 }
 
 TEST_F(ReminderRecurrenceTest, AnyNonBlankRuleCountsAsRecurring)

@@ -13,7 +13,8 @@ const QString kMonthly = QStringLiteral("FREQ=MONTHLY");
 class RemindersTest : public CareStoreTest
 {
 protected:
-    ReminderRecord remind(const QString &title, const QDateTime &due, const std::optional<QString> &rule = std::nullopt,
+    ReminderRecord remind(const QString &title, const QDateTime &due,
+                          const std::optional<QString> &rule = std::nullopt,
                           const QString &kind = QStringLiteral("custom"),
                           const std::optional<QString> &target = std::nullopt)
     {
@@ -22,12 +23,14 @@ protected:
 
     QString addVisitWithFollowUp(const std::optional<QString> &reason, const QString &day)
     {
-        return store->addVisit(profileId, { .visitedAt = local(2024, 3, 1, 10), .reason = reason,
-                                            .followUpDate = day })
+        return store
+            ->addVisit(profileId,
+                       { .visitedAt = local(2024, 3, 1, 10), .reason = reason, .followUpDate = day })
             .id;
     }
 
-    void changeVisit(const QString &visitId, const std::optional<QString> &reason, const std::optional<QString> &day)
+    void changeVisit(const QString &visitId, const std::optional<QString> &reason,
+                     const std::optional<QString> &day)
     {
         store->updateVisit(visitId, profileId,
                            { .visitedAt = local(2024, 3, 1, 10), .reason = reason, .followUpDate = day });
@@ -36,9 +39,9 @@ protected:
 
 TEST_F(RemindersTest, AddedRemindersKeepATrimmedRuleAndNotesAndTheStoredDefaults)
 {
-    const ReminderRecord added = store->addReminder(profileId, "retest", "Recheck HbA1c", local(2024, 6, 1, 9),
-                                                    QStringLiteral("hba1c"), QStringLiteral("  FREQ=WEEKLY "),
-                                                    QStringLiteral("   "));
+    const ReminderRecord added = store->addReminder(profileId, "retest", "Recheck HbA1c",
+                                                    local(2024, 6, 1, 9), QStringLiteral("hba1c"),
+                                                    QStringLiteral("  FREQ=WEEKLY "), QStringLiteral("   "));
     EXPECT_EQ(added.rrule, kWeekly);
     EXPECT_EQ(added.notes, std::nullopt);
     EXPECT_EQ(store->listReminders(profileId), QList<ReminderRecord>({ added }));
@@ -51,8 +54,9 @@ TEST_F(RemindersTest, AddedRemindersKeepATrimmedRuleAndNotesAndTheStoredDefaults
     EXPECT_EQ(row.text("hlc"), QString::number(clock.nowMs()) + "-0-local");
 
     const ReminderRecord withNotes = remind("B", local(2024, 6, 2), std::nullopt);
-    EXPECT_EQ(store->addReminder(profileId, "custom", "C", local(2024, 6, 3), std::nullopt, std::nullopt,
-                                 QStringLiteral("  fasting  "))
+    EXPECT_EQ(store
+                  ->addReminder(profileId, "custom", "C", local(2024, 6, 3), std::nullopt, std::nullopt,
+                                QStringLiteral("  fasting  "))
                   .notes,
               QStringLiteral("fasting"));
     EXPECT_EQ(withNotes.rrule, std::nullopt);
@@ -69,15 +73,18 @@ TEST_F(RemindersTest, CompletingMovesARecurringReminderPastNowAndRetiresAOneOff)
         QDateTime expected;
     };
     const Case cases[] = {
-        { "three weeks late: missed weeks are skipped", local(2024, 2, 19, 9), kWeekly, local(2024, 3, 18, 9) },
+        { "three weeks late: missed weeks are skipped", local(2024, 2, 19, 9), kWeekly,
+          local(2024, 3, 18, 9) },
         { "due next week: one step further", local(2024, 3, 18, 9), kWeekly, local(2024, 3, 25, 9) },
         { "monthly", local(2024, 1, 31, 8), kMonthly, local(2024, 3, 29, 8) },
         // Counts as recurring, never moves.
-        { "a text that is not a rule", local(2024, 3, 1, 9), QStringLiteral("FREQ=WEEKLY "), local(2024, 3, 1, 9) },
+        { "a text that is not a rule", local(2024, 3, 1, 9), QStringLiteral("FREQ=WEEKLY "),
+          local(2024, 3, 1, 9) },
     };
     for (const Case &c : cases) {
         const ReminderRecord reminder = remind(c.name, c.due);
-        store->db().execute(QStringLiteral("UPDATE reminder SET rrule = ? WHERE id = ?"), { c.rule, reminder.id });
+        store->db().execute(QStringLiteral("UPDATE reminder SET rrule = ? WHERE id = ?"),
+                            { c.rule, reminder.id });
         const std::optional<ReminderRecord> completed = store->completeReminder(reminder.id);
         ASSERT_TRUE(completed) << c.name;
         EXPECT_EQ(completed->dueAt, c.expected) << c.name;
@@ -159,10 +166,11 @@ TEST_F(RemindersTest, UpdatingMakesACompletedOrDeletedReminderPendingAgain)
 TEST_F(RemindersTest, AReminderRowThatCannotBeReadIsSkippedWithADebugLine)
 {
     const ReminderRecord good = remind("Good", local(2024, 3, 20, 9));
-    store->db().execute(QStringLiteral("INSERT INTO reminder (id, profile_id, kind, title, due_at, created_at, "
-                                       "updated_at, hlc) VALUES ('bad-reminder', ?, 'custom', 'Bad', 'soon', 0, 0, "
-                                       "'x')"),
-                        { profileId });
+    store->db().execute(
+        QStringLiteral("INSERT INTO reminder (id, profile_id, kind, title, due_at, created_at, "
+                       "updated_at, hlc) VALUES ('bad-reminder', ?, 'custom', 'Bad', 'soon', 0, 0, "
+                       "'x')"),
+        { profileId });
     const DebugCapture debug;
     EXPECT_EQ(idsOf(store->listReminders(profileId)), QStringList({ good.id }));
     EXPECT_EQ(debug.linesWith({ "Corvane: ", "bad-reminder" }).size(), 1);
@@ -176,20 +184,16 @@ TEST_F(RemindersTest, AFollowUpDayBecomesAReminderAtLocalMidnight)
         std::optional<QDateTime> due; // none: nothing is written
     };
     const Case cases[] = {
-        { "2024-04-15", local(2024, 4, 15) },
-        { " 2024-04-16\t", local(2024, 4, 16) },
-        { "2023-02-30", local(2023, 3, 2) },
-        { "2024-02-30", local(2024, 3, 1) },
-        { "2024-13-01", local(2025, 1, 1) },
-        { "2024/04/15", std::nullopt },
-        { "2024-04-xx", std::nullopt },
-        { "2024-04", std::nullopt },
+        { "2024-04-15", local(2024, 4, 15) }, { " 2024-04-16\t", local(2024, 4, 16) },
+        { "2023-02-30", local(2023, 3, 2) },  { "2024-02-30", local(2024, 3, 1) },
+        { "2024-13-01", local(2025, 1, 1) },  { "2024/04/15", std::nullopt },
+        { "2024-04-xx", std::nullopt },       { "2024-04", std::nullopt },
     };
     for (const Case &c : cases) {
         const QString visitId = store->addVisit(profileId, { .visitedAt = local(2024, 3, 1) }).id;
         const qint64 before = countOf("reminder");
-        const std::optional<ReminderRecord> reminder =
-            store->syncVisitFollowUpReminder(profileId, visitId, "Follow-up visit", c.day);
+        const std::optional<ReminderRecord> reminder
+            = store->syncVisitFollowUpReminder(profileId, visitId, "Follow-up visit", c.day);
         if (!c.due) {
             EXPECT_EQ(reminder, std::nullopt) << c.day.toStdString();
             EXPECT_EQ(countOf("reminder"), before) << c.day.toStdString();
@@ -207,8 +211,11 @@ TEST_F(RemindersTest, AFollowUpDayBecomesAReminderAtLocalMidnight)
 TEST_F(RemindersTest, EnsuringFollowUpsTitlesThemByReasonInVisitOrder)
 {
     const QString cough = addVisitWithFollowUp(QStringLiteral(" Cough "), "2024-04-15");
-    const QString plain = store->addVisit(profileId, { .visitedAt = local(2024, 3, 5), .reason = QStringLiteral("  "),
-                                                       .followUpDate = QStringLiteral("2024-04-20") })
+    const QString plain = store
+                              ->addVisit(profileId,
+                                         { .visitedAt = local(2024, 3, 5),
+                                           .reason = QStringLiteral("  "),
+                                           .followUpDate = QStringLiteral("2024-04-20") })
                               .id;
     store->addVisit(profileId, { .visitedAt = local(2024, 3, 7), .followUpDate = QStringLiteral("  ") });
 
@@ -227,8 +234,10 @@ TEST_F(RemindersTest, EnsuringFollowUpsTitlesThemByReasonInVisitOrder)
 TEST_F(RemindersTest, ChangingTheDayMovesTheReminderAndClearingItDeletesEvenACompletedOne)
 {
     const QString visitId = addVisitWithFollowUp(QStringLiteral("Cough"), "2024-04-15");
-    const ReminderRecord first = *store->syncVisitFollowUpReminder(profileId, visitId, "Follow-up: Cough", "2024-04-15");
-    const ReminderRecord moved = *store->syncVisitFollowUpReminder(profileId, visitId, "Follow-up: Cold", "2024-04-20");
+    const ReminderRecord first
+        = *store->syncVisitFollowUpReminder(profileId, visitId, "Follow-up: Cough", "2024-04-15");
+    const ReminderRecord moved
+        = *store->syncVisitFollowUpReminder(profileId, visitId, "Follow-up: Cold", "2024-04-20");
     EXPECT_EQ(moved.id, first.id);
     EXPECT_EQ(moved.title, "Follow-up: Cold");
     EXPECT_EQ(moved.dueAt, local(2024, 4, 20));
@@ -252,8 +261,8 @@ TEST_F(RemindersTest, AnUntargetedFollowUpOfTheSameTitleAndDayIsAdoptedAndItsDup
     const ReminderRecord otherTitle = remind("Follow-up: Cold", local(2024, 4, 15), std::nullopt, "visit");
 
     const QString visitId = addVisitWithFollowUp(QStringLiteral("Cough"), "2024-04-15");
-    const std::optional<ReminderRecord> synced =
-        store->syncVisitFollowUpReminder(profileId, visitId, title, "2024-04-15");
+    const std::optional<ReminderRecord> synced
+        = store->syncVisitFollowUpReminder(profileId, visitId, title, "2024-04-15");
     ASSERT_TRUE(synced);
     EXPECT_EQ(synced->id, adopted.id);
     EXPECT_EQ(synced->targetCode, visitId);
