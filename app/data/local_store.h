@@ -48,10 +48,11 @@ struct NewProfile
 // profile. All calls are synchronous; failures throw (StateError with a
 // sentence for the user, DatabaseError from the engine). Only reload()
 // notifies.
-class LocalStore : public QObject
-                 , public BlobVaultMixin
-                 , public CareStoreMixin
-                 , public HabitsNotesStoreMixin
+class LocalStore
+    : public QObject
+    , public BlobVaultMixin
+    , public CareStoreMixin
+    , public HabitsNotesStoreMixin
 {
     Q_OBJECT
 
