@@ -18,6 +18,12 @@ void configureDesktopWindow(QWidget &window)
     }
 }
 
+int lumenaryDialogWidth(const QWidget *context, int requested)
+{
+    const int available = (context ? context->window()->width() : 0) - 80;
+    return available <= 0 ? requested : qMin(requested, available);
+}
+
 void showAndFocusDesktopWindow(QWidget &window)
 {
     window.show();

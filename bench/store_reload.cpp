@@ -44,7 +44,8 @@ public:
     {
         store.open();
         for (int p = 0; p < kProfiles; ++p)
-            profiles.append(store.createProfile({ .name = QStringLiteral("P%1").arg(p), .relation = "self" }).id);
+            profiles.append(
+                store.createProfile({ .name = QStringLiteral("P%1").arg(p), .relation = "self" }).id);
     }
 
     void fill()
@@ -64,10 +65,11 @@ public:
                 for (int o = 0; o < kObservationsPerReport; ++o) {
                     const double value = 10.0 + o + r % 7;
                     observation.reset();
-                    observation.bindAll({ QStringLiteral("o%1-%2").arg(r).arg(o), profileId, reportId, kCodes.at(o),
-                                          at, QString::number(value), QStringLiteral("mg/dL"), value, value,
-                                          QStringLiteral("mg/dL"), 5.0, 50.0, o % 2 ? QVariant(bands) : QVariant(),
-                                          QStringLiteral("normal"), at, at, QStringLiteral("0-0-local") });
+                    observation.bindAll({ QStringLiteral("o%1-%2").arg(r).arg(o), profileId, reportId,
+                                          kCodes.at(o), at, QString::number(value), QStringLiteral("mg/dL"),
+                                          value, value, QStringLiteral("mg/dL"), 5.0, 50.0,
+                                          o % 2 ? QVariant(bands) : QVariant(), QStringLiteral("normal"), at,
+                                          at, QStringLiteral("0-0-local") });
                     observation.step();
                 }
             }
@@ -96,9 +98,10 @@ void BM_PlainSelects(benchmark::State &state)
         QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC"),
         QStringLiteral("SELECT id, profile_id, title, collected_at FROM report WHERE deleted = 0 "
                        "ORDER BY collected_at ASC, rowid ASC"),
-        QStringLiteral("SELECT id, profile_id, report_id, parameter_code, observed_at, value_reported, "
-                       "unit_reported, value_num, ref_low, ref_high, ref_bands_json, flag, source FROM observation "
-                       "WHERE deleted = 0 ORDER BY observed_at ASC, rowid ASC"),
+        QStringLiteral(
+            "SELECT id, profile_id, report_id, parameter_code, observed_at, value_reported, "
+            "unit_reported, value_num, ref_low, ref_high, ref_bands_json, flag, source FROM observation "
+            "WHERE deleted = 0 ORDER BY observed_at ASC, rowid ASC"),
     };
     for (auto _ : state) {
         qsizetype rows = 0;
@@ -140,7 +143,8 @@ QList<ManualObservationInput> panelLines()
                        .unitReported = QStringLiteral("mg/dL"),
                        .refLow = 5.0,
                        .refHigh = 50.0,
-                       .refBands = i % 2 ? std::optional(QList<RefBand> { RefBand(QStringLiteral("Desirable"), std::nullopt, 200.0) })
+                       .refBands = i % 2 ? std::optional(QList<RefBand> {
+                                       RefBand(QStringLiteral("Desirable"), std::nullopt, 200.0) })
                                          : std::nullopt,
                        .source = QStringLiteral("manual") });
     }
@@ -153,7 +157,8 @@ void BM_AddManualPanel(benchmark::State &state)
     BenchStore bench;
     const QList<ManualObservationInput> lines = panelLines();
     for (auto _ : state) {
-        bench.store.addManualPanel(QDateTime::currentDateTime(), bench.profiles.first(), QStringLiteral("Panel"), lines);
+        bench.store.addManualPanel(QDateTime::currentDateTime(), bench.profiles.first(),
+                                   QStringLiteral("Panel"), lines);
         state.PauseTiming();
         bench.removeReports();
         state.ResumeTiming();
@@ -178,10 +183,11 @@ void BM_BareInserts(benchmark::State &state)
             for (int i = 0; i < kPanelLines; ++i) {
                 const double value = 10 + i;
                 observation.reset();
-                observation.bindAll({ QStringLiteral("%1-%2").arg(reportId).arg(i), bench.profiles.first(), reportId,
-                                      QStringLiteral("code%1").arg(i), at, QString::number(value),
-                                      QStringLiteral("mg/dL"), value, value, QStringLiteral("mg/dL"), 5.0, 50.0,
-                                      QVariant(), QStringLiteral("normal"), at, at, QStringLiteral("0-0-local") });
+                observation.bindAll({ QStringLiteral("%1-%2").arg(reportId).arg(i), bench.profiles.first(),
+                                      reportId, QStringLiteral("code%1").arg(i), at, QString::number(value),
+                                      QStringLiteral("mg/dL"), value, value, QStringLiteral("mg/dL"), 5.0,
+                                      50.0, QVariant(), QStringLiteral("normal"), at, at,
+                                      QStringLiteral("0-0-local") });
                 observation.step();
             }
         });

@@ -46,8 +46,8 @@ QString safeFileName(const QString &name)
     QString safe;
     safe.reserve(name.size());
     for (const QChar c : name) {
-        const bool reserved = c.unicode() < 0x20 || c.unicode() == 0x7f
-            || QStringLiteral("/\\:*?\"<>|").contains(c);
+        const bool reserved
+            = c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c);
         safe.append(reserved ? QLatin1Char('_') : c);
     }
     if (safe.size() > kMaxCopyNameLength) {
@@ -127,15 +127,14 @@ QList<AttachmentRecord> BlobVaultMixin::listAttachments(const QString &ownerType
 QList<AttachmentRecord> BlobVaultMixin::listAllAttachmentsForProfile(const QString &profileId)
 {
     return _readAttachments(
-        QStringLiteral(
-            "SELECT a.* FROM attachment a WHERE a.deleted = 0 AND ("
-            "(a.owner_type = 'report' AND a.owner_id IN "
-            "(SELECT id FROM report WHERE profile_id = ? AND deleted = 0)) OR "
-            "(a.owner_type = 'visit' AND a.owner_id IN "
-            "(SELECT id FROM visit WHERE profile_id = ? AND deleted = 0)) OR "
-            "(a.owner_type = 'procedure' AND a.owner_id IN "
-            "(SELECT id FROM procedure_record WHERE profile_id = ? AND deleted = 0))) "
-            "ORDER BY a.created_at DESC"),
+        QStringLiteral("SELECT a.* FROM attachment a WHERE a.deleted = 0 AND ("
+                       "(a.owner_type = 'report' AND a.owner_id IN "
+                       "(SELECT id FROM report WHERE profile_id = ? AND deleted = 0)) OR "
+                       "(a.owner_type = 'visit' AND a.owner_id IN "
+                       "(SELECT id FROM visit WHERE profile_id = ? AND deleted = 0)) OR "
+                       "(a.owner_type = 'procedure' AND a.owner_id IN "
+                       "(SELECT id FROM procedure_record WHERE profile_id = ? AND deleted = 0))) "
+                       "ORDER BY a.created_at DESC"),
         { profileId, profileId, profileId });
 }
 
@@ -227,7 +226,8 @@ void BlobVaultMixin::_writeBlobOnce(const QString &sha256, const QByteArray &pla
 
 QList<AttachmentRecord> BlobVaultMixin::_readAttachments(const QString &sql, const QVariantList &args)
 {
-    return readRecords<AttachmentRecord>(db(), QStringLiteral("attachment"), sql, args, &AttachmentRecord::fromRow);
+    return readRecords<AttachmentRecord>(db(), QStringLiteral("attachment"), sql, args,
+                                         &AttachmentRecord::fromRow);
 }
 
 } // namespace corvane

@@ -1,9 +1,9 @@
 #include "data/local_store.h"
 
+#include "dart_date.h"
 #include "data/corvane_database.h"
 #include "data/db_query.h"
 #include "data/legacy_user_db.h"
-#include "dart_date.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "platform/clock.h"
@@ -29,25 +29,24 @@ constexpr double kLowestHeightCm = 50.0;
 constexpr double kHighestHeightCm = 280.0;
 constexpr double kSmallestHeightChangeCm = 0.05;
 
-const QString kAttachmentTable = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS attachment ("
-    "id TEXT PRIMARY KEY, "
-    "owner_type TEXT NOT NULL, "
-    "owner_id TEXT NOT NULL, "
-    "sha256 TEXT NOT NULL, "
-    "mime TEXT NOT NULL, "
-    "byte_size INTEGER NOT NULL, "
-    "page_count INTEGER, "
-    "file_name TEXT, "
-    "created_at INTEGER NOT NULL, "
-    "updated_at INTEGER NOT NULL, "
-    "hlc TEXT NOT NULL, "
-    "deleted INTEGER NOT NULL DEFAULT 0)");
-const QString kAttachmentIndex =
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attachment_owner ON attachment(owner_type, owner_id)");
+const QString kAttachmentTable = QStringLiteral("CREATE TABLE IF NOT EXISTS attachment ("
+                                                "id TEXT PRIMARY KEY, "
+                                                "owner_type TEXT NOT NULL, "
+                                                "owner_id TEXT NOT NULL, "
+                                                "sha256 TEXT NOT NULL, "
+                                                "mime TEXT NOT NULL, "
+                                                "byte_size INTEGER NOT NULL, "
+                                                "page_count INTEGER, "
+                                                "file_name TEXT, "
+                                                "created_at INTEGER NOT NULL, "
+                                                "updated_at INTEGER NOT NULL, "
+                                                "hlc TEXT NOT NULL, "
+                                                "deleted INTEGER NOT NULL DEFAULT 0)");
+const QString kAttachmentIndex
+    = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attachment_owner ON attachment(owner_type, owner_id)");
 
-const QString kProfileSelect =
-    QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC");
+const QString kProfileSelect
+    = QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC");
 // Only the columns the records read, so a reload of many rows copies no more than it needs.
 const QString kReportSelect = QStringLiteral("SELECT id, profile_id, title, collected_at FROM report "
                                              "WHERE deleted = 0 ORDER BY collected_at ASC, rowid ASC");
@@ -93,15 +92,15 @@ LineValues lineValues(const ManualObservationInput &line)
     }
     values.flag = computeFlagWithBands(values.parsed.numeric, values.low, values.high, line.refBands);
     values.bandsJson = encodeRefBandsJson(line.refBands);
-    values.refSource = (values.low || values.high || hasBands) ? QStringLiteral("lab") : QStringLiteral("none");
+    values.refSource
+        = (values.low || values.high || hasBands) ? QStringLiteral("lab") : QStringLiteral("none");
     return values;
 }
 
 // text.toLower() == lowered, without a copy for ASCII text (every catalogue code).
 bool lowersTo(const QString &text, const QString &lowered)
 {
-    const bool ascii =
-        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii)
         return text.toLower() == lowered;
     if (text.size() != lowered.size())
@@ -129,8 +128,7 @@ LocalStore::LocalStore(const StoreEnvironment &environment, QObject *parent)
     : QObject(parent)
     , _env(environment)
     , _secureKeys(environment.secureStorage, environment.appSupportDir)
-{
-}
+{ }
 
 LocalStore::~LocalStore() = default;
 
@@ -248,11 +246,12 @@ void LocalStore::_createUserSchema(Database &db)
                               "updated_at INTEGER NOT NULL, "
                               "hlc TEXT NOT NULL, "
                               "deleted INTEGER NOT NULL DEFAULT 0)"));
-    db.execute(QStringLiteral(
-        "CREATE INDEX idx_obs_trend ON observation(profile_id, parameter_code, observed_at)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX idx_obs_trend ON observation(profile_id, parameter_code, observed_at)"));
     db.execute(kAttachmentTable);
     db.execute(kAttachmentIndex);
-    db.execute(QStringLiteral("CREATE TABLE local_device (device_id TEXT PRIMARY KEY, hlc_last TEXT NOT NULL)"));
+    db.execute(
+        QStringLiteral("CREATE TABLE local_device (device_id TEXT PRIMARY KEY, hlc_last TEXT NOT NULL)"));
 }
 
 void LocalStore::_migrateUserSchema(Database &db, int oldVersion)
@@ -307,8 +306,8 @@ void LocalStore::reload()
     // Everything is read before anything is replaced, so a failure leaves the
     // old lists and a reader never sees a half-filled one.
     // The lists of the last reload tell roughly how many rows to expect.
-    QList<ProfileRecord> profiles = readRecords<ProfileRecord>(db(), QStringLiteral("profile"), kProfileSelect, {},
-                                                               &ProfileRecord::fromRow, _profiles.size());
+    QList<ProfileRecord> profiles = readRecords<ProfileRecord>(
+        db(), QStringLiteral("profile"), kProfileSelect, {}, &ProfileRecord::fromRow, _profiles.size());
     QList<ReportRecord> reports = readRecords<ReportRecord>(db(), QStringLiteral("report"), kReportSelect, {},
                                                             &ReportRecord::fromRow, _reports.size());
     const QHash<QString, QString> names = _parameterNames();
@@ -316,7 +315,8 @@ void LocalStore::reload()
         db(), QStringLiteral("observation"), kObservationSelect, {},
         [&names](const DbRow &row) {
             const auto name = names.constFind(row.value(QStringLiteral("parameter_code")).toString());
-            return ObservationRecord::fromRow(row, name == names.cend() ? std::nullopt : std::optional(*name));
+            return ObservationRecord::fromRow(row,
+                                              name == names.cend() ? std::nullopt : std::optional(*name));
         },
         _observations.size());
 
@@ -401,10 +401,11 @@ ProfileRecord LocalStore::updateProfile(const QString &profileId, const std::opt
     const ProfileRecord updated = at->copyWith(trimmedName.isEmpty() ? at->name : trimmedName, changes);
 
     const qint64 now = nowMs();
-    db().execute(QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
-                                "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
-                 { updated.name, updated.relation, orNull(updated.sex), orNull(updated.dob),
-                   orNull(updated.bloodGroup), orNull(updated.heightCm), now, hlcFor(now), profileId });
+    db().execute(
+        QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
+                       "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
+        { updated.name, updated.relation, orNull(updated.sex), orNull(updated.dob),
+          orNull(updated.bloodGroup), orNull(updated.heightCm), now, hlcFor(now), profileId });
 
     _profiles[index] = updated;
     return updated;
@@ -414,14 +415,16 @@ void LocalStore::softDeleteProfile(const QString &profileId)
 {
     if (_profiles.size() < 2)
         throw StateError(QStringLiteral("Cannot delete the only profile"));
-    const qsizetype index = std::distance(
-        _profiles.cbegin(), std::find_if(_profiles.cbegin(), _profiles.cend(),
-                                         [&](const ProfileRecord &profile) { return profile.id == profileId; }));
+    const qsizetype index
+        = std::distance(_profiles.cbegin(),
+                        std::find_if(_profiles.cbegin(), _profiles.cend(),
+                                     [&](const ProfileRecord &profile) { return profile.id == profileId; }));
     if (index == _profiles.size())
         throw StateError(QStringLiteral("Profile not found"));
 
     const qint64 now = nowMs();
-    db().execute(QStringLiteral("UPDATE profile SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0"),
+    db().execute(QStringLiteral(
+                     "UPDATE profile SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0"),
                  { now, hlcFor(now), profileId });
     _profiles.removeAt(index);
     if (_activeProfileId == profileId)
@@ -438,15 +441,16 @@ void LocalStore::switchProfile(const QString &profileId)
 
 std::optional<double> LocalStore::heightCmFromObservation(const ObservationRecord &observation)
 {
-    const std::optional<double> value =
-        observation.valueNum ? observation.valueNum : parseDouble(trim(observation.valueReported));
+    const std::optional<double> value
+        = observation.valueNum ? observation.valueNum : parseDouble(trim(observation.valueReported));
     if (!value || !(*value > 0))
         return std::nullopt;
     const QString unit = trim(observation.unitReported).toLower();
-    static const QStringList inches = { QStringLiteral("in"), QStringLiteral("inch"), QStringLiteral("inches"),
-                                        QStringLiteral("\"") };
-    static const QStringList metres = { QStringLiteral("m"), QStringLiteral("meter"), QStringLiteral("meters"),
-                                        QStringLiteral("metre"), QStringLiteral("metres") };
+    static const QStringList inches
+        = { QStringLiteral("in"), QStringLiteral("inch"), QStringLiteral("inches"), QStringLiteral("\"") };
+    static const QStringList metres
+        = { QStringLiteral("m"), QStringLiteral("meter"), QStringLiteral("meters"), QStringLiteral("metre"),
+            QStringLiteral("metres") };
     if (inches.contains(unit))
         return *value * kInchCm;
     if (metres.contains(unit))
@@ -484,17 +488,35 @@ void LocalStore::syncProfileHeightFromObservations(const std::optional<QString> 
 
 void LocalStore::_insertObservation(Statement &insert, const ManualObservationInput &line,
                                     const QString &profileId, const QString &reportId, qint64 observedAtMs,
-                                    qint64 now, const QString &source, const std::optional<QString> &externalId)
+                                    qint64 now, const QString &source,
+                                    const std::optional<QString> &externalId)
 {
     const LineValues values = lineValues(line);
     insert.reset();
     insert.bindAll({
-        newId(), profileId, reportId, line.parameterCode, observedAtMs, line.valueReported,
-        orNull(line.unitReported), orNull(values.parsed.comparator), orNull(values.parsed.numeric),
-        orNull(values.parsed.text), orNull(values.parsed.numeric), orNull(line.unitReported),
-        orNull(values.low), orNull(values.high), orNull(values.bandsJson), values.refSource,
-        flagColumn(values.flag), flagSourceColumn(values.flag), source, orNull(externalId),
-        now, now, hlcFor(now),
+        newId(),
+        profileId,
+        reportId,
+        line.parameterCode,
+        observedAtMs,
+        line.valueReported,
+        orNull(line.unitReported),
+        orNull(values.parsed.comparator),
+        orNull(values.parsed.numeric),
+        orNull(values.parsed.text),
+        orNull(values.parsed.numeric),
+        orNull(line.unitReported),
+        orNull(values.low),
+        orNull(values.high),
+        orNull(values.bandsJson),
+        values.refSource,
+        flagColumn(values.flag),
+        flagSourceColumn(values.flag),
+        source,
+        orNull(externalId),
+        now,
+        now,
+        hlcFor(now),
     });
     insert.step();
 }
@@ -505,10 +527,13 @@ Statement prepareObservationInsert(Database &db)
 {
     return db.prepare(QStringLiteral(
         "INSERT INTO observation (id, profile_id, report_id, parameter_code, observed_at, value_reported, "
-        "unit_reported, comparator, value_num, value_text, value_canonical, unit_canonical, ref_low, ref_high, "
-        "ref_text, ref_bands_json, ref_source, flag, flag_source, source, external_id, ocr_confidence, verified, "
+        "unit_reported, comparator, value_num, value_text, value_canonical, unit_canonical, ref_low, "
+        "ref_high, "
+        "ref_text, ref_bands_json, ref_source, flag, flag_source, source, external_id, ocr_confidence, "
+        "verified, "
         "group_id, note, created_at, updated_at, hlc, deleted) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, NULL, 1, NULL, NULL, ?, ?, ?, 0)"));
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, NULL, 1, NULL, NULL, ?, "
+        "?, ?, 0)"));
 }
 
 } // namespace
@@ -542,13 +567,15 @@ std::optional<ReportRecord> LocalStore::addManualPanel(const QDateTime &collecte
         return std::nullopt;
 
     db().transaction([&] {
-        db().execute(QStringLiteral("INSERT INTO report (id, profile_id, lab_id, visit_id, title, collected_at, "
-                                    "reported_at, source, status, notes, created_at, updated_at, hlc, deleted) "
-                                    "VALUES (?, ?, NULL, NULL, ?, ?, NULL, ?, 'verified', NULL, ?, ?, ?, 0)"),
-                     { id, profileId, title, collectedMs, source, now, now, hlcFor(now) });
+        db().execute(
+            QStringLiteral("INSERT INTO report (id, profile_id, lab_id, visit_id, title, collected_at, "
+                           "reported_at, source, status, notes, created_at, updated_at, hlc, deleted) "
+                           "VALUES (?, ?, NULL, NULL, ?, ?, NULL, ?, 'verified', NULL, ?, ?, ?, 0)"),
+            { id, profileId, title, collectedMs, source, now, now, hlcFor(now) });
         Statement insert = prepareObservationInsert(db());
         for (const ManualObservationInput *line : std::as_const(kept))
-            _insertObservation(insert, *line, profileId, id, collectedMs, now, line->source, line->externalId);
+            _insertObservation(insert, *line, profileId, id, collectedMs, now, line->source,
+                               line->externalId);
     });
 
     reload();
@@ -560,7 +587,9 @@ std::optional<ReportRecord> LocalStore::addManualPanel(const QDateTime &collecte
                                      [&](const ReportRecord &report) { return report.id == id; });
     if (stored != _reports.cend())
         return *stored;
-    return ReportRecord { .id = id, .profileId = profileId, .title = title, .collectedAt = fromEpochMs(collectedMs) };
+    return ReportRecord {
+        .id = id, .profileId = profileId, .title = title, .collectedAt = fromEpochMs(collectedMs)
+    };
 }
 
 void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &reportId,
@@ -601,23 +630,38 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
         }
         Statement update = db().prepare(QStringLiteral(
             "UPDATE observation SET observed_at = ?, value_reported = ?, unit_reported = ?, comparator = ?, "
-            "value_num = ?, value_text = ?, value_canonical = ?, unit_canonical = ?, ref_low = ?, ref_high = ?, "
+            "value_num = ?, value_text = ?, value_canonical = ?, unit_canonical = ?, ref_low = ?, ref_high = "
+            "?, "
             "ref_bands_json = ?, ref_source = ?, flag = ?, flag_source = ?, verified = 1, updated_at = ?, "
             "hlc = ? WHERE id = ?"));
         Statement insert = prepareObservationInsert(db());
         for (const ManualObservationInput &line : lines) {
             const auto target = existingByCode.constFind(line.parameterCode);
             if (target == existingByCode.cend()) {
-                _insertObservation(insert, line, profileId, reportId, collectedMs, now, kManualSource, std::nullopt);
+                _insertObservation(insert, line, profileId, reportId, collectedMs, now, kManualSource,
+                                   std::nullopt);
                 continue;
             }
             const LineValues values = lineValues(line);
             update.reset();
             update.bindAll({
-                collectedMs, line.valueReported, orNull(line.unitReported), orNull(values.parsed.comparator),
-                orNull(values.parsed.numeric), orNull(values.parsed.text), orNull(values.parsed.numeric),
-                orNull(line.unitReported), orNull(values.low), orNull(values.high), orNull(values.bandsJson),
-                values.refSource, flagColumn(values.flag), flagSourceColumn(values.flag), now, hlc, *target,
+                collectedMs,
+                line.valueReported,
+                orNull(line.unitReported),
+                orNull(values.parsed.comparator),
+                orNull(values.parsed.numeric),
+                orNull(values.parsed.text),
+                orNull(values.parsed.numeric),
+                orNull(line.unitReported),
+                orNull(values.low),
+                orNull(values.high),
+                orNull(values.bandsJson),
+                values.refSource,
+                flagColumn(values.flag),
+                flagSourceColumn(values.flag),
+                now,
+                hlc,
+                *target,
             });
             update.step();
         }
@@ -632,8 +676,10 @@ void LocalStore::deleteReport(const QString &reportId)
     const qint64 now = nowMs();
     const QString hlc = hlcFor(now);
     db().transaction([&] {
-        db().execute(QStringLiteral("UPDATE report SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0"),
-                     { now, hlc, reportId });
+        db().execute(
+            QStringLiteral(
+                "UPDATE report SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0"),
+            { now, hlc, reportId });
         db().execute(QStringLiteral("UPDATE observation SET deleted = 1, updated_at = ?, hlc = ? "
                                     "WHERE report_id = ? AND deleted = 0"),
                      { now, hlc, reportId });

@@ -102,8 +102,8 @@ public:
     void updateManualPanel(const QDateTime &collectedAt, const QString &reportId,
                            const QList<ManualObservationInput> &lines);
     void deleteReport(const QString &reportId);
-    void recordVital(const QString &code, const QString &profileId, const QString &title,
-                     const QString &unit, const QString &value);
+    void recordVital(const QString &code, const QString &profileId, const QString &title, const QString &unit,
+                     const QString &value);
 
     // The store's databases, for the services that work on rows directly.
     Database &db() override;
@@ -126,8 +126,8 @@ private:
     void _ensureExtensionTables();
     QHash<QString, QString> _parameterNames();
     void _insertObservation(Statement &insert, const ManualObservationInput &line, const QString &profileId,
-                            const QString &reportId, qint64 observedAtMs, qint64 nowMs,
-                            const QString &source, const std::optional<QString> &externalId);
+                            const QString &reportId, qint64 observedAtMs, qint64 nowMs, const QString &source,
+                            const std::optional<QString> &externalId);
 
     StoreEnvironment _env;
     SecureKeys _secureKeys;

@@ -17,8 +17,8 @@ QString defaultPrivateTempDir()
 void ensurePrivateDir(const QString &path)
 {
     QDir dir(path);
-    const QFileDevice::Permissions ownerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions ownerOnly
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (!dir.mkpath(QStringLiteral(".")) || !QFile::setPermissions(path, ownerOnly))
         throw StateError(QStringLiteral("Could not prepare the private folder %1.").arg(path));
 }
@@ -27,7 +27,8 @@ void resetPrivateTempDir(const QString &path)
 {
     ensurePrivateDir(path);
     const QDir dir(path);
-    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto entries
+        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     bool ok = true;
     for (const QFileInfo &entry : entries) {
         // A link is removed itself; what it points to is not ours.

@@ -35,20 +35,25 @@ class BlobVaultTest : public StoreFixture
 {
 protected:
     QString blobsDir() const { return QDir(documentsDir()).filePath(QStringLiteral("blobs")); }
-    QString blobPath(const QString &sha) const { return QDir(blobsDir()).filePath(sha + QStringLiteral(".enc")); }
+    QString blobPath(const QString &sha) const
+    {
+        return QDir(blobsDir()).filePath(sha + QStringLiteral(".enc"));
+    }
     QStringList blobFiles() const { return QDir(blobsDir()).entryList(QDir::Files | QDir::Hidden); }
 
     AttachmentRecord add(const QByteArray &plain, const QString &ownerType = QStringLiteral("report"),
                          const QString &ownerId = QStringLiteral("r1"),
                          const std::optional<QString> &fileName = QStringLiteral("scan.pdf"))
     {
-        return store->addAttachmentBytes(plain, ownerType, ownerId, QStringLiteral("application/pdf"), fileName);
+        return store->addAttachmentBytes(plain, ownerType, ownerId, QStringLiteral("application/pdf"),
+                                         fileName);
     }
 };
 
 TEST_F(BlobVaultTest, BlobFileIsTheEncryptedContentAndReadsBack)
 {
-    const QList<QByteArray> contents = { QByteArray(), QByteArray("x"), QByteArray("%PDF-1.7 haemoglobin 13.5").repeated(200) };
+    const QList<QByteArray> contents
+        = { QByteArray(), QByteArray("x"), QByteArray("%PDF-1.7 haemoglobin 13.5").repeated(200) };
     for (const QByteArray &plain : contents) {
         SCOPED_TRACE(plain.size());
         const AttachmentRecord record = add(plain);
@@ -75,7 +80,8 @@ TEST_F(BlobVaultTest, SameContentTwiceGivesTwoRowsAndOneFile)
     EXPECT_EQ(blobFiles(), QStringList({ first.sha256 + QStringLiteral(".enc") }));
     EXPECT_EQ(readFile(blobPath(first.sha256)), firstFile); // the first encryption stays
     EXPECT_EQ(store->listAttachments(QStringLiteral("report"), QStringLiteral("r1")).size(), 2);
-    EXPECT_EQ(store->listAttachments(QStringLiteral("visit"), QStringLiteral("v1")), QList<AttachmentRecord>({ third }));
+    EXPECT_EQ(store->listAttachments(QStringLiteral("visit"), QStringLiteral("v1")),
+              QList<AttachmentRecord>({ third }));
 }
 
 TEST_F(BlobVaultTest, AnyChangedByteMakesReadingFail)
@@ -89,7 +95,8 @@ TEST_F(BlobVaultTest, AnyChangedByteMakesReadingFail)
         writeFile(path, changed);
         EXPECT_THROW(store->materializeAttachment(record), StateError) << "byte " << i;
     }
-    for (const QByteArray &damaged : { original.left(original.size() - 1), original.left(27), QByteArray() }) {
+    for (const QByteArray &damaged :
+         { original.left(original.size() - 1), original.left(27), QByteArray() }) {
         writeFile(path, damaged);
         EXPECT_THROW(store->materializeAttachment(record), StateError) << damaged.size() << " bytes";
     }
@@ -131,9 +138,13 @@ TEST_F(BlobVaultTest, MaterialisedCopyIsOnePrivateFileInTheTemporaryFolder)
         EXPECT_TRUE(copy.fileName().endsWith(QStringLiteral(".pdf")) || !c.fileName
                     || !c.fileName->endsWith(QStringLiteral(".pdf")));
         EXPECT_EQ(readFile(copy.filePath()), plain);
-        EXPECT_EQ(copy.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+        EXPECT_EQ(copy.permissions()
+                      & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  0);
     }
-    EXPECT_EQ(QFileInfo(attachmentTempDir()).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup), 0);
+    EXPECT_EQ(QFileInfo(attachmentTempDir()).permissions()
+                  & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
+              0);
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList({ "documents", "opened", "support" }));
 }
@@ -146,7 +157,8 @@ TEST_F(BlobVaultTest, OnlyAWellFormedStoredHashLeadsToABlob)
                                 stored.sha256.left(63), absent }) {
         AttachmentRecord record = stored;
         record.sha256 = sha;
-        EXPECT_EQ(stateErrorOf([&] { store->materializeAttachment(record); }), QStringLiteral("Missing blob ") + sha);
+        EXPECT_EQ(stateErrorOf([&] { store->materializeAttachment(record); }),
+                  QStringLiteral("Missing blob ") + sha);
     }
 }
 
@@ -207,18 +219,22 @@ TEST_F(BlobVaultTest, ListsAreNewestFirstAndLeaveOutDeletedOwnersAndDoctors)
                "hlc TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)");
     for (const auto &[id, deleted] : { std::pair { "v1", 0 }, std::pair { "v-gone", 1 } })
         db.execute("INSERT INTO visit (id, profile_id, visited_at, created_at, updated_at, hlc, deleted) "
-                   "VALUES (?, ?, 0, 0, 0, 'x', ?)", { id, profile.id, deleted });
+                   "VALUES (?, ?, 0, 0, 0, 'x', ?)",
+                   { id, profile.id, deleted });
     for (const auto &[id, deleted] : { std::pair { "p1", 0 }, std::pair { "p-gone", 1 } })
-        db.execute("INSERT INTO procedure_record (id, profile_id, name, created_at, updated_at, hlc, deleted) "
-                   "VALUES (?, ?, 'x', 0, 0, 'x', ?)", { id, profile.id, deleted });
+        db.execute(
+            "INSERT INTO procedure_record (id, profile_id, name, created_at, updated_at, hlc, deleted) "
+            "VALUES (?, ?, 'x', 0, 0, 'x', ?)",
+            { id, profile.id, deleted });
     store->deleteReport(goneReport->id);
 
     QStringList expected;
     for (const auto &[type, owner, listed] :
          { std::tuple { "report", report->id, true }, std::tuple { "visit", QString("v1"), true },
            std::tuple { "procedure", QString("p1"), true }, std::tuple { "report", goneReport->id, false },
-           std::tuple { "visit", QString("v-gone"), false }, std::tuple { "procedure", QString("p-gone"), false },
-           std::tuple { "provider", profile.id, false }, std::tuple { "report", othersReport->id, false } }) {
+           std::tuple { "visit", QString("v-gone"), false },
+           std::tuple { "procedure", QString("p-gone"), false }, std::tuple { "provider", profile.id, false },
+           std::tuple { "report", othersReport->id, false } }) {
         clock.advanceMs(1000);
         const AttachmentRecord added = add("content", type, owner, owner);
         if (listed)

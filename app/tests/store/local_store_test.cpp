@@ -1,10 +1,10 @@
 #include "support/debug_capture.h"
 #include "support/store_fixture.h"
 
+#include "dart_date.h"
 #include "data/corvane_database.h"
 #include "data/legacy_user_db.h"
 #include "data/secure_keys.h"
-#include "dart_date.h"
 #include "state_error.h"
 
 #include <QDir>
@@ -41,9 +41,10 @@ QStringList columnNames(Database &db, const QString &table)
 
 void plantProfile(Database &db, const QVariant &id, const QVariant &name, qint64 createdAt, int deleted = 0)
 {
-    db.execute(QStringLiteral("INSERT INTO profile (id, name, relation, created_at, updated_at, hlc, deleted) "
-                              "VALUES (?, ?, 'self', ?, ?, 'x', ?)"),
-               { id, name, createdAt, createdAt, deleted });
+    db.execute(
+        QStringLiteral("INSERT INTO profile (id, name, relation, created_at, updated_at, hlc, deleted) "
+                       "VALUES (?, ?, 'self', ?, ?, 'x', ?)"),
+        { id, name, createdAt, createdAt, deleted });
 }
 
 void plantReport(Database &db, const QString &id, const QString &profileId, const QVariant &collectedAt,
@@ -126,23 +127,28 @@ TEST_F(LocalStoreOpenTest, OlderFilesAreMigratedAndKeepTheirRows)
             DatabaseOpenOptions options;
             options.version = c.version;
             options.onCreate = [&](Database &db, int) {
-                db.execute(QStringLiteral("CREATE TABLE profile (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
-                                          "relation TEXT NOT NULL DEFAULT 'self', sex TEXT, dob TEXT, "
-                                          "blood_group TEXT, %1 color TEXT, is_primary INTEGER NOT NULL DEFAULT 0, "
-                                          "notes TEXT, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, "
-                                          "hlc TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)")
-                               .arg(c.hasHeight ? QStringLiteral("height_cm REAL,") : QString()));
-                db.execute(QStringLiteral("CREATE TABLE report (id TEXT PRIMARY KEY, profile_id TEXT NOT NULL, "
-                                          "title TEXT, collected_at INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)"));
-                db.execute(QStringLiteral("CREATE TABLE observation (id TEXT PRIMARY KEY, profile_id TEXT NOT NULL, "
-                                          "report_id TEXT, parameter_code TEXT NOT NULL, observed_at INTEGER NOT NULL, "
-                                          "value_reported TEXT NOT NULL, unit_reported TEXT, value_num REAL, "
-                                          "ref_low REAL, ref_high REAL, ref_bands_json TEXT, flag TEXT, source TEXT, "
-                                          "deleted INTEGER NOT NULL DEFAULT 0)"));
+                db.execute(
+                    QStringLiteral("CREATE TABLE profile (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                                   "relation TEXT NOT NULL DEFAULT 'self', sex TEXT, dob TEXT, "
+                                   "blood_group TEXT, %1 color TEXT, is_primary INTEGER NOT NULL DEFAULT 0, "
+                                   "notes TEXT, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, "
+                                   "hlc TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)")
+                        .arg(c.hasHeight ? QStringLiteral("height_cm REAL,") : QString()));
+                db.execute(QStringLiteral(
+                    "CREATE TABLE report (id TEXT PRIMARY KEY, profile_id TEXT NOT NULL, "
+                    "title TEXT, collected_at INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)"));
+                db.execute(QStringLiteral(
+                    "CREATE TABLE observation (id TEXT PRIMARY KEY, profile_id TEXT NOT NULL, "
+                    "report_id TEXT, parameter_code TEXT NOT NULL, observed_at INTEGER NOT NULL, "
+                    "value_reported TEXT NOT NULL, unit_reported TEXT, value_num REAL, "
+                    "ref_low REAL, ref_high REAL, ref_bands_json TEXT, flag TEXT, source TEXT, "
+                    "deleted INTEGER NOT NULL DEFAULT 0)"));
                 if (c.hasAttachment) {
-                    db.execute(QStringLiteral("CREATE TABLE attachment (id TEXT PRIMARY KEY, owner_type TEXT NOT NULL, "
-                                              "owner_id TEXT NOT NULL, file_name TEXT)"));
-                    db.execute(QStringLiteral("INSERT INTO attachment VALUES ('a1', 'report', 'r1', 'old row')"));
+                    db.execute(QStringLiteral(
+                        "CREATE TABLE attachment (id TEXT PRIMARY KEY, owner_type TEXT NOT NULL, "
+                        "owner_id TEXT NOT NULL, file_name TEXT)"));
+                    db.execute(
+                        QStringLiteral("INSERT INTO attachment VALUES ('a1', 'report', 'r1', 'old row')"));
                 }
                 plantProfile(db, QStringLiteral("p1"), QStringLiteral("Asha"), 1);
             };
@@ -161,8 +167,9 @@ TEST_F(LocalStoreOpenTest, OlderFilesAreMigratedAndKeepTheirRows)
             // An existing table is left as it is, rows and all.
             EXPECT_EQ(columnNames(db, QStringLiteral("attachment")),
                       QStringList({ "id", "owner_type", "owner_id", "file_name" }));
-            EXPECT_EQ(db.queryRows(QStringLiteral("SELECT file_name FROM attachment")).first().value("file_name"),
-                      QStringLiteral("old row"));
+            EXPECT_EQ(
+                db.queryRows(QStringLiteral("SELECT file_name FROM attachment")).first().value("file_name"),
+                QStringLiteral("old row"));
         } else {
             EXPECT_TRUE(columnNames(db, QStringLiteral("attachment")).contains(QStringLiteral("sha256")));
         }
@@ -215,7 +222,8 @@ TEST_F(LocalStoreReloadTest, ActiveProfileFallsBackToTheFirstLiveProfile)
     ASSERT_EQ(store->activeProfileId(), third.id);
 
     // Deleted elsewhere, as a merge from another device does.
-    openUserDb().execute(QStringLiteral("UPDATE profile SET deleted = 1 WHERE id IN (?, ?)"), { third.id, first.id });
+    openUserDb().execute(QStringLiteral("UPDATE profile SET deleted = 1 WHERE id IN (?, ?)"),
+                         { third.id, first.id });
     store->reload();
     EXPECT_EQ(store->activeProfileId(), second.id);
 
@@ -248,9 +256,12 @@ TEST_F(LocalStoreReloadTest, UnreadableRowsAreSkippedWithADebugLine)
     EXPECT_EQ(ids(store->profiles()), QStringList({ "p1" }));
     EXPECT_EQ(ids(store->reports()), QStringList({ "r1" }));
     EXPECT_EQ(ids(store->observations()), QStringList({ "o1" }));
-    for (const auto &[table, id] : { std::pair { "profile", "bad-profile" }, std::pair { "report", "bad-report" },
-                                     std::pair { "observation", "bad-observation" } }) {
-        EXPECT_EQ(debug.linesWith({ QStringLiteral("Corvane: "), QString::fromLatin1(table), QString::fromLatin1(id) })
+    for (const auto &[table, id] :
+         { std::pair { "profile", "bad-profile" }, std::pair { "report", "bad-report" },
+           std::pair { "observation", "bad-observation" } }) {
+        EXPECT_EQ(debug
+                      .linesWith({ QStringLiteral("Corvane: "), QString::fromLatin1(table),
+                                   QString::fromLatin1(id) })
                       .size(),
                   1)
             << table;
@@ -262,13 +273,18 @@ TEST_F(LocalStoreReloadTest, LatestIgnoresCodeCaseAndTrendDoesNot)
     const ProfileRecord profile = addProfile(QStringLiteral("A"));
     const ProfileRecord other = addProfile(QStringLiteral("B"));
     const QDateTime day = QDateTime(QDate(2024, 1, 1), QTime(9, 0));
-    store->addManualPanel(day.addDays(2), profile.id, QStringLiteral("T"), { line(QStringLiteral("HB"), QStringLiteral("12")) });
-    store->addManualPanel(day, profile.id, QStringLiteral("T"), { line(QStringLiteral("hb"), QStringLiteral("11")) });
+    store->addManualPanel(day.addDays(2), profile.id, QStringLiteral("T"),
+                          { line(QStringLiteral("HB"), QStringLiteral("12")) });
+    store->addManualPanel(day, profile.id, QStringLiteral("T"),
+                          { line(QStringLiteral("hb"), QStringLiteral("11")) });
     // Same time as the newest: the one met first stays.
-    store->addManualPanel(day.addDays(2), profile.id, QStringLiteral("T"), { line(QStringLiteral("hb"), QStringLiteral("13")) });
-    store->addManualPanel(day.addDays(5), other.id, QStringLiteral("T"), { line(QStringLiteral("hb"), QStringLiteral("99")) });
+    store->addManualPanel(day.addDays(2), profile.id, QStringLiteral("T"),
+                          { line(QStringLiteral("hb"), QStringLiteral("13")) });
+    store->addManualPanel(day.addDays(5), other.id, QStringLiteral("T"),
+                          { line(QStringLiteral("hb"), QStringLiteral("99")) });
 
-    const std::optional<ObservationRecord> latest = store->latestObservation(QStringLiteral("Hb"), profile.id);
+    const std::optional<ObservationRecord> latest
+        = store->latestObservation(QStringLiteral("Hb"), profile.id);
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->valueReported, QStringLiteral("12"));
     EXPECT_FALSE(store->latestObservation(QStringLiteral("hb"), QStringLiteral("nobody")));

@@ -28,14 +28,16 @@ TEST_F(ProfilesTest, FirstProfileBecomesActiveAndStampsTheDevice)
     const QString firstStamp = QString::number(clock.nowMs()) + QStringLiteral("-0-local");
 
     clock.advanceMs(1000);
-    const ProfileRecord second = store->createProfile(
-        { .name = QStringLiteral("Ravi"), .relation = QStringLiteral("child"), .id = QStringLiteral("given-id") });
+    const ProfileRecord second = store->createProfile({ .name = QStringLiteral("Ravi"),
+                                                        .relation = QStringLiteral("child"),
+                                                        .id = QStringLiteral("given-id") });
     EXPECT_EQ(second.id, QStringLiteral("given-id"));
     EXPECT_EQ(store->activeProfileId(), first.id);
     EXPECT_EQ(store->profiles(), QList<ProfileRecord>({ first, second }));
     EXPECT_EQ(changed.count(), 0);
 
-    const auto device = openUserDb().queryRows(QStringLiteral("SELECT device_id, hlc_last FROM local_device"));
+    const auto device
+        = openUserDb().queryRows(QStringLiteral("SELECT device_id, hlc_last FROM local_device"));
     ASSERT_EQ(device.size(), 1);
     EXPECT_EQ(device.first().value("device_id"), QStringLiteral("device-local"));
     EXPECT_EQ(device.first().value("hlc_last"), firstStamp);
@@ -51,7 +53,8 @@ TEST_F(ProfilesTest, CreatingAnExistingIdFailsAndChangesNothing)
     const ProfileRecord gone = addProfile(QStringLiteral("B"));
     store->softDeleteProfile(gone.id);
     for (const QString &id : { kept.id, gone.id }) {
-        EXPECT_THROW(store->createProfile({ .name = QStringLiteral("C"), .relation = QStringLiteral("self"), .id = id }),
+        EXPECT_THROW(store->createProfile(
+                         { .name = QStringLiteral("C"), .relation = QStringLiteral("self"), .id = id }),
                      DatabaseError);
     }
     EXPECT_EQ(store->profiles().size(), 1);
@@ -65,9 +68,9 @@ TEST_F(ProfilesTest, UpdateKeepsOrClearsFields)
                                                          .heightCm = 160.0 });
     addProfile(QStringLiteral("Other"));
 
-    ProfileRecord updated = store->updateProfile(profile.id, QStringLiteral("  "),
-                                                 { .bloodGroup = QStringLiteral("O+"), .heightCm = 170.0,
-                                                   .clearHeightCm = true });
+    ProfileRecord updated = store->updateProfile(
+        profile.id, QStringLiteral("  "),
+        { .bloodGroup = QStringLiteral("O+"), .heightCm = 170.0, .clearHeightCm = true });
     EXPECT_EQ(updated.name, QStringLiteral("Asha"));
     EXPECT_EQ(updated.sex, QStringLiteral("F"));
     EXPECT_EQ(updated.bloodGroup, QStringLiteral("O+"));
@@ -162,13 +165,9 @@ TEST_F(ProfilesTest, HeightFollowsTheNewestReadingWithinLimits)
         std::optional<double> expected;
     };
     const Step steps[] = {
-        { "1.75", "", 175.0 },
-        { "175.04", "cm", 175.0 }, // too small a change to write
-        { "175.1", "cm", 175.1 },
-        { "5.9", "ft", 175.1 }, // 5.9 cm is no height
-        { "69", "in", 175.26 },
-        { "281", "cm", 175.26 },
-        { "280", "cm", 280.0 },
+        { "1.75", "", 175.0 },    { "175.04", "cm", 175.0 }, // too small a change to write
+        { "175.1", "cm", 175.1 }, { "5.9", "ft", 175.1 }, // 5.9 cm is no height
+        { "69", "in", 175.26 },   { "281", "cm", 175.26 },   { "280", "cm", 280.0 },
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.value);

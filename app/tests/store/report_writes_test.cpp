@@ -1,7 +1,7 @@
 #include "support/store_fixture.h"
 
-#include "data/database.h"
 #include "dart_date.h"
+#include "data/database.h"
 
 #include <QSignalSpy>
 
@@ -30,7 +30,9 @@ protected:
 
     qint64 count(const QString &table)
     {
-        return rows(QStringLiteral("SELECT count(*) AS n FROM %1").arg(table)).first().integer(QStringLiteral("n"));
+        return rows(QStringLiteral("SELECT count(*) AS n FROM %1").arg(table))
+            .first()
+            .integer(QStringLiteral("n"));
     }
 
     ProfileRecord profile;
@@ -45,41 +47,85 @@ TEST_F(ReportWritesTest, PanelStoresOneReportAndItsLines)
         ManualObservationInput line;
         DbRow expected; // the columns that depend on the line
     };
-    const QList<RefBand> twoBands = { RefBand(QStringLiteral("A"), 0.0, 10.0), RefBand(QStringLiteral("B"), 20.0, 30.0) };
+    const QList<RefBand> twoBands
+        = { RefBand(QStringLiteral("A"), 0.0, 10.0), RefBand(QStringLiteral("B"), 20.0, 30.0) };
     const QVariant null;
     const Case cases[] = {
-        { "limits", { .parameterCode = "k", .valueReported = "5.5", .unitReported = "mmol/L", .refLow = 3.5,
-                      .refHigh = 5.0, .source = "manual" },
-          { { "comparator", null }, { "value_num", 5.5 }, { "value_text", null }, { "value_canonical", 5.5 },
-            { "unit_reported", "mmol/L" }, { "unit_canonical", "mmol/L" }, { "ref_low", 3.5 }, { "ref_high", 5.0 },
-            { "ref_bands_json", null }, { "ref_source", "lab" }, { "flag", "high" }, { "flag_source", "computed" } } },
-        { "bands without limits", { .parameterCode = "tc", .valueReported = "15", .refBands = twoBands,
-                                    .source = "import" },
-          { { "value_num", 15.0 }, { "unit_reported", null }, { "ref_low", 0.0 }, { "ref_high", 30.0 },
-            { "ref_bands_json", R"([{"label":"A","low":0.0,"high":10.0},{"label":"B","low":20.0,"high":30.0}])" },
-            { "ref_source", "lab" }, { "flag", "abnormal" }, { "flag_source", "computed" }, { "source", "import" } } },
-        { "a given limit is kept beside the bands", { .parameterCode = "tc", .valueReported = "25", .refLow = 22.0,
-                                                      .refBands = twoBands, .source = "manual" },
+        { "limits",
+          { .parameterCode = "k",
+            .valueReported = "5.5",
+            .unitReported = "mmol/L",
+            .refLow = 3.5,
+            .refHigh = 5.0,
+            .source = "manual" },
+          { { "comparator", null },
+            { "value_num", 5.5 },
+            { "value_text", null },
+            { "value_canonical", 5.5 },
+            { "unit_reported", "mmol/L" },
+            { "unit_canonical", "mmol/L" },
+            { "ref_low", 3.5 },
+            { "ref_high", 5.0 },
+            { "ref_bands_json", null },
+            { "ref_source", "lab" },
+            { "flag", "high" },
+            { "flag_source", "computed" } } },
+        { "bands without limits",
+          { .parameterCode = "tc", .valueReported = "15", .refBands = twoBands, .source = "import" },
+          { { "value_num", 15.0 },
+            { "unit_reported", null },
+            { "ref_low", 0.0 },
+            { "ref_high", 30.0 },
+            { "ref_bands_json",
+              R"([{"label":"A","low":0.0,"high":10.0},{"label":"B","low":20.0,"high":30.0}])" },
+            { "ref_source", "lab" },
+            { "flag", "abnormal" },
+            { "flag_source", "computed" },
+            { "source", "import" } } },
+        { "a given limit is kept beside the bands",
+          { .parameterCode = "tc",
+            .valueReported = "25",
+            .refLow = 22.0,
+            .refBands = twoBands,
+            .source = "manual" },
           { { "ref_low", 22.0 }, { "ref_high", 30.0 }, { "flag", "normal" } } },
-        { "no limits and no bands", { .parameterCode = "hb", .valueReported = "12", .source = "manual" },
-          { { "value_num", 12.0 }, { "ref_low", null }, { "ref_high", null }, { "ref_source", "none" },
-            { "flag", null }, { "flag_source", null } } },
-        { "comparator", { .parameterCode = "crp", .valueReported = "<5", .refHigh = 10.0, .source = "manual" },
-          { { "value_reported", "<5" }, { "comparator", "<" }, { "value_num", 5.0 }, { "value_text", null },
+        { "no limits and no bands",
+          { .parameterCode = "hb", .valueReported = "12", .source = "manual" },
+          { { "value_num", 12.0 },
+            { "ref_low", null },
+            { "ref_high", null },
+            { "ref_source", "none" },
+            { "flag", null },
+            { "flag_source", null } } },
+        { "comparator",
+          { .parameterCode = "crp", .valueReported = "<5", .refHigh = 10.0, .source = "manual" },
+          { { "value_reported", "<5" },
+            { "comparator", "<" },
+            { "value_num", 5.0 },
+            { "value_text", null },
             { "flag", "normal" } } },
-        { "text value", { .parameterCode = "u_blood", .valueReported = "Positive", .refLow = 0.0, .refHigh = 1.0,
-                          .source = "manual" },
-          { { "value_num", null }, { "value_text", "Positive" }, { "value_canonical", null }, { "ref_source", "lab" },
-            { "flag", null }, { "flag_source", null } } },
-        { "external id", { .parameterCode = "hb", .valueReported = "12", .externalId = "remote-1", .source = "sync" },
+        { "text value",
+          { .parameterCode = "u_blood",
+            .valueReported = "Positive",
+            .refLow = 0.0,
+            .refHigh = 1.0,
+            .source = "manual" },
+          { { "value_num", null },
+            { "value_text", "Positive" },
+            { "value_canonical", null },
+            { "ref_source", "lab" },
+            { "flag", null },
+            { "flag_source", null } } },
+        { "external id",
+          { .parameterCode = "hb", .valueReported = "12", .externalId = "remote-1", .source = "sync" },
           { { "external_id", "remote-1" }, { "source", "sync" } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clock.advanceMs(1000);
         QSignalSpy changed(store.get(), &LocalStore::changed);
-        const std::optional<ReportRecord> report =
-            store->addManualPanel(collected, profile.id, QStringLiteral("Panel"), { c.line });
+        const std::optional<ReportRecord> report
+            = store->addManualPanel(collected, profile.id, QStringLiteral("Panel"), { c.line });
         ASSERT_TRUE(report);
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(report->title, QStringLiteral("Panel"));
@@ -93,20 +139,29 @@ TEST_F(ReportWritesTest, PanelStoresOneReportAndItsLines)
             EXPECT_EQ(row.value(column), c.expected.values().at(i)) << column.toStdString();
         }
         const qint64 now = clock.nowMs();
-        for (const auto &[column, value] :
-             { std::pair<QString, QVariant> { "profile_id", profile.id }, { "observed_at", toEpochMs(collected) },
-               { "verified", 1 }, { "ocr_confidence", null }, { "ref_text", null }, { "group_id", null },
-               { "note", null }, { "created_at", now }, { "updated_at", now },
-               { "hlc", QString(QString::number(now) + "-0-local") }, { "deleted", 0 } }) {
+        for (const auto &[column, value] : { std::pair<QString, QVariant> { "profile_id", profile.id },
+                                             { "observed_at", toEpochMs(collected) },
+                                             { "verified", 1 },
+                                             { "ocr_confidence", null },
+                                             { "ref_text", null },
+                                             { "group_id", null },
+                                             { "note", null },
+                                             { "created_at", now },
+                                             { "updated_at", now },
+                                             { "hlc", QString(QString::number(now) + "-0-local") },
+                                             { "deleted", 0 } }) {
             EXPECT_EQ(row.value(column), value) << column.toStdString();
         }
     }
 
     const DbRow report = rows(QStringLiteral("SELECT * FROM report ORDER BY rowid LIMIT 1")).first();
-    for (const auto &[column, value] :
-         { std::pair<QString, QVariant> { "profile_id", profile.id }, { "title", "Panel" }, { "source", "manual" },
-           { "status", "verified" }, { "lab_id", QVariant() }, { "reported_at", QVariant() },
-           { "collected_at", toEpochMs(collected) } }) {
+    for (const auto &[column, value] : { std::pair<QString, QVariant> { "profile_id", profile.id },
+                                         { "title", "Panel" },
+                                         { "source", "manual" },
+                                         { "status", "verified" },
+                                         { "lab_id", QVariant() },
+                                         { "reported_at", QVariant() },
+                                         { "collected_at", toEpochMs(collected) } }) {
         EXPECT_EQ(report.value(column), value) << column.toStdString();
     }
 }
@@ -129,12 +184,15 @@ TEST_F(ReportWritesTest, LinesWithStoredExternalIdsAreSkipped)
     // A new line is stored, twice when given twice; an empty external id is none.
     ManualObservationInput fresh = line(QStringLiteral("glu"), QStringLiteral("90"));
     fresh.externalId = QString();
-    const auto report = store->addManualPanel(collected, profile.id, QStringLiteral("Mixed"), { known, fresh, fresh },
-                                              QStringLiteral("synced-report"), QStringLiteral("sync"));
+    const auto report
+        = store->addManualPanel(collected, profile.id, QStringLiteral("Mixed"), { known, fresh, fresh },
+                                QStringLiteral("synced-report"), QStringLiteral("sync"));
     ASSERT_TRUE(report);
     EXPECT_EQ(report->id, QStringLiteral("synced-report"));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(rows(QStringLiteral("SELECT parameter_code FROM observation WHERE report_id = 'synced-report'")).size(), 2);
+    EXPECT_EQ(rows(QStringLiteral("SELECT parameter_code FROM observation WHERE report_id = 'synced-report'"))
+                  .size(),
+              2);
 }
 
 TEST_F(ReportWritesTest, PanelForAnUnknownProfileWritesNothing)
@@ -157,12 +215,14 @@ TEST_F(ReportWritesTest, PanelIsReturnedEvenWhenAListenerRemovedItAlready)
         deleting = true;
         store->deleteReport(store->reports().first().id);
     });
-    const auto report = store->addManualPanel(collected, profile.id, QStringLiteral("Brief"),
-                                              { line(QStringLiteral("hb"), QStringLiteral("12")) },
-                                              QStringLiteral("r-1"));
+    const auto report
+        = store->addManualPanel(collected, profile.id, QStringLiteral("Brief"),
+                                { line(QStringLiteral("hb"), QStringLiteral("12")) }, QStringLiteral("r-1"));
     ASSERT_TRUE(report);
     EXPECT_TRUE(store->reports().isEmpty());
-    EXPECT_EQ(*report, (ReportRecord { .id = "r-1", .profileId = profile.id, .title = "Brief", .collectedAt = collected }));
+    EXPECT_EQ(
+        *report,
+        (ReportRecord { .id = "r-1", .profileId = profile.id, .title = "Brief", .collectedAt = collected }));
 }
 
 TEST_F(ReportWritesTest, RewriteWithASubsetUpdatesInPlaceDeletesTheRestAndAddsNewCodes)
@@ -234,7 +294,8 @@ TEST_F(ReportWritesTest, RewriteOfAMissingReportFails)
 
 TEST_F(ReportWritesTest, DeleteSoftDeletesTheReportItsReadingsAndItsReportAttachments)
 {
-    const auto report = store->addManualPanel(collected, profile.id, "T", { line("hb", "12"), line("tsh", "2") });
+    const auto report
+        = store->addManualPanel(collected, profile.id, "T", { line("hb", "12"), line("tsh", "2") });
     const auto other = store->addManualPanel(collected, profile.id, "U", { line("hb", "11") });
     store->addAttachmentBytes("pdf", "report", report->id, "application/pdf", "a.pdf");
     store->addAttachmentBytes("pdf", "visit", report->id, "application/pdf", "b.pdf");

@@ -23,7 +23,8 @@ QStringList DebugCapture::linesWith(const QStringList &parts) const
 {
     QStringList found;
     for (const QString &line : _lines) {
-        if (std::all_of(parts.cbegin(), parts.cend(), [&](const QString &part) { return line.contains(part); }))
+        if (std::all_of(parts.cbegin(), parts.cend(),
+                        [&](const QString &part) { return line.contains(part); }))
             found.append(line);
     }
     return found;

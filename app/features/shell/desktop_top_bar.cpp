@@ -1,0 +1,130 @@
+#include "features/shell/desktop_top_bar.h"
+
+#include "features/medicines/dose_wait_controller.h"
+#include "widgets/buttons.h"
+#include "widgets/text_label.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+DesktopTopBar::DesktopTopBar(QLineEdit *notesSearch, QWidget *parent)
+    : QWidget(parent)
+    , _title(new TextLabel(QString(), TextRole::HeadlineMedium, this))
+    , _subtitle(new TextLabel(QString(), TextRole::BodySmall, this))
+    , _actionRow(new QHBoxLayout)
+    , _notesSearch(notesSearch)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(32, 28, 32, 8);
+    row->setSpacing(12);
+
+    auto *heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    _title->setPixelSize(30);
+    _subtitle->setPixelSize(14);
+    _subtitle->setWordWrap(true);
+    heading->addWidget(_title);
+    heading->addWidget(_subtitle);
+    row->addLayout(heading, 1);
+
+    row->addWidget(new DoseWaitHeaderChip([this] { Q_EMIT openDoseWait(); }, false, this));
+
+    _actionRow->setSpacing(10);
+    row->addLayout(_actionRow);
+
+    _notesSearch->setParent(this);
+    _notesSearch->setFixedWidth(220);
+    _notesSearch->hide();
+}
+
+QString DesktopTopBar::title() const
+{
+    return _title->text();
+}
+
+QString DesktopTopBar::subtitle() const
+{
+    return _subtitle->text();
+}
+
+QList<QWidget *> DesktopTopBar::actions() const
+{
+    QList<QWidget *> widgets;
+    for (int i = 0; i < _actionRow->count(); ++i) {
+        if (QWidget *w = _actionRow->itemAt(i)->widget())
+            widgets.append(w);
+    }
+    return widgets;
+}
+
+void DesktopTopBar::setState(const QString &title, const QString &subtitle, TopMode mode)
+{
+    _title->setText(title);
+    _subtitle->setText(subtitle);
+    if (_built && mode == _mode)
+        return;
+    _mode = mode;
+    _buildActions();
+}
+
+void DesktopTopBar::_buildActions()
+{
+    _built = true;
+    while (QLayoutItem *item = _actionRow->takeAt(0)) {
+        if (QWidget *w = item->widget(); w && w != _notesSearch) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    _notesSearch->hide();
+    const auto add
+        = [this](ButtonKind kind, const QString &text, Glyph glyph, void (DesktopTopBar::*signal)()) {
+              auto *button = new LumenaryButton(kind, text, glyph, this);
+              connect(button, &QPushButton::clicked, this, signal);
+              _actionRow->addWidget(button);
+          };
+    switch (_mode) {
+    case TopMode::addReport:
+        add(ButtonKind::Ink, QStringLiteral("Add report"), Glyph::Add, &DesktopTopBar::addReport);
+        break;
+    case TopMode::records:
+        add(ButtonKind::Outline, QStringLiteral("Add visit"), Glyph::EventNote,
+            &DesktopTopBar::addRecordVisit);
+        add(ButtonKind::Ink, QStringLiteral("Add report"), Glyph::Add, &DesktopTopBar::addReport);
+        break;
+    case TopMode::health:
+        add(ButtonKind::Outline, QStringLiteral("Settings"), Glyph::Settings, &DesktopTopBar::openSettings);
+        break;
+    case TopMode::family:
+        add(ButtonKind::Ink, QStringLiteral("Add family member"), Glyph::Add,
+            &DesktopTopBar::addFamilyMember);
+        break;
+    case TopMode::careMedicine:
+        add(ButtonKind::Ink, QStringLiteral("Add medicine"), Glyph::Add, &DesktopTopBar::addMedicine);
+        break;
+    case TopMode::careReminder:
+        add(ButtonKind::Ink, QStringLiteral("Add reminder"), Glyph::Add, &DesktopTopBar::addReminder);
+        break;
+    case TopMode::careVisit:
+        add(ButtonKind::Ink, QStringLiteral("Add visit"), Glyph::Add, &DesktopTopBar::addVisit);
+        break;
+    case TopMode::careDoctor:
+        add(ButtonKind::Ink, QStringLiteral("Add doctor"), Glyph::Add, &DesktopTopBar::addDoctor);
+        break;
+    case TopMode::today:
+    case TopMode::habits:
+        add(ButtonKind::Filled, QStringLiteral("New habit"), Glyph::Add, &DesktopTopBar::newHabit);
+        break;
+    case TopMode::notes:
+        _actionRow->addWidget(_notesSearch);
+        _notesSearch->show();
+        add(ButtonKind::FilledInk, QStringLiteral("New note"), Glyph::Add, &DesktopTopBar::newNote);
+        break;
+    }
+}
+
+} // namespace corvane

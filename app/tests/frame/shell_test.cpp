@@ -1,0 +1,451 @@
+#include "data/local_store.h"
+#include "features/family/family_screen.h"
+#include "features/import/report_review_screen.h"
+#include "features/shell/desktop_shell.h"
+#include "features/shell/placeholder_page.h"
+#include "features/shell/sidebar.h"
+#include "features/tests/tests_screen.h"
+#include "platform/biometrics.h"
+#include "platform/clock.h"
+#include "platform/memory_secure_storage.h"
+#include "platform/preferences.h"
+#include "security/app_lock_controller.h"
+#include "support/store_fixture.h"
+#include "sync/lan_sync_service.h"
+#include "theme/bundled_fonts.h"
+#include "theme/lumenary_theme.h"
+#include "theme/theme_controller.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/navigator.h"
+#include "widgets/page_route.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+class CountingSync : public LanSyncService
+{
+public:
+    using LanSyncService::LanSyncService;
+    void scheduleSyncSoon() override { ++soonRequests; }
+    int soonRequests = 0;
+};
+
+QStringList actionTexts(const DesktopTopBar *bar)
+{
+    QStringList texts;
+    for (QWidget *w : bar->actions()) {
+        if (auto *button = qobject_cast<QPushButton *>(w))
+            texts.append(button->text());
+        else
+            texts.append(w->accessibleName());
+    }
+    return texts;
+}
+
+class ShellTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        registerBundledFonts();
+        applyLumenaryTheme(Brightness::light);
+        syncService = std::make_unique<CountingSync>(*store);
+        ann = addProfile(QStringLiteral("Ann"));
+        clock.setNow(QDateTime(QDate(2026, 1, 5), QTime(9, 30)));
+        makeShell();
+    }
+
+    void makeShell()
+    {
+        delete window;
+        window = new QWidget;
+        window->resize(1300, 860);
+        navigator = new Navigator(window);
+        navigator->setGeometry(window->rect());
+        shell = new DesktopShell(*store, lock, theme, *syncService, preferences, clock);
+        navigator->setHome(shell);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    void TearDown() override { delete window; }
+
+    // Records the operations the frame asks of the placeholder pages.
+    void watch(QWidget *page)
+    {
+        auto *placeholder = qobject_cast<PlaceholderPage *>(page);
+        ASSERT_NE(placeholder, nullptr);
+        QObject::connect(
+            placeholder, &PlaceholderPage::operationCalled, placeholder,
+            [this, placeholder](const QString &op) { calls.append(placeholder->name() + ':' + op); });
+    }
+
+    NavItem *item(const QString &label) const
+    {
+        for (NavItem *i : shell->sidebar()->items()) {
+            if (i->label() == label)
+                return i;
+        }
+        return nullptr;
+    }
+
+    void addPanel(const ProfileRecord &profile, const QString &title, const QDateTime &at,
+                  const QStringList &codes)
+    {
+        QList<ManualObservationInput> lines;
+        for (const QString &code : codes)
+            lines.append(line(code, QStringLiteral("1")));
+        store->addManualPanel(at, profile.id, title, lines);
+    }
+
+    static void settle() { QTest::qWait(0); }
+
+    QString prefsPath() const { return root.filePath(QStringLiteral("prefs.ini")); }
+
+    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
+    ThemeController theme { secureStorage };
+    UnsupportedBiometrics biometrics;
+    AppLockController lock { secureStorage, biometrics, clock };
+    std::unique_ptr<CountingSync> syncService;
+    ProfileRecord ann;
+    QWidget *window = nullptr;
+    Navigator *navigator = nullptr;
+    DesktopShell *shell = nullptr;
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(ShellTest, SidebarEntriesShowTheirPageTitleAndActions)
+{
+    const struct
+    {
+        const char *entry;
+        int page;
+        const char *title;
+        QStringList actions;
+    } cases[] = {
+        { "Home", 0, "Overview", { "Add report" } },
+        { "Today", 1, "Today", { "New habit" } },
+        { "Tests", 3, "Tests", { "Add report" } },
+        { "Records", 4, "Records", { "Add visit", "Add report" } },
+        { "Notes", 5, "Notes", { "Search notes", "New note" } },
+        { "Medicines", 6, "Medicines & schedule", { "Add medicine" } },
+        { "Habits", 7, "Habits", { "New habit" } },
+        { "Reminders", 8, "Reminders", { "Add reminder" } },
+        { "Visits", 9, "Visits", { "Add visit" } },
+        { "Doctors", 10, "Doctors", { "Add doctor" } },
+        { "Health profile", 11, "Health profile", { "Settings" } },
+    };
+    for (const auto &c : cases) {
+        NavItem *entry = item(QString::fromUtf8(c.entry));
+        ASSERT_NE(entry, nullptr) << c.entry;
+        QTest::mouseClick(entry, Qt::LeftButton);
+        EXPECT_EQ(shell->pageIndex(), c.page);
+        EXPECT_EQ(shell->currentPage(), shell->page(c.page));
+        EXPECT_EQ(shell->topBar()->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(actionTexts(shell->topBar()), c.actions) << c.entry;
+        for (NavItem *other : shell->sidebar()->items())
+            EXPECT_EQ(other->isSelected(), other == entry);
+    }
+    // The all-tests page has a title but no entry.
+    EXPECT_EQ(DesktopShell::pageTitle(2, false), QStringLiteral("All tests"));
+    EXPECT_EQ(DesktopShell::topModeFor(2, false), TopMode::addReport);
+}
+
+TEST_F(ShellTest, SelectingNotesTodayOrHabitsReloadsThatPageAfterTheFrame)
+{
+    for (const int index : { 1, 5, 7 })
+        watch(shell->page(index));
+    const struct
+    {
+        const char *entry;
+        QStringList expected;
+    } cases[] = {
+        { "Home", {} },
+        { "Notes", { "Notes:load" } },
+        { "Today", { "Today:load" } },
+        { "Habits", { "Habits:load" } },
+        { "Tests", {} },
+    };
+    for (const auto &c : cases) {
+        calls.clear();
+        item(QString::fromUtf8(c.entry))->click();
+        EXPECT_TRUE(calls.isEmpty()) << "reloaded before the frame ended";
+        settle();
+        EXPECT_EQ(calls, c.expected) << c.entry;
+    }
+}
+
+TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)
+{
+    watch(shell->page(1));
+    watch(shell->page(7));
+    watch(shell->page(4));
+    shell->refresh();
+    EXPECT_EQ(syncService->soonRequests, 1);
+    EXPECT_EQ(calls, QStringList { QStringLiteral("Records:rebuild") });
+    settle();
+    EXPECT_EQ(calls, (QStringList { "Records:rebuild", "Habits:load", "Today:load" }));
+
+    // A change of the sync status rebuilds the shell and its pages too.
+    calls.clear();
+    Q_EMIT syncService->changed();
+    EXPECT_EQ(calls, QStringList { QStringLiteral("Records:rebuild") });
+}
+
+TEST_F(ShellTest, FamilyModeReplacesThePagesAndReturnsToThePageShownBefore)
+{
+    const ProfileRecord bo = addProfile(QStringLiteral("bo"));
+    item(QStringLiteral("Visits"))->click();
+    const QPointer<QWidget> oldVisits = shell->page(9);
+
+    QTest::mouseClick(shell->sidebar()->profileSwitcher(), Qt::LeftButton);
+    ASSERT_TRUE(shell->familyMode());
+    EXPECT_TRUE(oldVisits.isNull());
+    EXPECT_EQ(shell->topBar()->title(), QStringLiteral("Family"));
+    EXPECT_EQ(shell->topBar()->subtitle(),
+              QStringLiteral("2 profiles on this device · tap a profile to switch"));
+    EXPECT_EQ(actionTexts(shell->topBar()), QStringList { QStringLiteral("Add family member") });
+    for (NavItem *entry : shell->sidebar()->items())
+        EXPECT_FALSE(entry->isSelected());
+
+    // The family page switches the profile, then runs its change callback.
+    auto *family = qobject_cast<FamilyScreen *>(shell->currentPage());
+    ASSERT_NE(family, nullptr);
+    store->switchProfile(bo.id);
+    family->onChanged();
+    EXPECT_FALSE(shell->familyMode());
+    EXPECT_EQ(shell->pageIndex(), 9);
+    EXPECT_NE(shell->page(9), nullptr);
+    EXPECT_EQ(syncService->soonRequests, 1);
+    EXPECT_EQ(shell->sidebar()->state().profileName, QStringLiteral("bo"));
+    EXPECT_EQ(shell->sidebar()->state().profileInitial, QStringLiteral("B"));
+
+    // Any entry leaves family mode too.
+    shell->openFamily();
+    item(QStringLiteral("Home"))->click();
+    EXPECT_FALSE(shell->familyMode());
+    EXPECT_EQ(shell->currentPage(), shell->page(0));
+}
+
+TEST_F(ShellTest, CollapsedSidebarIsRememberedAcrossRestarts)
+{
+    EXPECT_FALSE(preferences.containsKey(DesktopShell::sidebarPreferenceKey));
+    EXPECT_FALSE(shell->sidebarCollapsed());
+    EXPECT_EQ(shell->sidebar()->width(), Sidebar::expandedWidth);
+
+    item(QStringLiteral("Home"))->setFocus();
+    shell->toggleSidebar();
+    EXPECT_EQ(preferences.getBool(DesktopShell::sidebarPreferenceKey), true);
+
+    makeShell(); // a new run on the same preference file
+    EXPECT_TRUE(shell->sidebarCollapsed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->sidebar()->width() == Sidebar::collapsedWidth; }, 2000));
+    // The rail shows icons with their labels as tooltips, and no section labels.
+    for (NavItem *entry : shell->sidebar()->items()) {
+        EXPECT_EQ(entry->toolTip(), entry->label());
+        EXPECT_EQ(entry->accessibleName(), entry->label());
+    }
+    for (auto *label : shell->sidebar()->findChildren<QLabel *>()) {
+        if (label->text() == QLatin1String("LABS")
+            || label->text() == QLatin1String("Encrypted · on this device"))
+            EXPECT_FALSE(label->isVisible());
+    }
+
+    shell->toggleSidebar();
+    EXPECT_EQ(preferences.getBool(DesktopShell::sidebarPreferenceKey), false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->sidebar()->width() == Sidebar::expandedWidth; }, 2000));
+}
+
+TEST_F(ShellTest, SubtitlesFollowTheActiveProfilesData)
+{
+    const auto subtitleOf = [this](int page) {
+        shell->selectPage(page);
+        return shell->topBar()->subtitle();
+    };
+    EXPECT_EQ(subtitleOf(0), QStringLiteral("Add a report to start tracking"));
+    EXPECT_EQ(subtitleOf(3), QStringLiteral("0 parameters tracked for Ann · grouped by body system"));
+    EXPECT_EQ(subtitleOf(1), QStringLiteral("Monday, 5 January · Ann"));
+    EXPECT_EQ(subtitleOf(5), QStringLiteral("Things reports and prescriptions don’t say · Ann"));
+    EXPECT_EQ(subtitleOf(7), QStringLiteral("Habits for Ann · progress counted in days, never streaks"));
+
+    const QDateTime march(QDate(2024, 3, 1), QTime(8, 0));
+    const ProfileRecord bo = addProfile(QStringLiteral("Bo"));
+    addPanel(ann, QStringLiteral("Old"), march, { QStringLiteral("ldl") });
+    addPanel(ann, QStringLiteral("Lipid_Panel__2024"), march.addDays(3),
+             { QStringLiteral("ldl"), QStringLiteral("hdl") });
+    addPanel(bo, QStringLiteral("Other"), march.addDays(9), { QStringLiteral("tsh") });
+    EXPECT_EQ(subtitleOf(0), QStringLiteral("Latest report · Lipid Panel 2024 · 2 parameters tracked"));
+    EXPECT_EQ(subtitleOf(2), QStringLiteral("2 parameters tracked for Ann · grouped by body system"));
+    store->switchProfile(bo.id);
+    EXPECT_EQ(subtitleOf(0), QStringLiteral("Latest report · Other · 1 parameters tracked"));
+}
+
+TEST_F(ShellTest, WithoutAnyProfileTheShellNamesNobody)
+{
+    // Only a full wipe empties the profile list; a fresh store stands in for it.
+    QTemporaryDir emptyRoot;
+    ASSERT_TRUE(emptyRoot.isValid());
+    LocalStore empty(StoreEnvironment { .secureStorage = secureStorage,
+                                        .clock = clock,
+                                        .documentsDir = emptyRoot.path(),
+                                        .appSupportDir = emptyRoot.path(),
+                                        .attachmentTempDir = emptyRoot.filePath(QStringLiteral("tmp")) });
+    empty.open();
+    CountingSync emptySync(empty);
+    DesktopShell bare(empty, lock, theme, emptySync, preferences, clock);
+    const struct
+    {
+        int page;
+        QString subtitle;
+    } cases[] = {
+        { 1, "Monday, 5 January · Profile" },
+        { 2, "0 parameters tracked · grouped by body system" },
+        { 4, "Reports, doctor visits and documents" },
+        { 5, "Things reports and prescriptions don’t say" },
+        { 7, "Habits for you · progress counted in days, never streaks" },
+    };
+    for (const auto &c : cases) {
+        bare.selectPage(c.page);
+        EXPECT_EQ(bare.topBar()->subtitle(), c.subtitle) << c.page;
+    }
+    EXPECT_EQ(bare.sidebar()->state().profileName, QStringLiteral("Profile"));
+    EXPECT_EQ(bare.sidebar()->state().profileInitial, QStringLiteral("?"));
+
+    // A profile with an empty name shows "?" too.
+    const ProfileRecord blank
+        = store->createProfile({ .name = QString(), .relation = QStringLiteral("self") });
+    store->switchProfile(blank.id);
+    shell->rebuild();
+    EXPECT_EQ(shell->sidebar()->state().profileInitial, QStringLiteral("?"));
+    EXPECT_EQ(shell->sidebar()->profileSwitcher()->accessibleName(), QStringLiteral("Switch profile · "));
+}
+
+TEST_F(ShellTest, ChartOpenerFindsTheActiveProfilesCodeByCodeOrNameInAnyCase)
+{
+    const ProfileRecord bo = addProfile(QStringLiteral("Bo"));
+    const QDateTime at(QDate(2024, 3, 1), QTime(8, 0));
+    addPanel(bo, QStringLiteral("Bo's"), at, { QStringLiteral("Chol") });
+    addPanel(ann, QStringLiteral("Ann's"), at.addDays(1), { QStringLiteral("chol"), QStringLiteral("ldl") });
+    const struct
+    {
+        QString text;
+        QString code;
+    } cases[] = {
+        // Without a catalogue a reading's name is its code.
+        { "CHOL", "chol" },
+        { "ldl", "ldl" },
+        { "Ferritin", "Ferritin" },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DesktopShell::chartCodeFor(*store, c.text), c.code) << c.text.toStdString();
+        shell->openChart(c.text);
+        EXPECT_EQ(shell->pageIndex(), 3);
+        auto *tests = qobject_cast<TestsScreen *>(shell->currentPage());
+        ASSERT_NE(tests, nullptr);
+        EXPECT_EQ(tests->initialCode(), c.code);
+    }
+    store->switchProfile(bo.id);
+    EXPECT_EQ(DesktopShell::chartCodeFor(*store, QStringLiteral("chol")), QStringLiteral("Chol"));
+}
+
+TEST_F(ShellTest, NewHabitGoesToTheHabitsPageOnlyFromThere)
+{
+    watch(shell->page(1));
+    watch(shell->page(7));
+    shell->selectPage(7);
+    settle();
+    calls.clear();
+    Q_EMIT shell->topBar()->newHabit();
+    shell->selectPage(1);
+    settle();
+    calls.removeAll(QStringLiteral("Today:load"));
+    Q_EMIT shell->topBar()->newHabit();
+    EXPECT_EQ(calls, (QStringList { "Habits:promptAdd", "Today:promptAdd" }));
+}
+
+TEST_F(ShellTest, DoseWaitChipOpensTheRemindersTimerAlsoFromFamilyMode)
+{
+    shell->openFamily();
+    Q_EMIT shell->topBar()->openDoseWait();
+    EXPECT_FALSE(shell->familyMode());
+    EXPECT_EQ(shell->pageIndex(), DesktopShell::remindersPage);
+    watch(shell->page(DesktopShell::remindersPage));
+    settle();
+    EXPECT_EQ(calls, QStringList { QStringLiteral("Reminders:openTool:countdown") });
+}
+
+TEST_F(ShellTest, AddReportChooserOpensThePickedPageAndRefreshesWhenItCloses)
+{
+    const auto choose = [this](const QString &button) {
+        QTimer::singleShot(0, [this, button] {
+            Route *route = navigator->top();
+            ASSERT_NE(route, nullptr);
+            for (auto *b : route->findChildren<QAbstractButton *>()) {
+                if (b->text() == button)
+                    b->click();
+            }
+        });
+        Q_EMIT shell->topBar()->addReport();
+    };
+
+    choose(QStringLiteral("Cancel"));
+    settle();
+    EXPECT_TRUE(navigator->routes().isEmpty());
+    EXPECT_EQ(syncService->soonRequests, 0);
+
+    choose(QStringLiteral("Review PDF"));
+    auto *page = qobject_cast<PageRoute *>(navigator->top());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(qobject_cast<ReportReviewScreen *>(page->page()), nullptr);
+    EXPECT_EQ(syncService->soonRequests, 0);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(syncService->soonRequests, 1);
+}
+
+TEST_F(ShellTest, EveryControlIsReachableByKeyboardAndNamed)
+{
+    const auto check = [](QWidget *root, const char *where) {
+        int controls = 0;
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(root))
+                continue;
+            const bool clickable = qobject_cast<QAbstractButton *>(w) != nullptr;
+            if (!clickable && !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            ++controls;
+            EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << where << ": " << w->metaObject()->className();
+            QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(a11y, nullptr);
+            EXPECT_FALSE(a11y->text(QAccessible::Name).trimmed().isEmpty())
+                << where << ": unnamed " << w->metaObject()->className();
+        }
+        EXPECT_GT(controls, 0) << where;
+    };
+    for (const int page : { 0, 4, 5, 11 }) {
+        shell->selectPage(page);
+        check(shell, "expanded shell");
+    }
+    shell->toggleSidebar();
+    check(shell, "collapsed shell");
+    shell->openFamily();
+    check(shell, "family mode");
+
+    QTimer::singleShot(0, [&] {
+        check(navigator->top(), "add report chooser");
+        navigator->top()->dismiss();
+    });
+    shell->openAdd();
+}

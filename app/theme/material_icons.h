@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace corvane {
+
+// Code points of the Material icon font glyphs the app draws.
+enum class Glyph : char16_t {
+    Add = 0xe145,
+    ArrowDropDown = 0xe5c5,
+    CalendarToday = 0xe935,
+    Check = 0xe5ca,
+    CheckCircle = 0xe86c,
+    CheckCircleOutline = 0xe92d,
+    ChevronLeft = 0xe5cb,
+    ChevronRight = 0xe5cc,
+    Close = 0xe5cd,
+    Description = 0xe873,
+    DoubleArrowLeft = 0xeac3,
+    DoubleArrowRight = 0xeac9,
+    EventNote = 0xe616,
+    ExpandMore = 0xe5cf,
+    Favorite = 0xe87d,
+    FavoriteBorder = 0xe87e,
+    Home = 0xe88a,
+    HourglassEmpty = 0xe88b,
+    Info = 0xe88e,
+    Lock = 0xe897,
+    LockOutline = 0xe899,
+    MedicalServices = 0xf109,
+    Medication = 0xf033,
+    Notifications = 0xe7f4,
+    NotificationsNone = 0xe7f5,
+    Search = 0xe8b6,
+    Settings = 0xe8b8,
+    ShowChart = 0xe6e1,
+    StickyNote = 0xf1fc,
+    SwapHoriz = 0xe8d4,
+    Timer = 0xe425,
+    Today = 0xe8df,
+    UnfoldMore = 0xe5d7,
+};
+
+enum class GlyphStyle {
+    Filled,
+    // Drawn as the outline of the filled glyph, for icons the font has no
+    // outlined form of.
+    Outlined,
+};
+
+inline const QString kIconFamily = QStringLiteral("Material Icons");
+
+QPixmap renderGlyph(Glyph glyph, const QColor &color, int size, qreal devicePixelRatio = 1.0,
+                    GlyphStyle style = GlyphStyle::Filled);
+QIcon glyphIcon(Glyph glyph, const QColor &color, int size, GlyphStyle style = GlyphStyle::Filled);
+
+} // namespace corvane

@@ -1,0 +1,131 @@
+#include "widgets/buttons.h"
+
+#include <QEvent>
+
+namespace corvane {
+
+namespace {
+
+const char *kindName(ButtonKind kind)
+{
+    switch (kind) {
+    case ButtonKind::Ink:
+        return "ink";
+    case ButtonKind::Outline:
+        return "outline";
+    case ButtonKind::Filled:
+        return "filled";
+    case ButtonKind::FilledInk:
+        return "filledInk";
+    case ButtonKind::Outlined:
+        return "outlined";
+    case ButtonKind::Text:
+        return "text";
+    }
+    return "text";
+}
+
+QColor foreground(ButtonKind kind)
+{
+    switch (kind) {
+    case ButtonKind::Ink:
+    case ButtonKind::FilledInk:
+        return LumenaryColors::onInk();
+    case ButtonKind::Filled:
+        return LumenaryColors::onAccent();
+    case ButtonKind::Outline:
+    case ButtonKind::Outlined:
+        return LumenaryColors::ink();
+    case ButtonKind::Text:
+        return LumenaryColors::teal();
+    }
+    return LumenaryColors::ink();
+}
+
+bool isRestyle(const QEvent *event)
+{
+    return event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange;
+}
+
+} // namespace
+
+LumenaryButton::LumenaryButton(ButtonKind kind, const QString &text, std::optional<Glyph> glyph,
+                               QWidget *parent)
+    : QPushButton(text, parent)
+    , _kind(kind)
+    , _glyph(glyph)
+{
+    setProperty("kind", QString::fromLatin1(kindName(kind)));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
+    _renderIcon();
+}
+
+void LumenaryButton::_renderIcon()
+{
+    if (!_glyph)
+        return;
+    setIcon(glyphIcon(*_glyph, foreground(_kind), 18));
+    setIconSize(QSize(18, 18));
+}
+
+void LumenaryButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (isRestyle(event))
+        _renderIcon();
+}
+
+IconButton::IconButton(Glyph glyph, const QString &tooltip, int iconSize, LumenaryColors::Token tone,
+                       QWidget *parent)
+    : QToolButton(parent)
+    , _glyph(glyph)
+    , _iconSize(iconSize)
+    , _tone(tone)
+{
+    setProperty("kind", QStringLiteral("icon"));
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoRaise(true);
+    setIconSize(QSize(iconSize, iconSize));
+    _renderIcon();
+}
+
+void IconButton::setGlyph(Glyph glyph)
+{
+    _glyph = glyph;
+    _renderIcon();
+}
+
+void IconButton::setTone(LumenaryColors::Token tone)
+{
+    _tone = tone;
+    _renderIcon();
+}
+
+void IconButton::_renderIcon()
+{
+    setIcon(glyphIcon(_glyph, LumenaryColors::color(_tone), _iconSize));
+}
+
+void IconButton::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (isRestyle(event))
+        _renderIcon();
+}
+
+Chip::Chip(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    setProperty("kind", QStringLiteral("chip"));
+    setCheckable(true);
+    setAutoDefault(false);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+} // namespace corvane

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFrame>
+
+namespace corvane {
+
+// The kit's card: surface, corners 18, a hairline border.
+class Card : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit Card(QWidget *parent = nullptr);
+};
+
+// A 1-pixel line in the divider colour.
+class Divider : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit Divider(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);
+};
+
+} // namespace corvane

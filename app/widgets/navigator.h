@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+namespace corvane {
+
+class Navigator;
+
+// One layer on the navigator: a full page, a modal dialog or a bottom sheet.
+// Dialogs and sheets draw a barrier over what lies beneath; a click on it or
+// Escape dismisses them with no result. Keyboard focus stays inside the top
+// layer while it is open.
+class Route : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Page, Dialog, Sheet };
+
+    explicit Route(Kind kind, QWidget *parent = nullptr);
+    ~Route() override;
+
+    Kind kind() const { return _kind; }
+    bool isFinished() const { return _finished; }
+    void setBarrierDismissible(bool dismissible) { _barrierDismissible = dismissible; }
+
+    // Pushes the route on the navigator that holds the context (or, outside
+    // any navigator, over the context's window).
+    void open(QWidget *context);
+    // open(), then waits in a local event loop until the route finishes.
+    QVariant exec(QWidget *context);
+
+    // Closes the route with a result; an invalid QVariant means dismissed.
+    void finish(const QVariant &result = {});
+    void dismiss() { finish(); }
+
+    // The box that holds a dialog's or sheet's content; the route itself
+    // for a page.
+    QWidget *panel() const { return _panel; }
+
+Q_SIGNALS:
+    void finished(const QVariant &result);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent *event) override;
+
+    // Where the panel sits inside the route; dialogs and sheets override the
+    // default placement through their panel's size hints.
+    virtual QRect panelGeometry() const;
+
+private:
+    friend class Navigator;
+    void _layoutPanel();
+
+    Kind _kind;
+    QWidget *_panel;
+    bool _finished = false;
+    bool _barrierDismissible = true;
+    QPointer<QWidget> _focusBefore;
+};
+
+// The one stack of the main window: the home view at the bottom and every
+// page, dialog and sheet above it. Whatever covers the whole app (the lock)
+// sits above the navigator, so it covers the routes too.
+class Navigator : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    // Takes ownership; the previous home is deleted.
+    void setHome(QWidget *home);
+    QWidget *home() const { return _home; }
+
+    // Takes ownership and shows the route on top.
+    void push(Route *route);
+    QList<Route *> routes() const;
+    Route *top() const;
+
+    // The navigator that holds the widget, else the one in its window.
+    static Navigator *of(const QWidget *widget);
+
+    // Keeps floating children (snack bars) above the routes.
+    void raiseOverlays();
+
+Q_SIGNALS:
+    void routesChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+
+private:
+    QPointer<QWidget> _home;
+    QList<QPointer<Route>> _routes;
+};
+
+} // namespace corvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+
+#include <chrono>
+
+namespace corvane {
+
+// The floating message at the foot of the window. One at a time: a new
+// message replaces the one showing. It sits above the routes of the
+// navigator and beneath anything that covers the navigator.
+class SnackBar : public QLabel
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds defaultDuration { 4000 };
+
+    // Shows the text over the navigator that holds the context (or its window).
+    static SnackBar *show(QWidget *context, const QString &text,
+                          std::chrono::milliseconds duration = defaultDuration);
+
+    std::chrono::milliseconds duration() const { return std::chrono::milliseconds(_timer.interval()); }
+    bool isShowing() const { return _timer.isActive(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit SnackBar(QWidget *host);
+    void _place();
+
+    QTimer _timer;
+};
+
+} // namespace corvane
