@@ -1,13 +1,16 @@
 #pragma once
 
 #include "data/blob_vault.h"
+#include "data/care_store.h"
 #include "data/catalog_assets.h"
 #include "data/catalog_cache.h"
 #include "data/catalog_host.h"
 #include "data/catalog_queries.h"
 #include "data/database.h"
+#include "data/habits_notes_store.h"
 #include "data/lab_box_entry.h"
 #include "data/lab_text_matcher.h"
+#include "data/medical_store.h"
 #include "data/models.h"
 #include "data/secure_keys.h"
 #include "data/store_context.h"
@@ -58,6 +61,9 @@ struct NewProfile
 class LocalStore
     : public QObject
     , public BlobVaultMixin
+    , public MedicalStoreMixin
+    , public CareStoreMixin
+    , public HabitsNotesStoreMixin
     , public CatalogQueries
     , public LabTextMatcher
     , public LabBoxEntry
@@ -113,6 +119,11 @@ public:
     void recordVital(const QString &code, const QString &profileId, const QString &title, const QString &unit,
                      const QString &value);
 
+    // Removes every record of every profile and every attachment file,
+    // leaving the store open and empty; the keys and the device row stay.
+    // The lists are reloaded (and listeners notified) even when the
+    // attachment files cannot be removed; that failure is thrown afterwards.
+    void wipeEverything();
     // Replaces the catalogue with the hosted one when that is newer. The
     // catalogue is closed meanwhile, and stays closed when the file cannot be
     // opened again.
