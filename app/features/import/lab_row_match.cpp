@@ -1,5 +1,6 @@
 #include "lab_row_match.h"
 
+#include "alias_keys.h"
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
 #include "lab_parse_quality.h"
@@ -98,6 +99,18 @@ bool isPlaceholderUnit(const QString &trimmed)
             return true;
     }
     return false;
+}
+
+// A count per volume in any scale: per cubic millimetre or microlitre
+// ("/cumm", "lakh/cumm", "mill/cumm", "10^3/µL"), or per litre in powers of ten ("10^9/L").
+bool isCountPerVolume(const QString &unit)
+{
+    static const QRegularExpression perMicrolitre = ecmaRegex(QStringLiteral(
+        R"(^(?:x?10\^?[3-6³⁴⁵⁶]|k|thou(?:sand)?s?|lakhs?|lacs?|mill?(?:ion)?s?|cells)?)"
+        R"((?:(?:/|per)?(?:cumm|cu\.?mm|mm3|mm³)|(?:/|per)ul)$)"));
+    static const QRegularExpression perLitre = ecmaRegex(QStringLiteral(R"(^x?10\^?(?:9|12|⁹|¹²)/l$)"));
+    const QString key = unitAliasKey(unit);
+    return ecmaTest(perMicrolitre, key) || ecmaTest(perLitre, key);
 }
 
 QString firstUnitToken(const QString &text)
@@ -260,7 +273,11 @@ bool labUnitsCompatible(const QString &reportedUnit, const QString &canonicalUni
         return true;
     if ((setA.contains(b) && setB.contains(a)) || (setA.contains(a) && setB.contains(b)))
         return true;
-    return a.contains(b) || b.contains(a);
+    if (a.contains(b) || b.contains(a))
+        return true;
+    // Cell counts print in lakhs, millions or thousands per cubic millimetre
+    // as often as per microlitre; the value keeps the report's own scale.
+    return isCountPerVolume(r) && isCountPerVolume(canonicalUnit);
 }
 
 QString labUnitFold(const QString &unit)

@@ -164,6 +164,16 @@ TEST(LabRowMatch, UnitCompatibility)
         { QStringLiteral("Pg/dL"), QStringLiteral("µg/dL"), true },
         { QStringLiteral("–"), QStringLiteral("mg/dL"), true },
         { QStringLiteral("mg/dL"), QString(), true },
+        // Counts per volume in another scale.
+        { QStringLiteral("lakh/cumm"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("Lakhs / cumm"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("/cumm"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("cumm"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("mill/cumm"), QStringLiteral("10^6/µL"), true },
+        { QStringLiteral("x10^9/L"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("cells/µL"), QStringLiteral("10^6/µL"), true },
+        { QStringLiteral("mg/dL"), QStringLiteral("10^3/µL"), false },
+        { QStringLiteral("lakh/cumm"), QStringLiteral("g/dL"), false },
         { QStringLiteral("mmol/L"), QStringLiteral("mg/dL"), false },
         { QStringLiteral("ng/mL"), QStringLiteral("pg/mL"), false },
     };
