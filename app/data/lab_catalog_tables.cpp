@@ -64,6 +64,18 @@ void readWhatCanBeRead(Database &catalog, const QString &sql, Fn &&readRow)
     }
 }
 
+UnitAliasMap readUnitAliases(Database &catalog)
+{
+    UnitAliasMap aliases;
+    readWhatCanBeRead(catalog, kUnitAliasRows, [&aliases](const DbRow &row) {
+        const QString alias = trimmedText(row, QStringLiteral("alias_norm"));
+        const QString unit = trimmedText(row, QStringLiteral("unit_code"));
+        if (!alias.isEmpty() && !unit.isEmpty())
+            aliases.insert(alias, unit);
+    });
+    return aliases;
+}
+
 } // namespace
 
 LabTextCatalog readLabTextCatalog(Database &catalog)
@@ -91,6 +103,7 @@ LabTextCatalog readLabTextCatalog(Database &catalog)
         tables.keysLongestFirst.append(key);
     std::stable_sort(tables.keysLongestFirst.begin(), tables.keysLongestFirst.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    tables.unitAliases = readUnitAliases(catalog);
     return tables;
 }
 
@@ -118,12 +131,7 @@ MatchCatalog readMatchCatalog(Database &catalog)
                                    PhysicalLimit { row.real(QStringLiteral("low")), row.real(QStringLiteral("high")),
                                                    row.text(QStringLiteral("unit")) });
     });
-    readWhatCanBeRead(catalog, kUnitAliasRows, [&maps](const DbRow &row) {
-        const QString alias = trimmedText(row, QStringLiteral("alias_norm"));
-        const QString unit = trimmedText(row, QStringLiteral("unit_code"));
-        if (!alias.isEmpty() && !unit.isEmpty())
-            maps.unitAliases.insert(alias, unit);
-    });
+    maps.unitAliases = readUnitAliases(catalog);
     return maps;
 }
 

@@ -22,12 +22,15 @@ struct LabTextCatalog
     QStringList keysLongestFirst;
     QHash<QString, QString> names; // code -> name
     QHash<QString, QString> canonicalUnits; // code -> canonical unit, "" when none
+    // Printed unit (unitAliasKey form) -> the catalogue unit it stands for.
+    UnitAliasMap unitAliases;
 };
 
 // The alias index, names and units of the lab-text matcher: every stored
 // alias as it stands, then per parameter its short name, its code and its
 // name. Rows without a code, name or alias are passed over. Throws
-// DatabaseError when a table cannot be read.
+// DatabaseError when the aliases or parameters cannot be read; unit aliases
+// are read as far as they can be.
 LabTextCatalog readLabTextCatalog(Database &catalog);
 
 // The maps of the word-box matcher. Throws DatabaseError when the aliases or

@@ -182,6 +182,7 @@ private:
     std::optional<QString> _resolveCode(const QString &label, const QString &unit = QString());
     std::optional<QString> _resolveWithoutUnit(const QString &label);
     std::optional<QString> _pickByUnit(const QStringList &codes, const QString &unit) const;
+    std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
     void _addHit(const Hit &hit);
 
     const LabTextCatalog &_catalog;
@@ -430,6 +431,19 @@ std::optional<QString> TextMatchRun::_pickByUnit(const QStringList &codes, const
     return std::nullopt;
 }
 
+// The unit a hit is judged by: the printed one when it fits the test's
+// canonical unit, else the catalogue unit it is a spelling of ("gm%" is
+// g/dL) when that fits; none when neither does.
+std::optional<QString> TextMatchRun::_fittingUnit(const QString &unit, const QString &canonical) const
+{
+    if (unit.isEmpty() || canonical.isEmpty() || labUnitsCompatible(unit, canonical))
+        return unit;
+    const QString known = _catalog.unitAliases.value(unitAliasKey(unit));
+    if (!known.isEmpty() && labUnitsCompatible(known, canonical))
+        return known;
+    return std::nullopt;
+}
+
 // A total thyroid hormone printed with a free hormone's unit is the free one.
 QString refineThyroidCode(const QString &code, const QString &unit)
 {
@@ -449,9 +463,10 @@ void TextMatchRun::_addHit(const Hit &hit)
     // Refined first: a free hormone's unit never fits the total hormone.
     const QString code = refineThyroidCode(hit.code, hit.unit);
     const QString canonical = _catalog.canonicalUnits.value(code);
-    if (!hit.unit.isEmpty() && !canonical.isEmpty() && !labUnitsCompatible(hit.unit, canonical))
+    const std::optional<QString> fitting = _fittingUnit(hit.unit, canonical);
+    if (!fitting)
         return;
-    const int score = labHitScore(canonical, hit.high, hit.low, hit.sourceLine, hit.unit, hit.value);
+    const int score = labHitScore(canonical, hit.high, hit.low, hit.sourceLine, *fitting, hit.value);
     if (score < kLowestHitScore)
         return;
 

@@ -27,7 +27,7 @@ const QStringList kLabCatalog = {
     "('glucose fasting', 'glu_f'), ('glucosefasting', 'glu_f'), ('fasting blood sugar', 'glu_f'), "
     "('fastingbloodsugar', 'glu_f'), ('serum creatinine', 'creat'), ('serumcreatinine', 'creat'), "
     "('vitamin d', 'vitd'), ('vitamind', 'vitd'), ('tlc', 'wbc')",
-    "INSERT INTO unit_alias VALUES ('g/dl', 'g/dL'), ('mg/dl', 'mg/dL'), ('ng/ml', 'ng/mL'), "
+    "INSERT INTO unit_alias VALUES ('g/dl', 'g/dL'), ('gm%', 'g/dL'), ('mg/dl', 'mg/dL'), ('ng/ml', 'ng/mL'), "
     "('uiu/ml', '\u00b5IU/mL'), ('/cumm', '/\u00b5L')",
     "INSERT INTO physical_limit VALUES ('hb', 1, 25, 'g/dL'), ('glu_f', 10, 1500, 'mg/dL'), "
     "('creat', 0.05, 30, 'mg/dL'), ('tsh', 0, 150, '\u00b5IU/mL')",

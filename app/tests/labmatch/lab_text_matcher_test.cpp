@@ -44,6 +44,9 @@ TEST_F(LabTextMatcherTest, ReadsEachRowShape)
         // A label ending in a catalogue name reaches it; column titles name nothing.
         { "Plasma Glucose Fasting 92 mg/dL", { { "glu_f", "92", "mg/dL" } } },
         { lines({ "Result", "13.5", "g/dL" }), {} },
+        // A spelling the catalogue knows for the test's unit; a count in another scale.
+        { "Haemoglobin 13.5 gm%", { { "hb", "13.5", "gm%" } } },
+        { "Total Leucocyte Count 7200 /cumm 4000 - 11000", { { "wbc", "7200", "/cumm", 4000.0, 11000.0 } } },
         // A unit of another quantity, or a value that is a sample number, makes no line.
         { "Haemoglobin 13.5 mmol/L", {} },
         { "Haemoglobin 20240311 g/dL", {} },
