@@ -16,25 +16,37 @@ namespace {
 // Whole tables in the order they were written, so that equal keys and the
 // fuzzy tier's first finds come out the same on every run.
 const QString kAliasRows = QStringLiteral("SELECT alias_norm, parameter_code FROM parameter_alias ORDER BY rowid");
-const QString kParameterRows = QStringLiteral("SELECT * FROM parameter ORDER BY rowid");
+const QString kParameterRows
+    = QStringLiteral("SELECT code, name, short_name, canonical_unit FROM parameter ORDER BY rowid");
 const QString kLimitRows = QStringLiteral("SELECT parameter_code, low, high, unit FROM physical_limit ORDER BY rowid");
 const QString kUnitAliasRows = QStringLiteral("SELECT alias_norm, unit_code FROM unit_alias ORDER BY rowid");
 
-const QString kCode = QStringLiteral("code");
-const QString kName = QStringLiteral("name");
-const QString kShortName = QStringLiteral("short_name");
-const QString kCanonicalUnit = QStringLiteral("canonical_unit");
-
 // A text column, or none when it holds anything else.
-std::optional<QString> textOf(const DbRow &row, const QString &column)
+std::optional<QString> textOf(const Statement &row, int column)
 {
-    return row.kind(column) == DbRow::Kind::Text ? std::optional(row.text(column)) : std::nullopt;
+    return row.columnType(column) == Statement::Type::Text ? std::optional(row.columnText(column)) : std::nullopt;
+}
+
+// A text column that must be there.
+QString requiredText(const Statement &row, int column)
+{
+    if (row.columnType(column) != Statement::Type::Text)
+        throw RowError(row.columnName(column), QStringLiteral("is not a text"));
+    return row.columnText(column);
 }
 
 // A trimmed text column; null reads as empty, any other kind throws RowError.
-QString trimmedText(const DbRow &row, const QString &column)
+QString trimmedText(const Statement &row, int column)
 {
-    return trim(row.optionalText(column).value_or(QString()));
+    return row.isNull(column) ? QString() : trim(requiredText(row, column));
+}
+
+double requiredNumber(const Statement &row, int column)
+{
+    const Statement::Type type = row.columnType(column);
+    if (type != Statement::Type::Integer && type != Statement::Type::Real)
+        throw RowError(row.columnName(column), QStringLiteral("is not a number"));
+    return row.columnDouble(column);
 }
 
 void addTextAlias(LabTextCatalog &catalog, const QString &key, const QString &code)
@@ -51,14 +63,21 @@ void addBoxAlias(MatchCatalog &catalog, const QString &key, const QString &code)
     catalog.aliases[key].append(code);
 }
 
+template<typename Fn>
+void forEachRow(Database &catalog, const QString &sql, Fn &&readRow)
+{
+    Statement rows = catalog.prepare(sql);
+    while (rows.step())
+        readRow(rows);
+}
+
 // Reads rows one by one until a row or the table itself cannot be read; the
 // rows read before stay.
 template<typename Fn>
 void readWhatCanBeRead(Database &catalog, const QString &sql, Fn &&readRow)
 {
     try {
-        for (const DbRow &row : catalog.queryRows(sql))
-            readRow(row);
+        forEachRow(catalog, sql, readRow);
     } catch (const DatabaseError &) {
     } catch (const RowError &) {
     }
@@ -67,9 +86,9 @@ void readWhatCanBeRead(Database &catalog, const QString &sql, Fn &&readRow)
 UnitAliasMap readUnitAliases(Database &catalog)
 {
     UnitAliasMap aliases;
-    readWhatCanBeRead(catalog, kUnitAliasRows, [&aliases](const DbRow &row) {
-        const QString alias = trimmedText(row, QStringLiteral("alias_norm"));
-        const QString unit = trimmedText(row, QStringLiteral("unit_code"));
+    readWhatCanBeRead(catalog, kUnitAliasRows, [&aliases](const Statement &row) {
+        const QString alias = trimmedText(row, 0);
+        const QString unit = trimmedText(row, 1);
         if (!alias.isEmpty() && !unit.isEmpty())
             aliases.insert(alias, unit);
     });
@@ -81,23 +100,23 @@ UnitAliasMap readUnitAliases(Database &catalog)
 LabTextCatalog readLabTextCatalog(Database &catalog)
 {
     LabTextCatalog tables;
-    for (const DbRow &row : catalog.queryRows(kAliasRows)) {
-        const std::optional<QString> key = textOf(row, QStringLiteral("alias_norm"));
-        const std::optional<QString> code = textOf(row, QStringLiteral("parameter_code"));
+    forEachRow(catalog, kAliasRows, [&tables](const Statement &row) {
+        const std::optional<QString> key = textOf(row, 0);
+        const std::optional<QString> code = textOf(row, 1);
         if (key && code)
             addTextAlias(tables, *key, *code);
-    }
-    for (const DbRow &row : catalog.queryRows(kParameterRows)) {
-        const std::optional<QString> code = textOf(row, kCode);
-        const std::optional<QString> name = textOf(row, kName);
+    });
+    forEachRow(catalog, kParameterRows, [&tables](const Statement &row) {
+        const std::optional<QString> code = textOf(row, 0);
+        const std::optional<QString> name = textOf(row, 1);
         if (!code || !name)
-            continue;
+            return;
         tables.names.insert(*code, *name);
-        tables.canonicalUnits.insert(*code, textOf(row, kCanonicalUnit).value_or(QString()));
-        addTextAlias(tables, compactAliasKey(textOf(row, kShortName).value_or(QString())), *code);
+        tables.canonicalUnits.insert(*code, textOf(row, 3).value_or(QString()));
+        addTextAlias(tables, compactAliasKey(textOf(row, 2).value_or(QString())), *code);
         addTextAlias(tables, *code, *code);
         addTextAlias(tables, compactAliasKey(*name), *code);
-    }
+    });
     tables.keysLongestFirst.reserve(tables.aliases.size());
     for (const auto &[key, codes] : tables.aliases)
         tables.keysLongestFirst.append(key);
@@ -110,26 +129,26 @@ LabTextCatalog readLabTextCatalog(Database &catalog)
 MatchCatalog readMatchCatalog(Database &catalog)
 {
     MatchCatalog maps;
-    for (const DbRow &row : catalog.queryRows(kAliasRows)) {
-        const QString key = trimmedText(row, QStringLiteral("alias_norm"));
-        const QString code = trimmedText(row, QStringLiteral("parameter_code"));
+    forEachRow(catalog, kAliasRows, [&maps](const Statement &row) {
+        const QString key = trimmedText(row, 0);
+        const QString code = trimmedText(row, 1);
         if (key.size() >= 2 && !code.isEmpty())
             addBoxAlias(maps, key, code);
-    }
-    for (const DbRow &row : catalog.queryRows(kParameterRows)) {
-        const QString code = row.text(kCode);
-        const QString name = row.text(kName);
+    });
+    forEachRow(catalog, kParameterRows, [&maps](const Statement &row) {
+        const QString code = requiredText(row, 0);
+        const QString name = requiredText(row, 1);
         maps.names.insert(code, name);
-        maps.canonicalUnits.insert(code, row.optionalText(kCanonicalUnit).value_or(QString()));
+        maps.canonicalUnits.insert(code, textOf(row, 3).value_or(QString()));
         const QString folded = compactAliasKey(name);
         if (folded.size() >= 2)
             addBoxAlias(maps, folded, code);
         addBoxAlias(maps, code, code);
-    }
-    readWhatCanBeRead(catalog, kLimitRows, [&maps](const DbRow &row) {
-        maps.physicalLimits.insert(row.text(QStringLiteral("parameter_code")),
-                                   PhysicalLimit { row.real(QStringLiteral("low")), row.real(QStringLiteral("high")),
-                                                   row.text(QStringLiteral("unit")) });
+    });
+    readWhatCanBeRead(catalog, kLimitRows, [&maps](const Statement &row) {
+        maps.physicalLimits.insert(requiredText(row, 0),
+                                   PhysicalLimit { requiredNumber(row, 1), requiredNumber(row, 2),
+                                                   requiredText(row, 3) });
     });
     maps.unitAliases = readUnitAliases(catalog);
     return maps;
