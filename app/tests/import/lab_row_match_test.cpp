@@ -89,10 +89,10 @@ TEST(LabRowMatch, FlagLetterFollowedByALetterOrSlashStartsTheUnit)
 {
     const Matcher sameLine = matchSameLineLabRow;
     const Matcher dotted = matchDottedLabRow;
-    const auto row = [](const char *label, const char *value, const char *unit, std::optional<double> low = {},
-                        std::optional<double> high = {}) {
-        return SameLineLabMatch { QString::fromUtf8(label), QString::fromUtf8(value), QString::fromUtf8(unit), low,
-                                  high };
+    const auto row = [](const char *label, const char *value, const char *unit,
+                        std::optional<double> low = {}, std::optional<double> high = {}) {
+        return SameLineLabMatch { QString::fromUtf8(label), QString::fromUtf8(value), QString::fromUtf8(unit),
+                                  low, high };
     };
     const struct
     {
@@ -100,16 +100,22 @@ TEST(LabRowMatch, FlagLetterFollowedByALetterOrSlashStartsTheUnit)
         QString line;
         std::optional<SameLineLabMatch> expected;
     } cases[] = {
-        { sameLine, QStringLiteral("Platelet Count 2.5 lakh/cumm"), row("Platelet Count", "2.5", "lakh/cumm") },
+        { sameLine, QStringLiteral("Platelet Count 2.5 lakh/cumm"),
+          row("Platelet Count", "2.5", "lakh/cumm") },
         { sameLine, QStringLiteral("Platelet Count 2.5 Lakhs/cumm 1.5 - 4.5"),
           row("Platelet Count", "2.5", "Lakhs/cumm", 1.5, 4.5) },
-        { sameLine, QStringLiteral("Platelet Count 1.2 L lakh/cumm"), row("Platelet Count", "1.2", "lakh/cumm") },
-        { sameLine, QStringLiteral("Platelet Count 1.2 L* lac/cumm"), row("Platelet Count", "1.2", "lac/cumm") },
-        { sameLine, QStringLiteral("Haematocrit 0.45 L/L 0.40 - 0.50"), row("Haematocrit", "0.45", "L/L", 0.40, 0.50) },
+        { sameLine, QStringLiteral("Platelet Count 1.2 L lakh/cumm"),
+          row("Platelet Count", "1.2", "lakh/cumm") },
+        { sameLine, QStringLiteral("Platelet Count 1.2 L* lac/cumm"),
+          row("Platelet Count", "1.2", "lac/cumm") },
+        { sameLine, QStringLiteral("Haematocrit 0.45 L/L 0.40 - 0.50"),
+          row("Haematocrit", "0.45", "L/L", 0.40, 0.50) },
         { sameLine, QStringLiteral("Haemoglobin 18.1 H"), row("Haemoglobin", "18.1", "") },
         { sameLine, QStringLiteral("Haemoglobin 18.1 H* g/dL"), row("Haemoglobin", "18.1", "g/dL") },
-        { dotted, QStringLiteral("Platelet Count ..... 2.5 lakh/cumm"), row("Platelet Count", "2.5", "lakh/cumm") },
-        { dotted, QStringLiteral("Platelet Count ..... 1.2 L lakh/cumm"), row("Platelet Count", "1.2", "lakh/cumm") },
+        { dotted, QStringLiteral("Platelet Count ..... 2.5 lakh/cumm"),
+          row("Platelet Count", "2.5", "lakh/cumm") },
+        { dotted, QStringLiteral("Platelet Count ..... 1.2 L lakh/cumm"),
+          row("Platelet Count", "1.2", "lakh/cumm") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.matcher(c.line), c.expected) << c.line.toStdString();
