@@ -27,6 +27,7 @@ struct StoreEnvironment
     QString documentsDir; // user.db, the catalogue, blobs/
     QString appSupportDir; // key files of an older layout
     QString attachmentTempDir; // private (0700) folder for opened attachments
+    QString assetsDir {}; // the shipped catalog.db and drugs.json
 };
 
 // The arguments of a new profile. Nothing is trimmed or checked.
