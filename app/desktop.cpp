@@ -1,10 +1,8 @@
 #include "desktop.h"
 
 #include "error_report.h"
-#include "state_error.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -17,24 +15,21 @@ namespace {
 
 constexpr std::array<int, 3> kNudgeWaitsMs = { 16, 120, 400 };
 
-void nudgeAfterWait(const QPointer<QWidget> &window, std::size_t pass)
+void nudgeAfterWait(QWidget &window, const WindowResize &resize, std::size_t pass)
 {
     if (pass >= kNudgeWaitsMs.size())
         return;
-    // Timed on the application, so a window that is gone by then is
-    // noticed instead of the timer going quietly with it.
-    QTimer::singleShot(kNudgeWaitsMs[pass], QCoreApplication::instance(), [window, pass] {
+    // Timed on the window: a window that is gone needs no nudge.
+    QTimer::singleShot(kNudgeWaitsMs[pass], &window, [&window, resize, pass] {
         try {
-            if (!window)
-                throw StateError(QStringLiteral("The window no longer exists."));
-            const QSize size = window->size();
-            window->resize(size + QSize(1, 1));
-            window->resize(size);
+            const QSize size = window.size();
+            resize(window, size + QSize(1, 1));
+            resize(window, size);
         } catch (...) {
             logErrorReport(QStringLiteral("Corvane: Windows surface nudge failed: "), reportCurrentException());
             return;
         }
-        nudgeAfterWait(window, pass + 1);
+        nudgeAfterWait(window, resize, pass + 1);
     });
 }
 
@@ -71,9 +66,10 @@ void showDesktopWindow(QWidget &window)
     window.activateWindow();
 }
 
-void nudgeWindowsSurface(QWidget &window)
+void nudgeWindowsSurface(QWidget &window, const WindowResize &resize)
 {
-    nudgeAfterWait(QPointer<QWidget>(&window), 0);
+    nudgeAfterWait(window, resize ? resize : WindowResize([](QWidget &w, const QSize &size) { w.resize(size); }),
+                   0);
 }
 
 } // namespace corvane

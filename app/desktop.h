@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QSize;
 class QWidget;
 
 namespace corvane {
@@ -17,9 +20,13 @@ int lumenaryDialogWidth(const QWidget *context, int requested);
 // Shows the window, then gives it the keyboard focus.
 void showDesktopWindow(QWidget &window);
 
+// Sets a window's size; the window's own resize unless another is given.
+using WindowResize = std::function<void(QWidget &window, const QSize &size)>;
+
 // Forces a repaint of a surface that came up blank: after waits of 16, 120
 // and 400 ms the window grows by one pixel each way and goes back to its
-// size. A failed pass is logged and ends the nudges.
-void nudgeWindowsSurface(QWidget &window);
+// size. A pass that fails is logged and ends the nudges; a window that is
+// gone ends them quietly.
+void nudgeWindowsSurface(QWidget &window, const WindowResize &resize = {});
 
 } // namespace corvane

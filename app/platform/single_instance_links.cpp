@@ -108,7 +108,7 @@ void SingleInstanceLinks::_accept()
         auto finish = [this, socket, limit] {
             const bool inTime = limit->isActive();
             limit->stop();
-            const QByteArray message = socket->readAll();
+            const QByteArray message = socket->isOpen() ? socket->readAll() : QByteArray();
             socket->deleteLater();
             Q_EMIT activationRequested();
             if (!inTime || message.size() > kMaxMessageBytes)
@@ -116,6 +116,13 @@ void SingleInstanceLinks::_accept()
             if (const auto link = acceptedLink(QString::fromUtf8(message).trimmed()))
                 Q_EMIT linkReceived(*link);
         };
+        // An over-long message is cut off at once, as one that overruns its time.
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, limit] {
+            if (socket->bytesAvailable() > kMaxMessageBytes) {
+                limit->stop();
+                socket->abort();
+            }
+        });
         if (socket->state() == QLocalSocket::UnconnectedState)
             finish();
         else
