@@ -35,6 +35,7 @@ LumenaryApp::LumenaryApp(LocalStore &store, AppLockController &lock, ThemeContro
     , _navigator(new Navigator)
     , _gate(new LockGate(lock, _navigator, this))
     , _applicationState(QGuiApplication::applicationState())
+    , _wasActive(_applicationState == Qt::ApplicationActive)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -127,8 +128,10 @@ void LumenaryApp::_applyTheme(Brightness brightness)
 
 void LumenaryApp::_onApplicationStateChanged(Qt::ApplicationState state)
 {
-    const bool resumed = state == Qt::ApplicationActive && _applicationState != Qt::ApplicationActive;
+    // The first activation is the start, which has synced already.
+    const bool resumed = state == Qt::ApplicationActive && _wasActive && _applicationState != Qt::ApplicationActive;
     _applicationState = state;
+    _wasActive = _wasActive || state == Qt::ApplicationActive;
     if (resumed)
         _sync.syncQuietly();
 }

@@ -72,6 +72,7 @@ private:
     bool _themed = false;
     bool _firstFrameSeen = false;
     Qt::ApplicationState _applicationState;
+    bool _wasActive;
 };
 
 } // namespace corvane

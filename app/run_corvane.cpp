@@ -82,7 +82,7 @@ int runCorvane(QApplication &app)
         .documentsDir = writableFolder(QStandardPaths::DocumentsLocation, QStringLiteral("Corvane")),
         .appSupportDir = writableFolder(QStandardPaths::AppDataLocation),
         .attachmentTempDir = attachmentTempDir,
-        .assetsDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets")),
+        .catalogAssets = CatalogAssets::besideExecutable(),
     });
 
     // Declared after the start-up, so the window and the root in it go first.

@@ -77,7 +77,7 @@ void Startup::_boot()
             .documentsDir = _env.documentsDir,
             .appSupportDir = _env.appSupportDir,
             .attachmentTempDir = _env.attachmentTempDir,
-            .assetsDir = _env.assetsDir,
+            .catalogAssets = _env.catalogAssets,
         });
         _store = std::move(store);
         _store->open();
@@ -110,6 +110,21 @@ void Startup::_boot()
 
 void Startup::_rearmAlerts()
 {
+    QList<ReminderRecord> reminders;
+    for (const ProfileRecord &profile : _store->profiles())
+        reminders += _store->rollForwardRecurring(profile.id);
+    const QList<MedicationScheduleInfo> schedules = _store->listAllMedicationSchedules();
+    const QList<DbRow> habits = _store->listAllHabits();
+
+    const bool habitAlertOn = std::any_of(habits.cbegin(), habits.cend(), [](const DbRow &habit) {
+        return habit.value(QStringLiteral("reminder_enabled")) == QVariant(1);
+    });
+    if (!reminders.isEmpty() || !schedules.isEmpty() || habitAlertOn)
+        _env.notifications.ensurePermission();
+
+    _env.notifications.rescheduleAll(reminders);
+    _env.notifications.rescheduleAllDoses(schedules);
+    _env.notifications.rescheduleAllHabits(habits);
 }
 
 void Startup::_onDoseAction(const QString &action, const QString &medicationId, const QString &time)
@@ -117,8 +132,11 @@ void Startup::_onDoseAction(const QString &action, const QString &medicationId, 
     // Called from the alert layer: nothing may escape, and nothing is logged.
     try {
         const QDateTime slot = doseSlotTime(_env.platform.clock.now(), time);
-        Q_UNUSED(slot)
-        if (action == QLatin1String("snooze15")) {
+        if (action == QLatin1String("taken")) {
+            _store->logMedicationTaken(_store->activeProfileId(), medicationId, slot);
+        } else if (action == QLatin1String("skip")) {
+            _store->logMedicationSkipped(_store->activeProfileId(), medicationId, slot);
+        } else if (action == QLatin1String("snooze15")) {
             _env.notifications.snoozeDoseInMinutes(medicationId, time);
         }
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/catalog_assets.h"
 #include "data/corvane_database.h"
 #include "error_report.h"
 #include "lumenary_app.h"
@@ -36,7 +37,7 @@ struct StartupEnvironment
     QString documentsDir {};
     QString appSupportDir {};
     QString attachmentTempDir {};
-    QString assetsDir {}; // the shipped catalogue and medicine library
+    CatalogAssets catalogAssets {}; // the shipped catalogue and medicine library
     std::function<void()> initDatabase = initCorvaneDatabase;
     std::function<std::unique_ptr<LanSyncService>(LocalStore &)> makeSync = defaultSync;
 

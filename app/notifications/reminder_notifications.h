@@ -1,5 +1,9 @@
 #pragma once
 
+#include "data/care_records.h"
+#include "data/db_row.h"
+#include "data/medical_models.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,6 +26,9 @@ public:
     virtual void init() { }
     // True when alerts may be shown.
     virtual bool ensurePermission() { return false; }
+    virtual void rescheduleAll(const QList<ReminderRecord> &reminders) { }
+    virtual void rescheduleAllDoses(const QList<MedicationScheduleInfo> &schedules) { }
+    virtual void rescheduleAllHabits(const QList<DbRow> &habits) { }
     // Re-arms the dose's alert 15 minutes from now.
     virtual void snoozeDoseInMinutes(const QString &medicationId, const QString &time) { }
 

@@ -118,9 +118,10 @@ void SingleInstanceLinks::_accept()
         };
         // An over-long message is cut off at once, as one that overruns its time.
         connect(socket, &QLocalSocket::readyRead, socket, [socket, limit] {
-            if (socket->bytesAvailable() > kMaxMessageBytes) {
+            if (socket->bytesAvailable() > kMaxMessageBytes && limit->isActive()) {
                 limit->stop();
-                socket->abort();
+                // Not from inside the socket's own read.
+                QMetaObject::invokeMethod(socket, &QLocalSocket::disconnectFromServer, Qt::QueuedConnection);
             }
         });
         if (socket->state() == QLocalSocket::UnconnectedState)

@@ -150,6 +150,8 @@ TEST_F(LumenaryAppTest, ThemeFollowsTheChosenModeAndTheSystemWhenAskedTo)
 TEST_F(LumenaryAppTest, RestartsAutoSyncSyncsQuietlyOnResumeAndStopsWhenGone)
 {
     makeRoot();
+    // The window becoming active at the start is no resume.
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(log.steps, QStringList({ "sync.startAutoSync", "sync.syncQuietly" }));
     EXPECT_TRUE(sync->autoSyncActive());
 

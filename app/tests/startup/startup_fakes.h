@@ -108,6 +108,18 @@ public:
         _log.step(QStringLiteral("notifications.ensurePermission"));
         return true;
     }
+    void rescheduleAll(const QList<ReminderRecord> &reminders) override
+    {
+        _log.step(QStringLiteral("notifications.rescheduleAll:%1").arg(reminders.size()));
+    }
+    void rescheduleAllDoses(const QList<MedicationScheduleInfo> &schedules) override
+    {
+        _log.step(QStringLiteral("notifications.rescheduleAllDoses:%1").arg(schedules.size()));
+    }
+    void rescheduleAllHabits(const QList<DbRow> &habits) override
+    {
+        _log.step(QStringLiteral("notifications.rescheduleAllHabits:%1").arg(habits.size()));
+    }
     void snoozeDoseInMinutes(const QString &medicationId, const QString &time) override
     {
         _log.step(QStringLiteral("notifications.snooze:") + medicationId + QLatin1Char('@') + time);

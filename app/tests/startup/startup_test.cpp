@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "startup.h"
 #include "startup_fakes.h"
+#include "support/catalog_file.h"
 #include "support/debug_capture.h"
 #include "theme/system_brightness.h"
 #include "widgets/navigator.h"
@@ -31,6 +32,7 @@ protected:
     StartupTest()
     {
         QDir().mkpath(documentsDir());
+        writeCatalogFile(root.filePath(QStringLiteral("catalog.db")), QStringLiteral("1"));
         log.observe = [this] {
             if (window && window->isVisible())
                 shownDuringBoot = true;
@@ -43,7 +45,37 @@ protected:
         startup.reset();
     }
 
-    QString documentsDir() const { return root.filePath(QStringLiteral("documents")); }
+    QString documentsDir() const { return root.filePath(QStringLiteral("documents") + vault); }
+
+    StoreEnvironment storeEnvironment(const StartupEnvironment &startup)
+    {
+        return { .secureStorage = startup.secureStorage,
+                 .clock = startup.platform.clock,
+                 .documentsDir = startup.documentsDir,
+                 .appSupportDir = startup.appSupportDir,
+                 .attachmentTempDir = startup.attachmentTempDir,
+                 .catalogAssets = startup.catalogAssets };
+    }
+
+    // Writes into the vault through a store of its own before start-up opens it.
+    void seed(const std::function<void(LocalStore &)> &write)
+    {
+        QDir().mkpath(documentsDir());
+        {
+            LocalStore store(storeEnvironment(environment()));
+            store.open();
+            write(store);
+        }
+        log.steps.clear();
+    }
+
+    // The steps from the alert block on, up to the root.
+    QStringList alertSteps() const
+    {
+        const qsizetype from = log.steps.indexOf(QStringLiteral("doseWait.load")) + 1;
+        const qsizetype to = log.steps.lastIndexOf(QStringLiteral("sync.startAutoSync"));
+        return log.steps.mid(from, to - from);
+    }
 
     StartupEnvironment environment()
     {
@@ -59,6 +91,7 @@ protected:
             .documentsDir = documentsDir(),
             .appSupportDir = root.filePath(QStringLiteral("support")),
             .attachmentTempDir = root.filePath(QStringLiteral("opened")),
+            .catalogAssets = { root.filePath(QStringLiteral("catalog.db")), root.filePath(QStringLiteral("drugs.json")) },
             .initDatabase =
                 [this] {
                     log.step(QStringLiteral("initDatabase"));
@@ -95,6 +128,7 @@ protected:
     std::unique_ptr<Startup> startup;
     std::unique_ptr<QMainWindow> window;
     bool shownDuringBoot = false;
+    QString vault; // a fresh vault per case of a table
 };
 
 TEST_F(StartupTest, RunsEveryStepInOrderWithTheWindowHiddenThenShowsTheRoot)
@@ -104,6 +138,9 @@ TEST_F(StartupTest, RunsEveryStepInOrderWithTheWindowHiddenThenShowsTheRoot)
     EXPECT_EQ(log.steps,
               QStringList({ "initDatabase", "store.open", "lock.load", "theme.load", "sync.init",
                             "sync.startAutoSync", "sync.syncQuietly", "notifications.init", "doseWait.load",
+                            // nothing to alert about: no permission asked, every list re-armed
+                            "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0",
+                            "notifications.rescheduleAllHabits:0",
                             // the root restarts the automatic sync
                             "sync.startAutoSync", "sync.syncQuietly" }));
     EXPECT_FALSE(shownDuringBoot);
@@ -206,6 +243,140 @@ TEST_F(StartupTest, AVaultThatTheStoredKeyDoesNotOpenFailsWithoutShowingAKey)
         EXPECT_FALSE(shown.contains(QStringLiteral("PRAGMA"), Qt::CaseInsensitive));
     }
     EXPECT_FALSE(startup->bootError()->error.isEmpty());
+}
+
+TEST_F(StartupTest, AlertsAreReArmedForEveryProfileAndPermissionAskedOnlyWhenSomethingAlerts)
+{
+    const QDateTime now = clock.now();
+    struct Case
+    {
+        QString name;
+        std::function<void(LocalStore &)> write;
+        QStringList steps;
+    };
+    const auto habit = [](bool reminderEnabled) {
+        return [reminderEnabled](LocalStore &store) {
+            const QString ann = store.createProfile({ .name = "Ann", .relation = "self" }).id;
+            store.addHabit(ann, { .title = "Walk", .kind = "yes_no", .daysMask = "1111111",
+                                  .reminderEnabled = reminderEnabled, .reminderHm = "08:00" });
+        };
+    };
+    const QList<Case> cases = {
+        { "habit with its alert off", habit(false),
+          { "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0",
+            "notifications.rescheduleAllHabits:1" } },
+        { "habit with its alert on", habit(true),
+          { "notifications.ensurePermission", "notifications.rescheduleAll:0",
+            "notifications.rescheduleAllDoses:0", "notifications.rescheduleAllHabits:1" } },
+        { "a reminder of each of two profiles",
+          [now](LocalStore &store) {
+              for (const QString name : { "Ann", "Ben" }) {
+                  const QString id = store.createProfile({ .name = name, .relation = "self" }).id;
+                  store.addReminder(id, "custom", "Check-up", now.addDays(-10), std::nullopt,
+                                    QStringLiteral("FREQ=WEEKLY"));
+              }
+          },
+          { "notifications.ensurePermission", "notifications.rescheduleAll:2",
+            "notifications.rescheduleAllDoses:0", "notifications.rescheduleAllHabits:0" } },
+        { "a dose schedule",
+          [](LocalStore &store) {
+              const QString ann = store.createProfile({ .name = "Ann", .relation = "self" }).id;
+              const QString med = store.addMedication(ann, { .name = "Metformin", .kind = "tablet" });
+              store.addMedicationSchedule(med, { "08:00", "20:00" });
+          },
+          { "notifications.ensurePermission", "notifications.rescheduleAll:0",
+            "notifications.rescheduleAllDoses:1", "notifications.rescheduleAllHabits:0" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        window.reset();
+        startup.reset();
+        vault = c.name;
+        seed(c.write);
+
+        run();
+
+        ASSERT_TRUE(startup->succeeded());
+        EXPECT_EQ(alertSteps(), c.steps);
+        // Recurring reminders were moved past now before they were re-armed.
+        for (const ProfileRecord &profile : startup->store()->profiles()) {
+            for (const ReminderRecord &reminder : startup->store()->listReminders(profile.id))
+                EXPECT_GT(reminder.dueAt, now);
+        }
+    }
+}
+
+TEST_F(StartupTest, AFailureWhileReArmingAlertsIsLoggedAndTheAppStarts)
+{
+    log.failing = QStringLiteral("notifications.rescheduleAllDoses:0");
+
+    run();
+
+    const QString prefix = QStringLiteral("Corvane: failed to reschedule alerts: ");
+    EXPECT_EQ(capture.linesWith({ prefix }),
+              QStringList { prefix + "notifications.rescheduleAllDoses:0 broke\ncorvane::StateError" });
+    EXPECT_EQ(alertSteps(), QStringList({ "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0" }));
+    EXPECT_TRUE(startup->succeeded());
+    EXPECT_NE(qobject_cast<LumenaryApp *>(window->centralWidget()), nullptr);
+    EXPECT_TRUE(capture.linesWith({ kBootFailed }).isEmpty());
+}
+
+TEST_F(StartupTest, DoseActionsMarkTodaysSlotSnoozeOrDoNothing)
+{
+    QString ann;
+    QString med;
+    seed([&](LocalStore &store) {
+        ann = store.createProfile({ .name = "Ann", .relation = "self" }).id;
+        med = store.addMedication(ann, { .name = "Metformin", .kind = "tablet" });
+    });
+    run();
+    ASSERT_TRUE(startup->succeeded());
+    const QDate today = clock.now().date();
+
+    struct Case
+    {
+        QString action;
+        QString time;
+        std::optional<QString> status; // of the mark written, if any
+        QTime slot;
+        QString step; // what the alert layer was asked, if anything
+    };
+    const QList<Case> cases = {
+        { "taken", "21:30", "taken", QTime(21, 30), {} },
+        { "taken", "8", "taken", QTime(8, 0), {} },
+        { "skip", "x:15", "skipped", QTime(0, 15), {} },
+        { "skip", "7:x", "skipped", QTime(7, 0), {} },
+        { "snooze15", "08:00", std::nullopt, {}, "notifications.snooze:" + med + "@08:00" },
+        { "Taken", "08:00", std::nullopt, {}, {} },
+        { "later", "08:00", std::nullopt, {}, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(c.action + " " + c.time).toStdString());
+        startup->store()->db().execute(QStringLiteral("DELETE FROM medication_log"));
+        log.steps.clear();
+        DebugCapture lines;
+
+        notifications.onDoseAction(c.action, med, c.time);
+
+        const QList<DbRow> marks = startup->store()->db().queryRows(
+            QStringLiteral("SELECT status, scheduled_for, acted_by_profile_id FROM medication_log"));
+        if (c.status) {
+            ASSERT_EQ(marks.size(), 1);
+            EXPECT_EQ(marks.first().text("status"), *c.status);
+            EXPECT_EQ(marks.first().integer("scheduled_for"), QDateTime(today, c.slot).toMSecsSinceEpoch());
+            EXPECT_EQ(marks.first().text("acted_by_profile_id"), ann);
+        } else {
+            EXPECT_TRUE(marks.isEmpty());
+        }
+        EXPECT_EQ(log.steps, c.step.isEmpty() ? QStringList() : QStringList { c.step });
+        EXPECT_TRUE(lines.lines().isEmpty());
+    }
+
+    // A failure inside the handler goes nowhere.
+    log.failing = "notifications.snooze:" + med + "@08:00";
+    DebugCapture lines;
+    notifications.onDoseAction(QStringLiteral("snooze15"), med, QStringLiteral("08:00"));
+    EXPECT_TRUE(lines.lines().isEmpty());
 }
 
 } // namespace
