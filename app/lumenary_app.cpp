@@ -2,6 +2,7 @@
 
 #include "data/local_store.h"
 #include "desktop.h"
+#include "error_report.h"
 #include "features/lock/lock_gate.h"
 #include "features/profiles/onboarding_screen.h"
 #include "features/shell/desktop_shell.h"
@@ -23,6 +24,21 @@
 #include <QVBoxLayout>
 
 namespace corvane {
+
+namespace {
+
+// What runs from the event loop lets nothing through; a failure is logged.
+template<typename Step>
+void guarded(Step &&step)
+{
+    try {
+        step();
+    } catch (...) {
+        logErrorReport(QStringLiteral("Corvane: "), reportCurrentException());
+    }
+}
+
+} // namespace
 
 LumenaryApp::LumenaryApp(LocalStore &store, AppLockController &lock, ThemeController &theme,
                          LanSyncService &sync, const AppPlatform &platform, QWidget *parent)
@@ -81,8 +97,14 @@ void LumenaryApp::showEvent(QShowEvent *event)
 
 void LumenaryApp::_refresh()
 {
-    _applyTheme(ThemeController::effectiveBrightness(_theme.mode(), _platform.systemBrightness.current()));
+    guarded([this] {
+        _applyTheme(ThemeController::effectiveBrightness(_theme.mode(), _platform.systemBrightness.current()));
+        _buildHome();
+    });
+}
 
+void LumenaryApp::_buildHome()
+{
     QWidget *current = home();
     if (!_store.profiles().isEmpty()) {
         if (auto *shell = qobject_cast<AppShell *>(current)) {
@@ -133,7 +155,7 @@ void LumenaryApp::_onApplicationStateChanged(Qt::ApplicationState state)
     _applicationState = state;
     _wasActive = _wasActive || state == Qt::ApplicationActive;
     if (resumed)
-        _sync.syncQuietly();
+        guarded([this] { _sync.syncQuietly(); });
 }
 
 void LumenaryApp::_listenPairLinks()
@@ -160,8 +182,10 @@ void LumenaryApp::_onPairUri(const QString &uri)
     PairDeepLinks::pendingHost().setValue(host);
     // Never in the middle of building: after the current frame.
     QTimer::singleShot(0, this, [this, host] {
-        if (_navigator)
-            _navigator->push(new PageRoute(new SyncScreen(_sync, host)));
+        guarded([this, &host] {
+            if (_navigator)
+                _navigator->push(new PageRoute(new SyncScreen(_sync, host)));
+        });
     });
 }
 

@@ -55,6 +55,7 @@ protected:
 
 private:
     void _refresh();
+    void _buildHome();
     void _applyTheme(Brightness brightness);
     void _onApplicationStateChanged(Qt::ApplicationState state);
     void _listenPairLinks();

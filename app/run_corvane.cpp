@@ -4,6 +4,7 @@
 #include "desktop.h"
 #include "features/medicines/dose_wait_controller.h"
 #include "notifications/reminder_notifications.h"
+#include "platform/app_folders.h"
 #include "platform/biometrics.h"
 #include "platform/clock.h"
 #include "platform/keychain_secure_storage.h"
@@ -15,9 +16,7 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QDir>
 #include <QMainWindow>
-#include <QStandardPaths>
 
 #include <exception>
 
@@ -34,14 +33,6 @@ void emptyPrivateTempDir(const QString &path)
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Corvane: ") + QString::fromUtf8(e.what());
     }
-}
-
-QString writableFolder(QStandardPaths::StandardLocation location, const QString &child = {})
-{
-    QDir dir(QStandardPaths::writableLocation(location));
-    const QString path = child.isEmpty() ? dir.path() : dir.filePath(child);
-    QDir().mkpath(path);
-    return path;
 }
 
 } // namespace
@@ -78,9 +69,8 @@ int runCorvane(QApplication &app)
                       .clock = clock,
                       .deepLinks = links,
                       .systemBrightness = systemBrightness },
-        // The vault goes into a folder of its own beside the user's documents.
-        .documentsDir = writableFolder(QStandardPaths::DocumentsLocation, QStringLiteral("Corvane")),
-        .appSupportDir = writableFolder(QStandardPaths::AppDataLocation),
+        .documentsDir = vaultDocumentsDir(),
+        .appSupportDir = appSupportDir(),
         .attachmentTempDir = attachmentTempDir,
         .catalogAssets = CatalogAssets::besideExecutable(),
     });
