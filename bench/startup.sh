@@ -25,8 +25,9 @@ if [ "${1:-}" != "--in-session" ]; then
 fi
 
 runs="$2"
-bin="$build/app"
-"$bin/bench_make_vault"
+empty_window="$build/bench/startup/bench_startup_empty"
+corvane="$build/app/bench_startup_corvane" # beside corvane, with the shipped catalogue
+"$build/app/bench_make_vault"
 
 first_frame() {
     BENCH_START_NS="$(date +%s%N)" "$@" 2>/dev/null | sed -n 's/^first frame: \([0-9.]*\) ms$/\1/p'
@@ -35,16 +36,16 @@ first_frame() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One unmeasured start each, so both read their libraries from the page cache.
-first_frame "$bin/bench_startup_empty" >/dev/null
-first_frame "$bin/bench_startup_corvane" >/dev/null
-empty=()
-corvane=()
+first_frame "$empty_window" >/dev/null
+first_frame "$corvane" >/dev/null
+empty_times=()
+corvane_times=()
 for ((i = 0; i < runs; i++)); do
-    empty+=("$(first_frame "$bin/bench_startup_empty")")
-    corvane+=("$(first_frame "$bin/bench_startup_corvane")")
+    empty_times+=("$(first_frame "$empty_window")")
+    corvane_times+=("$(first_frame "$corvane")")
 done
-empty_median="$(printf '%s\n' "${empty[@]}" | median)"
-corvane_median="$(printf '%s\n' "${corvane[@]}" | median)"
-echo "empty Qt Widgets window: ${empty[*]} ms (median $empty_median)"
-echo "Corvane, 50,000 readings: ${corvane[*]} ms (median $corvane_median)"
+empty_median="$(printf '%s\n' "${empty_times[@]}" | median)"
+corvane_median="$(printf '%s\n' "${corvane_times[@]}" | median)"
+echo "empty Qt Widgets window: ${empty_times[*]} ms (median $empty_median)"
+echo "Corvane, 50,000 readings: ${corvane_times[*]} ms (median $corvane_median)"
 awk -v c="$corvane_median" -v e="$empty_median" 'BEGIN { printf "ratio: %.2f (goal: at most 2)\n", c / e }'
