@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace corvane {
 
@@ -280,6 +281,7 @@ void LocalStore::_openCatalogStep()
 void LocalStore::_ensureExtensionTables()
 {
     // The medical, care, then habit and note tables are ensured here, in that order.
+    ensureMedicalTables();
 }
 
 // ---- Reloading
@@ -698,6 +700,24 @@ void LocalStore::recordVital(const QString &code, const QString &profileId, cons
         .source = kManualSource,
     };
     addManualPanel(clock().now(), profileId, title, { line }, std::nullopt, kManualSource);
+}
+
+// ---- Full wipe
+
+void LocalStore::wipeEverything()
+{
+    deleteAllUserData();
+    std::exception_ptr blobFailure;
+    try {
+        wipeBlobs();
+    } catch (...) {
+        // The rows are gone already: the lists must not keep showing them.
+        blobFailure = std::current_exception();
+    }
+    _activeProfileId.reset();
+    reload();
+    if (blobFailure)
+        std::rethrow_exception(blobFailure);
 }
 
 } // namespace corvane

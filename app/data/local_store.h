@@ -2,6 +2,7 @@
 
 #include "data/blob_vault.h"
 #include "data/database.h"
+#include "data/medical_store.h"
 #include "data/models.h"
 #include "data/secure_keys.h"
 #include "data/store_context.h"
@@ -49,6 +50,7 @@ struct NewProfile
 class LocalStore
     : public QObject
     , public BlobVaultMixin
+    , public MedicalStoreMixin
 {
     Q_OBJECT
 
@@ -100,6 +102,12 @@ public:
     void deleteReport(const QString &reportId);
     void recordVital(const QString &code, const QString &profileId, const QString &title, const QString &unit,
                      const QString &value);
+
+    // Removes every record of every profile and every attachment file,
+    // leaving the store open and empty; the keys and the device row stay.
+    // The lists are reloaded (and listeners notified) even when the
+    // attachment files cannot be removed; that failure is thrown afterwards.
+    void wipeEverything();
 
     // The store's databases, for the services that work on rows directly.
     Database &db() override;

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <gmock/gmock.h>
+
 namespace corvane {
 namespace {
 
@@ -85,9 +87,10 @@ TEST_F(LocalStoreOpenTest, NewInstallationHasTheSchemaAndEmptyListsAndNotifiesOn
     EXPECT_FALSE(newStore.activeProfileId());
     EXPECT_TRUE(storage.read(SecureKeys::kDatabaseKeyName));
     EXPECT_EQ(newStore.db().userVersion(), 2);
-    EXPECT_EQ(schemaNames(newStore.db()),
-              QStringList({ "attachment", "idx_attachment_owner", "idx_obs_trend", "local_device",
-                            "observation", "profile", "report" }));
+    // The store's extensions add their own tables beside these.
+    EXPECT_THAT(schemaNames(newStore.db()),
+                ::testing::IsSupersetOf({ "attachment", "idx_attachment_owner", "idx_obs_trend", "local_device",
+                                          "observation", "profile", "report" }));
     EXPECT_TRUE(columnNames(newStore.db(), QStringLiteral("profile")).contains(QStringLiteral("height_cm")));
 }
 
