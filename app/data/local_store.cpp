@@ -282,6 +282,8 @@ void LocalStore::_ensureExtensionTables()
 {
     // The medical, care, then habit and note tables are ensured here, in that order.
     ensureMedicalTables();
+    ensureCareTables();
+    ensureHabitsNotesTables();
 }
 
 // ---- Reloading

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/blob_vault.h"
+#include "data/care_store.h"
 #include "data/database.h"
+#include "data/habits_notes_store.h"
 #include "data/medical_store.h"
 #include "data/models.h"
 #include "data/secure_keys.h"
@@ -51,6 +53,8 @@ class LocalStore
     : public QObject
     , public BlobVaultMixin
     , public MedicalStoreMixin
+    , public CareStoreMixin
+    , public HabitsNotesStoreMixin
 {
     Q_OBJECT
 
