@@ -14,9 +14,25 @@ const QString kServiceConnection = QStringLiteral("fake-notification-service");
 
 } // namespace
 
+SessionBusAddress::SessionBusAddress()
+    : _wasSet(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+    , _previous(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+{ }
+
+SessionBusAddress::~SessionBusAddress()
+{
+    if (_wasSet)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", _previous);
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void SessionBusAddress::set(const QByteArray &address)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+}
+
 PrivateSessionBus::PrivateSessionBus()
-    : _hadAddress(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-    , _previousAddress(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty() || !_dir.isValid())
@@ -32,7 +48,7 @@ PrivateSessionBus::PrivateSessionBus()
     while (!_daemon.canReadLine() && _daemon.waitForReadyRead(5000)) { }
     _address = _daemon.readLine().trimmed();
     if (!_address.isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", _address);
+        _variable.set(_address);
 }
 
 PrivateSessionBus::~PrivateSessionBus()
@@ -43,25 +59,11 @@ PrivateSessionBus::~PrivateSessionBus()
             _daemon.kill();
         _daemon.waitForFinished(5000);
     }
-    if (_hadAddress)
-        qputenv("DBUS_SESSION_BUS_ADDRESS", _previousAddress);
-    else
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 MissingSessionBus::MissingSessionBus()
-    : _hadAddress(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-    , _previousAddress(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
 {
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + _dir.filePath(QStringLiteral("missing")).toUtf8());
-}
-
-MissingSessionBus::~MissingSessionBus()
-{
-    if (_hadAddress)
-        qputenv("DBUS_SESSION_BUS_ADDRESS", _previousAddress);
-    else
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    _variable.set("unix:path=" + _dir.filePath(QStringLiteral("missing")).toUtf8());
 }
 
 FakeNotificationService::FakeNotificationService(const QString &address)

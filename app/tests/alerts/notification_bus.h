@@ -11,6 +11,21 @@
 
 namespace corvane {
 
+// Sets DBUS_SESSION_BUS_ADDRESS while it lives, and restores it after.
+class SessionBusAddress
+{
+public:
+    SessionBusAddress();
+    ~SessionBusAddress();
+    Q_DISABLE_COPY_MOVE(SessionBusAddress)
+
+    void set(const QByteArray &address);
+
+private:
+    bool _wasSet;
+    QByteArray _previous;
+};
+
 // A D-Bus session bus of the test's own, in a temporary folder, named by
 // DBUS_SESSION_BUS_ADDRESS while it lives (the previous value comes back).
 class PrivateSessionBus
@@ -28,8 +43,7 @@ private:
     QTemporaryDir _dir;
     QProcess _daemon;
     QByteArray _address;
-    bool _hadAddress;
-    QByteArray _previousAddress;
+    SessionBusAddress _variable;
 };
 
 // Points DBUS_SESSION_BUS_ADDRESS at a socket that does not exist while it lives.
@@ -37,13 +51,10 @@ class MissingSessionBus
 {
 public:
     MissingSessionBus();
-    ~MissingSessionBus();
-    Q_DISABLE_COPY_MOVE(MissingSessionBus)
 
 private:
     QTemporaryDir _dir;
-    bool _hadAddress;
-    QByteArray _previousAddress;
+    SessionBusAddress _variable;
 };
 
 // A desktop notification service that records what it is asked to show and
