@@ -32,8 +32,8 @@ DoseDayState recentDayState(int taken, int slotCount)
 DoseDayState monthDayState(const QDate &day, const MedicationCourse &course, const DoseDayCounts &counts,
                            const QDate &today)
 {
-    const bool due = !(course.createdOn && day < *course.createdOn) && !(course.endDay && day > *course.endDay)
-        && course.slotCount > 0
+    const bool due = !(course.createdOn && day < *course.createdOn)
+        && !(course.endDay && day > *course.endDay) && course.slotCount > 0
         && medicationDayIsScheduled(day, course.daysMask, course.intervalDays, course.createdOn);
     if (!due)
         return DoseDayState::Off;

@@ -66,7 +66,8 @@ std::optional<QDateTime> followUpDue(const QString &day)
             return std::nullopt;
         fields[i] = int(*value);
     }
-    return lenientLocalDateTime(fields[0], fields[1], fields[2]);
+    const QDateTime due = lenientLocalDateTime(fields[0], fields[1], fields[2]);
+    return due.isValid() ? std::optional(due) : std::nullopt;
 }
 
 // The columns of a reminder row that the follow-up sync compares.

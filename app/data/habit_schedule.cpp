@@ -98,10 +98,13 @@ HabitWindowStats habitWindowStats(const DbRow &habit, const HabitDayLogs &logs, 
     const QString kind = kindOf(habit);
     const std::optional<double> goal = goalOf(habit);
     const QString mask = normalizedHabitMask(textOf(habit.value(QStringLiteral("days_mask"))));
+    const QDate first = start.toLocalTime().date();
     const QDate last = std::min(end.toLocalTime().date(), today);
 
     HabitWindowStats stats;
-    for (QDate day = start.toLocalTime().date(); day <= last; day = day.addDays(1)) {
+    if (!first.isValid() || !last.isValid())
+        return stats;
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
         if (!maskDueOn(mask, day))
             continue;
         const DbRow *aggregate = logs.find(dayKey(day));

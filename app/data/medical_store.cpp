@@ -1,7 +1,7 @@
 #include "data/medical_store.h"
 
-#include "data/database.h"
 #include "dart_date.h"
+#include "data/database.h"
 #include "data/db_query.h"
 #include "platform/clock.h"
 #include "text_util.h"
@@ -23,15 +23,17 @@ const QList<TableSpec> &medicalTables()
 {
     static const QList<TableSpec> tables = {
         { QStringLiteral("condition"),
-          QStringLiteral("profile_id TEXT NOT NULL, name TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'active', "
-                         "onset_date TEXT, notes TEXT") },
+          QStringLiteral(
+              "profile_id TEXT NOT NULL, name TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'active', "
+              "onset_date TEXT, notes TEXT") },
         { QStringLiteral("allergy"),
           QStringLiteral("profile_id TEXT NOT NULL, substance TEXT NOT NULL, reaction TEXT, severity TEXT") },
         { QStringLiteral("medication"),
           QStringLiteral("profile_id TEXT NOT NULL, name TEXT NOT NULL, strength TEXT, instructions TEXT, "
                          "visit_id TEXT, start_date TEXT, end_date TEXT") },
         { QStringLiteral("immunization"),
-          QStringLiteral("profile_id TEXT NOT NULL, vaccine TEXT NOT NULL, given_on TEXT, next_due_on TEXT") },
+          QStringLiteral(
+              "profile_id TEXT NOT NULL, vaccine TEXT NOT NULL, given_on TEXT, next_due_on TEXT") },
         { QStringLiteral("procedure_record"),
           QStringLiteral("profile_id TEXT NOT NULL, name TEXT NOT NULL, performed_on TEXT, notes TEXT") },
         { QStringLiteral("family_history"),
@@ -59,7 +61,8 @@ const QList<AddedColumn> &addedColumns()
 {
     static const QList<AddedColumn> columns = {
         { QStringLiteral("medication"), QStringLiteral("visit_id"), QStringLiteral("TEXT") },
-        { QStringLiteral("medication"), QStringLiteral("kind"), QStringLiteral("TEXT NOT NULL DEFAULT 'other'") },
+        { QStringLiteral("medication"), QStringLiteral("kind"),
+          QStringLiteral("TEXT NOT NULL DEFAULT 'other'") },
         { QStringLiteral("medication"), QStringLiteral("pill_count"), QStringLiteral("INTEGER") },
         { QStringLiteral("medication"), QStringLiteral("restock_on"), QStringLiteral("TEXT") },
         { QStringLiteral("medication"), QStringLiteral("prescribed_as"), QStringLiteral("TEXT") },
@@ -76,15 +79,15 @@ const QList<AddedColumn> &addedColumns()
 const QStringList &recordTables()
 {
     static const QStringList tables = {
-        QStringLiteral("attachment"),        QStringLiteral("visit"),
-        QStringLiteral("reminder"),          QStringLiteral("observation"),
-        QStringLiteral("report"),            QStringLiteral("condition"),
-        QStringLiteral("allergy"),           QStringLiteral("medication"),
-        QStringLiteral("immunization"),      QStringLiteral("procedure_record"),
-        QStringLiteral("family_history"),    QStringLiteral("emergency_contact"),
-        QStringLiteral("provider"),          QStringLiteral("medication_schedule"),
-        QStringLiteral("medication_log"),    QStringLiteral("habit"),
-        QStringLiteral("habit_log"),         QStringLiteral("note"),
+        QStringLiteral("attachment"),     QStringLiteral("visit"),
+        QStringLiteral("reminder"),       QStringLiteral("observation"),
+        QStringLiteral("report"),         QStringLiteral("condition"),
+        QStringLiteral("allergy"),        QStringLiteral("medication"),
+        QStringLiteral("immunization"),   QStringLiteral("procedure_record"),
+        QStringLiteral("family_history"), QStringLiteral("emergency_contact"),
+        QStringLiteral("provider"),       QStringLiteral("medication_schedule"),
+        QStringLiteral("medication_log"), QStringLiteral("habit"),
+        QStringLiteral("habit_log"),      QStringLiteral("note"),
         QStringLiteral("profile"),
     };
     return tables;
@@ -219,7 +222,8 @@ void MedicalStoreMixin::addCondition(const QString &profileId, const QString &na
 }
 
 void MedicalStoreMixin::addAllergy(const QString &profileId, const QString &substance,
-                                   const std::optional<QString> &reaction, const std::optional<QString> &severity)
+                                   const std::optional<QString> &reaction,
+                                   const std::optional<QString> &severity)
 {
     _insertRow(kAllergyTable,
                { { QStringLiteral("profile_id"), profileId },
@@ -279,7 +283,8 @@ void MedicalStoreMixin::updateCondition(const QString &id, const QString &name)
 }
 
 void MedicalStoreMixin::updateAllergy(const QString &id, const QString &substance,
-                                      const std::optional<QString> &reaction, const std::optional<QString> &severity)
+                                      const std::optional<QString> &reaction,
+                                      const std::optional<QString> &severity)
 {
     _updateLiveRow(kAllergyTable, id,
                    { { QStringLiteral("substance"), trim(substance) },
@@ -290,15 +295,17 @@ void MedicalStoreMixin::updateAllergy(const QString &id, const QString &substanc
 void MedicalStoreMixin::updateImmunization(const QString &id, const QString &vaccine,
                                            const std::optional<QString> &givenOn)
 {
-    _updateLiveRow(kImmunizationTable, id,
-                   { { QStringLiteral("vaccine"), trim(vaccine) }, { QStringLiteral("given_on"), nullable(givenOn) } });
+    _updateLiveRow(
+        kImmunizationTable, id,
+        { { QStringLiteral("vaccine"), trim(vaccine) }, { QStringLiteral("given_on"), nullable(givenOn) } });
 }
 
 void MedicalStoreMixin::updateProcedure(const QString &id, const QString &name,
                                         const std::optional<QString> &performedOn)
 {
     _updateLiveRow(kProcedureTable, id,
-                   { { QStringLiteral("name"), trim(name) }, { QStringLiteral("performed_on"), nullable(performedOn) } });
+                   { { QStringLiteral("name"), trim(name) },
+                     { QStringLiteral("performed_on"), nullable(performedOn) } });
 }
 
 void MedicalStoreMixin::updateFamilyHistory(const QString &id, const QString &conditionName,
@@ -340,7 +347,8 @@ QList<MedicalItem> MedicalStoreMixin::_listHistory(const QString &table, const Q
 
 QList<MedicalItem> MedicalStoreMixin::listConditions(const QString &profileId)
 {
-    return _listHistory(kConditionTable, QStringLiteral("name"), { QStringLiteral("status") }, false, profileId);
+    return _listHistory(kConditionTable, QStringLiteral("name"), { QStringLiteral("status") }, false,
+                        profileId);
 }
 
 QList<MedicalItem> MedicalStoreMixin::listAllergies(const QString &profileId)
@@ -410,7 +418,8 @@ void MedicalStoreMixin::deleteAllUserData()
     db().transaction([this] {
         // A table another part of the store has not created yet holds no rows.
         QSet<QString> existing;
-        for (const DbRow &row : db().queryRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        for (const DbRow &row :
+             db().queryRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
             existing.insert(row.value(QStringLiteral("name")).toString());
         for (const QString &table : recordTables()) {
             if (existing.contains(table))

@@ -56,14 +56,16 @@ public:
     // History. Adds store the texts as given; updates trim the main text
     // (and, for family history, the relation) and touch only live rows.
     void addCondition(const QString &profileId, const QString &name);
-    void addAllergy(const QString &profileId, const QString &substance, const std::optional<QString> &reaction,
-                    const std::optional<QString> &severity);
-    void addImmunization(const QString &profileId, const QString &vaccine, const std::optional<QString> &givenOn);
+    void addAllergy(const QString &profileId, const QString &substance,
+                    const std::optional<QString> &reaction, const std::optional<QString> &severity);
+    void addImmunization(const QString &profileId, const QString &vaccine,
+                         const std::optional<QString> &givenOn);
     // The new row's id, so that files can be attached to it at once.
-    QString addProcedure(const QString &profileId, const QString &name, const std::optional<QString> &performedOn);
+    QString addProcedure(const QString &profileId, const QString &name,
+                         const std::optional<QString> &performedOn);
     void addFamilyHistory(const QString &profileId, const QString &conditionName, const QString &relation);
-    void addEmergencyContact(const QString &profileId, const QString &name, const std::optional<QString> &relation,
-                             const std::optional<QString> &phone);
+    void addEmergencyContact(const QString &profileId, const QString &name,
+                             const std::optional<QString> &relation, const std::optional<QString> &phone);
 
     void updateCondition(const QString &id, const QString &name);
     void updateAllergy(const QString &id, const QString &substance, const std::optional<QString> &reaction,
@@ -71,8 +73,8 @@ public:
     void updateImmunization(const QString &id, const QString &vaccine, const std::optional<QString> &givenOn);
     void updateProcedure(const QString &id, const QString &name, const std::optional<QString> &performedOn);
     void updateFamilyHistory(const QString &id, const QString &conditionName, const QString &relation);
-    void updateEmergencyContact(const QString &id, const QString &name, const std::optional<QString> &relation,
-                                const std::optional<QString> &phone);
+    void updateEmergencyContact(const QString &id, const QString &name,
+                                const std::optional<QString> &relation, const std::optional<QString> &phone);
 
     // A profile's live rows, newest first, with id, title and subtitle.
     QList<MedicalItem> listConditions(const QString &profileId);

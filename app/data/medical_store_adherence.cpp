@@ -43,14 +43,15 @@ QList<DayMark> marksOfDays(Database &db, const QDate &first, const QDate &last,
 
 // Marks of a profile's live medicines whose marking time lies in the last
 // 30×24 hours, counted by one column of the log (medication_id or status).
-QHash<QString, int> countRecentMarks(Database &db, const QString &profileId, qint64 now, const QString &groupColumn,
-                                     bool onlyTaken)
+QHash<QString, int> countRecentMarks(Database &db, const QString &profileId, qint64 now,
+                                     const QString &groupColumn, bool onlyTaken)
 {
-    const QString sql = QStringLiteral("SELECT l.%1 AS grp, COUNT(*) AS c FROM medication_log l "
-                                       "JOIN medication m ON m.id = l.medication_id "
-                                       "WHERE m.profile_id = ? AND m.deleted = 0 AND l.deleted = 0 %2"
-                                       "AND l.acted_at >= ? AND l.acted_at <= ? GROUP BY l.%1")
-                            .arg(groupColumn, onlyTaken ? QStringLiteral("AND l.status = 'taken' ") : QString());
+    const QString sql
+        = QStringLiteral("SELECT l.%1 AS grp, COUNT(*) AS c FROM medication_log l "
+                         "JOIN medication m ON m.id = l.medication_id "
+                         "WHERE m.profile_id = ? AND m.deleted = 0 AND l.deleted = 0 %2"
+                         "AND l.acted_at >= ? AND l.acted_at <= ? GROUP BY l.%1")
+              .arg(groupColumn, onlyTaken ? QStringLiteral("AND l.status = 'taken' ") : QString());
     QHash<QString, int> counts;
     for (const auto &[group, count] : readRecords<std::pair<QString, int>>(
              db, kLogTable, sql, { profileId, now - kCountWindowMs, now }, [](const DbRow &row) {
@@ -90,7 +91,8 @@ OrderedMap<QString, DoseDayStates> MedicalStoreMixin::medicationDayStatesLastDay
     return states;
 }
 
-DoseDayStates MedicalStoreMixin::medicationMonthDayStates(const QString &medicationId, const QDate &dayInMonth)
+DoseDayStates MedicalStoreMixin::medicationMonthDayStates(const QString &medicationId,
+                                                          const QDate &dayInMonth)
 {
     struct Medicine
     {
@@ -99,7 +101,8 @@ DoseDayStates MedicalStoreMixin::medicationMonthDayStates(const QString &medicat
     };
     const QList<Medicine> medicine = readRecords<Medicine>(
         db(), QStringLiteral("medication"),
-        QStringLiteral("SELECT id, created_at, end_date FROM medication WHERE id = ? AND deleted = 0 LIMIT 1"),
+        QStringLiteral(
+            "SELECT id, created_at, end_date FROM medication WHERE id = ? AND deleted = 0 LIMIT 1"),
         { medicationId }, [](const DbRow &row) {
             return Medicine { _dayOfStamp(row, QStringLiteral("created_at")),
                               medicationEndDay(row.optionalText(QStringLiteral("end_date"))) };
@@ -108,7 +111,8 @@ DoseDayStates MedicalStoreMixin::medicationMonthDayStates(const QString &medicat
         return {};
 
     MedicationCourse course { .createdOn = medicine.first().createdOn, .endDay = medicine.first().endDay };
-    for (const ScheduleRow &schedule : _liveSchedules(QStringLiteral("s.medication_id = ?"), { medicationId })) {
+    for (const ScheduleRow &schedule :
+         _liveSchedules(QStringLiteral("s.medication_id = ?"), { medicationId })) {
         course.slotCount += int(parseMedTimeSlots(schedule.timesJson).size());
         if (schedule.daysMask)
             course.daysMask = *schedule.daysMask;
@@ -140,9 +144,10 @@ QHash<QString, int> MedicalStoreMixin::takenCountsLastDays(const QString &profil
 
 DoseOutcomeCounts MedicalStoreMixin::countDoseOutcomesLastDays(const QString &profileId)
 {
-    const QHash<QString, int> byStatus =
-        countRecentMarks(db(), profileId, nowMs(), QStringLiteral("status"), false);
-    return { .skipped = byStatus.value(QStringLiteral("skipped")), .taken = byStatus.value(QStringLiteral("taken")) };
+    const QHash<QString, int> byStatus
+        = countRecentMarks(db(), profileId, nowMs(), QStringLiteral("status"), false);
+    return { .skipped = byStatus.value(QStringLiteral("skipped")),
+             .taken = byStatus.value(QStringLiteral("taken")) };
 }
 
 } // namespace corvane

@@ -25,13 +25,14 @@ struct LogMark
 QList<MedicalStoreMixin::ScheduleRow> MedicalStoreMixin::_liveSchedules(const QString &condition,
                                                                         const QVariantList &args)
 {
-    const QString sql = QStringLiteral(
-        "SELECT s.medication_id, s.times_json, s.days_mask, s.interval_days, m.name AS med_name, "
-        "m.kind AS med_kind, m.strength AS med_strength, m.created_at AS med_created_at, "
-        "m.end_date AS med_end_date "
-        "FROM medication_schedule s JOIN medication m ON m.id = s.medication_id "
-        "WHERE s.deleted = 0 AND m.deleted = 0 AND (%1) ORDER BY s.created_at ASC, s.rowid ASC")
-                            .arg(condition);
+    const QString sql
+        = QStringLiteral(
+              "SELECT s.medication_id, s.times_json, s.days_mask, s.interval_days, m.name AS med_name, "
+              "m.kind AS med_kind, m.strength AS med_strength, m.created_at AS med_created_at, "
+              "m.end_date AS med_end_date "
+              "FROM medication_schedule s JOIN medication m ON m.id = s.medication_id "
+              "WHERE s.deleted = 0 AND m.deleted = 0 AND (%1) ORDER BY s.created_at ASC, s.rowid ASC")
+              .arg(condition);
     return readRecords<ScheduleRow>(db(), kScheduleTable, sql, args, [](const DbRow &row) {
         return ScheduleRow {
             .medicationId = row.text(QStringLiteral("medication_id")),
@@ -47,7 +48,8 @@ QList<MedicalStoreMixin::ScheduleRow> MedicalStoreMixin::_liveSchedules(const QS
     });
 }
 
-QList<MedicalStoreMixin::ScheduleRow> MedicalStoreMixin::_currentSchedules(const std::optional<QString> &profileId)
+QList<MedicalStoreMixin::ScheduleRow>
+MedicalStoreMixin::_currentSchedules(const std::optional<QString> &profileId)
 {
     QList<ScheduleRow> rows = profileId ? _liveSchedules(QStringLiteral("m.profile_id = ?"), { *profileId })
                                         : _liveSchedules(QStringLiteral("1"), {});
@@ -136,7 +138,8 @@ QList<MedicationDoseSlot> MedicalStoreMixin::listTodaysDoses(const QString &prof
                        "ORDER BY created_at ASC, rowid ASC"),
         { toEpochMs(localMidnight(today)), toEpochMs(localMidnight(today.addDays(1))) },
         [](const DbRow &row) {
-            return LogMark { row.text(QStringLiteral("medication_id")), row.integer(QStringLiteral("scheduled_for")),
+            return LogMark { row.text(QStringLiteral("medication_id")),
+                             row.integer(QStringLiteral("scheduled_for")),
                              row.optionalText(QStringLiteral("status")) };
         });
     QHash<QString, std::optional<QString>> statusBySlot;
@@ -161,16 +164,17 @@ QList<MedicationDoseSlot> MedicalStoreMixin::listTodaysDoses(const QString &prof
                 .name = schedule.medName,
                 .kind = schedule.medKind.value_or(QStringLiteral("other")),
                 .hm = hm,
-                .scheduledAt = lenientLocalDateTime(today.year(), today.month(), today.day(), clock->hour,
-                                                    clock->minute),
+                .scheduledAt
+                = lenientLocalDateTime(today.year(), today.month(), today.day(), clock->hour, clock->minute),
                 .strength = schedule.medStrength,
                 .status = statusBySlot.value(doseSlotKey(schedule.medicationId, hm)),
             });
         }
     }
-    std::stable_sort(doses.begin(), doses.end(), [](const MedicationDoseSlot &a, const MedicationDoseSlot &b) {
-        return a.scheduledAt < b.scheduledAt;
-    });
+    std::stable_sort(doses.begin(), doses.end(),
+                     [](const MedicationDoseSlot &a, const MedicationDoseSlot &b) {
+                         return a.scheduledAt < b.scheduledAt;
+                     });
     return doses;
 }
 
@@ -192,9 +196,9 @@ void MedicalStoreMixin::_logMedicationStatus(const std::optional<QString> &actin
 {
     const qint64 now = nowMs();
     const QDateTime local = dose.toLocalTime();
-    const qint64 slot = toEpochMs(lenientLocalDateTime(local.date().year(), local.date().month(),
-                                                       local.date().day(), local.time().hour(),
-                                                       local.time().minute()));
+    const qint64 slot
+        = toEpochMs(lenientLocalDateTime(local.date().year(), local.date().month(), local.date().day(),
+                                         local.time().hour(), local.time().minute()));
     // The earlier mark is soft-deleted, not removed, so that paired devices
     // drop it too; both steps stand or fall together.
     db().transaction([&] {

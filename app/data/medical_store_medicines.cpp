@@ -56,8 +56,9 @@ void MedicalStoreMixin::softDeleteMedication(const QString &id)
     const QString hlc = hlcFor(now);
     // Together, so that no live schedule is left behind for a deleted medicine.
     db().transaction([&] {
-        db().execute(QStringLiteral("UPDATE medication SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ?"),
-                     { now, hlc, id });
+        db().execute(
+            QStringLiteral("UPDATE medication SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ?"),
+            { now, hlc, id });
         db().execute(QStringLiteral("UPDATE medication_schedule SET deleted = 1, updated_at = ?, hlc = ? "
                                     "WHERE medication_id = ?"),
                      { now, hlc, id });

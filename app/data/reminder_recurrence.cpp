@@ -58,6 +58,8 @@ QDateTime nextReminderDue(const QDateTime &due, const QString &rrule)
 
 QDateTime addCalendarMonths(const QDateTime &when, int months)
 {
+    if (!when.isValid())
+        return when;
     const QDateTime local = when.toLocalTime();
     const QDate date = local.date();
     int year = date.year();

@@ -76,7 +76,8 @@ TEST_F(LocalStoreOpenTest, NewInstallationHasTheSchemaAndEmptyListsAndNotifiesOn
                           .clock = clock,
                           .documentsDir = fresh.path(),
                           .appSupportDir = fresh.path(),
-                          .attachmentTempDir = fresh.filePath(QStringLiteral("opened")) });
+                          .attachmentTempDir = fresh.filePath(QStringLiteral("opened")),
+                          .catalogAssets = { shippedCatalogPath(), {} } });
     QSignalSpy changed(&newStore, &LocalStore::changed);
     newStore.open();
 
