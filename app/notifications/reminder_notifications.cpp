@@ -4,6 +4,7 @@
 #include "notifications/local_time_zone.h"
 #include "number_text.h"
 #include "platform/clock.h"
+#include "platform/fake_alert_scheduler.h"
 #include "platform/freedesktop_alert_scheduler.h"
 #include "text_util.h"
 
@@ -123,7 +124,23 @@ private:
     std::exception_ptr _first;
 };
 
+AlertScheduler &inertScheduler()
+{
+    static FakeAlertScheduler scheduler;
+    return scheduler;
+}
+
+const Clock &systemClock()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
 } // namespace
+
+ReminderNotifications::ReminderNotifications()
+    : ReminderNotifications(inertScheduler(), systemClock())
+{ }
 
 ReminderNotifications::ReminderNotifications(AlertScheduler &scheduler, const Clock &clock, QObject *parent)
     : QObject(parent)
@@ -138,9 +155,8 @@ ReminderNotifications &ReminderNotifications::instance()
     static QPointer<ReminderNotifications> notifications;
     if (!notifications) {
         Q_ASSERT(QCoreApplication::instance());
-        static SystemClock clock;
-        auto *scheduler = new FreedesktopAlertScheduler(clock, QCoreApplication::instance());
-        notifications = new ReminderNotifications(*scheduler, clock, QCoreApplication::instance());
+        auto *scheduler = new FreedesktopAlertScheduler(systemClock(), QCoreApplication::instance());
+        notifications = new ReminderNotifications(*scheduler, systemClock(), QCoreApplication::instance());
     }
     return *notifications;
 }

@@ -94,6 +94,11 @@ public:
 
     DoseAction onDoseAction;
 
+protected:
+    // For stand-ins that override every operation they are called with:
+    // anything left to this class goes to an inert scheduler.
+    ReminderNotifications();
+
 private:
     struct AlertText
     {
