@@ -31,7 +31,8 @@ const QString kSnooze = QStringLiteral("snooze15");
 
 // FNV-1a over the UTF-8 of the parts, each followed by a unit separator so
 // that ("ab", "c") and ("a", "bc") differ. Unlike qHash it is not seeded per
-// process, so an alert scheduled on one run is cancelled by the next.
+// process: a record's alert keeps its id from run to run, as a facility that
+// keeps alerts across runs needs.
 int combinedAlertId(std::initializer_list<QString> parts)
 {
     quint32 hash = 2166136261u;
@@ -266,8 +267,8 @@ void ReminderNotifications::scheduleDailyDose(const QString &medicationId, const
     if (!time)
         return;
     const int id = doseAlertId(medicationId, hm);
-    const AlertText text { title.isEmpty() ? QStringLiteral("Time for your medicine") : title,
-                           body.isEmpty() ? QStringLiteral("Mark taken in Corvane when done") : body };
+    const AlertText fallback = _fallbackDoseText();
+    const AlertText text { title.isEmpty() ? fallback.title : title, body.isEmpty() ? fallback.body : body };
     _doseTexts.insert(id, text);
     _scheduleSlot({ .id = id,
                     .when = _nextDaily(time->hour, time->minute),
@@ -283,8 +284,7 @@ void ReminderNotifications::snoozeDoseInMinutes(const QString &medicationId, con
     if (!_initialized)
         return;
     const int id = doseAlertId(medicationId, hm);
-    const AlertText text = _doseTexts.value(
-        id, { QStringLiteral("Time for your medicine"), QStringLiteral("Mark taken in Corvane when done") });
+    const AlertText text = _doseTexts.value(id, _fallbackDoseText());
     _scheduleSlot({ .id = id,
                     .when = _now().addSecs(kSnoozeSeconds),
                     .repeat = AlertRepeat::none,
@@ -378,6 +378,11 @@ bool ReminderNotifications::scheduleTestIn()
 int ReminderNotifications::pendingCount()
 {
     return _initialized ? _scheduler.pendingCount() : 0;
+}
+
+ReminderNotifications::AlertText ReminderNotifications::_fallbackDoseText()
+{
+    return { QStringLiteral("Time for your medicine"), QStringLiteral("Mark taken in Corvane when done") };
 }
 
 QDateTime ReminderNotifications::_now() const

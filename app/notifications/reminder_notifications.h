@@ -106,6 +106,8 @@ private:
         QString body;
     };
 
+    // The texts of a dose alert whose medicine is not known here.
+    static AlertText _fallbackDoseText();
     QDateTime _now() const;
     QDateTime _fireAt(const QDateTime &due) const;
     // Today at hour:minute when still ahead, else the same wall-clock time tomorrow.
