@@ -26,7 +26,8 @@ void nudgeAfterWait(QWidget &window, const WindowResize &resize, std::size_t pas
             resize(window, size + QSize(1, 1));
             resize(window, size);
         } catch (...) {
-            logErrorReport(QStringLiteral("Corvane: Windows surface nudge failed: "), reportCurrentException());
+            logErrorReport(QStringLiteral("Corvane: Windows surface nudge failed: "),
+                           reportCurrentException());
             return;
         }
         nudgeAfterWait(window, resize, pass + 1);
@@ -68,8 +69,8 @@ void showDesktopWindow(QWidget &window)
 
 void nudgeWindowsSurface(QWidget &window, const WindowResize &resize)
 {
-    nudgeAfterWait(window, resize ? resize : WindowResize([](QWidget &w, const QSize &size) { w.resize(size); }),
-                   0);
+    nudgeAfterWait(window,
+                   resize ? resize : WindowResize([](QWidget &w, const QSize &size) { w.resize(size); }), 0);
 }
 
 } // namespace corvane

@@ -39,8 +39,7 @@ ErrorReport reportCurrentException()
         throw;
     } catch (const std::exception &e) {
         report.error = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    } catch (...) { }
     return report;
 }
 

@@ -28,8 +28,7 @@ namespace corvane {
 namespace {
 
 // What runs from the event loop lets nothing through; a failure is logged.
-template<typename Step>
-void guarded(Step &&step)
+template<typename Step> void guarded(Step &&step)
 {
     try {
         step();
@@ -98,7 +97,8 @@ void LumenaryApp::showEvent(QShowEvent *event)
 void LumenaryApp::_refresh()
 {
     guarded([this] {
-        _applyTheme(ThemeController::effectiveBrightness(_theme.mode(), _platform.systemBrightness.current()));
+        _applyTheme(
+            ThemeController::effectiveBrightness(_theme.mode(), _platform.systemBrightness.current()));
         _buildHome();
     });
 }
@@ -111,7 +111,8 @@ void LumenaryApp::_buildHome()
             shell->desktopShell()->rebuild();
             return;
         }
-        _navigator->setHome(new AppShell(_store, _lock, _theme, _sync, _platform.preferences, _platform.clock));
+        _navigator->setHome(
+            new AppShell(_store, _lock, _theme, _sync, _platform.preferences, _platform.clock));
         return;
     }
     if (qobject_cast<OnboardingScreen *>(current))
@@ -151,7 +152,8 @@ void LumenaryApp::_applyTheme(Brightness brightness)
 void LumenaryApp::_onApplicationStateChanged(Qt::ApplicationState state)
 {
     // The first activation is the start, which has synced already.
-    const bool resumed = state == Qt::ApplicationActive && _wasActive && _applicationState != Qt::ApplicationActive;
+    const bool resumed
+        = state == Qt::ApplicationActive && _wasActive && _applicationState != Qt::ApplicationActive;
     _applicationState = state;
     _wasActive = _wasActive || state == Qt::ApplicationActive;
     if (resumed)
@@ -164,13 +166,11 @@ void LumenaryApp::_listenPairLinks()
     try {
         if (const std::optional<QString> link = _platform.deepLinks.initialLink())
             _onPairUri(*link);
-    } catch (...) {
-    }
+    } catch (...) { }
     connect(&_platform.deepLinks, &DeepLinkSource::linkReceived, this, [this](const QString &link) {
         try {
             _onPairUri(link);
-        } catch (...) {
-        }
+        } catch (...) { }
     });
 }
 

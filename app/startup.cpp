@@ -56,9 +56,9 @@ void Startup::run(QMainWindow &window)
     if (succeeded())
         _root = new LumenaryApp(*_store, *_lock, *_theme, *_sync, _env.platform);
     else
-        _root = new CorvaneBootErrorApp(_bootError && !_bootError->error.isEmpty() ? _bootError->error
-                                                                                  : QStringLiteral("Startup failed"),
-                                        _bootError ? std::optional<QString>(_bootError->stack) : std::nullopt);
+        _root = new CorvaneBootErrorApp(
+            _bootError && !_bootError->error.isEmpty() ? _bootError->error : QStringLiteral("Startup failed"),
+            _bootError ? std::optional<QString>(_bootError->stack) : std::nullopt);
     // In place before the window first shows, so its first frame is the root's.
     window.setCentralWidget(_root);
     showDesktopWindow(window);
@@ -92,15 +92,18 @@ void Startup::_boot()
         _sync->init();
 
         _env.notifications.init();
-        _env.notifications.onDoseAction = [this](const QString &action, const QString &medicationId,
-                                                 const QString &time) { _onDoseAction(action, medicationId, time); };
+        _env.notifications.onDoseAction
+            = [this](const QString &action, const QString &medicationId, const QString &time) {
+                  _onDoseAction(action, medicationId, time);
+              };
 
         _env.doseWait.load();
 
         try {
             _rearmAlerts();
         } catch (...) {
-            logErrorReport(QStringLiteral("Corvane: failed to reschedule alerts: "), reportCurrentException());
+            logErrorReport(QStringLiteral("Corvane: failed to reschedule alerts: "),
+                           reportCurrentException());
         }
     } catch (...) {
         _bootError = reportCurrentException();
@@ -139,8 +142,7 @@ void Startup::_onDoseAction(const QString &action, const QString &medicationId, 
         } else if (action == QLatin1String("snooze15")) {
             _env.notifications.snoozeDoseInMinutes(medicationId, time);
         }
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 } // namespace corvane

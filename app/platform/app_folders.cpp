@@ -17,8 +17,8 @@ QString madePath(const QString &path)
 
 QString vaultDocumentsDir()
 {
-    return madePath(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Corvane")));
+    return madePath(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                        .filePath(QStringLiteral("Corvane")));
 }
 
 QString appSupportDir()

@@ -37,7 +37,8 @@ std::optional<QString> acceptedLink(const QString &text)
 
 } // namespace
 
-SingleInstanceLinks::SingleInstanceLinks(QString serverName, std::optional<QString> initialLink, QObject *parent)
+SingleInstanceLinks::SingleInstanceLinks(QString serverName, std::optional<QString> initialLink,
+                                         QObject *parent)
     : DeepLinkSource(parent)
     , _serverName(std::move(serverName))
     , _initialLink(std::move(initialLink))

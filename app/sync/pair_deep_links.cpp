@@ -16,7 +16,8 @@ std::optional<QString> hostParameter(const QUrl &url)
 {
     QString query = url.query(QUrl::FullyEncoded);
     query.replace(QLatin1Char('+'), QStringLiteral("%20"));
-    const QStringList values = QUrlQuery(query).allQueryItemValues(QStringLiteral("host"), QUrl::FullyDecoded);
+    const QStringList values
+        = QUrlQuery(query).allQueryItemValues(QStringLiteral("host"), QUrl::FullyDecoded);
     if (values.isEmpty())
         return std::nullopt;
     return values.last();
@@ -42,8 +43,8 @@ std::optional<QString> hostFromPairUri(const QString &text)
 
 std::optional<QString> bareIpv4Host(const QString &text)
 {
-    static const QRegularExpression pattern = ecmaRegex(
-        QStringLiteral(R"(^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})(?::(\d{2,5}))?$)"));
+    static const QRegularExpression pattern
+        = ecmaRegex(QStringLiteral(R"(^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})(?::(\d{2,5}))?$)"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;

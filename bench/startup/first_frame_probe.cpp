@@ -24,7 +24,8 @@ class FirstFrameProbe : public QObject
 public:
     explicit FirstFrameProbe(QObject *parent)
         : QObject(parent)
-        , _startNs(qEnvironmentVariableIsSet("BENCH_START_NS") ? qgetenv("BENCH_START_NS").toLongLong() : nowNs())
+        , _startNs(qEnvironmentVariableIsSet("BENCH_START_NS") ? qgetenv("BENCH_START_NS").toLongLong()
+                                                               : nowNs())
     { }
 
 protected:

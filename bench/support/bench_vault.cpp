@@ -47,10 +47,11 @@ void fillVault(LocalStore &store, const QStringList &profileIds)
             for (int o = 0; o < kObservationsPerReport; ++o) {
                 const double value = 10.0 + o + r % 7;
                 observation.reset();
-                observation.bindAll({ QStringLiteral("o%1-%2").arg(r).arg(o), profileId, reportId, kCodes.at(o), at,
-                                      QString::number(value), QStringLiteral("mg/dL"), value, value,
-                                      QStringLiteral("mg/dL"), 5.0, 50.0, o % 2 ? QVariant(bands) : QVariant(),
-                                      QStringLiteral("normal"), at, at, QStringLiteral("0-0-local") });
+                observation.bindAll({ QStringLiteral("o%1-%2").arg(r).arg(o), profileId, reportId,
+                                      kCodes.at(o), at, QString::number(value), QStringLiteral("mg/dL"),
+                                      value, value, QStringLiteral("mg/dL"), 5.0, 50.0,
+                                      o % 2 ? QVariant(bands) : QVariant(), QStringLiteral("normal"), at, at,
+                                      QStringLiteral("0-0-local") });
                 observation.step();
             }
         }

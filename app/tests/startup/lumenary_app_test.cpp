@@ -79,7 +79,8 @@ protected:
         for (Route *route : app().navigator()->routes()) {
             auto *page = qobject_cast<PageRoute *>(route);
             auto *sync = page ? qobject_cast<SyncScreen *>(page->page()) : nullptr;
-            hosts.append(sync ? sync->initialHost().value_or(QStringLiteral("<none>")) : QStringLiteral("<other>"));
+            hosts.append(sync ? sync->initialHost().value_or(QStringLiteral("<none>"))
+                              : QStringLiteral("<other>"));
         }
         return hosts;
     }

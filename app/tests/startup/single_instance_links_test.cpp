@@ -26,18 +26,21 @@ TEST_F(SingleInstanceLinksTest, LinkFromArgumentsTakesTheFirstLinkOfOurScheme)
     const QList<std::pair<QStringList, std::optional<QString>>> cases = {
         { { "corvane" }, std::nullopt },
         { { "corvane", "corvane://pair?host=10.0.0.2" }, "corvane://pair?host=10.0.0.2" },
-        { { "corvane", "--verbose", "CORVANE://pair?host=1", "corvane://pair?host=2" }, "CORVANE://pair?host=1" },
+        { { "corvane", "--verbose", "CORVANE://pair?host=1", "corvane://pair?host=2" },
+          "CORVANE://pair?host=1" },
         { { "corvane://pair?host=10.0.0.2" }, std::nullopt }, // the program itself
         { { "corvane", "https://pair?host=10.0.0.2" }, std::nullopt },
         { { "corvane", tooLong }, std::nullopt },
     };
     for (const auto &[arguments, link] : cases)
-        EXPECT_EQ(SingleInstanceLinks::linkFromArguments(arguments), link) << arguments.join(' ').left(80).toStdString();
+        EXPECT_EQ(SingleInstanceLinks::linkFromArguments(arguments), link)
+            << arguments.join(' ').left(80).toStdString();
 }
 
 TEST_F(SingleInstanceLinksTest, ALaterStartHandsItsLinkToTheRunningInstance)
 {
-    EXPECT_FALSE(SingleInstanceLinks::handToRunningInstance(serverName(), QStringLiteral("corvane://pair?host=1"), 200))
+    EXPECT_FALSE(SingleInstanceLinks::handToRunningInstance(serverName(),
+                                                            QStringLiteral("corvane://pair?host=1"), 200))
         << "nobody is running yet";
 
     SingleInstanceLinks first(serverName(), std::nullopt);
@@ -45,7 +48,8 @@ TEST_F(SingleInstanceLinksTest, ALaterStartHandsItsLinkToTheRunningInstance)
     QSignalSpy links(&first, &DeepLinkSource::linkReceived);
     QSignalSpy activations(&first, &SingleInstanceLinks::activationRequested);
 
-    EXPECT_TRUE(SingleInstanceLinks::handToRunningInstance(serverName(), QStringLiteral("corvane://pair?host=10.0.0.2")));
+    EXPECT_TRUE(SingleInstanceLinks::handToRunningInstance(serverName(),
+                                                           QStringLiteral("corvane://pair?host=10.0.0.2")));
     ASSERT_TRUE(activations.wait(2000));
     EXPECT_TRUE(SingleInstanceLinks::handToRunningInstance(serverName(), std::nullopt));
     ASSERT_TRUE(activations.wait(2000));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/secure_keys.h"
 #include "features/medicines/dose_wait_controller.h"
 #include "notifications/reminder_notifications.h"
 #include "platform/deep_link_source.h"
@@ -8,7 +9,6 @@
 #include "state_error.h"
 #include "sync/lan_sync_service.h"
 #include "theme/theme_controller.h"
-#include "data/secure_keys.h"
 
 #include <QHash>
 #include <QStringList>
@@ -24,9 +24,8 @@ struct StepLog
     QStringList steps;
     QString failing;
     // How the failing step fails.
-    std::function<void(const QString &step)> fail = [](const QString &step) {
-        throw StateError(step + QStringLiteral(" broke"));
-    };
+    std::function<void(const QString &step)> fail
+        = [](const QString &step) { throw StateError(step + QStringLiteral(" broke")); };
     // Runs at every step, before it fails.
     std::function<void()> observe;
 

@@ -91,7 +91,8 @@ protected:
             .documentsDir = documentsDir(),
             .appSupportDir = root.filePath(QStringLiteral("support")),
             .attachmentTempDir = root.filePath(QStringLiteral("opened")),
-            .catalogAssets = { root.filePath(QStringLiteral("catalog.db")), root.filePath(QStringLiteral("drugs.json")) },
+            .catalogAssets
+            = { root.filePath(QStringLiteral("catalog.db")), root.filePath(QStringLiteral("drugs.json")) },
             .initDatabase =
                 [this] {
                     log.step(QStringLiteral("initDatabase"));
@@ -167,7 +168,8 @@ TEST_F(StartupTest, AFailingStepEndsTheBootAndTheWindowShowsWhy)
     const auto brokenStep = [](const QString &step) { throw StateError(step + QStringLiteral(" broke")); };
     const QList<Case> cases = {
         // the database layer is guarded like the steps after it
-        { "initDatabase", [](const QString &) { throw DatabaseError("the database library is not SQLCipher", 1); },
+        { "initDatabase",
+          [](const QString &) { throw DatabaseError("the database library is not SQLCipher", 1); },
           "the database library is not SQLCipher", "corvane::DatabaseError" },
         { "store.open", brokenStep, "store.open broke", "corvane::StateError" },
         { "lock.load", brokenStep, "lock.load broke", "corvane::StateError" },
@@ -198,7 +200,8 @@ TEST_F(StartupTest, AFailingStepEndsTheBootAndTheWindowShowsWhy)
         EXPECT_FALSE(startup->succeeded());
         EXPECT_TRUE(window->isVisible());
         const QString logged = c.shownError == QLatin1String("Startup failed") ? QString() : c.shownError;
-        EXPECT_EQ(lines.linesWith({ kBootFailed }), QStringList { kBootFailed + logged + "\n" + c.shownStack });
+        EXPECT_EQ(lines.linesWith({ kBootFailed }),
+                  QStringList { kBootFailed + logged + "\n" + c.shownStack });
         EXPECT_EQ(bootScreenText(), CorvaneBootErrorApp::text(c.shownError, c.shownStack));
     }
 }
@@ -210,7 +213,8 @@ TEST_F(StartupTest, WithoutAKeyringTheBootErrorScreenSaysSo)
     run();
 
     const QString error = QStringLiteral("Secure key storage is not available on this PC.");
-    EXPECT_EQ(capture.linesWith({ kBootFailed }), QStringList { kBootFailed + error + "\ncorvane::StateError" });
+    EXPECT_EQ(capture.linesWith({ kBootFailed }),
+              QStringList { kBootFailed + error + "\ncorvane::StateError" });
     EXPECT_EQ(bootScreenText(),
               "Corvane could not open its local vault on this PC.\n\n" + error
                   + "\n\nReinstall the latest build from https://corvane.example/download, or write to "
@@ -257,15 +261,21 @@ TEST_F(StartupTest, AlertsAreReArmedForEveryProfileAndPermissionAskedOnlyWhenSom
     const auto habit = [](bool reminderEnabled) {
         return [reminderEnabled](LocalStore &store) {
             const QString ann = store.createProfile({ .name = "Ann", .relation = "self" }).id;
-            store.addHabit(ann, { .title = "Walk", .kind = "yes_no", .daysMask = "1111111",
-                                  .reminderEnabled = reminderEnabled, .reminderHm = "08:00" });
+            store.addHabit(ann,
+                           { .title = "Walk",
+                             .kind = "yes_no",
+                             .daysMask = "1111111",
+                             .reminderEnabled = reminderEnabled,
+                             .reminderHm = "08:00" });
         };
     };
     const QList<Case> cases = {
-        { "habit with its alert off", habit(false),
+        { "habit with its alert off",
+          habit(false),
           { "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0",
             "notifications.rescheduleAllHabits:1" } },
-        { "habit with its alert on", habit(true),
+        { "habit with its alert on",
+          habit(true),
           { "notifications.ensurePermission", "notifications.rescheduleAll:0",
             "notifications.rescheduleAllDoses:0", "notifications.rescheduleAllHabits:1" } },
         { "a reminder of each of two profiles",
@@ -315,7 +325,8 @@ TEST_F(StartupTest, AFailureWhileReArmingAlertsIsLoggedAndTheAppStarts)
     const QString prefix = QStringLiteral("Corvane: failed to reschedule alerts: ");
     EXPECT_EQ(capture.linesWith({ prefix }),
               QStringList { prefix + "notifications.rescheduleAllDoses:0 broke\ncorvane::StateError" });
-    EXPECT_EQ(alertSteps(), QStringList({ "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0" }));
+    EXPECT_EQ(alertSteps(),
+              QStringList({ "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0" }));
     EXPECT_TRUE(startup->succeeded());
     EXPECT_NE(qobject_cast<LumenaryApp *>(window->centralWidget()), nullptr);
     EXPECT_TRUE(capture.linesWith({ kBootFailed }).isEmpty());
