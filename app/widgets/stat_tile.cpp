@@ -19,6 +19,7 @@ StatTile::StatTile(const QString &caption, const QString &value, QWidget *parent
     column->addWidget(_caption);
     column->addWidget(_value);
     column->addWidget(_detail);
+    column->addStretch(1);
     _detail->hide();
     setAccessibleName(caption);
     _describe();

@@ -21,6 +21,7 @@ TextField::TextField(const QString &label, const QString &hint, QWidget *parent)
     _box->setCursor(Qt::IBeamCursor);
     _box->installEventFilter(this);
     _label->setTone(LumenaryColors::Token::InkMuted);
+    _label->setContentsMargins(2, 0, 0, 0);
     _edit->setProperty("kind", QStringLiteral("bare"));
     _edit->setPlaceholderText(hint);
     _edit->setAccessibleName(label);
@@ -31,7 +32,8 @@ TextField::TextField(const QString &label, const QString &hint, QWidget *parent)
     _error->hide();
 
     auto *inner = new QVBoxLayout(_box);
-    inner->setContentsMargins(14, 8, 14, 6);
+    // The line edit keeps a margin of its own; the label lines up with its text.
+    inner->setContentsMargins(12, 8, 12, 6);
     inner->setSpacing(0);
     inner->addWidget(_label);
     inner->addWidget(_edit);

@@ -110,7 +110,10 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
     header->addWidget(edit, 0, Qt::AlignTop);
     header->addWidget(remove, 0, Qt::AlignTop);
 
-    auto *column = new QVBoxLayout(this);
+    // The content sits in a child, not in a layout of the card: a layout
+    // would answer for the card's height and drop its fixed shape.
+    _content = new QWidget(this);
+    auto *column = new QVBoxLayout(_content);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(0);
     column->addLayout(header);
@@ -159,13 +162,24 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
 
 int ProfileCard::heightForWidth(int width) const
 {
-    return qMax(qRound(width / aspectRatio), layout()->minimumSize().height());
+    return qMax(qRound(width / aspectRatio), _content->minimumSizeHint().height());
 }
 
 QSize ProfileCard::sizeHint() const
 {
     const int width = 480;
     return { width, heightForWidth(width) };
+}
+
+QSize ProfileCard::minimumSizeHint() const
+{
+    return _content->minimumSizeHint();
+}
+
+void ProfileCard::resizeEvent(QResizeEvent *event)
+{
+    Pressable::resizeEvent(event);
+    _content->setGeometry(rect());
 }
 
 int ProfileCard::avatarColorIndex(const QString &name)

@@ -30,6 +30,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // A stable pick among the avatar colours for a name.
     static int avatarColorIndex(const QString &name);
@@ -42,11 +43,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString _profileId;
     bool _active;
     QTimer _longPress;
+    QWidget *_content;
 };
 
 } // namespace corvane
