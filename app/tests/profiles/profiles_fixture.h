@@ -6,11 +6,13 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/navigator.h"
+#include "widgets/snack_bar.h"
 #include "widgets/text_field.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -23,7 +25,7 @@ namespace corvane {
 // navigator; the screen under test becomes its home.
 class ProfilesFixture : public StoreFixture
 {
-protected:
+public:
     void SetUp() override
     {
         StoreFixture::SetUp();
@@ -49,6 +51,30 @@ protected:
     static void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
 
     Route *top() const { return navigator->top(); }
+
+    // Runs the steps on the route that the call opens, then closes whatever
+    // they left open, so a failed step cannot leave the test waiting.
+    template<typename Call> auto onRoute(const std::function<void(Route *)> &steps, Call call)
+    {
+        later([this, steps] {
+            const QPointer<Route> route = top();
+            ASSERT_NE(route, nullptr);
+            steps(route);
+            if (route && !route->isFinished())
+                route->dismiss();
+        });
+        return call();
+    }
+
+    // The message the snack bar shows; empty when none shows.
+    QString snackText() const
+    {
+        for (SnackBar *snack : navigator->findChildren<SnackBar *>()) {
+            if (snack->isShowing())
+                return snack->text();
+        }
+        return {};
+    }
 
     // What a screen reader calls the widget.
     static QString nameOf(QWidget *w)
