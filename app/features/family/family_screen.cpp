@@ -10,7 +10,6 @@
 #include "text_util.h"
 #include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
-#include "widgets/fit_scroll_area.h"
 #include "widgets/glyph_view.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/snack_bar.h"
@@ -157,10 +156,11 @@ void FamilyScreen::_deleteMember(const ProfileRecord &profile)
         SnackBar::show(this, QStringLiteral("Keep at least one profile on this device."));
         return;
     }
-    auto *message = new TextLabel(QStringLiteral("Remove ") + profile.name
-                                      + QStringLiteral(" from this device? Their records stay in the vault "
-                                                       "until you clear data; sync will tombstone this profile."),
-                                  TextRole::BodyMedium);
+    auto *message
+        = new TextLabel(QStringLiteral("Remove ") + profile.name
+                            + QStringLiteral(" from this device? Their records stay in the vault "
+                                             "until you clear data; sync will tombstone this profile."),
+                        TextRole::BodyMedium);
     message->setWordWrap(true);
     const QPointer<FamilyScreen> self(this);
     const QVariant confirmed = showLumenaryDialog(
@@ -186,39 +186,21 @@ void FamilyScreen::_deleteMember(const ProfileRecord &profile)
 
 void FamilyScreen::addMember()
 {
-    auto *form = new ProfileForm(ProfileForm::Kind::Add, { .relation = QStringLiteral("mother") }, _store.clock());
-    auto *scroll = new FitScrollArea;
-    scroll->setWidget(form);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-
     const QPointer<FamilyScreen> self(this);
-    ProfileFormValues values;
-    QString relation;
-    const QVariant added = showLumenaryDialog(
-        this, QStringLiteral("Add member"), std::nullopt, scroll,
-        [&](LumenaryDialog &dialog) -> QList<QWidget *> {
-            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-            auto *add = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Add"));
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
-            QObject::connect(add, &QPushButton::clicked, &dialog, [&, form] {
-                if (!form->relationComplete())
-                    return;
-                values = form->values();
-                relation = form->storedRelation();
-                dialog.finish(true);
-            });
-            return { cancel, add };
-        },
-        LumenaryDialog::defaultMaxWidth, false);
-    const QString name = trim(values.name);
-    if (!self || !added.toBool() || name.isEmpty() || relation.isEmpty())
+    const std::optional<ProfileFormValues> values = execProfileForm(
+        this, QStringLiteral("Add member"), QStringLiteral("Add"),
+        new ProfileForm(ProfileForm::Kind::Add, { .relation = QStringLiteral("mother") }, _store.clock()));
+    if (!self || !values)
+        return;
+    const QString name = trim(values->name);
+    const QString relation = values->storedRelation();
+    if (name.isEmpty() || relation.isEmpty())
         return;
     try {
         _store.createProfile({
             .name = name,
             .relation = relation,
-            .dob = values.dob ? std::optional(dayKey(*values.dob)) : std::nullopt,
+            .dob = values->dob ? std::optional(dayKey(*values->dob)) : std::nullopt,
         });
     } catch (const std::exception &error) {
         logFailure("create", error);

@@ -30,10 +30,12 @@ QString summaryLine(const ProfileRecord &profile, bool active, const QDate &toda
 {
     QStringList parts;
     if (active) {
-        parts.append(profileRelationLabel(profile.relation.isEmpty() ? QStringLiteral("self") : profile.relation)
-                     + QStringLiteral(" · currently viewing"));
+        parts.append(
+            profileRelationLabel(profile.relation.isEmpty() ? QStringLiteral("self") : profile.relation)
+            + QStringLiteral(" · currently viewing"));
     } else {
-        parts.append(profile.relation.isEmpty() ? QStringLiteral("Family") : profileRelationLabel(profile.relation));
+        parts.append(profile.relation.isEmpty() ? QStringLiteral("Family")
+                                                : profileRelationLabel(profile.relation));
     }
     if (const auto age = profileAgeLabel(profile.dob, today))
         parts.append(*age);
@@ -93,7 +95,8 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
     who->setSpacing(2);
     who->addWidget(name);
     who->addWidget(quietLine(summaryText));
-    auto *edit = new IconButton(Glyph::Edit, QStringLiteral("Edit profile"), 20, LumenaryColors::Token::InkMuted);
+    auto *edit
+        = new IconButton(Glyph::Edit, QStringLiteral("Edit profile"), 20, LumenaryColors::Token::InkMuted);
     auto *remove = new IconButton(Glyph::DeleteOutline, QStringLiteral("Delete member"), 20,
                                   LumenaryColors::Token::InkMuted);
     connect(edit, &QToolButton::clicked, this, &ProfileCard::editRequested);
@@ -133,8 +136,8 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
     column->addSpacing(14);
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(8);
-    tiles->addWidget(stat(QStringLiteral("Tracked"), QString::number(summary.trackedCount),
-                          QStringLiteral("parameters")));
+    tiles->addWidget(
+        stat(QStringLiteral("Tracked"), QString::number(summary.trackedCount), QStringLiteral("parameters")));
     tiles->addWidget(stat(QStringLiteral("Reports"), QString::number(summary.reportCount),
                           summary.firstReportYear
                               ? QStringLiteral("since ") + QString::number(*summary.firstReportYear)
@@ -145,13 +148,14 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
 
     column->addStretch(1);
     auto *footer = new QHBoxLayout;
-    footer->addWidget(quietLine(summary.lastReportAt
-                                    ? QStringLiteral("Last test ") + dayMonthYearText(summary.lastReportAt->date())
-                                    : QStringLiteral("No tests yet")),
+    footer->addWidget(quietLine(summary.lastReportAt ? QStringLiteral("Last test ")
+                                        + dayMonthYearText(summary.lastReportAt->date())
+                                                     : QStringLiteral("No tests yet")),
                       1);
     if (flagged) {
-        auto *attention = new TextLabel(QString::number(summary.attentionCount) + QStringLiteral(" need attention"),
-                                        TextRole::LabelMedium);
+        auto *attention
+            = new TextLabel(QString::number(summary.attentionCount) + QStringLiteral(" need attention"),
+                            TextRole::LabelMedium);
         attention->setPixelSize(13);
         attention->setTone(LumenaryColors::Token::TealDark);
         footer->addWidget(attention);

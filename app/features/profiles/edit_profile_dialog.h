@@ -1,18 +1,11 @@
 #pragma once
 
-#include <QString>
-
-#include <optional>
-
 class QWidget;
 
 namespace corvane {
 
 class LocalStore;
 struct ProfileRecord;
-
-// A height the profile dialog accepts, in centimetres: 50 to 280.
-std::optional<double> parseProfileHeight(const QString &text);
 
 // Opens the "Edit profile" dialog over the context's navigator and saves
 // the profile when the user confirms; a new height is also recorded as a

@@ -61,7 +61,8 @@ public:
     DobField(std::function<void()> onPick, std::function<void()> onClear)
         : SelectFieldBase(kDobLabel, QString())
         , _onPick(std::move(onPick))
-        , _clear(new IconButton(Glyph::Close, QStringLiteral("Clear"), 18, LumenaryColors::Token::InkMuted, this))
+        , _clear(new IconButton(Glyph::Close, QStringLiteral("Clear"), 18, LumenaryColors::Token::InkMuted,
+                                this))
     {
         setPlaceholder(QStringLiteral("Not set"));
         connect(_clear, &QToolButton::clicked, this, std::move(onClear));
@@ -101,12 +102,12 @@ OnboardingScreen::OnboardingScreen(LocalStore &store, QWidget *parent)
     setProperty("surface", QStringLiteral("paper"));
     setAccessibleName(QStringLiteral("Welcome"));
 
-    _relationField = new LumenarySelectField<QString>(
-        QStringLiteral("This profile is"), relationLabel(_relation), _relation, relationChoices(),
-        [this](const QString &relation) {
-            _relation = relation;
-            _relationField->setValue(relation, relationLabel(relation));
-        });
+    _relationField
+        = new LumenarySelectField<QString>(QStringLiteral("This profile is"), relationLabel(_relation),
+                                           _relation, relationChoices(), [this](const QString &relation) {
+                                               _relation = relation;
+                                               _relationField->setValue(relation, relationLabel(relation));
+                                           });
     _sexField = new LumenarySelectField<std::optional<QString>>(
         QStringLiteral("Sex (for default ranges later)"), profileSexLabel(_sex), _sex, profileSexChoices(),
         [this](const std::optional<QString> &sex) {
@@ -119,8 +120,9 @@ OnboardingScreen::OnboardingScreen(LocalStore &store, QWidget *parent)
     tagline->setTone(LumenaryColors::Token::InkSubtle);
     auto *proceed = new LumenaryButton(ButtonKind::Ink, QStringLiteral("Continue"));
     connect(proceed, &QPushButton::clicked, this, &OnboardingScreen::_continue);
-    auto *note = new TextLabel(QStringLiteral("Data stays on this device. Nothing is sent to Corvane servers."),
-                               TextRole::BodySmall);
+    auto *note
+        = new TextLabel(QStringLiteral("Data stays on this device. Nothing is sent to Corvane servers."),
+                        TextRole::BodySmall);
     note->setAlignment(Qt::AlignHCenter);
     note->setWordWrap(true);
 

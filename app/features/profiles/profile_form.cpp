@@ -2,9 +2,11 @@
 
 #include "dart_date.h"
 #include "features/profiles/profile_vocabulary.h"
+#include "number_text.h"
 #include "platform/clock.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
+#include "widgets/fit_scroll_area.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/text_field.h"
@@ -18,6 +20,9 @@
 namespace corvane {
 
 namespace {
+
+constexpr double kLowestHeightCm = 50;
+constexpr double kHighestHeightCm = 280;
 
 const QString kSelf = QStringLiteral("self");
 const QString kOther = QStringLiteral("other");
@@ -81,6 +86,7 @@ ProfileForm::ProfileForm(Kind kind, const ProfileFormValues &initial, const Cloc
         _height = new TextField(QStringLiteral("Height (cm, optional)"), QStringLiteral("e.g. 172"));
         _height->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         _height->setText(initial.heightText);
+        connect(_height->lineEdit(), &QLineEdit::textEdited, _height, [this] { _height->setError({}); });
         column->addWidget(_sexField);
         column->addWidget(_height);
     }
@@ -102,14 +108,57 @@ ProfileFormValues ProfileForm::values() const
     };
 }
 
-bool ProfileForm::relationComplete() const
+bool ProfileForm::validate()
 {
-    return _relation != kOther || !trim(_description->text()).isEmpty();
+    if (_relation == kOther && trim(_description->text()).isEmpty())
+        return false;
+    // A wrong height keeps the dialog open, so the other edits are not lost.
+    if (_height && !trim(_height->text()).isEmpty() && !parseProfileHeight(_height->text())) {
+        _height->setError(QStringLiteral("Enter a height between 50 and 280 cm."));
+        _height->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
 }
 
-QString ProfileForm::storedRelation() const
+QString ProfileFormValues::storedRelation() const
 {
-    return _relation == kOther ? trim(_description->text()) : _relation;
+    return relation == kOther ? trim(description) : relation;
+}
+
+std::optional<double> parseProfileHeight(const QString &text)
+{
+    const std::optional<double> value = parseDouble(trim(text));
+    // Written so that NaN fails too.
+    if (!value || !(*value >= kLowestHeightCm && *value <= kHighestHeightCm))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<ProfileFormValues> execProfileForm(QWidget *context, const QString &title,
+                                                 const QString &confirmLabel, ProfileForm *form)
+{
+    auto *scroll = new FitScrollArea;
+    scroll->setWidget(form);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    std::optional<ProfileFormValues> values;
+    showLumenaryDialog(
+        context, title, std::nullopt, scroll,
+        [&](LumenaryDialog &dialog) -> QList<QWidget *> {
+            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+            auto *confirm = new LumenaryButton(ButtonKind::Filled, confirmLabel);
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
+            QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog, &values, form] {
+                if (!form->validate())
+                    return;
+                values = form->values();
+                dialog.finish(true);
+            });
+            return { cancel, confirm };
+        },
+        LumenaryDialog::defaultMaxWidth, false);
+    return values;
 }
 
 void ProfileForm::_setRelation(const QString &relation)
@@ -123,8 +172,8 @@ void ProfileForm::_setRelation(const QString &relation)
 void ProfileForm::_pickDob()
 {
     const QPointer<ProfileForm> self(this);
-    const auto picked = pickLumenaryDate(this, QDate(1900, 1, 1), _dob.value_or(QDate(1990, 1, 1)),
-                                         _clock.now().date());
+    const auto picked
+        = pickLumenaryDate(this, QDate(1900, 1, 1), _dob.value_or(QDate(1990, 1, 1)), _clock.now().date());
     if (!self || !picked)
         return;
     _dob = picked;

@@ -23,7 +23,13 @@ struct ProfileFormValues
     std::optional<QDate> dob {};
     std::optional<QString> sex {};
     QString heightText {};
+
+    // The trimmed description for "other", else the selection.
+    QString storedRelation() const;
 };
+
+// A height the member dialog accepts, in centimetres: 50 to 280.
+std::optional<double> parseProfileHeight(const QString &text);
 
 // The fields of the dialogs that add and edit a family member: name,
 // relation (with a description for "other") and date of birth; editing
@@ -39,10 +45,9 @@ public:
     ~ProfileForm() override;
 
     ProfileFormValues values() const;
-    // "Other" is not enough: the dialog waits for a description.
-    bool relationComplete() const;
-    // The trimmed description for "other", else the selection.
-    QString storedRelation() const;
+    // Whether the dialog may close with these values: "other" waits for a
+    // description, and a wrong height is marked on its field.
+    bool validate();
 
     TextField *nameField() const { return _name; }
     // Null when adding.
@@ -65,5 +70,11 @@ private:
     LumenarySelectField<std::optional<QString>> *_sexField = nullptr;
     TextField *_height = nullptr;
 };
+
+// Opens the form in a dialog with "Cancel" and the confirming action, which
+// closes it only once the form validates. The values when confirmed; none
+// when cancelled or dismissed.
+std::optional<ProfileFormValues> execProfileForm(QWidget *context, const QString &title,
+                                                 const QString &confirmLabel, ProfileForm *form);
 
 } // namespace corvane

@@ -11,9 +11,9 @@ namespace {
 const QStringList &mainRelations()
 {
     static const QStringList values {
-        QStringLiteral("self"),     QStringLiteral("mother"),  QStringLiteral("father"),
-        QStringLiteral("partner"),  QStringLiteral("son"),     QStringLiteral("daughter"),
-        QStringLiteral("brother"),  QStringLiteral("sister"),  QStringLiteral("other"),
+        QStringLiteral("self"),    QStringLiteral("mother"), QStringLiteral("father"),
+        QStringLiteral("partner"), QStringLiteral("son"),    QStringLiteral("daughter"),
+        QStringLiteral("brother"), QStringLiteral("sister"), QStringLiteral("other"),
     };
     return values;
 }
@@ -66,8 +66,8 @@ QStringList profileRelationChoices(const std::optional<QString> &include)
 {
     QStringList choices = mainRelations();
     choices.removeOne(QStringLiteral("self"));
-    if (include && !include->isEmpty() && *include != QStringLiteral("self") && isKnownProfileRelation(*include)
-        && !choices.contains(*include))
+    if (include && !include->isEmpty() && *include != QStringLiteral("self")
+        && isKnownProfileRelation(*include) && !choices.contains(*include))
         choices.prepend(*include);
     return choices;
 }

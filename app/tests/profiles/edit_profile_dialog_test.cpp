@@ -54,7 +54,8 @@ protected:
     static QString dobRowText(Route *dialog)
     {
         for (QLabel *label : dialog->findChildren<QLabel *>()) {
-            if (label->text().startsWith(QStringLiteral("DOB")) || label->text().startsWith(QStringLiteral("Date of")))
+            if (label->text().startsWith(QStringLiteral("DOB"))
+                || label->text().startsWith(QStringLiteral("Date of")))
                 return label->text();
         }
         return {};
@@ -66,9 +67,9 @@ protected:
 TEST(ProfileVocabulary, LabelsKnownRelationsAndChoices)
 {
     const QList<std::pair<QString, QString>> labels {
-        { "self", "You" },       { "spouse", "Partner" }, { "partner", "Partner" }, { "parent", "Parent" },
-        { "sibling", "Sibling" }, { "other", "Other" },    { "  Aunt ", "Aunt" },     { "   ", "Other" },
-        { "", "Other" },         { "Mother", "Mother" },  { "MOTHER", "MOTHER" },
+        { "self", "You" },        { "spouse", "Partner" }, { "partner", "Partner" }, { "parent", "Parent" },
+        { "sibling", "Sibling" }, { "other", "Other" },    { "  Aunt ", "Aunt" },    { "   ", "Other" },
+        { "", "Other" },          { "Mother", "Mother" },  { "MOTHER", "MOTHER" },
     };
     for (const auto &[relation, label] : labels)
         EXPECT_EQ(profileRelationLabel(relation), label) << relation.toStdString();
@@ -97,11 +98,24 @@ TEST_F(EditProfileDialogTest, OpensWithTheStoredValues)
     };
     const QList<Case> cases {
         { { .relation = "Aunt", .dob = "1988-02-03", .sex = " MALE ", .heightCm = 172.0 },
-          "Other", "Aunt", "Male", "172", "DOB · 1988-02-03" },
+          "Other",
+          "Aunt",
+          "Male",
+          "172",
+          "DOB · 1988-02-03" },
         { { .relation = "other", .dob = "not a date", .sex = "female", .heightCm = 172.5 },
-          "Other", "", "Female", "172.5", "Date of birth (optional)" },
+          "Other",
+          "",
+          "Female",
+          "172.5",
+          "Date of birth (optional)" },
         { { .relation = "", .sex = "x" }, "Other", "", "Prefer not to say", "", "Date of birth (optional)" },
-        { { .relation = "parent", .sex = "other" }, "Parent", std::nullopt, "Other", "", "Date of birth (optional)" },
+        { { .relation = "parent", .sex = "other" },
+          "Parent",
+          std::nullopt,
+          "Other",
+          "",
+          "Date of birth (optional)" },
         { { .relation = "self" }, "You", std::nullopt, "Prefer not to say", "", "Date of birth (optional)" },
     };
     for (const Case &c : cases) {
@@ -136,9 +150,8 @@ TEST_F(EditProfileDialogTest, OffersYouOnlyToSelfAndKeepsAStoredSecondListRelati
     edit(stored({ .relation = "self" }), [&](Route *dialog) {
         EXPECT_EQ(optionsOf(dialog, "Relation to you"), QStringList { "You" } + main);
     });
-    edit(stored({ .relation = "mother" }), [&](Route *dialog) {
-        EXPECT_EQ(optionsOf(dialog, "Relation to you"), main);
-    });
+    edit(stored({ .relation = "mother" }),
+         [&](Route *dialog) { EXPECT_EQ(optionsOf(dialog, "Relation to you"), main); });
 }
 
 TEST_F(EditProfileDialogTest, SavesTheEditsAndRecordsANewHeight)
@@ -154,18 +167,25 @@ TEST_F(EditProfileDialogTest, SavesTheEditsAndRecordsANewHeight)
         std::optional<double> height;
         QStringList readings;
     };
-    const auto none = [](EditProfileDialogTest &, Route *) { };
+    const auto none = [](EditProfileDialogTest &, Route *) {};
     const QList<Case> cases {
-        { "unchanged custom relation and sex spelled out", { .relation = "Aunt", .sex = " MALE " }, none, "Aunt",
+        { "unchanged custom relation and sex spelled out",
+          { .relation = "Aunt", .sex = " MALE " },
+          none,
+          "Aunt",
           "M" },
-        { "unknown sex is cleared, unreadable birth date too", { .relation = "son", .dob = "soon", .sex = "x" },
-          none, "son" },
+        { "unknown sex is cleared, unreadable birth date too",
+          { .relation = "son", .dob = "soon", .sex = "x" },
+          none,
+          "son" },
         { "a new birth date",
           { .relation = "son" },
           [](EditProfileDialogTest &t, Route *d) {
               t.pickDate(t.named<QAbstractButton>(d, "Set"), QDate(1990, 6, 7));
           },
-          "son", std::nullopt, "1990-06-07" },
+          "son",
+          std::nullopt,
+          "1990-06-07" },
         { "a description takes the place of other",
           { .relation = "other" },
           [](EditProfileDialogTest &t, Route *d) { t.type(d, "Describe the relation", "  Caregiver "); },
@@ -177,18 +197,29 @@ TEST_F(EditProfileDialogTest, SavesTheEditsAndRecordsANewHeight)
         { "the same height within 0.05 cm records nothing",
           { .relation = "son", .heightCm = 170.0 },
           [](EditProfileDialogTest &t, Route *d) { t.type(d, "Height (cm, optional)", "170.04"); },
-          "son", std::nullopt, std::nullopt, 170.04 },
+          "son",
+          std::nullopt,
+          std::nullopt,
+          170.04 },
         { "a whole height",
           { .relation = "son" },
           [](EditProfileDialogTest &t, Route *d) { t.type(d, "Height (cm, optional)", "172"); },
-          "son", std::nullopt, std::nullopt, 172.0, { "172 cm" } },
+          "son",
+          std::nullopt,
+          std::nullopt,
+          172.0,
+          { "172 cm" } },
         { "a height with a fraction",
           { .relation = "son", .heightCm = 170.0 },
           [](EditProfileDialogTest &t, Route *d) {
               t.type(d, "Height (cm, optional)", "172.5");
               t.choose(d, "Sex", "Female");
           },
-          "son", "F", std::nullopt, 172.5, { "172.5 cm" } },
+          "son",
+          "F",
+          std::nullopt,
+          172.5,
+          { "172.5 cm" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -88,7 +88,7 @@ TEST(ProfileAge, CountsWholeYearsAtToday)
 {
     const QDate today(2026, 1, 5);
     const QList<std::pair<std::optional<QString>, std::optional<QString>>> cases {
-        { "2025-01-05", "1 yr" },      { "2025-01-06", "0 yrs" },  { "2026-01-05", "0 yrs" },
+        { "2025-01-05", "1 yr" },       { "2025-01-06", "0 yrs" },  { "2026-01-05", "0 yrs" },
         { "2026-01-06", std::nullopt }, { "1988-01-20", "37 yrs" }, { "1988-01-05", "38 yrs" },
         { "1988-02-01", "37 yrs" },     { "", std::nullopt },       { "someday", std::nullopt },
         { std::nullopt, std::nullopt },
@@ -99,7 +99,8 @@ TEST(ProfileAge, CountsWholeYearsAtToday)
 
 TEST_F(FamilyScreenTest, CardsTellWhoEachMemberIsAndWhatIsRecorded)
 {
-    const ProfileRecord cleo = store->createProfile({ .name = "Cleo", .relation = "Aunt", .dob = "2027-01-01" });
+    const ProfileRecord cleo
+        = store->createProfile({ .name = "Cleo", .relation = "Aunt", .dob = "2027-01-01" });
     store->createProfile({ .name = "", .relation = "sibling" });
     ManualObservationInput high = line("ldl", "168", "mg/dL");
     high.refHigh = 130;
@@ -109,7 +110,8 @@ TEST_F(FamilyScreenTest, CardsTellWhoEachMemberIsAndWhatIsRecorded)
                           { high, line("WEIGHT", "70", "kg") });
     store->addManualPanel(QDateTime(QDate(2025, 6, 1), QTime(8, 0)), ann.id, "Lipids",
                           { normal, line("weight", " 64.5 ", " kg ") });
-    store->addManualPanel(QDateTime(QDate(2025, 7, 1), QTime(8, 0)), cleo.id, "Scale", { line("Weight", "58") });
+    store->addManualPanel(QDateTime(QDate(2025, 7, 1), QTime(8, 0)), cleo.id, "Scale",
+                          { line("Weight", "58") });
     open();
 
     ASSERT_EQ(page->cards().size(), 4);
@@ -120,11 +122,13 @@ TEST_F(FamilyScreenTest, CardsTellWhoEachMemberIsAndWhatIsRecorded)
               sorted({ "Ann", "You · currently viewing · 37 yrs", "1 flagged", "DOB 20 Jan 1988",
                        "Weight 64.5 kg · 1 Jun 2025", "Tracked", "3", "parameters", "Reports", "2",
                        "since 2024", "Meds", "0", "none", "Last test 1 Jun 2025", "1 need attention" }));
-    EXPECT_EQ(texts(card("Ben")), sorted({ "Ben", "Family", "In range", "Tracked", "0", "parameters", "Reports",
-                                           "0", "Meds", "0", "none", "No tests yet" }));
-    EXPECT_EQ(texts(card("Cleo")),
-              sorted({ "Cleo", "Aunt", "In range", "DOB 1 Jan 2027", "Weight 58 · 1 Jul 2025", "Tracked", "1",
-                       "parameters", "Reports", "1", "since 2025", "Meds", "0", "none", "Last test 1 Jul 2025" }));
+    EXPECT_EQ(texts(card("Ben")),
+              sorted({ "Ben", "Family", "In range", "Tracked", "0", "parameters", "Reports", "0", "Meds", "0",
+                       "none", "No tests yet" }));
+    EXPECT_EQ(
+        texts(card("Cleo")),
+        sorted({ "Cleo", "Aunt", "In range", "DOB 1 Jan 2027", "Weight 58 · 1 Jul 2025", "Tracked", "1",
+                 "parameters", "Reports", "1", "since 2025", "Meds", "0", "none", "Last test 1 Jul 2025" }));
     EXPECT_TRUE(texts(card("Unnamed profile")).contains("Sibling"));
 
     // The active profile with no relation reads as the user; "self" elsewhere reads "You".
@@ -257,8 +261,9 @@ TEST_F(FamilyScreenTest, DeletingAMemberAsksFirstAndKeepsTheLastProfile)
             press(dialog, "Cancel");
         },
         [&] { press(card("Ann"), "Delete member"); });
-    EXPECT_EQ(message, QStringLiteral("Remove Ann from this device? Their records stay in the vault until you "
-                                      "clear data; sync will tombstone this profile."));
+    EXPECT_EQ(message,
+              QStringLiteral("Remove Ann from this device? Their records stay in the vault until you "
+                             "clear data; sync will tombstone this profile."));
     EXPECT_EQ(names(), (QStringList { "Ann", "Ben" }));
 
     // Deleting the active profile makes the first one left active.

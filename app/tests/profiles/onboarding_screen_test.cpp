@@ -33,7 +33,8 @@ TEST_F(OnboardingTest, ContinueCreatesTheFirstProfileFromWhatWasChosen)
         ProfileRecord expected; // without id
     };
     const QList<Case> cases {
-        { "untouched choices", [](OnboardingTest &t) { t.type(t.screen, "Your name", "  Ann  "); },
+        { "untouched choices",
+          [](OnboardingTest &t) { t.type(t.screen, "Your name", "  Ann  "); },
           { .name = "Ann", .relation = "self" } },
         { "partner, male then no answer, a birth date",
           [](OnboardingTest &t) {

@@ -37,10 +37,12 @@ protected:
         const ProfileRecord ann = store->createProfile({ .name = QStringLiteral("Ann Example"),
                                                          .relation = QStringLiteral("self"),
                                                          .dob = QStringLiteral("1988-02-03") });
-        store->createProfile({ .name = QStringLiteral("Ben"), .relation = QStringLiteral("spouse"),
+        store->createProfile({ .name = QStringLiteral("Ben"),
+                               .relation = QStringLiteral("spouse"),
                                .dob = QStringLiteral("1986-11-20") });
         store->createProfile({ .name = QStringLiteral("Maya"), .relation = QStringLiteral("Aunt") });
-        ManualObservationInput ldl = line(QStringLiteral("ldl"), QStringLiteral("168"), QStringLiteral("mg/dL"));
+        ManualObservationInput ldl
+            = line(QStringLiteral("ldl"), QStringLiteral("168"), QStringLiteral("mg/dL"));
         ldl.refHigh = 130;
         store->addManualPanel(QDateTime(QDate(2024, 3, 2), QTime(8, 0)), ann.id, QStringLiteral("Lipids"),
                               { ldl, line(QStringLiteral("hdl"), QStringLiteral("52")) });
@@ -71,7 +73,7 @@ TEST_F(ProfilesScreenshots, OnboardingFamilyAndDialogs)
     for (const Brightness b : { Brightness::light, Brightness::dark }) {
         const QString tag = b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
         applyLumenaryTheme(b);
-        auto *family = new FamilyScreen(*store, [] { });
+        auto *family = new FamilyScreen(*store, [] {});
         show(family);
         save(QStringLiteral("family-%1").arg(tag));
 
