@@ -40,7 +40,8 @@ public:
                   .clock = clock,
                   .documentsDir = dir.path(),
                   .appSupportDir = dir.path(),
-                  .attachmentTempDir = dir.filePath(QStringLiteral("opened")) })
+                  .attachmentTempDir = dir.filePath(QStringLiteral("opened")),
+                  .catalogAssets = { QStringLiteral(CORVANE_CATALOG_DB), {} } })
     {
         store.open();
         for (int p = 0; p < kProfiles; ++p)

@@ -1,6 +1,7 @@
 #include "data/blob_vault.h"
 
 #include "data/aes_gcm.h"
+#include "data/atomic_file.h"
 #include "data/database.h"
 #include "data/db_query.h"
 #include "data/private_temp_dir.h"
@@ -11,7 +12,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace corvane {
 
@@ -27,15 +27,6 @@ constexpr qsizetype kMaxKeptSuffixLength = 16;
 QString sha256Hex(const QByteArray &data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
-void writeFileAtomically(const QString &path, const QByteArray &data, QFileDevice::Permissions permissions)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
-        || !file.setPermissions(permissions) || !file.commit()) {
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    }
 }
 
 // One safe path component: no separators, no control or reserved

@@ -10,11 +10,13 @@
 #include "state_error.h"
 #include "text_util.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace corvane {
 
@@ -128,6 +130,7 @@ LocalStore::LocalStore(const StoreEnvironment &environment, QObject *parent)
     : QObject(parent)
     , _env(environment)
     , _secureKeys(environment.secureStorage, environment.appSupportDir)
+    , _catalogHost(environment.documentsDir, environment.catalogAssets.catalogDbPath, environment.updateHost)
 { }
 
 LocalStore::~LocalStore() = default;
@@ -274,30 +277,44 @@ void LocalStore::_ensureProfileHeightColumn()
 
 void LocalStore::_openCatalogStep()
 {
-    // The catalogue host ensures the catalogue file here and it is opened read-only.
+    _catalogHost.ensureLocalCatalog();
+    _openCatalogHandle();
+}
+
+void LocalStore::_openCatalogHandle()
+{
+    _clearCatalogCache();
+    _catalogDb = openCorvaneDatabase(_catalogHost.cacheFile(), { .readOnly = true });
+}
+
+CatalogUpdateResult LocalStore::updateCatalogFromHost()
+{
+    _catalogDb.close();
+    _clearCatalogCache();
+    CatalogUpdateResult result;
+    try {
+        result = _catalogHost.updateFromHost();
+    } catch (...) {
+        try {
+            _openCatalogHandle();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Corvane: catalogue not reopened: ") + QString::fromUtf8(error.what());
+        }
+        throw;
+    }
+    _openCatalogHandle();
+    return result;
 }
 
 void LocalStore::_ensureExtensionTables()
 {
     // The medical, care, then habit and note tables are ensured here, in that order.
+    ensureMedicalTables();
+    ensureCareTables();
+    ensureHabitsNotesTables();
 }
 
 // ---- Reloading
-
-QHash<QString, QString> LocalStore::_parameterNames()
-{
-    // While the catalogue is closed (an update replacing it) the codes stand in for the names.
-    QHash<QString, QString> names;
-    Database *catalog = catalogDb();
-    if (!catalog)
-        return names;
-    Statement query = catalog->prepare(QStringLiteral("SELECT code, name FROM parameter"));
-    while (query.step()) {
-        if (query.columnType(0) == Statement::Type::Text && query.columnType(1) == Statement::Type::Text)
-            names.insert(query.columnText(0), query.columnText(1));
-    }
-    return names;
-}
 
 void LocalStore::reload()
 {
@@ -308,7 +325,7 @@ void LocalStore::reload()
         db(), QStringLiteral("profile"), kProfileSelect, {}, &ProfileRecord::fromRow, _profiles.size());
     QList<ReportRecord> reports = readRecords<ReportRecord>(db(), QStringLiteral("report"), kReportSelect, {},
                                                             &ReportRecord::fromRow, _reports.size());
-    const QHash<QString, QString> names = _parameterNames();
+    const QHash<QString, QString> names = _catalogParameterNames();
     QList<ObservationRecord> observations = readRecords<ObservationRecord>(
         db(), QStringLiteral("observation"), kObservationSelect, {},
         [&names](const DbRow &row) {
@@ -698,6 +715,24 @@ void LocalStore::recordVital(const QString &code, const QString &profileId, cons
         .source = kManualSource,
     };
     addManualPanel(clock().now(), profileId, title, { line }, std::nullopt, kManualSource);
+}
+
+// ---- Full wipe
+
+void LocalStore::wipeEverything()
+{
+    deleteAllUserData();
+    std::exception_ptr blobFailure;
+    try {
+        wipeBlobs();
+    } catch (...) {
+        // The rows are gone already: the lists must not keep showing them.
+        blobFailure = std::current_exception();
+    }
+    _activeProfileId.reset();
+    reload();
+    if (blobFailure)
+        std::rethrow_exception(blobFailure);
 }
 
 } // namespace corvane

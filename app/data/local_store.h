@@ -1,10 +1,17 @@
 #pragma once
 
 #include "data/blob_vault.h"
+#include "data/care_store.h"
+#include "data/catalog_assets.h"
+#include "data/catalog_host.h"
+#include "data/catalog_queries.h"
 #include "data/database.h"
+#include "data/habits_notes_store.h"
+#include "data/medical_store.h"
 #include "data/models.h"
 #include "data/secure_keys.h"
 #include "data/store_context.h"
+#include "data/update_host.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,6 +34,8 @@ struct StoreEnvironment
     QString documentsDir; // user.db, the catalogue, blobs/
     QString appSupportDir; // key files of an older layout
     QString attachmentTempDir; // private (0700) folder for opened attachments
+    CatalogAssets catalogAssets = CatalogAssets::besideExecutable();
+    UpdateHost updateHost = UpdateHost::maker(); // catalogue updates
 };
 
 // The arguments of a new profile. Nothing is trimmed or checked.
@@ -49,6 +58,10 @@ struct NewProfile
 class LocalStore
     : public QObject
     , public BlobVaultMixin
+    , public MedicalStoreMixin
+    , public CareStoreMixin
+    , public HabitsNotesStoreMixin
+    , public CatalogQueries
 {
     Q_OBJECT
 
@@ -69,8 +82,8 @@ public:
 
     const QList<ProfileRecord> &profiles() const { return _profiles; }
     const QList<ReportRecord> &reports() const { return _reports; }
-    const QList<ObservationRecord> &observations() const { return _observations; }
-    const std::optional<QString> &activeProfileId() const { return _activeProfileId; }
+    const QList<ObservationRecord> &observations() const override { return _observations; }
+    const std::optional<QString> &activeProfileId() const override { return _activeProfileId; }
 
     // The newest reading of a test for a profile; the code's letter case is ignored.
     std::optional<ObservationRecord> latestObservation(const QString &parameterCode,
@@ -101,6 +114,17 @@ public:
     void recordVital(const QString &code, const QString &profileId, const QString &title, const QString &unit,
                      const QString &value);
 
+    // Removes every record of every profile and every attachment file,
+    // leaving the store open and empty; the keys and the device row stay.
+    // The lists are reloaded (and listeners notified) even when the
+    // attachment files cannot be removed; that failure is thrown afterwards.
+    void wipeEverything();
+    // Replaces the catalogue with the hosted one when that is newer. The
+    // catalogue is closed meanwhile, and stays closed when the file cannot be
+    // opened again.
+    CatalogUpdateResult updateCatalogFromHost();
+    CatalogHost &catalogHost() { return _catalogHost; }
+
     // The store's databases, for the services that work on rows directly.
     Database &db() override;
     Database *catalogDb() override;
@@ -121,7 +145,7 @@ private:
     void _ensureProfileHeightColumn();
     void _openCatalogStep();
     void _ensureExtensionTables();
-    QHash<QString, QString> _parameterNames();
+    void _openCatalogHandle();
     void _insertObservation(Statement &insert, const ManualObservationInput &line, const QString &profileId,
                             const QString &reportId, qint64 observedAtMs, qint64 nowMs, const QString &source,
                             const std::optional<QString> &externalId);
@@ -130,6 +154,7 @@ private:
     SecureKeys _secureKeys;
     Database _db;
     Database _catalogDb;
+    CatalogHost _catalogHost;
     QList<ProfileRecord> _profiles;
     QList<ReportRecord> _reports;
     QList<ObservationRecord> _observations;

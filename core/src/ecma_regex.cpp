@@ -357,8 +357,13 @@ QString replaceMatches(const QString &text, const QRegularExpression &re, bool a
     bool replaced = false;
     qsizetype copied = 0;
     qsizetype from = 0;
+    // Qt checks the whole subject for valid UTF-16 on every call; once the
+    // first call has matched, the text is known to be valid, and checking it
+    // again per match would make a replace quadratic.
+    auto options = QRegularExpression::NoMatchOption;
     while (from <= text.size()) {
-        const QRegularExpressionMatch m = re.match(text, from);
+        const QRegularExpressionMatch m = re.match(text, from, QRegularExpression::NormalMatch, options);
+        options = QRegularExpression::DontCheckSubjectStringMatchOption;
         if (!m.hasMatch())
             break;
         out += QStringView(text).mid(copied, m.capturedStart() - copied);

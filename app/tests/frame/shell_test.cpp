@@ -302,7 +302,10 @@ TEST_F(ShellTest, WithoutAnyProfileTheShellNamesNobody)
                                         .clock = clock,
                                         .documentsDir = emptyRoot.path(),
                                         .appSupportDir = emptyRoot.path(),
-                                        .attachmentTempDir = emptyRoot.filePath(QStringLiteral("tmp")) });
+                                        .attachmentTempDir = emptyRoot.filePath(QStringLiteral("tmp")),
+                                        .catalogAssets = { shippedCatalogPath(),
+                                                           assets.filePath(QStringLiteral("drugs.json")) },
+                                        .updateHost = updateHost });
     empty.open();
     CountingSync emptySync(empty);
     DesktopShell bare(empty, lock, theme, emptySync, preferences, clock);

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <gmock/gmock.h>
+
 namespace corvane {
 namespace {
 
@@ -74,7 +76,8 @@ TEST_F(LocalStoreOpenTest, NewInstallationHasTheSchemaAndEmptyListsAndNotifiesOn
                           .clock = clock,
                           .documentsDir = fresh.path(),
                           .appSupportDir = fresh.path(),
-                          .attachmentTempDir = fresh.filePath(QStringLiteral("opened")) });
+                          .attachmentTempDir = fresh.filePath(QStringLiteral("opened")),
+                          .catalogAssets = { shippedCatalogPath(), {} } });
     QSignalSpy changed(&newStore, &LocalStore::changed);
     newStore.open();
 
@@ -85,9 +88,10 @@ TEST_F(LocalStoreOpenTest, NewInstallationHasTheSchemaAndEmptyListsAndNotifiesOn
     EXPECT_FALSE(newStore.activeProfileId());
     EXPECT_TRUE(storage.read(SecureKeys::kDatabaseKeyName));
     EXPECT_EQ(newStore.db().userVersion(), 2);
-    EXPECT_EQ(schemaNames(newStore.db()),
-              QStringList({ "attachment", "idx_attachment_owner", "idx_obs_trend", "local_device",
-                            "observation", "profile", "report" }));
+    // The store's extensions add their own tables beside these.
+    EXPECT_THAT(schemaNames(newStore.db()),
+                ::testing::IsSupersetOf({ "attachment", "idx_attachment_owner", "idx_obs_trend", "local_device",
+                                          "observation", "profile", "report" }));
     EXPECT_TRUE(columnNames(newStore.db(), QStringLiteral("profile")).contains(QStringLiteral("height_cm")));
 }
 

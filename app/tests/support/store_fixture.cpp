@@ -4,6 +4,7 @@
 #include "data/legacy_user_db.h"
 #include "data/secure_keys.h"
 #include "state_error.h"
+#include "support/catalog_file.h"
 
 #include <QDir>
 
@@ -16,8 +17,10 @@ StoreFixture::~StoreFixture() = default;
 void StoreFixture::SetUp()
 {
     ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(assets.isValid());
     for (const QString &dir : { documentsDir(), appSupportDir() })
         ASSERT_TRUE(QDir().mkpath(dir));
+    writeCatalogFile(shippedCatalogPath(), QStringLiteral("1"));
     store = makeStore();
     store->open();
 }
@@ -30,6 +33,8 @@ std::unique_ptr<LocalStore> StoreFixture::makeStore()
         .documentsDir = documentsDir(),
         .appSupportDir = appSupportDir(),
         .attachmentTempDir = attachmentTempDir(),
+        .catalogAssets = { shippedCatalogPath(), assets.filePath(QStringLiteral("drugs.json")) },
+        .updateHost = updateHost,
     });
 }
 
@@ -80,6 +85,11 @@ QString StoreFixture::documentsDir() const
 QString StoreFixture::appSupportDir() const
 {
     return root.filePath(QStringLiteral("support"));
+}
+
+QString StoreFixture::shippedCatalogPath() const
+{
+    return assets.filePath(QStringLiteral("catalog.db"));
 }
 
 QString StoreFixture::attachmentTempDir() const

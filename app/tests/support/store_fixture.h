@@ -43,8 +43,16 @@ protected:
     QString documentsDir() const;
     QString appSupportDir() const;
     QString attachmentTempDir() const;
+    // The shipped catalogue the store copies out; an empty one of version "1"
+    // unless a test writes another before makeStore() or reopen().
+    QString shippedCatalogPath() const;
+
+    // Where catalogue updates come from; by default a host that is never
+    // contacted.
+    UpdateHost updateHost = UpdateHost::fromBaseUrl(QUrl());
 
     QTemporaryDir root;
+    QTemporaryDir assets; // what ships beside the application
     MemorySecureStorage secureStorage;
     FakeClock clock;
     std::unique_ptr<LocalStore> store;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Line tests shared by the report-text passes and the lab-text matcher. All
+// are pure and accept any text.
+namespace corvane {
+
+// Lower case with every run of characters other than a-z and 0-9 removed, so
+// one phrase folds to one text whatever its spacing and punctuation.
+QString ocrLooseFold(const QString &text);
+
+// True when a folded text holds a fragment of explanatory prose.
+bool looseLooksEducational(const QString &folded);
+
+// True when a line explains tests rather than reporting a result.
+bool isEducationalProse(const QString &line);
+
+// True when a line holds a test name and nothing else.
+bool looksLikeAnalyteLabelLine(const QString &line);
+
+// True for a section or panel heading ("HAEMATOLOGY", "Liver Function Test").
+bool isLabSectionOrPanelTitle(const QString &line);
+
+// A number followed by an H or L flag and an asterisk becomes the bare number;
+// an H or L without an asterisk stays.
+QString detachHlFlags(const QString &text);
+
+} // namespace corvane

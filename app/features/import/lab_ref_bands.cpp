@@ -1,0 +1,235 @@
+#include "lab_ref_bands.h"
+
+#include "ecma_regex.h"
+#include "lab_line_patterns.h"
+#include "lab_parse_quality.h"
+#include "lab_text_util.h"
+#include "text_util.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr auto Ci = EcmaFlag::CaseInsensitive;
+
+QString normAnalyteKey(const QString &label)
+{
+    return ocrLooseFold(label);
+}
+
+const QRegularExpression &bareValueRe()
+{
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"(^[<>]?\d+(?:\.\d+)?\s*(?:[HL]\*?)?\s*$)"), Ci);
+    return re;
+}
+
+// A band printed with its label on the same line ("Male: 13 - 17",
+// "Desirable < 200"); none for any other line.
+std::optional<RefBand> embeddedBand(const QString &line)
+{
+    static const QRegularExpression labelledRange
+        = ecmaRegex(QStringLiteral(R"(^(.+?)[:\s]+(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
+    static const QRegularExpression labelledLimit
+        = ecmaRegex(QStringLiteral(R"(^(.+?)[:\s]+(<|up\s*to|≥|>=)\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
+    static const QRegularExpression rangeBandWord = ecmaRegex(
+        QStringLiteral(
+            R"(trimester|desirable|optimal|borderline|normal|high\s*risk|pregnant|adult|male|female)"
+            R"(|diabetic|non)"),
+        Ci);
+    static const QRegularExpression limitBandWord = ecmaRegex(
+        QStringLiteral(R"(trimester|desirable|optimal|borderline|normal|high\s*risk|diabetic|non)"), Ci);
+
+    if (const auto m = labelledRange.match(line); m.hasMatch() && ecmaTest(rangeBandWord, m.captured(1)))
+        return RefBand(trim(m.captured(1)), capturedNumber(m, 2), capturedNumber(m, 3));
+    if (const auto m = labelledLimit.match(line); m.hasMatch() && ecmaTest(limitBandWord, m.captured(1))) {
+        const QString op = m.captured(2);
+        const bool upper
+            = op.startsWith(QLatin1Char('<')) || op.startsWith(QLatin1Char('u'), Qt::CaseInsensitive);
+        const std::optional<double> limit = capturedNumber(m, 3);
+        return upper ? RefBand(trim(m.captured(1)), std::nullopt, limit)
+                     : RefBand(trim(m.captured(1)), limit, std::nullopt);
+    }
+    return std::nullopt;
+}
+
+struct BandBlock
+{
+    QList<RefBand> bands;
+    qsizetype end = 0; // the position after the block
+};
+
+BandBlock readBandBlock(const QStringList &lines, qsizetype j)
+{
+    static const QRegularExpression digit = ecmaRegex(QStringLiteral(R"(\d)"));
+    static const QRegularExpression trailingColon = ecmaRegex(QStringLiteral(R"(:\s*$)"));
+    static const QRegularExpression pregnancyUnit
+        = ecmaRegex(QStringLiteral(R"(^(?:non[\-\s]?pregnant(?:\s+women)?|pregnant(?:\s+women)?)\s+)"
+                                   R"(([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)\s*$)"),
+                    Ci);
+    static const QRegularExpression interpretationStart
+        = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
+    static const QRegularExpression labelWords = ecmaRegex(
+        QStringLiteral(R"(pregnant|trimester|non[-\s]?pregnant|women|male|female|adult|desirable|optimal)"
+                       R"(|borderline|american\s+thyroid|association|as\s+per\b)"),
+        Ci);
+
+    BandBlock block;
+    std::optional<QString> pending;
+    const auto addBand = [&](const RefBand &band) {
+        block.bands.append(band);
+        pending.reset();
+    };
+    for (; j < lines.size(); ++j) {
+        const QString &l = lines.at(j);
+        if (const std::optional<RefBand> band = embeddedBand(l)) {
+            addBand(*band);
+            continue;
+        }
+        if (ecmaTest(labpat::refBandLabelLine(), l) && !ecmaTest(digit, l)) {
+            pending = trim(replaceFirstMatch(l, trailingColon,
+                                             [](const QRegularExpressionMatch &) { return QString(); }));
+            continue;
+        }
+        if (ecmaTest(pregnancyUnit, l)) {
+            ++j;
+            break;
+        }
+        if (const auto m = labpat::rangeLineRe().match(l); m.hasMatch()) {
+            std::optional<double> high = capturedNumber(m, 2);
+            if (!high)
+                high = capturedNumber(m, 3);
+            if (!high)
+                high = capturedNumber(m, 4);
+            addBand(RefBand(pending, capturedNumber(m, 1), high));
+            continue;
+        }
+        if (ecmaTest(labpat::labUnitOnlyLine(), l)
+            || (ecmaTest(labpat::labUnitToken(), l) && l.size() <= 16 && !l.contains(QLatin1Char(' ')))) {
+            ++j;
+            break;
+        }
+        if (isLabSectionOrPanelTitle(l) || looksLikeAnalyteLabelLine(l)
+            || ecmaTest(labpat::tableWindowEndLine(), l) || ecmaTest(interpretationStart, l))
+            break;
+        if (!ecmaTest(labelWords, l))
+            break;
+        pending = pending ? trim(*pending + QLatin1Char(' ') + l) : l;
+    }
+    block.end = j;
+    return block;
+}
+
+// The test name of a line that starts a band block.
+QString blockLabel(const QString &line, bool labelValue)
+{
+    static const QRegularExpression nameValueUnit
+        = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)\s+([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)$)"));
+    static const QRegularExpression nameValue
+        = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)$)"));
+    if (!labelValue)
+        return line;
+    if (const auto m = nameValueUnit.match(line); m.hasMatch())
+        return trim(m.captured(1));
+    if (const auto m = nameValue.match(line); m.hasMatch())
+        return trim(m.captured(1));
+    return line;
+}
+
+} // namespace
+
+const QList<RefBand> *LabelledBandMap::find(const QString &key) const
+{
+    const auto it = _index.constFind(key);
+    return it == _index.cend() ? nullptr : &_entries[*it].second;
+}
+
+void LabelledBandMap::insert(const QString &key, const QList<RefBand> &bands)
+{
+    const auto it = _index.constFind(key);
+    if (it != _index.cend()) {
+        _entries[*it].second = bands;
+        return;
+    }
+    _index.insert(key, _entries.size());
+    _entries.emplace_back(key, bands);
+}
+
+LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text)
+{
+    static const QRegularExpression labelThenNumber
+        = ecmaRegex(QStringLiteral(R"(^[A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?\s+[<>]?\d+(?:\.\d+)?\b)"));
+
+    LabelledBandMap map;
+    const QStringList lines = nonBlankLines(text);
+    const qsizetype n = lines.size();
+    if (n < 3)
+        return map;
+    for (qsizetype i = 0; i < n;) {
+        const QString &line = lines.at(i);
+        if (isLabSectionOrPanelTitle(line)) {
+            ++i;
+            continue;
+        }
+        const bool labelValue = ecmaTest(labelThenNumber, line) && !ecmaTest(labpat::rangeInLine(), line);
+        if (!labelValue && !looksLikeAnalyteLabelLine(line)) {
+            ++i;
+            continue;
+        }
+        const QString *next = i + 1 < n ? &lines.at(i + 1) : nullptr;
+        const bool valueBelow = next && ecmaTest(bareValueRe(), *next);
+        if (!labelValue
+            && !(next
+                 && (ecmaTest(labpat::refBandLabelLine(), *next) || ecmaTest(labpat::rangeLineRe(), *next)
+                     || valueBelow))) {
+            ++i;
+            continue;
+        }
+        const QString label = blockLabel(line, labelValue);
+        const BandBlock block = readBandBlock(lines, !labelValue && valueBelow ? i + 2 : i + 1);
+        const QString key = normAnalyteKey(label);
+        if (key.size() >= 2 && block.bands.size() >= 2)
+            map.insert(key, block.bands);
+        i = block.end;
+    }
+    return map;
+}
+
+std::optional<QList<RefBand>> lookupBiologicalRefBands(const LabelledBandMap &map, const QString &code,
+                                                       const QString &name, const QString &sourceLine)
+{
+    static const QRegularExpression labelBeforeNumber
+        = ecmaRegex(QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?)(?=\s+[<>]?\d))"));
+    if (map.isEmpty())
+        return std::nullopt;
+    QStringList candidates;
+    const auto addCandidate = [&candidates](const QString &key) {
+        if (!candidates.contains(key))
+            candidates.append(key);
+    };
+    addCandidate(normAnalyteKey(name));
+    addCandidate(normAnalyteKey(code));
+    const QString line = trim(sourceLine);
+    if (!line.isEmpty()) {
+        if (const auto m = labelBeforeNumber.match(line); m.hasMatch())
+            addCandidate(normAnalyteKey(m.captured(1)));
+        addCandidate(normAnalyteKey(line));
+    }
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (candidate.isEmpty())
+            continue;
+        if (const QList<RefBand> *bands = map.find(candidate); bands && bands->size() >= 2)
+            return *bands;
+    }
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (candidate.size() < 2)
+            continue;
+        for (const auto &[key, bands] : map.entries()) {
+            if (bands.size() >= 2 && (key.startsWith(candidate) || candidate.startsWith(key)))
+                return bands;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace corvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// The dates a laboratory report prints.
+struct LabReportDates
+{
+    // Collection or registration date; without any labelled date, the first
+    // plausible date near the top of the text.
+    std::optional<QDateTime> primary;
+    // Issue date of the report.
+    std::optional<QDateTime> reported;
+    // "Collected", "Registered", "Detected in header" or "Reported".
+    std::optional<QString> label;
+};
+
+// Finds the collection, registration and report dates in report text. `now`
+// bounds the unlabelled header date (not more than 48 hours ahead, not before
+// 1 January thirty years back). Never fails.
+LabReportDates parseLabReportDates(const QString &text, const QDateTime &now);
+
+} // namespace corvane

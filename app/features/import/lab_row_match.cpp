@@ -1,0 +1,313 @@
+#include "lab_row_match.h"
+
+#include "ecma_regex.h"
+#include "lab_line_patterns.h"
+#include "lab_parse_quality.h"
+#include "lab_text_util.h"
+#include "number_text.h"
+#include "text_util.h"
+
+#include <array>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+constexpr auto Ci = EcmaFlag::CaseInsensitive;
+
+// A row label: starts with a letter or "(", at most 81 characters.
+#define CORVANE_ROW_LABEL R"(([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,80}?))"
+#define CORVANE_ROW_UNIT R"(([A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
+// White space, optionally followed by any text and white space: "\s+(?:.*?\s+)?"
+// when a non-blank character follows. Written with atomic blank runs and text
+// ending in a non-blank, which matches the same texts, because the plain form
+// backtracks through long blank runs in quadratic time.
+#define CORVANE_ANY_GAP R"((?>\s+)(?:.*?\S(?>\s+))?)"
+
+const QRegularExpression &agilusLayoutRowRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?))" CORVANE_ANY_GAP
+                       R"((\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
+        Ci);
+    return re;
+}
+
+const QRegularExpression &agilusLayoutUpToRowRe()
+{
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?))" CORVANE_ANY_GAP
+                                   R"((?:<\s*|up\s*to\s*)(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
+                    Ci);
+    return re;
+}
+
+const QRegularExpression &sameLineRangeUnitRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*(?:[HL]\*?)?\s+)"
+                       R"((\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
+        Ci);
+    return re;
+}
+
+const QRegularExpression &sameLineLabRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral("^" CORVANE_ROW_LABEL
+                       R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*(?:[HL]\*?)?\s*)" CORVANE_ROW_UNIT
+                       R"(?(?:\s*(?:\(|\[)?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?))?)"),
+        Ci);
+    return re;
+}
+
+const QRegularExpression &dottedLabRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{1,80}?)\s*[\.·…]{2,}\s*([<>]?\d+(?:\.\d+)?))"
+                       R"(\s*(?:[HL]\*?)?\s*([A-Za-z/%µμ\-^0-9\.\-]*)?)"),
+        Ci);
+    return re;
+}
+
+#undef CORVANE_ROW_LABEL
+#undef CORVANE_ROW_UNIT
+#undef CORVANE_ANY_GAP
+
+QString withoutWhiteSpace(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isTrimSpace(c))
+            out.append(c);
+    }
+    return out;
+}
+
+bool isPlaceholderUnit(const QString &trimmed)
+{
+    static const std::array<QStringView, 5> dashes = { u"-", u"–", u"—", u"−", u"." };
+    for (const QStringView dash : dashes) {
+        if (trimmed == dash)
+            return true;
+    }
+    return false;
+}
+
+QString firstUnitToken(const QString &text)
+{
+    const QRegularExpressionMatch m = labpat::labUnitToken().match(text);
+    return m.hasMatch() ? sanitizeReportedLabUnit(m.captured(0)) : QString();
+}
+
+} // namespace
+
+std::optional<SameLineLabMatch> matchAgilusLayoutRow(const QString &line)
+{
+    const QString t = trim(line);
+    const QRegularExpressionMatch m = agilusLayoutRowRe().match(t);
+    if (m.hasMatch()) {
+        return SameLineLabMatch { trim(m.captured(1)), withoutWhiteSpace(m.captured(2)),
+                                  sanitizeReportedLabUnit(m.captured(5)), capturedNumber(m, 3),
+                                  capturedNumber(m, 4) };
+    }
+    const QRegularExpressionMatch upTo = agilusLayoutUpToRowRe().match(t);
+    if (upTo.hasMatch()) {
+        return SameLineLabMatch { trim(upTo.captured(1)), upTo.captured(2),
+                                  sanitizeReportedLabUnit(upTo.captured(4)), std::nullopt,
+                                  capturedNumber(upTo, 3) };
+    }
+    return std::nullopt;
+}
+
+std::optional<SameLineLabMatch> matchSameLineRangeUnitLabRow(const QString &line)
+{
+    if (auto agilus = matchAgilusLayoutRow(line))
+        return agilus;
+    const QRegularExpressionMatch m = sameLineRangeUnitRe().match(trim(line));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return SameLineLabMatch { trim(m.captured(1)), m.captured(2), sanitizeReportedLabUnit(m.captured(5)),
+                              capturedNumber(m, 3), capturedNumber(m, 4) };
+}
+
+std::optional<SameLineLabMatch> matchSameLineLabRow(const QString &line)
+{
+    static const QRegularExpression bandWordUnit
+        = ecmaRegex(QStringLiteral(R"(^(non|pregnant|women|adult|male|female|men|trimester))"), Ci);
+    static const QRegularExpression longWord = ecmaRegex(QStringLiteral(R"([A-Za-z]{4,})"));
+    static const QRegularExpression unitMark = ecmaRegex(QStringLiteral(R"([/µμ%])"));
+
+    const QString t = trim(line);
+    const QRegularExpressionMatch m = sameLineLabRe().match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString unit = sanitizeReportedLabUnit(m.captured(3));
+    if (!unit.isEmpty() && ecmaTest(bandWordUnit, unit))
+        unit.clear();
+    const QString tail = trim(t.mid(m.capturedEnd(0)));
+    if (unit.isEmpty() && !hasCaptured(m, 4) && !hasCaptured(m, 5))
+        unit = firstUnitToken(tail);
+    if (!unit.isEmpty() && !ecmaTest(labpat::labUnitToken(), unit) && ecmaTest(longWord, unit)
+        && !ecmaTest(unitMark, unit))
+        unit = firstUnitToken(tail);
+    return SameLineLabMatch { trim(m.captured(1)), m.captured(2), unit, capturedNumber(m, 4),
+                              capturedNumber(m, 5) };
+}
+
+std::optional<SameLineLabMatch> matchDottedLabRow(const QString &line)
+{
+    const QRegularExpressionMatch m = dottedLabRe().match(trim(line));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return SameLineLabMatch { trim(m.captured(1)), m.captured(2), sanitizeReportedLabUnit(m.captured(3)),
+                              std::nullopt, std::nullopt };
+}
+
+QString sanitizeReportedLabUnit(const QString &unit)
+{
+    static const std::array<QStringView, 4> flags = { u"H", u"L", u"h", u"l" };
+    const QString t = trim(unit);
+    if (t.isEmpty() || isPlaceholderUnit(t))
+        return QString();
+    for (const QStringView flag : flags) {
+        if (t == flag)
+            return QString();
+    }
+    return t;
+}
+
+bool isAccessionLikeValue(const QString &value, const QString &unit)
+{
+    static const QRegularExpression accession = ecmaRegex(
+        QStringLiteral(R"(^(\d{7,}|\d{5,}\s*/\s*[A-Za-z]{2,}\d+|RL\d{6,}|\d{6,}[A-Z]{2,}\d+)$)"), Ci);
+    static const QRegularExpression slashCodeUnit = ecmaRegex(QStringLiteral(R"(^/\s*[A-Za-z]{2,}\d+)"));
+    static const QRegularExpression codeUnit = ecmaRegex(QStringLiteral(R"(^[A-Za-z]{2,}\d{5,}$)"));
+    static const QRegularExpression longDigits = ecmaRegex(QStringLiteral(R"(\d{5,})"));
+
+    const QString v = trim(value);
+    const QString u = trim(unit);
+    if (v.isEmpty())
+        return false;
+    if (ecmaTest(accession, withoutWhiteSpace(v)))
+        return true;
+    if (ecmaTest(slashCodeUnit, u) || ecmaTest(codeUnit, u))
+        return true;
+    return v.contains(QLatin1Char('/')) && ecmaTest(longDigits, v);
+}
+
+int labHitScore(const QString &canonicalUnit, std::optional<double> high, std::optional<double> low,
+                const QString &sourceLine, const QString &reportedUnit, const QString &value)
+{
+    static const QRegularExpression labelThenNumber
+        = ecmaRegex(QStringLiteral(R"(^[A-Za-z(].{0,50}?\s+[<>]?\d+(?:\.\d+)?)"));
+
+    const QString line = trim(sourceLine);
+    int score = 0;
+    if (isEducationalProse(line))
+        score -= 80;
+    if (isAccessionLikeValue(value, reportedUnit))
+        score -= 100;
+    if (!labUnitsCompatible(reportedUnit, canonicalUnit))
+        score -= 120;
+    if (ecmaTest(labpat::labUnitToken(), reportedUnit) || ecmaTest(labpat::labUnitToken(), line))
+        score += 25;
+    if (low || high)
+        score += 15;
+    if (ecmaTest(labpat::rangeInLineAnyCase(), line))
+        score += 10;
+    if (line.size() <= 55)
+        score += 20;
+    else if (line.size() > 90)
+        score -= 25;
+    QString bare = value;
+    bare.remove(QLatin1Char('<'));
+    bare.remove(QLatin1Char('>'));
+    if (const std::optional<double> v = parseDouble(bare)) {
+        if (*v >= 0 && *v < 100000)
+            score += 10;
+        if (*v >= 1000000)
+            score -= 50;
+    }
+    if (ecmaTest(labelThenNumber, line))
+        score += 20;
+    return score;
+}
+
+bool labUnitsCompatible(const QString &reportedUnit, const QString &canonicalUnit)
+{
+    static const QStringList setA = { QStringLiteral("uiuml"), QStringLiteral("iuml"), QStringLiteral("miul"),
+                                      QStringLiteral("uiu"), QStringLiteral("miuml") };
+    static const QStringList setB
+        = { QStringLiteral("mul"),  QStringLiteral("miul"), QStringLiteral("uiuml"),
+            QStringLiteral("iuml"), QStringLiteral("uiu"),  QStringLiteral("miuml") };
+    static const QStringList unitsPerLitre = { QStringLiteral("ul"), QStringLiteral("iul") };
+
+    const QString r = trim(reportedUnit);
+    if (r.isEmpty() || isPlaceholderUnit(r))
+        return true;
+    const QString a = labUnitFold(r);
+    const QString b = labUnitFold(canonicalUnit);
+    if (a.isEmpty() || b.isEmpty() || a == b)
+        return true;
+    if (unitsPerLitre.contains(a) && unitsPerLitre.contains(b))
+        return true;
+    if ((setA.contains(b) && setB.contains(a)) || (setA.contains(a) && setB.contains(b)))
+        return true;
+    return a.contains(b) || b.contains(a);
+}
+
+QString labUnitFold(const QString &unit)
+{
+    static const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 18> foldTable = { {
+        { QLatin1StringView("uil"), QLatin1StringView("ul") },
+        { QLatin1StringView("iuil"), QLatin1StringView("iul") },
+        { QLatin1StringView("muil"), QLatin1StringView("mul") },
+        { QLatin1StringView("gidl"), QLatin1StringView("gdl") },
+        { QLatin1StringView("mgidl"), QLatin1StringView("mgdl") },
+        { QLatin1StringView("uidl"), QLatin1StringView("udl") },
+        { QLatin1StringView("ngiml"), QLatin1StringView("ngml") },
+        { QLatin1StringView("ngidl"), QLatin1StringView("ngdl") },
+        { QLatin1StringView("pgiml"), QLatin1StringView("pgml") },
+        { QLatin1StringView("ugidl"), QLatin1StringView("ugdl") },
+        { QLatin1StringView("mcgdl"), QLatin1StringView("ugdl") },
+        { QLatin1StringView("mcgidl"), QLatin1StringView("ugdl") },
+        { QLatin1StringView("mmolil"), QLatin1StringView("mmoll") },
+        { QLatin1StringView("umolil"), QLatin1StringView("umoll") },
+        { QLatin1StringView("uiuml"), QLatin1StringView("uiuml") },
+        { QLatin1StringView("iuml"), QLatin1StringView("uiuml") },
+        { QLatin1StringView("piuml"), QLatin1StringView("uiuml") },
+        { QLatin1StringView("pgdl"), QLatin1StringView("ugdl") },
+    } };
+
+    QString lower = unit.toLower();
+    lower.replace(QChar(0x00B5), QLatin1Char('u'));
+    lower.replace(QChar(0x03BC), QLatin1Char('u'));
+    lower.replace(QLatin1StringView("mcg"), QLatin1StringView("ug"));
+    const QString folded = ocrLooseFold(lower);
+    for (const auto &[from, to] : foldTable) {
+        if (folded == from)
+            return to;
+    }
+    return folded;
+}
+
+bool isAmbiguousUrineBloodHit(const QString &code, const QString &sourceLine, const QString &unit)
+{
+    static const std::array<QLatin1StringView, 4> proteinWords
+        = { QLatin1StringView("protein"), QLatin1StringView("albumin"), QLatin1StringView("globulin"),
+            QLatin1StringView("essential") };
+    if (code != QLatin1StringView("u_blood"))
+        return false;
+    const QString folded = ocrLooseFold(sourceLine);
+    for (const QLatin1StringView word : proteinWords) {
+        if (folded.contains(word))
+            return true;
+    }
+    const QString u = labUnitFold(unit);
+    return u.contains(QLatin1StringView("gdl")) || u.contains(QLatin1StringView("ul"));
+}
+
+} // namespace corvane

@@ -1,0 +1,71 @@
+#include "lab_text_util.h"
+
+#include "ecma_regex.h"
+#include "number_text.h"
+#include "text_util.h"
+
+namespace corvane {
+
+QString unifyLineBreaks(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+QStringList nonBlankLines(const QString &text)
+{
+    QStringList lines;
+    const QStringList pieces = unifyLineBreaks(text).split(QLatin1Char('\n'));
+    for (const QString &piece : pieces) {
+        const QString line = trim(piece);
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+QString collapseSpacesAndTabs(const QString &text)
+{
+    // A plain loop: a long line of single blanks would otherwise be thousands
+    // of regex replacements.
+    QString out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (const QChar c : text) {
+        const bool blank = c == QLatin1Char(' ') || c == QLatin1Char('\t');
+        if (!blank)
+            out.append(c);
+        else if (!inRun)
+            out.append(QLatin1Char(' '));
+        inRun = blank;
+    }
+    return out;
+}
+
+int whitespacePieceCount(const QString &text)
+{
+    static const QRegularExpression whiteRun = ecmaRegex(QStringLiteral(R"(\s+)"));
+    int pieces = 1;
+    auto it = whiteRun.globalMatch(text);
+    while (it.hasNext()) {
+        it.next();
+        ++pieces;
+    }
+    return pieces;
+}
+
+bool hasCaptured(const QRegularExpressionMatch &match, int group)
+{
+    return match.capturedStart(group) >= 0;
+}
+
+std::optional<double> capturedNumber(const QRegularExpressionMatch &match, int group)
+{
+    if (!hasCaptured(match, group))
+        return std::nullopt;
+    return parseDouble(match.captured(group));
+}
+
+} // namespace corvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QRegularExpressionMatch>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane {
+
+// "\r\n", then every remaining "\r", become "\n".
+QString unifyLineBreaks(const QString &text);
+
+// The lines of a text after unifying its line breaks, each trimmed, blank
+// lines left out.
+QStringList nonBlankLines(const QString &text);
+
+// Every run of spaces and tabs made one space.
+QString collapseSpacesAndTabs(const QString &text);
+
+// How many pieces a text splits into at runs of white space (leading or
+// trailing white space gives an empty piece).
+int whitespacePieceCount(const QString &text);
+
+// The number a capture group holds; none when the group took no part in the
+// match or does not read as a number.
+std::optional<double> capturedNumber(const QRegularExpressionMatch &match, int group);
+
+// True when a capture group took part in the match.
+bool hasCaptured(const QRegularExpressionMatch &match, int group);
+
+} // namespace corvane

@@ -1,0 +1,130 @@
+#include "ocr_normalize.h"
+
+#include "ecma_regex.h"
+#include "lab_parse_quality.h"
+#include "lab_ref_blobs.h"
+#include "lab_results_window.h"
+#include "lab_row_repair.h"
+#include "lab_text_util.h"
+#include "ocr_layout.h"
+#include "text_util.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+constexpr auto Ci = EcmaFlag::CaseInsensitive;
+
+QString mapCharacters(QString text)
+{
+    static const std::array<std::pair<char16_t, const char16_t *>, 10> characterMap = { {
+        { u'\u00B5', u"u" }, // micro sign
+        { u'\u03BC', u"u" }, // Greek small mu
+        { u'\u039C', u"M" }, // Greek capital mu
+        { u'\u2013', u"-" }, // en dash
+        { u'\u2014', u"-" }, // em dash
+        { u'\u2212', u"-" }, // minus sign
+        { u'\u00B7', u"." }, // middle dot
+        { u'\u2022', u" " }, // bullet
+        { u'\u00A0', u" " }, // no-break space
+        { u'\u200B', u"" }, // zero-width space
+    } };
+    for (const auto &[from, to] : characterMap)
+        text.replace(QChar(from), QString::fromUtf16(to));
+    return text;
+}
+
+// Blanks collapsed and trimmed on every line; dot-leader lines dropped.
+QString tidyLines(const QString &text)
+{
+    static const QRegularExpression dotLine = ecmaRegex(QStringLiteral(R"(^[\.·…]{3,}$)"));
+    QStringList kept;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString t = trim(collapseSpacesAndTabs(line));
+        if (!ecmaTest(dotLine, t))
+            kept.append(t);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+QString canonicalTokens(QString text)
+{
+    struct Token
+    {
+        QRegularExpression pattern;
+        QString replacement;
+    };
+    static const std::vector<Token> tokens = {
+        { ecmaRegex(QStringLiteral(R"(\bHb\s*A\s*1\s*c\b)"), Ci), QStringLiteral("HbA1c") },
+        { ecmaRegex(QStringLiteral(R"(\bT\s*S\s*H\b)"), Ci), QStringLiteral("TSH") },
+        { ecmaRegex(QStringLiteral(R"(\bS\s*G\s*O\s*T\b)"), Ci), QStringLiteral("SGOT") },
+        { ecmaRegex(QStringLiteral(R"(\bS\s*G\s*P\s*T\b)"), Ci), QStringLiteral("SGPT") },
+        { ecmaRegex(QStringLiteral(R"(\bm\s*g\s*/\s*d\s*[lL]\b)")), QStringLiteral("mg/dL") },
+        { ecmaRegex(QStringLiteral(R"(\bm\s*g\s*/\s*[lL]\b)")), QStringLiteral("mg/L") },
+        { ecmaRegex(QStringLiteral(R"(\bCholestrol\b)"), Ci), QStringLiteral("Cholesterol") },
+    };
+    for (const Token &token : tokens)
+        text = replaceAllMatches(text, token.pattern, token.replacement);
+    return text;
+}
+
+QString dropProseLines(const QString &text)
+{
+    QStringList kept;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString t = trim(line);
+        if (t.isEmpty() || !isEducationalProse(t))
+            kept.append(line);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+QString runCleanUpChain(QString text)
+{
+    using Pass = QString (*)(const QString &);
+    static const std::array<Pass, 16> chain = {
+        detachHlFlags,
+        stripOcrLabelArtifacts,
+        stripInterpretationBlocks,
+        stripOcrFooterNoise,
+        extractLabResultsTableWindow,
+        reflowBrokenPdfLabText,
+        stripInlineBiologicalRefLabels,
+        collapseBiologicalRefBlobs,
+        stitchStackedLabRows,
+        attachOrphanLabValueLines,
+        stripInlineBiologicalRefLabels,
+        collapseBiologicalRefBlobs,
+        stitchStackedLabRows,
+        attachOrphanLabValueLines,
+        repairOcrLabUnits,
+        stripOcrFooterNoise,
+    };
+    for (const Pass pass : chain)
+        text = pass(text);
+    return text;
+}
+
+} // namespace
+
+QString normalizeOcrLabText(const QString &text)
+{
+    static const QRegularExpression hyphenBreak = ecmaRegex(QStringLiteral(R"((?<=[A-Za-z])-\n\s*)"));
+    static const QRegularExpression manyBreaks = ecmaRegex(QStringLiteral(R"(\n{3,})"));
+
+    QString t = mapCharacters(unifyLineBreaks(text));
+    t = replaceAllMatches(t, hyphenBreak, QString());
+    t = tidyLines(t);
+    t = canonicalTokens(t);
+    t = repairOcrLabUnits(repairOcrEnzymeSlashLabels(t));
+    t = dropProseLines(runCleanUpChain(t));
+    return trim(replaceAllMatches(t, manyBreaks, QStringLiteral("\n\n")));
+}
+
+} // namespace corvane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "word_box.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace corvane {
+
+class PdfReader;
+class PdfToTextProgram;
+class PdfPasswordPrompt;
+
+enum class PdfExtractStatus {
+    ok,
+    needsPassword, // protected, and no (or an empty) password was given
+    wrongPassword, // protected, and the non-empty password did not open it
+    failed, // unreadable bytes, or the reader could not open or read it
+    empty, // opened, but carries no extractable text
+};
+
+// "PdfExtractStatus.ok"
+QString pdfExtractStatusText(PdfExtractStatus status);
+
+struct PdfExtractResult
+{
+    PdfExtractStatus status = PdfExtractStatus::failed;
+    // Cleaned report text, a "--- page N of M ---" line ahead of each page
+    // when the in-process reader produced it; set only with ok.
+    std::optional<QString> text;
+    // Text-layer words of all pages; only from the in-process reader.
+    std::optional<QList<WordBox>> wordBoxes;
+};
+
+// Report text and word boxes from a PDF: the in-process reader first, then
+// the external converter, then a scan of the raw bytes for text operators.
+// Never throws; every failure is a status. Safe to call off the UI thread.
+class PdfTextExtractor
+{
+public:
+    // Poppler, and pdftotext where it is installed.
+    PdfTextExtractor();
+    // `program` may be null: no converter installed.
+    PdfTextExtractor(std::unique_ptr<PdfReader> reader, std::unique_ptr<PdfToTextProgram> program);
+    ~PdfTextExtractor();
+
+    // Uses `bytes` when they are not empty, else reads the file at `path`.
+    PdfExtractResult extract(const QString &path, const QByteArray &bytes,
+                             const QString &password = {}) const;
+
+private:
+    PdfExtractResult _extractWithPdfReader(const QByteArray &bytes, const QString &password) const;
+    std::optional<PdfExtractResult> _extractWithProgram(const QString &path, const QByteArray &bytes,
+                                                        const QString &password, bool encrypted) const;
+
+    std::unique_ptr<PdfReader> _reader;
+    std::unique_ptr<PdfToTextProgram> _program;
+};
+
+PdfExtractResult extractPdfText(const QString &path, const QByteArray &bytes, const QString &password = {});
+
+// Whether the bytes (or the file at `path` when there are none) carry the
+// encryption marker. Tells a PDF that would not unlock from one without text.
+bool pdfLooksEncrypted(const QString &path, const QByteArray &bytes);
+
+// Extracts, asking for the password until the document opens, the user
+// cancels or the screen goes away. Returns a result only with status ok.
+// Extraction runs off the UI thread; the UI keeps painting meanwhile.
+std::optional<PdfExtractResult> extractPdfResultInteractive(PdfPasswordPrompt &prompt,
+                                                            const PdfTextExtractor &extractor,
+                                                            const QByteArray &bytes, const QString &path);
+// The same with the password dialog over `context`.
+std::optional<PdfExtractResult> extractPdfResultInteractive(QWidget *context, const QByteArray &bytes,
+                                                            const QString &path);
+
+} // namespace corvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane {
+
+// How one run of the external converter ended.
+struct ProgramRun
+{
+    std::optional<QString> failure; // it could not start, or ran over its time limit
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+// The external `pdftotext` converter.
+class PdfToTextProgram
+{
+public:
+    virtual ~PdfToTextProgram() = default;
+    // The program's path; none when it is not installed.
+    virtual std::optional<QString> locate() const = 0;
+    virtual ProgramRun run(const QString &program, const QStringList &arguments) const = 0;
+};
+
+// Runs the installed converter without a shell, with no input, and kills it
+// when it overruns its time limit.
+class SystemPdfToText final : public PdfToTextProgram
+{
+public:
+    explicit SystemPdfToText(int timeLimitMs = 30'000);
+
+    std::optional<QString> locate() const override;
+    ProgramRun run(const QString &program, const QStringList &arguments) const override;
+
+private:
+    int _timeLimitMs;
+};
+
+} // namespace corvane

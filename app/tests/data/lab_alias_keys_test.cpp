@@ -1,0 +1,41 @@
+#include "data/lab_alias_keys.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+TEST(LabAliasKeys, NormalisesLabels)
+{
+    EXPECT_EQ(labNormKey(QStringLiteral("Hemoglobin (Hb)")).toStdString(), "haemoglobinhb");
+    EXPECT_EQ(labNormKey(QStringLiteral("Hematocrit %")).toStdString(), "haematocrit");
+    EXPECT_EQ(labNormKey(QStringLiteral(" - ")).toStdString(), "");
+}
+
+TEST(LabAliasKeys, KeysFromLabel)
+{
+    const struct
+    {
+        QString label;
+        QStringList keys;
+    } cases[] = {
+        { QStringLiteral("Thyroid Stimulating Hormone (TSH)"),
+          { QStringLiteral("thyroidstimulatinghormonetsh"), QStringLiteral("tsh"),
+            QStringLiteral("thyroidstimulatinghormone"), QStringLiteral("thyroidstimulatinghormonetsh") } },
+        { QStringLiteral("SGPT/ALT"),
+          { QStringLiteral("sgptalt"), QStringLiteral("sgpt"), QStringLiteral("alt") } },
+        { QStringLiteral("Vitamin B12 (Cyano-cobalamin) "),
+          { QStringLiteral("vitaminb12cyanocobalamin"), QStringLiteral("cyanocobalamin"),
+            QStringLiteral("vitaminb12"), QStringLiteral("vitaminb12cyanocobalamin") } },
+        // Only a one-token parenthesis is a key of its own.
+        { QStringLiteral("Glucose (Fasting, Plasma)"),
+          { QStringLiteral("glucosefastingplasma"), QStringLiteral("glucose"),
+            QStringLiteral("glucosefasting"), QStringLiteral("plasma") } },
+        { QStringLiteral("A (x) B (y)"),
+          { QStringLiteral("axby"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("axb"),
+            QStringLiteral("axby") } },
+        { QStringLiteral("(((TSH)"),
+          { QStringLiteral("tsh"), QStringLiteral("tsh"), QStringLiteral("tsh") } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(aliasKeysFromLabel(c.label), c.keys) << c.label.toStdString();
+}

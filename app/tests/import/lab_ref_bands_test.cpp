@@ -1,0 +1,126 @@
+#include "features/import/lab_ref_bands.h"
+#include "report_text_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace corvane;
+
+namespace {
+
+using Bands = QList<RefBand>;
+
+} // namespace
+
+namespace corvane {
+
+void PrintTo(const RefBand &b, std::ostream *os)
+{
+    const auto number = [](std::optional<double> v) { return v ? std::to_string(*v) : std::string("-"); };
+    *os << "(" << b.label().value_or(QStringLiteral("-")).toStdString() << " " << number(b.low()) << ".."
+        << number(b.high()) << ")";
+}
+
+} // namespace corvane
+
+namespace {
+
+RefBand band(const char *label, std::optional<double> low, std::optional<double> high)
+{
+    return RefBand(label ? std::optional<QString>(QString::fromUtf8(label)) : std::nullopt, low, high);
+}
+
+std::vector<LabelledBandMap::Entry> entriesOf(const QStringList &lines)
+{
+    return extractBiologicalRefBandsByLabel(reportLines(lines)).entries();
+}
+
+} // namespace
+
+TEST(LabRefBands, ReadsBandBlocksByTestLabel)
+{
+    const Bands maleFemale = { band("Male", 10, 20), band("Female", 5, 15) };
+    const struct
+    {
+        QStringList lines;
+        std::vector<LabelledBandMap::Entry> expected;
+    } cases[] = {
+        // The value printed under the name is not a band.
+        { { QStringLiteral("Haemoglobin"), QStringLiteral("13.5"), QStringLiteral("Male: 10 - 20"),
+            QStringLiteral("Female: 5 - 15") },
+          { { QStringLiteral("haemoglobin"), maleFemale } } },
+        // A labelled range without a band word is a test name: it ends the block of one band.
+        { { QStringLiteral("Haemoglobin"), QStringLiteral("13.5"), QStringLiteral("Male: 10 - 20"),
+            QStringLiteral("Child: 5 - 15"), QStringLiteral("Female: 5 - 15") },
+          {} },
+        { { QStringLiteral("Ferritin 80 ng/mL"), QStringLiteral("Male: 30 - 400"),
+            QStringLiteral("Female: 15 - 150") },
+          { { QStringLiteral("ferritin"), { band("Male", 30, 400), band("Female", 15, 150) } } } },
+        { { QStringLiteral("TSH"), QStringLiteral("Non-Pregnant :"), QStringLiteral("0.4 - 4.0"),
+            QStringLiteral("Pregnant"), QStringLiteral("Female (as per ATA)"), QStringLiteral("up to 2.5") },
+          { { QStringLiteral("tsh"),
+              { band("Non-Pregnant", 0.4, 4.0),
+                band("Pregnant Female (as per ATA)", std::nullopt, 2.5) } } } },
+        { { QStringLiteral("HDL Cholesterol 45 mg/dL"), QStringLiteral("Desirable >= 60"),
+            QStringLiteral("Borderline up to 40"), QStringLiteral("Normal ≥ 40"),
+            QStringLiteral("Optimal < 100"), QStringLiteral("10 - 20") },
+          { { QStringLiteral("hdlcholesterol"),
+              { band("Desirable", 60, std::nullopt), band("Borderline", std::nullopt, 40),
+                band("Normal", 40, std::nullopt), band("Optimal", std::nullopt, 100),
+                band(nullptr, 10, 20) } } } },
+        // A single band stores nothing; reading goes on after the block.
+        { { QStringLiteral("Glucose"), QStringLiteral("Desirable"), QStringLiteral("70 - 110"),
+            QStringLiteral("Urea 30 mg/dL"), QStringLiteral("Male: 10 - 20"),
+            QStringLiteral("Female: 5 - 15") },
+          { { QStringLiteral("urea"), maleFemale } } },
+        // A pregnancy label with a unit ends a block; so does a unit line, which is consumed.
+        { { QStringLiteral("TSH 2.5"), QStringLiteral("Non-Pregnant Women"), QStringLiteral("0.4 - 4.0"),
+            QStringLiteral("Pregnant Women uIU/mL"), QStringLiteral("1st trimester 0.1 - 2.5"),
+            QStringLiteral("2nd trimester 0.2 - 3.0") },
+          {} },
+        // A later block under the same key replaces the bands in place.
+        { { QStringLiteral("Iron 60"), QStringLiteral("Male 65 - 175"), QStringLiteral("Female 50 - 170"),
+            QStringLiteral("ug/dL"), QStringLiteral("Ferritin 80"), QStringLiteral("Male 30 - 400"),
+            QStringLiteral("Female 15 - 150"), QStringLiteral("BIOCHEMISTRY"), QStringLiteral("Iron 55"),
+            QStringLiteral("Adult 60 - 170"), QStringLiteral("Normal 50 - 120") },
+          { { QStringLiteral("iron"), { band("Adult", 60, 170), band("Normal", 50, 120) } },
+            { QStringLiteral("ferritin"), { band("Male", 30, 400), band("Female", 15, 150) } } } },
+        { { QStringLiteral("Haemoglobin"), QStringLiteral("Male: 10 - 20") }, {} },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(entriesOf(c.lines), c.expected) << reportLines(c.lines).toStdString();
+}
+
+TEST(LabRefBands, LooksUpBandsByNameCodeOrLine)
+{
+    const Bands hb = { band("Male", 13, 17), band("Female", 12, 15) };
+    const Bands vitD = { band("Deficient", std::nullopt, 20), band("Sufficient", 30, 100) };
+    const Bands tsh = { band("Adult", 0.4, 4.0), band("Pregnant", 0.1, 2.5) };
+    LabelledBandMap map;
+    map.insert(QStringLiteral("haemoglobin"), hb);
+    map.insert(QStringLiteral("vitamind"), vitD);
+    map.insert(QStringLiteral("tsh3rdgeneration"), tsh);
+
+    const struct
+    {
+        QString code;
+        QString name;
+        QString line;
+        std::optional<Bands> expected;
+    } cases[] = {
+        { QStringLiteral("hb"), QStringLiteral("Haemoglobin"), QString(), hb },
+        { QStringLiteral("haemoglobin"), QStringLiteral("Hb"), QString(), hb },
+        { QStringLiteral("x"), QStringLiteral("y"), QStringLiteral(" Vitamin D 25.0 ng/mL "), vitD },
+        { QStringLiteral("tsh"), QStringLiteral("TSH"), QString(), tsh }, // key starts with it
+        { QStringLiteral("hbt"), QStringLiteral("Haemoglobin Total"), QString(),
+          hb }, // it starts with the key
+        { QStringLiteral("h"), QString(), QString(), std::nullopt }, // too short to prefix
+        { QStringLiteral("ldl"), QStringLiteral("LDL"), QStringLiteral("LDL 90"), std::nullopt },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lookupBiologicalRefBands(map, c.code, c.name, c.line), c.expected) << c.name.toStdString();
+    EXPECT_EQ(lookupBiologicalRefBands(LabelledBandMap(), QStringLiteral("hb"), QStringLiteral("Haemoglobin"),
+                                       QString()),
+              std::nullopt);
+}

@@ -1,0 +1,45 @@
+// Feeds arbitrary bytes, read as UTF-8, through the report-text clean-up and
+// the band reader, and checks what the clean-up promises of its result.
+
+#include "features/import/lab_ref_bands.h"
+#include "features/import/lab_results_window.h"
+#include "features/import/ocr_layout.h"
+#include "features/import/ocr_normalize.h"
+
+#include "text_util.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// No blank line and no line with white space at either end.
+bool holdsOnlyTrimmedLines(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.isEmpty() || corvane::trim(line) != line)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString cleaned = corvane::normalizeOcrLabText(text);
+    if (!holdsOnlyTrimmedLines(cleaned))
+        std::abort();
+    // The import path cleans text that was cleaned before.
+    if (!holdsOnlyTrimmedLines(corvane::normalizeOcrLabText(cleaned)))
+        std::abort();
+    corvane::extractBiologicalRefBandsByLabel(corvane::prepTextForBiologicalBandExtract(text));
+    corvane::ocrLooksLikeFooterWithoutResults(text);
+    corvane::ocrLooksLikeLabelsWithoutValues(text);
+    return 0;
+}
