@@ -106,9 +106,16 @@ void FamilyScreen::_rebuild()
 
 void FamilyScreen::_loadMeds()
 {
-    // The medication list is not part of the store yet: until it is, no
-    // card counts a current medicine.
-    _medicineCounts.clear();
+    QHash<QString, int> counts;
+    try {
+        for (const ProfileRecord &profile : _store.profiles())
+            counts.insert(profile.id, static_cast<int>(_store.listMedications(profile.id).size()));
+    } catch (const std::exception &error) {
+        // The cards keep the counts they had.
+        qDebug().noquote() << "Corvane: could not count the current medicines:" << error.what();
+        return;
+    }
+    _medicineCounts = counts;
 }
 
 void FamilyScreen::_changed()

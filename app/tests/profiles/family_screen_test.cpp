@@ -112,6 +112,10 @@ TEST_F(FamilyScreenTest, CardsTellWhoEachMemberIsAndWhatIsRecorded)
                           { normal, line("weight", " 64.5 ", " kg ") });
     store->addManualPanel(QDateTime(QDate(2025, 7, 1), QTime(8, 0)), cleo.id, "Scale",
                           { line("Weight", "58") });
+    // Current medicines: no end day, or one not yet passed.
+    store->addMedication(cleo.id, { .name = "Iron", .kind = "tablet" });
+    store->addMedication(cleo.id, { .name = "Amoxicillin", .kind = "capsule", .endDate = "2026-01-04" });
+    store->addMedication(cleo.id, { .name = "Ibuprofen", .kind = "tablet", .endDate = "2026-01-05" });
     open();
 
     ASSERT_EQ(page->cards().size(), 4);
@@ -125,10 +129,10 @@ TEST_F(FamilyScreenTest, CardsTellWhoEachMemberIsAndWhatIsRecorded)
     EXPECT_EQ(texts(card("Ben")),
               sorted({ "Ben", "Family", "In range", "Tracked", "0", "parameters", "Reports", "0", "Meds", "0",
                        "none", "No tests yet" }));
-    EXPECT_EQ(
-        texts(card("Cleo")),
-        sorted({ "Cleo", "Aunt", "In range", "DOB 1 Jan 2027", "Weight 58 · 1 Jul 2025", "Tracked", "1",
-                 "parameters", "Reports", "1", "since 2025", "Meds", "0", "none", "Last test 1 Jul 2025" }));
+    EXPECT_EQ(texts(card("Cleo")),
+              sorted({ "Cleo", "Aunt", "In range", "DOB 1 Jan 2027", "Weight 58 · 1 Jul 2025", "Tracked", "1",
+                       "parameters", "Reports", "1", "since 2025", "Meds", "2", "current",
+                       "Last test 1 Jul 2025" }));
     EXPECT_TRUE(texts(card("Unnamed profile")).contains("Sibling"));
 
     // The active profile with no relation reads as the user; "self" elsewhere reads "You".

@@ -46,6 +46,7 @@ protected:
         ldl.refHigh = 130;
         store->addManualPanel(QDateTime(QDate(2024, 3, 2), QTime(8, 0)), ann.id, QStringLiteral("Lipids"),
                               { ldl, line(QStringLiteral("hdl"), QStringLiteral("52")) });
+        store->addMedication(ann.id, { .name = "Atorvastatin", .kind = "tablet" });
         store->recordVital(QStringLiteral("weight"), ann.id, QStringLiteral("Weight"), QStringLiteral("kg"),
                            QStringLiteral("64.5"));
     }
