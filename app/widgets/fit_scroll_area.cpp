@@ -6,7 +6,10 @@ namespace corvane {
 
 FitScrollArea::FitScrollArea(QWidget *parent)
     : QScrollArea(parent)
-{ }
+{
+    // Tab goes through the content, which the area scrolls into view.
+    setFocusPolicy(Qt::NoFocus);
+}
 
 QSize FitScrollArea::sizeHint() const
 {

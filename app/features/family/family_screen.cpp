@@ -52,6 +52,7 @@ FamilyScreen::FamilyScreen(LocalStore &store, std::function<void()> onChanged, Q
     scroll->setWidget(cards);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes through the content, which scrolls into view
     applyLumenaryScrollBehavior(scroll);
 
     auto *note = new QHBoxLayout;

@@ -153,6 +153,7 @@ OnboardingScreen::OnboardingScreen(LocalStore &store, QWidget *parent)
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes through the content, which scrolls into view
     applyLumenaryScrollBehavior(scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 #include "features/family/profile_card.h"
 #include "features/family/profile_summary.h"
 #include "profiles_fixture.h"
+#include "support/keyboard_check.h"
 #include "widgets/pill.h"
 #include "widgets/text_label.h"
 
@@ -308,6 +309,21 @@ TEST_F(FamilyScreenTest, AProfileGoneMeanwhileShowsTheStoreErrorAndChangesNothin
         [&] { press(card("Ben"), "Edit profile"); });
     EXPECT_EQ(names(), (QStringList { "Ann", "Cleo" }));
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(FamilyScreenTest, EveryControlIsReachableByKeyboardAndNamed)
+{
+    open();
+    expectControlsReachableAndNamed(page, "family page");
+    onRoute(
+        [&](Route *dialog) {
+            choose(dialog, "Relation to you", "Other");
+            pickDate(named<QAbstractButton>(dialog, "Set"), QDate(1990, 6, 7));
+            expectControlsReachableAndNamed(dialog, "add member");
+        },
+        [&] { page->addMember(); });
+    onRoute([&](Route *dialog) { expectControlsReachableAndNamed(dialog, "edit profile"); },
+            [&] { press(card("Ann"), "Edit profile"); });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "features/profiles/onboarding_screen.h"
 #include "profiles_fixture.h"
+#include "support/keyboard_check.h"
 
 #include <QSignalSpy>
 
@@ -108,6 +109,12 @@ TEST_F(OnboardingTest, TheBirthDatePickerStartsIn1995AndEndsToday)
     QTest::keyClick(select(kDob), Qt::Key_Space);
     // Cancelling changes nothing.
     EXPECT_EQ(select(kDob)->valueLabel(), QString());
+}
+
+TEST_F(OnboardingTest, EveryControlIsReachableByKeyboardAndNamed)
+{
+    pickDate(select(kDob), QDate(1988, 2, 3));
+    expectControlsReachableAndNamed(screen, "onboarding");
 }
 
 TEST_F(OnboardingTest, AFailedSaveKeepsTheScreenAsItWas)
