@@ -8,10 +8,10 @@
 #include "features/profiles/profile_form.h"
 #include "platform/clock.h"
 #include "text_util.h"
-#include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/glyph_view.h"
 #include "widgets/lumenary_dialog.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 
@@ -48,12 +48,7 @@ FamilyScreen::FamilyScreen(LocalStore &store, std::function<void()> onChanged, Q
     _grid->setColumnStretch(1, 1);
     auto *cards = new QWidget;
     cards->setLayout(_grid);
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(cards);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes through the content, which scrolls into view
-    applyLumenaryScrollBehavior(scroll);
+    QScrollArea *scroll = pageScrollArea(cards);
 
     auto *note = new QHBoxLayout;
     note->setSpacing(6);

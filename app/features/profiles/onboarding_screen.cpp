@@ -6,18 +6,17 @@
 #include "platform/clock.h"
 #include "text_util.h"
 #include "theme/lumenary_brand.h"
-#include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
 #include <QDebug>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -149,15 +148,9 @@ OnboardingScreen::OnboardingScreen(LocalStore &store, QWidget *parent)
 
     // The column fills the visible height, so the button sits at the foot,
     // and scrolls when the window is too short for it.
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes through the content, which scrolls into view
-    applyLumenaryScrollBehavior(scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    outer->addWidget(pageScrollArea(content));
 }
 
 OnboardingScreen::~OnboardingScreen() = default;

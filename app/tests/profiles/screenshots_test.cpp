@@ -2,8 +2,7 @@
 #include "features/family/profile_card.h"
 #include "features/profiles/onboarding_screen.h"
 #include "profiles_fixture.h"
-
-#include <QDir>
+#include "support/screenshot.h"
 
 using namespace corvane;
 
@@ -17,20 +16,15 @@ class ProfilesScreenshots : public ProfilesFixture
 protected:
     void SetUp() override
     {
-        out = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+        out = screenshotDir();
         if (out.isEmpty())
             GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
-        QDir().mkpath(out);
         ProfilesFixture::SetUp();
         window->resize(1440, 900);
         navigator->setGeometry(window->rect());
     }
 
-    void save(const QString &name)
-    {
-        QTest::qWait(300);
-        EXPECT_TRUE(window->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    void save(const QString &name) { EXPECT_TRUE(saveScreenshot(window.get(), out, name)); }
 
     void household()
     {
