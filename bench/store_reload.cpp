@@ -1,4 +1,5 @@
 // Reload and panel writes of the store beside the plain SQL they stand on.
+#include "bench_vault.h"
 #include "data/database.h"
 #include "data/local_store.h"
 #include "platform/clock.h"
@@ -13,23 +14,9 @@
 namespace corvane {
 namespace {
 
-constexpr int kProfiles = 5;
-constexpr int kReports = 5000;
-constexpr int kObservationsPerReport = 10;
+using namespace bench;
+
 constexpr int kPanelLines = 40;
-
-const QStringList kCodes = { "hb", "wbc", "plt", "tc", "ldl", "hdl", "tg", "tsh", "glu_f", "creat" };
-
-const QString kObservationInsert = QStringLiteral(
-    "INSERT INTO observation (id, profile_id, report_id, parameter_code, observed_at, value_reported, "
-    "unit_reported, comparator, value_num, value_text, value_canonical, unit_canonical, ref_low, ref_high, "
-    "ref_text, ref_bands_json, ref_source, flag, flag_source, source, external_id, ocr_confidence, verified, "
-    "group_id, note, created_at, updated_at, hlc, deleted) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, NULL, ?, ?, ?, ?, NULL, ?, 'lab', ?, 'computed', 'manual', NULL, "
-    "NULL, 1, NULL, NULL, ?, ?, ?, 0)");
-const QString kReportInsert = QStringLiteral(
-    "INSERT INTO report (id, profile_id, title, collected_at, source, status, created_at, updated_at, hlc, "
-    "deleted) VALUES (?, ?, 'Panel', ?, 'manual', 'verified', 0, 0, '0-0-local', 0)");
 
 // A store on temporary folders; the clock is the system's so times advance.
 class BenchStore
@@ -44,38 +31,10 @@ public:
                   .catalogAssets = { QStringLiteral(CORVANE_CATALOG_DB), {} } })
     {
         store.open();
-        for (int p = 0; p < kProfiles; ++p)
-            profiles.append(
-                store.createProfile({ .name = QStringLiteral("P%1").arg(p), .relation = "self" }).id);
+        profiles = addProfiles(store);
     }
 
-    void fill()
-    {
-        Database &db = store.db();
-        db.transaction([&] {
-            Statement report = db.prepare(kReportInsert);
-            Statement observation = db.prepare(kObservationInsert);
-            const QString bands = QStringLiteral(R"([{"label":"Desirable","high":200.0}])");
-            for (int r = 0; r < kReports; ++r) {
-                const QString reportId = QStringLiteral("r%1").arg(r);
-                const QString profileId = profiles.at(r % kProfiles);
-                const qint64 at = 1'600'000'000'000 + qint64(r) * 86'400'000;
-                report.reset();
-                report.bindAll({ reportId, profileId, at });
-                report.step();
-                for (int o = 0; o < kObservationsPerReport; ++o) {
-                    const double value = 10.0 + o + r % 7;
-                    observation.reset();
-                    observation.bindAll({ QStringLiteral("o%1-%2").arg(r).arg(o), profileId, reportId,
-                                          kCodes.at(o), at, QString::number(value), QStringLiteral("mg/dL"),
-                                          value, value, QStringLiteral("mg/dL"), 5.0, 50.0,
-                                          o % 2 ? QVariant(bands) : QVariant(), QStringLiteral("normal"), at,
-                                          at, QStringLiteral("0-0-local") });
-                    observation.step();
-                }
-            }
-        });
-    }
+    void fill() { fillVault(store, profiles); }
 
     void removeReports()
     {

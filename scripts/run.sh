@@ -8,4 +8,5 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_TESTS=OFF
 fi
 cmake --build "$build" -j "$(nproc)" --target corvane
+"$root/scripts/install-desktop-entry.sh" "$build/app/corvane" || true
 exec "$root/scripts/launch.sh" "$build/app/corvane" "$@"

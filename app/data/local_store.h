@@ -133,13 +133,14 @@ public:
     // The store's databases, for the services that work on rows directly.
     Database &db() override;
     Database *catalogDb() override;
+    // The clock the store stamps its writes with; screens read "now" from it.
+    const Clock &clock() const override;
 
 Q_SIGNALS:
     void changed();
 
 protected:
     CatalogCache &catalogCache() override { return _catalogCache; }
-    const Clock &clock() const override;
     QString documentsDir() const override;
     SecureKeys &secureKeys() override;
     QString attachmentTempDir() const override;

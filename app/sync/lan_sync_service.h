@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 namespace corvane {
 
@@ -13,10 +14,30 @@ class LanSyncService : public QObject
     Q_OBJECT
 
 public:
+    static constexpr int kAutoSyncIntervalMs = 40'000;
+
     explicit LanSyncService(LocalStore &store, QObject *parent = nullptr)
         : QObject(parent)
         , _store(store)
-    { }
+    {
+        connect(&_autoSync, &QTimer::timeout, this, &LanSyncService::syncQuietly);
+    }
+
+    // Loads the device identity and pairings, then starts the automatic sync.
+    virtual void init() { startAutoSync(); }
+
+    // Restarts the periodic quiet sync (never a second timer) and runs one now.
+    virtual void startAutoSync()
+    {
+        _autoSync.start(kAutoSyncIntervalMs);
+        syncQuietly();
+    }
+    virtual void stopAutoSync() { _autoSync.stop(); }
+    bool autoSyncActive() const { return _autoSync.isActive(); }
+
+    // Syncs with every paired hub unless one runs or one finished within the
+    // last 8 seconds; never fails. Nothing without a hub.
+    virtual void syncQuietly() { }
 
     // A quiet sync two seconds after the last request; nothing without a hub.
     virtual void scheduleSyncSoon() { }
@@ -27,6 +48,7 @@ Q_SIGNALS:
 
 private:
     LocalStore &_store;
+    QTimer _autoSync;
 };
 
 } // namespace corvane

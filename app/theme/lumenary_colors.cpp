@@ -61,6 +61,14 @@ QColor LumenaryColors::onAccent(Brightness brightness)
     return brightness == Brightness::dark ? QColor::fromRgba(0xFF04201C) : QColor(Qt::white);
 }
 
+QColor LumenaryColors::avatar(int index)
+{
+    static constexpr std::array<QRgb, avatarColorCount - 1> fixed { 0xFF6B5B95, 0xFF8B5E3C, 0xFF3A6EA5,
+                                                                    0xFF5C7A3A };
+    const int at = ((index % avatarColorCount) + avatarColorCount) % avatarColorCount;
+    return at == 0 ? teal() : QColor::fromRgba(fixed[static_cast<std::size_t>(at - 1)]);
+}
+
 QList<BoxShadow> LumenaryChartColors::cardShadow()
 {
     if (!LumenaryColors::isDark())

@@ -89,6 +89,11 @@ public:
     static QColor onAccent() { return onAccent(_brightness); }
     static QColor onAccent(Brightness brightness);
 
+    // The fills of profile avatars: teal, then four colours that stay the
+    // same in both brightnesses. The index wraps.
+    static constexpr int avatarColorCount = 5;
+    static QColor avatar(int index);
+
 private:
     static Brightness _brightness;
 };

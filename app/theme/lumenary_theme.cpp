@@ -59,6 +59,10 @@ QLineEdit, QPlainTextEdit, QTextEdit { background: {surface}; color: {ink}; bord
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid {teal}; padding: 9px 11px; }
 QLineEdit[kind="search"] { background: {chip}; border: 2px solid {chip}; border-radius: 20px; padding: 0px 10px; min-height: 36px; max-height: 36px; }
 QLineEdit[kind="search"]:focus { border-color: {teal}; }
+QFrame[kind="textField"] { background: {surface}; border: 1px solid {border}; border-radius: 12px; }
+QFrame[kind="textField"][invalid="true"] { border: 1px solid {danger}; }
+QFrame[kind="textField"][focused="true"] { border: 2px solid {teal}; }
+QLineEdit[kind="bare"], QLineEdit[kind="bare"]:focus { background: transparent; border: none; padding: 0px; min-height: 26px; font-size: 16px; font-weight: 600; }
 
 QFrame#dialogPanel { background: {surface}; border: 1px solid {border}; border-radius: 22px; }
 QFrame#sheetPanel { background: {surface}; border: none; border-top-left-radius: 22px; border-top-right-radius: 22px; }

@@ -5,6 +5,7 @@
 #include "theme/material_icons.h"
 #include "theme/scroll_behavior.h"
 #include "widgets/card.h"
+#include "widgets/fit_scroll_area.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
 
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -91,19 +91,6 @@ protected:
 
 private:
     bool _current;
-};
-
-// A scroll area that asks for the whole height of its content.
-class FitScrollArea : public QScrollArea
-{
-public:
-    using QScrollArea::QScrollArea;
-
-    QSize sizeHint() const override
-    {
-        const QSize content = widget() ? widget()->sizeHint() : QSize();
-        return { content.width(), content.height() + 2 * frameWidth() };
-    }
 };
 
 } // namespace
@@ -216,8 +203,14 @@ SelectFieldBase::SelectFieldBase(const QString &label, const QString &valueLabel
 void SelectFieldBase::setValueLabel(const QString &valueLabel)
 {
     _valueLabel = valueLabel;
-    setAccessibleDescription(valueLabel);
+    setAccessibleDescription(valueLabel.isEmpty() ? _placeholder : valueLabel);
     update();
+}
+
+void SelectFieldBase::setPlaceholder(const QString &placeholder)
+{
+    _placeholder = placeholder;
+    setValueLabel(_valueLabel);
 }
 
 QSize SelectFieldBase::sizeHint() const
@@ -252,9 +245,11 @@ void SelectFieldBase::paintEvent(QPaintEvent *)
     valueFont.setPixelSize(16);
     valueFont.setWeight(QFont::DemiBold);
     painter.setFont(valueFont);
-    painter.setPen(LumenaryColors::ink());
+    const bool empty = _valueLabel.isEmpty();
+    painter.setPen(empty ? LumenaryColors::inkSubtle() : LumenaryColors::ink());
     painter.drawText(inner, Qt::AlignBottom | Qt::AlignLeft,
-                     QFontMetrics(valueFont).elidedText(_valueLabel, Qt::ElideRight, inner.width()));
+                     QFontMetrics(valueFont).elidedText(empty ? _placeholder : _valueLabel, Qt::ElideRight,
+                                                        inner.width()));
 
     painter.drawPixmap(width() - 36, (height() - 22) / 2,
                        renderGlyph(Glyph::ExpandMore, LumenaryColors::inkMuted(), 22, devicePixelRatioF()));

@@ -105,6 +105,8 @@ public:
     QString label() const { return _label; }
     QString valueLabel() const { return _valueLabel; }
     void setValueLabel(const QString &valueLabel);
+    // Shown in a quieter colour while the value label is empty.
+    void setPlaceholder(const QString &placeholder);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -122,6 +124,7 @@ protected:
 private:
     QString _label;
     QString _valueLabel;
+    QString _placeholder;
 };
 
 // The field never changes itself: its owner sets the new value and label
@@ -144,6 +147,8 @@ public:
         _value = value;
         setValueLabel(valueLabel);
     }
+    const QList<LumenarySelectOption<T>> &options() const { return _options; }
+    void setOptions(const QList<LumenarySelectOption<T>> &options) { _options = options; }
 
 protected:
     void _choose() override

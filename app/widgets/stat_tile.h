@@ -6,7 +6,8 @@ namespace corvane {
 
 class TextLabel;
 
-// A small tile with a caption above a value ("Values" / "12").
+// A small tile with a caption above a value ("Values" / "12") and an
+// optional detail line under it ("since 2019").
 class StatTile : public QFrame
 {
     Q_OBJECT
@@ -18,9 +19,16 @@ public:
     QString value() const;
     TextLabel *valueLabel() const { return _value; }
 
+    // An empty detail hides the line.
+    void setDetail(const QString &detail);
+    QString detail() const;
+
 private:
+    void _describe();
+
     TextLabel *_caption;
     TextLabel *_value;
+    TextLabel *_detail;
 };
 
 } // namespace corvane

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <limits>
 
 using namespace corvane;
@@ -123,10 +122,8 @@ TEST(ExtractionPipeline, BadInputNeverThrows)
     };
     const MatchCatalog catalog = reportCatalog();
     for (const auto &c : cases) {
-        const auto started = std::chrono::steady_clock::now();
         ExtractionPipelineResult result;
         EXPECT_NO_THROW(result = runExtractionPipeline(c.boxes, catalog)) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.what;
         EXPECT_EQ(result.scored.size(), c.scored) << c.what;
     }
 }

@@ -22,6 +22,9 @@ public:
         return controller;
     }
 
+    // Reads the two clocks from the preferences; failures reach the caller.
+    virtual void load() { }
+
     // The clock the header chip shows.
     DoseWaitMode headerMode() const { return DoseWaitMode::countdown; }
     bool isRunning() const { return false; }

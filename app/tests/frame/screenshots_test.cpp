@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "security/app_lock_controller.h"
+#include "support/screenshot.h"
 #include "support/store_fixture.h"
 #include "sync/lan_sync_service.h"
 #include "theme/bundled_fonts.h"
@@ -16,7 +17,6 @@
 #include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -34,10 +34,9 @@ class Screenshots : public StoreFixture
 protected:
     void SetUp() override
     {
-        out = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+        out = screenshotDir();
         if (out.isEmpty())
             GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
-        QDir().mkpath(out);
         StoreFixture::SetUp();
         registerBundledFonts();
         clock.setNow(QDateTime(QDate(2026, 1, 5), QTime(9, 30)));
@@ -63,11 +62,7 @@ protected:
         QTest::qWait(300);
     }
 
-    void save(const QString &name)
-    {
-        QTest::qWait(300);
-        EXPECT_TRUE(window->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    void save(const QString &name) { EXPECT_TRUE(saveScreenshot(window.get(), out, name)); }
 
     QString out;
     Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };

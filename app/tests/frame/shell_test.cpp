@@ -10,6 +10,7 @@
 #include "platform/memory_secure_storage.h"
 #include "platform/preferences.h"
 #include "security/app_lock_controller.h"
+#include "support/keyboard_check.h"
 #include "support/store_fixture.h"
 #include "sync/lan_sync_service.h"
 #include "theme/bundled_fonts.h"
@@ -420,23 +421,7 @@ TEST_F(ShellTest, AddReportChooserOpensThePickedPageAndRefreshesWhenItCloses)
 
 TEST_F(ShellTest, EveryControlIsReachableByKeyboardAndNamed)
 {
-    const auto check = [](QWidget *root, const char *where) {
-        int controls = 0;
-        for (QWidget *w : root->findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(root))
-                continue;
-            const bool clickable = qobject_cast<QAbstractButton *>(w) != nullptr;
-            if (!clickable && !(w->focusPolicy() & Qt::TabFocus))
-                continue;
-            ++controls;
-            EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << where << ": " << w->metaObject()->className();
-            QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(w);
-            ASSERT_NE(a11y, nullptr);
-            EXPECT_FALSE(a11y->text(QAccessible::Name).trimmed().isEmpty())
-                << where << ": unnamed " << w->metaObject()->className();
-        }
-        EXPECT_GT(controls, 0) << where;
-    };
+    const auto check = expectControlsReachableAndNamed;
     for (const int page : { 0, 4, 5, 11 }) {
         shell->selectPage(page);
         check(shell, "expanded shell");

@@ -170,8 +170,9 @@ TEST(OcrNormalize, CleansAReportAndAcceptsItsOwnOutput)
 TEST(OcrNormalize, LongLinesStayFast)
 {
     // Text extracted with its layout kept can put a whole page on one line.
-    // Every case finished in well under 0.2 s when this was written; patterns
-    // that backtrack through such a line take seconds.
+    // Every case finished in well under 0.2 s when this was written; a pattern
+    // that backtracks through such a line takes minutes and runs into the
+    // test timeout, so no clock is read here (timings belong in bench/).
     const qsizetype length = 100000;
     const QStringList lines = {
         repeated(QStringLiteral("Haemoglobin 13.5 g/dL 13.0 - 17.0 "), length),
@@ -191,11 +192,8 @@ TEST(OcrNormalize, LongLinesStayFast)
     for (const QString &line : lines) {
         const QString text
             = QStringLiteral("Patient Name: A\n") + line + QStringLiteral("\nHaemoglobin\n13.5 g/dL\n");
-        QElapsedTimer timer;
-        timer.start();
         const QString cleaned = normalizeOcrLabText(text);
         extractBiologicalRefBandsByLabel(prepTextForBiologicalBandExtract(text));
-        EXPECT_LT(timer.elapsed(), 2000) << line.left(40).toStdString();
-        EXPECT_FALSE(cleaned.isEmpty());
+        EXPECT_FALSE(cleaned.isEmpty()) << line.left(40).toStdString();
     }
 }

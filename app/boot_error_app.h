@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QTextEdit;
+
+namespace corvane {
+
+// What the window shows when start-up failed, in place of the whole app: one
+// block of selectable text with the error, where to get help, and the stack
+// when there is one. The user leaves by closing the window.
+class CorvaneBootErrorApp : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static inline const QString kDownloadSite = QStringLiteral("https://corvane.example/download");
+    static inline const QString kSupportAddress = QStringLiteral("support@corvane.example");
+
+    CorvaneBootErrorApp(const QString &error, const std::optional<QString> &stack, QWidget *parent = nullptr);
+
+    // The block as shown, each line ended by a line break.
+    static QString text(const QString &error, const std::optional<QString> &stack);
+
+    QTextEdit *textView() const { return _view; }
+
+private:
+    QTextEdit *_view;
+};
+
+} // namespace corvane

@@ -1,0 +1,215 @@
+#include "features/family/family_screen.h"
+
+#include "dart_date.h"
+#include "data/local_store.h"
+#include "features/family/profile_card.h"
+#include "features/family/profile_summary.h"
+#include "features/profiles/edit_profile_dialog.h"
+#include "features/profiles/profile_form.h"
+#include "platform/clock.h"
+#include "text_util.h"
+#include "widgets/buttons.h"
+#include "widgets/glyph_view.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/page_scroll_area.h"
+#include "widgets/snack_bar.h"
+#include "widgets/text_label.h"
+
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr int kGap = 16;
+
+void logFailure(const char *what, const std::exception &error)
+{
+    qDebug().noquote() << "Corvane: could not" << what << "the profile:" << error.what();
+}
+
+} // namespace
+
+FamilyScreen::FamilyScreen(LocalStore &store, std::function<void()> onChanged, QWidget *parent)
+    : QWidget(parent)
+    , onChanged(std::move(onChanged))
+    , _store(store)
+    , _grid(new QGridLayout)
+{
+    setAccessibleName(QStringLiteral("Family"));
+    _grid->setContentsMargins(0, 0, 0, 0);
+    _grid->setSpacing(kGap);
+    _grid->setColumnStretch(0, 1);
+    _grid->setColumnStretch(1, 1);
+    auto *cards = new QWidget;
+    cards->setLayout(_grid);
+    QScrollArea *scroll = pageScrollArea(cards);
+
+    auto *note = new QHBoxLayout;
+    note->setSpacing(6);
+    note->addWidget(new GlyphView(Glyph::Lock, 14, LumenaryColors::Token::Teal));
+    auto *noteText = new TextLabel(QStringLiteral("Family profiles stay on this device and in your own cloud "
+                                                  "backup. Nobody else can see them."),
+                                   TextRole::BodySmall);
+    noteText->setWordWrap(true);
+    note->addWidget(noteText, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 8, 32, 28);
+    column->setSpacing(0);
+    column->addWidget(scroll, 1);
+    column->addSpacing(8);
+    column->addLayout(note);
+
+    _loadMeds();
+    _rebuild();
+}
+
+FamilyScreen::~FamilyScreen() = default;
+
+void FamilyScreen::_rebuild()
+{
+    // Later: the card whose button started the change may still be on the stack.
+    for (ProfileCard *card : std::as_const(_cards)) {
+        card->hide();
+        card->deleteLater();
+    }
+    _cards.clear();
+    while (QLayoutItem *item = _grid->takeAt(0))
+        delete item;
+
+    const QDate today = _store.clock().now().date();
+    const QList<ProfileRecord> &profiles = _store.profiles();
+    const auto active = _store.activeProfileId();
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        const ProfileRecord &profile = profiles.at(i);
+        auto *card = new ProfileCard(profile, profile.id == active, ProfileSummary::of(_store, profile.id),
+                                     _medicineCounts.value(profile.id, 0), today);
+        connect(card, &QAbstractButton::clicked, this, [this, id = profile.id] { _switchTo(id); });
+        connect(card, &ProfileCard::editRequested, this, [this, profile] { _editMember(profile); });
+        connect(card, &ProfileCard::deleteRequested, this, [this, profile] { _deleteMember(profile); });
+        _grid->addWidget(card, static_cast<int>(i / 2), static_cast<int>(i % 2));
+        _cards.append(card);
+    }
+    // Cards keep their shape; the free height stays below them.
+    _grid->setRowStretch(static_cast<int>((profiles.size() + 1) / 2), 1);
+}
+
+void FamilyScreen::_loadMeds()
+{
+    QHash<QString, int> counts;
+    try {
+        for (const ProfileRecord &profile : _store.profiles())
+            counts.insert(profile.id, static_cast<int>(_store.listMedications(profile.id).size()));
+    } catch (const std::exception &error) {
+        // The cards keep the counts they had.
+        qDebug().noquote() << "Corvane: could not count the current medicines:" << error.what();
+        return;
+    }
+    _medicineCounts = counts;
+}
+
+void FamilyScreen::_changed()
+{
+    const QPointer<FamilyScreen> self(this);
+    _loadMeds();
+    if (onChanged)
+        onChanged();
+    if (self)
+        _rebuild();
+}
+
+void FamilyScreen::_switchTo(const QString &profileId)
+{
+    try {
+        _store.switchProfile(profileId);
+    } catch (const std::exception &error) {
+        logFailure("switch to", error);
+        return;
+    }
+    const QPointer<FamilyScreen> self(this);
+    if (onChanged)
+        onChanged();
+    if (self)
+        _rebuild();
+}
+
+void FamilyScreen::_editMember(const ProfileRecord &profile)
+{
+    const QPointer<FamilyScreen> self(this);
+    bool saved = false;
+    try {
+        saved = showEditProfileDialog(this, profile, _store);
+    } catch (const std::exception &error) {
+        logFailure("save", error);
+        return;
+    }
+    if (saved && self)
+        _changed();
+}
+
+void FamilyScreen::_deleteMember(const ProfileRecord &profile)
+{
+    if (_store.profiles().size() <= 1) {
+        SnackBar::show(this, QStringLiteral("Keep at least one profile on this device."));
+        return;
+    }
+    auto *message
+        = new TextLabel(QStringLiteral("Remove ") + profile.name
+                            + QStringLiteral(" from this device? Their records stay in the vault "
+                                             "until you clear data; sync will tombstone this profile."),
+                        TextRole::BodyMedium);
+    message->setWordWrap(true);
+    const QPointer<FamilyScreen> self(this);
+    const QVariant confirmed = showLumenaryDialog(
+        this, QStringLiteral("Delete family member?"), std::nullopt, message,
+        [](LumenaryDialog &dialog) -> QList<QWidget *> {
+            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+            auto *remove = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Delete"));
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
+            QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(true); });
+            return { cancel, remove };
+        },
+        LumenaryDialog::defaultMaxWidth, false);
+    if (!self || !confirmed.toBool())
+        return;
+    try {
+        _store.softDeleteProfile(profile.id);
+    } catch (const std::exception &error) {
+        SnackBar::show(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    _changed();
+}
+
+void FamilyScreen::addMember()
+{
+    const QPointer<FamilyScreen> self(this);
+    const std::optional<ProfileFormValues> values = execProfileForm(
+        this, QStringLiteral("Add member"), QStringLiteral("Add"),
+        new ProfileForm(ProfileForm::Kind::Add, { .relation = QStringLiteral("mother") }, _store.clock()));
+    if (!self || !values)
+        return;
+    const QString name = trim(values->name);
+    const QString relation = values->storedRelation();
+    if (name.isEmpty() || relation.isEmpty())
+        return;
+    try {
+        _store.createProfile({
+            .name = name,
+            .relation = relation,
+            .dob = values->dob ? std::optional(dayKey(*values->dob)) : std::nullopt,
+        });
+    } catch (const std::exception &error) {
+        logFailure("create", error);
+        return;
+    }
+    _changed();
+}
+
+} // namespace corvane

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "data/catalog_assets.h"
+#include "data/corvane_database.h"
+#include "error_report.h"
+#include "lumenary_app.h"
+#include "sync/lan_sync_service.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMainWindow;
+
+namespace corvane {
+
+class AppLockController;
+class Biometrics;
+class DoseWaitController;
+class LocalStore;
+class ReminderNotifications;
+class SecureStorage;
+class ThemeController;
+
+// What start-up needs of the machine. main() fills it with the real
+// services; a test fills it with fakes.
+struct StartupEnvironment
+{
+    SecureStorage &secureStorage;
+    Biometrics &biometrics;
+    ReminderNotifications &notifications;
+    DoseWaitController &doseWait;
+    AppPlatform platform;
+    QString documentsDir {};
+    QString appSupportDir {};
+    QString attachmentTempDir {};
+    CatalogAssets catalogAssets {}; // the shipped catalogue and medicine library
+    std::function<void()> initDatabase = initCorvaneDatabase;
+    std::function<std::unique_ptr<LanSyncService>(LocalStore &)> makeSync = defaultSync;
+
+    static std::unique_ptr<LanSyncService> defaultSync(LocalStore &store);
+};
+
+// The start of the application, in its fixed order: the window is set up
+// and kept hidden, the database layer and the four long-lived objects (the
+// store, the lock, the theme and the sync service) come up, the alerts are
+// re-armed, and only then is the window shown with the root in it, or with
+// the boot-error screen when any of that failed. The objects live as long as
+// this does; the window must not outlive it.
+class Startup
+{
+public:
+    explicit Startup(StartupEnvironment environment);
+    ~Startup();
+    Q_DISABLE_COPY_MOVE(Startup)
+
+    // Runs every step once.
+    void run(QMainWindow &window);
+
+    bool succeeded() const { return !_bootError && _store && _lock && _theme && _sync; }
+    const std::optional<ErrorReport> &bootError() const { return _bootError; }
+    LocalStore *store() const { return _store.get(); }
+    AppLockController *lock() const { return _lock.get(); }
+    ThemeController *theme() const { return _theme.get(); }
+    LanSyncService *sync() const { return _sync.get(); }
+    // The LumenaryApp or the CorvaneBootErrorApp in the window.
+    QWidget *root() const { return _root; }
+
+private:
+    void _boot();
+    void _rearmAlerts();
+    void _onDoseAction(const QString &action, const QString &medicationId, const QString &time);
+
+    StartupEnvironment _env;
+    std::unique_ptr<LocalStore> _store;
+    std::unique_ptr<AppLockController> _lock;
+    std::unique_ptr<ThemeController> _theme;
+    std::unique_ptr<LanSyncService> _sync;
+    std::optional<ErrorReport> _bootError;
+    QPointer<QWidget> _root;
+};
+
+} // namespace corvane

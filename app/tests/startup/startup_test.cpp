@@ -1,0 +1,393 @@
+#include "boot_error_app.h"
+#include "data/local_store.h"
+#include "features/profiles/onboarding_screen.h"
+#include "lumenary_app.h"
+#include "platform/biometrics.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
+#include "startup.h"
+#include "startup_fakes.h"
+#include "support/catalog_file.h"
+#include "support/debug_capture.h"
+#include "theme/system_brightness.h"
+#include "widgets/navigator.h"
+
+#include <QDir>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+const QString kBootFailed = QStringLiteral("Corvane boot failed: ");
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    StartupTest()
+    {
+        QDir().mkpath(documentsDir());
+        writeCatalogFile(root.filePath(QStringLiteral("catalog.db")), QStringLiteral("1"));
+        log.observe = [this] {
+            if (window && window->isVisible())
+                shownDuringBoot = true;
+        };
+    }
+
+    ~StartupTest() override
+    {
+        window.reset();
+        startup.reset();
+    }
+
+    QString documentsDir() const { return root.filePath(QStringLiteral("documents") + vault); }
+
+    StoreEnvironment storeEnvironment(const StartupEnvironment &startup)
+    {
+        return { .secureStorage = startup.secureStorage,
+                 .clock = startup.platform.clock,
+                 .documentsDir = startup.documentsDir,
+                 .appSupportDir = startup.appSupportDir,
+                 .attachmentTempDir = startup.attachmentTempDir,
+                 .catalogAssets = startup.catalogAssets };
+    }
+
+    // Writes into the vault through a store of its own before start-up opens it.
+    void seed(const std::function<void(LocalStore &)> &write)
+    {
+        QDir().mkpath(documentsDir());
+        {
+            LocalStore store(storeEnvironment(environment()));
+            store.open();
+            write(store);
+        }
+        log.steps.clear();
+    }
+
+    // The steps from the alert block on, up to the root.
+    QStringList alertSteps() const
+    {
+        const qsizetype from = log.steps.indexOf(QStringLiteral("doseWait.load")) + 1;
+        const qsizetype to = log.steps.lastIndexOf(QStringLiteral("sync.startAutoSync"));
+        return log.steps.mid(from, to - from);
+    }
+
+    StartupEnvironment environment()
+    {
+        return {
+            .secureStorage = storage,
+            .biometrics = biometrics,
+            .notifications = notifications,
+            .doseWait = doseWait,
+            .platform = { .preferences = preferences,
+                          .clock = clock,
+                          .deepLinks = links,
+                          .systemBrightness = systemBrightness },
+            .documentsDir = documentsDir(),
+            .appSupportDir = root.filePath(QStringLiteral("support")),
+            .attachmentTempDir = root.filePath(QStringLiteral("opened")),
+            .catalogAssets
+            = { root.filePath(QStringLiteral("catalog.db")), root.filePath(QStringLiteral("drugs.json")) },
+            .initDatabase =
+                [this] {
+                    log.step(QStringLiteral("initDatabase"));
+                    initCorvaneDatabase();
+                },
+            .makeSync = [this](LocalStore &store) { return std::make_unique<StepSync>(store, log); },
+        };
+    }
+
+    void run()
+    {
+        window = std::make_unique<QMainWindow>();
+        startup = std::make_unique<Startup>(environment());
+        startup->run(*window);
+    }
+
+    QString bootScreenText() const
+    {
+        auto *screen = qobject_cast<CorvaneBootErrorApp *>(window->centralWidget());
+        return screen ? screen->textView()->toPlainText() : QString();
+    }
+
+    QTemporaryDir root;
+    StepLog log;
+    StepStorage storage { log };
+    UnsupportedBiometrics biometrics;
+    StepNotifications notifications { log };
+    StepDoseWait doseWait { log };
+    FakeClock clock;
+    Preferences preferences { root.filePath(QStringLiteral("preferences.ini")) };
+    ScriptedLinks links;
+    SystemBrightness systemBrightness { false };
+    DebugCapture capture;
+    std::unique_ptr<Startup> startup;
+    std::unique_ptr<QMainWindow> window;
+    bool shownDuringBoot = false;
+    QString vault; // a fresh vault per case of a table
+};
+
+TEST_F(StartupTest, RunsEveryStepInOrderWithTheWindowHiddenThenShowsTheRoot)
+{
+    run();
+
+    EXPECT_EQ(log.steps,
+              QStringList({ "initDatabase", "store.open", "lock.load", "theme.load", "sync.init",
+                            "sync.startAutoSync", "sync.syncQuietly", "notifications.init", "doseWait.load",
+                            // nothing to alert about: no permission asked, every list re-armed
+                            "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0",
+                            "notifications.rescheduleAllHabits:0",
+                            // the root restarts the automatic sync
+                            "sync.startAutoSync", "sync.syncQuietly" }));
+    EXPECT_FALSE(shownDuringBoot);
+    EXPECT_TRUE(startup->succeeded());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Corvane"));
+    EXPECT_EQ(window->size(), QSize(1440, 900));
+    auto *root = qobject_cast<LumenaryApp *>(window->centralWidget());
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(qobject_cast<OnboardingScreen *>(root->home()), nullptr);
+    EXPECT_TRUE(bool(notifications.onDoseAction));
+    EXPECT_TRUE(capture.linesWith({ kBootFailed }).isEmpty());
+}
+
+TEST_F(StartupTest, AFailingStepEndsTheBootAndTheWindowShowsWhy)
+{
+    struct Case
+    {
+        QString failing;
+        std::function<void(const QString &)> fail;
+        QString shownError;
+        QString shownStack;
+    };
+    const auto brokenStep = [](const QString &step) { throw StateError(step + QStringLiteral(" broke")); };
+    const QList<Case> cases = {
+        // the database layer is guarded like the steps after it
+        { "initDatabase",
+          [](const QString &) { throw DatabaseError("the database library is not SQLCipher", 1); },
+          "the database library is not SQLCipher", "corvane::DatabaseError" },
+        { "store.open", brokenStep, "store.open broke", "corvane::StateError" },
+        { "lock.load", brokenStep, "lock.load broke", "corvane::StateError" },
+        { "theme.load", brokenStep, "theme.load broke", "corvane::StateError" },
+        { "sync.init", brokenStep, "sync.init broke", "corvane::StateError" },
+        { "notifications.init", brokenStep, "notifications.init broke", "corvane::StateError" },
+        // an error without a text
+        { "doseWait.load", [](const QString &) { throw 42; }, "Startup failed", "int" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failing.toStdString());
+        window.reset();
+        startup.reset();
+        DebugCapture lines;
+        log = {};
+        log.failing = c.failing;
+        log.fail = c.fail;
+        shownDuringBoot = false;
+        log.observe = [this] {
+            if (window && window->isVisible())
+                shownDuringBoot = true;
+        };
+
+        run();
+
+        EXPECT_EQ(log.steps.last(), c.failing) << "no step runs after the failing one";
+        EXPECT_FALSE(shownDuringBoot);
+        EXPECT_FALSE(startup->succeeded());
+        EXPECT_TRUE(window->isVisible());
+        const QString logged = c.shownError == QLatin1String("Startup failed") ? QString() : c.shownError;
+        EXPECT_EQ(lines.linesWith({ kBootFailed }),
+                  QStringList { kBootFailed + logged + "\n" + c.shownStack });
+        EXPECT_EQ(bootScreenText(), CorvaneBootErrorApp::text(c.shownError, c.shownStack));
+    }
+}
+
+TEST_F(StartupTest, WithoutAKeyringTheBootErrorScreenSaysSo)
+{
+    storage.setAvailable(false);
+
+    run();
+
+    const QString error = QStringLiteral("Secure key storage is not available on this PC.");
+    EXPECT_EQ(capture.linesWith({ kBootFailed }),
+              QStringList { kBootFailed + error + "\ncorvane::StateError" });
+    EXPECT_EQ(bootScreenText(),
+              "Corvane could not open its local vault on this PC.\n\n" + error
+                  + "\n\nReinstall the latest build from https://corvane.example/download, or write to "
+                    "support@corvane.example if it keeps failing.\n\ncorvane::StateError\n");
+    EXPECT_FALSE(log.steps.contains("lock.load"));
+    EXPECT_EQ(startup->lock(), nullptr);
+}
+
+TEST_F(StartupTest, AVaultThatTheStoredKeyDoesNotOpenFailsWithoutShowingAKey)
+{
+    run();
+    ASSERT_TRUE(startup->succeeded());
+    const QString rightKey = *storage.read(SecureKeys::kDatabaseKeyName);
+    window.reset();
+    startup.reset();
+    const QString wrongKey = QString(rightKey).replace(0, 8, QStringLiteral("AAAAAAAA"));
+    storage.write(SecureKeys::kDatabaseKeyName, wrongKey);
+
+    DebugCapture lines;
+    log.steps.clear();
+    run();
+
+    ASSERT_FALSE(startup->succeeded());
+    EXPECT_EQ(log.steps.last(), QStringLiteral("store.open"));
+    const QStringList failures = lines.linesWith({ kBootFailed });
+    ASSERT_EQ(failures.size(), 1);
+    for (const QString &shown : { failures.first(), bootScreenText() }) {
+        EXPECT_FALSE(shown.contains(rightKey));
+        EXPECT_FALSE(shown.contains(wrongKey));
+        EXPECT_FALSE(shown.contains(QStringLiteral("PRAGMA"), Qt::CaseInsensitive));
+    }
+    EXPECT_FALSE(startup->bootError()->error.isEmpty());
+}
+
+TEST_F(StartupTest, AlertsAreReArmedForEveryProfileAndPermissionAskedOnlyWhenSomethingAlerts)
+{
+    const QDateTime now = clock.now();
+    struct Case
+    {
+        QString name;
+        std::function<void(LocalStore &)> write;
+        QStringList steps;
+    };
+    const auto habit = [](bool reminderEnabled) {
+        return [reminderEnabled](LocalStore &store) {
+            const QString ann = store.createProfile({ .name = "Ann", .relation = "self" }).id;
+            store.addHabit(ann,
+                           { .title = "Walk",
+                             .kind = "yes_no",
+                             .daysMask = "1111111",
+                             .reminderEnabled = reminderEnabled,
+                             .reminderHm = "08:00" });
+        };
+    };
+    const QList<Case> cases = {
+        { "habit with its alert off",
+          habit(false),
+          { "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0",
+            "notifications.rescheduleAllHabits:1" } },
+        { "habit with its alert on",
+          habit(true),
+          { "notifications.ensurePermission", "notifications.rescheduleAll:0",
+            "notifications.rescheduleAllDoses:0", "notifications.rescheduleAllHabits:1" } },
+        { "a reminder of each of two profiles",
+          [now](LocalStore &store) {
+              for (const QString name : { "Ann", "Ben" }) {
+                  const QString id = store.createProfile({ .name = name, .relation = "self" }).id;
+                  store.addReminder(id, "custom", "Check-up", now.addDays(-10), std::nullopt,
+                                    QStringLiteral("FREQ=WEEKLY"));
+              }
+          },
+          { "notifications.ensurePermission", "notifications.rescheduleAll:2",
+            "notifications.rescheduleAllDoses:0", "notifications.rescheduleAllHabits:0" } },
+        { "a dose schedule",
+          [](LocalStore &store) {
+              const QString ann = store.createProfile({ .name = "Ann", .relation = "self" }).id;
+              const QString med = store.addMedication(ann, { .name = "Metformin", .kind = "tablet" });
+              store.addMedicationSchedule(med, { "08:00", "20:00" });
+          },
+          { "notifications.ensurePermission", "notifications.rescheduleAll:0",
+            "notifications.rescheduleAllDoses:1", "notifications.rescheduleAllHabits:0" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        window.reset();
+        startup.reset();
+        vault = c.name;
+        seed(c.write);
+
+        run();
+
+        ASSERT_TRUE(startup->succeeded());
+        EXPECT_EQ(alertSteps(), c.steps);
+        // Recurring reminders were moved past now before they were re-armed.
+        for (const ProfileRecord &profile : startup->store()->profiles()) {
+            for (const ReminderRecord &reminder : startup->store()->listReminders(profile.id))
+                EXPECT_GT(reminder.dueAt, now);
+        }
+    }
+}
+
+TEST_F(StartupTest, AFailureWhileReArmingAlertsIsLoggedAndTheAppStarts)
+{
+    log.failing = QStringLiteral("notifications.rescheduleAllDoses:0");
+
+    run();
+
+    const QString prefix = QStringLiteral("Corvane: failed to reschedule alerts: ");
+    EXPECT_EQ(capture.linesWith({ prefix }),
+              QStringList { prefix + "notifications.rescheduleAllDoses:0 broke\ncorvane::StateError" });
+    EXPECT_EQ(alertSteps(),
+              QStringList({ "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0" }));
+    EXPECT_TRUE(startup->succeeded());
+    EXPECT_NE(qobject_cast<LumenaryApp *>(window->centralWidget()), nullptr);
+    EXPECT_TRUE(capture.linesWith({ kBootFailed }).isEmpty());
+}
+
+TEST_F(StartupTest, DoseActionsMarkTodaysSlotSnoozeOrDoNothing)
+{
+    QString ann;
+    QString med;
+    seed([&](LocalStore &store) {
+        ann = store.createProfile({ .name = "Ann", .relation = "self" }).id;
+        med = store.addMedication(ann, { .name = "Metformin", .kind = "tablet" });
+    });
+    run();
+    ASSERT_TRUE(startup->succeeded());
+    const QDate today = clock.now().date();
+
+    struct Case
+    {
+        QString action;
+        QString time;
+        std::optional<QString> status; // of the mark written, if any
+        QTime slot;
+        QString step; // what the alert layer was asked, if anything
+    };
+    const QList<Case> cases = {
+        { "taken", "21:30", "taken", QTime(21, 30), {} },
+        { "taken", "8", "taken", QTime(8, 0), {} },
+        { "skip", "x:15", "skipped", QTime(0, 15), {} },
+        { "skip", "7:x", "skipped", QTime(7, 0), {} },
+        { "snooze15", "08:00", std::nullopt, {}, "notifications.snooze:" + med + "@08:00" },
+        { "Taken", "08:00", std::nullopt, {}, {} },
+        { "later", "08:00", std::nullopt, {}, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(c.action + " " + c.time).toStdString());
+        startup->store()->db().execute(QStringLiteral("DELETE FROM medication_log"));
+        log.steps.clear();
+        DebugCapture lines;
+
+        notifications.onDoseAction(c.action, med, c.time);
+
+        const QList<DbRow> marks = startup->store()->db().queryRows(
+            QStringLiteral("SELECT status, scheduled_for, acted_by_profile_id FROM medication_log"));
+        if (c.status) {
+            ASSERT_EQ(marks.size(), 1);
+            EXPECT_EQ(marks.first().text("status"), *c.status);
+            EXPECT_EQ(marks.first().integer("scheduled_for"), QDateTime(today, c.slot).toMSecsSinceEpoch());
+            EXPECT_EQ(marks.first().text("acted_by_profile_id"), ann);
+        } else {
+            EXPECT_TRUE(marks.isEmpty());
+        }
+        EXPECT_EQ(log.steps, c.step.isEmpty() ? QStringList() : QStringList { c.step });
+        EXPECT_TRUE(lines.lines().isEmpty());
+    }
+
+    // A failure inside the handler goes nowhere.
+    log.failing = "notifications.snooze:" + med + "@08:00";
+    DebugCapture lines;
+    notifications.onDoseAction(QStringLiteral("snooze15"), med, QStringLiteral("08:00"));
+    EXPECT_TRUE(lines.lines().isEmpty());
+}
+
+} // namespace

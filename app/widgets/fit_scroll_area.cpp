@@ -1,0 +1,28 @@
+#include "widgets/fit_scroll_area.h"
+
+#include <QEvent>
+
+namespace corvane {
+
+FitScrollArea::FitScrollArea(QWidget *parent)
+    : QScrollArea(parent)
+{
+    // Tab goes through the content, which the area scrolls into view.
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QSize FitScrollArea::sizeHint() const
+{
+    const QSize content = widget() ? widget()->sizeHint() : QSize();
+    return { content.width(), content.height() + 2 * frameWidth() };
+}
+
+bool FitScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // A field shown or hidden inside changes the height this area asks for.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+} // namespace corvane

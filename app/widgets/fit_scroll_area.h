@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QScrollArea>
+
+namespace corvane {
+
+// A scroll area that asks for the whole height of its content, so a dialog
+// or sheet grows to fit it (also when the content grows later) and scrolls
+// only when the window is too short.
+class FitScrollArea : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit FitScrollArea(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+} // namespace corvane

@@ -1,0 +1,13 @@
+#pragma once
+
+class QScrollArea;
+class QWidget;
+
+namespace corvane {
+
+// The scrolling body of a page: frameless, as wide as the page, scrolled by
+// dragging as well, and no stop for Tab (the content scrolls into view as
+// it takes focus). Takes ownership of the content.
+QScrollArea *pageScrollArea(QWidget *content);
+
+} // namespace corvane
