@@ -20,6 +20,14 @@ void PrintTo(const SameLineLabMatch &m, std::ostream *os)
 
 using Matcher = std::function<std::optional<SameLineLabMatch>(const QString &)>;
 
+// A line, the matcher that reads it, and what it reads (none: no match).
+struct RowCase
+{
+    Matcher matcher;
+    QString line;
+    std::optional<SameLineLabMatch> expected;
+};
+
 } // namespace
 
 TEST(LabRowMatch, RowMatchersReadLabelValueUnitAndRange)
@@ -27,12 +35,7 @@ TEST(LabRowMatch, RowMatchersReadLabelValueUnitAndRange)
     const Matcher rangeUnit = matchSameLineRangeUnitLabRow;
     const Matcher sameLine = matchSameLineLabRow;
     const Matcher dotted = matchDottedLabRow;
-    const struct
-    {
-        Matcher matcher;
-        QString line;
-        std::optional<SameLineLabMatch> expected;
-    } cases[] = {
+    const RowCase cases[] = {
         // Outside layout: label, value, optional text, range, unit last.
         { rangeUnit, QStringLiteral("Haemoglobin 13.5 13.0 - 17.0 g/dL"),
           SameLineLabMatch { QStringLiteral("Haemoglobin"), QStringLiteral("13.5"), QStringLiteral("g/dL"),
@@ -94,12 +97,7 @@ TEST(LabRowMatch, FlagLetterFollowedByALetterOrSlashStartsTheUnit)
         return SameLineLabMatch { QString::fromUtf8(label), QString::fromUtf8(value), QString::fromUtf8(unit),
                                   low, high };
     };
-    const struct
-    {
-        Matcher matcher;
-        QString line;
-        std::optional<SameLineLabMatch> expected;
-    } cases[] = {
+    const RowCase cases[] = {
         { sameLine, QStringLiteral("Platelet Count 2.5 lakh/cumm"),
           row("Platelet Count", "2.5", "lakh/cumm") },
         { sameLine, QStringLiteral("Platelet Count 2.5 Lakhs/cumm 1.5 - 4.5"),
