@@ -146,13 +146,12 @@ void CareStoreMixin::ensureCareTables()
                                 "updated_at INTEGER NOT NULL, "
                                 "hlc TEXT NOT NULL, "
                                 "deleted INTEGER NOT NULL DEFAULT 0)"));
-    _addColumnIfMissing(QStringLiteral("provider"), QStringLiteral("clinic"), QStringLiteral("TEXT"));
-    const QStringList reminderColumns = _tableColumns(QStringLiteral("reminder"));
-    for (const QString &column : { QStringLiteral("notes"), QStringLiteral("assignee_profile_id"),
-                                   QStringLiteral("observer_ids_json") }) {
-        if (!reminderColumns.contains(column))
-            db().execute(QStringLiteral("ALTER TABLE reminder ADD COLUMN %1 TEXT").arg(column));
-    }
+    _addColumnsIfMissing({
+        { QStringLiteral("provider"), QStringLiteral("clinic"), QStringLiteral("TEXT") },
+        { QStringLiteral("reminder"), QStringLiteral("notes"), QStringLiteral("TEXT") },
+        { QStringLiteral("reminder"), QStringLiteral("assignee_profile_id"), QStringLiteral("TEXT") },
+        { QStringLiteral("reminder"), QStringLiteral("observer_ids_json"), QStringLiteral("TEXT") },
+    });
 }
 
 // ---- Doctors

@@ -267,12 +267,7 @@ void LocalStore::_migrateUserSchema(Database &db, int oldVersion)
 
 void LocalStore::_ensureProfileHeightColumn()
 {
-    const QList<DbRow> columns = db().queryRows(QStringLiteral("PRAGMA table_info(profile)"));
-    const bool hasHeight = std::any_of(columns.cbegin(), columns.cend(), [](const DbRow &column) {
-        return column.value(QStringLiteral("name")).toString() == QStringLiteral("height_cm");
-    });
-    if (!hasHeight)
-        db().execute(QStringLiteral("ALTER TABLE profile ADD COLUMN height_cm REAL"));
+    _addColumnIfMissing(QStringLiteral("profile"), QStringLiteral("height_cm"), QStringLiteral("REAL"));
 }
 
 void LocalStore::_openCatalogStep()

@@ -50,13 +50,6 @@ const QList<TableSpec> &medicalTables()
     return tables;
 }
 
-struct AddedColumn
-{
-    QString table;
-    QString name;
-    QString definition;
-};
-
 const QList<AddedColumn> &addedColumns()
 {
     static const QList<AddedColumn> columns = {
@@ -100,14 +93,6 @@ const QString kProcedureTable = QStringLiteral("procedure_record");
 const QString kFamilyHistoryTable = QStringLiteral("family_history");
 const QString kEmergencyContactTable = QStringLiteral("emergency_contact");
 
-QSet<QString> columnNames(Database &db, const QString &table)
-{
-    QSet<QString> names;
-    for (const DbRow &column : db.queryRows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-        names.insert(column.value(QStringLiteral("name")).toString());
-    return names;
-}
-
 // The texts that are present and not empty (blanks count), joined by " · ";
 // the empty text when there are none.
 QString joinedSubtitle(const QList<std::optional<QString>> &texts)
@@ -132,18 +117,7 @@ void MedicalStoreMixin::ensureMedicalTables()
                                     "hlc TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)")
                          .arg(table.name, table.columns));
     }
-    QString table;
-    QSet<QString> existing;
-    for (const AddedColumn &column : addedColumns()) {
-        if (column.table != table) {
-            table = column.table;
-            existing = columnNames(db(), table);
-        }
-        if (!existing.contains(column.name)) {
-            db().execute(
-                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column.name, column.definition));
-        }
-    }
+    _addColumnsIfMissing(addedColumns());
 }
 
 // ---- Shared writes
@@ -176,13 +150,6 @@ void MedicalStoreMixin::_updateLiveRow(const QString &table, const QString &id, 
     db().execute(QStringLiteral("UPDATE %1 SET %2, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0")
                      .arg(table, assignments.join(QStringLiteral(", "))),
                  args);
-}
-
-void MedicalStoreMixin::_softDeleteRow(const QString &table, const QString &id)
-{
-    const qint64 now = nowMs();
-    db().execute(QStringLiteral("UPDATE %1 SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ?").arg(table),
-                 { now, hlcFor(now), id });
 }
 
 QDate MedicalStoreMixin::_today() const
