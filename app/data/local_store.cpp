@@ -4,6 +4,7 @@
 #include "data/corvane_database.h"
 #include "data/db_query.h"
 #include "data/legacy_user_db.h"
+#include "data/sql_value.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "platform/clock.h"
@@ -56,16 +57,6 @@ const QString kObservationSelect = QStringLiteral(
     "SELECT id, profile_id, report_id, parameter_code, observed_at, value_reported, unit_reported, "
     "value_num, ref_low, ref_high, ref_bands_json, flag, source FROM observation "
     "WHERE deleted = 0 ORDER BY observed_at ASC, rowid ASC");
-
-QVariant orNull(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant orNull(std::optional<double> value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
 
 // The stored columns of one input line, computed once for inserts and updates.
 struct LineValues
@@ -414,8 +405,8 @@ ProfileRecord LocalStore::updateProfile(const QString &profileId, const std::opt
     db().execute(
         QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
                        "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
-        { updated.name, updated.relation, orNull(updated.sex), orNull(updated.dob),
-          orNull(updated.bloodGroup), orNull(updated.heightCm), now, hlcFor(now), profileId });
+        { updated.name, updated.relation, nullableValue(updated.sex), nullableValue(updated.dob),
+          nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), now, hlcFor(now), profileId });
 
     _profiles[index] = updated;
     return updated;
@@ -510,20 +501,20 @@ void LocalStore::_insertObservation(Statement &insert, const ManualObservationIn
         line.parameterCode,
         observedAtMs,
         line.valueReported,
-        orNull(line.unitReported),
-        orNull(values.parsed.comparator),
-        orNull(values.parsed.numeric),
-        orNull(values.parsed.text),
-        orNull(values.parsed.numeric),
-        orNull(line.unitReported),
-        orNull(values.low),
-        orNull(values.high),
-        orNull(values.bandsJson),
+        nullableValue(line.unitReported),
+        nullableValue(values.parsed.comparator),
+        nullableValue(values.parsed.numeric),
+        nullableValue(values.parsed.text),
+        nullableValue(values.parsed.numeric),
+        nullableValue(line.unitReported),
+        nullableValue(values.low),
+        nullableValue(values.high),
+        nullableValue(values.bandsJson),
         values.refSource,
         flagColumn(values.flag),
         flagSourceColumn(values.flag),
         source,
-        orNull(externalId),
+        nullableValue(externalId),
         now,
         now,
         hlcFor(now),
@@ -657,15 +648,15 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
             update.bindAll({
                 collectedMs,
                 line.valueReported,
-                orNull(line.unitReported),
-                orNull(values.parsed.comparator),
-                orNull(values.parsed.numeric),
-                orNull(values.parsed.text),
-                orNull(values.parsed.numeric),
-                orNull(line.unitReported),
-                orNull(values.low),
-                orNull(values.high),
-                orNull(values.bandsJson),
+                nullableValue(line.unitReported),
+                nullableValue(values.parsed.comparator),
+                nullableValue(values.parsed.numeric),
+                nullableValue(values.parsed.text),
+                nullableValue(values.parsed.numeric),
+                nullableValue(line.unitReported),
+                nullableValue(values.low),
+                nullableValue(values.high),
+                nullableValue(values.bandsJson),
                 values.refSource,
                 flagColumn(values.flag),
                 flagSourceColumn(values.flag),

@@ -3,6 +3,7 @@
 #include "dart_date.h"
 #include "data/database.h"
 #include "data/db_query.h"
+#include "data/sql_value.h"
 #include "platform/clock.h"
 #include "text_util.h"
 
@@ -195,8 +196,8 @@ void MedicalStoreMixin::addAllergy(const QString &profileId, const QString &subs
     _insertRow(kAllergyTable,
                { { QStringLiteral("profile_id"), profileId },
                  { QStringLiteral("substance"), substance },
-                 { QStringLiteral("reaction"), nullable(reaction) },
-                 { QStringLiteral("severity"), nullable(severity) } },
+                 { QStringLiteral("reaction"), nullableValue(reaction) },
+                 { QStringLiteral("severity"), nullableValue(severity) } },
                nowMs());
 }
 
@@ -206,7 +207,7 @@ void MedicalStoreMixin::addImmunization(const QString &profileId, const QString 
     _insertRow(kImmunizationTable,
                { { QStringLiteral("profile_id"), profileId },
                  { QStringLiteral("vaccine"), vaccine },
-                 { QStringLiteral("given_on"), nullable(givenOn) },
+                 { QStringLiteral("given_on"), nullableValue(givenOn) },
                  { QStringLiteral("next_due_on"), QVariant() } },
                nowMs());
 }
@@ -217,7 +218,7 @@ QString MedicalStoreMixin::addProcedure(const QString &profileId, const QString 
     return _insertRow(kProcedureTable,
                       { { QStringLiteral("profile_id"), profileId },
                         { QStringLiteral("name"), name },
-                        { QStringLiteral("performed_on"), nullable(performedOn) },
+                        { QStringLiteral("performed_on"), nullableValue(performedOn) },
                         { QStringLiteral("notes"), QVariant() } },
                       nowMs());
 }
@@ -239,8 +240,8 @@ void MedicalStoreMixin::addEmergencyContact(const QString &profileId, const QStr
     _insertRow(kEmergencyContactTable,
                { { QStringLiteral("profile_id"), profileId },
                  { QStringLiteral("name"), name },
-                 { QStringLiteral("relation"), nullable(relation) },
-                 { QStringLiteral("phone"), nullable(phone) } },
+                 { QStringLiteral("relation"), nullableValue(relation) },
+                 { QStringLiteral("phone"), nullableValue(phone) } },
                nowMs());
 }
 
@@ -255,16 +256,16 @@ void MedicalStoreMixin::updateAllergy(const QString &id, const QString &substanc
 {
     _updateLiveRow(kAllergyTable, id,
                    { { QStringLiteral("substance"), trim(substance) },
-                     { QStringLiteral("reaction"), nullable(reaction) },
-                     { QStringLiteral("severity"), nullable(severity) } });
+                     { QStringLiteral("reaction"), nullableValue(reaction) },
+                     { QStringLiteral("severity"), nullableValue(severity) } });
 }
 
 void MedicalStoreMixin::updateImmunization(const QString &id, const QString &vaccine,
                                            const std::optional<QString> &givenOn)
 {
-    _updateLiveRow(
-        kImmunizationTable, id,
-        { { QStringLiteral("vaccine"), trim(vaccine) }, { QStringLiteral("given_on"), nullable(givenOn) } });
+    _updateLiveRow(kImmunizationTable, id,
+                   { { QStringLiteral("vaccine"), trim(vaccine) },
+                     { QStringLiteral("given_on"), nullableValue(givenOn) } });
 }
 
 void MedicalStoreMixin::updateProcedure(const QString &id, const QString &name,
@@ -272,7 +273,7 @@ void MedicalStoreMixin::updateProcedure(const QString &id, const QString &name,
 {
     _updateLiveRow(kProcedureTable, id,
                    { { QStringLiteral("name"), trim(name) },
-                     { QStringLiteral("performed_on"), nullable(performedOn) } });
+                     { QStringLiteral("performed_on"), nullableValue(performedOn) } });
 }
 
 void MedicalStoreMixin::updateFamilyHistory(const QString &id, const QString &conditionName,
@@ -289,8 +290,8 @@ void MedicalStoreMixin::updateEmergencyContact(const QString &id, const QString 
 {
     _updateLiveRow(kEmergencyContactTable, id,
                    { { QStringLiteral("name"), trim(name) },
-                     { QStringLiteral("relation"), nullable(relation) },
-                     { QStringLiteral("phone"), nullable(phone) } });
+                     { QStringLiteral("relation"), nullableValue(relation) },
+                     { QStringLiteral("phone"), nullableValue(phone) } });
 }
 
 QList<MedicalItem> MedicalStoreMixin::_listHistory(const QString &table, const QString &titleColumn,
