@@ -58,36 +58,38 @@ const QString kObservationSelect = QStringLiteral(
     "value_num, ref_low, ref_high, ref_bands_json, flag, source FROM observation "
     "WHERE deleted = 0 ORDER BY observed_at ASC, rowid ASC");
 
-// The stored columns of one input line, computed once for inserts and updates.
-struct LineValues
+// The columns value_reported to flag_source of one input line, in table
+// order: inserts and updates write them alike.
+QVariantList lineColumns(const ManualObservationInput &line)
 {
-    ParsedObservationValue parsed;
-    std::optional<double> low;
-    std::optional<double> high;
-    std::optional<QString> bandsJson;
-    QString refSource;
-    std::optional<ObservationFlag> flag;
-};
-
-LineValues lineValues(const ManualObservationInput &line)
-{
-    LineValues values;
-    values.parsed = parseReportedValue(line.valueReported);
-    values.low = line.refLow;
-    values.high = line.refHigh;
+    const ParsedObservationValue parsed = parseReportedValue(line.valueReported);
+    std::optional<double> low = line.refLow;
+    std::optional<double> high = line.refHigh;
     const bool hasBands = line.refBands && !line.refBands->isEmpty();
     if (hasBands) {
         const RefBandEnvelope envelope = envelopeFromBands(*line.refBands);
-        if (!values.low)
-            values.low = envelope.low;
-        if (!values.high)
-            values.high = envelope.high;
+        if (!low)
+            low = envelope.low;
+        if (!high)
+            high = envelope.high;
     }
-    values.flag = computeFlagWithBands(values.parsed.numeric, values.low, values.high, line.refBands);
-    values.bandsJson = encodeRefBandsJson(line.refBands);
-    values.refSource
-        = (values.low || values.high || hasBands) ? QStringLiteral("lab") : QStringLiteral("none");
-    return values;
+    const std::optional<ObservationFlag> flag
+        = computeFlagWithBands(parsed.numeric, low, high, line.refBands);
+    return {
+        line.valueReported,
+        nullableValue(line.unitReported),
+        nullableValue(parsed.comparator),
+        nullableValue(parsed.numeric),
+        nullableValue(parsed.text),
+        nullableValue(parsed.numeric), // value_canonical
+        nullableValue(line.unitReported), // unit_canonical
+        nullableValue(low),
+        nullableValue(high),
+        nullableValue(encodeRefBandsJson(line.refBands)),
+        (low || high || hasBands) ? QStringLiteral("lab") : QStringLiteral("none"),
+        flag ? QVariant(flagToDb(*flag)) : QVariant(),
+        flag ? QVariant(QStringLiteral("computed")) : QVariant(),
+    };
 }
 
 // text.toLower() == lowered, without a copy for ASCII text (every catalogue code).
@@ -103,16 +105,6 @@ bool lowersTo(const QString &text, const QString &lowered)
             return false;
     }
     return true;
-}
-
-QVariant flagColumn(const std::optional<ObservationFlag> &flag)
-{
-    return flag ? QVariant(flagToDb(*flag)) : QVariant();
-}
-
-QVariant flagSourceColumn(const std::optional<ObservationFlag> &flag)
-{
-    return flag ? QVariant(QStringLiteral("computed")) : QVariant();
 }
 
 } // namespace
@@ -492,33 +484,10 @@ void LocalStore::_insertObservation(Statement &insert, const ManualObservationIn
                                     qint64 now, const QString &source,
                                     const std::optional<QString> &externalId)
 {
-    const LineValues values = lineValues(line);
     insert.reset();
-    insert.bindAll({
-        newId(),
-        profileId,
-        reportId,
-        line.parameterCode,
-        observedAtMs,
-        line.valueReported,
-        nullableValue(line.unitReported),
-        nullableValue(values.parsed.comparator),
-        nullableValue(values.parsed.numeric),
-        nullableValue(values.parsed.text),
-        nullableValue(values.parsed.numeric),
-        nullableValue(line.unitReported),
-        nullableValue(values.low),
-        nullableValue(values.high),
-        nullableValue(values.bandsJson),
-        values.refSource,
-        flagColumn(values.flag),
-        flagSourceColumn(values.flag),
-        source,
-        nullableValue(externalId),
-        now,
-        now,
-        hlcFor(now),
-    });
+    insert.bindAll(QVariantList { newId(), profileId, reportId, line.parameterCode, observedAtMs }
+                   + lineColumns(line)
+                   + QVariantList { source, nullableValue(externalId), now, now, hlcFor(now) });
     insert.step();
 }
 
@@ -643,27 +612,9 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
                                    std::nullopt);
                 continue;
             }
-            const LineValues values = lineValues(line);
             update.reset();
-            update.bindAll({
-                collectedMs,
-                line.valueReported,
-                nullableValue(line.unitReported),
-                nullableValue(values.parsed.comparator),
-                nullableValue(values.parsed.numeric),
-                nullableValue(values.parsed.text),
-                nullableValue(values.parsed.numeric),
-                nullableValue(line.unitReported),
-                nullableValue(values.low),
-                nullableValue(values.high),
-                nullableValue(values.bandsJson),
-                values.refSource,
-                flagColumn(values.flag),
-                flagSourceColumn(values.flag),
-                now,
-                hlc,
-                *target,
-            });
+            update.bindAll(QVariantList { collectedMs } + lineColumns(line)
+                           + QVariantList { now, hlc, *target });
             update.step();
         }
     });
