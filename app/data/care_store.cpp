@@ -158,14 +158,11 @@ void CareStoreMixin::ensureCareTables()
 
 std::optional<QString> CareStoreMixin::_newestProviderIdNamed(const QString &trimmedName)
 {
-    const QList<QString> ids = readRecords<QString>(
+    return readFirstRecord<QString>(
         db(), QStringLiteral("provider"),
         QStringLiteral("SELECT id FROM provider WHERE deleted = 0 AND lower(name) = lower(?) "
                        "ORDER BY updated_at DESC LIMIT 1"),
         { trimmedName }, [](const DbRow &row) { return row.text(QStringLiteral("id")); });
-    if (ids.isEmpty())
-        return std::nullopt;
-    return ids.first();
 }
 
 QString CareStoreMixin::upsertProvider(const QString &profileId, const ProviderInput &provider,
@@ -250,14 +247,11 @@ std::optional<QString> CareStoreMixin::clinicForDoctorName(const QString &doctor
     const QString name = trim(doctorName);
     if (name.isEmpty())
         return std::nullopt;
-    const QList<QString> clinics = readRecords<QString>(
+    return readFirstRecord<QString>(
         db(), QStringLiteral("provider"),
         QStringLiteral("SELECT id, clinic FROM provider WHERE deleted = 0 AND lower(name) = lower(?) "
                        "AND clinic IS NOT NULL AND trim(clinic) != '' ORDER BY updated_at DESC LIMIT 1"),
         { name }, [](const DbRow &row) { return row.text(QStringLiteral("clinic")); });
-    if (clinics.isEmpty())
-        return std::nullopt;
-    return clinics.first();
 }
 
 std::optional<QString> CareStoreMixin::_ensureProvider(const std::optional<QString> &doctorName,
@@ -355,11 +349,9 @@ QList<ReminderRecord> CareStoreMixin::_readReminders(const QString &sql, const Q
 
 std::optional<ReminderRecord> CareStoreMixin::_readReminder(const QString &reminderId)
 {
-    const QList<ReminderRecord> rows
-        = _readReminders(QStringLiteral("SELECT * FROM reminder WHERE id = ? LIMIT 1"), { reminderId });
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    return readFirstRecord<ReminderRecord>(db(), QStringLiteral("reminder"),
+                                           QStringLiteral("SELECT * FROM reminder WHERE id = ? LIMIT 1"),
+                                           { reminderId }, &ReminderRecord::fromRow);
 }
 
 ReminderRecord CareStoreMixin::addReminder(const QString &profileId, const QString &kind,
@@ -405,11 +397,13 @@ ReminderRecord CareStoreMixin::updateReminder(const QString &reminderId, const Q
 
 std::optional<ReminderRecord> CareStoreMixin::completeReminder(const QString &reminderId)
 {
-    const QList<ReminderRecord> rows = _readReminders(
-        QStringLiteral("SELECT * FROM reminder WHERE id = ? AND deleted = 0 LIMIT 1"), { reminderId });
-    if (rows.isEmpty())
+    const std::optional<ReminderRecord> stored = readFirstRecord<ReminderRecord>(
+        db(), QStringLiteral("reminder"),
+        QStringLiteral("SELECT * FROM reminder WHERE id = ? AND deleted = 0 LIMIT 1"), { reminderId },
+        &ReminderRecord::fromRow);
+    if (!stored)
         return std::nullopt;
-    ReminderRecord reminder = rows.first();
+    ReminderRecord reminder = *stored;
     const QDateTime now = clock().now();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     if (!reminder.isRecurring()) {
@@ -481,11 +475,10 @@ QString CareStoreMixin::followUpTitle(const std::optional<QString> &reason)
 std::optional<ReminderRecord> CareStoreMixin::findVisitFollowUpReminder(const QString &profileId,
                                                                         const QString &visitId)
 {
-    const QList<ReminderRecord> rows = _readReminders(
-        QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"), { profileId, visitId });
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    return readFirstRecord<ReminderRecord>(db(), QStringLiteral("reminder"),
+                                           QStringLiteral("SELECT * ") + kFollowUpsOfVisit
+                                               + QStringLiteral(" LIMIT 1"),
+                                           { profileId, visitId }, &ReminderRecord::fromRow);
 }
 
 std::optional<ReminderRecord>
@@ -504,13 +497,11 @@ CareStoreMixin::syncVisitFollowUpReminder(const QString &profileId, const QStrin
     if (!due)
         return findVisitFollowUpReminder(profileId, visitId);
 
-    std::optional<FollowUpRow> kept;
-    const QList<FollowUpRow> targeted
-        = readFollowUpRows(db(), QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"),
-                           { profileId, visitId });
-    if (!targeted.isEmpty()) {
-        kept = targeted.first();
-    } else {
+    std::optional<FollowUpRow> kept = readFirstRecord<FollowUpRow>(
+        db(), QStringLiteral("reminder"),
+        QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"), { profileId, visitId },
+        &FollowUpRow::fromRow);
+    if (!kept) {
         const QList<FollowUpRow> candidates = readFollowUpRows(
             db(),
             QStringLiteral("SELECT * FROM reminder WHERE profile_id = ? AND deleted = 0 AND active = 1 "

@@ -3,6 +3,7 @@
 #include "data/atomic_file.h"
 #include "data/corvane_database.h"
 #include "data/database.h"
+#include "data/db_query.h"
 #include "json_writer.h"
 #include "number_text.h"
 #include "state_error.h"
@@ -142,12 +143,12 @@ int CatalogHost::compareVersion(const QString &a, const QString &b)
 std::optional<QString> CatalogHost::versionFromDb(Database &db)
 {
     try {
-        const QList<DbRow> rows
-            = db.queryRows(QStringLiteral("SELECT value FROM catalog_meta WHERE key = ? LIMIT 1"),
-                           { QStringLiteral("version") });
-        if (rows.isEmpty() || rows.first().kind(QStringLiteral("value")) != DbRow::Kind::Text)
+        const std::optional<DbRow> row
+            = firstRow(db, QStringLiteral("SELECT value FROM catalog_meta WHERE key = ? LIMIT 1"),
+                       { QStringLiteral("version") });
+        if (!row || row->kind(QStringLiteral("value")) != DbRow::Kind::Text)
             return std::nullopt;
-        return rows.first().text(QStringLiteral("value"));
+        return row->text(QStringLiteral("value"));
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -156,8 +157,8 @@ std::optional<QString> CatalogHost::versionFromDb(Database &db)
 CatalogCounts CatalogHost::countsFromDb(Database &db)
 {
     const auto count = [&db](const QString &sql) {
-        const QList<DbRow> rows = db.queryRows(sql);
-        return rows.isEmpty() ? 0 : int(rows.first().optionalInteger(QStringLiteral("c")).value_or(0));
+        const std::optional<DbRow> row = firstRow(db, sql);
+        return row ? int(row->optionalInteger(QStringLiteral("c")).value_or(0)) : 0;
     };
     try {
         const int parameters = count(QStringLiteral("SELECT COUNT(*) AS c FROM parameter"));

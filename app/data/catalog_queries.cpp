@@ -1,6 +1,7 @@
 #include "data/catalog_queries.h"
 
 #include "data/database.h"
+#include "data/db_query.h"
 #include "state_error.h"
 #include "text_util.h"
 
@@ -34,13 +35,6 @@ const QStringList kSystemInfoColumns = {
 std::optional<QString> nonEmpty(const std::optional<QString> &text)
 {
     return text && !text->isEmpty() ? text : std::nullopt;
-}
-
-// The first row of a query, or none.
-std::optional<DbRow> firstRow(Database &db, const QString &sql, const QVariantList &args)
-{
-    const QList<DbRow> rows = db.queryRows(sql, args);
-    return rows.isEmpty() ? std::nullopt : std::optional(rows.first());
 }
 
 // The named columns of a row, each trimmed, a blank one none.

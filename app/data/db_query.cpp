@@ -26,6 +26,13 @@ void forEachDbRow(Database &db, const QString &sql, const QVariantList &args,
     }
 }
 
+std::optional<DbRow> firstRow(Database &db, const QString &sql, const QVariantList &args)
+{
+    Statement statement = db.prepare(sql);
+    statement.bindAll(args);
+    return statement.step() ? std::optional(statement.row()) : std::nullopt;
+}
+
 void logUnreadableRow(const QString &table, const DbRow &row, const RowError &error)
 {
     qDebug().noquote() << QStringLiteral("Corvane: skipped unreadable %1 row %2: %3")

@@ -200,14 +200,6 @@ void HabitsNotesStoreMixin::ensureHabitsNotesTables()
     _addColumnsIfMissing(addedColumns());
 }
 
-std::optional<DbRow> HabitsNotesStoreMixin::_firstRow(const QString &sql, const QVariantList &args)
-{
-    const QList<DbRow> rows = db().queryRows(sql, args);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
-
 // ---- Habits
 
 QString HabitsNotesStoreMixin::addHabit(const QString &profileId, const HabitInput &habit,
@@ -241,7 +233,8 @@ void HabitsNotesStoreMixin::updateHabit(const QString &habitId, const HabitInput
 
 std::optional<DbRow> HabitsNotesStoreMixin::getHabit(const QString &habitId)
 {
-    return _firstRow(QStringLiteral("SELECT * FROM habit WHERE id = ? AND deleted = 0 LIMIT 1"), { habitId });
+    return firstRow(db(), QStringLiteral("SELECT * FROM habit WHERE id = ? AND deleted = 0 LIMIT 1"),
+                    { habitId });
 }
 
 QList<DbRow> HabitsNotesStoreMixin::listHabits(const QString &profileId)
@@ -418,7 +411,8 @@ void HabitsNotesStoreMixin::updateNote(const QString &noteId, const NoteInput &n
 
 std::optional<DbRow> HabitsNotesStoreMixin::getNote(const QString &noteId)
 {
-    return _firstRow(QStringLiteral("SELECT * FROM note WHERE id = ? AND deleted = 0 LIMIT 1"), { noteId });
+    return firstRow(db(), QStringLiteral("SELECT * FROM note WHERE id = ? AND deleted = 0 LIMIT 1"),
+                    { noteId });
 }
 
 void HabitsNotesStoreMixin::softDeleteNote(const QString &noteId)
@@ -445,7 +439,8 @@ QList<DbRow> HabitsNotesStoreMixin::listNotesForHabit(const QString &habitId)
 
 std::optional<DbRow> HabitsNotesStoreMixin::habitDayNote(const QString &habitId, const QString &day)
 {
-    return _firstRow(
+    return firstRow(
+        db(),
         QStringLiteral("SELECT * FROM note WHERE habit_id = ? AND when_kind = ? AND start_ymd = ? "
                        "AND deleted = 0 ORDER BY updated_at DESC LIMIT 1"),
         { habitId, kDayNote, day });

@@ -98,11 +98,11 @@ QList<MedicalItem> MedicalStoreMixin::listMedicationSchedules(const QString &med
 
 std::optional<DbRow> MedicalStoreMixin::primaryMedicationSchedule(const QString &medicationId)
 {
-    const QList<DbRow> rows = db().queryRows(QStringLiteral("SELECT * FROM medication_schedule "
-                                                            "WHERE medication_id = ? AND deleted = 0 "
-                                                            "ORDER BY created_at DESC, rowid DESC LIMIT 1"),
-                                             { medicationId });
-    return rows.isEmpty() ? std::nullopt : std::optional(rows.first());
+    return firstRow(
+        db(),
+        QStringLiteral("SELECT * FROM medication_schedule WHERE medication_id = ? AND deleted = 0 "
+                       "ORDER BY created_at DESC, rowid DESC LIMIT 1"),
+        { medicationId });
 }
 
 QList<MedicationScheduleInfo> MedicalStoreMixin::listAllMedicationSchedules()

@@ -69,12 +69,13 @@ void MedicalStoreMixin::softDeleteMedication(const QString &id)
 void MedicalStoreMixin::setMedicationAlternative(const QString &id, const QString &currentName,
                                                  const QString &newName)
 {
-    const QList<DbRow> rows = db().queryRows(
-        QStringLiteral("SELECT prescribed_as FROM medication WHERE id = ? AND deleted = 0 LIMIT 1"), { id });
-    if (rows.isEmpty())
+    const std::optional<DbRow> row = firstRow(
+        db(), QStringLiteral("SELECT prescribed_as FROM medication WHERE id = ? AND deleted = 0 LIMIT 1"),
+        { id });
+    if (!row)
         return;
     // The first prescribed name is never overwritten.
-    const QVariant stored = rows.first().value(QStringLiteral("prescribed_as"));
+    const QVariant stored = row->value(QStringLiteral("prescribed_as"));
     const bool hasPrescribed = stored.typeId() == QMetaType::QString && !trim(stored.toString()).isEmpty();
     _updateLiveRow(kMedicationTable, id,
                    { { QStringLiteral("name"), trim(newName) },
