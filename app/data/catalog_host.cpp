@@ -59,20 +59,9 @@ QByteArray readFile(const QString &path)
 // A manifest value as text, the way the host's JSON shows it; none when absent or null.
 std::optional<QString> textForm(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return jsonNumberText(value.toDouble());
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
+    if (value.isNull() || value.isUndefined())
         return std::nullopt;
-    }
+    return jsonValueText(value);
 }
 
 // An optional text member; false when it is present and not text.
