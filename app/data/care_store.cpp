@@ -93,6 +93,29 @@ struct FollowUpRow
     bool isUntargeted() const { return !targetCode || targetCode->isEmpty(); }
 };
 
+// The columns provider_id to follow_up_date of a visit, in table order.
+QVariantList visitColumns(const VisitInput &visit, const std::optional<QString> &providerId)
+{
+    return { nullableValue(providerId),   visit.visitedAt.toMSecsSinceEpoch(),
+             nullableValue(visit.reason), nullableValue(visit.diagnosis),
+             nullableValue(visit.notes),  nullableValue(visit.followUpDate) };
+}
+
+// The visit as written, without its doctor's clinic.
+VisitRecord writtenVisit(const QString &id, const VisitInput &visit, const std::optional<QString> &providerId)
+{
+    return {
+        .id = id,
+        .visitedAt = visit.visitedAt,
+        .reason = visit.reason,
+        .diagnosis = visit.diagnosis,
+        .notes = visit.notes,
+        .followUpDate = visit.followUpDate,
+        .providerId = providerId,
+        .providerName = trimmedOrNone(visit.doctorName),
+    };
+}
+
 QList<FollowUpRow> readFollowUpRows(Database &db, const QString &sql, const QVariantList &args)
 {
     return readRecords<FollowUpRow>(db, QStringLiteral("reminder"), sql, args, &FollowUpRow::fromRow);
@@ -282,19 +305,9 @@ VisitRecord CareStoreMixin::addVisit(const QString &profileId, const VisitInput 
         QStringLiteral("INSERT INTO visit (id, profile_id, provider_id, visited_at, reason, diagnosis, "
                        "notes, follow_up_date, created_at, updated_at, hlc, deleted) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-        { id, profileId, nullableValue(providerId), visit.visitedAt.toMSecsSinceEpoch(),
-          nullableValue(visit.reason), nullableValue(visit.diagnosis), nullableValue(visit.notes),
-          nullableValue(visit.followUpDate), now, now, hlcFor(now) });
-    return {
-        .id = id,
-        .visitedAt = visit.visitedAt,
-        .reason = visit.reason,
-        .diagnosis = visit.diagnosis,
-        .notes = visit.notes,
-        .followUpDate = visit.followUpDate,
-        .providerId = providerId,
-        .providerName = trimmedOrNone(visit.doctorName),
-    };
+        QVariantList { id, profileId } + visitColumns(visit, providerId)
+            + QVariantList { now, now, hlcFor(now) });
+    return writtenVisit(id, visit, providerId);
 }
 
 VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &profileId,
@@ -308,23 +321,13 @@ VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &p
             QStringLiteral("UPDATE visit SET provider_id = ?, visited_at = ?, reason = ?, diagnosis = ?, "
                            "notes = ?, follow_up_date = ?, updated_at = ?, hlc = ? "
                            "WHERE id = ? AND profile_id = ? AND deleted = 0"),
-            { nullableValue(providerId), visit.visitedAt.toMSecsSinceEpoch(), nullableValue(visit.reason),
-              nullableValue(visit.diagnosis), nullableValue(visit.notes), nullableValue(visit.followUpDate),
-              now, hlcFor(now), visitId, profileId });
+            visitColumns(visit, providerId) + QVariantList { now, hlcFor(now), visitId, profileId });
         if (changed == 0)
             throw StateError(QStringLiteral("Visit not found"));
-        const std::optional<QString> doctorName = trimmedOrNone(visit.doctorName);
-        return VisitRecord {
-            .id = visitId,
-            .visitedAt = visit.visitedAt,
-            .reason = visit.reason,
-            .diagnosis = visit.diagnosis,
-            .notes = visit.notes,
-            .followUpDate = visit.followUpDate,
-            .providerId = providerId,
-            .providerName = doctorName,
-            .providerClinic = doctorName ? clinicForDoctorName(*doctorName) : std::nullopt,
-        };
+        VisitRecord record = writtenVisit(visitId, visit, providerId);
+        if (record.providerName)
+            record.providerClinic = clinicForDoctorName(*record.providerName);
+        return record;
     });
 }
 
