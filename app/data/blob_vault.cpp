@@ -155,9 +155,7 @@ QString BlobVaultMixin::materializeAttachment(const AttachmentRecord &attachment
 
 void BlobVaultMixin::softDeleteAttachment(const QString &attachmentId)
 {
-    const qint64 now = nowMs();
-    db().execute(QStringLiteral("UPDATE attachment SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ?"),
-                 { now, hlcFor(now), attachmentId });
+    _softDeleteRow(QStringLiteral("attachment"), attachmentId);
 }
 
 void BlobVaultMixin::ingestPlainBlob(const QByteArray &plain, const QString &sha256Name)
