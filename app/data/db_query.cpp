@@ -1,5 +1,6 @@
 #include "data/db_query.h"
 
+#include "dart_date.h"
 #include "data/database.h"
 
 #include <QDebug>
@@ -17,6 +18,8 @@ void forEachDbRow(Database &db, const QString &sql, const QVariantList &args,
     for (int i = 0; i < count; ++i)
         columns.append(statement.columnName(i));
 
+    // Rows are converted while they are read; stamps repeat within a run.
+    const EpochMsRunScope run;
     while (statement.step()) {
         QVariantList values;
         values.reserve(count);
