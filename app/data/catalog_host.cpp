@@ -122,9 +122,11 @@ int CatalogHost::compareVersion(const QString &a, const QString &b)
         return i < parts.size() ? parseInt(trim(parts.at(i))).value_or(0) : 0;
     };
     for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
-        const qint64 difference = part(left, i) - part(right, i);
-        if (difference != 0)
-            return difference < 0 ? -1 : 1;
+        // Compared, not subtracted: the parts come from the host and may lie far apart.
+        const qint64 leftPart = part(left, i);
+        const qint64 rightPart = part(right, i);
+        if (leftPart != rightPart)
+            return leftPart < rightPart ? -1 : 1;
     }
     return 0;
 }
