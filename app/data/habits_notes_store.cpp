@@ -107,7 +107,7 @@ qint64 updatedAtKey(const QVariant &value, TextTimes textTimes)
     case DbRow::Kind::Integer:
         return value.toLongLong();
     case DbRow::Kind::Real:
-        return qint64(std::trunc(value.toDouble()));
+        return integerPart(value.toDouble());
     case DbRow::Kind::Text:
         return textTimes == TextTimes::Parsed ? parseInt(value.toString()).value_or(0) : 0;
     default:

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/db_query.h"
 #include "data/sql_value.h"
+#include "number_text.h"
 #include "platform/clock.h"
 #include "text_util.h"
 
@@ -164,7 +165,7 @@ std::optional<qint64> MedicalStoreMixin::_wholeNumber(const DbRow &row, const QS
     case DbRow::Kind::Integer:
         return row.integer(column);
     case DbRow::Kind::Real:
-        return qint64(row.real(column));
+        return integerPart(row.real(column));
     default:
         return std::nullopt;
     }
