@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@ namespace {
 // Weights of label, low, high and band selector in a band row.
 constexpr int kLabelStretch = 3;
 constexpr int kLimitStretch = 2;
+constexpr int kMinColumnWidth = 56;
 
 QString modeLabel(RefRangeMode mode)
 {
@@ -230,15 +230,16 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
 
     if (condition) {
         const bool selected = _state.selectedCondition() == index;
-        auto *radio = new QRadioButton;
-        radio->setAutoExclusive(false);
+        auto *radio = new IconButton(selected ? Glyph::RadioButtonChecked : Glyph::RadioButtonUnchecked,
+                                     selected ? QStringLiteral("Selected condition")
+                                              : QStringLiteral("Use this condition"),
+                                     20, selected ? LumenaryColors::Token::Teal : LumenaryColors::Token::InkMuted);
+        // Checkable, so a screen reader says which row is the chosen one.
+        radio->setCheckable(true);
         radio->setChecked(selected);
-        const QString tip = selected ? QStringLiteral("Selected condition") : QStringLiteral("Use this condition");
-        radio->setToolTip(tip);
-        radio->setAccessibleName(tip);
         radio->setAccessibleDescription(rowDescription);
         radio->setObjectName(rowName(index, "radio"));
-        connect(radio, &QRadioButton::clicked, this, [this, index] {
+        connect(radio, &QToolButton::clicked, this, [this, index] {
             _state.selectCondition(index);
             _commit(true);
         });
@@ -247,6 +248,8 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
 
     auto *label = new TextField(kind, condition ? QStringLiteral("e.g. Non-pregnant") : QStringLiteral("e.g. Adult"));
     label->setText(row.label);
+    // A long name shows its start, not its end.
+    label->lineEdit()->setCursorPosition(0);
     label->lineEdit()->setObjectName(rowName(index, "label"));
     label->lineEdit()->setAccessibleDescription(rowDescription);
     TextField *low = limitField(QStringLiteral("Low"), row.low, rowName(index, "low"));
@@ -281,10 +284,21 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
     band->setObjectName(rowName(index, "band"));
     band->setAccessibleDescription(rowDescription);
 
-    layout->addWidget(label, kLabelStretch);
-    layout->addWidget(low, kLimitStretch);
-    layout->addWidget(high, kLimitStretch);
-    layout->addWidget(band, kLimitStretch);
+    // The columns share the width by weight alone, so rows line up whatever
+    // their texts.
+    const auto share = [layout](QWidget *w, int stretch) {
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        policy.setHorizontalStretch(stretch);
+        w->setSizePolicy(policy);
+        w->setMinimumWidth(kMinColumnWidth);
+        layout->addWidget(w, stretch);
+    };
+    share(label, kLabelStretch);
+    share(low, kLimitStretch);
+    share(high, kLimitStretch);
+    share(band, kLimitStretch);
+    // "Unsafe" stays readable on a narrow row.
+    band->setMinimumWidth(band->minimumSizeHint().width());
     if (_state.rows().size() >= 2) {
         auto *remove = new IconButton(Glyph::Close, QStringLiteral("Remove"), 18, LumenaryColors::Token::InkMuted);
         remove->setObjectName(rowName(index, "remove"));
