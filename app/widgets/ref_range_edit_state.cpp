@@ -206,7 +206,8 @@ void RefRangeEditState::autofillBandsFromHistory()
 QStringList RefRangeEditState::rangeChipLabels() const
 {
     QStringList labels;
-    for (const RefRangeSuggestion &suggestion : _suggestions.first(std::min(_suggestions.size(), kRangeChips))) {
+    for (const RefRangeSuggestion &suggestion :
+         _suggestions.first(std::min(_suggestions.size(), kRangeChips))) {
         const QString unit = suggestion.unit ? trim(*suggestion.unit) : QString();
         labels.append(unit.isEmpty() ? suggestion.rangeLabel()
                                      : suggestion.rangeLabel() + QLatin1Char(' ') + *suggestion.unit);
@@ -220,8 +221,8 @@ QStringList RefRangeEditState::bandSetChipLabels() const
     for (qsizetype i = 0; i < _bandSuggestions.size(); ++i) {
         const RefBandSetSuggestion &suggestion = _bandSuggestions.at(i);
         labels.append(i == 0 ? suggestion.chipLabel()
-                             : suggestion.chipLabel() + QStringLiteral(" (") + QString::number(suggestion.count)
-                                     + QStringLiteral("\u00d7)"));
+                             : suggestion.chipLabel() + QStringLiteral(" (")
+                              + QString::number(suggestion.count) + QStringLiteral("\u00d7)"));
     }
     return labels;
 }

@@ -166,8 +166,8 @@ QWidget *RefRangeEditor::_buildSingle()
     column->addLayout(limits);
 
     if (!_state.suggestions().isEmpty()) {
-        column->addWidget(_chipRow(QStringLiteral("History"), _state.rangeChipLabels(), QStringLiteral("rangeChip"),
-                                   [this](qsizetype index) {
+        column->addWidget(_chipRow(QStringLiteral("History"), _state.rangeChipLabels(),
+                                   QStringLiteral("rangeChip"), [this](qsizetype index) {
                                        _state.applySuggestion(_state.suggestions().at(index));
                                        _commit(true);
                                    }));
@@ -183,11 +183,12 @@ QWidget *RefRangeEditor::_buildBands()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    column->addWidget(mutedLabel(condition
-                                     ? QStringLiteral("Add conditions from the report, then select which one applies.")
-                                     : QStringLiteral("Stage limits as on the report.")));
+    column->addWidget(mutedLabel(
+        condition ? QStringLiteral("Add conditions from the report, then select which one applies.")
+                  : QStringLiteral("Stage limits as on the report.")));
     if (condition) {
-        _conditionHint = new TextLabel(QStringLiteral("Select one condition for this reading."), TextRole::BodySmall);
+        _conditionHint
+            = new TextLabel(QStringLiteral("Select one condition for this reading."), TextRole::BodySmall);
         _conditionHint->setTone(LumenaryColors::Token::Danger);
         column->addWidget(_conditionHint);
         _refreshConditionHint();
@@ -230,10 +231,10 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
 
     if (condition) {
         const bool selected = _state.selectedCondition() == index;
-        auto *radio = new IconButton(selected ? Glyph::RadioButtonChecked : Glyph::RadioButtonUnchecked,
-                                     selected ? QStringLiteral("Selected condition")
-                                              : QStringLiteral("Use this condition"),
-                                     20, selected ? LumenaryColors::Token::Teal : LumenaryColors::Token::InkMuted);
+        auto *radio = new IconButton(
+            selected ? Glyph::RadioButtonChecked : Glyph::RadioButtonUnchecked,
+            selected ? QStringLiteral("Selected condition") : QStringLiteral("Use this condition"), 20,
+            selected ? LumenaryColors::Token::Teal : LumenaryColors::Token::InkMuted);
         // Checkable, so a screen reader says which row is the chosen one.
         radio->setCheckable(true);
         radio->setChecked(selected);
@@ -246,7 +247,8 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
         layout->addWidget(radio);
     }
 
-    auto *label = new TextField(kind, condition ? QStringLiteral("e.g. Non-pregnant") : QStringLiteral("e.g. Adult"));
+    auto *label
+        = new TextField(kind, condition ? QStringLiteral("e.g. Non-pregnant") : QStringLiteral("e.g. Adult"));
     label->setText(row.label);
     // A long name shows its start, not its end.
     label->lineEdit()->setCursorPosition(0);
@@ -274,13 +276,14 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
     QList<LumenarySelectOption<std::optional<bool>>> safeOptions;
     for (std::optional<bool> safe : { std::optional<bool>(), std::optional(true), std::optional(false) })
         safeOptions.append({ safe, safeLabel(safe) });
-    auto *band = new LumenarySelectField<std::optional<bool>>(
-        QStringLiteral("Band"), safeLabel(row.safe), row.safe, safeOptions, [this, index](std::optional<bool> safe) {
-            RefBandRow edited = _state.rows().at(index);
-            edited.safe = safe;
-            _state.setRow(index, edited);
-            _commit(true);
-        });
+    auto *band
+        = new LumenarySelectField<std::optional<bool>>(QStringLiteral("Band"), safeLabel(row.safe), row.safe,
+                                                       safeOptions, [this, index](std::optional<bool> safe) {
+                                                           RefBandRow edited = _state.rows().at(index);
+                                                           edited.safe = safe;
+                                                           _state.setRow(index, edited);
+                                                           _commit(true);
+                                                       });
     band->setObjectName(rowName(index, "band"));
     band->setAccessibleDescription(rowDescription);
 
@@ -300,7 +303,8 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
     // "Unsafe" stays readable on a narrow row.
     band->setMinimumWidth(band->minimumSizeHint().width());
     if (_state.rows().size() >= 2) {
-        auto *remove = new IconButton(Glyph::Close, QStringLiteral("Remove"), 18, LumenaryColors::Token::InkMuted);
+        auto *remove
+            = new IconButton(Glyph::Close, QStringLiteral("Remove"), 18, LumenaryColors::Token::InkMuted);
         remove->setObjectName(rowName(index, "remove"));
         remove->setAccessibleDescription(rowDescription);
         connect(remove, &QToolButton::clicked, this, [this, index] {

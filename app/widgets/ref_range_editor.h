@@ -43,7 +43,8 @@ public:
     bool hasSelectedCondition() const { return _state.hasSelectedCondition(); }
 
 Q_SIGNALS:
-    // After every change the user makes to the state.
+    // After every change the user makes to the state. The editor is still
+    // running when it emits: an owner that replaces it uses deleteLater().
     void changed();
 
 private:

@@ -4,8 +4,9 @@
 
 namespace corvane {
 
-RefRangeEditState refRangeStateForLine(const LocalStore &store, const QString &code, std::optional<double> low,
-                                       std::optional<double> high, const std::optional<QList<RefBand>> &bands)
+RefRangeEditState refRangeStateForLine(const LocalStore &store, const QString &code,
+                                       std::optional<double> low, std::optional<double> high,
+                                       const std::optional<QList<RefBand>> &bands)
 {
     QList<RefBandSetSuggestion> bandSuggestions;
     QList<RefRangeSuggestion> suggestions;

@@ -15,7 +15,8 @@ class LocalStore;
 // bands, offered the ranges and band sets that the active profile and the
 // rest of the family had for the test. A bare reading is filled from that
 // history, the most frequent range first, else the most frequent band set.
-RefRangeEditState refRangeStateForLine(const LocalStore &store, const QString &code, std::optional<double> low,
-                                       std::optional<double> high, const std::optional<QList<RefBand>> &bands);
+RefRangeEditState refRangeStateForLine(const LocalStore &store, const QString &code,
+                                       std::optional<double> low, std::optional<double> high,
+                                       const std::optional<QList<RefBand>> &bands);
 
 } // namespace corvane

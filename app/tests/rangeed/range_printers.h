@@ -32,8 +32,8 @@ inline void PrintTo(const RefRangeSnapshot &snapshot, std::ostream *os)
 
 inline void PrintTo(const RefBandRow &row, std::ostream *os)
 {
-    *os << "[" << row.label.toStdString() << "|" << row.low.toStdString() << "|" << row.high.toStdString() << "|"
-        << (row.safe ? (*row.safe ? "safe" : "unsafe") : "unset") << "]";
+    *os << "[" << row.label.toStdString() << "|" << row.low.toStdString() << "|" << row.high.toStdString()
+        << "|" << (row.safe ? (*row.safe ? "safe" : "unsafe") : "unset") << "]";
 }
 
 inline void PrintTo(RefRangeMode mode, std::ostream *os)

@@ -12,8 +12,8 @@ using Bands = QList<RefBand>;
 using Rows = QList<RefBandRow>;
 using Selection = std::optional<qsizetype>;
 
-const Bands kLipidStages = { RefBand("Desirable", std::nullopt, 200), RefBand("Borderline", 200, 239),
-                             RefBand("High", 240) };
+const Bands kLipidStages
+    = { RefBand("Desirable", std::nullopt, 200), RefBand("Borderline", 200, 239), RefBand("High", 240) };
 const Bands kGlucoseConditions = { RefBand("Non-fasting", 70, 140), RefBand("Fasting", 70, 99) };
 
 RefRangeEditState fromBands(const Bands &bands, const QString &low = {}, const QString &high = {})
@@ -41,8 +41,9 @@ TEST(RefRangeEditState, TextsReadAsLimitsAndRowsAsBands)
         std::optional<double> limit;
     };
     const QList<Case> limits = {
-        { "1,250", 1250 }, { " 3.5 ", 3.5 }, { "-2", -2 }, { ".5", 0.5 }, { "1,2,3", 123 },
-        { "", std::nullopt }, { " , ", std::nullopt }, { "-", std::nullopt }, { "1.2.3", std::nullopt },
+        { "1,250", 1250 },       { " 3.5 ", 3.5 },      { "-2", -2 },
+        { ".5", 0.5 },           { "1,2,3", 123 },      { "", std::nullopt },
+        { " , ", std::nullopt }, { "-", std::nullopt }, { "1.2.3", std::nullopt },
         { "4-6", std::nullopt },
     };
     for (const Case &c : limits)
@@ -55,7 +56,9 @@ TEST(RefRangeEditState, TextsReadAsLimitsAndRowsAsBands)
         std::optional<RefBand> band;
     };
     const QList<RowCase> rows = {
-        { "label trimmed, both limits", { " Adult ", "13", "1,700", true }, RefBand("Adult", 13, 1700, true) },
+        { "label trimmed, both limits",
+          { " Adult ", "13", "1,700", true },
+          RefBand("Adult", 13, 1700, true) },
         { "blank label is none", { "  ", "", "5", false }, RefBand(std::nullopt, std::nullopt, 5, false) },
         { "a label alone is no band", { "Adult", "", " ", true }, std::nullopt },
         { "limits that are not numbers are no band", { "Adult", "-", "1.2.3" }, std::nullopt },
@@ -64,8 +67,10 @@ TEST(RefRangeEditState, TextsReadAsLimitsAndRowsAsBands)
         EXPECT_EQ(c.row.toBand(), c.band) << c.what;
 
     // Rows shown from stored bands: whole numbers without a fraction.
-    EXPECT_EQ(RefBandRow::fromBand(RefBand("Adult", 13, 17.5, false)), (RefBandRow { "Adult", "13", "17.5", false }));
-    EXPECT_EQ(RefBandRow::fromBand(RefBand(std::nullopt, std::nullopt, 0.25)), (RefBandRow { "", "", "0.25" }));
+    EXPECT_EQ(RefBandRow::fromBand(RefBand("Adult", 13, 17.5, false)),
+              (RefBandRow { "Adult", "13", "17.5", false }));
+    EXPECT_EQ(RefBandRow::fromBand(RefBand(std::nullopt, std::nullopt, 0.25)),
+              (RefBandRow { "", "", "0.25" }));
 }
 
 TEST(RefRangeEditState, ModeFromTheBandLabels)
@@ -107,38 +112,82 @@ TEST(RefRangeEditState, BuiltStatesAndWhatTheyStore)
         RefRangeSnapshot snapshot;
     };
     const QList<Case> cases = {
-        { "single range", singleRange("1,250", "x"), RefRangeMode::single, 0, true, { std::nullopt, std::nullopt, 1250 } },
-        { "stages preferred, nothing typed", RefRangeEditState({}, {}, { .preferStages = true }), RefRangeMode::stage,
-          2, true, {} },
+        { "single range",
+          singleRange("1,250", "x"),
+          RefRangeMode::single,
+          0,
+          true,
+          { std::nullopt, std::nullopt, 1250 } },
+        { "stages preferred, nothing typed",
+          RefRangeEditState({}, {}, { .preferStages = true }),
+          RefRangeMode::stage,
+          2,
+          true,
+          {} },
         { "stage rows without limits store the single range",
-          RefRangeEditState({}, {}, { .low = "3.5", .high = "5", .preferStages = true }), RefRangeMode::stage, 2,
-          true, { std::nullopt, 5, 3.5 } },
-        { "empty initial bands are no bands", fromBands({}, "1", "2"), RefRangeMode::single, 0, true,
+          RefRangeEditState({}, {}, { .low = "3.5", .high = "5", .preferStages = true }),
+          RefRangeMode::stage,
+          2,
+          true,
+          { std::nullopt, 5, 3.5 } },
+        { "empty initial bands are no bands",
+          fromBands({}, "1", "2"),
+          RefRangeMode::single,
+          0,
+          true,
           { std::nullopt, 2, 1 } },
-        { "stage bands: the envelope when no single limits", fromBands(kLipidStages), RefRangeMode::stage, 3, true,
+        { "stage bands: the envelope when no single limits",
+          fromBands(kLipidStages),
+          RefRangeMode::stage,
+          3,
+          true,
           { kLipidStages, 239, 200 } },
-        { "stage bands: typed single limits win over the envelope", fromBands(kLipidStages, "150", ""),
-          RefRangeMode::stage, 3, true, { kLipidStages, 239, 150 } },
-        { "stage bands with outer limits", fromBands({ RefBand("Adult", 4, 10), RefBand("Child", 3, 12) }),
-          RefRangeMode::stage, 2, true,
+        { "stage bands: typed single limits win over the envelope",
+          fromBands(kLipidStages, "150", ""),
+          RefRangeMode::stage,
+          3,
+          true,
+          { kLipidStages, 239, 150 } },
+        { "stage bands with outer limits",
+          fromBands({ RefBand("Adult", 4, 10), RefBand("Child", 3, 12) }),
+          RefRangeMode::stage,
+          2,
+          true,
           { Bands { RefBand("Adult", 4, 10), RefBand("Child", 3, 12) }, 12, 3 } },
-        { "condition bands with no choice take the first band", fromBands(kGlucoseConditions),
-          RefRangeMode::condition, 2, false, { kGlucoseConditions, 140, 70 } },
-        { "condition chosen", edited(fromBands(kGlucoseConditions), [](auto &s) { s.selectCondition(1); }),
-          RefRangeMode::condition, 2, true, { kGlucoseConditions, 99, 70 } },
+        { "condition bands with no choice take the first band",
+          fromBands(kGlucoseConditions),
+          RefRangeMode::condition,
+          2,
+          false,
+          { kGlucoseConditions, 140, 70 } },
+        { "condition chosen",
+          edited(fromBands(kGlucoseConditions), [](auto &s) { s.selectCondition(1); }),
+          RefRangeMode::condition,
+          2,
+          true,
+          { kGlucoseConditions, 99, 70 } },
         { "a choice past the bands is clamped but not a choice",
-          edited(fromBands(kGlucoseConditions), [](auto &s) { s.selectCondition(5); }), RefRangeMode::condition,
-          2, false, { kGlucoseConditions, 99, 70 } },
+          edited(fromBands(kGlucoseConditions), [](auto &s) { s.selectCondition(5); }),
+          RefRangeMode::condition,
+          2,
+          false,
+          { kGlucoseConditions, 99, 70 } },
         { "a row without limits drops out before the choice counts",
           edited(fromBands(kGlucoseConditions),
                  [](auto &s) {
                      s.setRow(0, { "Non-fasting", "", "" });
                      s.selectCondition(1);
                  }),
-          RefRangeMode::condition, 2, false, { Bands { RefBand("Fasting", 70, 99) }, 99, 70 } },
+          RefRangeMode::condition,
+          2,
+          false,
+          { Bands { RefBand("Fasting", 70, 99) }, 99, 70 } },
         { "rows kept in single mode are not stored",
           edited(fromBands(kLipidStages, "1", "2"), [](auto &s) { s.switchMode(RefRangeMode::single); }),
-          RefRangeMode::single, 3, true, { std::nullopt, 239, 200 } },
+          RefRangeMode::single,
+          3,
+          true,
+          { std::nullopt, 239, 200 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,33 +213,65 @@ TEST(RefRangeEditState, ModeSwitchKeepsRowsAndCarriesLimits)
         Rows rows;
         Selection selected;
     };
-    const Rows lipidRows = { { "Desirable", "", "200" }, { "Borderline", "200", "239" }, { "High", "240", "" } };
+    const Rows lipidRows
+        = { { "Desirable", "", "200" }, { "Borderline", "200", "239" }, { "High", "240", "" } };
     const QList<Case> cases = {
-        { "single to stage starts rows from the range", singleRange(" 3.5 ", "5"), RefRangeMode::stage, false,
-          " 3.5 ", "5", { { "", "3.5", "5" }, {} }, std::nullopt },
-        { "single to condition selects the first row", singleRange("", ""), RefRangeMode::condition, false, "",
-          "", { {}, {} }, 0 },
-        { "stage to condition keeps the rows", fromBands(kLipidStages), RefRangeMode::condition, false, "", "",
-          lipidRows, 0 },
+        { "single to stage starts rows from the range",
+          singleRange(" 3.5 ", "5"),
+          RefRangeMode::stage,
+          false,
+          " 3.5 ",
+          "5",
+          { { "", "3.5", "5" }, {} },
+          std::nullopt },
+        { "single to condition selects the first row",
+          singleRange("", ""),
+          RefRangeMode::condition,
+          false,
+          "",
+          "",
+          { {}, {} },
+          0 },
+        { "stage to condition keeps the rows", fromBands(kLipidStages), RefRangeMode::condition, false, "",
+          "", lipidRows, 0 },
         { "condition to stage clears the choice",
-          edited(fromBands(kGlucoseConditions), [](auto &s) { s.selectCondition(1); }), RefRangeMode::stage, false,
-          "", "", { { "Non-fasting", "70", "140" }, { "Fasting", "70", "99" } }, std::nullopt },
+          edited(fromBands(kGlucoseConditions), [](auto &s) { s.selectCondition(1); }),
+          RefRangeMode::stage,
+          false,
+          "",
+          "",
+          { { "Non-fasting", "70", "140" }, { "Fasting", "70", "99" } },
+          std::nullopt },
         { "back to condition keeps an earlier choice",
           edited(fromBands(kGlucoseConditions),
                  [](auto &s) {
                      s.selectCondition(1);
                      s.switchMode(RefRangeMode::single);
                  }),
-          RefRangeMode::condition, false, "70", "140", { { "Non-fasting", "70", "140" }, { "Fasting", "70", "99" } },
+          RefRangeMode::condition,
+          false,
+          "70",
+          "140",
+          { { "Non-fasting", "70", "140" }, { "Fasting", "70", "99" } },
           1 },
-        { "stage to single takes the outer limits", fromBands(kLipidStages, "1", "2"), RefRangeMode::single, true,
-          "200", "239", lipidRows, std::nullopt },
+        { "stage to single takes the outer limits", fromBands(kLipidStages, "1", "2"), RefRangeMode::single,
+          true, "200", "239", lipidRows, std::nullopt },
         { "bands without a low leave the low blank",
           fromBands({ RefBand("Adult", std::nullopt, 5.5), RefBand("Child", std::nullopt, 6) }, "1", "2"),
-          RefRangeMode::single, true, "", "6", { { "Adult", "", "5.5" }, { "Child", "", "6" } }, std::nullopt },
+          RefRangeMode::single,
+          true,
+          "",
+          "6",
+          { { "Adult", "", "5.5" }, { "Child", "", "6" } },
+          std::nullopt },
         { "rows without limits: no question, limits stay",
-          RefRangeEditState({}, {}, { .low = "4", .high = "9", .preferStages = true }), RefRangeMode::single, false,
-          "4", "9", { {}, {} }, std::nullopt },
+          RefRangeEditState({}, {}, { .low = "4", .high = "9", .preferStages = true }),
+          RefRangeMode::single,
+          false,
+          "4",
+          "9",
+          { {}, {} },
+          std::nullopt },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,7 +292,8 @@ TEST(RefRangeEditState, StageSnapshotKeepsTheLimitsCarriedFromSingle)
     state.switchMode(RefRangeMode::stage);
     state.setRow(0, { "Adult", "4", "6" });
     state.setRow(1, { "Child", "2", "8" });
-    EXPECT_EQ(state.snapshot(), (RefRangeSnapshot { Bands { RefBand("Adult", 4, 6), RefBand("Child", 2, 8) }, 5, 3.5 }));
+    EXPECT_EQ(state.snapshot(),
+              (RefRangeSnapshot { Bands { RefBand("Adult", 4, 6), RefBand("Child", 2, 8) }, 5, 3.5 }));
 
     state.applyBandSet({ RefBand("Adult", 4, 6), RefBand("Child", 2, 8) });
     EXPECT_EQ(state.snapshot().low, 2);
@@ -258,8 +340,10 @@ TEST(RefRangeEditState, RemovingRowsKeepsTheChosenBand)
 TEST(RefRangeEditState, HistoryChipsAndAutofill)
 {
     const QList<RefRangeSuggestion> ranges = {
-        { 4, 10, QStringLiteral("mg/dL"), 3 }, { 3.5, std::nullopt, std::nullopt, 2 },
-        { std::nullopt, 12, QStringLiteral(" "), 1 }, { 1, 2, std::nullopt, 1 },
+        { 4, 10, QStringLiteral("mg/dL"), 3 },
+        { 3.5, std::nullopt, std::nullopt, 2 },
+        { std::nullopt, 12, QStringLiteral(" "), 1 },
+        { 1, 2, std::nullopt, 1 },
     };
     const QList<RefBandSetSuggestion> bandSets = {
         { kGlucoseConditions, QStringLiteral("mg/dL"), 4 },
@@ -269,7 +353,8 @@ TEST(RefRangeEditState, HistoryChipsAndAutofill)
     EXPECT_EQ(offered.rangeChipLabels(),
               (QStringList { "4\u201310 mg/dL", "3.5\u2013\u2014", "\u2014\u201312" }));
     EXPECT_EQ(offered.bandSetChipLabels(),
-              (QStringList { "Non-fasting 70\u2013140 \u00b7 Fasting 70\u201399 mg/dL", "Adult 13\u201317 (2\u00d7)" }));
+              (QStringList { "Non-fasting 70\u2013140 \u00b7 Fasting 70\u201399 mg/dL",
+                             "Adult 13\u201317 (2\u00d7)" }));
     EXPECT_EQ(offered.bandHistoryCaption(), QStringLiteral("From your history (4\u00d7)"));
     EXPECT_EQ(RefRangeEditState().bandHistoryCaption(), QString());
 
@@ -290,11 +375,20 @@ TEST(RefRangeEditState, HistoryChipsAndAutofill)
         QString high;
     };
     const QList<BandSetCase> bandSetCases = {
-        { "condition set: first chosen, outer limits", kGlucoseConditions, RefRangeMode::condition,
-          { { "Non-fasting", "70", "140" }, { "Fasting", "70", "99" } }, 0, "70", "140" },
-        { "stage set: no choice", kLipidStages, RefRangeMode::stage,
-          { { "Desirable", "", "200" }, { "Borderline", "200", "239" }, { "High", "240", "" } }, std::nullopt,
-          "200", "239" },
+        { "condition set: first chosen, outer limits",
+          kGlucoseConditions,
+          RefRangeMode::condition,
+          { { "Non-fasting", "70", "140" }, { "Fasting", "70", "99" } },
+          0,
+          "70",
+          "140" },
+        { "stage set: no choice",
+          kLipidStages,
+          RefRangeMode::stage,
+          { { "Desirable", "", "200" }, { "Borderline", "200", "239" }, { "High", "240", "" } },
+          std::nullopt,
+          "200",
+          "239" },
         { "an empty set leaves one empty row", {}, RefRangeMode::stage, { {} }, std::nullopt, "", "" },
     };
     for (const BandSetCase &c : bandSetCases) {
@@ -326,12 +420,12 @@ TEST(RefRangeEditState, HistoryChipsAndAutofill)
     };
     const QList<AutofillCase> autofillCases = {
         { "blank range: the most frequent range",
-          autofilled(RefRangeEditState(bandSets, ranges, { .low = " ", .high = "" })), RefRangeMode::single, "4",
-          "10" },
+          autofilled(RefRangeEditState(bandSets, ranges, { .low = " ", .high = "" })), RefRangeMode::single,
+          "4", "10" },
         { "one limit typed: nothing", autofilled(RefRangeEditState(bandSets, ranges, { .high = "7" })),
           RefRangeMode::single, "", "7" },
-        { "blank and only band sets known: the most frequent set", autofilled(RefRangeEditState(bandSets, {})),
-          RefRangeMode::condition, "70", "140" },
+        { "blank and only band sets known: the most frequent set",
+          autofilled(RefRangeEditState(bandSets, {})), RefRangeMode::condition, "70", "140" },
         { "stage rows with a limit: nothing",
           autofilled(RefRangeEditState(bandSets, {}, { .initialBands = Bands { RefBand("Adult", 1) } })),
           RefRangeMode::stage, "", "" },

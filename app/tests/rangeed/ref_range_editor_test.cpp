@@ -160,9 +160,10 @@ protected:
 
 TEST_F(RangeEditorTest, EveryModeIsReachableByKeyboardWithNamedControls)
 {
-    const QList<RefRangeSuggestion> ranges = { { 4, 10, QStringLiteral("mg/dL"), 2 }, { 3, 9, std::nullopt, 1 } };
-    const QList<RefBandSetSuggestion> bandSets = { { kGlucoseConditions, std::nullopt, 3 },
-                                                   { { RefBand("Adult", 1, 2) }, std::nullopt, 1 } };
+    const QList<RefRangeSuggestion> ranges
+        = { { 4, 10, QStringLiteral("mg/dL"), 2 }, { 3, 9, std::nullopt, 1 } };
+    const QList<RefBandSetSuggestion> bandSets
+        = { { kGlucoseConditions, std::nullopt, 3 }, { { RefBand("Adult", 1, 2) }, std::nullopt, 1 } };
     show(RefRangeEditState(bandSets, ranges));
 
     struct Case
@@ -173,9 +174,13 @@ TEST_F(RangeEditorTest, EveryModeIsReachableByKeyboardWithNamedControls)
         int removeButtons;
     };
     const QList<Case> cases = {
-        { "Single", { "History", "4\u201310 mg/dL", "3\u20139" }, { "Add stage", "From your history (3\u00d7)" }, 0 },
+        { "Single",
+          { "History", "4\u201310 mg/dL", "3\u20139" },
+          { "Add stage", "From your history (3\u00d7)" },
+          0 },
         { "Stage",
-          { "Stage limits as on the report.", "Add stage", "From your history (3\u00d7)", "Adult 1\u20132 (1\u00d7)" },
+          { "Stage limits as on the report.", "Add stage", "From your history (3\u00d7)",
+            "Adult 1\u20132 (1\u00d7)" },
           { "History", "Select one condition for this reading." },
           2 },
         { "Condition",
@@ -267,8 +272,8 @@ TEST_F(RangeEditorTest, EditsReachTheStateAndTheSnapshot)
     QTest::mouseClick(control<QAbstractButton>("row1.radio"), Qt::LeftButton);
     EXPECT_FALSE(texts().contains(QStringLiteral("Select one condition for this reading.")));
     EXPECT_EQ(editor->snapshot(),
-              (RefRangeSnapshot { Bands { RefBand("Non-fasting", 70), RefBand("Fasting", std::nullopt, 99) }, 99,
-                                  std::nullopt }));
+              (RefRangeSnapshot { Bands { RefBand("Non-fasting", 70), RefBand("Fasting", std::nullopt, 99) },
+                                  99, std::nullopt }));
 
     // The band selector marks the row.
     whenOpen<OptionSheet>([](OptionSheet *sheet) { press(sheet, QStringLiteral("Unsafe")); });
@@ -286,7 +291,8 @@ TEST_F(RangeEditorTest, RowsAddAndRemoveFromTheKeyboard)
     add->setFocus();
     QTest::keyClick(add, Qt::Key_Space);
     EXPECT_EQ(editor->state().rows().size(), 3);
-    EXPECT_EQ(QApplication::focusWidget(), control("addRow")) << "focus stays on the button after the rebuild";
+    EXPECT_EQ(QApplication::focusWidget(), control("addRow"))
+        << "focus stays on the button after the rebuild";
 
     QWidget *remove = control("row0.remove");
     remove->setFocus();
@@ -301,7 +307,8 @@ TEST_F(RangeEditorTest, RowsAddAndRemoveFromTheKeyboard)
 
 TEST_F(RangeEditorTest, HistoryChipsFillTheReadingUnlessDisabled)
 {
-    const QList<RefRangeSuggestion> ranges = { { 4, 10, QStringLiteral("mg&dL"), 2 }, { 3.5, 5.5, std::nullopt, 1 } };
+    const QList<RefRangeSuggestion> ranges
+        = { { 4, 10, QStringLiteral("mg&dL"), 2 }, { 3.5, 5.5, std::nullopt, 1 } };
     const QList<RefBandSetSuggestion> bandSets = { { kGlucoseConditions, std::nullopt, 3 } };
     show(RefRangeEditState(bandSets, ranges));
     EXPECT_EQ(control<QAbstractButton>("rangeChip0")->accessibleName(), QStringLiteral("4\u201310 mg&dL"));
@@ -332,11 +339,13 @@ TEST_F(RangeEditorTest, ReportLinesStartFromTheirOwnRangeElseTheFamilysHistory)
         input.refLow = low;
         input.refHigh = high;
         input.refBands = bands;
-        store->addManualPanel(QDateTime(QDate(2024, 1, 2), QTime(9, 0)), self, QStringLiteral("Panel"), { input });
+        store->addManualPanel(QDateTime(QDate(2024, 1, 2), QTime(9, 0)), self, QStringLiteral("Panel"),
+                              { input });
     };
     stored(QStringLiteral("glu"), 70, 99, std::nullopt);
     stored(QStringLiteral("glu"), 60, 99, kGlucoseConditions);
-    stored(QStringLiteral("tc"), std::nullopt, std::nullopt, Bands { RefBand("Desirable", std::nullopt, 200) });
+    stored(QStringLiteral("tc"), std::nullopt, std::nullopt,
+           Bands { RefBand("Desirable", std::nullopt, 200) });
 
     struct Case
     {
@@ -350,14 +359,39 @@ TEST_F(RangeEditorTest, ReportLinesStartFromTheirOwnRangeElseTheFamilysHistory)
         int rangeChips;
     };
     const QList<Case> cases = {
-        { "printed limits stay", "glu", 3, std::nullopt, std::nullopt, RefRangeMode::single, { {}, {}, 3 }, 2 },
-        { "printed bands stay", "glu", std::nullopt, std::nullopt, Bands { RefBand("Adult", 1, 2) },
-          RefRangeMode::stage, { Bands { RefBand("Adult", 1, 2) }, 2, 1 }, 2 },
-        { "a bare line takes the most frequent range", "glu", std::nullopt, std::nullopt, std::nullopt,
-          RefRangeMode::single, { {}, 99, 60 }, 2 },
+        { "printed limits stay",
+          "glu",
+          3,
+          std::nullopt,
+          std::nullopt,
+          RefRangeMode::single,
+          { {}, {}, 3 },
+          2 },
+        { "printed bands stay",
+          "glu",
+          std::nullopt,
+          std::nullopt,
+          Bands { RefBand("Adult", 1, 2) },
+          RefRangeMode::stage,
+          { Bands { RefBand("Adult", 1, 2) }, 2, 1 },
+          2 },
+        { "a bare line takes the most frequent range",
+          "glu",
+          std::nullopt,
+          std::nullopt,
+          std::nullopt,
+          RefRangeMode::single,
+          { {}, 99, 60 },
+          2 },
         // Stored bands keep their outer limits as the range, so that range wins.
-        { "a bare line with band history takes its range", "tc", std::nullopt, std::nullopt, Bands {},
-          RefRangeMode::single, { std::nullopt, 200, std::nullopt }, 1 },
+        { "a bare line with band history takes its range",
+          "tc",
+          std::nullopt,
+          std::nullopt,
+          Bands {},
+          RefRangeMode::single,
+          { std::nullopt, 200, std::nullopt },
+          1 },
         { "nothing known", "hb", std::nullopt, std::nullopt, std::nullopt, RefRangeMode::single, {}, 0 },
     };
     for (const Case &c : cases) {
@@ -370,8 +404,8 @@ TEST_F(RangeEditorTest, ReportLinesStartFromTheirOwnRangeElseTheFamilysHistory)
     }
 
     const RefRangeEditor lineEditor(*store, QStringLiteral("glu"), std::nullopt, std::nullopt, std::nullopt);
-    EXPECT_EQ(lineEditor.state(), refRangeStateForLine(*store, QStringLiteral("glu"), std::nullopt, std::nullopt,
-                                                       std::nullopt));
+    EXPECT_EQ(lineEditor.state(),
+              refRangeStateForLine(*store, QStringLiteral("glu"), std::nullopt, std::nullopt, std::nullopt));
 }
 
 } // namespace
