@@ -1,7 +1,7 @@
 #include "data/catalog_queries.h"
 
+#include "data/catalog_cache.h"
 #include "data/database.h"
-#include "state_error.h"
 #include "text_util.h"
 
 #include <QDebug>
@@ -86,34 +86,26 @@ ParamDef paramFromRow(const QString &code, const DbRow &row)
 
 // ---- Catalogue handle and what is kept of it
 
-Database &CatalogQueries::_requireCatalog()
+CatalogQueries::Cache &CatalogQueries::_cache()
 {
-    Database *catalog = catalogDb();
-    if (!catalog)
-        throw StateError(QStringLiteral("The test catalogue is not open. Try again in a moment."));
-    return *catalog;
-}
-
-void CatalogQueries::_clearCatalogCache()
-{
-    _cache = {};
+    return catalogCache().slot<Cache>();
 }
 
 const QList<DbRow> &CatalogQueries::_parameterRows()
 {
-    Database &catalog = _requireCatalog();
-    if (!_cache.parameterRows)
-        _cache.parameterRows = catalog.queryRows(QStringLiteral("SELECT * FROM parameter"));
-    return *_cache.parameterRows;
+    Database &catalog = requireCatalogDb();
+    if (!_cache().parameterRows)
+        _cache().parameterRows = catalog.queryRows(QStringLiteral("SELECT * FROM parameter"));
+    return *_cache().parameterRows;
 }
 
 const QList<DbRow> &CatalogQueries::_bodySystemRows()
 {
-    Database &catalog = _requireCatalog();
-    if (!_cache.bodySystemRows)
-        _cache.bodySystemRows
+    Database &catalog = requireCatalogDb();
+    if (!_cache().bodySystemRows)
+        _cache().bodySystemRows
             = catalog.queryRows(QStringLiteral("SELECT * FROM body_system ORDER BY name ASC"));
-    return *_cache.bodySystemRows;
+    return *_cache().bodySystemRows;
 }
 
 QHash<QString, QString> CatalogQueries::_catalogParameterNames()
@@ -133,9 +125,9 @@ QHash<QString, QString> CatalogQueries::_catalogParameterNames()
 
 const QList<PanelDef> &CatalogQueries::_panels()
 {
-    Database &catalog = _requireCatalog();
-    if (_cache.panels)
-        return *_cache.panels;
+    Database &catalog = requireCatalogDb();
+    if (_cache().panels)
+        return *_cache().panels;
 
     QList<PanelDef> panels;
     Statement links = catalog.prepare(
@@ -158,8 +150,8 @@ const QList<PanelDef> &CatalogQueries::_panels()
         if (!panel.params.isEmpty())
             panels.append(panel);
     }
-    _cache.panels = panels;
-    return *_cache.panels;
+    _cache().panels = panels;
+    return *_cache().panels;
 }
 
 QList<PanelDef> CatalogQueries::catalogPanels()
@@ -375,8 +367,8 @@ OrderedMap<QString, QStringList> CatalogQueries::_catalogParamsBySystem()
 {
     if (!catalogDb())
         return {};
-    if (_cache.paramsBySystem)
-        return *_cache.paramsBySystem;
+    if (_cache().paramsBySystem)
+        return *_cache().paramsBySystem;
 
     OrderedMap<QString, QStringList> bySystem;
     bool readAll = true;
@@ -404,7 +396,7 @@ OrderedMap<QString, QStringList> CatalogQueries::_catalogParamsBySystem()
             // A catalogue without the table maps no system.
         }
     }
-    _cache.paramsBySystem = bySystem;
+    _cache().paramsBySystem = bySystem;
     return bySystem;
 }
 

@@ -283,14 +283,14 @@ void LocalStore::_openCatalogStep()
 
 void LocalStore::_openCatalogHandle()
 {
-    _clearCatalogCache();
+    _catalogCache.clear();
     _catalogDb = openCorvaneDatabase(_catalogHost.cacheFile(), { .readOnly = true });
 }
 
 CatalogUpdateResult LocalStore::updateCatalogFromHost()
 {
     _catalogDb.close();
-    _clearCatalogCache();
+    _catalogCache.clear();
     CatalogUpdateResult result;
     try {
         result = _catalogHost.updateFromHost();
