@@ -2,8 +2,8 @@
 // and scoring take for a three-page report, beside the time the PDF reader
 // needs to give the word boxes of the same report.
 
-#include "extract_pipeline.h"
 #include "alias_keys.h"
+#include "extract_pipeline.h"
 #include "match_text.h"
 
 #include <benchmark/benchmark.h>

@@ -118,8 +118,8 @@ public:
             for (const Section &section : kPages.at(page)) {
                 _line({ QString::fromUtf8(section.heading) });
                 for (const Row &row : section.rows)
-                    _line({ QString::fromUtf8(row.name), QString::fromUtf8(row.value), QString::fromUtf8(row.unit),
-                            QString::fromUtf8(row.range) });
+                    _line({ QString::fromUtf8(row.name), QString::fromUtf8(row.value),
+                            QString::fromUtf8(row.unit), QString::fromUtf8(row.range) });
                 _y += kLineHeight / 2;
             }
             if (page == 2)
@@ -144,10 +144,10 @@ private:
         _text(QStringLiteral("CITY DIAGNOSTIC LABORATORIES - NABL accredited"));
         _text(QStringLiteral("12 Civil Lines, Jaipur 302006 | Tel: 0141 2345678 | care@citylabs.example"));
         _y += kLineHeight / 2;
-        _line({ QStringLiteral("Patient Name: Patient %1").arg(_patient), QString(), QStringLiteral("Age/Sex:"),
-                QStringLiteral("45 Y / M") });
-        _line({ QStringLiteral("Sample Collected: 12/03/2024 09:15"), QString(), QStringLiteral("Reported On:"),
-                QStringLiteral("13/03/2024") });
+        _line({ QStringLiteral("Patient Name: Patient %1").arg(_patient), QString(),
+                QStringLiteral("Age/Sex:"), QStringLiteral("45 Y / M") });
+        _line({ QStringLiteral("Sample Collected: 12/03/2024 09:15"), QString(),
+                QStringLiteral("Reported On:"), QStringLiteral("13/03/2024") });
         _line({ QStringLiteral("Referred By: Dr. A Sharma"), QString(), QStringLiteral("Sample ID:"),
                 QStringLiteral("%1").arg(2403120000 + _patient) });
         _y += kLineHeight / 2;
@@ -164,7 +164,8 @@ private:
         _text(QStringLiteral("High: >= 240"));
         _y += kLineHeight / 2;
         _text(QStringLiteral("Interpretation:"));
-        _text(QStringLiteral("Low vitamin D levels may indicate deficiency and are linked to bone disorders"));
+        _text(
+            QStringLiteral("Low vitamin D levels may indicate deficiency and are linked to bone disorders"));
         _text(QStringLiteral("such as osteomalacia; supplementation and repeat testing after three months"));
         _text(QStringLiteral("are advised. Results should be correlated clinically."));
     }

@@ -20,8 +20,7 @@ public:
 
     // The kept value of type T, default-constructed on first use. The
     // reference stays valid until clear().
-    template<typename T>
-    T &slot()
+    template<typename T> T &slot()
     {
         std::any &value = _slots[std::type_index(typeid(T))];
         if (!value.has_value())

@@ -1,7 +1,9 @@
 #include "data/catalog_queries.h"
 
+#include "catalog_text_columns.h"
 #include "data/catalog_cache.h"
 #include "data/database.h"
+#include "data/db_query.h"
 #include "text_util.h"
 
 #include <QDebug>
@@ -17,30 +19,9 @@ namespace {
 const QString kLanguage = QStringLiteral("en");
 constexpr qsizetype kSearchLimit = 40;
 
-const QStringList kParameterInfoColumns = {
-    QStringLiteral("what_it_measures"),    QStringLiteral("why_its_tested"),
-    QStringLiteral("before_the_test"),     QStringLiteral("what_can_shift_it"),
-    QStringLiteral("above_range_general"), QStringLiteral("below_range_general"),
-    QStringLiteral("closing_line"),        QStringLiteral("often_tested_with"),
-    QStringLiteral("reminder_default"),    QStringLiteral("sources"),
-    QStringLiteral("review_status"),       QStringLiteral("version"),
-};
-
-const QStringList kSystemInfoColumns = {
-    QStringLiteral("name"),      QStringLiteral("what_it_does"), QStringLiteral("why_its_tested"),
-    QStringLiteral("key_tests"), QStringLiteral("good_to_know"), QStringLiteral("closing_line"),
-};
-
 std::optional<QString> nonEmpty(const std::optional<QString> &text)
 {
     return text && !text->isEmpty() ? text : std::nullopt;
-}
-
-// The first row of a query, or none.
-std::optional<DbRow> firstRow(Database &db, const QString &sql, const QVariantList &args)
-{
-    const QList<DbRow> rows = db.queryRows(sql, args);
-    return rows.isEmpty() ? std::nullopt : std::optional(rows.first());
 }
 
 // The named columns of a row, each trimmed, a blank one none.
@@ -282,7 +263,7 @@ CatalogTexts CatalogQueries::parameterInfo(const QString &code)
     return textsOrNothing(
         catalogDb(),
         QStringLiteral("SELECT * FROM parameter_info WHERE parameter_code = ? AND lang = ? LIMIT 1"),
-        { trim(code), kLanguage }, kParameterInfoColumns);
+        { trim(code), kLanguage }, parameterInfoColumns());
 }
 
 // ---- Body systems
@@ -311,7 +292,7 @@ CatalogTexts CatalogQueries::systemInfo(const QString &code)
 {
     return textsOrNothing(
         catalogDb(), QStringLiteral("SELECT * FROM system_info WHERE system_code = ? AND lang = ? LIMIT 1"),
-        { code, kLanguage }, kSystemInfoColumns);
+        { code, kLanguage }, systemInfoColumns());
 }
 
 QStringList CatalogQueries::parameterNamesForSystem(const QString &code)

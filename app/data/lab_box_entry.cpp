@@ -16,11 +16,6 @@ namespace {
 // Fewer non-blank boxes than this are no layout to rebuild.
 constexpr qsizetype kFewestBoxes = 4;
 
-QString pageCodeKey(int page, const QString &code)
-{
-    return QString::number(page) + QStringLiteral("::") + code;
-}
-
 // The line a scored row gives, or none for a row without a usable candidate
 // or value.
 std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog)
@@ -73,8 +68,8 @@ QList<ParsedLabLine> matchCleanedText(LabCatalogTables &tables, const QString &t
 
 } // namespace
 
-QList<ParsedLabLine> matchLabBoxes(LabCatalogTables &tables, const QList<WordBox> &boxes, const QString &bandText,
-                                   const QString &text)
+QList<ParsedLabLine> matchLabBoxes(LabCatalogTables &tables, const QList<WordBox> &boxes,
+                                   const QString &bandText, const QString &text)
 {
     QList<WordBox> kept;
     for (const WordBox &box : boxes) {
@@ -108,7 +103,8 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogTables &tables, const QList<WordBox
     QSet<QString> known;
     for (const ParsedLabLine &line : std::as_const(lines))
         known.insert(pageCodeKey(line.page, line.code));
-    for (const ParsedLabLine &line : matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText)) {
+    for (const ParsedLabLine &line :
+         matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText)) {
         const QString key = pageCodeKey(line.page, line.code);
         if (!known.contains(key)) {
             known.insert(key);

@@ -18,8 +18,8 @@ class LabCatalogTables;
 // for pages and codes the rows did not give. With fewer boxes, or when no row
 // gives a line, the lab-text matcher reads the text alone. Pure apart from
 // reading the catalogue tables.
-QList<ParsedLabLine> matchLabBoxes(LabCatalogTables &tables, const QList<WordBox> &boxes, const QString &bandText,
-                                   const QString &text);
+QList<ParsedLabLine> matchLabBoxes(LabCatalogTables &tables, const QList<WordBox> &boxes,
+                                   const QString &bandText, const QString &text);
 
 // The store's word-box path of report import.
 class LabBoxEntry : protected virtual StoreContext

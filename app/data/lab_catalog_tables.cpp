@@ -15,16 +15,19 @@ namespace {
 
 // Whole tables in the order they were written, so that equal keys and the
 // fuzzy tier's first finds come out the same on every run.
-const QString kAliasRows = QStringLiteral("SELECT alias_norm, parameter_code FROM parameter_alias ORDER BY rowid");
+const QString kAliasRows
+    = QStringLiteral("SELECT alias_norm, parameter_code FROM parameter_alias ORDER BY rowid");
 const QString kParameterRows
     = QStringLiteral("SELECT code, name, short_name, canonical_unit FROM parameter ORDER BY rowid");
-const QString kLimitRows = QStringLiteral("SELECT parameter_code, low, high, unit FROM physical_limit ORDER BY rowid");
+const QString kLimitRows
+    = QStringLiteral("SELECT parameter_code, low, high, unit FROM physical_limit ORDER BY rowid");
 const QString kUnitAliasRows = QStringLiteral("SELECT alias_norm, unit_code FROM unit_alias ORDER BY rowid");
 
 // A text column, or none when it holds anything else.
 std::optional<QString> textOf(const Statement &row, int column)
 {
-    return row.columnType(column) == Statement::Type::Text ? std::optional(row.columnText(column)) : std::nullopt;
+    return row.columnType(column) == Statement::Type::Text ? std::optional(row.columnText(column))
+                                                           : std::nullopt;
 }
 
 // A text column that must be there.
@@ -63,8 +66,7 @@ void addBoxAlias(MatchCatalog &catalog, const QString &key, const QString &code)
     catalog.aliases[key].append(code);
 }
 
-template<typename Fn>
-void forEachRow(Database &catalog, const QString &sql, Fn &&readRow)
+template<typename Fn> void forEachRow(Database &catalog, const QString &sql, Fn &&readRow)
 {
     Statement rows = catalog.prepare(sql);
     while (rows.step())
@@ -73,14 +75,12 @@ void forEachRow(Database &catalog, const QString &sql, Fn &&readRow)
 
 // Reads rows one by one until a row or the table itself cannot be read; the
 // rows read before stay.
-template<typename Fn>
-void readWhatCanBeRead(Database &catalog, const QString &sql, Fn &&readRow)
+template<typename Fn> void readWhatCanBeRead(Database &catalog, const QString &sql, Fn &&readRow)
 {
     try {
         forEachRow(catalog, sql, readRow);
     } catch (const DatabaseError &) {
-    } catch (const RowError &) {
-    }
+    } catch (const RowError &) { }
 }
 
 UnitAliasMap readUnitAliases(Database &catalog)
@@ -146,9 +146,9 @@ MatchCatalog readMatchCatalog(Database &catalog)
         addBoxAlias(maps, code, code);
     });
     readWhatCanBeRead(catalog, kLimitRows, [&maps](const Statement &row) {
-        maps.physicalLimits.insert(requiredText(row, 0),
-                                   PhysicalLimit { requiredNumber(row, 1), requiredNumber(row, 2),
-                                                   requiredText(row, 3) });
+        maps.physicalLimits.insert(
+            requiredText(row, 0),
+            PhysicalLimit { requiredNumber(row, 1), requiredNumber(row, 2), requiredText(row, 3) });
     });
     maps.unitAliases = readUnitAliases(catalog);
     return maps;

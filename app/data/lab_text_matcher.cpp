@@ -48,9 +48,10 @@ const QRegularExpression &rangeOnlyLine()
 const QRegularExpression &valueWithRangeLine()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(^([<>]?\d+(?:\.\d+)?)\s*(?:[HL](?![A-Za-z/])\*?)?\s*([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?)"
-                       R"(\s*(?:[\(\[]?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)[\)\]]?)"
-                       R"(|up\s*to\s*(\d+(?:\.\d+)?)|<\s*(\d+(?:\.\d+)?))?\s*$)"),
+        QStringLiteral(
+            R"(^([<>]?\d+(?:\.\d+)?)\s*(?:[HL](?![A-Za-z/])\*?)?\s*([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?)"
+            R"(\s*(?:[\(\[]?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)[\)\]]?)"
+            R"(|up\s*to\s*(\d+(?:\.\d+)?)|<\s*(\d+(?:\.\d+)?))?\s*$)"),
         Ci);
     return re;
 }
@@ -61,26 +62,28 @@ const QRegularExpression &unitWordLine()
     return re;
 }
 
-const QRegularExpression &loneDashLine()
-{
-    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^[-–—−]$)"));
-    return re;
-}
-
 // Labels that name no test: column titles, header words, flags.
 const QSet<QString> &stopWords()
 {
     static const QSet<QString> words = [] {
         QSet<QString> set;
-        for (const char *word :
-             { "test",       "tests",    "result",   "results",  "unit",         "units",         "range",
-               "ref",        "reference", "method",  "page",     "patient",      "doctor",        "sample",
-               "collected",  "reported", "investigation", "parameter", "observed", "biological",   "download",
-               "report",     "lab",      "laboratory", "specimen", "technology", "interpretation", "note",
-               "notes",      "end",      "of",       "the",      "and",          "for",           "name",
-               "age",        "sex",      "male",     "female",   "mr",           "mrs",           "ms",
-               "dr",         "value",    "values",   "normal",   "low",          "high",          "status",
-               "print" })
+        for (const char *word : { "test",     "tests",         "result",
+                                  "results",  "unit",          "units",
+                                  "range",    "ref",           "reference",
+                                  "method",   "page",          "patient",
+                                  "doctor",   "sample",        "collected",
+                                  "reported", "investigation", "parameter",
+                                  "observed", "biological",    "download",
+                                  "report",   "lab",           "laboratory",
+                                  "specimen", "technology",    "interpretation",
+                                  "note",     "notes",         "end",
+                                  "of",       "the",           "and",
+                                  "for",      "name",          "age",
+                                  "sex",      "male",          "female",
+                                  "mr",       "mrs",           "ms",
+                                  "dr",       "value",         "values",
+                                  "normal",   "low",           "high",
+                                  "status",   "print" })
             set.insert(QString::fromLatin1(word));
         return set;
     }();
@@ -247,8 +250,9 @@ void TextMatchRun::_labelThenValueRows()
         if (ecmaTest(labpat::valueLineRe(), label) || ecmaTest(valueWithRangeLine(), label)
             || ecmaTest(rangeOnlyLine(), label)
             || (ecmaTest(unitWordLine(), label) && label.size() <= kLongestUnitLikeLabel)
-            || matchAgilusLayoutRow(label) || matchSameLineRangeUnitLabRow(label) || matchSameLineLabRow(label)
-            || matchDottedLabRow(label) || isEducationalProse(label) || label.size() > kLongestLabelLine)
+            || matchAgilusLayoutRow(label) || matchSameLineRangeUnitLabRow(label)
+            || matchSameLineLabRow(label) || matchDottedLabRow(label) || isEducationalProse(label)
+            || label.size() > kLongestLabelLine)
             continue;
         const std::optional<QString> labelCode = _resolveWithoutUnit(label);
         if (!labelCode)
@@ -263,7 +267,8 @@ void TextMatchRun::_labelThenValueRows()
         std::optional<double> high;
         for (int step = 1; step <= kValueSearchLines; ++step) {
             const qsizetype k = l + step;
-            if (k >= count || ecmaTest(labpat::pageSeparatorLine(), _lines.at(k)) || isEducationalProse(_lines.at(k)))
+            if (k >= count || ecmaTest(labpat::pageSeparatorLine(), _lines.at(k))
+                || isEducationalProse(_lines.at(k)))
                 break;
             if (consumed.contains(k))
                 continue;
@@ -291,7 +296,7 @@ void TextMatchRun::_labelThenValueRows()
         const qsizetype v = *valueAt;
         qsizetype i = v + 1;
         const auto lineAt = [&](qsizetype index) { return index < count ? _lines.at(index) : QString(); };
-        if (unit.isEmpty() && i < count && ecmaTest(loneDashLine(), lineAt(i)))
+        if (unit.isEmpty() && i < count && ecmaTest(labpat::loneDashLine(), lineAt(i)))
             i = v + 2;
         if (unit.isEmpty() && i < count && isUnitOnlyLine(lineAt(i))) {
             if (!isAccessionLikeValue(value, lineAt(i))) {
@@ -312,7 +317,8 @@ void TextMatchRun::_labelThenValueRows()
                 i += 1;
             }
         }
-        if (unit.isEmpty() && i < count && isUnitOnlyLine(lineAt(i)) && !isAccessionLikeValue(value, lineAt(i))) {
+        if (unit.isEmpty() && i < count && isUnitOnlyLine(lineAt(i))
+            && !isAccessionLikeValue(value, lineAt(i))) {
             unit = lineAt(i);
             i += 1;
         }
@@ -328,7 +334,8 @@ void TextMatchRun::_labelThenValueRows()
 
 void TextMatchRun::_attachBands(const QString &bandText)
 {
-    const LabelledBandMap bandMap = extractBiologicalRefBandsByLabel(prepTextForBiologicalBandExtract(bandText));
+    const LabelledBandMap bandMap
+        = extractBiologicalRefBandsByLabel(prepTextForBiologicalBandExtract(bandText));
     if (bandMap.isEmpty())
         return;
     for (ParsedLabLine &line : _result) {
@@ -470,7 +477,7 @@ void TextMatchRun::_addHit(const Hit &hit)
     if (score < kLowestHitScore)
         return;
 
-    const QString key = QString::number(hit.page) + QStringLiteral("::") + code;
+    const QString key = pageCodeKey(hit.page, code);
     ParsedLabLine line;
     line.code = code;
     line.name = _catalog.names.value(code, code);
@@ -502,6 +509,11 @@ void TextMatchRun::_addHit(const Hit &hit)
 }
 
 } // namespace
+
+QString pageCodeKey(int page, const QString &code)
+{
+    return QString::number(page) + QStringLiteral("::") + code;
+}
 
 QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText)
 {

@@ -16,7 +16,11 @@ struct LabTextCatalog;
 // test's name, two or more labelled reference bands. Pages start at lines
 // "--- page N"; text without them is page 1. Ordered by page, then name.
 // Pure: never fails on any text.
-QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText);
+QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text,
+                                  const QString &bandText);
+
+// The key that allows one line per page and code: "<page>::<code>".
+QString pageCodeKey(int page, const QString &code);
 
 // The store's text path of report import.
 class LabTextMatcher : protected virtual StoreContext

@@ -1,7 +1,7 @@
 #include "evidence.h"
 
-#include "ecma_regex.h"
 #include "alias_keys.h"
+#include "ecma_regex.h"
 #include "string_similarity.h"
 #include "text_util.h"
 

@@ -1,7 +1,7 @@
 #include "token_parse.h"
 
-#include "ecma_regex.h"
 #include "alias_keys.h"
+#include "ecma_regex.h"
 #include "match_text.h"
 #include "number_text.h"
 #include "text_util.h"

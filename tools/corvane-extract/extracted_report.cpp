@@ -34,7 +34,8 @@ OrderedJson bandsJson(const std::optional<QList<RefBand>> &bands)
     OrderedJson list = OrderedJson::array();
     for (const RefBand &band : *bands) {
         OrderedJson item = OrderedJson::object();
-        item.insert(QStringLiteral("label"), band.label() ? OrderedJson::string(*band.label()) : OrderedJson::null());
+        item.insert(QStringLiteral("label"),
+                    band.label() ? OrderedJson::string(*band.label()) : OrderedJson::null());
         item.insert(QStringLiteral("low"), numberOrNull(band.low()));
         item.insert(QStringLiteral("high"), numberOrNull(band.high()));
         list.append(std::move(item));
@@ -53,8 +54,10 @@ OrderedJson lineJson(const ParsedLabLine &line)
     item.insert(QStringLiteral("high"), numberOrNull(line.high));
     item.insert(QStringLiteral("bands"), bandsJson(line.bands));
     item.insert(QStringLiteral("page"), OrderedJson::integer(line.page));
-    item.insert(QStringLiteral("score"), line.score ? OrderedJson::integer(*line.score) : OrderedJson::null());
-    item.insert(QStringLiteral("outcome"), line.status ? OrderedJson::string(*line.status) : OrderedJson::null());
+    item.insert(QStringLiteral("score"),
+                line.score ? OrderedJson::integer(*line.score) : OrderedJson::null());
+    item.insert(QStringLiteral("outcome"),
+                line.status ? OrderedJson::string(*line.status) : OrderedJson::null());
     item.insert(QStringLiteral("source"), OrderedJson::string(line.sourceLine));
     return item;
 }
@@ -97,7 +100,8 @@ OrderedJson reportJson(const ExtractedReport &report)
     json.insert(QStringLiteral("file"), OrderedJson::string(report.file));
     json.insert(QStringLiteral("status"), OrderedJson::string(report.status));
     json.insert(QStringLiteral("collected"),
-                report.collected ? OrderedJson::string(report.collected->toString(Qt::ISODate)) : OrderedJson::null());
+                report.collected ? OrderedJson::string(report.collected->toString(Qt::ISODate))
+                                 : OrderedJson::null());
     OrderedJson lines = OrderedJson::array();
     for (const ParsedLabLine &line : report.lines)
         lines.append(lineJson(line));

@@ -30,14 +30,16 @@ int main(int argc, char *argv[])
         "Reads laboratory reports as Corvane's import does and prints one JSON line per input.\n"
         "Exit status 0 when every input was read, 1 otherwise."));
     parser.addHelpOption();
-    const QCommandLineOption catalogOption(QStringLiteral("catalog"), QStringLiteral("The catalogue database."),
-                                           QStringLiteral("FILE"), QString::fromUtf8(CORVANE_DEFAULT_CATALOG));
-    const QCommandLineOption passwordOption(QStringLiteral("password"),
-                                            QStringLiteral("The password of protected PDFs."), QStringLiteral("PW"));
+    const QCommandLineOption catalogOption(QStringLiteral("catalog"),
+                                           QStringLiteral("The catalogue database."), QStringLiteral("FILE"),
+                                           QString::fromUtf8(CORVANE_DEFAULT_CATALOG));
+    const QCommandLineOption passwordOption(
+        QStringLiteral("password"), QStringLiteral("The password of protected PDFs."), QStringLiteral("PW"));
     const QCommandLineOption textOption(QStringLiteral("text"),
                                         QStringLiteral("Read the inputs as report text, not PDF."));
     parser.addOptions({ catalogOption, passwordOption, textOption });
-    parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Report files."), QStringLiteral("INPUT..."));
+    parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Report files."),
+                                 QStringLiteral("INPUT..."));
     parser.process(app);
 
     QTextStream err(stderr);

@@ -27,7 +27,8 @@ const char *const kCatalog[] = {
     "CREATE TABLE parameter_alias (alias_norm TEXT, parameter_code TEXT)",
     "CREATE TABLE unit_alias (alias_norm TEXT, unit_code TEXT)",
     "INSERT INTO parameter VALUES ('hb', 'Haemoglobin', 'HB', 'g/dL'), "
-    "('tsh', 'Thyroid-stimulating hormone', 'TSH', '\u00b5IU/mL'), ('t4', 'Thyroxine (total)', 'T4', '\u00b5g/dL'), "
+    "('tsh', 'Thyroid-stimulating hormone', 'TSH', '\u00b5IU/mL'), ('t4', 'Thyroxine (total)', 'T4', "
+    "'\u00b5g/dL'), "
     "('ft4', 'Thyroxine (free)', 'Free T4', 'ng/dL'), ('t3', 'Triiodothyronine (total)', 'T3', 'ng/dL'), "
     "('ft3', 'Triiodothyronine (free)', 'Free T3', 'pg/mL'), ('plateletcrit', 'Plateletcrit', 'PCT', '%'), "
     "('procalcitonin', 'Procalcitonin', NULL, 'ng/mL'), ('u_blood', 'Urine blood', NULL, NULL), "
@@ -59,10 +60,10 @@ void check(const QList<ParsedLabLine> &lines)
 {
     QSet<QString> keys;
     for (const ParsedLabLine &line : lines) {
-        const QString key = QString::number(line.page) + QStringLiteral("::") + line.code;
+        const QString key = pageCodeKey(line.page, line.code);
         if (keys.contains(key) || !catalog->names.contains(line.code) || line.value.contains(QLatin1Char('<'))
-            || line.value.contains(QLatin1Char('>')) || trim(line.value) != line.value || line.score || line.status
-            || (line.bands && line.bands->size() < 2))
+            || line.value.contains(QLatin1Char('>')) || trim(line.value) != line.value || line.score
+            || line.status || (line.bands && line.bands->size() < 2))
             std::abort();
         keys.insert(key);
     }

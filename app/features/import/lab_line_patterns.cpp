@@ -35,6 +35,12 @@ const QRegularExpression &unitLineRe()
     return re;
 }
 
+const QRegularExpression &loneDashLine()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^[-–—−]$)"));
+    return re;
+}
+
 const QRegularExpression &rangeLineRe()
 {
     static const QRegularExpression re = ecmaRegex(

@@ -79,7 +79,7 @@ SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, cons
             if (!row->isSaveable() || taken.contains(row->code))
                 continue;
             taken.insert(row->code);
-            const RangeSnapshot range = row->range.snapshot();
+            const RefRangeSnapshot range = row->range.snapshot();
             ManualObservationInput input;
             input.parameterCode = row->code;
             input.valueReported = trim(row->value);

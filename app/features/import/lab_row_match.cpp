@@ -59,8 +59,8 @@ const QRegularExpression &sameLineRangeUnitRe()
 const QRegularExpression &sameLineLabRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL
-                       R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*)" CORVANE_FLAG R"(\s*)" CORVANE_ROW_UNIT
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*)" CORVANE_FLAG
+                       R"(\s*)" CORVANE_ROW_UNIT
                        R"(?(?:\s*(?:\(|\[)?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?))?)"),
         Ci);
     return re;
@@ -105,9 +105,9 @@ bool isPlaceholderUnit(const QString &trimmed)
 // ("/cumm", "lakh/cumm", "mill/cumm", "10^3/µL"), or per litre in powers of ten ("10^9/L").
 bool isCountPerVolume(const QString &unit)
 {
-    static const QRegularExpression perMicrolitre = ecmaRegex(QStringLiteral(
-        R"(^(?:x?10\^?[3-6³⁴⁵⁶]|k|thou(?:sand)?s?|lakhs?|lacs?|mill?(?:ion)?s?|cells)?)"
-        R"((?:(?:/|per)?(?:cumm|cu\.?mm|mm3|mm³)|(?:/|per)ul)$)"));
+    static const QRegularExpression perMicrolitre = ecmaRegex(
+        QStringLiteral(R"(^(?:x?10\^?[3-6³⁴⁵⁶]|k|thou(?:sand)?s?|lakhs?|lacs?|mill?(?:ion)?s?|cells)?)"
+                       R"((?:(?:/|per)?(?:cumm|cu\.?mm|mm3|mm³)|(?:/|per)ul)$)"));
     static const QRegularExpression perLitre = ecmaRegex(QStringLiteral(R"(^x?10\^?(?:9|12|⁹|¹²)/l$)"));
     const QString key = unitAliasKey(unit);
     return ecmaTest(perMicrolitre, key) || ecmaTest(perLitre, key);

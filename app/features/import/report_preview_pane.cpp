@@ -387,7 +387,7 @@ int ReportPreviewPane::pageCount(const QString &text)
     return trim(text).isEmpty() ? 0 : 1;
 }
 
-QString ReportPreviewPane::rangeText(const RangeSnapshot &range)
+QString ReportPreviewPane::rangeText(const RefRangeSnapshot &range)
 {
     if (range.bands && range.bands->size() >= 2)
         return QStringLiteral("%1 stages").arg(range.bands->size());

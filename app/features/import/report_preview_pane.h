@@ -17,7 +17,7 @@ class Chip;
 class LumenaryButton;
 class TextLabel;
 struct EditableMatch;
-struct RangeSnapshot;
+struct RefRangeSnapshot;
 
 // What the preview shows of the review screen's state.
 struct ReportPreview
@@ -50,7 +50,7 @@ public:
     // for any text and 0 for none.
     static int pageCount(const QString &text);
     // A row card's range: "3 stages", "—", "4.0–11.0", "—–5.5".
-    static QString rangeText(const RangeSnapshot &range);
+    static QString rangeText(const RefRangeSnapshot &range);
     static QString footerText(int pages, int rows, bool showAllPages);
 
     // Views the tests look at.

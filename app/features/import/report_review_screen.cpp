@@ -360,9 +360,8 @@ void ReportReviewScreen::_applyMatches(const QString &text, QList<ParsedLabLine>
     _cards.clear();
     _groups.clear();
     _rows.clear();
-    const std::optional<QString> profileId = _store.activeProfileId();
     for (const ParsedLabLine &line : std::as_const(lines))
-        _rows.push_back(EditableMatch::fromLine(line, _store, profileId));
+        _rows.push_back(EditableMatch::fromLine(line, _store));
     _previewText = text;
     _pageFilter.reset();
     _busy = false;

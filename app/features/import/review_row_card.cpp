@@ -2,7 +2,7 @@
 
 #include "features/import/editable_match.h"
 #include "widgets/elided_label.h"
-#include "widgets/text_field.h"
+#include "widgets/ref_range_editor.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -16,29 +16,6 @@ namespace {
 
 constexpr qreal kExcludedOpacity = 0.45;
 
-// The row's low and high limits, side by side.
-QWidget *rangeEditor(ReviewRange &range, const QString &testName, const std::function<void()> &onChanged)
-{
-    auto *editor = new QWidget;
-    auto *row = new QHBoxLayout(editor);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    const auto limitField = [&](const QString &label, QString &text) {
-        auto *field = new TextField(label);
-        field->setText(text);
-        field->lineEdit()->setAccessibleName(testName + QStringLiteral(" ") + label.toLower());
-        QObject::connect(field->lineEdit(), &QLineEdit::textEdited, field,
-                         [&text, onChanged](const QString &typed) {
-                             text = typed;
-                             onChanged();
-                         });
-        row->addWidget(field, 1);
-    };
-    limitField(QStringLiteral("Low"), range.low);
-    limitField(QStringLiteral("High"), range.high);
-    return editor;
-}
-
 } // namespace
 
 ReviewRowCard::ReviewRowCard(EditableMatch &row, QWidget *parent)
@@ -47,7 +24,7 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, QWidget *parent)
     , _include(new QCheckBox)
     , _value(new QLineEdit(row.value))
     , _unit(new QLineEdit(row.unit))
-    , _rangeSlot(new QVBoxLayout)
+    , _rangeEditor(new RefRangeEditor(row.range))
 {
     setProperty("kind", QStringLiteral("card"));
     setAccessibleName(row.name);
@@ -100,10 +77,15 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, QWidget *parent)
     line->addSpacing(8);
     line->addWidget(_unit, 0, Qt::AlignTop);
 
+    // The editor keeps its own copy of the range; the row follows it.
+    connect(_rangeEditor, &RefRangeEditor::changed, this, [this] {
+        _row.range = _rangeEditor->state();
+        Q_EMIT changed();
+    });
     auto *rangeRow = new QHBoxLayout;
     rangeRow->setSpacing(0);
     rangeRow->addSpacing(tickWidth);
-    rangeRow->addLayout(_rangeSlot, 1);
+    rangeRow->addWidget(_rangeEditor, 1);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
@@ -111,7 +93,6 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, QWidget *parent)
     column->addLayout(line);
     column->addLayout(rangeRow);
 
-    _buildRangeEditor();
     _applyIncluded();
 }
 
@@ -127,12 +108,6 @@ void ReviewRowCard::_applyIncluded()
     auto *fade = new QGraphicsOpacityEffect(this);
     fade->setOpacity(kExcludedOpacity);
     setGraphicsEffect(fade);
-}
-
-void ReviewRowCard::_buildRangeEditor()
-{
-    _rangeEditor = rangeEditor(_row.range, _row.name, [this] { Q_EMIT changed(); });
-    _rangeSlot->addWidget(_rangeEditor);
 }
 
 } // namespace corvane

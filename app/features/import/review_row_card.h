@@ -4,11 +4,11 @@
 
 class QCheckBox;
 class QLineEdit;
-class QVBoxLayout;
 
 namespace corvane {
 
 class ElidedLabel;
+class RefRangeEditor;
 struct EditableMatch;
 
 // One matched row as the user reviews it: the include tick, the test's name
@@ -37,14 +37,12 @@ Q_SIGNALS:
 
 private:
     void _applyIncluded();
-    void _buildRangeEditor();
 
     EditableMatch &_row;
     QCheckBox *_include;
     QLineEdit *_value;
     QLineEdit *_unit;
-    QVBoxLayout *_rangeSlot;
-    QWidget *_rangeEditor = nullptr;
+    RefRangeEditor *_rangeEditor;
 };
 
 } // namespace corvane

@@ -25,9 +25,15 @@ struct ToolRun
 // A line as the JSON gives it: code, value, unit, low, high, page, outcome, source.
 QString lineText(const QJsonObject &line)
 {
-    const auto number = [](const QJsonValue &v) { return v.isNull() ? QStringLiteral("-") : QString::number(v.toDouble()); };
-    return QStringList { line["code"].toString(), line["value"].toString(), line["unit"].toString(),
-                         number(line["low"]), number(line["high"]), QString::number(line["page"].toInt()),
+    const auto number = [](const QJsonValue &v) {
+        return v.isNull() ? QStringLiteral("-") : QString::number(v.toDouble());
+    };
+    return QStringList { line["code"].toString(),
+                         line["value"].toString(),
+                         line["unit"].toString(),
+                         number(line["low"]),
+                         number(line["high"]),
+                         QString::number(line["page"].toInt()),
                          line["outcome"].isNull() ? QStringLiteral("-") : line["outcome"].toString(),
                          line["source"].toString() }
         .join(QStringLiteral(" | "));
@@ -72,7 +78,8 @@ protected:
     ToolRun run(const QStringList &arguments) const
     {
         QProcess tool;
-        tool.start(QString::fromUtf8(CORVANE_TEST_EXTRACT_TOOL), QStringList { "--catalog", catalog() } + arguments);
+        tool.start(QString::fromUtf8(CORVANE_TEST_EXTRACT_TOOL),
+                   QStringList { "--catalog", catalog() } + arguments);
         EXPECT_TRUE(tool.waitForFinished(60'000));
         ToolRun result { tool.exitCode(), {} };
         for (const QByteArray &line : tool.readAllStandardOutput().split('\n')) {
@@ -96,15 +103,17 @@ TEST_F(CorvaneExtractTest, APdfGivesItsLinesByPageAsOneJsonLine)
     EXPECT_EQ(report.keys(), (QStringList { "collected", "file", "lines", "status" }));
     EXPECT_EQ(report["file"].toString(), path("report.pdf"));
     EXPECT_EQ(report["status"].toString(), QStringLiteral("ok"));
-    EXPECT_EQ(linesOf(report), joined({
-                                   "hb | 13.5 | g/dL | 13 | 17 | 1 | autoAccept | Haemoglobin 13.5 g/dL 13.0 - 17.0",
-                                   "tsh | 2.5 | \u00b5IU/mL | 0.4 | 4 | 1 | autoAccept | TSH 2.5 uIU/mL 0.4 - 4.0",
-                                   "creat | 0.9 | mg/dL | 0.7 | 1.3 | 2 | autoAccept | Serum Creatinine 0.9 mg/dL 0.7 - 1.3",
-                                   "glu_f | 92 | mg/dL | 70 | 100 | 2 | autoAccept | Glucose Fasting 92 mg/dL 70 - 100",
-                               }));
+    EXPECT_EQ(linesOf(report),
+              joined({
+                  "hb | 13.5 | g/dL | 13 | 17 | 1 | autoAccept | Haemoglobin 13.5 g/dL 13.0 - 17.0",
+                  "tsh | 2.5 | \u00b5IU/mL | 0.4 | 4 | 1 | autoAccept | TSH 2.5 uIU/mL 0.4 - 4.0",
+                  "creat | 0.9 | mg/dL | 0.7 | 1.3 | 2 | autoAccept | Serum Creatinine 0.9 mg/dL 0.7 - 1.3",
+                  "glu_f | 92 | mg/dL | 70 | 100 | 2 | autoAccept | Glucose Fasting 92 mg/dL 70 - 100",
+              }));
     const QJsonObject first = report["lines"].toArray().first().toObject();
-    EXPECT_EQ(first.keys(), (QStringList { "bands", "code", "high", "low", "name", "outcome", "page", "score",
-                                           "source", "unit", "value" }));
+    EXPECT_EQ(first.keys(),
+              (QStringList { "bands", "code", "high", "low", "name", "outcome", "page", "score", "source",
+                             "unit", "value" }));
     EXPECT_EQ(first["name"].toString(), QStringLiteral("Haemoglobin"));
     EXPECT_GE(first["score"].toInt(), 70);
     EXPECT_TRUE(first["bands"].isNull());
@@ -114,7 +123,8 @@ TEST_F(CorvaneExtractTest, TextInputsAndInputsThatCannotBeReadGiveOneLineEach)
 {
     QFile text(path("pasted.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("Sample Collected: 12/03/2024\nHaemoglobin 13.5 g/dL 13.0 - 17.0\nSerum Creatinine <0.5 mg/dL\n");
+    text.write(
+        "Sample Collected: 12/03/2024\nHaemoglobin 13.5 g/dL 13.0 - 17.0\nSerum Creatinine <0.5 mg/dL\n");
     text.close();
     const ToolRun pasted = run({ "--text", path("pasted.txt") });
     EXPECT_EQ(pasted.exitCode, 0);
@@ -122,7 +132,7 @@ TEST_F(CorvaneExtractTest, TextInputsAndInputsThatCannotBeReadGiveOneLineEach)
     EXPECT_EQ(pasted.reports.first()["collected"].toString().toStdString(), "2024-03-12");
     EXPECT_EQ(linesOf(pasted.reports.first()),
               joined({ "creat | 0.5 | mg/dL | - | - | 1 | - | Serum Creatinine <0.5 mg/dL",
-                             "hb | 13.5 | g/dL | 13 | 17 | 1 | - | Haemoglobin 13.5 g/dL 13.0 - 17.0" }));
+                       "hb | 13.5 | g/dL | 13 | 17 | 1 | - | Haemoglobin 13.5 g/dL 13.0 - 17.0" }));
     EXPECT_TRUE(pasted.reports.first()["lines"].toArray().first().toObject()["score"].isNull());
 
     encryptPdf(path("report.pdf"), path("protected.pdf"), QStringLiteral("s3cret"), QStringLiteral("own3r"));
@@ -146,5 +156,6 @@ TEST_F(CorvaneExtractTest, TextInputsAndInputsThatCannotBeReadGiveOneLineEach)
         EXPECT_EQ(statuses, c.statuses) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
     }
-    EXPECT_EQ(run({ "--password", "s3cret", path("protected.pdf") }).reports.first()["lines"].toArray().size(), 4);
+    EXPECT_EQ(
+        run({ "--password", "s3cret", path("protected.pdf") }).reports.first()["lines"].toArray().size(), 4);
 }

@@ -63,7 +63,8 @@ TEST_F(LabBoxEntryTest, ScoredRowsFirstThenTextLinesForPagesAndCodesTheRowsMisse
 {
     // TSH in mIU/L below its possible values: the scored row is dropped, the
     // text matcher (which knows no limits) reads it.
-    useCatalog(kLabCatalog + QStringList { "UPDATE physical_limit SET low = 5 WHERE parameter_code = 'tsh'" });
+    useCatalog(kLabCatalog
+               + QStringList { "UPDATE physical_limit SET low = 5 WHERE parameter_code = 'tsh'" });
     const QList<WordBox> report = rows({
         printedRow({ "Test", "Result", "Unit", "Reference" }, 80),
         printedRow({ "Hemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, 100),
@@ -88,7 +89,8 @@ TEST_F(LabBoxEntryTest, ScoredRowsFirstThenTextLinesForPagesAndCodesTheRowsMisse
 
 TEST_F(LabBoxEntryTest, WithoutAnyScoredLineTheLayoutTextAloneIsRead)
 {
-    useCatalog(kLabCatalog + QStringList { "UPDATE physical_limit SET low = 5 WHERE parameter_code = 'tsh'" });
+    useCatalog(kLabCatalog
+               + QStringList { "UPDATE physical_limit SET low = 5 WHERE parameter_code = 'tsh'" });
     const QList<WordBox> report = rows({
         printedRow({ "Patient", "Name:", "A", "B" }, 60),
         printedRow({ "TSH", "2.5", "mIU/L", "0.4 - 4.0" }, 100, 2),

@@ -27,7 +27,8 @@ const QStringList kLabCatalog = {
     "('glucose fasting', 'glu_f'), ('glucosefasting', 'glu_f'), ('fasting blood sugar', 'glu_f'), "
     "('fastingbloodsugar', 'glu_f'), ('serum creatinine', 'creat'), ('serumcreatinine', 'creat'), "
     "('vitamin d', 'vitd'), ('vitamind', 'vitd'), ('tlc', 'wbc')",
-    "INSERT INTO unit_alias VALUES ('g/dl', 'g/dL'), ('gm%', 'g/dL'), ('mg/dl', 'mg/dL'), ('ng/ml', 'ng/mL'), "
+    "INSERT INTO unit_alias VALUES ('g/dl', 'g/dL'), ('gm%', 'g/dL'), ('mg/dl', 'mg/dL'), ('ng/ml', "
+    "'ng/mL'), "
     "('uiu/ml', '\u00b5IU/mL'), ('/cumm', '/\u00b5L')",
     "INSERT INTO physical_limit VALUES ('hb', 1, 25, 'g/dL'), ('glu_f', 10, 1500, 'mg/dL'), "
     "('creat', 0.05, 30, 'mg/dL'), ('tsh', 0, 150, '\u00b5IU/mL')",
@@ -97,8 +98,9 @@ QList<LineView> viewsOf(const QList<ParsedLabLine> &lines)
 void PrintTo(const LineView &line, std::ostream *os)
 {
     const auto number = [](std::optional<double> v) { return v ? std::to_string(*v) : std::string("none"); };
-    *os << "{" << line.code.toStdString() << " | " << line.value.toStdString() << " | " << line.unit.toStdString()
-        << " | " << number(line.low) << " | " << number(line.high) << " | p" << line.page << "}";
+    *os << "{" << line.code.toStdString() << " | " << line.value.toStdString() << " | "
+        << line.unit.toStdString() << " | " << number(line.low) << " | " << number(line.high) << " | p"
+        << line.page << "}";
 }
 
 } // namespace corvane

@@ -27,13 +27,15 @@ const QString kNotOpen = QStringLiteral("The test catalogue is not open. Try aga
 TEST_F(LabStoreEntryTest, BothEntriesFailWhileTheCatalogueIsClosed)
 {
     const std::unique_ptr<LocalStore> closed = makeStore();
-    EXPECT_EQ(stateErrorOf([&] { closed->parseLabText(QStringLiteral("Haemoglobin 13.5 g/dL"), {}); }), kNotOpen);
+    EXPECT_EQ(stateErrorOf([&] { closed->parseLabText(QStringLiteral("Haemoglobin 13.5 g/dL"), {}); }),
+              kNotOpen);
     EXPECT_EQ(stateErrorOf([&] { closed->parseLabText({}, {}); }), kNotOpen);
     EXPECT_EQ(stateErrorOf([&] { closed->parseLabFromBoxes({}, {}, {}); }), kNotOpen);
-    EXPECT_EQ(stateErrorOf([&] {
-                  closed->parseLabFromBoxes(printedRow({ "Haemoglobin", "13.5", "g/dL", "13-17" }, 100), {}, {});
-              }),
-              kNotOpen);
+    EXPECT_EQ(
+        stateErrorOf([&] {
+            closed->parseLabFromBoxes(printedRow({ "Haemoglobin", "13.5", "g/dL", "13-17" }, 100), {}, {});
+        }),
+        kNotOpen);
 }
 
 TEST_F(LabStoreEntryTest, TheMatchersReadTheCatalogueThatIsOpenNow)
@@ -44,9 +46,10 @@ TEST_F(LabStoreEntryTest, TheMatchersReadTheCatalogueThatIsOpenNow)
     EXPECT_TRUE(store->parseLabFromBoxes(boxes, text, text).isEmpty());
 
     // A new catalogue file in place, opened again as after an update.
-    writeCatalogFile(store->catalogHost().cacheFile(), QStringLiteral("1"),
-                     kLabCatalog
-                         + QStringList { "INSERT INTO parameter VALUES ('ggt', 'Gamma GT', 'GGT', 'U/L', 'liver')" });
+    writeCatalogFile(
+        store->catalogHost().cacheFile(), QStringLiteral("1"),
+        kLabCatalog
+            + QStringList { "INSERT INTO parameter VALUES ('ggt', 'Gamma GT', 'GGT', 'U/L', 'liver')" });
     store->updateCatalogFromHost();
 
     const QList<ParsedLabLine> fromText = store->parseLabText(text, text);

@@ -85,12 +85,9 @@ TEST_F(LabTextMatcherTest, TheUnitDecidesBetweenCodes)
 TEST_F(LabTextMatcherTest, OneLinePerPageAndCodeOrderedByPageThenName)
 {
     const QString report = lines({
-        "TSH 2.5 uIU/mL",
-        "Haemoglobin 13.5 g/dL",
+        "TSH 2.5 uIU/mL", "Haemoglobin 13.5 g/dL",
         "Haemoglobin 14.0", // weaker: no unit
-        "--- page 2 of 2 ---",
-        "Serum Creatinine 0.9 mg/dL",
-        "Haemoglobin 12.9 g/dL",
+        "--- page 2 of 2 ---", "Serum Creatinine 0.9 mg/dL", "Haemoglobin 12.9 g/dL",
         "Haemoglobin 13.1 g/dL", // as strong: replaces the line above in its place
     });
     const QList<LineView> expected = {
@@ -104,18 +101,20 @@ TEST_F(LabTextMatcherTest, OneLinePerPageAndCodeOrderedByPageThenName)
 
 TEST_F(LabTextMatcherTest, BandsFromTheBandTextFillLinesWithout)
 {
-    const QString report = lines({ "Haemoglobin 13.5 up to 17.0 g/dL", "TSH 2.5 uIU/mL", "Serum Creatinine 0.9 mg/dL" });
+    const QString report
+        = lines({ "Haemoglobin 13.5 up to 17.0 g/dL", "TSH 2.5 uIU/mL", "Serum Creatinine 0.9 mg/dL" });
     const QString bandText = lines({
-        "Haemoglobin", "13.5", "Male: 13.0 - 18.0", "Female: 12.0 - 15.5",
-        "TSH", "2.5", "Adult: 0.4 - 4.0", // a single band is no band set
+        "Haemoglobin", "13.5", "Male: 13.0 - 18.0", "Female: 12.0 - 15.5", "TSH", "2.5",
+        "Adult: 0.4 - 4.0", // a single band is no band set
     });
     const QList<ParsedLabLine> found = text(report, bandText);
-    ASSERT_EQ(viewsOf(found),
-              (QList<LineView> { { "creat", "0.9", "mg/dL" },
-                                 { "hb", "13.5", "g/dL", 12.0, 17.0 }, // printed high kept, low from the bands
-                                 { "tsh", "2.5", "uIU/mL" } }));
-    const QList<RefBand> bands = { RefBand(QStringLiteral("Male"), 13.0, 18.0),
-                                   RefBand(QStringLiteral("Female"), 12.0, 15.5) };
+    ASSERT_EQ(
+        viewsOf(found),
+        (QList<LineView> { { "creat", "0.9", "mg/dL" },
+                           { "hb", "13.5", "g/dL", 12.0, 17.0 }, // printed high kept, low from the bands
+                           { "tsh", "2.5", "uIU/mL" } }));
+    const QList<RefBand> bands
+        = { RefBand(QStringLiteral("Male"), 13.0, 18.0), RefBand(QStringLiteral("Female"), 12.0, 15.5) };
     EXPECT_EQ(found.at(1).bands, bands);
     EXPECT_EQ(found.at(0).bands, std::nullopt);
     EXPECT_EQ(found.at(2).bands, std::nullopt);
@@ -123,6 +122,7 @@ TEST_F(LabTextMatcherTest, BandsFromTheBandTextFillLinesWithout)
 
 TEST_F(LabTextMatcherTest, EmptyOrUnreadableTextGivesNoLines)
 {
-    for (const QString &t : { QString(), QStringLiteral("   \n\n"), QStringLiteral("Patient Name: A B\nAge: 45") })
+    for (const QString &t :
+         { QString(), QStringLiteral("   \n\n"), QStringLiteral("Patient Name: A B\nAge: 45") })
         EXPECT_TRUE(text(t, t).isEmpty()) << t.toStdString();
 }

@@ -32,7 +32,8 @@ QList<PrintedName> printedNames()
         return {};
     QList<PrintedName> names;
     for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("printed")))
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))
+            || line.startsWith(QLatin1String("printed")))
             continue;
         const QStringList cells = line.split(QLatin1Char('\t'));
         names.append({ cells.value(0), cells.value(1), cells.value(2).trimmed() });
@@ -48,7 +49,8 @@ QStringList wordBoxBest(const PrintedName &name, const MatchCatalog &catalog)
     const QList<LayoutRow> rows = rebuildLayout(printedRow({ name.printed, "12.5", name.unit }, 100));
     if (rows.size() != 1)
         return {};
-    QList<ParsedExtractionRow> parsed = parseResultTokens({ { rows.first(), RowType::result } }, catalog.unitAliases);
+    QList<ParsedExtractionRow> parsed
+        = parseResultTokens({ { rows.first(), RowType::result } }, catalog.unitAliases);
     if (parsed.size() != 1)
         return {};
     parsed.first().value.reset();
@@ -98,7 +100,8 @@ TEST(PrintedNames, ReachTheirParameterThroughBothMatchers)
     const QList<PrintedName> names = printedNames();
     ASSERT_GE(names.size(), 150);
     for (const PrintedName &name : names) {
-        SCOPED_TRACE(QString(name.printed + QStringLiteral(" [") + name.unit + QStringLiteral("]")).toStdString());
+        SCOPED_TRACE(
+            QString(name.printed + QStringLiteral(" [") + name.unit + QStringLiteral("]")).toStdString());
         EXPECT_EQ(wordBoxBest(name, tables.matchCatalog()), QStringList { name.code }) << "word boxes";
         // The text path reads "CA 19-9" as the label "CA" with the value 19.
         if (name.printed != QLatin1String("CA 19-9"))

@@ -39,7 +39,8 @@ protected:
                  .name = code,
                  .value = value,
                  .unit = QStringLiteral(" mg/dL "),
-                 .range = { .low = QStringLiteral("1,200"), .high = QStringLiteral("x") },
+                 .range
+                 = RefRangeEditState({}, {}, { .low = QStringLiteral("1,200"), .high = QStringLiteral("x") }),
                  .included = included };
     }
 };

@@ -39,7 +39,7 @@ TEST(ReportPreviewPane, WritesARowsRangeFromItsSnapshot)
                                  RefBand(QStringLiteral("High"), 240) };
     const struct
     {
-        RangeSnapshot range;
+        RefRangeSnapshot range;
         QString text;
     } cases[] = {
         { { three, 240, std::nullopt }, "3 stages" },
@@ -106,7 +106,7 @@ TEST(ReportPreviewPane, ShowsTheTextOrTheMatchedRowsOnASheet)
                        .name = "Haemoglobin",
                        .value = "11.2",
                        .unit = "g/dL",
-                       .range = { .low = "13", .high = "17" },
+                       .range = RefRangeEditState({}, {}, { .low = "13", .high = "17" }),
                        .sourceLine = "Haemoglobin 11.2 g/dL 13 - 17" };
     EditableMatch tsh { .page = 1,
                         .code = "tsh",

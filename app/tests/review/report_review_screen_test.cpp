@@ -108,7 +108,7 @@ TEST_F(ReviewTest, APdfBecomesOneReportPerPanelWithThePdfKeptOnTheFirst)
                             "[Creatinine]", "Thyroid Profile · 1 of 1", "[Thyroid-stimulating hormone]",
                             "Other tests · 1 of 1", "[Glucose Fasting]" }));
     const EditableMatch *hb = screen->rows().at(codesOf(screen->rows()).indexOf("hb"));
-    EXPECT_EQ(std::tie(hb->page, hb->value, hb->unit, hb->range.low, hb->range.high, hb->included),
+    EXPECT_EQ(std::tie(hb->page, hb->value, hb->unit, hb->range.low(), hb->range.high(), hb->included),
               std::tuple(1, QString("11.2"), QString("g/dL"), QString("13"), QString("17"), true));
 
     screen->saveButton()->click();

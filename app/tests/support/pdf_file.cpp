@@ -28,7 +28,8 @@ void writePdf(const QString &path, const QStringList &pages)
     }
 }
 
-void encryptPdf(const QString &in, const QString &out, const QString &userPassword, const QString &ownerPassword)
+void encryptPdf(const QString &in, const QString &out, const QString &userPassword,
+                const QString &ownerPassword)
 {
     QProcess qpdf;
     qpdf.start(QStringLiteral("qpdf"), { "--encrypt", userPassword, ownerPassword, "256", "--", in, out });

@@ -12,6 +12,7 @@ void writePdf(const QString &path, const QStringList &pages);
 
 // Encrypts a PDF with qpdf (AES-256); an empty user password leaves it
 // readable without one. Fails the running test when qpdf does.
-void encryptPdf(const QString &in, const QString &out, const QString &userPassword, const QString &ownerPassword);
+void encryptPdf(const QString &in, const QString &out, const QString &userPassword,
+                const QString &ownerPassword);
 
 } // namespace corvane
