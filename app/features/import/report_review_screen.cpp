@@ -569,7 +569,7 @@ void ReportReviewScreen::_rebuildList()
         heading->setPixelSize(13);
         heading->setWeight(QFont::Bold);
         heading->setTone(LumenaryColors::Token::Teal);
-        heading->setContentsMargins(0, _listLayout->isEmpty() ? 4 : 16, 0, 0);
+        heading->setContentsMargins(0, _headings.isEmpty() ? 4 : 16, 0, 0);
         _listLayout->addWidget(heading);
         _headings.append({ heading, g });
         for (EditableMatch *row : std::as_const(shown)) {

@@ -1,6 +1,7 @@
 #include "features/import/editable_match.h"
 #include "features/import/report_preview_pane.h"
 #include "support/qt_printers.h"
+#include "theme/lumenary_theme.h"
 #include "widgets/buttons.h"
 #include "widgets/text_label.h"
 
@@ -99,6 +100,14 @@ TEST(ReportPreviewPane, ShowsTheTextOrTheMatchedRowsOnASheet)
     }
     EXPECT_EQ(lines, QStringList({ "--- page 1 of 2 ---", "City Lab", " ", "--- page 2 of 2 ---", "End" }));
     EXPECT_EQ(bold, QStringList({ "--- page 1 of 2 ---", "--- page 2 of 2 ---" }));
+    // The text takes the colours of a new brightness.
+    const auto markerColour = [&pane] {
+        return pane.fullText()->document()->begin().begin().fragment().charFormat().foreground().color();
+    };
+    EXPECT_EQ(markerColour(), LumenaryColors::teal());
+    applyLumenaryTheme(Brightness::dark);
+    EXPECT_EQ(markerColour(), LumenaryColors::color(LumenaryColors::Token::Teal, Brightness::dark));
+    applyLumenaryTheme(Brightness::light);
 
     // With rows: one card per row, excluded ones included, whatever the page.
     EditableMatch hb { .page = 2,
