@@ -66,13 +66,12 @@ QList<ReviewPanelGroup> groupRowsByPanel(LocalStore &store, const QList<Editable
     return groupRowsByPanel(store.groupParameterCodesByPanel(codes), rows);
 }
 
-SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
-                               const QString &title, const QList<ReviewPanelGroup> &groups)
+void saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
+                        const QString &title, const QList<ReviewPanelGroup> &groups, SavedPanels &saved)
 {
     const QString prefix = trim(title);
     const bool usePrefix = !prefix.isEmpty() && prefix.toLower() != QLatin1String("imported report");
     QSet<QString> taken;
-    SavedPanels saved;
     for (const ReviewPanelGroup &group : groups) {
         QList<ManualObservationInput> inputs;
         for (const EditableMatch *row : group.rows) {
@@ -99,10 +98,10 @@ SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, cons
         if (!report)
             continue;
         ++saved.count;
+        saved.panelCodes.append(group.panelCode);
         if (!saved.first)
             saved.first = report;
     }
-    return saved;
 }
 
 QString reviewDateText(const QDateTime &when)

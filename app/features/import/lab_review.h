@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -47,15 +48,17 @@ struct SavedPanels
 {
     int count = 0;
     std::optional<ReportRecord> first {};
+    // The codes of the panels stored, in order.
+    QStringList panelCodes {};
 };
 
 // Stores one report per group with its saveable rows (the first row of a
 // code wins), titled "<title> · <panel>", or the panel name alone when the
 // title is blank or the default "Imported report". Groups without a saveable
-// row store nothing. Throws what the store throws; reports stored before a
-// failure stay.
-SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
-                               const QString &title, const QList<ReviewPanelGroup> &groups);
+// row store nothing. Throws what the store throws; the reports stored before
+// the failure stay, and `saved` tells which they are.
+void saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
+                        const QString &title, const QList<ReviewPanelGroup> &groups, SavedPanels &saved);
 
 // "DD-MM-YYYY".
 QString reviewDateText(const QDateTime &when);

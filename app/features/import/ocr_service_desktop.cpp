@@ -1,7 +1,7 @@
 #include "features/import/ocr_service_desktop.h"
 
-#include "platform/file_picker.h"
 #include "features/import/ocr_exception.h"
+#include "platform/file_picker.h"
 
 namespace corvane {
 

@@ -27,6 +27,7 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
@@ -452,11 +453,13 @@ void ReportReviewScreen::save()
         if (_groups.isEmpty())
             _rebuildPanelGroups();
         const QDateTime date = _collectedAt.value_or(_store.clock().now());
-        saved = saveReviewedPanels(_store, *profileId, date, _title, _groups);
+        saveReviewedPanels(_store, *profileId, date, _title, _groups, saved);
     } catch (const std::exception &error) {
         logFailure("saving panels", error);
-        if (self)
-            SnackBar::show(this, QStringLiteral("Could not save panels: ") + QString::fromUtf8(error.what()));
+        if (!self)
+            return;
+        _excludeStoredPanels(saved.panelCodes);
+        SnackBar::show(this, QStringLiteral("Could not save panels: ") + QString::fromUtf8(error.what()));
         return;
     }
     if (!self || !saved.first)
@@ -471,17 +474,34 @@ void ReportReviewScreen::save()
         _close();
 }
 
+void ReportReviewScreen::_excludeStoredPanels(const QStringList &panelCodes)
+{
+    // Panels stored before a failure stay stored; saving again must not store them twice.
+    if (panelCodes.isEmpty())
+        return;
+    for (const ReviewPanelGroup &group : std::as_const(_groups)) {
+        if (!panelCodes.contains(group.panelCode))
+            continue;
+        for (EditableMatch *row : group.rows)
+            row->included = false;
+    }
+    _rebuildList();
+    _refresh();
+}
+
 void ReportReviewScreen::_attachPdf(const QString &reportId)
 {
     const QString name = _pdfName.value_or(QStringLiteral("lab-report.pdf"));
     const QString mime = QStringLiteral("application/pdf");
     const QString owner = QStringLiteral("report");
     // The reports are stored; a file that cannot be kept does not undo them.
+    // The content read when the report was picked is what was reviewed: the
+    // file may have changed or gone since.
     try {
-        if (!_pdfPath.isEmpty())
-            _store.addAttachment(owner, reportId, _pdfPath, mime, name);
-        else if (!_pdfBytes.isEmpty())
+        if (!_pdfBytes.isEmpty())
             _store.addAttachmentBytes(_pdfBytes, owner, reportId, mime, name);
+        else if (!_pdfPath.isEmpty())
+            _store.addAttachment(owner, reportId, _pdfPath, mime, name);
     } catch (const std::exception &error) {
         logFailure("attaching the PDF", error);
     }

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -94,6 +93,7 @@ private:
     void _rebuildPanelGroups();
     void _applyDatesFromText(const QString &text);
     QString _statusAfterMatching(const QList<ParsedLabLine> &lines, const QString &text) const;
+    void _excludeStoredPanels(const QStringList &panelCodes);
     void _attachPdf(const QString &reportId);
     void _readFailed(const std::exception &error);
     void _close();

@@ -74,9 +74,10 @@ TEST_F(SavePanelsTest, EachPanelIsOneReportTitledWithTheReportAndThePanel)
             { "thyroid", "Thyroid Profile", { &empty } },
             { "other", "Other tests", { &cholAgain, &glu } },
         };
-        const SavedPanels saved
-            = saveReviewedPanels(*store, ann.id, QDateTime(QDate(2024, 3, 2), QTime(8, 0)), c.title, groups);
+        SavedPanels saved;
+        saveReviewedPanels(*store, ann.id, QDateTime(QDate(2024, 3, 2), QTime(8, 0)), c.title, groups, saved);
         EXPECT_EQ(saved.count, 2);
+        EXPECT_EQ(saved.panelCodes, QStringList({ "lipid", "other" }));
         ASSERT_TRUE(saved.first);
         EXPECT_EQ(saved.first->title, c.titles.first());
         QStringList titles;

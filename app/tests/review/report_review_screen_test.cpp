@@ -366,51 +366,80 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
     EXPECT_EQ(saved.first().valueReported, firstValue);
 }
 
-TEST_F(ReviewTest, AFailedSaveKeepsTheScreenAndAFailedAttachmentDoesNot)
+TEST_F(ReviewTest, AFailedSaveKeepsTheScreenAndSavingAgainStoresOnlyWhatIsLeft)
 {
-    const PickedFile report = writeReport(QStringLiteral("report.pdf"), { kUndated });
-    pick(report);
-    openUserDb().execute(QStringLiteral("DROP TABLE observation"));
+    pick(writeReport(QStringLiteral("report.pdf"), { kPage1, kPage2 }));
+    // The third panel (kidney) cannot be written.
+    openUserDb().execute(
+        QStringLiteral("CREATE TRIGGER no_creat BEFORE INSERT ON observation "
+                       "WHEN NEW.parameter_code = 'creat' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     screen->save();
     EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save panels: ")))
         << snackText().toStdString();
     EXPECT_FALSE(navigator->routes().isEmpty());
     EXPECT_EQ(savedCalls, 0);
+    QStringList stored;
+    for (const ReportRecord &report : reportsOfAnn())
+        stored << report.title;
+    stored.sort();
+    EXPECT_EQ(stored, QStringList({ "report · Complete Blood Count", "report · Lipid Profile" }));
+    // The panels already stored leave what is to be saved.
+    QApplication::processEvents();
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 to save · 5 panels"));
+    EXPECT_FALSE(includeBox(screen, QStringLiteral("Haemoglobin"))->isChecked());
+
+    openUserDb().execute(QStringLiteral("DROP TRIGGER no_creat"));
+    screen->save();
+    QApplication::processEvents();
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 3 panels"));
+    EXPECT_EQ(savedCalls, 1);
+    EXPECT_EQ(reportsOfAnn().size(), 5);
+    EXPECT_EQ(store->observations().size(), 6);
+    EXPECT_EQ(store->listAllAttachmentsForProfile(ann.id).size(), 1);
 }
 
-TEST_F(ReviewTest, ThePdfIsKeptFromItsPathOrItsContentAndLosingItUndoesNothing)
+TEST_F(ReviewTest, ThePdfKeptIsTheOneReviewedAndLosingItUndoesNothing)
 {
     const PickedFile report = writeReport(QStringLiteral("report.pdf"), { kUndated });
+    const QString copy = files.filePath(QStringLiteral("copy.pdf"));
     const struct
     {
         const char *what;
         PickedFile pick;
-        bool removeFile;
-        int attachments;
+        QByteArray changedTo; // the file's content by the time of the save; empty: removed
+        QByteArray attached; // empty: nothing attached
     } cases[] = {
-        { "path", { report.name, report.path, {} }, false, 1 },
-        { "content only", { report.name, {}, report.bytes }, false, 1 },
-        { "path gone at save", { report.name, files.filePath("copy.pdf"), {} }, true, 0 },
+        { "path and content, file changed", { report.name, copy, report.bytes }, "other", report.bytes },
+        { "content only", { report.name, {}, report.bytes }, report.bytes, report.bytes },
+        { "path only", { report.name, copy, {} }, report.bytes, report.bytes },
+        { "path only, file removed", { report.name, copy, {} }, {}, {} },
     };
     for (const auto &c : cases) {
-        QFile::remove(files.filePath("copy.pdf"));
-        QFile::copy(report.path, files.filePath("copy.pdf"));
-        for (const ReportRecord &old : reportsOfAnn())
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(report.path, copy));
+        const QList<ReportRecord> earlier = reportsOfAnn();
+        for (const ReportRecord &old : earlier)
             store->deleteReport(old.id);
         openScreen();
         pick(c.pick);
-        if (c.removeFile)
-            QFile::remove(c.pick.path);
+        QFile::remove(copy);
+        if (!c.changedTo.isEmpty()) {
+            QFile changed(copy);
+            ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+            changed.write(c.changedTo);
+        }
         screen->save();
         QApplication::processEvents();
         EXPECT_EQ(snackText(), QStringLiteral("Saved 2 panels")) << c.what;
         EXPECT_TRUE(navigator->routes().isEmpty()) << c.what;
-        const QList<ReportRecord> reports = reportsOfAnn();
-        ASSERT_EQ(reports.size(), 2) << c.what;
-        qsizetype attached = 0;
-        for (const ReportRecord &r : reports)
-            attached += store->listAttachments(QStringLiteral("report"), r.id).size();
-        EXPECT_EQ(attached, c.attachments) << c.what;
+        ASSERT_EQ(reportsOfAnn().size(), 2) << c.what;
+        const QList<AttachmentRecord> kept = store->listAllAttachmentsForProfile(ann.id);
+        ASSERT_EQ(kept.size(), c.attached.isEmpty() ? 0 : 1) << c.what;
+        if (kept.isEmpty())
+            continue;
+        QFile plain(store->materializeAttachment(kept.first()));
+        ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+        EXPECT_EQ(plain.readAll(), c.attached) << c.what;
     }
 }
 

@@ -115,8 +115,12 @@ void ReviewFixture::pick(const std::optional<PickedFile> &file)
 
 QString ReviewFixture::snackText() const
 {
-    const auto *snack = navigator->findChild<SnackBar *>();
-    return snack && snack->isShowing() ? snack->text() : QString();
+    // A replaced snack bar lingers, hidden, until it is deleted.
+    for (const SnackBar *snack : navigator->findChildren<SnackBar *>()) {
+        if (snack->isVisible() && snack->isShowing())
+            return snack->text();
+    }
+    return {};
 }
 
 QList<ReportRecord> ReviewFixture::reportsOfAnn() const
