@@ -22,14 +22,12 @@
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
-#include <QCheckBox>
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent>
