@@ -49,6 +49,9 @@ QPushButton[kind="outlined"]:focus { border: 2px solid {teal}; }
 QPushButton[kind="text"] { background: transparent; color: {teal}; border: 2px solid transparent; padding: 0px 12px; }
 QPushButton[kind="text"]:hover { background: {tealTint}; }
 QPushButton[kind="text"]:focus { border-color: {teal}; }
+QPushButton[kind="tonal"] { background: {tealTint}; color: {tealDark}; border: 2px solid {tealTint}; }
+QPushButton[kind="tonal"]:hover { background: {selectedWash}; border-color: {selectedWash}; }
+QPushButton[kind="tonal"]:focus { border-color: {teal}; }
 QPushButton:disabled { background: {chip}; color: {inkSubtle}; border-color: {chip}; }
 
 QToolButton[kind="icon"] { background: transparent; border: 2px solid transparent; border-radius: 10px; padding: 4px; }
@@ -63,6 +66,8 @@ QFrame[kind="textField"] { background: {surface}; border: 1px solid {border}; bo
 QFrame[kind="textField"][invalid="true"] { border: 1px solid {danger}; }
 QFrame[kind="textField"][focused="true"] { border: 2px solid {teal}; }
 QLineEdit[kind="bare"], QLineEdit[kind="bare"]:focus { background: transparent; border: none; padding: 0px; min-height: 26px; font-size: 16px; font-weight: 600; }
+QTextEdit[kind="bare"] { background: transparent; border: 2px solid transparent; border-radius: 8px; padding: 0px; }
+QTextEdit[kind="bare"]:focus { border-color: {teal}; padding: 0px; }
 
 QFrame#dialogPanel { background: {surface}; border: 1px solid {border}; border-radius: 22px; }
 QFrame#sheetPanel { background: {surface}; border: none; border-top-left-radius: 22px; border-top-right-radius: 22px; }

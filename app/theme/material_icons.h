@@ -36,6 +36,7 @@ enum class Glyph : char16_t {
     Medication = 0xf033,
     Notifications = 0xe7f4,
     NotificationsNone = 0xe7f5,
+    PictureAsPdf = 0xe415,
     RadioButtonChecked = 0xe837,
     RadioButtonUnchecked = 0xe836,
     Search = 0xe8b6,

@@ -21,6 +21,8 @@ const char *kindName(ButtonKind kind)
         return "outlined";
     case ButtonKind::Text:
         return "text";
+    case ButtonKind::Tonal:
+        return "tonal";
     }
     return "text";
 }
@@ -38,6 +40,8 @@ QColor foreground(ButtonKind kind)
         return LumenaryColors::ink();
     case ButtonKind::Text:
         return LumenaryColors::teal();
+    case ButtonKind::Tonal:
+        return LumenaryColors::tealDark();
     }
     return LumenaryColors::ink();
 }

@@ -17,6 +17,7 @@ enum class ButtonKind {
     FilledInk, // the filled button with an ink background
     Outlined, // the theme's outlined button
     Text, // teal text only
+    Tonal, // teal text on a teal tint: the pickers of a report file
 };
 
 // A labelled button in one of the kit's styles, with an optional leading

@@ -1,11 +1,11 @@
 #include "features/import/ocr_service_desktop.h"
 
-#include "features/import/image_picker.h"
 #include "features/import/ocr_exception.h"
+#include "platform/file_picker.h"
 
 namespace corvane {
 
-DesktopOcrService::DesktopOcrService(std::unique_ptr<ImagePicker> picker)
+DesktopOcrService::DesktopOcrService(std::unique_ptr<FilePicker> picker)
     : _picker(std::move(picker))
 { }
 

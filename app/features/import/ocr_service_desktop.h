@@ -6,14 +6,14 @@
 
 namespace corvane {
 
-class ImagePicker;
+class FilePicker;
 
 // Desktop recognition: images can be picked, but no engine exists, so every
 // recognition throws OcrException::unsupported().
 class DesktopOcrService final : public OcrPlatform
 {
 public:
-    explicit DesktopOcrService(std::unique_ptr<ImagePicker> picker);
+    explicit DesktopOcrService(std::unique_ptr<FilePicker> picker);
     ~DesktopOcrService() override;
 
     // The source is ignored: files only.
@@ -24,7 +24,7 @@ public:
 private:
     static std::optional<QString> _mimeForName(const QString &name);
 
-    std::unique_ptr<ImagePicker> _picker;
+    std::unique_ptr<FilePicker> _picker;
 };
 
 } // namespace corvane

@@ -1,86 +1,69 @@
 #include "features/import/pdf_password_dialog.h"
 
-#include "theme/lumenary_colors.h"
+#include "widgets/buttons.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace corvane {
 
-PdfPasswordDialog::PdfPasswordDialog(bool wrong, QWidget *parent)
-    : QDialog(parent)
-    , _field(new QLineEdit(this))
+namespace {
+
+QWidget *passwordContent(bool wrong, TextField *field)
 {
-    setWindowTitle(QStringLiteral("PDF password"));
-    setModal(true);
-
+    auto *content = new QWidget;
     auto *message
-        = new QLabel(wrong ? QStringLiteral("That password did not unlock the report. Try again.")
-                           : QStringLiteral("This report is password-protected. Enter the password "
-                                            "from your lab portal or email — Corvane does not keep it."),
-                     this);
+        = new TextLabel(wrong ? QStringLiteral("That password did not unlock the report. Try again.")
+                              : QStringLiteral("This report is password-protected. Enter the password "
+                                               "from your lab portal or email — Corvane does not keep it."),
+                        TextRole::BodyMedium);
     message->setObjectName(QStringLiteral("message"));
-    message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-
-    auto *fieldLabel = new QLabel(QStringLiteral("Password"), this);
-    fieldLabel->setBuddy(_field);
-    _field->setObjectName(QStringLiteral("password"));
-    _field->setAccessibleName(QStringLiteral("Password"));
-    _field->setEchoMode(QLineEdit::Password);
-    _field->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
-
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setFlat(true);
-    cancel->setAutoDefault(false);
-    auto *unlock = new QPushButton(QStringLiteral("Unlock"), this);
-    unlock->setObjectName(QStringLiteral("unlock"));
-    unlock->setDefault(true);
-    // A dark fill with light text in the light theme, and the reverse.
-    QPalette palette = unlock->palette();
-    palette.setColor(QPalette::Button, LumenaryColors::ink());
-    palette.setColor(QPalette::ButtonText, LumenaryColors::onInk());
-    unlock->setPalette(palette);
-    unlock->setAutoFillBackground(true);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(unlock, &QPushButton::clicked, this, &QDialog::accept);
-    connect(_field, &QLineEdit::returnPressed, this, &QDialog::accept);
-
-    auto *actions = new QHBoxLayout;
-    actions->addStretch();
-    actions->addWidget(cancel);
-    actions->addWidget(unlock);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(message);
-    layout->addWidget(fieldLabel);
-    layout->addWidget(_field);
-    layout->addLayout(actions);
-
-    _field->setFocus();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(message);
+    column->addWidget(field);
+    return content;
 }
 
-QString PdfPasswordDialog::password() const
+} // namespace
+
+PdfPasswordDialog::PdfPasswordDialog(bool wrong)
+    : PdfPasswordDialog(wrong, new TextField(QStringLiteral("Password")))
+{ }
+
+PdfPasswordDialog::PdfPasswordDialog(bool wrong, TextField *field)
+    : LumenaryDialog(
+        QStringLiteral("PDF password"), std::nullopt, passwordContent(wrong, field),
+        [field](LumenaryDialog &dialog) -> QList<QWidget *> {
+            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+            cancel->setObjectName(QStringLiteral("cancel"));
+            auto *unlock = new LumenaryButton(ButtonKind::FilledInk, QStringLiteral("Unlock"));
+            unlock->setObjectName(QStringLiteral("unlock"));
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.dismiss(); });
+            QObject::connect(unlock, &QPushButton::clicked, &dialog,
+                             [&dialog, field] { dialog.finish(field->text()); });
+            return { cancel, unlock };
+        },
+        LumenaryDialog::defaultMaxWidth, false)
+    , _field(field->lineEdit())
 {
-    return _field->text();
+    setBarrierDismissible(false);
+    _field->setObjectName(QStringLiteral("password"));
+    _field->setEchoMode(QLineEdit::Password);
+    connect(_field, &QLineEdit::returnPressed, this, [this] { finish(_field->text()); });
 }
 
 std::optional<QString> askPdfPassword(QWidget *context, bool wrong)
 {
-    // The dialog is a child of the screen and dies with it while it runs.
-    QPointer<PdfPasswordDialog> dialog = new PdfPasswordDialog(wrong, context);
-    const int code = dialog->exec();
-    if (!dialog)
+    auto *dialog = new PdfPasswordDialog(wrong);
+    const QVariant typed = dialog->exec(context);
+    if (!typed.isValid())
         return std::nullopt;
-    std::optional<QString> typed;
-    if (code == QDialog::Accepted)
-        typed = dialog->password();
-    delete dialog;
-    return typed;
+    return typed.toString();
 }
 
 DialogPdfPasswordPrompt::DialogPdfPasswordPrompt(QWidget *context)

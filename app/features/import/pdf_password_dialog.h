@@ -2,8 +2,8 @@
 
 #include "features/import/pdf_password_prompt.h"
 #include "features/import/pdf_text.h"
+#include "widgets/lumenary_dialog.h"
 
-#include <QDialog>
 #include <QPointer>
 
 #include <optional>
@@ -12,26 +12,32 @@ class QLineEdit;
 
 namespace corvane {
 
-// The modal "PDF password" dialog. Accepted means Unlock.
-class PdfPasswordDialog : public QDialog
+class TextField;
+
+// The "PDF password" dialog over the window. Unlock (or Enter) finishes it
+// with the typed text, even when empty; Cancel with none. A click beside it
+// does not dismiss it.
+class PdfPasswordDialog : public LumenaryDialog
 {
     Q_OBJECT
 
 public:
     // `wrong`: the last password did not unlock the report.
-    explicit PdfPasswordDialog(bool wrong, QWidget *parent = nullptr);
+    explicit PdfPasswordDialog(bool wrong);
 
-    QString password() const;
+    QLineEdit *field() const { return _field; }
 
 private:
+    PdfPasswordDialog(bool wrong, TextField *field);
+
     QLineEdit *_field;
 };
 
-// Shows the dialog; the typed text when Unlock closes it, even when empty,
-// otherwise none.
+// Shows the dialog over the context and waits; the typed text when Unlock
+// closes it, even when empty, otherwise none.
 std::optional<QString> askPdfPassword(QWidget *context, bool wrong);
 
-// Asks with the modal password dialog over a screen.
+// Asks with the password dialog over a screen.
 class DialogPdfPasswordPrompt final : public PdfPasswordPrompt
 {
 public:

@@ -27,7 +27,7 @@ namespace {
 
 PdfExtractResult statusOnly(PdfExtractStatus status)
 {
-    return { status, std::nullopt, std::nullopt };
+    return { status, std::nullopt, std::nullopt, std::nullopt };
 }
 
 PdfExtractResult passwordStatus(const QString &password)
@@ -37,7 +37,7 @@ PdfExtractResult passwordStatus(const QString &password)
 
 PdfExtractResult okText(const QString &text, std::optional<QList<WordBox>> boxes = std::nullopt)
 {
-    return { PdfExtractStatus::ok, normalizeOcrLabText(text), std::move(boxes) };
+    return { PdfExtractStatus::ok, normalizeOcrLabText(text), std::move(boxes), text };
 }
 
 bool isPasswordStatus(PdfExtractStatus status)

@@ -29,11 +29,17 @@ QString pdfExtractStatusText(PdfExtractStatus status);
 struct PdfExtractResult
 {
     PdfExtractStatus status = PdfExtractStatus::failed;
-    // Cleaned report text, a "--- page N of M ---" line ahead of each page
-    // when the in-process reader produced it; set only with ok.
+    // The report text after the clean-up of normalizeOcrLabText; set only
+    // with ok.
     std::optional<QString> text;
     // Text-layer words of all pages; only from the in-process reader.
     std::optional<QList<WordBox>> wordBoxes;
+    // The text before the clean-up, set with `text`: a "--- page N of M ---"
+    // line ahead of each page when the in-process reader produced it. The
+    // clean-up drops the page markers and the patient and sample block with
+    // its dates from a text that holds results; the preview of the pages and
+    // the search for the collection date read this one.
+    std::optional<QString> sourceText;
 };
 
 // Report text and word boxes from a PDF: the in-process reader first, then

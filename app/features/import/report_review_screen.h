@@ -1,22 +1,149 @@
 #pragma once
 
-#include "features/shell/placeholder_page.h"
+#include "features/import/lab_review.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QHBoxLayout;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace corvane {
 
+class Chip;
+class FilePicker;
 class LocalStore;
+class LumenaryButton;
+class ReportPreviewPane;
+class ReviewRowCard;
+class TextField;
+class TextLabel;
+struct EditableMatch;
 
-// Placeholder until the page itself lands.
-class ReportReviewScreen : public PlaceholderPage
+// The PDF road of report import: the user picks a report, its text is read
+// on this device (asking for the password of a protected file), matched to
+// the catalogue and shown as editable rows by panel beside a preview of the
+// text. Saving stores one report per panel and keeps the PDF, encrypted,
+// with the first of them.
+class ReportReviewScreen : public QWidget
 {
     Q_OBJECT
 
 public:
-    ReportReviewScreen(LocalStore &store, std::function<void()> onSaved, QWidget *parent = nullptr)
-        : PlaceholderPage(QStringLiteral("Review PDF"), parent)
-    { }
+    // `onSaved` runs once after a save stored something, before the screen
+    // closes. The PDF is chosen with Qt's file dialog.
+    ReportReviewScreen(LocalStore &store, std::function<void()> onSaved, QWidget *parent = nullptr);
+    ReportReviewScreen(LocalStore &store, std::function<void()> onSaved, std::unique_ptr<FilePicker> picker,
+                       QWidget *parent = nullptr);
+    ~ReportReviewScreen() override;
+
+    // Reads a chosen PDF, then matches its text. Nothing while busy.
+    void pickPdf();
+    // Stores the included rows; nothing without an active profile.
+    void save();
+    void pickCollectedDate();
+
+    // State the tests look at.
+    QString title() const { return _title; }
+    bool isBusy() const { return _busy; }
+    std::optional<QString> status() const { return _status; }
+    QString previewText() const { return _previewText; }
+    std::optional<QDateTime> collectedAt() const { return _collectedAt; }
+    std::optional<QString> dateLabel() const { return _dateLabel; }
+    std::optional<int> pageFilter() const { return _pageFilter; }
+    QList<EditableMatch *> rows() const;
+    const QList<ReviewPanelGroup> &groups() const { return _groups; }
+    int includedCount() const;
+
+    // Views the tests look at.
+    LumenaryButton *saveButton() const { return _saveButton; }
+    LumenaryButton *cancelButton() const { return _cancelButton; }
+    LumenaryButton *dateButton() const { return _dateButton; }
+    TextField *titleField() const { return _titleField; }
+    TextLabel *subtitleLabel() const { return _subtitle; }
+    TextLabel *summaryLabel() const { return _summary; }
+    TextLabel *dateValueLabel() const { return _dateValue; }
+    TextLabel *dateNoteLabel() const { return _dateNote; }
+    ReportPreviewPane *previewPane() const { return _preview; }
+    QList<Chip *> pageChips() const { return _pageChips; }
+    // The list's headings and row cards in display order.
+    QList<QWidget *> listEntries() const;
+    // "Matching…", an empty-list message, or empty while entries show.
+    QString listMessage() const;
+
+Q_SIGNALS:
+    // The screen is done (cancelled or saved); its route closes with it.
+    void closed();
+
+private:
+    QWidget *_buildHeader();
+    QWidget *_buildMatchedPane();
+    QWidget *_buildDateField();
+
+    void _parse(const QString &text, const std::optional<QList<WordBox>> &boxes);
+    void _applyMatches(const QString &text, QList<ParsedLabLine> lines);
+    void _rebuildPanelGroups();
+    void _applyDatesFromText(const QString &text);
+    QString _statusAfterMatching(const QList<ParsedLabLine> &lines, const QString &text) const;
+    void _excludeStoredPanels(const QStringList &panelCodes);
+    void _attachPdf(const QString &reportId);
+    void _readFailed(const std::exception &error);
+    void _close();
+
+    // Brings every count, label and button up to date with the state.
+    void _refresh();
+    // Builds the page chips and the list entries afresh.
+    void _rebuildList();
+    void _setPageFilter(std::optional<int> page);
+    QList<const EditableMatch *> _constRows() const;
+    std::optional<QString> _profileName() const;
+
+    LocalStore &_store;
+    const std::function<void()> _onSaved;
+    std::unique_ptr<FilePicker> _picker;
+
+    QString _title = QStringLiteral("Imported report");
+    std::vector<std::unique_ptr<EditableMatch>> _rows;
+    QList<ReviewPanelGroup> _groups;
+    std::optional<int> _pageFilter;
+    bool _busy = false;
+    std::optional<QString> _status;
+    QString _previewText;
+    bool _showAllPages = true;
+    std::optional<QDateTime> _collectedAt;
+    std::optional<QString> _dateLabel;
+    QString _pdfPath;
+    QByteArray _pdfBytes;
+    std::optional<QString> _pdfName;
+
+    TextLabel *_subtitle = nullptr;
+    TextLabel *_statusLabel = nullptr;
+    LumenaryButton *_cancelButton = nullptr;
+    LumenaryButton *_saveButton = nullptr;
+    ReportPreviewPane *_preview = nullptr;
+    TextField *_titleField = nullptr;
+    TextLabel *_dateValue = nullptr;
+    TextLabel *_dateNote = nullptr;
+    LumenaryButton *_dateButton = nullptr;
+    TextLabel *_summary = nullptr;
+    TextLabel *_summaryRest = nullptr;
+    QWidget *_chipStrip = nullptr;
+    QHBoxLayout *_chipRow = nullptr;
+    QList<Chip *> _pageChips;
+    QStackedWidget *_listStates = nullptr;
+    TextLabel *_listMessage = nullptr;
+    QVBoxLayout *_listLayout = nullptr;
+    // Each heading with the group it counts.
+    QList<QPair<TextLabel *, qsizetype>> _headings;
+    QList<ReviewRowCard *> _cards;
 };
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "features/import/image_picker.h"
+#include "platform/file_picker.h"
 #include "features/import/ocr_exception.h"
 #include "features/import/ocr_service_desktop.h"
 #include "features/import/ocr_service_io.h"
@@ -11,7 +11,7 @@ using namespace corvane;
 
 namespace {
 
-class ScriptedPicker final : public ImagePicker
+class ScriptedPicker final : public FilePicker
 {
 public:
     ScriptedPicker(std::optional<PickedFile> answer, QStringList *offered)

@@ -1,8 +1,9 @@
 #include "features/import/pdf_password_dialog.h"
-#include "theme/lumenary_colors.h"
+#include "theme/lumenary_theme.h"
+#include "widgets/navigator.h"
+#include "widgets/text_label.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +12,28 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+
+namespace {
+
+// A window with the navigator the dialog opens on.
+struct Window
+{
+    Window()
+    {
+        window.resize(900, 700);
+        navigator = new Navigator(&window);
+        navigator->setGeometry(window.rect());
+        navigator->setHome(new QWidget);
+        window.show();
+    }
+
+    PdfPasswordDialog *dialog() const { return qobject_cast<PdfPasswordDialog *>(navigator->top()); }
+
+    QWidget window;
+    Navigator *navigator;
+};
+
+} // namespace
 
 TEST(PdfPasswordDialog, WordingFollowsTheLastAttempt)
 {
@@ -26,60 +49,75 @@ TEST(PdfPasswordDialog, WordingFollowsTheLastAttempt)
     };
     for (const auto &c : cases) {
         PdfPasswordDialog dialog(c.wrong);
-        EXPECT_EQ(dialog.windowTitle(), QString("PDF password"));
+        EXPECT_EQ(dialog.titleLabel()->text(), QString("PDF password"));
         EXPECT_EQ(dialog.findChild<QLabel *>("message")->text(), c.message);
+        EXPECT_EQ(dialog.field()->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(dialog.field()->accessibleName(), QString("Password"));
     }
 }
 
-TEST(PdfPasswordDialog, EnterUnlocksWithTheObscuredText)
-{
-    PdfPasswordDialog dialog(false);
-    dialog.show();
-    auto *field = dialog.findChild<QLineEdit *>("password");
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(dialog.focusWidget(), field);
-    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(field, "s3cret");
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.password(), QString("s3cret"));
-}
-
-TEST(PdfPasswordDialog, AskReturnsTextOnUnlockEvenEmptyAndNothingOnCancel)
+TEST(PdfPasswordDialog, AnswersWithTheTypedTextOnUnlockOrEnterAndNothingOnCancel)
 {
     const struct
     {
-        const char *button;
+        const char *how; // a button's name, or "enter"
         QString typed;
         std::optional<QString> answer;
     } cases[] = {
         { "unlock", "pw", QString("pw") },
         { "unlock", "", QString("") },
+        { "enter", "s3cret", QString("s3cret") },
         { "cancel", "pw", std::nullopt },
     };
+    Window w;
     for (const auto &c : cases) {
-        QTimer::singleShot(0, [&c] {
-            QWidget *dialog = QApplication::activeModalWidget();
+        bool focused = false;
+        QTimer::singleShot(0, [&] {
+            PdfPasswordDialog *dialog = w.dialog();
             ASSERT_NE(dialog, nullptr);
-            dialog->findChild<QLineEdit *>("password")->setText(c.typed);
-            dialog->findChild<QPushButton *>(c.button)->click();
+            focused = w.window.focusWidget() == dialog->field();
+            QTest::keyClicks(dialog->field(), c.typed);
+            if (QString(c.how) == "enter")
+                QTest::keyClick(dialog->field(), Qt::Key_Return);
+            else
+                dialog->findChild<QPushButton *>(c.how)->click();
         });
-        EXPECT_EQ(askPdfPassword(nullptr, false), c.answer) << c.button;
+        EXPECT_EQ(askPdfPassword(w.navigator, false), c.answer) << c.how;
+        EXPECT_TRUE(focused) << c.how;
+        EXPECT_EQ(w.navigator->top(), nullptr);
     }
+}
+
+TEST(PdfPasswordDialog, StaysOpenOnAClickBesideItOrEscape)
+{
+    Window w;
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        PdfPasswordDialog *dialog = w.dialog();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        stayed = w.dialog() == dialog && !dialog->isFinished();
+        dialog->findChild<QPushButton *>("cancel")->click();
+    });
+    EXPECT_EQ(askPdfPassword(w.navigator, true), std::nullopt);
+    EXPECT_TRUE(stayed);
 }
 
 TEST(PdfPasswordDialog, UnlockButtonContrastsWithTheBrightness)
 {
     for (const Brightness brightness : { Brightness::light, Brightness::dark }) {
-        LumenaryColors::setBrightness(brightness);
-        PdfPasswordDialog dialog(false);
-        const QPalette palette = dialog.findChild<QPushButton *>("unlock")->palette();
-        const int fill = palette.color(QPalette::Button).lightness();
-        const int text = palette.color(QPalette::ButtonText).lightness();
+        applyLumenaryTheme(brightness);
+        Window w;
+        auto *dialog = new PdfPasswordDialog(false);
+        dialog->open(w.navigator);
+        const QImage image = dialog->findChild<QPushButton *>("unlock")->grab().toImage();
+        // Just inside the top edge, clear of the label.
+        const int fill = image.pixelColor(image.width() / 2, image.height() / 8).lightness();
         if (brightness == Brightness::light)
-            EXPECT_LT(fill, text);
+            EXPECT_LT(fill, 100);
         else
-            EXPECT_GT(fill, text);
+            EXPECT_GT(fill, 155);
     }
-    LumenaryColors::setBrightness(Brightness::light);
+    applyLumenaryTheme(Brightness::light);
 }

@@ -111,6 +111,7 @@ TEST_F(PdfFiles, PagesAreMarkedAndBlankPagesKeepTheNumbering)
     const QString raw = "--- page 1 of 3 ---\nGlucose 95 mg/dL 70 - 110\nHemoglobin 13.5 g/dL\n\n"
                         "--- page 3 of 3 ---\nUrea 30 mg/dL";
     EXPECT_EQ(*r.text, normalizeOcrLabText(raw));
+    EXPECT_EQ(*r.sourceText, raw);
 
     ASSERT_TRUE(r.wordBoxes.has_value());
     QStringList words;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <optional>
-
-class QWidget;
 
 namespace corvane {
 
@@ -19,23 +19,26 @@ struct PickedFile
 };
 
 // Lets the user choose one existing file.
-class ImagePicker
+class FilePicker
 {
 public:
-    virtual ~ImagePicker() = default;
-    // `extensions` without dots ("png"); none when the user cancels.
+    virtual ~FilePicker() = default;
+    // `extensions` without dots ("pdf"); none when the user cancels.
     virtual std::optional<PickedFile> pickOne(const QStringList &extensions) = 0;
 };
 
-// The platform's open-file dialog.
-class DialogImagePicker final : public ImagePicker
+// The open-file dialog. Qt's own rather than the desktop's: it keeps the
+// application active, so the lock does not engage while the user picks.
+class DialogFilePicker final : public FilePicker
 {
 public:
-    explicit DialogImagePicker(QWidget *parent = nullptr);
+    // `kind` names the files in the type filter ("Images", "PDF").
+    DialogFilePicker(QWidget *parent, const QString &kind);
     std::optional<PickedFile> pickOne(const QStringList &extensions) override;
 
 private:
-    QWidget *_parent;
+    QPointer<QWidget> _parent;
+    QString _kind;
 };
 
 } // namespace corvane

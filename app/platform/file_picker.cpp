@@ -1,4 +1,4 @@
-#include "features/import/image_picker.h"
+#include "platform/file_picker.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -6,17 +6,19 @@
 
 namespace corvane {
 
-DialogImagePicker::DialogImagePicker(QWidget *parent)
+DialogFilePicker::DialogFilePicker(QWidget *parent, const QString &kind)
     : _parent(parent)
+    , _kind(kind)
 { }
 
-std::optional<PickedFile> DialogImagePicker::pickOne(const QStringList &extensions)
+std::optional<PickedFile> DialogFilePicker::pickOne(const QStringList &extensions)
 {
     QStringList globs;
     for (const QString &extension : extensions)
         globs << QStringLiteral("*.") + extension;
-    const QString filter = QStringLiteral("Images (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
-    const QString path = QFileDialog::getOpenFileName(_parent, QString(), QString(), filter);
+    const QString filter = _kind + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
+    const QString path = QFileDialog::getOpenFileName(_parent, QString(), QString(), filter, nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return std::nullopt;
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/models.h"
+#include "data/panel_catalog.h"
+#include "word_box.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane {
+
+class LocalStore;
+struct EditableMatch;
+
+// The steps of turning extracted report text into reviewed, stored panels
+// that the review and import screens share.
+
+// With 4 or more word boxes the layout pipeline reads the report; with fewer
+// (or none) the cleaned text goes through the line matcher.
+bool takesWordBoxPath(const std::optional<QList<WordBox>> &boxes);
+
+// Lines that need review first, then unscored and unrecognised ones, then
+// those accepted outright; a higher score first within each. Stable.
+void sortForReview(QList<ParsedLabLine> &lines);
+
+// The rows of one catalogue panel, in row order.
+struct ReviewPanelGroup
+{
+    QString panelCode {};
+    QString panelName {};
+    QList<EditableMatch *> rows {};
+};
+
+// Puts each row into the panel that holds its code, panels in the given
+// order; panels that got no row are left out, and so are rows no panel holds.
+QList<ReviewPanelGroup> groupRowsByPanel(const QList<PanelGroup> &panels, const QList<EditableMatch *> &rows);
+
+// The catalogue's panels for the rows (groupParameterCodesByPanel), then
+// groupRowsByPanel. Empty without rows.
+QList<ReviewPanelGroup> groupRowsByPanel(LocalStore &store, const QList<EditableMatch *> &rows);
+
+// What one save stored.
+struct SavedPanels
+{
+    int count = 0;
+    std::optional<ReportRecord> first {};
+    // The codes of the panels stored, in order.
+    QStringList panelCodes {};
+};
+
+// Stores one report per group with its saveable rows (the first row of a
+// code wins), titled "<title> · <panel>", or the panel name alone when the
+// title is blank or the default "Imported report". Groups without a saveable
+// row store nothing. Throws what the store throws; the reports stored before
+// the failure stay, and `saved` tells which they are.
+void saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
+                        const QString &title, const QList<ReviewPanelGroup> &groups, SavedPanels &saved);
+
+// "DD-MM-YYYY".
+QString reviewDateText(const QDateTime &when);
+
+} // namespace corvane

@@ -1,0 +1,113 @@
+#include "features/import/review_row_card.h"
+
+#include "features/import/editable_match.h"
+#include "widgets/elided_label.h"
+#include "widgets/ref_range_editor.h"
+
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr qreal kExcludedOpacity = 0.45;
+
+} // namespace
+
+ReviewRowCard::ReviewRowCard(EditableMatch &row, QWidget *parent)
+    : QFrame(parent)
+    , _row(row)
+    , _include(new QCheckBox)
+    , _value(new QLineEdit(row.value))
+    , _unit(new QLineEdit(row.unit))
+    , _rangeEditor(new RefRangeEditor(row.range))
+{
+    setProperty("kind", QStringLiteral("card"));
+    setAccessibleName(row.name);
+
+    _include->setChecked(row.included);
+    _include->setAccessibleName(QStringLiteral("Include ") + row.name);
+    _include->setFixedWidth(tickWidth);
+    connect(_include, &QCheckBox::toggled, this, [this](bool on) {
+        _row.included = on;
+        _applyIncluded();
+        Q_EMIT changed();
+    });
+
+    auto *name = new ElidedLabel(row.name, TextRole::TitleSmall);
+    name->setWeight(QFont::Bold);
+    auto *source = new ElidedLabel(QStringLiteral("Page %1 · “%2”").arg(row.page).arg(row.sourceLine),
+                                   TextRole::BodySmall);
+
+    _value->setFixedWidth(valueWidth);
+    _value->setAccessibleName(row.name + QStringLiteral(" value"));
+    _value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    QFont valueFont = _value->font();
+    valueFont.setPixelSize(15);
+    valueFont.setBold(true);
+    _value->setFont(valueFont);
+    _unit->setFixedWidth(unitWidth);
+    // Show the start of a text too long for its field.
+    _value->setCursorPosition(0);
+    _unit->setCursorPosition(0);
+    _unit->setAccessibleName(row.name + QStringLiteral(" unit"));
+    connect(_value, &QLineEdit::textEdited, this, [this](const QString &text) {
+        _row.value = text;
+        Q_EMIT changed();
+    });
+    connect(_unit, &QLineEdit::textEdited, this, [this](const QString &text) {
+        _row.unit = text;
+        Q_EMIT changed();
+    });
+
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(name);
+    names->addWidget(source);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(0);
+    line->addWidget(_include, 0, Qt::AlignTop);
+    line->addLayout(names, 1);
+    line->addSpacing(8);
+    line->addWidget(_value, 0, Qt::AlignTop);
+    line->addSpacing(8);
+    line->addWidget(_unit, 0, Qt::AlignTop);
+
+    // The editor keeps its own copy of the range; the row follows it.
+    connect(_rangeEditor, &RefRangeEditor::changed, this, [this] {
+        _row.range = _rangeEditor->state();
+        Q_EMIT changed();
+    });
+    auto *rangeRow = new QHBoxLayout;
+    rangeRow->setSpacing(0);
+    rangeRow->addSpacing(tickWidth);
+    rangeRow->addWidget(_rangeEditor, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
+    column->addLayout(line);
+    column->addLayout(rangeRow);
+
+    _applyIncluded();
+}
+
+void ReviewRowCard::_applyIncluded()
+{
+    _value->setEnabled(_row.included);
+    _unit->setEnabled(_row.included);
+    _rangeEditor->setEnabled(_row.included);
+    if (_row.included) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(kExcludedOpacity);
+    setGraphicsEffect(fade);
+}
+
+} // namespace corvane

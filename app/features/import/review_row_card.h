@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFrame>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace corvane {
+
+class ElidedLabel;
+class RefRangeEditor;
+struct EditableMatch;
+
+// One matched row as the user reviews it: the include tick, the test's name
+// and report line, the value and unit, and the reference range. Edits go
+// straight into the row; an excluded row is faded and cannot be edited.
+class ReviewRowCard : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // The row outlives the card.
+    explicit ReviewRowCard(EditableMatch &row, QWidget *parent = nullptr);
+
+    EditableMatch &row() const { return _row; }
+    QCheckBox *includeBox() const { return _include; }
+    QLineEdit *valueEdit() const { return _value; }
+    QLineEdit *unitEdit() const { return _unit; }
+
+    static constexpr int tickWidth = 32;
+    static constexpr int valueWidth = 88;
+    static constexpr int unitWidth = 72;
+
+Q_SIGNALS:
+    // After any change the user made to the row.
+    void changed();
+
+private:
+    void _applyIncluded();
+
+    EditableMatch &_row;
+    QCheckBox *_include;
+    QLineEdit *_value;
+    QLineEdit *_unit;
+    RefRangeEditor *_rangeEditor;
+};
+
+} // namespace corvane

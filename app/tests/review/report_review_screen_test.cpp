@@ -1,0 +1,471 @@
+#include "review_fixture.h"
+
+#include "features/import/editable_match.h"
+#include "features/import/report_preview_pane.h"
+#include "support/keyboard_check.h"
+#include "support/pdf_file.h"
+#include "support/qt_printers.h"
+#include "widgets/buttons.h"
+#include "widgets/month_year_date_picker.h"
+#include "widgets/navigator.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+using ReviewTest = ReviewFixture;
+
+const QString kPage1 = QStringLiteral("City Diagnostics\n"
+                                      "Patient Name: Ann Example\n"
+                                      "Sample Collected: 02/03/2024\n"
+                                      "Test Result Unit Reference\n"
+                                      "Haemoglobin 11.2 g/dL 13.0 - 17.0\n"
+                                      "Total Cholesterol 180 mg/dL 0 - 200\n"
+                                      "TSH 2.5 uIU/mL 0.4 - 4.0");
+const QString kPage2 = QStringLiteral("Test Result Unit Reference\n"
+                                      "Serum Creatinine 1.6 mg/dL 0.7 - 1.3\n"
+                                      "HDL Cholesterol 52 mg/dL 40 - 60\n"
+                                      "Glucose Fasting 92 mg/dL 70 - 100");
+const QString kUndated = QStringLiteral("Test Result Unit Reference\n"
+                                        "Haemoglobin 14.1 g/dL 13.0 - 17.0\n"
+                                        "HDL Cholesterol 52 mg/dL 40 - 60");
+const QString kNotUnlocked = QStringLiteral(
+    "Could not unlock that PDF. Check the password, or paste values / attach the file on Records.");
+const QString kNoText
+    = QStringLiteral("No selectable text in that PDF (often a scan). Paste values, use Android "
+                     "camera OCR, or attach the PDF on Records after saving.");
+
+QStringList codesOf(const QList<EditableMatch *> &rows)
+{
+    QStringList codes;
+    for (const EditableMatch *row : rows)
+        codes << row->code;
+    return codes;
+}
+
+QStringList textsOf(const QList<QWidget *> &widgets)
+{
+    QStringList texts;
+    for (QWidget *widget : widgets) {
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << label->text();
+        else
+            texts << QStringLiteral("[") + widget->accessibleName() + QStringLiteral("]");
+    }
+    return texts;
+}
+
+QCheckBox *includeBox(ReportReviewScreen *screen, const QString &name)
+{
+    for (QCheckBox *box : screen->findChildren<QCheckBox *>()) {
+        if (box->accessibleName() == QStringLiteral("Include ") + name && box->isVisibleTo(screen))
+            return box;
+    }
+    return nullptr;
+}
+
+QLineEdit *valueEdit(ReportReviewScreen *screen, const QString &name)
+{
+    for (QLineEdit *edit : screen->findChildren<QLineEdit *>()) {
+        if (edit->accessibleName() == name + QStringLiteral(" value") && edit->isVisibleTo(screen))
+            return edit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ReviewTest, APdfBecomesOneReportPerPanelWithThePdfKeptOnTheFirst)
+{
+    const PickedFile pdf = writeReport(QStringLiteral("march_bloods.PDF"), { kPage1, kPage2 });
+    pick(pdf);
+    EXPECT_EQ(offeredExtensions, QStringList { "pdf" });
+    EXPECT_EQ(screen->status(),
+              QStringLiteral("2 page(s) · 6 matches (p1:3 · p2:3) · check date 02-03-2024 "
+                             "(Collected). Review by panel, then save."));
+    EXPECT_EQ(screen->title(), QStringLiteral("march bloods"));
+    EXPECT_EQ(screen->titleField()->text(), QStringLiteral("march bloods"));
+    EXPECT_TRUE(screen->previewText().startsWith(QStringLiteral("--- page 1 of 2 ---\nCity Diagnostics")));
+    EXPECT_EQ(screen->subtitleLabel()->text(),
+              QStringLiteral("march bloods · for Ann Example · 6 of 6 to save"));
+    EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save 5 panels"));
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("6 to save · 5 panels"));
+    EXPECT_TRUE(screen->pageChips().size() == 3);
+    EXPECT_EQ(textsOf(screen->listEntries()),
+              QStringList({ "Lipid Profile · 2 of 2", "[Total cholesterol]", "[HDL cholesterol]",
+                            "Complete Blood Count · 1 of 1", "[Haemoglobin]", "Kidney Function · 1 of 1",
+                            "[Creatinine]", "Thyroid Profile · 1 of 1", "[Thyroid-stimulating hormone]",
+                            "Other tests · 1 of 1", "[Glucose Fasting]" }));
+    const EditableMatch *hb = screen->rows().at(codesOf(screen->rows()).indexOf("hb"));
+    EXPECT_EQ(std::tie(hb->page, hb->value, hb->unit, hb->range.low(), hb->range.high(), hb->included),
+              std::tuple(1, QString("11.2"), QString("g/dL"), QString("13"), QString("17"), true));
+
+    screen->saveButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(savedCalls, 1);
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 5 panels"));
+    EXPECT_TRUE(navigator->routes().isEmpty());
+
+    const QList<ReportRecord> reports = reportsOfAnn();
+    QStringList titles;
+    for (const ReportRecord &report : reports) {
+        titles << report.title;
+        EXPECT_EQ(report.collectedAt, QDateTime(QDate(2024, 3, 2), QTime(0, 0)));
+    }
+    titles.sort();
+    EXPECT_EQ(titles,
+              QStringList({ "march bloods · Complete Blood Count", "march bloods · Kidney Function",
+                            "march bloods · Lipid Profile", "march bloods · Other tests",
+                            "march bloods · Thyroid Profile" }));
+    for (const DbRow &row : openUserDb().queryRows("SELECT source FROM report"))
+        EXPECT_EQ(row.text("source"), QStringLiteral("import"));
+
+    QStringList values;
+    for (const ReportRecord &report : reports) {
+        for (const ObservationRecord &o : observationsOf(report.id)) {
+            const QString flag = o.flag ? observationFlagText(*o.flag).section(".", 1) : QStringLiteral("-");
+            values << report.title.section(" · ", 1) + ": " + o.parameterCode + " " + o.valueReported + " "
+                    + o.unitReported + " " + flag + " " + o.source.value_or("-");
+        }
+    }
+    values.sort();
+    EXPECT_EQ(values,
+              QStringList({ "Complete Blood Count: hb 11.2 g/dL low manual",
+                            "Kidney Function: creat 1.6 mg/dL high manual",
+                            "Lipid Profile: chol 180 mg/dL normal manual",
+                            "Lipid Profile: hdl 52 mg/dL normal manual",
+                            "Other tests: glu_f 92 mg/dL normal manual",
+                            "Thyroid Profile: tsh 2.5 \u00b5IU/mL normal manual" }));
+
+    // The PDF goes once, encrypted, with the first panel stored.
+    const auto lipid = std::find_if(reports.begin(), reports.end(),
+                                    [](const ReportRecord &r) { return r.title.endsWith("Lipid Profile"); });
+    for (const ReportRecord &report : reports) {
+        const QList<AttachmentRecord> files = store->listAttachments(QStringLiteral("report"), report.id);
+        if (report.id != lipid->id) {
+            EXPECT_TRUE(files.isEmpty()) << report.title.toStdString();
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(files.first().fileName, QStringLiteral("march_bloods.PDF"));
+        EXPECT_EQ(files.first().mime, QStringLiteral("application/pdf"));
+        QFile plain(store->materializeAttachment(files.first()));
+        ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+        EXPECT_EQ(plain.readAll(), pdf.bytes);
+    }
+}
+
+TEST_F(ReviewTest, AReportOfFewerThanFourWordsTakesTheTextPath)
+{
+    // Three words: the text matcher reads the cleaned text.
+    pick(writeReport(QStringLiteral("short.pdf"), { QStringLiteral("Haemoglobin 12.4 g/dL") }));
+    ASSERT_EQ(screen->rows().size(), 1);
+    const EditableMatch *hb = screen->rows().first();
+    EXPECT_EQ(std::tie(hb->code, hb->value, hb->unit, hb->page),
+              std::tuple(QString("hb"), QString("12.4"), QString("g/dL"), 1));
+    EXPECT_EQ(screen->status(), QStringLiteral("1 page(s) · 1 matches (p1:1). Review by panel, then save."));
+
+    const struct
+    {
+        std::optional<int> boxes;
+        bool wordBoxPath;
+    } cases[] = { { std::nullopt, false }, { 0, false }, { 3, false }, { 4, true }, { 5, true } };
+    for (const auto &c : cases) {
+        const std::optional<QList<WordBox>> boxes
+            = c.boxes ? std::optional(QList<WordBox>(*c.boxes, WordBox())) : std::nullopt;
+        EXPECT_EQ(takesWordBoxPath(boxes), c.wordBoxPath) << c.boxes.value_or(-1);
+    }
+}
+
+TEST_F(ReviewTest, AProtectedPdfAsksForItsPasswordUntilItOpens)
+{
+    const PickedFile plain = writeReport(QStringLiteral("plain.pdf"), { kPage1 });
+    const QString protectedPath = files.filePath(QStringLiteral("protected.pdf"));
+    encryptPdf(plain.path, protectedPath, QStringLiteral("s3cret"), QStringLiteral("own3r"));
+    PasswordScript script(navigator, { QStringLiteral("nope"), QStringLiteral("s3cret") });
+    pick(PickedFile { QStringLiteral("protected.pdf"), protectedPath, {} });
+    EXPECT_EQ(script.messages,
+              QStringList({ "This report is password-protected. Enter the password from your lab portal or "
+                            "email — Corvane does not keep it.",
+                            "That password did not unlock the report. Try again." }));
+    EXPECT_EQ(codesOf(screen->rows()), QStringList({ "hb", "chol", "tsh" }));
+    EXPECT_EQ(screen->dateLabel(), QStringLiteral("Collected"));
+}
+
+TEST_F(ReviewTest, AReadThatEndsWithoutTextChangesOnlyTheStatus)
+{
+    const PickedFile report = writeReport(QStringLiteral("report.pdf"), { kPage1, kPage2 });
+    const PickedFile blank = writeReport(QStringLiteral("scan.pdf"), { QString() });
+    const QString protectedPath = files.filePath(QStringLiteral("protected.pdf"));
+    encryptPdf(report.path, protectedPath, QStringLiteral("s3cret"), QStringLiteral("own3r"));
+    pick(report);
+    screen->titleField()->lineEdit()->clear();
+    QTest::keyClicks(screen->titleField()->lineEdit(), QStringLiteral("Bloods"));
+    const QString matched = *screen->status();
+
+    const struct
+    {
+        const char *what;
+        std::optional<PickedFile> file;
+        std::optional<QString> status;
+    } cases[] = {
+        { "picker cancelled", std::nullopt, matched },
+        { "nothing picked", PickedFile { QStringLiteral("x.pdf"), {}, {} },
+          QStringLiteral("Could not open that file. Try again, or paste the report text.") },
+        { "password cancelled", PickedFile { QStringLiteral("p.pdf"), protectedPath, {} }, kNotUnlocked },
+        { "no text layer", blank, kNoText },
+        { "not a PDF", PickedFile { QStringLiteral("y.pdf"), {}, QByteArray("plain words") }, kNoText },
+    };
+    for (const auto &c : cases) {
+        PasswordScript cancel(navigator, { std::nullopt });
+        pick(c.file);
+        EXPECT_EQ(screen->status(), c.status) << c.what;
+        EXPECT_FALSE(screen->isBusy()) << c.what;
+        EXPECT_EQ(screen->rows().size(), 6) << c.what;
+        EXPECT_EQ(screen->title(), QStringLiteral("Bloods")) << c.what;
+        EXPECT_EQ(screen->collectedAt(), QDateTime(QDate(2024, 3, 2), QTime(0, 0))) << c.what;
+        EXPECT_TRUE(screen->previewText().contains(QStringLiteral("Serum Creatinine"))) << c.what;
+    }
+
+    // The PDF kept for the attachment is still the one that was read.
+    screen->save();
+    const QList<AttachmentRecord> kept = store->listAllAttachmentsForProfile(ann.id);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().fileName, QStringLiteral("report.pdf"));
+}
+
+TEST_F(ReviewTest, CancelClosesTheScreenWithoutSaving)
+{
+    pick(writeReport(QStringLiteral("report.pdf"), { kPage1 }));
+    QSignalSpy closed(screen, &ReportReviewScreen::closed);
+    screen->cancelButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_TRUE(navigator->routes().isEmpty());
+    EXPECT_TRUE(reportsOfAnn().isEmpty());
+    EXPECT_EQ(savedCalls, 0);
+}
+
+TEST_F(ReviewTest, TheCollectionDateComesFromTheTextOrThePicker)
+{
+    pick(writeReport(QStringLiteral("undated.pdf"), { kUndated }));
+    EXPECT_EQ(screen->collectedAt(), std::nullopt);
+    EXPECT_EQ(screen->dateValueLabel()->text(), QStringLiteral("Tap to set"));
+    EXPECT_EQ(screen->dateNoteLabel()->text(),
+              QStringLiteral("Not found in PDF — using today unless you set one"));
+    EXPECT_EQ(screen->dateButton()->text(), QStringLiteral("Set"));
+
+    // The picker offers the years from thirty years back to tomorrow and opens on today.
+    QDate opened;
+    QStringList years;
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<DatePickerDialog *>(navigator->top());
+        ASSERT_NE(picker, nullptr);
+        opened = picker->selected();
+        for (QPushButton *year : picker->yearButtons())
+            years << year->text();
+        picker->chooseYear(2024);
+        picker->chooseDay(QDate(2024, 3, 5));
+        picker->finish(picker->selected());
+    });
+    screen->dateButton()->click();
+    EXPECT_EQ(opened, QDate(2024, 3, 11));
+    ASSERT_FALSE(years.isEmpty());
+    years.sort();
+    EXPECT_EQ(years.first(), QStringLiteral("1994"));
+    EXPECT_EQ(years.last(), QStringLiteral("2024"));
+    EXPECT_EQ(screen->dateValueLabel()->text(), QStringLiteral("05-03-2024"));
+    EXPECT_EQ(screen->dateNoteLabel()->text(), QStringLiteral("From report: Set manually"));
+    EXPECT_EQ(screen->dateButton()->text(), QStringLiteral("Change"));
+
+    // A new read brings the date of its own text, however the last one was set.
+    pick(writeReport(QStringLiteral("dated.pdf"), { kPage1 }));
+    EXPECT_EQ(screen->dateValueLabel()->text(), QStringLiteral("02-03-2024"));
+    EXPECT_EQ(screen->dateNoteLabel()->text(), QStringLiteral("From report: Collected"));
+
+    // A date ahead of today opens the picker on today; a cancelled picker changes nothing.
+    pick(writeReport(QStringLiteral("ahead.pdf"), { "Sample Collected: 20/03/2024\n" + kUndated }));
+    ASSERT_EQ(screen->collectedAt(), QDateTime(QDate(2024, 3, 20), QTime(0, 0)));
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<DatePickerDialog *>(navigator->top());
+        ASSERT_NE(picker, nullptr);
+        opened = picker->selected();
+        picker->dismiss();
+    });
+    screen->pickCollectedDate();
+    EXPECT_EQ(opened, QDate(2024, 3, 11));
+    EXPECT_EQ(screen->dateLabel(), QStringLiteral("Collected"));
+}
+
+TEST_F(ReviewTest, WithoutADateTheReportsAreDatedWhenSaved)
+{
+    pick(writeReport(QStringLiteral("undated.pdf"), { kUndated }));
+    clock.setNow(QDateTime(QDate(2024, 3, 11), QTime(14, 25)));
+    screen->save();
+    ASSERT_EQ(reportsOfAnn().size(), 2);
+    for (const ReportRecord &report : reportsOfAnn())
+        EXPECT_EQ(report.collectedAt, QDateTime(QDate(2024, 3, 11), QTime(14, 25)));
+}
+
+TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
+{
+    // Haemoglobin on pages 1 and 3; page 2 is blank.
+    pick(writeReport(QStringLiteral("r.pdf"),
+                     { QStringLiteral("Test Result Unit Reference\n"
+                                      "Haemoglobin 11.2 g/dL 13.0 - 17.0\n"
+                                      "Total Cholesterol 180 mg/dL 0 - 200"),
+                       QString(),
+                       QStringLiteral("Test Result Unit Reference\n"
+                                      "Haemoglobin 12.0 g/dL 13.0 - 17.0\n"
+                                      "HDL Cholesterol 52 mg/dL 40 - 60") }));
+    QStringList chips;
+    for (Chip *chip : screen->pageChips())
+        chips << chip->text() + (chip->isChecked() ? "*" : "");
+    EXPECT_EQ(chips, QStringList({ "All pages (4)*", "Page 1 (2)", "Page 3 (2)" }));
+
+    includeBox(screen, QStringLiteral("Total cholesterol"))->click();
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 to save · 2 panels"));
+    EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save 2 panels"));
+    EXPECT_FALSE(valueEdit(screen, QStringLiteral("Total cholesterol"))->isEnabled());
+
+    // A ticked row without a value is not counted, but its heading still counts the tick.
+    QLineEdit *hdl = valueEdit(screen, QStringLiteral("HDL cholesterol"));
+    hdl->selectAll();
+    QTest::keyClick(hdl, Qt::Key_Delete);
+    EXPECT_EQ(screen->includedCount(), 2);
+    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("r · for Ann Example · 2 of 4 to save"));
+
+    screen->pageChips().last()->click();
+    EXPECT_EQ(screen->pageFilter(), 3);
+    EXPECT_EQ(textsOf(screen->listEntries()),
+              QStringList({ "Lipid Profile · 1 of 1", "[HDL cholesterol]", "Complete Blood Count · 1 of 1",
+                            "[Haemoglobin]" }));
+
+    // The lipid panel has nothing to save; of the two haemoglobin rows the first in row order wins.
+    const EditableMatch *firstHb = screen->rows().at(codesOf(screen->rows()).indexOf("hb"));
+    const QString firstValue = firstHb->value;
+    screen->save();
+    QApplication::processEvents();
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 1 panel"));
+    const QList<ReportRecord> reports = reportsOfAnn();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first().title, QStringLiteral("r · Complete Blood Count"));
+    const QList<ObservationRecord> saved = observationsOf(reports.first().id);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().valueReported, firstValue);
+}
+
+TEST_F(ReviewTest, AFailedSaveKeepsTheScreenAndSavingAgainStoresOnlyWhatIsLeft)
+{
+    pick(writeReport(QStringLiteral("report.pdf"), { kPage1, kPage2 }));
+    // The third panel (kidney) cannot be written.
+    openUserDb().execute(
+        QStringLiteral("CREATE TRIGGER no_creat BEFORE INSERT ON observation "
+                       "WHEN NEW.parameter_code = 'creat' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    screen->save();
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save panels: ")))
+        << snackText().toStdString();
+    EXPECT_FALSE(navigator->routes().isEmpty());
+    EXPECT_EQ(savedCalls, 0);
+    QStringList stored;
+    for (const ReportRecord &report : reportsOfAnn())
+        stored << report.title;
+    stored.sort();
+    EXPECT_EQ(stored, QStringList({ "report · Complete Blood Count", "report · Lipid Profile" }));
+    // The panels already stored leave what is to be saved.
+    QApplication::processEvents();
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 to save · 5 panels"));
+    EXPECT_FALSE(includeBox(screen, QStringLiteral("Haemoglobin"))->isChecked());
+
+    openUserDb().execute(QStringLiteral("DROP TRIGGER no_creat"));
+    screen->save();
+    QApplication::processEvents();
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 3 panels"));
+    EXPECT_EQ(savedCalls, 1);
+    EXPECT_EQ(reportsOfAnn().size(), 5);
+    EXPECT_EQ(store->observations().size(), 6);
+    EXPECT_EQ(store->listAllAttachmentsForProfile(ann.id).size(), 1);
+}
+
+TEST_F(ReviewTest, ThePdfKeptIsTheOneReviewedAndLosingItUndoesNothing)
+{
+    const PickedFile report = writeReport(QStringLiteral("report.pdf"), { kUndated });
+    const QString copy = files.filePath(QStringLiteral("copy.pdf"));
+    const struct
+    {
+        const char *what;
+        PickedFile pick;
+        QByteArray changedTo; // the file's content by the time of the save; empty: removed
+        QByteArray attached; // empty: nothing attached
+    } cases[] = {
+        { "path and content, file changed", { report.name, copy, report.bytes }, "other", report.bytes },
+        { "content only", { report.name, {}, report.bytes }, report.bytes, report.bytes },
+        { "path only", { report.name, copy, {} }, report.bytes, report.bytes },
+        { "path only, file removed", { report.name, copy, {} }, {}, {} },
+    };
+    for (const auto &c : cases) {
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(report.path, copy));
+        const QList<ReportRecord> earlier = reportsOfAnn();
+        for (const ReportRecord &old : earlier)
+            store->deleteReport(old.id);
+        openScreen();
+        pick(c.pick);
+        QFile::remove(copy);
+        if (!c.changedTo.isEmpty()) {
+            QFile changed(copy);
+            ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+            changed.write(c.changedTo);
+        }
+        screen->save();
+        QApplication::processEvents();
+        EXPECT_EQ(snackText(), QStringLiteral("Saved 2 panels")) << c.what;
+        EXPECT_TRUE(navigator->routes().isEmpty()) << c.what;
+        ASSERT_EQ(reportsOfAnn().size(), 2) << c.what;
+        const QList<AttachmentRecord> kept = store->listAllAttachmentsForProfile(ann.id);
+        ASSERT_EQ(kept.size(), c.attached.isEmpty() ? 0 : 1) << c.what;
+        if (kept.isEmpty())
+            continue;
+        QFile plain(store->materializeAttachment(kept.first()));
+        ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+        EXPECT_EQ(plain.readAll(), c.attached) << c.what;
+    }
+}
+
+TEST_F(ReviewTest, WithoutAnActiveProfileNothingIsSaved)
+{
+    openUserDb().execute(QStringLiteral("UPDATE profile SET deleted = 1"));
+    store->reload();
+    ASSERT_FALSE(store->activeProfileId());
+    openScreen();
+    pick(writeReport(QStringLiteral("report.pdf"), { kUndated }));
+    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("report · 2 of 2 to save"));
+    screen->save();
+    QApplication::processEvents();
+    EXPECT_TRUE(store->reports().isEmpty());
+    EXPECT_EQ(snackText(), QString());
+    EXPECT_FALSE(navigator->routes().isEmpty());
+}
+
+TEST_F(ReviewTest, EveryControlIsReachableByKeyboardAndNamed)
+{
+    expectControlsReachableAndNamed(screen, "empty");
+    pick(writeReport(QStringLiteral("report.pdf"), { kPage1, kPage2 }));
+    expectControlsReachableAndNamed(screen, "full text");
+    screen->previewPane()->matchedChip()->click();
+    ASSERT_TRUE(screen->previewPane()->showsRowCards());
+    expectControlsReachableAndNamed(screen, "matched rows");
+    EXPECT_EQ(screen->previewPane()->fullText()->accessibleName(), QStringLiteral("Report text"));
+    EXPECT_EQ(screen->dateButton()->accessibleName(), QStringLiteral("Change check / collection date"));
+}
