@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/catalog_file.h"
 #include "support/fake_file_services.h"
 #include "support/screen_fixture.h"
 #include "widgets/pill.h"
@@ -18,6 +19,17 @@ public:
     void SetUp() override
     {
         ScreenFixture::SetUp();
+        // A catalogue that names the tests, so that values sort by their names.
+        store.reset();
+        writeCatalogFile(
+            shippedCatalogPath(), QStringLiteral("2"),
+            { "INSERT INTO parameter VALUES ('ldl', 'LDL Cholesterol', NULL, 'mg/dL', NULL), "
+              "('hdl', 'HDL Cholesterol', NULL, 'mg/dL', NULL), ('glu', 'Glucose', NULL, "
+              "'mg/dL', NULL), ('vitd', 'Vitamin D', NULL, 'ng/mL', NULL), ('hb', 'haemoglobin', "
+              "NULL, 'g/dL', NULL), ('trace', 'Trace element', NULL, 'mg/L', NULL), "
+              "('tsh', 'TSH', NULL, 'uIU/mL', NULL)" });
+        QFile::remove(QDir(documentsDir()).filePath(QStringLiteral("catalog.db")));
+        reopen();
         ann = addProfile(QStringLiteral("Ann"));
     }
 
@@ -41,15 +53,16 @@ public:
     }
 
     // A report of the profile, with a line per (code, value, flag source).
-    ReportRecord addReport(const QString &title, const QDateTime &at, const QList<ManualObservationInput> &lines,
-                           const QString &profileId = {})
+    ReportRecord addReport(const QString &title, const QDateTime &at,
+                           const QList<ManualObservationInput> &lines, const QString &profileId = {})
     {
         return *store->addManualPanel(at, profileId.isEmpty() ? ann.id : profileId, title, lines);
     }
 
     // A line with limits, so that the store computes its flag.
     static ManualObservationInput ranged(const QString &code, const QString &value, std::optional<double> low,
-                                         std::optional<double> high, const QString &unit = QStringLiteral("mg/dL"))
+                                         std::optional<double> high,
+                                         const QString &unit = QStringLiteral("mg/dL"))
     {
         ManualObservationInput input = line(code, value, unit);
         input.refLow = low;
