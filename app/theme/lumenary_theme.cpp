@@ -90,6 +90,7 @@ QToolTip { background: {ink}; color: {onInk}; border: none; padding: 6px 10px; f
 QMenu { background: {surface}; border: 1px solid {border}; padding: 6px; }
 QMenu::item { padding: 10px 16px; border-radius: 8px; color: {ink}; }
 QMenu::item:selected { background: {selectedWash}; }
+QMenu[kind="tall"]::item { padding: 15px 16px; }
 QProgressBar { background: {chip}; border: none; border-radius: 3px; max-height: 6px; }
 QProgressBar::chunk { background: {teal}; border-radius: 3px; }
 )QSS";

@@ -2,6 +2,7 @@
 
 #include "support/catalog_file.h"
 #include "support/fake_file_services.h"
+#include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "widgets/pill.h"
 
