@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the app frame (shell light and dark, sidebar expanded and collapsed,
 # the app dialog, the option sheet, the date picker) and the profile screens
-# (onboarding, family page, member dialogs) into PNG files under Xvfb.
+# (onboarding, family page, member dialogs) and the records page (by month, by
+# day, documents, visits, the full report) into PNG files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,10 +12,10 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=ON
 fi
-cmake --build "$build" -j "$(nproc)" --target corvane_frame_tests corvane_profiles_tests
+cmake --build "$build" -j "$(nproc)" --target corvane_frame_tests corvane_profiles_tests corvane_records_tests
 mkdir -p "$out"
 export LSAN_OPTIONS="suppressions=$root/app/tests/lsan.supp:print_suppressions=0"
-for tests in corvane_frame_tests corvane_profiles_tests; do
+for tests in corvane_frame_tests corvane_profiles_tests corvane_records_tests; do
     CORVANE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 1600x1000x24" \
         "$build/app/tests/$tests" --gtest_filter='*Screenshots.*'

@@ -24,8 +24,9 @@ public:
     ClinicalAttachmentsSection *open()
     {
         section = new ClinicalAttachmentsSection(
-            *store, QStringLiteral("report"), report.id, [this] { ++changes; }, QStringLiteral("Original file"),
-            QStringLiteral("Import usually attaches the PDF automatically."), files.services());
+            *store, QStringLiteral("report"), report.id, [this] { ++changes; },
+            QStringLiteral("Original file"), QStringLiteral("Import usually attaches the PDF automatically."),
+            files.services());
         show(section);
         return section;
     }
@@ -63,19 +64,23 @@ TEST(ClinicalFileTypes, MimeTypesAndSizes)
         const char *name;
         const char *mime;
     } names[] = {
-        { "scan.PDF", "application/pdf" },     { "a.b.png", "image/png" },
-        { "photo.jpg", "image/jpeg" },         { "photo.JPEG", "image/jpeg" },
-        { "x.webp", "image/webp" },            { "x.heic", "image/heic" },
+        { "scan.PDF", "application/pdf" },
+        { "a.b.png", "image/png" },
+        { "photo.jpg", "image/jpeg" },
+        { "photo.JPEG", "image/jpeg" },
+        { "x.webp", "image/webp" },
+        { "x.heic", "image/heic" },
         { "notes.txt", "application/octet-stream" },
         // Without a dot the whole name is the extension.
-        { "pdf", "application/pdf" },          { "report", "application/octet-stream" },
+        { "pdf", "application/pdf" },
+        { "report", "application/octet-stream" },
         { "archive.pdf.zip", "application/octet-stream" },
     };
     for (const auto &c : names)
         EXPECT_EQ(mimeForFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.mime)) << c.name;
 
-    const std::pair<qint64, qint64> sizes[] = { { 0, 0 },    { 500, 0 },  { 511, 0 },
-                                                { 512, 1 },  { 1536, 2 }, { 10485760, 10240 } };
+    const std::pair<qint64, qint64> sizes[]
+        = { { 0, 0 }, { 500, 0 }, { 511, 0 }, { 512, 1 }, { 1536, 2 }, { 10485760, 10240 } };
     for (const auto &[bytes, kb] : sizes)
         EXPECT_EQ(roundedKilobytes(bytes), kb) << bytes;
 }
@@ -160,7 +165,8 @@ TEST_F(ClinicalAttachmentsTest, OpenAndShareHandOnAPrivateDecryptedCopyWithASafe
     EXPECT_FALSE(copy.fileName().contains(QLatin1Char('/')));
     EXPECT_TRUE(copy.fileName().endsWith(QStringLiteral("evil.pdf")));
     EXPECT_EQ(files.opener->contents.first(), content);
-    EXPECT_FALSE(QFileInfo(attachmentTempDir()).permissions().testAnyFlags(QFile::ReadOther | QFile::ReadGroup));
+    EXPECT_FALSE(
+        QFileInfo(attachmentTempDir()).permissions().testAnyFlags(QFile::ReadOther | QFile::ReadGroup));
     EXPECT_EQ(snackText(), QString());
 
     buttons(QStringLiteral("Share")).at(named)->click();
@@ -211,8 +217,8 @@ TEST_F(ClinicalAttachmentsTest, RemovingAsksFirstAndKeepsTheEncryptedFile)
     };
     removeAnswering(QStringLiteral("Cancel"));
     EXPECT_TRUE(asked.startsWith(QStringLiteral("Remove file?|")));
-    EXPECT_TRUE(asked.contains(QStringLiteral(
-        "Remove this file from this record? It stays encrypted until wiped with the vault.")));
+    EXPECT_TRUE(asked.contains(
+        QStringLiteral("Remove this file from this record? It stays encrypted until wiped with the vault.")));
     EXPECT_EQ(section->attachments().size(), 1);
     EXPECT_EQ(changes, 0);
 
@@ -226,8 +232,9 @@ TEST_F(ClinicalAttachmentsTest, RemovingAsksFirstAndKeepsTheEncryptedFile)
 
 TEST_F(ClinicalAttachmentsTest, ChangingTheOwnerListsItsFilesAndPendingFilesAttachLater)
 {
-    const ReportRecord other = addReport(QStringLiteral("Thyroid"), QDateTime(QDate(2025, 12, 1), QTime(8, 0)),
-                                         { line(QStringLiteral("tsh"), QStringLiteral("2.1")) });
+    const ReportRecord other
+        = addReport(QStringLiteral("Thyroid"), QDateTime(QDate(2025, 12, 1), QTime(8, 0)),
+                    { line(QStringLiteral("tsh"), QStringLiteral("2.1")) });
     files.picker->queued.append(
         { writeFile(QStringLiteral("a.pdf"), "a"), writeFile(QStringLiteral("photo.heic"), "b") });
     const QList<PendingClinicalFile> pending = pickClinicalFiles(nullptr, *files.picker);
