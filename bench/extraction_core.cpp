@@ -2,6 +2,7 @@
 // and scoring take for a three-page report, beside the time the PDF reader
 // needs to give the word boxes of the same report.
 
+#include "alias_keys.h"
 #include "extract_pipeline.h"
 #include "match_text.h"
 
@@ -188,7 +189,7 @@ MatchCatalog benchCatalog()
     auto addAlias = [&catalog](const QString &key, const QString &code) { catalog.aliases[key].append(code); };
     for (const Analyte &analyte : kAnalytes) {
         const QString code = s(analyte.code);
-        addAlias(matchKey(s(analyte.name)), code);
+        addAlias(spacedAliasKey(s(analyte.name)), code);
         addAlias(code, code);
         catalog.names.insert(code, s(analyte.name));
         catalog.canonicalUnits.insert(code, s(analyte.unit));
@@ -203,7 +204,7 @@ MatchCatalog benchCatalog()
     }
     for (const char *unit : {"g/dL", "mg/dL", "10^3/µL", "mill/µL", "%", "fL", "pg", "mm/hr", "mmol/L", "U/L",
                              "µIU/mL", "ng/dL", "pg/mL", "ng/mL"})
-        catalog.unitAliases.insert(unitKey(s(unit)), s(unit));
+        catalog.unitAliases.insert(unitAliasKey(s(unit)), s(unit));
     return catalog;
 }
 

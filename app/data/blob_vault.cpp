@@ -6,6 +6,7 @@
 #include "data/db_query.h"
 #include "data/private_temp_dir.h"
 #include "data/secure_keys.h"
+#include "data/sql_value.h"
 #include "state_error.h"
 
 #include <QCryptographicHash>
@@ -102,8 +103,8 @@ AttachmentRecord BlobVaultMixin::addAttachmentBytes(const QByteArray &plain, con
     db().execute(QStringLiteral("INSERT INTO attachment (id, owner_type, owner_id, sha256, mime, byte_size, "
                                 "page_count, file_name, created_at, updated_at, hlc, deleted) "
                                 "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, 0)"),
-                 { record.id, ownerType, ownerId, sha256, mime, record.byteSize,
-                   fileName ? QVariant(*fileName) : QVariant(), now, now, hlcFor(now) });
+                 { record.id, ownerType, ownerId, sha256, mime, record.byteSize, nullableValue(fileName), now,
+                   now, hlcFor(now) });
     return record;
 }
 
@@ -154,9 +155,7 @@ QString BlobVaultMixin::materializeAttachment(const AttachmentRecord &attachment
 
 void BlobVaultMixin::softDeleteAttachment(const QString &attachmentId)
 {
-    const qint64 now = nowMs();
-    db().execute(QStringLiteral("UPDATE attachment SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ?"),
-                 { now, hlcFor(now), attachmentId });
+    _softDeleteRow(QStringLiteral("attachment"), attachmentId);
 }
 
 void BlobVaultMixin::ingestPlainBlob(const QByteArray &plain, const QString &sha256Name)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models.h"
-#include "data/store_context.h"
+#include "data/store_row_writes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,7 +14,7 @@ namespace corvane {
 // The store's attachments: each content is kept once, encrypted under the
 // blob key, as blobs/<sha256>.enc (nonce ‖ tag ‖ ciphertext), and an
 // `attachment` row ties it to its owner. Nothing here notifies.
-class BlobVaultMixin : protected virtual StoreContext
+class BlobVaultMixin : protected virtual StoreRowWrites
 {
 public:
     AttachmentRecord addAttachment(const QString &ownerType, const QString &ownerId, const QString &path,

@@ -93,6 +93,29 @@ struct FollowUpRow
     bool isUntargeted() const { return !targetCode || targetCode->isEmpty(); }
 };
 
+// The columns provider_id to follow_up_date of a visit, in table order.
+QVariantList visitColumns(const VisitInput &visit, const std::optional<QString> &providerId)
+{
+    return { nullableValue(providerId),   visit.visitedAt.toMSecsSinceEpoch(),
+             nullableValue(visit.reason), nullableValue(visit.diagnosis),
+             nullableValue(visit.notes),  nullableValue(visit.followUpDate) };
+}
+
+// The visit as written, without its doctor's clinic.
+VisitRecord writtenVisit(const QString &id, const VisitInput &visit, const std::optional<QString> &providerId)
+{
+    return {
+        .id = id,
+        .visitedAt = visit.visitedAt,
+        .reason = visit.reason,
+        .diagnosis = visit.diagnosis,
+        .notes = visit.notes,
+        .followUpDate = visit.followUpDate,
+        .providerId = providerId,
+        .providerName = trimmedOrNone(visit.doctorName),
+    };
+}
+
 QList<FollowUpRow> readFollowUpRows(Database &db, const QString &sql, const QVariantList &args)
 {
     return readRecords<FollowUpRow>(db, QStringLiteral("reminder"), sql, args, &FollowUpRow::fromRow);
@@ -146,27 +169,23 @@ void CareStoreMixin::ensureCareTables()
                                 "updated_at INTEGER NOT NULL, "
                                 "hlc TEXT NOT NULL, "
                                 "deleted INTEGER NOT NULL DEFAULT 0)"));
-    _addColumnIfMissing(QStringLiteral("provider"), QStringLiteral("clinic"), QStringLiteral("TEXT"));
-    const QStringList reminderColumns = _tableColumns(QStringLiteral("reminder"));
-    for (const QString &column : { QStringLiteral("notes"), QStringLiteral("assignee_profile_id"),
-                                   QStringLiteral("observer_ids_json") }) {
-        if (!reminderColumns.contains(column))
-            db().execute(QStringLiteral("ALTER TABLE reminder ADD COLUMN %1 TEXT").arg(column));
-    }
+    _addColumnsIfMissing({
+        { QStringLiteral("provider"), QStringLiteral("clinic"), QStringLiteral("TEXT") },
+        { QStringLiteral("reminder"), QStringLiteral("notes"), QStringLiteral("TEXT") },
+        { QStringLiteral("reminder"), QStringLiteral("assignee_profile_id"), QStringLiteral("TEXT") },
+        { QStringLiteral("reminder"), QStringLiteral("observer_ids_json"), QStringLiteral("TEXT") },
+    });
 }
 
 // ---- Doctors
 
 std::optional<QString> CareStoreMixin::_newestProviderIdNamed(const QString &trimmedName)
 {
-    const QList<QString> ids = readRecords<QString>(
+    return readFirstRecord<QString>(
         db(), QStringLiteral("provider"),
         QStringLiteral("SELECT id FROM provider WHERE deleted = 0 AND lower(name) = lower(?) "
                        "ORDER BY updated_at DESC LIMIT 1"),
         { trimmedName }, [](const DbRow &row) { return row.text(QStringLiteral("id")); });
-    if (ids.isEmpty())
-        return std::nullopt;
-    return ids.first();
 }
 
 QString CareStoreMixin::upsertProvider(const QString &profileId, const ProviderInput &provider,
@@ -251,14 +270,11 @@ std::optional<QString> CareStoreMixin::clinicForDoctorName(const QString &doctor
     const QString name = trim(doctorName);
     if (name.isEmpty())
         return std::nullopt;
-    const QList<QString> clinics = readRecords<QString>(
+    return readFirstRecord<QString>(
         db(), QStringLiteral("provider"),
         QStringLiteral("SELECT id, clinic FROM provider WHERE deleted = 0 AND lower(name) = lower(?) "
                        "AND clinic IS NOT NULL AND trim(clinic) != '' ORDER BY updated_at DESC LIMIT 1"),
         { name }, [](const DbRow &row) { return row.text(QStringLiteral("clinic")); });
-    if (clinics.isEmpty())
-        return std::nullopt;
-    return clinics.first();
 }
 
 std::optional<QString> CareStoreMixin::_ensureProvider(const std::optional<QString> &doctorName,
@@ -289,19 +305,9 @@ VisitRecord CareStoreMixin::addVisit(const QString &profileId, const VisitInput 
         QStringLiteral("INSERT INTO visit (id, profile_id, provider_id, visited_at, reason, diagnosis, "
                        "notes, follow_up_date, created_at, updated_at, hlc, deleted) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-        { id, profileId, nullableValue(providerId), visit.visitedAt.toMSecsSinceEpoch(),
-          nullableValue(visit.reason), nullableValue(visit.diagnosis), nullableValue(visit.notes),
-          nullableValue(visit.followUpDate), now, now, hlcFor(now) });
-    return {
-        .id = id,
-        .visitedAt = visit.visitedAt,
-        .reason = visit.reason,
-        .diagnosis = visit.diagnosis,
-        .notes = visit.notes,
-        .followUpDate = visit.followUpDate,
-        .providerId = providerId,
-        .providerName = trimmedOrNone(visit.doctorName),
-    };
+        QVariantList { id, profileId } + visitColumns(visit, providerId)
+            + QVariantList { now, now, hlcFor(now) });
+    return writtenVisit(id, visit, providerId);
 }
 
 VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &profileId,
@@ -315,23 +321,13 @@ VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &p
             QStringLiteral("UPDATE visit SET provider_id = ?, visited_at = ?, reason = ?, diagnosis = ?, "
                            "notes = ?, follow_up_date = ?, updated_at = ?, hlc = ? "
                            "WHERE id = ? AND profile_id = ? AND deleted = 0"),
-            { nullableValue(providerId), visit.visitedAt.toMSecsSinceEpoch(), nullableValue(visit.reason),
-              nullableValue(visit.diagnosis), nullableValue(visit.notes), nullableValue(visit.followUpDate),
-              now, hlcFor(now), visitId, profileId });
+            visitColumns(visit, providerId) + QVariantList { now, hlcFor(now), visitId, profileId });
         if (changed == 0)
             throw StateError(QStringLiteral("Visit not found"));
-        const std::optional<QString> doctorName = trimmedOrNone(visit.doctorName);
-        return VisitRecord {
-            .id = visitId,
-            .visitedAt = visit.visitedAt,
-            .reason = visit.reason,
-            .diagnosis = visit.diagnosis,
-            .notes = visit.notes,
-            .followUpDate = visit.followUpDate,
-            .providerId = providerId,
-            .providerName = doctorName,
-            .providerClinic = doctorName ? clinicForDoctorName(*doctorName) : std::nullopt,
-        };
+        VisitRecord record = writtenVisit(visitId, visit, providerId);
+        if (record.providerName)
+            record.providerClinic = clinicForDoctorName(*record.providerName);
+        return record;
     });
 }
 
@@ -356,11 +352,9 @@ QList<ReminderRecord> CareStoreMixin::_readReminders(const QString &sql, const Q
 
 std::optional<ReminderRecord> CareStoreMixin::_readReminder(const QString &reminderId)
 {
-    const QList<ReminderRecord> rows
-        = _readReminders(QStringLiteral("SELECT * FROM reminder WHERE id = ? LIMIT 1"), { reminderId });
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    return readFirstRecord<ReminderRecord>(db(), QStringLiteral("reminder"),
+                                           QStringLiteral("SELECT * FROM reminder WHERE id = ? LIMIT 1"),
+                                           { reminderId }, &ReminderRecord::fromRow);
 }
 
 ReminderRecord CareStoreMixin::addReminder(const QString &profileId, const QString &kind,
@@ -406,11 +400,13 @@ ReminderRecord CareStoreMixin::updateReminder(const QString &reminderId, const Q
 
 std::optional<ReminderRecord> CareStoreMixin::completeReminder(const QString &reminderId)
 {
-    const QList<ReminderRecord> rows = _readReminders(
-        QStringLiteral("SELECT * FROM reminder WHERE id = ? AND deleted = 0 LIMIT 1"), { reminderId });
-    if (rows.isEmpty())
+    const std::optional<ReminderRecord> stored = readFirstRecord<ReminderRecord>(
+        db(), QStringLiteral("reminder"),
+        QStringLiteral("SELECT * FROM reminder WHERE id = ? AND deleted = 0 LIMIT 1"), { reminderId },
+        &ReminderRecord::fromRow);
+    if (!stored)
         return std::nullopt;
-    ReminderRecord reminder = rows.first();
+    ReminderRecord reminder = *stored;
     const QDateTime now = clock().now();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     if (!reminder.isRecurring()) {
@@ -482,11 +478,10 @@ QString CareStoreMixin::followUpTitle(const std::optional<QString> &reason)
 std::optional<ReminderRecord> CareStoreMixin::findVisitFollowUpReminder(const QString &profileId,
                                                                         const QString &visitId)
 {
-    const QList<ReminderRecord> rows = _readReminders(
-        QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"), { profileId, visitId });
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    return readFirstRecord<ReminderRecord>(db(), QStringLiteral("reminder"),
+                                           QStringLiteral("SELECT * ") + kFollowUpsOfVisit
+                                               + QStringLiteral(" LIMIT 1"),
+                                           { profileId, visitId }, &ReminderRecord::fromRow);
 }
 
 std::optional<ReminderRecord>
@@ -505,13 +500,11 @@ CareStoreMixin::syncVisitFollowUpReminder(const QString &profileId, const QStrin
     if (!due)
         return findVisitFollowUpReminder(profileId, visitId);
 
-    std::optional<FollowUpRow> kept;
-    const QList<FollowUpRow> targeted
-        = readFollowUpRows(db(), QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"),
-                           { profileId, visitId });
-    if (!targeted.isEmpty()) {
-        kept = targeted.first();
-    } else {
+    std::optional<FollowUpRow> kept = readFirstRecord<FollowUpRow>(
+        db(), QStringLiteral("reminder"),
+        QStringLiteral("SELECT * ") + kFollowUpsOfVisit + QStringLiteral(" LIMIT 1"), { profileId, visitId },
+        &FollowUpRow::fromRow);
+    if (!kept) {
         const QList<FollowUpRow> candidates = readFollowUpRows(
             db(),
             QStringLiteral("SELECT * FROM reminder WHERE profile_id = ? AND deleted = 0 AND active = 1 "

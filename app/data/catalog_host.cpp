@@ -3,6 +3,7 @@
 #include "data/atomic_file.h"
 #include "data/corvane_database.h"
 #include "data/database.h"
+#include "data/db_query.h"
 #include "json_writer.h"
 #include "number_text.h"
 #include "state_error.h"
@@ -58,20 +59,9 @@ QByteArray readFile(const QString &path)
 // A manifest value as text, the way the host's JSON shows it; none when absent or null.
 std::optional<QString> textForm(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return jsonNumberText(value.toDouble());
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
+    if (value.isNull() || value.isUndefined())
         return std::nullopt;
-    }
+    return jsonValueText(value);
 }
 
 // An optional text member; false when it is present and not text.
@@ -132,9 +122,11 @@ int CatalogHost::compareVersion(const QString &a, const QString &b)
         return i < parts.size() ? parseInt(trim(parts.at(i))).value_or(0) : 0;
     };
     for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
-        const qint64 difference = part(left, i) - part(right, i);
-        if (difference != 0)
-            return difference < 0 ? -1 : 1;
+        // Compared, not subtracted: the parts come from the host and may lie far apart.
+        const qint64 leftPart = part(left, i);
+        const qint64 rightPart = part(right, i);
+        if (leftPart != rightPart)
+            return leftPart < rightPart ? -1 : 1;
     }
     return 0;
 }
@@ -142,12 +134,12 @@ int CatalogHost::compareVersion(const QString &a, const QString &b)
 std::optional<QString> CatalogHost::versionFromDb(Database &db)
 {
     try {
-        const QList<DbRow> rows
-            = db.queryRows(QStringLiteral("SELECT value FROM catalog_meta WHERE key = ? LIMIT 1"),
-                           { QStringLiteral("version") });
-        if (rows.isEmpty() || rows.first().kind(QStringLiteral("value")) != DbRow::Kind::Text)
+        const std::optional<DbRow> row
+            = firstRow(db, QStringLiteral("SELECT value FROM catalog_meta WHERE key = ? LIMIT 1"),
+                       { QStringLiteral("version") });
+        if (!row || row->kind(QStringLiteral("value")) != DbRow::Kind::Text)
             return std::nullopt;
-        return rows.first().text(QStringLiteral("value"));
+        return row->text(QStringLiteral("value"));
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -156,8 +148,8 @@ std::optional<QString> CatalogHost::versionFromDb(Database &db)
 CatalogCounts CatalogHost::countsFromDb(Database &db)
 {
     const auto count = [&db](const QString &sql) {
-        const QList<DbRow> rows = db.queryRows(sql);
-        return rows.isEmpty() ? 0 : int(rows.first().optionalInteger(QStringLiteral("c")).value_or(0));
+        const std::optional<DbRow> row = firstRow(db, sql);
+        return row ? int(row->optionalInteger(QStringLiteral("c")).value_or(0)) : 0;
     };
     try {
         const int parameters = count(QStringLiteral("SELECT COUNT(*) AS c FROM parameter"));

@@ -1,7 +1,9 @@
 #include "data/catalog_queries.h"
 
+#include "catalog_text_columns.h"
+#include "data/catalog_cache.h"
 #include "data/database.h"
-#include "state_error.h"
+#include "data/db_query.h"
 #include "text_util.h"
 
 #include <QDebug>
@@ -17,30 +19,9 @@ namespace {
 const QString kLanguage = QStringLiteral("en");
 constexpr qsizetype kSearchLimit = 40;
 
-const QStringList kParameterInfoColumns = {
-    QStringLiteral("what_it_measures"),    QStringLiteral("why_its_tested"),
-    QStringLiteral("before_the_test"),     QStringLiteral("what_can_shift_it"),
-    QStringLiteral("above_range_general"), QStringLiteral("below_range_general"),
-    QStringLiteral("closing_line"),        QStringLiteral("often_tested_with"),
-    QStringLiteral("reminder_default"),    QStringLiteral("sources"),
-    QStringLiteral("review_status"),       QStringLiteral("version"),
-};
-
-const QStringList kSystemInfoColumns = {
-    QStringLiteral("name"),      QStringLiteral("what_it_does"), QStringLiteral("why_its_tested"),
-    QStringLiteral("key_tests"), QStringLiteral("good_to_know"), QStringLiteral("closing_line"),
-};
-
 std::optional<QString> nonEmpty(const std::optional<QString> &text)
 {
     return text && !text->isEmpty() ? text : std::nullopt;
-}
-
-// The first row of a query, or none.
-std::optional<DbRow> firstRow(Database &db, const QString &sql, const QVariantList &args)
-{
-    const QList<DbRow> rows = db.queryRows(sql, args);
-    return rows.isEmpty() ? std::nullopt : std::optional(rows.first());
 }
 
 // The named columns of a row, each trimmed, a blank one none.
@@ -86,34 +67,26 @@ ParamDef paramFromRow(const QString &code, const DbRow &row)
 
 // ---- Catalogue handle and what is kept of it
 
-Database &CatalogQueries::_requireCatalog()
+CatalogQueries::Cache &CatalogQueries::_cache()
 {
-    Database *catalog = catalogDb();
-    if (!catalog)
-        throw StateError(QStringLiteral("The test catalogue is not open. Try again in a moment."));
-    return *catalog;
-}
-
-void CatalogQueries::_clearCatalogCache()
-{
-    _cache = {};
+    return catalogCache().slot<Cache>();
 }
 
 const QList<DbRow> &CatalogQueries::_parameterRows()
 {
-    Database &catalog = _requireCatalog();
-    if (!_cache.parameterRows)
-        _cache.parameterRows = catalog.queryRows(QStringLiteral("SELECT * FROM parameter"));
-    return *_cache.parameterRows;
+    Database &catalog = requireCatalogDb();
+    if (!_cache().parameterRows)
+        _cache().parameterRows = catalog.queryRows(QStringLiteral("SELECT * FROM parameter"));
+    return *_cache().parameterRows;
 }
 
 const QList<DbRow> &CatalogQueries::_bodySystemRows()
 {
-    Database &catalog = _requireCatalog();
-    if (!_cache.bodySystemRows)
-        _cache.bodySystemRows
+    Database &catalog = requireCatalogDb();
+    if (!_cache().bodySystemRows)
+        _cache().bodySystemRows
             = catalog.queryRows(QStringLiteral("SELECT * FROM body_system ORDER BY name ASC"));
-    return *_cache.bodySystemRows;
+    return *_cache().bodySystemRows;
 }
 
 QHash<QString, QString> CatalogQueries::_catalogParameterNames()
@@ -133,9 +106,9 @@ QHash<QString, QString> CatalogQueries::_catalogParameterNames()
 
 const QList<PanelDef> &CatalogQueries::_panels()
 {
-    Database &catalog = _requireCatalog();
-    if (_cache.panels)
-        return *_cache.panels;
+    Database &catalog = requireCatalogDb();
+    if (_cache().panels)
+        return *_cache().panels;
 
     QList<PanelDef> panels;
     Statement links = catalog.prepare(
@@ -158,8 +131,8 @@ const QList<PanelDef> &CatalogQueries::_panels()
         if (!panel.params.isEmpty())
             panels.append(panel);
     }
-    _cache.panels = panels;
-    return *_cache.panels;
+    _cache().panels = panels;
+    return *_cache().panels;
 }
 
 QList<PanelDef> CatalogQueries::catalogPanels()
@@ -290,7 +263,7 @@ CatalogTexts CatalogQueries::parameterInfo(const QString &code)
     return textsOrNothing(
         catalogDb(),
         QStringLiteral("SELECT * FROM parameter_info WHERE parameter_code = ? AND lang = ? LIMIT 1"),
-        { trim(code), kLanguage }, kParameterInfoColumns);
+        { trim(code), kLanguage }, parameterInfoColumns());
 }
 
 // ---- Body systems
@@ -319,7 +292,7 @@ CatalogTexts CatalogQueries::systemInfo(const QString &code)
 {
     return textsOrNothing(
         catalogDb(), QStringLiteral("SELECT * FROM system_info WHERE system_code = ? AND lang = ? LIMIT 1"),
-        { code, kLanguage }, kSystemInfoColumns);
+        { code, kLanguage }, systemInfoColumns());
 }
 
 QStringList CatalogQueries::parameterNamesForSystem(const QString &code)
@@ -375,8 +348,8 @@ OrderedMap<QString, QStringList> CatalogQueries::_catalogParamsBySystem()
 {
     if (!catalogDb())
         return {};
-    if (_cache.paramsBySystem)
-        return *_cache.paramsBySystem;
+    if (_cache().paramsBySystem)
+        return *_cache().paramsBySystem;
 
     OrderedMap<QString, QStringList> bySystem;
     bool readAll = true;
@@ -404,7 +377,7 @@ OrderedMap<QString, QStringList> CatalogQueries::_catalogParamsBySystem()
             // A catalogue without the table maps no system.
         }
     }
-    _cache.paramsBySystem = bySystem;
+    _cache().paramsBySystem = bySystem;
     return bySystem;
 }
 

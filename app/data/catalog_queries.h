@@ -109,12 +109,8 @@ protected:
     QList<ObservationRecord> _familyParamHistory(const QString &profileId, const QString &code) const;
     // Code -> name of every parameter; empty while the catalogue is closed.
     QHash<QString, QString> _catalogParameterNames();
-    // Forgets everything read from the catalogue. Called whenever the
-    // catalogue handle is opened or closed.
-    void _clearCatalogCache();
 
 private:
-    Database &_requireCatalog();
     const QList<DbRow> &_parameterRows();
     const QList<DbRow> &_bodySystemRows();
     const QList<PanelDef> &_panels();
@@ -127,7 +123,7 @@ private:
         std::optional<QList<PanelDef>> panels;
         std::optional<OrderedMap<QString, QStringList>> paramsBySystem;
     };
-    Cache _cache;
+    Cache &_cache();
 };
 
 } // namespace corvane

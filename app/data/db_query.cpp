@@ -1,5 +1,6 @@
 #include "data/db_query.h"
 
+#include "dart_date.h"
 #include "data/database.h"
 
 #include <QDebug>
@@ -17,6 +18,8 @@ void forEachDbRow(Database &db, const QString &sql, const QVariantList &args,
     for (int i = 0; i < count; ++i)
         columns.append(statement.columnName(i));
 
+    // Rows are converted while they are read; stamps repeat within a run.
+    const EpochMsRunScope run;
     while (statement.step()) {
         QVariantList values;
         values.reserve(count);
@@ -24,6 +27,13 @@ void forEachDbRow(Database &db, const QString &sql, const QVariantList &args,
             values.append(statement.columnValue(i));
         fn(DbRow(columns, std::move(values)));
     }
+}
+
+std::optional<DbRow> firstRow(Database &db, const QString &sql, const QVariantList &args)
+{
+    Statement statement = db.prepare(sql);
+    statement.bindAll(args);
+    return statement.step() ? std::optional(statement.row()) : std::nullopt;
 }
 
 void logUnreadableRow(const QString &table, const DbRow &row, const RowError &error)

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -16,6 +17,9 @@ class Database;
 // record types use. Rows are read one at a time; the column names are shared.
 void forEachDbRow(Database &db, const QString &sql, const QVariantList &args,
                   const std::function<void(const DbRow &)> &fn);
+
+// The first row of a query, or none.
+std::optional<DbRow> firstRow(Database &db, const QString &sql, const QVariantList &args = {});
 
 // The debug line for a stored row that cannot be read, naming its table and id.
 void logUnreadableRow(const QString &table, const DbRow &row, const RowError &error);
@@ -38,6 +42,18 @@ QList<Record> readRecords(Database &db, const QString &table, const QString &sql
         }
     });
     return records;
+}
+
+// The record of the first row that can be read, or none; for queries that
+// ask for one row.
+template<typename Record, typename Read>
+std::optional<Record> readFirstRecord(Database &db, const QString &table, const QString &sql,
+                                      const QVariantList &args, Read read)
+{
+    const QList<Record> records = readRecords<Record>(db, table, sql, args, read, 1);
+    if (records.isEmpty())
+        return std::nullopt;
+    return records.first();
 }
 
 } // namespace corvane

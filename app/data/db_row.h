@@ -77,11 +77,4 @@ private:
     QVariantList _values; // parallel to _columns
 };
 
-// A value to bind or store: the value itself, or null when there is none.
-template<typename T>
-QVariant nullable(const std::optional<T> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
 } // namespace corvane

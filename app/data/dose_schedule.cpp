@@ -34,25 +34,6 @@ std::optional<QJsonArray> decodedList(const QVariant &value)
     }
 }
 
-// The text form of a decoded JSON value, as a time is read from it.
-QString textOf(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return jsonNumberText(value.toDouble());
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return QStringLiteral("null");
-    }
-}
-
 double amountOf(const QJsonValue &value)
 {
     std::optional<double> amount;
@@ -91,7 +72,7 @@ QList<MedTimeSlot> parseMedTimeSlots(const QVariant &value)
             QJsonValue time = object.value(QStringLiteral("hm"));
             if (time.isNull() || time.isUndefined())
                 time = object.value(QStringLiteral("time"));
-            const QString hm = time.isNull() || time.isUndefined() ? QString() : trim(textOf(time));
+            const QString hm = time.isNull() || time.isUndefined() ? QString() : trim(jsonValueText(time));
             if (hm.isEmpty())
                 continue;
             slots.append({ amountOf(object.value(QStringLiteral("amount"))), hm });

@@ -2,6 +2,7 @@
 
 #include "data/atomic_file.h"
 #include "data/catalog_assets.h"
+#include "number_text.h"
 #include "state_error.h"
 #include "text_util.h"
 
@@ -31,12 +32,6 @@ const QString &kSeparator = UpdateHost::kSeparator;
 bool isAbsent(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
-}
-
-qint64 integerPart(double value)
-{
-    constexpr double kLargest = 9.0e18;
-    return qint64(std::trunc(std::clamp(value, -kLargest, kLargest)));
 }
 
 // The entries of the library; none when one of them has a member of the wrong kind.

@@ -18,33 +18,35 @@ namespace {
 const QString kYesNo = QStringLiteral("yes_no");
 const QString kDayNote = QStringLiteral("day");
 
-struct AddedColumn
-{
-    const char16_t *table;
-    const char16_t *column;
-    const char16_t *declaration;
-};
-
 // Columns that came after the tables were first created, in the order they are added.
-constexpr AddedColumn kAddedColumns[] = {
-    { u"habit", u"kind", u"TEXT NOT NULL DEFAULT 'yes_no'" },
-    { u"habit", u"goal_value", u"REAL" },
-    { u"habit", u"unit_label", u"TEXT" },
-    { u"habit", u"days_mask", u"TEXT NOT NULL DEFAULT '1111111'" },
-    { u"habit", u"reminder_enabled", u"INTEGER NOT NULL DEFAULT 0" },
-    { u"habit", u"reminder_hm", u"TEXT" },
-    { u"habit", u"template_key", u"TEXT" },
-    { u"habit", u"ended_on", u"TEXT" },
-    { u"habit", u"chart_codes_json", u"TEXT NOT NULL DEFAULT '[]'" },
-    { u"habit_log", u"value", u"REAL" },
-    { u"habit_log", u"logged_by_profile_id", u"TEXT" },
-    { u"note", u"when_kind", u"TEXT NOT NULL DEFAULT 'none'" },
-    { u"note", u"start_ymd", u"TEXT" },
-    { u"note", u"end_ymd", u"TEXT" },
-    { u"note", u"tags_json", u"TEXT NOT NULL DEFAULT '[]'" },
-    { u"note", u"chart_codes_json", u"TEXT NOT NULL DEFAULT '[]'" },
-    { u"note", u"habit_id", u"TEXT" },
-};
+const QList<AddedColumn> &addedColumns()
+{
+    static const QList<AddedColumn> columns = {
+        { QStringLiteral("habit"), QStringLiteral("kind"), QStringLiteral("TEXT NOT NULL DEFAULT 'yes_no'") },
+        { QStringLiteral("habit"), QStringLiteral("goal_value"), QStringLiteral("REAL") },
+        { QStringLiteral("habit"), QStringLiteral("unit_label"), QStringLiteral("TEXT") },
+        { QStringLiteral("habit"), QStringLiteral("days_mask"),
+          QStringLiteral("TEXT NOT NULL DEFAULT '1111111'") },
+        { QStringLiteral("habit"), QStringLiteral("reminder_enabled"),
+          QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
+        { QStringLiteral("habit"), QStringLiteral("reminder_hm"), QStringLiteral("TEXT") },
+        { QStringLiteral("habit"), QStringLiteral("template_key"), QStringLiteral("TEXT") },
+        { QStringLiteral("habit"), QStringLiteral("ended_on"), QStringLiteral("TEXT") },
+        { QStringLiteral("habit"), QStringLiteral("chart_codes_json"),
+          QStringLiteral("TEXT NOT NULL DEFAULT '[]'") },
+        { QStringLiteral("habit_log"), QStringLiteral("value"), QStringLiteral("REAL") },
+        { QStringLiteral("habit_log"), QStringLiteral("logged_by_profile_id"), QStringLiteral("TEXT") },
+        { QStringLiteral("note"), QStringLiteral("when_kind"),
+          QStringLiteral("TEXT NOT NULL DEFAULT 'none'") },
+        { QStringLiteral("note"), QStringLiteral("start_ymd"), QStringLiteral("TEXT") },
+        { QStringLiteral("note"), QStringLiteral("end_ymd"), QStringLiteral("TEXT") },
+        { QStringLiteral("note"), QStringLiteral("tags_json"), QStringLiteral("TEXT NOT NULL DEFAULT '[]'") },
+        { QStringLiteral("note"), QStringLiteral("chart_codes_json"),
+          QStringLiteral("TEXT NOT NULL DEFAULT '[]'") },
+        { QStringLiteral("note"), QStringLiteral("habit_id"), QStringLiteral("TEXT") },
+    };
+    return columns;
+}
 
 // The stored done and value of a log entry.
 struct LogValues
@@ -105,7 +107,7 @@ qint64 updatedAtKey(const QVariant &value, TextTimes textTimes)
     case DbRow::Kind::Integer:
         return value.toLongLong();
     case DbRow::Kind::Real:
-        return qint64(std::trunc(value.toDouble()));
+        return integerPart(value.toDouble());
     case DbRow::Kind::Text:
         return textTimes == TextTimes::Parsed ? parseInt(value.toString()).value_or(0) : 0;
     default:
@@ -195,18 +197,7 @@ void HabitsNotesStoreMixin::ensureHabitsNotesTables()
                                 "updated_at INTEGER NOT NULL, "
                                 "hlc TEXT NOT NULL, "
                                 "deleted INTEGER NOT NULL DEFAULT 0)"));
-    for (const AddedColumn &added : kAddedColumns) {
-        _addColumnIfMissing(QString::fromUtf16(added.table), QString::fromUtf16(added.column),
-                            QString::fromUtf16(added.declaration));
-    }
-}
-
-std::optional<DbRow> HabitsNotesStoreMixin::_firstRow(const QString &sql, const QVariantList &args)
-{
-    const QList<DbRow> rows = db().queryRows(sql, args);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    _addColumnsIfMissing(addedColumns());
 }
 
 // ---- Habits
@@ -242,7 +233,8 @@ void HabitsNotesStoreMixin::updateHabit(const QString &habitId, const HabitInput
 
 std::optional<DbRow> HabitsNotesStoreMixin::getHabit(const QString &habitId)
 {
-    return _firstRow(QStringLiteral("SELECT * FROM habit WHERE id = ? AND deleted = 0 LIMIT 1"), { habitId });
+    return firstRow(db(), QStringLiteral("SELECT * FROM habit WHERE id = ? AND deleted = 0 LIMIT 1"),
+                    { habitId });
 }
 
 QList<DbRow> HabitsNotesStoreMixin::listHabits(const QString &profileId)
@@ -419,7 +411,8 @@ void HabitsNotesStoreMixin::updateNote(const QString &noteId, const NoteInput &n
 
 std::optional<DbRow> HabitsNotesStoreMixin::getNote(const QString &noteId)
 {
-    return _firstRow(QStringLiteral("SELECT * FROM note WHERE id = ? AND deleted = 0 LIMIT 1"), { noteId });
+    return firstRow(db(), QStringLiteral("SELECT * FROM note WHERE id = ? AND deleted = 0 LIMIT 1"),
+                    { noteId });
 }
 
 void HabitsNotesStoreMixin::softDeleteNote(const QString &noteId)
@@ -446,7 +439,8 @@ QList<DbRow> HabitsNotesStoreMixin::listNotesForHabit(const QString &habitId)
 
 std::optional<DbRow> HabitsNotesStoreMixin::habitDayNote(const QString &habitId, const QString &day)
 {
-    return _firstRow(
+    return firstRow(
+        db(),
         QStringLiteral("SELECT * FROM note WHERE habit_id = ? AND when_kind = ? AND start_ymd = ? "
                        "AND deleted = 0 ORDER BY updated_at DESC LIMIT 1"),
         { habitId, kDayNote, day });

@@ -122,7 +122,6 @@ protected:
     static DbRow _aggregateHabitLogs(const QList<DbRow> &entries);
 
 private:
-    std::optional<DbRow> _firstRow(const QString &sql, const QVariantList &args);
     QList<DbRow> _readableLogRows(const QString &sql, const QVariantList &args);
     QString _insertLogEntry(const QString &habitId, const QString &profileId,
                             const QString &loggedByProfileId, const QString &day, int done, double value,

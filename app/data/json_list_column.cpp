@@ -1,38 +1,12 @@
 #include "data/json_list_column.h"
 
 #include "json_writer.h"
-#include "number_text.h"
 #include "text_util.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace corvane {
-
-namespace {
-
-QString elementText(const QJsonValue &element)
-{
-    switch (element.type()) {
-    case QJsonValue::String:
-        return element.toString();
-    case QJsonValue::Double:
-        return jsonNumberText(element.toDouble());
-    case QJsonValue::Bool:
-        return element.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(element.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(element.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("null");
-}
-
-} // namespace
 
 QString jsonListText(const QStringList &items)
 {
@@ -49,7 +23,7 @@ QStringList jsonList(const QVariant &value)
         return {};
     QStringList items;
     for (const QJsonValue &element : document.array()) {
-        const QString text = trim(elementText(element));
+        const QString text = trim(jsonValueText(element));
         if (!text.isEmpty())
             items.append(text);
     }

@@ -1,7 +1,7 @@
 #include "lab_alias_keys.h"
 
+#include "alias_keys.h"
 #include "ecma_regex.h"
-#include "features/import/lab_parse_quality.h"
 #include "text_util.h"
 
 namespace corvane {
@@ -32,31 +32,23 @@ QString withoutTrailingParenthesis(const QString &label)
 
 } // namespace
 
-QString labNormKey(const QString &label)
-{
-    QString key = ocrLooseFold(label);
-    key.replace(QLatin1StringView("hemoglobin"), QLatin1StringView("haemoglobin"));
-    key.replace(QLatin1StringView("hematocrit"), QLatin1StringView("haematocrit"));
-    return key;
-}
-
 QStringList aliasKeysFromLabel(const QString &label)
 {
     static const QRegularExpression parenthesised = ecmaRegex(QStringLiteral(R"(\(([A-Za-z0-9\-]+)\))"));
     static const QRegularExpression pieceBreak = ecmaRegex(QStringLiteral(R"([/|,])"));
 
-    QStringList keys { labNormKey(label) };
+    QStringList keys { compactAliasKey(label) };
     auto it = parenthesised.globalMatch(label);
     while (it.hasNext())
-        keys.append(labNormKey(it.next().captured(1)));
+        keys.append(compactAliasKey(it.next().captured(1)));
     const QString head = trim(withoutTrailingParenthesis(label));
     if (!head.isEmpty() && head != label)
-        keys.append(labNormKey(head));
+        keys.append(compactAliasKey(head));
     const QStringList pieces = label.split(pieceBreak);
     for (const QString &piece : pieces) {
         const QString p = trim(piece);
         if (p.size() >= 2)
-            keys.append(labNormKey(p));
+            keys.append(compactAliasKey(p));
     }
     return keys;
 }

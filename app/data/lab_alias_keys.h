@@ -6,13 +6,10 @@
 // How test labels become keys of the catalogue's alias index.
 namespace corvane {
 
-// Lower case, letters and digits only, "hemoglobin"/"hematocrit" spelled the
-// British way. May be empty.
-QString labNormKey(const QString &label);
-
-// The keys a label may be known by, in order of preference: the whole label,
-// each parenthesised token, the label without a trailing parenthesis, and
-// each piece between "/", "|" and ",". Keys may repeat or be empty.
+// The keys a label may be known by, in the compactAliasKey form and in order
+// of preference: the whole label, each parenthesised token, the label without
+// a trailing parenthesis, and each piece between "/", "|" and ",". Keys may
+// repeat or be empty.
 QStringList aliasKeysFromLabel(const QString &label);
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 #include "data/corvane_database.h"
 #include "data/db_query.h"
 #include "data/legacy_user_db.h"
+#include "data/sql_value.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "platform/clock.h"
@@ -57,46 +58,38 @@ const QString kObservationSelect = QStringLiteral(
     "value_num, ref_low, ref_high, ref_bands_json, flag, source FROM observation "
     "WHERE deleted = 0 ORDER BY observed_at ASC, rowid ASC");
 
-QVariant orNull(const std::optional<QString> &value)
+// The columns value_reported to flag_source of one input line, in table
+// order: inserts and updates write them alike.
+QVariantList lineColumns(const ManualObservationInput &line)
 {
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant orNull(std::optional<double> value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-// The stored columns of one input line, computed once for inserts and updates.
-struct LineValues
-{
-    ParsedObservationValue parsed;
-    std::optional<double> low;
-    std::optional<double> high;
-    std::optional<QString> bandsJson;
-    QString refSource;
-    std::optional<ObservationFlag> flag;
-};
-
-LineValues lineValues(const ManualObservationInput &line)
-{
-    LineValues values;
-    values.parsed = parseReportedValue(line.valueReported);
-    values.low = line.refLow;
-    values.high = line.refHigh;
+    const ParsedObservationValue parsed = parseReportedValue(line.valueReported);
+    std::optional<double> low = line.refLow;
+    std::optional<double> high = line.refHigh;
     const bool hasBands = line.refBands && !line.refBands->isEmpty();
     if (hasBands) {
         const RefBandEnvelope envelope = envelopeFromBands(*line.refBands);
-        if (!values.low)
-            values.low = envelope.low;
-        if (!values.high)
-            values.high = envelope.high;
+        if (!low)
+            low = envelope.low;
+        if (!high)
+            high = envelope.high;
     }
-    values.flag = computeFlagWithBands(values.parsed.numeric, values.low, values.high, line.refBands);
-    values.bandsJson = encodeRefBandsJson(line.refBands);
-    values.refSource
-        = (values.low || values.high || hasBands) ? QStringLiteral("lab") : QStringLiteral("none");
-    return values;
+    const std::optional<ObservationFlag> flag
+        = computeFlagWithBands(parsed.numeric, low, high, line.refBands);
+    return {
+        line.valueReported,
+        nullableValue(line.unitReported),
+        nullableValue(parsed.comparator),
+        nullableValue(parsed.numeric),
+        nullableValue(parsed.text),
+        nullableValue(parsed.numeric), // value_canonical
+        nullableValue(line.unitReported), // unit_canonical
+        nullableValue(low),
+        nullableValue(high),
+        nullableValue(encodeRefBandsJson(line.refBands)),
+        (low || high || hasBands) ? QStringLiteral("lab") : QStringLiteral("none"),
+        flag ? QVariant(flagToDb(*flag)) : QVariant(),
+        flag ? QVariant(QStringLiteral("computed")) : QVariant(),
+    };
 }
 
 // text.toLower() == lowered, without a copy for ASCII text (every catalogue code).
@@ -112,16 +105,6 @@ bool lowersTo(const QString &text, const QString &lowered)
             return false;
     }
     return true;
-}
-
-QVariant flagColumn(const std::optional<ObservationFlag> &flag)
-{
-    return flag ? QVariant(flagToDb(*flag)) : QVariant();
-}
-
-QVariant flagSourceColumn(const std::optional<ObservationFlag> &flag)
-{
-    return flag ? QVariant(QStringLiteral("computed")) : QVariant();
 }
 
 } // namespace
@@ -267,12 +250,7 @@ void LocalStore::_migrateUserSchema(Database &db, int oldVersion)
 
 void LocalStore::_ensureProfileHeightColumn()
 {
-    const QList<DbRow> columns = db().queryRows(QStringLiteral("PRAGMA table_info(profile)"));
-    const bool hasHeight = std::any_of(columns.cbegin(), columns.cend(), [](const DbRow &column) {
-        return column.value(QStringLiteral("name")).toString() == QStringLiteral("height_cm");
-    });
-    if (!hasHeight)
-        db().execute(QStringLiteral("ALTER TABLE profile ADD COLUMN height_cm REAL"));
+    _addColumnIfMissing(QStringLiteral("profile"), QStringLiteral("height_cm"), QStringLiteral("REAL"));
 }
 
 void LocalStore::_openCatalogStep()
@@ -283,14 +261,14 @@ void LocalStore::_openCatalogStep()
 
 void LocalStore::_openCatalogHandle()
 {
-    _clearCatalogCache();
+    _catalogCache.clear();
     _catalogDb = openCorvaneDatabase(_catalogHost.cacheFile(), { .readOnly = true });
 }
 
 CatalogUpdateResult LocalStore::updateCatalogFromHost()
 {
     _catalogDb.close();
-    _clearCatalogCache();
+    _catalogCache.clear();
     CatalogUpdateResult result;
     try {
         result = _catalogHost.updateFromHost();
@@ -419,8 +397,8 @@ ProfileRecord LocalStore::updateProfile(const QString &profileId, const std::opt
     db().execute(
         QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
                        "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
-        { updated.name, updated.relation, orNull(updated.sex), orNull(updated.dob),
-          orNull(updated.bloodGroup), orNull(updated.heightCm), now, hlcFor(now), profileId });
+        { updated.name, updated.relation, nullableValue(updated.sex), nullableValue(updated.dob),
+          nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), now, hlcFor(now), profileId });
 
     _profiles[index] = updated;
     return updated;
@@ -506,33 +484,10 @@ void LocalStore::_insertObservation(Statement &insert, const ManualObservationIn
                                     qint64 now, const QString &source,
                                     const std::optional<QString> &externalId)
 {
-    const LineValues values = lineValues(line);
     insert.reset();
-    insert.bindAll({
-        newId(),
-        profileId,
-        reportId,
-        line.parameterCode,
-        observedAtMs,
-        line.valueReported,
-        orNull(line.unitReported),
-        orNull(values.parsed.comparator),
-        orNull(values.parsed.numeric),
-        orNull(values.parsed.text),
-        orNull(values.parsed.numeric),
-        orNull(line.unitReported),
-        orNull(values.low),
-        orNull(values.high),
-        orNull(values.bandsJson),
-        values.refSource,
-        flagColumn(values.flag),
-        flagSourceColumn(values.flag),
-        source,
-        orNull(externalId),
-        now,
-        now,
-        hlcFor(now),
-    });
+    insert.bindAll(QVariantList { newId(), profileId, reportId, line.parameterCode, observedAtMs }
+                   + lineColumns(line)
+                   + QVariantList { source, nullableValue(externalId), now, now, hlcFor(now) });
     insert.step();
 }
 
@@ -657,27 +612,9 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
                                    std::nullopt);
                 continue;
             }
-            const LineValues values = lineValues(line);
             update.reset();
-            update.bindAll({
-                collectedMs,
-                line.valueReported,
-                orNull(line.unitReported),
-                orNull(values.parsed.comparator),
-                orNull(values.parsed.numeric),
-                orNull(values.parsed.text),
-                orNull(values.parsed.numeric),
-                orNull(line.unitReported),
-                orNull(values.low),
-                orNull(values.high),
-                orNull(values.bandsJson),
-                values.refSource,
-                flagColumn(values.flag),
-                flagSourceColumn(values.flag),
-                now,
-                hlc,
-                *target,
-            });
+            update.bindAll(QVariantList { collectedMs } + lineColumns(line)
+                           + QVariantList { now, hlc, *target });
             update.step();
         }
     });

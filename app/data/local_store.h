@@ -3,10 +3,13 @@
 #include "data/blob_vault.h"
 #include "data/care_store.h"
 #include "data/catalog_assets.h"
+#include "data/catalog_cache.h"
 #include "data/catalog_host.h"
 #include "data/catalog_queries.h"
 #include "data/database.h"
 #include "data/habits_notes_store.h"
+#include "data/lab_box_entry.h"
+#include "data/lab_text_matcher.h"
 #include "data/medical_store.h"
 #include "data/models.h"
 #include "data/secure_keys.h"
@@ -62,6 +65,8 @@ class LocalStore
     , public CareStoreMixin
     , public HabitsNotesStoreMixin
     , public CatalogQueries
+    , public LabTextMatcher
+    , public LabBoxEntry
 {
     Q_OBJECT
 
@@ -135,6 +140,7 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    CatalogCache &catalogCache() override { return _catalogCache; }
     QString documentsDir() const override;
     SecureKeys &secureKeys() override;
     QString attachmentTempDir() const override;
@@ -154,6 +160,7 @@ private:
     SecureKeys _secureKeys;
     Database _db;
     Database _catalogDb;
+    CatalogCache _catalogCache;
     CatalogHost _catalogHost;
     QList<ProfileRecord> _profiles;
     QList<ReportRecord> _reports;

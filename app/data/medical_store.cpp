@@ -3,6 +3,8 @@
 #include "dart_date.h"
 #include "data/database.h"
 #include "data/db_query.h"
+#include "data/sql_value.h"
+#include "number_text.h"
 #include "platform/clock.h"
 #include "text_util.h"
 
@@ -50,13 +52,6 @@ const QList<TableSpec> &medicalTables()
     return tables;
 }
 
-struct AddedColumn
-{
-    QString table;
-    QString name;
-    QString definition;
-};
-
 const QList<AddedColumn> &addedColumns()
 {
     static const QList<AddedColumn> columns = {
@@ -100,14 +95,6 @@ const QString kProcedureTable = QStringLiteral("procedure_record");
 const QString kFamilyHistoryTable = QStringLiteral("family_history");
 const QString kEmergencyContactTable = QStringLiteral("emergency_contact");
 
-QSet<QString> columnNames(Database &db, const QString &table)
-{
-    QSet<QString> names;
-    for (const DbRow &column : db.queryRows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-        names.insert(column.value(QStringLiteral("name")).toString());
-    return names;
-}
-
 // The texts that are present and not empty (blanks count), joined by " · ";
 // the empty text when there are none.
 QString joinedSubtitle(const QList<std::optional<QString>> &texts)
@@ -132,18 +119,7 @@ void MedicalStoreMixin::ensureMedicalTables()
                                     "hlc TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)")
                          .arg(table.name, table.columns));
     }
-    QString table;
-    QSet<QString> existing;
-    for (const AddedColumn &column : addedColumns()) {
-        if (column.table != table) {
-            table = column.table;
-            existing = columnNames(db(), table);
-        }
-        if (!existing.contains(column.name)) {
-            db().execute(
-                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column.name, column.definition));
-        }
-    }
+    _addColumnsIfMissing(addedColumns());
 }
 
 // ---- Shared writes
@@ -178,13 +154,6 @@ void MedicalStoreMixin::_updateLiveRow(const QString &table, const QString &id, 
                  args);
 }
 
-void MedicalStoreMixin::_softDeleteRow(const QString &table, const QString &id)
-{
-    const qint64 now = nowMs();
-    db().execute(QStringLiteral("UPDATE %1 SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ?").arg(table),
-                 { now, hlcFor(now), id });
-}
-
 QDate MedicalStoreMixin::_today() const
 {
     return clock().now().date();
@@ -196,7 +165,7 @@ std::optional<qint64> MedicalStoreMixin::_wholeNumber(const DbRow &row, const QS
     case DbRow::Kind::Integer:
         return row.integer(column);
     case DbRow::Kind::Real:
-        return qint64(row.real(column));
+        return integerPart(row.real(column));
     default:
         return std::nullopt;
     }
@@ -228,8 +197,8 @@ void MedicalStoreMixin::addAllergy(const QString &profileId, const QString &subs
     _insertRow(kAllergyTable,
                { { QStringLiteral("profile_id"), profileId },
                  { QStringLiteral("substance"), substance },
-                 { QStringLiteral("reaction"), nullable(reaction) },
-                 { QStringLiteral("severity"), nullable(severity) } },
+                 { QStringLiteral("reaction"), nullableValue(reaction) },
+                 { QStringLiteral("severity"), nullableValue(severity) } },
                nowMs());
 }
 
@@ -239,7 +208,7 @@ void MedicalStoreMixin::addImmunization(const QString &profileId, const QString 
     _insertRow(kImmunizationTable,
                { { QStringLiteral("profile_id"), profileId },
                  { QStringLiteral("vaccine"), vaccine },
-                 { QStringLiteral("given_on"), nullable(givenOn) },
+                 { QStringLiteral("given_on"), nullableValue(givenOn) },
                  { QStringLiteral("next_due_on"), QVariant() } },
                nowMs());
 }
@@ -250,7 +219,7 @@ QString MedicalStoreMixin::addProcedure(const QString &profileId, const QString 
     return _insertRow(kProcedureTable,
                       { { QStringLiteral("profile_id"), profileId },
                         { QStringLiteral("name"), name },
-                        { QStringLiteral("performed_on"), nullable(performedOn) },
+                        { QStringLiteral("performed_on"), nullableValue(performedOn) },
                         { QStringLiteral("notes"), QVariant() } },
                       nowMs());
 }
@@ -272,8 +241,8 @@ void MedicalStoreMixin::addEmergencyContact(const QString &profileId, const QStr
     _insertRow(kEmergencyContactTable,
                { { QStringLiteral("profile_id"), profileId },
                  { QStringLiteral("name"), name },
-                 { QStringLiteral("relation"), nullable(relation) },
-                 { QStringLiteral("phone"), nullable(phone) } },
+                 { QStringLiteral("relation"), nullableValue(relation) },
+                 { QStringLiteral("phone"), nullableValue(phone) } },
                nowMs());
 }
 
@@ -288,16 +257,16 @@ void MedicalStoreMixin::updateAllergy(const QString &id, const QString &substanc
 {
     _updateLiveRow(kAllergyTable, id,
                    { { QStringLiteral("substance"), trim(substance) },
-                     { QStringLiteral("reaction"), nullable(reaction) },
-                     { QStringLiteral("severity"), nullable(severity) } });
+                     { QStringLiteral("reaction"), nullableValue(reaction) },
+                     { QStringLiteral("severity"), nullableValue(severity) } });
 }
 
 void MedicalStoreMixin::updateImmunization(const QString &id, const QString &vaccine,
                                            const std::optional<QString> &givenOn)
 {
-    _updateLiveRow(
-        kImmunizationTable, id,
-        { { QStringLiteral("vaccine"), trim(vaccine) }, { QStringLiteral("given_on"), nullable(givenOn) } });
+    _updateLiveRow(kImmunizationTable, id,
+                   { { QStringLiteral("vaccine"), trim(vaccine) },
+                     { QStringLiteral("given_on"), nullableValue(givenOn) } });
 }
 
 void MedicalStoreMixin::updateProcedure(const QString &id, const QString &name,
@@ -305,7 +274,7 @@ void MedicalStoreMixin::updateProcedure(const QString &id, const QString &name,
 {
     _updateLiveRow(kProcedureTable, id,
                    { { QStringLiteral("name"), trim(name) },
-                     { QStringLiteral("performed_on"), nullable(performedOn) } });
+                     { QStringLiteral("performed_on"), nullableValue(performedOn) } });
 }
 
 void MedicalStoreMixin::updateFamilyHistory(const QString &id, const QString &conditionName,
@@ -322,8 +291,8 @@ void MedicalStoreMixin::updateEmergencyContact(const QString &id, const QString 
 {
     _updateLiveRow(kEmergencyContactTable, id,
                    { { QStringLiteral("name"), trim(name) },
-                     { QStringLiteral("relation"), nullable(relation) },
-                     { QStringLiteral("phone"), nullable(phone) } });
+                     { QStringLiteral("relation"), nullableValue(relation) },
+                     { QStringLiteral("phone"), nullableValue(phone) } });
 }
 
 QList<MedicalItem> MedicalStoreMixin::_listHistory(const QString &table, const QString &titleColumn,

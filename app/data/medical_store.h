@@ -4,7 +4,7 @@
 #include "data/db_row.h"
 #include "data/dose_schedule.h"
 #include "data/medical_models.h"
-#include "data/store_context.h"
+#include "data/store_row_writes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,7 +47,7 @@ struct MedicationScheduleOptions
 // read from it. Works on the database directly, keeps nothing in memory and
 // never notifies; database failures pass out as DatabaseError. A stored row
 // that cannot be read is left out of a list with a debug line.
-class MedicalStoreMixin : protected virtual StoreContext
+class MedicalStoreMixin : protected virtual StoreRowWrites
 {
 public:
     // Creates the medical tables and adds the columns an older file lacks.
@@ -144,10 +144,6 @@ public:
     // Doses marked taken in the last 30×24 hours, per medicine (by marking time).
     QHash<QString, int> takenCountsLastDays(const QString &profileId);
     DoseOutcomeCounts countDoseOutcomesLastDays(const QString &profileId);
-
-protected:
-    // Marks a row deleted and stamps it, whether or not it was deleted already.
-    void _softDeleteRow(const QString &table, const QString &id);
 
 private:
     // A live schedule joined to its live medicine.

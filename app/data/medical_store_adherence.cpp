@@ -107,7 +107,9 @@ DoseDayStates MedicalStoreMixin::medicationMonthDayStates(const QString &medicat
             return Medicine { _dayOfStamp(row, QStringLiteral("created_at")),
                               medicationEndDay(row.optionalText(QStringLiteral("end_date"))) };
         });
-    if (medicine.isEmpty())
+    // An invalid day has no month to walk (and invalid dates compare equal,
+    // so a walk from one would never end).
+    if (medicine.isEmpty() || !dayInMonth.isValid())
         return {};
 
     MedicationCourse course { .createdOn = medicine.first().createdOn, .endDay = medicine.first().endDay };

@@ -3,6 +3,7 @@
 #include "dart_date.h"
 #include "data/database.h"
 #include "data/db_query.h"
+#include "data/sql_value.h"
 
 #include <algorithm>
 
@@ -66,9 +67,9 @@ void MedicalStoreMixin::addMedicationSchedule(const QString &medicationId, const
                  { QStringLiteral("rrule"), QStringLiteral("FREQ=DAILY") },
                  { QStringLiteral("times_json"), medTimesJson(times, options.slots) },
                  { QStringLiteral("dose_amount"), QVariant() },
-                 { QStringLiteral("dose_unit"), nullable(options.doseUnit) },
+                 { QStringLiteral("dose_unit"), nullableValue(options.doseUnit) },
                  { QStringLiteral("days_mask"), options.daysMask },
-                 { QStringLiteral("interval_days"), nullable(options.intervalDays) } },
+                 { QStringLiteral("interval_days"), nullableValue(options.intervalDays) } },
                nowMs());
 }
 
@@ -97,11 +98,11 @@ QList<MedicalItem> MedicalStoreMixin::listMedicationSchedules(const QString &med
 
 std::optional<DbRow> MedicalStoreMixin::primaryMedicationSchedule(const QString &medicationId)
 {
-    const QList<DbRow> rows = db().queryRows(QStringLiteral("SELECT * FROM medication_schedule "
-                                                            "WHERE medication_id = ? AND deleted = 0 "
-                                                            "ORDER BY created_at DESC, rowid DESC LIMIT 1"),
-                                             { medicationId });
-    return rows.isEmpty() ? std::nullopt : std::optional(rows.first());
+    return firstRow(
+        db(),
+        QStringLiteral("SELECT * FROM medication_schedule WHERE medication_id = ? AND deleted = 0 "
+                       "ORDER BY created_at DESC, rowid DESC LIMIT 1"),
+        { medicationId });
 }
 
 QList<MedicationScheduleInfo> MedicalStoreMixin::listAllMedicationSchedules()
@@ -210,7 +211,7 @@ void MedicalStoreMixin::_logMedicationStatus(const std::optional<QString> &actin
                      { QStringLiteral("scheduled_for"), slot },
                      { QStringLiteral("status"), status },
                      { QStringLiteral("acted_at"), now },
-                     { QStringLiteral("acted_by_profile_id"), nullable(actingProfileId) } },
+                     { QStringLiteral("acted_by_profile_id"), nullableValue(actingProfileId) } },
                    now);
     });
 }

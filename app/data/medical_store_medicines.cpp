@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/db_query.h"
+#include "data/sql_value.h"
 #include "text_util.h"
 
 #include <algorithm>
@@ -18,12 +19,12 @@ DbRow editorColumns(const MedicationInput &medication)
     return {
         { QStringLiteral("name"), medication.name },
         { QStringLiteral("kind"), medicationKindOrOther(medication.kind) },
-        { QStringLiteral("strength"), nullable(medication.strength) },
-        { QStringLiteral("instructions"), nullable(medication.instructions) },
-        { QStringLiteral("end_date"), nullable(medication.endDate) },
-        { QStringLiteral("pill_count"), nullable(medication.pillCount) },
-        { QStringLiteral("restock_on"), nullable(medication.restockOn) },
-        { QStringLiteral("dosage_form"), nullable(medication.dosageForm) },
+        { QStringLiteral("strength"), nullableValue(medication.strength) },
+        { QStringLiteral("instructions"), nullableValue(medication.instructions) },
+        { QStringLiteral("end_date"), nullableValue(medication.endDate) },
+        { QStringLiteral("pill_count"), nullableValue(medication.pillCount) },
+        { QStringLiteral("restock_on"), nullableValue(medication.restockOn) },
+        { QStringLiteral("dosage_form"), nullableValue(medication.dosageForm) },
     };
 }
 
@@ -36,7 +37,7 @@ QString MedicalStoreMixin::addMedication(const QString &profileId, const Medicat
     const DbRow edited = editorColumns(medication);
     for (qsizetype i = 0; i < edited.size(); ++i)
         columns.insert(edited.columns().at(i), edited.values().at(i));
-    columns.insert(QStringLiteral("visit_id"), nullable(visitId));
+    columns.insert(QStringLiteral("visit_id"), nullableValue(visitId));
     columns.insert(QStringLiteral("start_date"), QVariant());
     columns.insert(QStringLiteral("prescribed_as"), QVariant());
     return _insertRow(kMedicationTable, columns, nowMs());
@@ -46,7 +47,7 @@ void MedicalStoreMixin::updateMedication(const QString &id, const MedicationInpu
                                          const std::optional<QString> &prescribedAs)
 {
     DbRow columns = editorColumns(medication);
-    columns.insert(QStringLiteral("prescribed_as"), nullable(prescribedAs));
+    columns.insert(QStringLiteral("prescribed_as"), nullableValue(prescribedAs));
     _updateLiveRow(kMedicationTable, id, columns);
 }
 
@@ -68,12 +69,13 @@ void MedicalStoreMixin::softDeleteMedication(const QString &id)
 void MedicalStoreMixin::setMedicationAlternative(const QString &id, const QString &currentName,
                                                  const QString &newName)
 {
-    const QList<DbRow> rows = db().queryRows(
-        QStringLiteral("SELECT prescribed_as FROM medication WHERE id = ? AND deleted = 0 LIMIT 1"), { id });
-    if (rows.isEmpty())
+    const std::optional<DbRow> row = firstRow(
+        db(), QStringLiteral("SELECT prescribed_as FROM medication WHERE id = ? AND deleted = 0 LIMIT 1"),
+        { id });
+    if (!row)
         return;
     // The first prescribed name is never overwritten.
-    const QVariant stored = rows.first().value(QStringLiteral("prescribed_as"));
+    const QVariant stored = row->value(QStringLiteral("prescribed_as"));
     const bool hasPrescribed = stored.typeId() == QMetaType::QString && !trim(stored.toString()).isEmpty();
     _updateLiveRow(kMedicationTable, id,
                    { { QStringLiteral("name"), trim(newName) },
@@ -82,7 +84,7 @@ void MedicalStoreMixin::setMedicationAlternative(const QString &id, const QStrin
 
 void MedicalStoreMixin::setMedicationVisitId(const QString &id, const std::optional<QString> &visitId)
 {
-    _updateLiveRow(kMedicationTable, id, { { QStringLiteral("visit_id"), nullable(visitId) } });
+    _updateLiveRow(kMedicationTable, id, { { QStringLiteral("visit_id"), nullableValue(visitId) } });
 }
 
 QList<MedicalItem> MedicalStoreMixin::_readMedications(const QString &sql, const QVariantList &args)

@@ -1,6 +1,7 @@
 #include "models.h"
 
 #include "dart_date.h"
+#include "data/sql_value.h"
 
 #include <array>
 
@@ -16,16 +17,6 @@ const std::array<QString, 6> &flagTexts()
         QStringLiteral("abnormal"), QStringLiteral("critical_low"), QStringLiteral("critical_high"),
     };
     return texts;
-}
-
-QVariant orNull(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant orNull(std::optional<double> value)
-{
-    return value ? QVariant(*value) : QVariant();
 }
 
 template<typename T>
@@ -59,10 +50,10 @@ DbRow ProfileRecord::toRow(const QString &hlc, qint64 nowMs) const
         { QStringLiteral("id"), id },
         { QStringLiteral("name"), name },
         { QStringLiteral("relation"), relation },
-        { QStringLiteral("sex"), orNull(sex) },
-        { QStringLiteral("dob"), orNull(dob) },
-        { QStringLiteral("blood_group"), orNull(bloodGroup) },
-        { QStringLiteral("height_cm"), orNull(heightCm) },
+        { QStringLiteral("sex"), nullableValue(sex) },
+        { QStringLiteral("dob"), nullableValue(dob) },
+        { QStringLiteral("blood_group"), nullableValue(bloodGroup) },
+        { QStringLiteral("height_cm"), nullableValue(heightCm) },
         { QStringLiteral("color"), QVariant() },
         { QStringLiteral("is_primary"), qint64(0) },
         { QStringLiteral("notes"), QVariant() },

@@ -1,10 +1,19 @@
 #include "data/store_context.h"
 
 #include "platform/clock.h"
+#include "state_error.h"
 
 #include <QUuid>
 
 namespace corvane {
+
+Database &StoreContext::requireCatalogDb()
+{
+    Database *catalog = catalogDb();
+    if (!catalog)
+        throw StateError(QStringLiteral("The test catalogue is not open. Try again in a moment."));
+    return *catalog;
+}
 
 QString StoreContext::newId() const
 {

@@ -4,6 +4,7 @@
 
 namespace corvane {
 
+class CatalogCache;
 class Clock;
 class Database;
 class SecureKeys;
@@ -23,10 +24,15 @@ protected:
     virtual Database &db() = 0;
     // The read-only catalogue; null while it is closed.
     virtual Database *catalogDb() = 0;
+    // What has been read from the open catalogue; emptied whenever the
+    // catalogue is opened or closed.
+    virtual CatalogCache &catalogCache() = 0;
     virtual const Clock &clock() const = 0;
     virtual QString documentsDir() const = 0;
     virtual SecureKeys &secureKeys() = 0;
 
+    // The open catalogue; throws StateError while it is closed.
+    Database &requireCatalogDb();
     // A new row id: a random version-4 UUID without braces.
     QString newId() const;
     // The current time in milliseconds since the epoch.

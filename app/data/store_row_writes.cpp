@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 
+#include <QHash>
+
 namespace corvane {
 
 void StoreRowWrites::_softDeleteRow(const QString &table, const QString &id)
@@ -14,8 +16,22 @@ void StoreRowWrites::_softDeleteRow(const QString &table, const QString &id)
 void StoreRowWrites::_addColumnIfMissing(const QString &table, const QString &column,
                                          const QString &declaration)
 {
-    if (!_tableColumns(table).contains(column))
-        db().execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration));
+    _addColumnsIfMissing({ { table, column, declaration } });
+}
+
+void StoreRowWrites::_addColumnsIfMissing(const QList<AddedColumn> &columns)
+{
+    QHash<QString, QStringList> existing;
+    for (const AddedColumn &added : columns) {
+        auto names = existing.find(added.table);
+        if (names == existing.end())
+            names = existing.insert(added.table, _tableColumns(added.table));
+        if (names->contains(added.column))
+            continue;
+        db().execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                         .arg(added.table, added.column, added.declaration));
+        names->append(added.column);
+    }
 }
 
 QStringList StoreRowWrites::_tableColumns(const QString &table)

@@ -39,6 +39,8 @@ enum class Glyph : char16_t {
     Notifications = 0xe7f4,
     NotificationsNone = 0xe7f5,
     OpenInNew = 0xe89e,
+    RadioButtonChecked = 0xe837,
+    RadioButtonUnchecked = 0xe836,
     Search = 0xe8b6,
     Settings = 0xe8b8,
     Share = 0xe80d,

@@ -1,5 +1,7 @@
 #include "alias_keys.h"
 
+#include "text_util.h"
+
 namespace corvane {
 
 namespace {
@@ -59,7 +61,7 @@ QString unitAliasKey(const QString &text)
     QString key;
     key.reserve(lowered.size());
     for (QChar c : lowered) {
-        if (c.isSpace())
+        if (isEcmaSpace(c))
             continue;
         key += isMicro(c) ? QLatin1Char('u') : c;
     }

@@ -140,17 +140,43 @@ qint64 toEpochMs(const QDateTime &when)
     return when.toMSecsSinceEpoch();
 }
 
+namespace {
+
+struct EpochMsMemo
+{
+    int scopes = 0;
+    bool valid = false;
+    qint64 ms = 0;
+    QDateTime local;
+};
+
+thread_local EpochMsMemo epochMsMemo;
+
+} // namespace
+
+EpochMsRunScope::EpochMsRunScope()
+{
+    if (epochMsMemo.scopes++ == 0)
+        epochMsMemo.valid = false;
+}
+
+EpochMsRunScope::~EpochMsRunScope()
+{
+    if (--epochMsMemo.scopes == 0)
+        epochMsMemo.valid = false;
+}
+
 QDateTime fromEpochMs(qint64 ms)
 {
-    // Each conversion to local time asks the system for its zone again,
-    // and stored rows come in runs of one time (the readings of one report).
-    thread_local qint64 lastMs = 0;
-    thread_local QDateTime last;
-    if (!last.isValid() || ms != lastMs) {
-        last = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
-        lastMs = ms;
+    EpochMsMemo &memo = epochMsMemo;
+    if (memo.scopes == 0)
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    if (!memo.valid || memo.ms != ms) {
+        memo.local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        memo.ms = ms;
+        memo.valid = true;
     }
-    return last;
+    return memo.local;
 }
 
 } // namespace corvane

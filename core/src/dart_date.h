@@ -38,8 +38,22 @@ std::optional<QDate> parseDayKey(const QString &text);
 // lenientLocalDateTime. Anything else is none.
 std::optional<QDateTime> parseIso8601(const QString &text);
 
-// Epoch milliseconds for an instant, and back (local time).
+// Epoch milliseconds for an instant, and back (local time, in the zone in
+// force at the call).
 qint64 toEpochMs(const QDateTime &when);
 QDateTime fromEpochMs(qint64 ms);
+
+// While one lives, fromEpochMs on this thread reuses its last result when
+// asked for the same instant again. Stored rows come in runs of one time
+// (the readings of one report), and each conversion asks the system for its
+// zone; a run of rows is read long before a zone change could matter, but a
+// result kept beyond it would be stale. Scopes nest.
+class EpochMsRunScope
+{
+public:
+    EpochMsRunScope();
+    ~EpochMsRunScope();
+    Q_DISABLE_COPY_MOVE(EpochMsRunScope)
+};
 
 } // namespace corvane

@@ -1,7 +1,7 @@
 #include "evidence.h"
 
+#include "alias_keys.h"
 #include "ecma_regex.h"
-#include "match_text.h"
 #include "string_similarity.h"
 #include "text_util.h"
 
@@ -142,7 +142,7 @@ private:
 
         QStringList keys{row.cleanName};
         if (const QRegularExpressionMatch match = trailingParenthesis.match(row.rawName); match.hasMatch()) {
-            for (const QString &key : {matchKey(match.captured(1)), matchKey(match.captured(2))}) {
+            for (const QString &key : {spacedAliasKey(match.captured(1)), spacedAliasKey(match.captured(2))}) {
                 if (!keys.contains(key))
                     keys.append(key);
             }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+class QJsonValue;
+
 namespace corvane {
 
 // A JSON value that keeps the insertion order of object keys and writes
@@ -53,5 +55,10 @@ private:
 // quote, backslash, control characters and unpaired surrogates; all other
 // characters stay literal.
 QString jsonQuote(const QString &text);
+
+// The text a decoded JSON value stands for where text is expected: a string
+// as it is, a number as jsonNumberText, "true" or "false", an array or
+// object as compact JSON, and "null" for null or a missing value.
+QString jsonValueText(const QJsonValue &value);
 
 } // namespace corvane

@@ -15,7 +15,7 @@ struct PhysicalLimit
     QString unit;
 };
 
-// Unit text in the unitKey form -> catalogue unit code.
+// Unit text in the unitAliasKey form -> catalogue unit code.
 using UnitAliasMap = OrderedMap<QString, QString>;
 
 // The catalogue as matching one report needs it. Every map keeps the order
@@ -23,7 +23,7 @@ using UnitAliasMap = OrderedMap<QString, QString>;
 // first few finds, so that order decides what it finds.
 struct MatchCatalog
 {
-    OrderedMap<QString, QStringList> aliases;          // alias key (matchKey form) -> codes
+    OrderedMap<QString, QStringList> aliases;          // alias key (spacedAliasKey form) -> codes
     OrderedMap<QString, QString> names;                // code -> catalogue name
     OrderedMap<QString, QString> canonicalUnits;       // code -> canonical unit, "" when none
     OrderedMap<QString, PhysicalLimit> physicalLimits; // code -> possible values

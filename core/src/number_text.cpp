@@ -174,4 +174,12 @@ QString jsonNumberText(double value)
     return wholeOrShortestText(value);
 }
 
+qint64 integerPart(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double kLargest = 9.0e18;
+    return qint64(std::trunc(std::clamp(value, -kLargest, kLargest)));
+}
+
 } // namespace corvane

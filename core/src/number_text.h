@@ -23,6 +23,11 @@ QString wholeOrShortestText(double value);
 // "Infinity" and "NaN". Anything else (empty, "1,5", "0x10", "5 mg") is none.
 std::optional<double> parseDouble(const QString &text);
 
+// The integer part of a double, saturated to the 64-bit range (NaN gives 0):
+// a plain cast of a huge or infinite value is undefined behaviour, and such
+// values can arrive in rows written by other devices.
+qint64 integerPart(double value);
+
 // Parses an integer (optional sign, decimal digits, surrounding white space).
 std::optional<qint64> parseInt(const QString &text);
 

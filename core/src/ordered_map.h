@@ -37,11 +37,18 @@ public:
     // The value of a key, inserted default-constructed at the end when absent.
     Value &operator[](const Key &key)
     {
-        const auto it = _index.constFind(key);
-        if (it != _index.cend())
-            return _entries[size_t(*it)].second;
-        _index.insert(key, qsizetype(_entries.size()));
-        _entries.emplace_back(key, Value());
+        // One hash lookup: a new key's slot is the only way the index grows.
+        const qsizetype known = _index.size();
+        qsizetype &slot = _index[key];
+        if (_index.size() == known)
+            return _entries[size_t(slot)].second;
+        slot = qsizetype(_entries.size());
+        try {
+            _entries.emplace_back(key, Value());
+        } catch (...) {
+            _index.remove(key);
+            throw;
+        }
         return _entries.back().second;
     }
 

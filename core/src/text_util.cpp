@@ -7,6 +7,11 @@ bool isTrimSpace(QChar c)
     return c.isSpace() || c.unicode() == 0xFEFF;
 }
 
+bool isEcmaSpace(QChar c)
+{
+    return c.unicode() != 0x0085 && isTrimSpace(c);
+}
+
 QString trim(const QString &text)
 {
     qsizetype begin = 0;

@@ -7,6 +7,9 @@ namespace corvane {
 // Unicode white space and U+FEFF, the set a trim removes.
 bool isTrimSpace(QChar c);
 
+// ECMA-262's \s (what a pattern's \s matches): the trim set without U+0085.
+bool isEcmaSpace(QChar c);
+
 // Strips Unicode white space and the byte-order mark from both ends;
 // QString::trimmed() keeps U+FEFF.
 QString trim(const QString &text);

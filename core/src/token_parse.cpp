@@ -1,5 +1,6 @@
 #include "token_parse.h"
 
+#include "alias_keys.h"
 #include "ecma_regex.h"
 #include "match_text.h"
 #include "number_text.h"
@@ -100,7 +101,7 @@ bool isUnit(const QString &text, const UnitAliasMap &unitAliases)
     const QString trimmed = trim(text);
     if (trimmed.isEmpty() || trimmed.size() > kMaxUnitLength)
         return false;
-    if (unitAliases.contains(unitKey(trimmed)))
+    if (unitAliases.contains(unitAliasKey(trimmed)))
         return true;
     return ecmaTest(knownUnitInlineRe(), trimmed) && !splitQuantityAndUnit(trimmed);
 }
@@ -150,7 +151,7 @@ std::optional<double> capturedNumber(const QRegularExpressionMatch &match, const
     return std::nullopt;
 }
 
-// The name for matching: no numbering, method or specimen words, matchKey form.
+// The name for matching: no numbering, method or specimen words, spacedAliasKey form.
 QString cleanName(const QString &name)
 {
     static const QRegularExpression leadingBullets = ecmaRegex(QStringLiteral(R"(^[\u2022\-\*\d.)\s]+)"));
@@ -173,7 +174,7 @@ QString cleanName(const QString &name)
         text = replaceAllMatches(text, specimenWordsRe(), QStringLiteral(" "));
     if (ecmaTest(methodWordsRe(), text))
         text = replaceAllMatches(text, methodWordsRe(), QStringLiteral(" "));
-    return matchKey(text);
+    return spacedAliasKey(text);
 }
 
 struct RowPieces
@@ -336,7 +337,7 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
     }
     if (pieces->unit) {
         parsed.unitRaw = pieces->unit;
-        parsed.unitCode = unitAliases.value(unitKey(*pieces->unit), *pieces->unit);
+        parsed.unitCode = unitAliases.value(unitAliasKey(*pieces->unit), *pieces->unit);
     }
 
     parsed.rawName = trim(pieces->name);

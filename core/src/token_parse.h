@@ -14,7 +14,7 @@ namespace corvane {
 struct ParsedExtractionRow
 {
     QString rawName;                  // as printed, trimmed
-    QString cleanName;                // matchKey form without method and specimen words
+    QString cleanName;                // spacedAliasKey form without method and specimen words
     QString valueText;                // as printed, with its comparator ("<5", "1,234")
     std::optional<double> value;      // none for qualitative values
     std::optional<QString> unitRaw;   // as printed

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QTimeZone>
+
+#include <ctime>
 
 using namespace corvane;
 
@@ -74,6 +77,37 @@ TEST(DartDate, LocalMidnightAndEpochMs)
     EXPECT_EQ(fromEpochMs(0).toUTC(), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(fromEpochMs(0).timeSpec(), Qt::LocalTime);
     EXPECT_EQ(toEpochMs(QDateTime(QDate(2024, 3, 11), QTime(10, 15), Qt::UTC)), 1710152100000);
+}
+
+TEST(DartDate, EpochMsReadsTheZoneInForce)
+{
+    // A zone change reaches the process through TZ.
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray previousZone = qgetenv("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        hadZone ? qputenv("TZ", previousZone) : qunsetenv("TZ");
+        tzset();
+    });
+    const auto setZone = [](const char *zone) {
+        qputenv("TZ", zone);
+        tzset();
+    };
+
+    const qint64 ms = 1'700'000'000'000; // 22:13:20 UTC on 14 November 2023
+    setZone("UTC0");
+    EXPECT_EQ(fromEpochMs(ms).time(), QTime(22, 13, 20));
+    setZone("IST-5:30");
+    EXPECT_EQ(fromEpochMs(ms).time(), QTime(3, 43, 20));
+    EXPECT_EQ(fromEpochMs(ms).date(), QDate(2023, 11, 15));
+    {
+        const EpochMsRunScope run;
+        EXPECT_EQ(fromEpochMs(ms + 1000).time(), QTime(3, 43, 21));
+        EXPECT_EQ(fromEpochMs(ms).time(), QTime(3, 43, 20));
+        EXPECT_EQ(fromEpochMs(ms).time(), QTime(3, 43, 20));
+    }
+    // What a run kept is gone with it.
+    setZone("UTC0");
+    EXPECT_EQ(fromEpochMs(ms).time(), QTime(22, 13, 20));
 }
 
 TEST(DartDate, DayKeys)

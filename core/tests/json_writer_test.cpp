@@ -1,5 +1,9 @@
 #include "json_writer.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -78,4 +82,25 @@ TEST(OrderedJson, QuotesLikeJsonStringify)
     };
     for (const auto &c : cases)
         EXPECT_EQ(jsonQuote(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(JsonValueText, ReadsEachKindAsItsText)
+{
+    const struct
+    {
+        QJsonValue in;
+        QString out;
+    } cases[] = {
+        { QJsonValue(QStringLiteral(" 08:00 ")), QStringLiteral(" 08:00 ") },
+        { QJsonValue(8.0), QStringLiteral("8") },
+        { QJsonValue(0.5), QStringLiteral("0.5") },
+        { QJsonValue(true), QStringLiteral("true") },
+        { QJsonValue(QJsonArray { 1, QStringLiteral("a") }), QStringLiteral("[1,\"a\"]") },
+        { QJsonValue(QJsonObject { { QStringLiteral("hm"), QStringLiteral("8:00") } }),
+          QStringLiteral("{\"hm\":\"8:00\"}") },
+        { QJsonValue(QJsonValue::Null), QStringLiteral("null") },
+        { QJsonValue(QJsonValue::Undefined), QStringLiteral("null") },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(jsonValueText(c.in), c.out) << c.out.toStdString();
 }

@@ -88,3 +88,16 @@ TEST(NumberText, ParseInt)
     for (const char *text : {"", "-", "1.0", "1e3", "0x10", "12a", "9223372036854775808", "1 2"})
         EXPECT_FALSE(parseInt(QString::fromUtf8(text)).has_value()) << text;
 }
+
+TEST(NumberText, IntegerPartSaturates)
+{
+    const struct {
+        double in;
+        qint64 out;
+    } cases[] = {
+        {2.9, 2}, {-2.9, -2}, {0.0, 0}, {std::nan(""), 0},
+        {1e300, qint64(9.0e18)}, {-std::numeric_limits<double>::infinity(), -qint64(9.0e18)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(corvane::integerPart(c.in), c.out) << c.in;
+}

@@ -62,7 +62,7 @@ struct CatalogRange
     std::optional<double> high;
 };
 
-// Texts in the order of CatalogContent::parameterInfoFields().
+// Texts in the order of parameterInfoColumns().
 struct CatalogParameterInfo
 {
     QString parameterCode;
@@ -76,7 +76,7 @@ struct CatalogBodySystem
     QString covers;
 };
 
-// Texts in the order of CatalogContent::systemInfoFields().
+// Texts in the order of systemInfoColumns().
 struct CatalogSystemInfo
 {
     QString systemCode;
@@ -91,9 +91,6 @@ struct CatalogMeta
 
 struct CatalogContent
 {
-    static const QStringList &parameterInfoFields();
-    static const QStringList &systemInfoFields();
-
     std::vector<CatalogPanel> panels;
     std::vector<CatalogParameter> parameters;
     std::vector<CatalogPanelLink> links;

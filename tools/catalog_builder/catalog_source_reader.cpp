@@ -1,6 +1,7 @@
 #include "catalog_source_reader.h"
 
 #include "alias_keys.h"
+#include "catalog_text_columns.h"
 #include "tsv_table.h"
 
 #include <QDir>
@@ -96,28 +97,6 @@ private:
 
 } // namespace
 
-const QStringList &CatalogContent::parameterInfoFields()
-{
-    static const QStringList fields{
-        QStringLiteral("what_it_measures"),    QStringLiteral("why_its_tested"),
-        QStringLiteral("before_the_test"),     QStringLiteral("what_can_shift_it"),
-        QStringLiteral("above_range_general"), QStringLiteral("below_range_general"),
-        QStringLiteral("closing_line"),        QStringLiteral("often_tested_with"),
-        QStringLiteral("reminder_default"),    QStringLiteral("sources"),
-        QStringLiteral("review_status"),       QStringLiteral("version"),
-    };
-    return fields;
-}
-
-const QStringList &CatalogContent::systemInfoFields()
-{
-    static const QStringList fields{
-        QStringLiteral("name"),       QStringLiteral("what_it_does"), QStringLiteral("why_its_tested"),
-        QStringLiteral("key_tests"),  QStringLiteral("good_to_know"), QStringLiteral("closing_line"),
-    };
-    return fields;
-}
-
 CatalogSourceReader::CatalogSourceReader(QString folder)
     : _folder(std::move(folder))
 {
@@ -176,7 +155,7 @@ void CatalogSourceReader::_readSystemInfo(CatalogContent &content)
     TsvTable table;
     if (!table.load(_path(QStringLiteral("system_info.tsv")), {"system_code", "field", "text"}, _errors))
         return;
-    const QStringList &fields = CatalogContent::systemInfoFields();
+    const QStringList &fields = systemInfoColumns();
     LongTexts texts;
     for (const TsvRow &row : table.rows()) {
         const QString code = row.value("system_code");
@@ -533,7 +512,7 @@ void CatalogSourceReader::_readParameterInfo(CatalogContent &content)
     TsvTable table;
     if (!table.load(_path(QStringLiteral("parameter_info.tsv")), {"parameter_code", "field", "text"}, _errors))
         return;
-    const QStringList &fields = CatalogContent::parameterInfoFields();
+    const QStringList &fields = parameterInfoColumns();
     LongTexts texts;
     for (const TsvRow &row : table.rows()) {
         const QString code = row.value("parameter_code");

@@ -22,7 +22,7 @@ const QRegularExpression &valueLineRe()
 const QRegularExpression &valueUnitLineRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(^([<>]?\d+(?:\.\d+)?)\s*(?:[HL]\*?)?\s*([A-Za-z/%][A-Za-z0-9/%.\-]*))"
+        QStringLiteral(R"(^([<>]?\d+(?:\.\d+)?)\s*(?:[HL](?![A-Za-z/])\*?)?\s*([A-Za-z/%][A-Za-z0-9/%.\-]*))"
                        R"((?:\s+(?:(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)|up\s*to\s*(\d+(?:\.\d+)?))"
                        R"(|<\s*(\d+(?:\.\d+)?)))?\s*$)"),
         Ci);
@@ -32,6 +32,12 @@ const QRegularExpression &valueUnitLineRe()
 const QRegularExpression &unitLineRe()
 {
     static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^[A-Za-z/%][A-Za-z0-9/%.\-]{0,12}$)"));
+    return re;
+}
+
+const QRegularExpression &loneDashLine()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^[-–—−]$)"));
     return re;
 }
 

@@ -12,6 +12,8 @@ const QRegularExpression &valueLineRe();
 const QRegularExpression &valueUnitLineRe();
 // A short unit-like word.
 const QRegularExpression &unitLineRe();
+// A dash alone: a unit or range printed as a placeholder.
+const QRegularExpression &loneDashLine();
 // A range alone. Groups: 1 low, 2 high, 3 limit after "up to", 4 limit after "<".
 const QRegularExpression &rangeLineRe();
 // A known unit standing alone on its line.

@@ -1,5 +1,6 @@
 #include "lab_row_match.h"
 
+#include "alias_keys.h"
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
 #include "lab_parse_quality.h"
@@ -19,6 +20,9 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 // A row label: starts with a letter or "(", at most 81 characters.
 #define CORVANE_ROW_LABEL R"(([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,80}?))"
 #define CORVANE_ROW_UNIT R"(([A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
+// An H or L flag after a value, optionally starred. A letter or slash right
+// after it makes it the start of a unit ("2.5 lakh/cumm", "0.45 L/L").
+#define CORVANE_FLAG R"((?:[HL](?![A-Za-z/])\*?)?)"
 // White space, optionally followed by any text and white space: "\s+(?:.*?\s+)?"
 // when a non-blank character follows. Written with atomic blank runs and text
 // ending in a non-blank, which matches the same texts, because the plain form
@@ -55,8 +59,8 @@ const QRegularExpression &sameLineRangeUnitRe()
 const QRegularExpression &sameLineLabRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL
-                       R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*(?:[HL]\*?)?\s*)" CORVANE_ROW_UNIT
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*)" CORVANE_FLAG
+                       R"(\s*)" CORVANE_ROW_UNIT
                        R"(?(?:\s*(?:\(|\[)?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?))?)"),
         Ci);
     return re;
@@ -66,13 +70,14 @@ const QRegularExpression &dottedLabRe()
 {
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{1,80}?)\s*[\.·…]{2,}\s*([<>]?\d+(?:\.\d+)?))"
-                       R"(\s*(?:[HL]\*?)?\s*([A-Za-z/%µμ\-^0-9\.\-]*)?)"),
+                       R"(\s*)" CORVANE_FLAG R"(\s*([A-Za-z/%µμ\-^0-9\.\-]*)?)"),
         Ci);
     return re;
 }
 
 #undef CORVANE_ROW_LABEL
 #undef CORVANE_ROW_UNIT
+#undef CORVANE_FLAG
 #undef CORVANE_ANY_GAP
 
 QString withoutWhiteSpace(const QString &text)
@@ -94,6 +99,18 @@ bool isPlaceholderUnit(const QString &trimmed)
             return true;
     }
     return false;
+}
+
+// A count per volume in any scale: per cubic millimetre or microlitre
+// ("/cumm", "lakh/cumm", "mill/cumm", "10^3/µL"), or per litre in powers of ten ("10^9/L").
+bool isCountPerVolume(const QString &unit)
+{
+    static const QRegularExpression perMicrolitre = ecmaRegex(
+        QStringLiteral(R"(^(?:x?10\^?[3-6³⁴⁵⁶]|k|thou(?:sand)?s?|lakhs?|lacs?|mill?(?:ion)?s?|cells)?)"
+                       R"((?:(?:/|per)?(?:cumm|cu\.?mm|mm3|mm³)|(?:/|per)ul)$)"));
+    static const QRegularExpression perLitre = ecmaRegex(QStringLiteral(R"(^x?10\^?(?:9|12|⁹|¹²)/l$)"));
+    const QString key = unitAliasKey(unit);
+    return ecmaTest(perMicrolitre, key) || ecmaTest(perLitre, key);
 }
 
 QString firstUnitToken(const QString &text)
@@ -256,7 +273,11 @@ bool labUnitsCompatible(const QString &reportedUnit, const QString &canonicalUni
         return true;
     if ((setA.contains(b) && setB.contains(a)) || (setA.contains(a) && setB.contains(b)))
         return true;
-    return a.contains(b) || b.contains(a);
+    if (a.contains(b) || b.contains(a))
+        return true;
+    // Cell counts print in lakhs, millions or thousands per cubic millimetre
+    // as often as per microlitre; the value keeps the report's own scale.
+    return isCountPerVolume(r) && isCountPerVolume(canonicalUnit);
 }
 
 QString labUnitFold(const QString &unit)

@@ -217,7 +217,6 @@ const std::optional<ValueRow> &StackedRows::valueRowAt(qsizetype k)
 
 std::optional<ValueRow> StackedRows::readValueRow(qsizetype k)
 {
-    static const QRegularExpression loneDash = ecmaRegex(QStringLiteral(R"(^[-–—−]$)"));
     const qsizetype n = _lines.size();
     if (isName(k))
         return std::nullopt;
@@ -244,7 +243,7 @@ std::optional<ValueRow> StackedRows::readValueRow(qsizetype k)
     } else {
         return std::nullopt;
     }
-    if (next < n && ecmaTest(loneDash, _lines.at(next)))
+    if (next < n && ecmaTest(labpat::loneDashLine(), _lines.at(next)))
         ++next;
     if (range.isEmpty() && next < n && ecmaTest(labpat::rangeLineRe(), _lines.at(next))) {
         range = _lines.at(next);

@@ -97,4 +97,12 @@ std::optional<QString> DialogPdfPasswordPrompt::ask(bool wrong)
     return askPdfPassword(_context, wrong);
 }
 
+std::optional<PdfExtractResult> extractPdfResultInteractive(QWidget *context, const QByteArray &bytes,
+                                                            const QString &path)
+{
+    DialogPdfPasswordPrompt prompt(context);
+    const PdfTextExtractor extractor;
+    return extractPdfResultInteractive(prompt, extractor, bytes, path);
+}
+
 } // namespace corvane

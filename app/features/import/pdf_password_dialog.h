@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/import/pdf_password_prompt.h"
+#include "features/import/pdf_text.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -41,5 +42,10 @@ public:
 private:
     QPointer<QWidget> _context;
 };
+
+// Extracts with the password dialog over `context` (extractPdfResultInteractive
+// of pdf_text.h with a DialogPdfPasswordPrompt).
+std::optional<PdfExtractResult> extractPdfResultInteractive(QWidget *context, const QByteArray &bytes,
+                                                            const QString &path);
 
 } // namespace corvane

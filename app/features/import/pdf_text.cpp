@@ -2,7 +2,7 @@
 
 #include "ecma_regex.h"
 #include "features/import/ocr_normalize.h"
-#include "features/import/pdf_password_dialog.h"
+#include "features/import/pdf_password_prompt.h"
 #include "features/import/pdf_reader.h"
 #include "features/import/pdf_to_text_program.h"
 #include "features/import/poppler_pdf_reader.h"
@@ -421,14 +421,6 @@ std::optional<PdfExtractResult> extractPdfResultInteractive(PdfPasswordPrompt &p
             return result;
     }
     return std::nullopt;
-}
-
-std::optional<PdfExtractResult> extractPdfResultInteractive(QWidget *context, const QByteArray &bytes,
-                                                            const QString &path)
-{
-    DialogPdfPasswordPrompt prompt(context);
-    const PdfTextExtractor extractor;
-    return extractPdfResultInteractive(prompt, extractor, bytes, path);
 }
 
 } // namespace corvane

@@ -9,8 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
-
 namespace corvane {
 
 class PdfReader;
@@ -75,8 +73,5 @@ bool pdfLooksEncrypted(const QString &path, const QByteArray &bytes);
 std::optional<PdfExtractResult> extractPdfResultInteractive(PdfPasswordPrompt &prompt,
                                                             const PdfTextExtractor &extractor,
                                                             const QByteArray &bytes, const QString &path);
-// The same with the password dialog over `context`.
-std::optional<PdfExtractResult> extractPdfResultInteractive(QWidget *context, const QByteArray &bytes,
-                                                            const QString &path);
 
 } // namespace corvane

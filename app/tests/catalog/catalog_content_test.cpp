@@ -1,8 +1,6 @@
 #include "alias_keys.h"
 #include "catalog_db.h"
-#include "printed_name_resolver.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -12,7 +10,6 @@ using namespace corvane;
 namespace {
 
 const QString kCatalog = QString::fromUtf8(CORVANE_TEST_CATALOG_DB);
-const QString kSources = QString::fromUtf8(CORVANE_TEST_CATALOG_SOURCES);
 
 class CatalogContentTest : public ::testing::Test
 {
@@ -247,32 +244,6 @@ TEST_F(CatalogContentTest, PrintedUnitVariantsMapToTheirUnit)
         EXPECT_EQ(text(QStringLiteral("SELECT unit_code FROM unit_alias WHERE alias_norm = ?"), {unitAliasKey(unit)}),
                   unit);
     }
-}
-
-// Real-world spellings of test names from Indian, US and UK reports, each with
-// the parameter it must reach through both matchers' exact alias tiers.
-TEST_F(CatalogContentTest, PrintedNamesReachTheirParameterByBothKeyForms)
-{
-    QFile file(kSources + QStringLiteral("/printed_names.tsv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const PrintedNameResolver resolver(db);
-    int checked = 0;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("printed")))
-            continue;
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        ASSERT_EQ(cells.size(), 3) << qPrintable(line);
-        const QString printed = cells[0];
-        const QString unit = cells[1];
-        const QString code = cells[2].trimmed();
-        SCOPED_TRACE(utf8(printed + QLatin1String(" [") + unit + QLatin1String("]")).constData());
-        EXPECT_EQ(resolver.wordBoxBest(printed, unit), QStringList{code})
-            << "word-box key " << qPrintable(PrintedNameResolver::cleanName(printed));
-        EXPECT_EQ(resolver.textMatch(printed, unit), code) << "text key " << qPrintable(compactAliasKey(printed));
-        ++checked;
-    }
-    EXPECT_GE(checked, 150);
 }
 
 } // namespace

@@ -111,8 +111,17 @@ TEST(CatalogVersions, ComparedPartByPartAsIntegers)
         int order;
     };
     const QList<Case> cases = {
-        { "1.x", "1.0", 0 },  { "1.2", "1.10", -1 },   { "3", "2.9.9", 1 }, { "2", "2.0", 0 },
-        { "1.10", "1.9", 1 }, { " 2 . 1 ", "2.1", 0 }, { "", "0", 0 },      { "1.0.1", "1", 1 },
+        { "1.x", "1.0", 0 },
+        { "1.2", "1.10", -1 },
+        { "3", "2.9.9", 1 },
+        { "2", "2.0", 0 },
+        { "1.10", "1.9", 1 },
+        { " 2 . 1 ", "2.1", 0 },
+        { "", "0", 0 },
+        { "1.0.1", "1", 1 },
+        // A host may send any integers; parts far apart must not overflow the comparison.
+        { "9223372036854775807", "-1", 1 },
+        { "1.-9223372036854775808", "1.1", -1 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(CatalogHost::compareVersion(QLatin1String(c.a), QLatin1String(c.b)), c.order)

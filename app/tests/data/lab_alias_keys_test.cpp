@@ -4,13 +4,6 @@
 
 using namespace corvane;
 
-TEST(LabAliasKeys, NormalisesLabels)
-{
-    EXPECT_EQ(labNormKey(QStringLiteral("Hemoglobin (Hb)")).toStdString(), "haemoglobinhb");
-    EXPECT_EQ(labNormKey(QStringLiteral("Hematocrit %")).toStdString(), "haematocrit");
-    EXPECT_EQ(labNormKey(QStringLiteral(" - ")).toStdString(), "");
-}
-
 TEST(LabAliasKeys, KeysFromLabel)
 {
     const struct

@@ -1,4 +1,5 @@
 #include "features/import/lab_row_match.h"
+#include "features/import/lab_row_repair.h"
 #include "report_text_cases.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,14 @@ void PrintTo(const SameLineLabMatch &m, std::ostream *os)
 
 using Matcher = std::function<std::optional<SameLineLabMatch>(const QString &)>;
 
+// A line, the matcher that reads it, and what it reads (none: no match).
+struct RowCase
+{
+    Matcher matcher;
+    QString line;
+    std::optional<SameLineLabMatch> expected;
+};
+
 } // namespace
 
 TEST(LabRowMatch, RowMatchersReadLabelValueUnitAndRange)
@@ -26,12 +35,7 @@ TEST(LabRowMatch, RowMatchersReadLabelValueUnitAndRange)
     const Matcher rangeUnit = matchSameLineRangeUnitLabRow;
     const Matcher sameLine = matchSameLineLabRow;
     const Matcher dotted = matchDottedLabRow;
-    const struct
-    {
-        Matcher matcher;
-        QString line;
-        std::optional<SameLineLabMatch> expected;
-    } cases[] = {
+    const RowCase cases[] = {
         // Outside layout: label, value, optional text, range, unit last.
         { rangeUnit, QStringLiteral("Haemoglobin 13.5 13.0 - 17.0 g/dL"),
           SameLineLabMatch { QStringLiteral("Haemoglobin"), QStringLiteral("13.5"), QStringLiteral("g/dL"),
@@ -82,6 +86,43 @@ TEST(LabRowMatch, RowMatchersReadLabelValueUnitAndRange)
         EXPECT_EQ(c.matcher(c.line), c.expected) << c.line.toStdString();
 }
 
+// "lakh/cumm", "lac/cumm" and "L/L" begin with the letter of a low flag; the
+// flag counts only when no letter or slash follows it.
+TEST(LabRowMatch, FlagLetterFollowedByALetterOrSlashStartsTheUnit)
+{
+    const Matcher sameLine = matchSameLineLabRow;
+    const Matcher dotted = matchDottedLabRow;
+    const auto row = [](const char *label, const char *value, const char *unit,
+                        std::optional<double> low = {}, std::optional<double> high = {}) {
+        return SameLineLabMatch { QString::fromUtf8(label), QString::fromUtf8(value), QString::fromUtf8(unit),
+                                  low, high };
+    };
+    const RowCase cases[] = {
+        { sameLine, QStringLiteral("Platelet Count 2.5 lakh/cumm"),
+          row("Platelet Count", "2.5", "lakh/cumm") },
+        { sameLine, QStringLiteral("Platelet Count 2.5 Lakhs/cumm 1.5 - 4.5"),
+          row("Platelet Count", "2.5", "Lakhs/cumm", 1.5, 4.5) },
+        { sameLine, QStringLiteral("Platelet Count 1.2 L lakh/cumm"),
+          row("Platelet Count", "1.2", "lakh/cumm") },
+        { sameLine, QStringLiteral("Platelet Count 1.2 L* lac/cumm"),
+          row("Platelet Count", "1.2", "lac/cumm") },
+        { sameLine, QStringLiteral("Haematocrit 0.45 L/L 0.40 - 0.50"),
+          row("Haematocrit", "0.45", "L/L", 0.40, 0.50) },
+        { sameLine, QStringLiteral("Haemoglobin 18.1 H"), row("Haemoglobin", "18.1", "") },
+        { sameLine, QStringLiteral("Haemoglobin 18.1 H* g/dL"), row("Haemoglobin", "18.1", "g/dL") },
+        { dotted, QStringLiteral("Platelet Count ..... 2.5 lakh/cumm"),
+          row("Platelet Count", "2.5", "lakh/cumm") },
+        { dotted, QStringLiteral("Platelet Count ..... 1.2 L lakh/cumm"),
+          row("Platelet Count", "1.2", "lakh/cumm") },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.matcher(c.line), c.expected) << c.line.toStdString();
+
+    // The stacked-row repair reads its value lines the same way.
+    EXPECT_EQ(stitchStackedLabRows(QStringLiteral("Haemoglobin\nPlatelet Count\n13.5 g/dL\n2.5 lakh/cumm")),
+              QStringLiteral("Haemoglobin 13.5 g/dL\nPlatelet Count 2.5 lakh/cumm"));
+}
+
 TEST(LabRowMatch, UnitPlaceholdersAndAccessionNumbers)
 {
     for (const QString unit : { QStringLiteral(" H "), QStringLiteral("l"), QStringLiteral("-"),
@@ -127,6 +168,16 @@ TEST(LabRowMatch, UnitCompatibility)
         { QStringLiteral("Pg/dL"), QStringLiteral("µg/dL"), true },
         { QStringLiteral("–"), QStringLiteral("mg/dL"), true },
         { QStringLiteral("mg/dL"), QString(), true },
+        // Counts per volume in another scale.
+        { QStringLiteral("lakh/cumm"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("Lakhs / cumm"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("/cumm"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("cumm"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("mill/cumm"), QStringLiteral("10^6/µL"), true },
+        { QStringLiteral("x10^9/L"), QStringLiteral("10^3/µL"), true },
+        { QStringLiteral("cells/µL"), QStringLiteral("10^6/µL"), true },
+        { QStringLiteral("mg/dL"), QStringLiteral("10^3/µL"), false },
+        { QStringLiteral("lakh/cumm"), QStringLiteral("g/dL"), false },
         { QStringLiteral("mmol/L"), QStringLiteral("mg/dL"), false },
         { QStringLiteral("ng/mL"), QStringLiteral("pg/mL"), false },
     };

@@ -109,6 +109,7 @@ TEST_F(AdherenceTest, MonthView)
     EXPECT_EQ(stateWords(store->medicationMonthDayStates(noTimes, QDate(2024, 3, 1))),
               QStringList(31, QStringLiteral("off")).join(QLatin1Char(' ')));
     EXPECT_TRUE(store->medicationMonthDayStates(QStringLiteral("missing"), QDate(2024, 3, 1)).isEmpty());
+    EXPECT_TRUE(store->medicationMonthDayStates(noTimes, QDate()).isEmpty());
     store->softDeleteMedication(noTimes);
     EXPECT_TRUE(store->medicationMonthDayStates(noTimes, QDate(2024, 3, 1)).isEmpty());
 }

@@ -1,0 +1,190 @@
+#include "data/lab_catalog_tables.h"
+
+#include "alias_keys.h"
+#include "data/catalog_cache.h"
+#include "data/database.h"
+#include "data/db_row.h"
+#include "text_util.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace corvane {
+
+namespace {
+
+// Whole tables in the order they were written, so that equal keys and the
+// fuzzy tier's first finds come out the same on every run.
+const QString kAliasRows
+    = QStringLiteral("SELECT alias_norm, parameter_code FROM parameter_alias ORDER BY rowid");
+const QString kParameterRows
+    = QStringLiteral("SELECT code, name, short_name, canonical_unit FROM parameter ORDER BY rowid");
+const QString kLimitRows
+    = QStringLiteral("SELECT parameter_code, low, high, unit FROM physical_limit ORDER BY rowid");
+const QString kUnitAliasRows = QStringLiteral("SELECT alias_norm, unit_code FROM unit_alias ORDER BY rowid");
+
+// A text column, or none when it holds anything else.
+std::optional<QString> textOf(const Statement &row, int column)
+{
+    return row.columnType(column) == Statement::Type::Text ? std::optional(row.columnText(column))
+                                                           : std::nullopt;
+}
+
+// A text column that must be there.
+QString requiredText(const Statement &row, int column)
+{
+    if (row.columnType(column) != Statement::Type::Text)
+        throw RowError(row.columnName(column), QStringLiteral("is not a text"));
+    return row.columnText(column);
+}
+
+// A trimmed text column; null reads as empty, any other kind throws RowError.
+QString trimmedText(const Statement &row, int column)
+{
+    return row.isNull(column) ? QString() : trim(requiredText(row, column));
+}
+
+double requiredNumber(const Statement &row, int column)
+{
+    const Statement::Type type = row.columnType(column);
+    if (type != Statement::Type::Integer && type != Statement::Type::Real)
+        throw RowError(row.columnName(column), QStringLiteral("is not a number"));
+    return row.columnDouble(column);
+}
+
+void addTextAlias(LabTextCatalog &catalog, const QString &key, const QString &code)
+{
+    if (key.size() < 2)
+        return;
+    QStringList &codes = catalog.aliases[key];
+    if (!codes.contains(code))
+        codes.append(code);
+}
+
+void addBoxAlias(MatchCatalog &catalog, const QString &key, const QString &code)
+{
+    catalog.aliases[key].append(code);
+}
+
+template<typename Fn> void forEachRow(Database &catalog, const QString &sql, Fn &&readRow)
+{
+    Statement rows = catalog.prepare(sql);
+    while (rows.step())
+        readRow(rows);
+}
+
+// Reads rows one by one until a row or the table itself cannot be read; the
+// rows read before stay.
+template<typename Fn> void readWhatCanBeRead(Database &catalog, const QString &sql, Fn &&readRow)
+{
+    try {
+        forEachRow(catalog, sql, readRow);
+    } catch (const DatabaseError &) {
+    } catch (const RowError &) { }
+}
+
+UnitAliasMap readUnitAliases(Database &catalog)
+{
+    UnitAliasMap aliases;
+    readWhatCanBeRead(catalog, kUnitAliasRows, [&aliases](const Statement &row) {
+        const QString alias = trimmedText(row, 0);
+        const QString unit = trimmedText(row, 1);
+        if (!alias.isEmpty() && !unit.isEmpty())
+            aliases.insert(alias, unit);
+    });
+    return aliases;
+}
+
+} // namespace
+
+LabTextCatalog readLabTextCatalog(Database &catalog)
+{
+    LabTextCatalog tables;
+    forEachRow(catalog, kAliasRows, [&tables](const Statement &row) {
+        const std::optional<QString> key = textOf(row, 0);
+        const std::optional<QString> code = textOf(row, 1);
+        if (key && code)
+            addTextAlias(tables, *key, *code);
+    });
+    forEachRow(catalog, kParameterRows, [&tables](const Statement &row) {
+        const std::optional<QString> code = textOf(row, 0);
+        const std::optional<QString> name = textOf(row, 1);
+        if (!code || !name)
+            return;
+        tables.names.insert(*code, *name);
+        tables.canonicalUnits.insert(*code, textOf(row, 3).value_or(QString()));
+        addTextAlias(tables, compactAliasKey(textOf(row, 2).value_or(QString())), *code);
+        addTextAlias(tables, *code, *code);
+        addTextAlias(tables, compactAliasKey(*name), *code);
+    });
+    tables.keysLongestFirst.reserve(tables.aliases.size());
+    for (const auto &[key, codes] : tables.aliases)
+        tables.keysLongestFirst.append(key);
+    std::stable_sort(tables.keysLongestFirst.begin(), tables.keysLongestFirst.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    tables.unitAliases = readUnitAliases(catalog);
+    return tables;
+}
+
+MatchCatalog readMatchCatalog(Database &catalog)
+{
+    MatchCatalog maps;
+    forEachRow(catalog, kAliasRows, [&maps](const Statement &row) {
+        const QString key = trimmedText(row, 0);
+        const QString code = trimmedText(row, 1);
+        if (key.size() >= 2 && !code.isEmpty())
+            addBoxAlias(maps, key, code);
+    });
+    forEachRow(catalog, kParameterRows, [&maps](const Statement &row) {
+        const QString code = requiredText(row, 0);
+        const QString name = requiredText(row, 1);
+        maps.names.insert(code, name);
+        maps.canonicalUnits.insert(code, textOf(row, 3).value_or(QString()));
+        const QString folded = compactAliasKey(name);
+        if (folded.size() >= 2)
+            addBoxAlias(maps, folded, code);
+        addBoxAlias(maps, code, code);
+    });
+    readWhatCanBeRead(catalog, kLimitRows, [&maps](const Statement &row) {
+        maps.physicalLimits.insert(
+            requiredText(row, 0),
+            PhysicalLimit { requiredNumber(row, 1), requiredNumber(row, 2), requiredText(row, 3) });
+    });
+    maps.unitAliases = readUnitAliases(catalog);
+    return maps;
+}
+
+LabCatalogTables::LabCatalogTables(Database &catalog, CatalogCache &cache)
+    : _catalog(catalog)
+    , _cache(cache)
+{ }
+
+namespace {
+
+// What the cache keeps for the matchers; a table that failed to build stays
+// empty and is read again next time.
+struct KeptLabTables
+{
+    std::optional<LabTextCatalog> text;
+    std::optional<MatchCatalog> boxes;
+};
+
+} // namespace
+
+const LabTextCatalog &LabCatalogTables::textCatalog()
+{
+    std::optional<LabTextCatalog> &kept = _cache.slot<KeptLabTables>().text;
+    if (!kept)
+        kept = readLabTextCatalog(_catalog);
+    return *kept;
+}
+
+const MatchCatalog &LabCatalogTables::matchCatalog()
+{
+    std::optional<MatchCatalog> &kept = _cache.slot<KeptLabTables>().boxes;
+    if (!kept)
+        kept = readMatchCatalog(_catalog);
+    return *kept;
+}
+
+} // namespace corvane

@@ -1,0 +1,529 @@
+#include "data/lab_text_matcher.h"
+
+#include "alias_keys.h"
+#include "data/catalog_cache.h"
+#include "data/lab_alias_keys.h"
+#include "data/lab_catalog_tables.h"
+#include "ecma_regex.h"
+#include "features/import/lab_line_patterns.h"
+#include "features/import/lab_parse_quality.h"
+#include "features/import/lab_ref_bands.h"
+#include "features/import/lab_results_window.h"
+#include "features/import/lab_row_match.h"
+#include "features/import/lab_text_util.h"
+#include "ordered_map.h"
+#include "ref_band.h"
+#include "text_util.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace corvane {
+
+namespace {
+
+constexpr auto Ci = EcmaFlag::CaseInsensitive;
+
+// How far below a label line its value may stand.
+constexpr int kValueSearchLines = 4;
+constexpr qsizetype kLongestLabelLine = 60;
+constexpr qsizetype kLongestUnitLikeLabel = 10;
+constexpr qsizetype kShortestFallbackKey = 5;
+constexpr qsizetype kFallbackSlack = 16;
+constexpr int kLowestHitScore = -40;
+
+const QRegularExpression &rangeOnlyLine()
+{
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"(^(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
+    return re;
+}
+
+// Value, optional flag, optional unit, optional range or limit. Groups: 1
+// value, 2 unit, 3 low, 4 high, 5 the limit after "up to", 6 after "<". A
+// flag letter with a letter or slash after it begins the unit ("lakh/cumm", "L/L").
+const QRegularExpression &valueWithRangeLine()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(
+            R"(^([<>]?\d+(?:\.\d+)?)\s*(?:[HL](?![A-Za-z/])\*?)?\s*([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?)"
+            R"(\s*(?:[\(\[]?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)[\)\]]?)"
+            R"(|up\s*to\s*(\d+(?:\.\d+)?)|<\s*(\d+(?:\.\d+)?))?\s*$)"),
+        Ci);
+    return re;
+}
+
+const QRegularExpression &unitWordLine()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*$)"));
+    return re;
+}
+
+// Labels that name no test: column titles, header words, flags.
+const QSet<QString> &stopWords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char *word : { "test",     "tests",         "result",
+                                  "results",  "unit",          "units",
+                                  "range",    "ref",           "reference",
+                                  "method",   "page",          "patient",
+                                  "doctor",   "sample",        "collected",
+                                  "reported", "investigation", "parameter",
+                                  "observed", "biological",    "download",
+                                  "report",   "lab",           "laboratory",
+                                  "specimen", "technology",    "interpretation",
+                                  "note",     "notes",         "end",
+                                  "of",       "the",           "and",
+                                  "for",      "name",          "age",
+                                  "sex",      "male",          "female",
+                                  "mr",       "mrs",           "ms",
+                                  "dr",       "value",         "values",
+                                  "normal",   "low",           "high",
+                                  "status",   "print" })
+            set.insert(QString::fromLatin1(word));
+        return set;
+    }();
+    return words;
+}
+
+QString withoutComparators(const QString &value)
+{
+    QString bare = value;
+    bare.remove(QLatin1Char('<'));
+    bare.remove(QLatin1Char('>'));
+    return trim(bare);
+}
+
+bool hasBands(const std::optional<QList<RefBand>> &bands)
+{
+    return bands && !bands->isEmpty();
+}
+
+// A line that is a unit on its own: not a value and not a range.
+bool isUnitOnlyLine(const QString &line)
+{
+    return ecmaTest(unitWordLine(), line) && !ecmaTest(labpat::valueLineRe(), line)
+        && !ecmaTest(rangeOnlyLine(), line);
+}
+
+// The report lines the passes walk: flags with a star detached, explanation
+// blocks removed, trimmed, without blank and prose lines.
+QStringList matchableLines(const QString &text)
+{
+    static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
+    const QString prepared = stripInterpretationBlocks(detachHlFlags(text));
+    QStringList lines;
+    for (const QString &raw : prepared.split(lineBreaks)) {
+        const QString line = trim(raw);
+        if (!line.isEmpty() && !isEducationalProse(line))
+            lines.append(line);
+    }
+    return lines;
+}
+
+// The page a marker line starts, or none for any other line.
+std::optional<int> pageOfMarker(const QString &line)
+{
+    const QRegularExpressionMatch m = labpat::pageSeparatorLine().match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int page = m.captured(1).toInt(&ok);
+    return ok ? std::optional(page) : std::nullopt;
+}
+
+// Follows the page markers of one pass over the lines.
+class PageTracker
+{
+public:
+    // True when the line is a marker (and so not a result line).
+    bool passMarker(const QString &line)
+    {
+        if (!ecmaTest(labpat::pageSeparatorLine(), line))
+            return false;
+        if (const std::optional<int> page = pageOfMarker(line))
+            _page = *page;
+        return true;
+    }
+    int page() const { return _page; }
+
+private:
+    int _page = 1;
+};
+
+// One run of the matcher over one text.
+class TextMatchRun
+{
+public:
+    explicit TextMatchRun(const LabTextCatalog &catalog)
+        : _catalog(catalog)
+    { }
+
+    QList<ParsedLabLine> run(const QString &text, const QString &bandText);
+
+private:
+    struct Hit
+    {
+        QString code;
+        QString value;
+        QString sourceLine;
+        int page = 1;
+        QString unit {};
+        std::optional<double> low {};
+        std::optional<double> high {};
+    };
+
+    void _sameLineRows();
+    void _dottedRows();
+    void _labelThenValueRows();
+    void _attachBands(const QString &bandText);
+
+    std::optional<QString> _resolveCode(const QString &label, const QString &unit = QString());
+    std::optional<QString> _resolveWithoutUnit(const QString &label);
+    std::optional<QString> _pickByUnit(const QStringList &codes, const QString &unit) const;
+    std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
+    void _addHit(const Hit &hit);
+
+    const LabTextCatalog &_catalog;
+    QStringList _lines;
+    QList<ParsedLabLine> _result;
+    OrderedMap<QString, int> _scores; // "<page>::<code>" -> score of the line held
+    QHash<QString, std::optional<QString>> _codeWithoutUnit; // label -> code, per run
+};
+
+QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandText)
+{
+    _lines = matchableLines(text);
+    _sameLineRows();
+    _dottedRows();
+    _labelThenValueRows();
+    _attachBands(bandText);
+    std::stable_sort(_result.begin(), _result.end(), [](const ParsedLabLine &a, const ParsedLabLine &b) {
+        return a.page != b.page ? a.page < b.page : a.name < b.name;
+    });
+    return _result;
+}
+
+void TextMatchRun::_sameLineRows()
+{
+    PageTracker pages;
+    for (const QString &line : std::as_const(_lines)) {
+        if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line))
+            continue;
+        std::optional<SameLineLabMatch> m = matchSameLineRangeUnitLabRow(line);
+        if (!m)
+            m = matchSameLineLabRow(line);
+        if (!m || isEducationalProse(m->label) || isEducationalProse(line))
+            continue;
+        if (const std::optional<QString> code = _resolveCode(m->label, m->unit))
+            _addHit({ *code, m->value, line, pages.page(), m->unit, m->low, m->high });
+    }
+}
+
+void TextMatchRun::_dottedRows()
+{
+    PageTracker pages;
+    for (const QString &line : std::as_const(_lines)) {
+        if (pages.passMarker(line))
+            continue;
+        const std::optional<SameLineLabMatch> m = matchDottedLabRow(line);
+        if (!m || isEducationalProse(line))
+            continue;
+        if (const std::optional<QString> code = _resolveCode(m->label, m->unit))
+            _addHit({ *code, m->value, line, pages.page(), m->unit });
+    }
+}
+
+void TextMatchRun::_labelThenValueRows()
+{
+    const qsizetype count = _lines.size();
+    QSet<qsizetype> consumed;
+    PageTracker pages;
+    for (qsizetype l = 0; l < count; ++l) {
+        const QString &label = _lines.at(l);
+        if (pages.passMarker(label))
+            continue;
+        if (ecmaTest(labpat::valueLineRe(), label) || ecmaTest(valueWithRangeLine(), label)
+            || ecmaTest(rangeOnlyLine(), label)
+            || (ecmaTest(unitWordLine(), label) && label.size() <= kLongestUnitLikeLabel)
+            || matchAgilusLayoutRow(label) || matchSameLineRangeUnitLabRow(label)
+            || matchSameLineLabRow(label) || matchDottedLabRow(label) || isEducationalProse(label)
+            || label.size() > kLongestLabelLine)
+            continue;
+        const std::optional<QString> labelCode = _resolveWithoutUnit(label);
+        if (!labelCode)
+            continue;
+
+        // The value line: the first value within reach, unless another
+        // label, a page break or prose comes first.
+        std::optional<qsizetype> valueAt;
+        QString value;
+        QString unit;
+        std::optional<double> low;
+        std::optional<double> high;
+        for (int step = 1; step <= kValueSearchLines; ++step) {
+            const qsizetype k = l + step;
+            if (k >= count || ecmaTest(labpat::pageSeparatorLine(), _lines.at(k))
+                || isEducationalProse(_lines.at(k)))
+                break;
+            if (consumed.contains(k))
+                continue;
+            const QRegularExpressionMatch m = valueWithRangeLine().match(_lines.at(k));
+            if (!m.hasMatch()) {
+                if (_resolveWithoutUnit(_lines.at(k)))
+                    break;
+                continue;
+            }
+            value = m.captured(1);
+            unit = hasCaptured(m, 2) ? trim(m.captured(2)) : QString();
+            if (isAccessionLikeValue(value, unit))
+                continue;
+            low = capturedNumber(m, 3);
+            high = capturedNumber(m, 4);
+            if (!low && !high)
+                high = hasCaptured(m, 6) ? capturedNumber(m, 6) : capturedNumber(m, 5);
+            valueAt = k;
+            break;
+        }
+        if (!valueAt)
+            continue;
+
+        // Unit and range may follow on lines of their own.
+        const qsizetype v = *valueAt;
+        qsizetype i = v + 1;
+        const auto lineAt = [&](qsizetype index) { return index < count ? _lines.at(index) : QString(); };
+        if (unit.isEmpty() && i < count && ecmaTest(labpat::loneDashLine(), lineAt(i)))
+            i = v + 2;
+        if (unit.isEmpty() && i < count && isUnitOnlyLine(lineAt(i))) {
+            if (!isAccessionLikeValue(value, lineAt(i))) {
+                unit = lineAt(i);
+                i += 1;
+            } else if (i + 1 < count && isUnitOnlyLine(lineAt(i + 1))) {
+                unit = lineAt(i + 1);
+                i += 2;
+            } else {
+                i += 1;
+            }
+        }
+        if (!low && i < count) {
+            const QRegularExpressionMatch range = rangeOnlyLine().match(lineAt(i));
+            if (range.hasMatch()) {
+                low = capturedNumber(range, 1);
+                high = capturedNumber(range, 2);
+                i += 1;
+            }
+        }
+        if (unit.isEmpty() && i < count && isUnitOnlyLine(lineAt(i))
+            && !isAccessionLikeValue(value, lineAt(i))) {
+            unit = lineAt(i);
+            i += 1;
+        }
+        if (isAccessionLikeValue(value, unit))
+            continue;
+        unit = sanitizeReportedLabUnit(unit);
+        const QString code = _resolveCode(label, unit).value_or(*labelCode);
+        for (qsizetype k = v; k < i; ++k)
+            consumed.insert(k);
+        _addHit({ code, value, label, pages.page(), unit, low, high });
+    }
+}
+
+void TextMatchRun::_attachBands(const QString &bandText)
+{
+    const LabelledBandMap bandMap
+        = extractBiologicalRefBandsByLabel(prepTextForBiologicalBandExtract(bandText));
+    if (bandMap.isEmpty())
+        return;
+    for (ParsedLabLine &line : _result) {
+        if (hasBands(line.bands))
+            continue;
+        const std::optional<QList<RefBand>> bands
+            = lookupBiologicalRefBands(bandMap, line.code, line.name, line.sourceLine);
+        if (!bands || bands->size() < 2)
+            continue;
+        const RefBandEnvelope envelope = envelopeFromBands(*bands);
+        line.bands = bands;
+        if (!line.low)
+            line.low = envelope.low;
+        if (!line.high)
+            line.high = envelope.high;
+    }
+}
+
+std::optional<QString> TextMatchRun::_resolveWithoutUnit(const QString &label)
+{
+    const auto known = _codeWithoutUnit.constFind(label);
+    if (known != _codeWithoutUnit.cend())
+        return *known;
+    const std::optional<QString> code = _resolveCode(label);
+    _codeWithoutUnit.insert(label, code);
+    return code;
+}
+
+std::optional<QString> TextMatchRun::_resolveCode(const QString &label, const QString &unit)
+{
+    const QString n = compactAliasKey(label);
+    if (n.isEmpty() || stopWords().contains(n))
+        return std::nullopt;
+
+    QStringList keys { n };
+    for (const QString &key : aliasKeysFromLabel(label)) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+
+    // (key length, code) of every exact key, in key order.
+    QList<std::pair<qsizetype, QString>> entries;
+    for (const QString &key : std::as_const(keys)) {
+        if (key.size() < 2)
+            continue;
+        if (const QStringList *codes = _catalog.aliases.find(key)) {
+            for (const QString &code : *codes)
+                entries.append({ key.size(), code });
+        }
+    }
+    // Else the longest catalogue key the label starts or ends with.
+    if (entries.isEmpty() && n.size() >= kShortestFallbackKey) {
+        for (const QString &key : _catalog.keysLongestFirst) {
+            if (key.size() < kShortestFallbackKey)
+                break;
+            if (n.size() - key.size() <= kFallbackSlack && (n.startsWith(key) || n.endsWith(key))) {
+                for (const QString &code : *_catalog.aliases.find(key))
+                    entries.append({ key.size(), code });
+                break;
+            }
+        }
+    }
+    if (entries.isEmpty())
+        return std::nullopt;
+
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList codes;
+    for (const auto &[length, code] : std::as_const(entries)) {
+        if (length != entries.first().first)
+            break;
+        if (!codes.contains(code))
+            codes.append(code);
+    }
+    if (codes.size() == 1)
+        return codes.first();
+    if (const std::optional<QString> byUnit = _pickByUnit(codes, unit))
+        return byUnit;
+    // "PCT" is both plateletcrit (%) and procalcitonin (ng/mL).
+    if (codes.contains(QLatin1String("plateletcrit")) && codes.contains(QLatin1String("procalcitonin"))) {
+        const QString u = compactAliasKey(unit);
+        if (u.contains(QLatin1String("ng")) || u.contains(QLatin1String("ug")))
+            return QStringLiteral("procalcitonin");
+        if (trim(unit) == QLatin1String("%") || u == QLatin1String("percent"))
+            return QStringLiteral("plateletcrit");
+    }
+    return codes.first();
+}
+
+std::optional<QString> TextMatchRun::_pickByUnit(const QStringList &codes, const QString &unit) const
+{
+    if (trim(unit).isEmpty())
+        return std::nullopt;
+    const QString u = compactAliasKey(unit);
+    for (const QString &code : codes) {
+        const QString canonical = compactAliasKey(_catalog.canonicalUnits.value(code));
+        if (!canonical.isEmpty() && canonical == u)
+            return code;
+    }
+    return std::nullopt;
+}
+
+// The unit a hit is judged by: the printed one when it fits the test's
+// canonical unit, else the catalogue unit it is a spelling of ("gm%" is
+// g/dL) when that fits; none when neither does.
+std::optional<QString> TextMatchRun::_fittingUnit(const QString &unit, const QString &canonical) const
+{
+    if (unit.isEmpty() || canonical.isEmpty() || labUnitsCompatible(unit, canonical))
+        return unit;
+    const QString known = _catalog.unitAliases.value(unitAliasKey(unit));
+    if (!known.isEmpty() && labUnitsCompatible(known, canonical))
+        return known;
+    return std::nullopt;
+}
+
+// A total thyroid hormone printed with a free hormone's unit is the free one.
+QString refineThyroidCode(const QString &code, const QString &unit)
+{
+    const QString u = compactAliasKey(unit);
+    if (code == QLatin1String("t4") && u == QLatin1String("ngdl"))
+        return QStringLiteral("ft4");
+    if (code == QLatin1String("t3") && (u == QLatin1String("pgml") || u == QLatin1String("pgdl")))
+        return QStringLiteral("ft3");
+    return code;
+}
+
+void TextMatchRun::_addHit(const Hit &hit)
+{
+    if (isEducationalProse(hit.sourceLine) || isAccessionLikeValue(hit.value, hit.unit)
+        || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit))
+        return;
+    // Refined first: a free hormone's unit never fits the total hormone.
+    const QString code = refineThyroidCode(hit.code, hit.unit);
+    const QString canonical = _catalog.canonicalUnits.value(code);
+    const std::optional<QString> fitting = _fittingUnit(hit.unit, canonical);
+    if (!fitting)
+        return;
+    const int score = labHitScore(canonical, hit.high, hit.low, hit.sourceLine, *fitting, hit.value);
+    if (score < kLowestHitScore)
+        return;
+
+    const QString key = pageCodeKey(hit.page, code);
+    ParsedLabLine line;
+    line.code = code;
+    line.name = _catalog.names.value(code, code);
+    line.value = withoutComparators(hit.value);
+    line.unit = hit.unit.isEmpty() ? _catalog.canonicalUnits.value(code) : hit.unit;
+    line.low = hit.low;
+    line.high = hit.high;
+    line.sourceLine = hit.sourceLine;
+    line.page = hit.page;
+
+    if (const int *heldScore = _scores.find(key)) {
+        const auto held = std::find_if(_result.begin(), _result.end(), [&](const ParsedLabLine &existing) {
+            return existing.page == hit.page && existing.code == code;
+        });
+        if (held != _result.end()) {
+            // An equal hit replaces the held one unless it would lose the
+            // unit or limits the held one has.
+            const bool newHas = !hit.unit.isEmpty() || hit.low || hit.high;
+            const bool oldHas = !held->unit.isEmpty() || held->low || held->high || hasBands(held->bands);
+            if (score > *heldScore || (score == *heldScore && !(oldHas && !newHas))) {
+                *held = line;
+                _scores.insert(key, score);
+            }
+            return;
+        }
+    }
+    _scores.insert(key, score);
+    _result.append(line);
+}
+
+} // namespace
+
+QString pageCodeKey(int page, const QString &code)
+{
+    return QString::number(page) + QStringLiteral("::") + code;
+}
+
+QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText)
+{
+    return TextMatchRun(catalog).run(text, bandText);
+}
+
+QList<ParsedLabLine> LabTextMatcher::parseLabText(const QString &text, const QString &bandText)
+{
+    Database &catalog = requireCatalogDb();
+    return matchLabText(LabCatalogTables(catalog, catalogCache()).textCatalog(), text, bandText);
+}
+
+} // namespace corvane

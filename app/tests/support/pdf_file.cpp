@@ -1,0 +1,40 @@
+#include "support/pdf_file.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+
+void writePdf(const QString &path, const QStringList &pages)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(11);
+    painter.setFont(font);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        int y = 60;
+        for (const QString &line : pages[i].split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            painter.drawText(50, y, line);
+            y += 18;
+        }
+    }
+}
+
+void encryptPdf(const QString &in, const QString &out, const QString &userPassword,
+                const QString &ownerPassword)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), { "--encrypt", userPassword, ownerPassword, "256", "--", in, out });
+    ASSERT_TRUE(qpdf.waitForFinished(30'000));
+    ASSERT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardError().toStdString();
+}
+
+} // namespace corvane

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+// Writes a PDF with a real text layer: one page per entry, each line of text
+// drawn at the left margin 18 points below the last; an empty page stays
+// blank. Needs a GUI application (the offscreen platform serves).
+void writePdf(const QString &path, const QStringList &pages);
+
+// Encrypts a PDF with qpdf (AES-256); an empty user password leaves it
+// readable without one. Fails the running test when qpdf does.
+void encryptPdf(const QString &in, const QString &out, const QString &userPassword,
+                const QString &ownerPassword);
+
+} // namespace corvane

@@ -1,0 +1,385 @@
+#include "widgets/ref_range_editor.h"
+
+#include "widgets/buttons.h"
+#include "widgets/flow_layout.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/ref_range_history.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+// Weights of label, low, high and band selector in a band row.
+constexpr int kLabelStretch = 3;
+constexpr int kLimitStretch = 2;
+constexpr int kMinColumnWidth = 56;
+
+QString modeLabel(RefRangeMode mode)
+{
+    switch (mode) {
+    case RefRangeMode::single:
+        return QStringLiteral("Single");
+    case RefRangeMode::stage:
+        return QStringLiteral("Stage");
+    case RefRangeMode::condition:
+        return QStringLiteral("Condition");
+    }
+    return {};
+}
+
+QString safeLabel(std::optional<bool> safe)
+{
+    if (!safe)
+        return QStringLiteral("\u2014");
+    return *safe ? QStringLiteral("Safe") : QStringLiteral("Unsafe");
+}
+
+TextLabel *mutedLabel(const QString &text)
+{
+    auto *label = new TextLabel(text, TextRole::BodySmall);
+    label->setTone(LumenaryColors::Token::InkSubtle);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A limit takes digits, a point, thousands commas and a minus sign.
+TextField *limitField(const QString &label, const QString &text, const QString &name)
+{
+    auto *field = new TextField(label);
+    QLineEdit *edit = field->lineEdit();
+    static const QRegularExpression limitCharacters(QStringLiteral("[0-9.,\\-]*"));
+    edit->setValidator(new QRegularExpressionValidator(limitCharacters, edit));
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    edit->setObjectName(name);
+    field->setText(text);
+    return field;
+}
+
+QString rowName(qsizetype index, const char *part)
+{
+    return QStringLiteral("row%1.%2").arg(index).arg(QLatin1String(part));
+}
+
+} // namespace
+
+RefRangeEditor::RefRangeEditor(RefRangeEditState state, QWidget *parent)
+    : QWidget(parent)
+    , _state(std::move(state))
+    , _layout(new QVBoxLayout(this))
+{
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _rebuild();
+}
+
+RefRangeEditor::RefRangeEditor(const LocalStore &store, const QString &code, std::optional<double> low,
+                               std::optional<double> high, const std::optional<QList<RefBand>> &bands,
+                               QWidget *parent)
+    : RefRangeEditor(refRangeStateForLine(store, code, low, high, bands), parent)
+{ }
+
+RefRangeEditor::~RefRangeEditor() = default;
+
+void RefRangeEditor::setState(RefRangeEditState state)
+{
+    _state = std::move(state);
+    _rebuild();
+}
+
+void RefRangeEditor::_rebuild()
+{
+    // The control that had the focus gets it back in the new build, so a
+    // keyboard user stays where they were after adding or removing a row.
+    QString focusName;
+    QWidget *focused = QApplication::focusWidget();
+    if (_content && focused && _content->isAncestorOf(focused))
+        focusName = focused->objectName();
+
+    QWidget *old = _content;
+    _content = _buildContent();
+    _layout->addWidget(_content);
+    _content->show();
+    if (old) {
+        _layout->removeWidget(old);
+        old->hide();
+        // The old build may be running the handler that asked for this one.
+        old->deleteLater();
+    }
+    if (focusName.isEmpty())
+        return;
+    for (const QString &name : { focusName, QStringLiteral("addRow"), QStringLiteral("mode") }) {
+        if (auto *target = _content->findChild<QWidget *>(name)) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+QWidget *RefRangeEditor::_buildContent()
+{
+    _conditionHint = nullptr;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    QList<LumenarySelectOption<RefRangeMode>> options;
+    for (RefRangeMode mode : { RefRangeMode::single, RefRangeMode::stage, RefRangeMode::condition })
+        options.append({ mode, modeLabel(mode) });
+    auto *modeField = new LumenarySelectField<RefRangeMode>(QStringLiteral("Range"), modeLabel(_state.mode()),
+                                                            _state.mode(), options,
+                                                            [this](RefRangeMode mode) { _chooseMode(mode); });
+    modeField->setObjectName(QStringLiteral("mode"));
+    column->addWidget(modeField);
+    column->addWidget(_state.mode() == RefRangeMode::single ? _buildSingle() : _buildBands());
+    return content;
+}
+
+QWidget *RefRangeEditor::_buildSingle()
+{
+    auto *single = new QWidget;
+    auto *column = new QVBoxLayout(single);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *limits = new QHBoxLayout;
+    limits->setSpacing(8);
+    TextField *low = limitField(QStringLiteral("Low"), _state.low(), QStringLiteral("low"));
+    TextField *high = limitField(QStringLiteral("High"), _state.high(), QStringLiteral("high"));
+    connect(low->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        _state.setLow(text);
+        _commit(false);
+    });
+    connect(high->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        _state.setHigh(text);
+        _commit(false);
+    });
+    limits->addWidget(low);
+    limits->addWidget(high);
+    column->addLayout(limits);
+
+    if (!_state.suggestions().isEmpty()) {
+        column->addWidget(_chipRow(QStringLiteral("History"), _state.rangeChipLabels(),
+                                   QStringLiteral("rangeChip"), [this](qsizetype index) {
+                                       _state.applySuggestion(_state.suggestions().at(index));
+                                       _commit(true);
+                                   }));
+    }
+    return single;
+}
+
+QWidget *RefRangeEditor::_buildBands()
+{
+    const bool condition = _state.mode() == RefRangeMode::condition;
+    auto *bands = new QWidget;
+    auto *column = new QVBoxLayout(bands);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    column->addWidget(mutedLabel(
+        condition ? QStringLiteral("Add conditions from the report, then select which one applies.")
+                  : QStringLiteral("Stage limits as on the report.")));
+    if (condition) {
+        _conditionHint
+            = new TextLabel(QStringLiteral("Select one condition for this reading."), TextRole::BodySmall);
+        _conditionHint->setTone(LumenaryColors::Token::Danger);
+        column->addWidget(_conditionHint);
+        _refreshConditionHint();
+    }
+    for (qsizetype i = 0; i < _state.rows().size(); ++i)
+        column->addWidget(_buildBandRow(i));
+
+    auto *add = new LumenaryButton(ButtonKind::Text,
+                                   condition ? QStringLiteral("Add condition") : QStringLiteral("Add stage"),
+                                   Glyph::Add);
+    add->setObjectName(QStringLiteral("addRow"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        _state.addRow();
+        _commit(true);
+    });
+    column->addWidget(add, 0, Qt::AlignLeft);
+
+    if (!_state.bandSuggestions().isEmpty()) {
+        column->addWidget(_chipRow(_state.bandHistoryCaption(), _state.bandSetChipLabels(),
+                                   QStringLiteral("bandChip"), [this](qsizetype index) {
+                                       _state.applyBandSet(_state.bandSuggestions().at(index).bands);
+                                       _commit(true);
+                                   }));
+    }
+    return bands;
+}
+
+QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
+{
+    const bool condition = _state.mode() == RefRangeMode::condition;
+    const RefBandRow &row = _state.rows().at(index);
+    const QString kind = condition ? QStringLiteral("Condition") : QStringLiteral("Stage");
+    // Every row repeats the same field names; the description tells them apart.
+    const QString rowDescription = kind + QLatin1Char(' ') + QString::number(index + 1);
+
+    auto *line = new QWidget;
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    if (condition) {
+        const bool selected = _state.selectedCondition() == index;
+        auto *radio = new IconButton(
+            selected ? Glyph::RadioButtonChecked : Glyph::RadioButtonUnchecked,
+            selected ? QStringLiteral("Selected condition") : QStringLiteral("Use this condition"), 20,
+            selected ? LumenaryColors::Token::Teal : LumenaryColors::Token::InkMuted);
+        // Checkable, so a screen reader says which row is the chosen one.
+        radio->setCheckable(true);
+        radio->setChecked(selected);
+        radio->setAccessibleDescription(rowDescription);
+        radio->setObjectName(rowName(index, "radio"));
+        connect(radio, &QToolButton::clicked, this, [this, index] {
+            _state.selectCondition(index);
+            _commit(true);
+        });
+        layout->addWidget(radio);
+    }
+
+    auto *label
+        = new TextField(kind, condition ? QStringLiteral("e.g. Non-pregnant") : QStringLiteral("e.g. Adult"));
+    label->setText(row.label);
+    // A long name shows its start, not its end.
+    label->lineEdit()->setCursorPosition(0);
+    label->lineEdit()->setObjectName(rowName(index, "label"));
+    label->lineEdit()->setAccessibleDescription(rowDescription);
+    TextField *low = limitField(QStringLiteral("Low"), row.low, rowName(index, "low"));
+    TextField *high = limitField(QStringLiteral("High"), row.high, rowName(index, "high"));
+    low->lineEdit()->setAccessibleDescription(rowDescription);
+    high->lineEdit()->setAccessibleDescription(rowDescription);
+    const auto editRow = [this, index](auto change) {
+        return [this, index, change](const QString &text) {
+            RefBandRow edited = _state.rows().at(index);
+            change(edited, text);
+            _state.setRow(index, edited);
+            _commit(false);
+        };
+    };
+    connect(label->lineEdit(), &QLineEdit::textEdited, this,
+            editRow([](RefBandRow &r, const QString &text) { r.label = text; }));
+    connect(low->lineEdit(), &QLineEdit::textEdited, this,
+            editRow([](RefBandRow &r, const QString &text) { r.low = text; }));
+    connect(high->lineEdit(), &QLineEdit::textEdited, this,
+            editRow([](RefBandRow &r, const QString &text) { r.high = text; }));
+
+    QList<LumenarySelectOption<std::optional<bool>>> safeOptions;
+    for (std::optional<bool> safe : { std::optional<bool>(), std::optional(true), std::optional(false) })
+        safeOptions.append({ safe, safeLabel(safe) });
+    auto *band
+        = new LumenarySelectField<std::optional<bool>>(QStringLiteral("Band"), safeLabel(row.safe), row.safe,
+                                                       safeOptions, [this, index](std::optional<bool> safe) {
+                                                           RefBandRow edited = _state.rows().at(index);
+                                                           edited.safe = safe;
+                                                           _state.setRow(index, edited);
+                                                           _commit(true);
+                                                       });
+    band->setObjectName(rowName(index, "band"));
+    band->setAccessibleDescription(rowDescription);
+
+    // The columns share the width by weight alone, so rows line up whatever
+    // their texts.
+    const auto share = [layout](QWidget *w, int stretch) {
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        policy.setHorizontalStretch(stretch);
+        w->setSizePolicy(policy);
+        w->setMinimumWidth(kMinColumnWidth);
+        layout->addWidget(w, stretch);
+    };
+    share(label, kLabelStretch);
+    share(low, kLimitStretch);
+    share(high, kLimitStretch);
+    share(band, kLimitStretch);
+    // "Unsafe" stays readable on a narrow row.
+    band->setMinimumWidth(band->minimumSizeHint().width());
+    if (_state.rows().size() >= 2) {
+        auto *remove
+            = new IconButton(Glyph::Close, QStringLiteral("Remove"), 18, LumenaryColors::Token::InkMuted);
+        remove->setObjectName(rowName(index, "remove"));
+        remove->setAccessibleDescription(rowDescription);
+        connect(remove, &QToolButton::clicked, this, [this, index] {
+            _state.removeRow(index);
+            _commit(true);
+        });
+        layout->addWidget(remove);
+    }
+    return line;
+}
+
+QWidget *RefRangeEditor::_chipRow(const QString &caption, const QStringList &labels, const QString &name,
+                                  const std::function<void(qsizetype)> &apply)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(mutedLabel(caption));
+    auto *chips = new QWidget;
+    auto *flow = new FlowLayout(chips);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        // A button reads "&" as a shortcut marker; report texts are shown as they are.
+        auto *chip = new Chip(QString(labels.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        chip->setCheckable(false);
+        chip->setAccessibleName(labels.at(i));
+        chip->setObjectName(name + QString::number(i));
+        connect(chip, &QPushButton::clicked, this, [apply, i] { apply(i); });
+        flow->addWidget(chip);
+    }
+    column->addWidget(chips);
+    return box;
+}
+
+void RefRangeEditor::_chooseMode(RefRangeMode mode)
+{
+    if (mode == _state.mode())
+        return;
+    if (_state.switchNeedsConfirmation(mode)) {
+        auto *message = new TextLabel(QStringLiteral("Band rows stay for this edit if you switch back. "
+                                                     "Low/High will use the outer min/max of your bands."),
+                                      TextRole::BodyMedium);
+        message->setWordWrap(true);
+        const QPointer<RefRangeEditor> self(this);
+        const QVariant confirmed = showLumenaryDialog(
+            this, QStringLiteral("Switch to Single?"), std::nullopt, message,
+            [](LumenaryDialog &dialog) -> QList<QWidget *> {
+                auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+                auto *single = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Use Single"));
+                QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
+                QObject::connect(single, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(true); });
+                return { cancel, single };
+            },
+            LumenaryDialog::defaultMaxWidth, false);
+        // The reading may have left the screen while the question was open.
+        if (!self || !confirmed.toBool())
+            return;
+    }
+    _state.switchMode(mode);
+    _commit(true);
+}
+
+void RefRangeEditor::_refreshConditionHint()
+{
+    if (_conditionHint)
+        _conditionHint->setVisible(_state.parsedBands() && !_state.selectedCondition());
+}
+
+void RefRangeEditor::_commit(bool rebuild)
+{
+    if (rebuild)
+        _rebuild();
+    else
+        _refreshConditionHint();
+    Q_EMIT changed();
+}
+
+} // namespace corvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/models.h"
+#include "json_writer.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+class LabCatalogTables;
+
+// One input, read as the import screens read a report.
+struct ExtractedReport
+{
+    QString file;
+    // How extraction went: "ok", "needsPassword", "wrongPassword", "failed"
+    // or "empty" ("failed" for a text file that cannot be read).
+    QString status;
+    std::optional<QDate> collected;
+    QList<ParsedLabLine> lines;
+
+    bool wasRead() const { return status == QLatin1String("ok"); }
+};
+
+// A report PDF: its text and word boxes (with the reader's fallbacks), then
+// the word-box path with 4 or more boxes, else the cleaned text line by line.
+ExtractedReport extractPdfReport(LabCatalogTables &tables, const QString &path, const QString &password,
+                                 const QDateTime &now);
+// A UTF-8 text file, as if its content were pasted.
+ExtractedReport extractTextReport(LabCatalogTables &tables, const QString &path, const QDateTime &now);
+
+// {"file", "status", "collected", "lines": [{"code", "name", "value", "unit",
+// "low", "high", "bands", "page", "score", "outcome", "source"}]}
+OrderedJson reportJson(const ExtractedReport &report);
+
+} // namespace corvane

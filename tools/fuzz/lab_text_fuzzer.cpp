@@ -1,0 +1,91 @@
+// Feeds arbitrary bytes, read as UTF-8, to the lab-text matcher over a small
+// catalogue (as report text and band text, raw and cleaned) and checks what
+// the matcher promises of its lines.
+
+#include "data/database.h"
+#include "data/lab_catalog_tables.h"
+#include "data/lab_text_matcher.h"
+#include "features/import/ocr_normalize.h"
+
+#include "text_util.h"
+
+#include <QSet>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+using namespace corvane;
+
+namespace {
+
+// Tests with the matcher's special cases: a shared "PCT", total and free
+// thyroid hormones, urine blood, long names for the fallback walk.
+const char *const kCatalog[] = {
+    "CREATE TABLE parameter (code TEXT, name TEXT, short_name TEXT, canonical_unit TEXT)",
+    "CREATE TABLE parameter_alias (alias_norm TEXT, parameter_code TEXT)",
+    "CREATE TABLE unit_alias (alias_norm TEXT, unit_code TEXT)",
+    "INSERT INTO parameter VALUES ('hb', 'Haemoglobin', 'HB', 'g/dL'), "
+    "('tsh', 'Thyroid-stimulating hormone', 'TSH', '\u00b5IU/mL'), ('t4', 'Thyroxine (total)', 'T4', "
+    "'\u00b5g/dL'), "
+    "('ft4', 'Thyroxine (free)', 'Free T4', 'ng/dL'), ('t3', 'Triiodothyronine (total)', 'T3', 'ng/dL'), "
+    "('ft3', 'Triiodothyronine (free)', 'Free T3', 'pg/mL'), ('plateletcrit', 'Plateletcrit', 'PCT', '%'), "
+    "('procalcitonin', 'Procalcitonin', NULL, 'ng/mL'), ('u_blood', 'Urine blood', NULL, NULL), "
+    "('wbc', 'Total leucocyte count', 'WBC', '10^3/\u00b5L'), ('plt', 'Platelets', NULL, '10^3/\u00b5L'), "
+    "('glu_f', 'Glucose Fasting', NULL, 'mg/dL'), ('vitd', 'Vitamin D (25-OH)', NULL, 'ng/mL'), "
+    "('tc', 'Total Cholesterol', NULL, 'mg/dL'), (NULL, 'No code', NULL, NULL)",
+    "INSERT INTO parameter_alias VALUES ('pct', 'procalcitonin'), ('haemoglobin', 'hb'), "
+    "('plateletcount', 'plt'), ('totalleucocytecount', 'wbc'), ('fastingbloodsugar', 'glu_f'), "
+    "('vitamind', 'vitd'), ('x', 'hb'), (NULL, 'hb')",
+    "INSERT INTO unit_alias VALUES ('gm%', 'g/dL'), ('/cumm', '/\u00b5L'), ('mill/cumm', '10^6/\u00b5L')",
+};
+
+std::unique_ptr<LabTextCatalog> catalog;
+
+bool inOrder(const QList<ParsedLabLine> &lines)
+{
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const ParsedLabLine &a = lines.at(i - 1);
+        const ParsedLabLine &b = lines.at(i);
+        if (a.page > b.page || (a.page == b.page && b.name < a.name))
+            return false;
+    }
+    return true;
+}
+
+// One line per page and code, each a known code with a trimmed value
+// without comparison signs, in page and name order.
+void check(const QList<ParsedLabLine> &lines)
+{
+    QSet<QString> keys;
+    for (const ParsedLabLine &line : lines) {
+        const QString key = pageCodeKey(line.page, line.code);
+        if (keys.contains(key) || !catalog->names.contains(line.code) || line.value.contains(QLatin1Char('<'))
+            || line.value.contains(QLatin1Char('>')) || trim(line.value) != line.value || line.score
+            || line.status || (line.bands && line.bands->size() < 2))
+            std::abort();
+        keys.insert(key);
+    }
+    if (!inOrder(lines))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    Database db = Database::open(QStringLiteral(":memory:"));
+    for (const char *statement : kCatalog)
+        db.execute(QString::fromUtf8(statement));
+    catalog = std::make_unique<LabTextCatalog>(readLabTextCatalog(db));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    check(matchLabText(*catalog, text, text));
+    check(matchLabText(*catalog, normalizeOcrLabText(text), text));
+    return 0;
+}
