@@ -86,6 +86,21 @@ void attachPendingFiles(const QList<PendingClinicalFile> &files, const QString &
         store.addAttachment(ownerType, ownerId, file.path, file.mime, file.name);
 }
 
+bool attachPickedFiles(QWidget *context, FilePicker &picker, LocalStore &store, const QString &ownerType,
+                       const QString &ownerId)
+{
+    const QList<PendingClinicalFile> files = pickClinicalFiles(context, picker);
+    if (files.isEmpty())
+        return false;
+    try {
+        attachPendingFiles(files, ownerId, ownerType, store);
+    } catch (const std::exception &error) {
+        logFailure("attach", error);
+        return false;
+    }
+    return true;
+}
+
 bool openAttachment(LocalStore &store, FileOpener &opener, const AttachmentRecord &attachment)
 {
     try {
@@ -223,15 +238,8 @@ QWidget *ClinicalAttachmentsSection::_row(const AttachmentRecord &attachment)
 void ClinicalAttachmentsSection::_attach()
 {
     const QPointer<ClinicalAttachmentsSection> self(this);
-    const QList<PendingClinicalFile> files = pickClinicalFiles(this, *_files.picker);
-    if (!self || files.isEmpty())
+    if (!attachPickedFiles(this, *_files.picker, _store, _ownerType, _ownerId) || !self)
         return;
-    try {
-        attachPendingFiles(files, _ownerId, _ownerType, _store);
-    } catch (const std::exception &error) {
-        logFailure("attach", error);
-        return;
-    }
     if (_onChanged)
         _onChanged();
     if (!self)
@@ -264,24 +272,13 @@ void ClinicalAttachmentsSection::_share(const AttachmentRecord &attachment)
 
 void ClinicalAttachmentsSection::_remove(const AttachmentRecord &attachment)
 {
-    auto *message
-        = new TextLabel(QStringLiteral("Remove ") + attachment.fileName.value_or(QStringLiteral("this file"))
-                            + QStringLiteral(" from this record? It stays encrypted until wiped "
-                                             "with the vault."),
-                        TextRole::BodyMedium);
-    message->setWordWrap(true);
     const QPointer<ClinicalAttachmentsSection> self(this);
-    const QVariant confirmed = showLumenaryDialog(
-        this, QStringLiteral("Remove file?"), std::nullopt, message,
-        [](LumenaryDialog &dialog) -> QList<QWidget *> {
-            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-            auto *remove = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Remove"));
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
-            QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(true); });
-            return { cancel, remove };
-        },
-        LumenaryDialog::defaultMaxWidth, false);
-    if (!self || !confirmed.toBool())
+    const bool confirmed = confirmLumenaryDialog(
+        this, QStringLiteral("Remove file?"),
+        QStringLiteral("Remove ") + attachment.fileName.value_or(QStringLiteral("this file"))
+            + QStringLiteral(" from this record? It stays encrypted until wiped with the vault."),
+        QStringLiteral("Remove"));
+    if (!self || !confirmed)
         return;
     try {
         _store.softDeleteAttachment(attachment.id);

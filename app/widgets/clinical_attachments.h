@@ -48,6 +48,11 @@ QList<PendingClinicalFile> pickClinicalFiles(QWidget *context, FilePicker &picke
 void attachPendingFiles(const QList<PendingClinicalFile> &files, const QString &ownerId,
                         const QString &ownerType, LocalStore &store);
 
+// Lets the user pick files and stores them for the owner. False when none
+// was picked or one could not be stored (logged; those before it stay).
+bool attachPickedFiles(QWidget *context, FilePicker &picker, LocalStore &store, const QString &ownerType,
+                       const QString &ownerId);
+
 // Writes the decrypted copy into the private folder and opens it. False,
 // with a debug line, on any failure.
 bool openAttachment(LocalStore &store, FileOpener &opener, const AttachmentRecord &attachment);

@@ -20,7 +20,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -363,14 +362,7 @@ void RecordsScreen::_renderList(const QList<ReportRecord> &reports)
         if (!items.isEmpty())
             column->addStretch(1);
 
-        const int scrolled = _listScroll->verticalScrollBar()->value();
-        QWidget *old = _listScroll->takeWidget();
-        // Later: the card that started this may still be running.
-        old->setParent(this);
-        old->hide();
-        old->deleteLater();
-        _listScroll->setWidget(content);
-        _listScroll->verticalScrollBar()->setValue(scrolled);
+        replaceScrollContent(_listScroll, content);
         if (SelectableCard *focused = _cards.value(focusedKey))
             focused->setFocus(Qt::OtherFocusReason);
     }

@@ -19,7 +19,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -122,15 +121,7 @@ void ReportDetailView::rebuild()
             _column->addWidget(scroll);
             _content = scroll;
         } else {
-            const int at = scroll->verticalScrollBar()->value();
-            QWidget *old = scroll->takeWidget();
-            // Later: the button that started this may still be running, and
-            // may still look for the navigator above it.
-            old->setParent(this);
-            old->hide();
-            old->deleteLater();
-            scroll->setWidget(content);
-            scroll->verticalScrollBar()->setValue(at);
+            replaceScrollContent(scroll, content);
         }
     } else {
         if (_content) {
@@ -250,15 +241,8 @@ void ReportDetailView::_openOriginal()
 void ReportDetailView::_attachOriginal()
 {
     const QPointer<ReportDetailView> self(this);
-    const QList<PendingClinicalFile> files = pickClinicalFiles(this, *_files.picker);
-    if (!self || files.isEmpty())
+    if (!attachPickedFiles(this, *_files.picker, _store, kReportOwner, _report.id) || !self)
         return;
-    try {
-        attachPendingFiles(files, _report.id, kReportOwner, _store);
-    } catch (const std::exception &error) {
-        logFailure("attach a file to", error);
-        return;
-    }
     if (_onChanged)
         _onChanged();
     if (!self)
@@ -296,23 +280,14 @@ void ReportDetailView::_openFullReport()
 
 void ReportDetailView::_confirmDelete()
 {
-    auto *message
-        = new TextLabel(QStringLiteral("Values and the original file on this report are removed from "
-                                       "this device. This cannot be undone here."),
-                        TextRole::BodyMedium);
-    message->setWordWrap(true);
     const QPointer<ReportDetailView> self(this);
-    const QVariant confirmed = showLumenaryDialog(
-        this, QStringLiteral("Delete this report?"), std::nullopt, message,
-        [](LumenaryDialog &dialog) -> QList<QWidget *> {
-            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-            auto *remove = new LumenaryButton(ButtonKind::Danger, QStringLiteral("Delete"));
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
-            QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(true); });
-            return { cancel, remove };
-        },
-        LumenaryDialog::defaultMaxWidth, false);
-    if (!self || !confirmed.toBool())
+    const bool confirmed = confirmLumenaryDialog(
+        this, QStringLiteral("Delete this report?"),
+        QStringLiteral(
+            "Values and the original file on this report are removed from this device. This cannot "
+            "be undone here."),
+        QStringLiteral("Delete"), ButtonKind::Danger);
+    if (!self || !confirmed)
         return;
     try {
         _store.deleteReport(_report.id);
