@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the app frame (shell light and dark, sidebar expanded and collapsed,
 # the app dialog, the option sheet, the date picker) and the profile screens
-# (onboarding, family page, member dialogs), the reference-range editor and the
-# report review screen into PNG files under Xvfb.
+# (onboarding, family page, member dialogs), the reference-range editor, the
+# report review screen and the records page (by month, by day, documents,
+# visits, the full report) into PNG files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,12 +13,14 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=ON
 fi
-cmake --build "$build" -j "$(nproc)" --target corvane_frame_tests corvane_profiles_tests corvane_rangeed_tests corvane_review_tests
+suites="corvane_frame_tests corvane_profiles_tests corvane_rangeed_tests corvane_review_tests corvane_records_tests"
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$(nproc)" --target $suites
 mkdir -p "$out"
 export LSAN_OPTIONS="suppressions=$root/app/tests/lsan.supp:print_suppressions=0"
-for tests in corvane_frame_tests corvane_profiles_tests corvane_rangeed_tests corvane_review_tests; do
+for suite in $suites; do
     CORVANE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 1600x1000x24" \
-        "$build/app/tests/$tests" --gtest_filter='*Screenshots.*'
+        "$build/app/tests/$suite" --gtest_filter='*Screenshots.*'
 done
 ls "$out"/*.png

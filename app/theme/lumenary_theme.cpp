@@ -25,6 +25,7 @@ QScrollBar:vertical, QScrollBar:horizontal { width: 0px; height: 0px; background
 
 QFrame[kind="card"] { background: {surface}; border: 1px solid {border}; border-radius: 18px; }
 QFrame[kind="divider"] { background: {divider}; border: none; min-height: 1px; max-height: 1px; }
+QFrame[kind="innerCard"] { background: {surface}; border: 1px solid {border}; border-radius: 14px; }
 QFrame[kind="statTile"] { background: {chip}; border: none; border-radius: 14px; }
 QFrame[kind="sidebar"] { background: {surface}; border: none; border-right: 1px solid {border}; }
 QFrame[kind="profileCard"] { background: {surface}; border: 1px solid {border}; border-radius: 14px; }
@@ -46,6 +47,14 @@ QPushButton[kind="filledInk"]:focus { border-color: {teal}; }
 QPushButton[kind="outlined"] { background: transparent; color: {ink}; border: 1px solid {border}; }
 QPushButton[kind="outlined"]:hover { background: {chip}; }
 QPushButton[kind="outlined"]:focus { border: 2px solid {teal}; }
+QPushButton[kind="outlinedAccent"] { background: transparent; color: {tealDark}; border: 1px solid {border}; min-height: 48px; }
+QPushButton[kind="outlinedAccent"]:hover { background: {chip}; }
+QPushButton[kind="outlinedAccent"]:focus { border: 2px solid {teal}; }
+QPushButton[kind="dangerOutline"] { background: {surface}; color: {danger}; border: 1px solid {danger}; border-radius: 22px; }
+QPushButton[kind="dangerOutline"]:hover { background: {chip}; }
+QPushButton[kind="dangerOutline"]:focus { border: 2px solid {teal}; }
+QPushButton[kind="danger"] { background: {danger}; color: {onInk}; border: 2px solid {danger}; }
+QPushButton[kind="danger"]:focus { border-color: {ink}; }
 QPushButton[kind="text"] { background: transparent; color: {teal}; border: 2px solid transparent; padding: 0px 12px; }
 QPushButton[kind="text"]:hover { background: {tealTint}; }
 QPushButton[kind="text"]:focus { border-color: {teal}; }
@@ -86,6 +95,7 @@ QToolTip { background: {ink}; color: {onInk}; border: none; padding: 6px 10px; f
 QMenu { background: {surface}; border: 1px solid {border}; padding: 6px; }
 QMenu::item { padding: 10px 16px; border-radius: 8px; color: {ink}; }
 QMenu::item:selected { background: {selectedWash}; }
+QMenu[kind="tall"]::item { padding: 15px 16px; }
 QProgressBar { background: {chip}; border: none; border-radius: 3px; max-height: 6px; }
 QProgressBar::chunk { background: {teal}; border-radius: 3px; }
 )QSS";

@@ -19,10 +19,16 @@ const char *kindName(ButtonKind kind)
         return "filledInk";
     case ButtonKind::Outlined:
         return "outlined";
+    case ButtonKind::OutlinedAccent:
+        return "outlinedAccent";
     case ButtonKind::Text:
         return "text";
     case ButtonKind::Tonal:
         return "tonal";
+    case ButtonKind::DangerOutline:
+        return "dangerOutline";
+    case ButtonKind::Danger:
+        return "danger";
     }
     return "text";
 }
@@ -32,16 +38,21 @@ QColor foreground(ButtonKind kind)
     switch (kind) {
     case ButtonKind::Ink:
     case ButtonKind::FilledInk:
+    case ButtonKind::Danger:
         return LumenaryColors::onInk();
     case ButtonKind::Filled:
         return LumenaryColors::onAccent();
     case ButtonKind::Outline:
     case ButtonKind::Outlined:
         return LumenaryColors::ink();
+    case ButtonKind::OutlinedAccent:
+        return LumenaryColors::tealDark();
     case ButtonKind::Text:
         return LumenaryColors::teal();
     case ButtonKind::Tonal:
         return LumenaryColors::tealDark();
+    case ButtonKind::DangerOutline:
+        return LumenaryColors::danger();
     }
     return LumenaryColors::ink();
 }

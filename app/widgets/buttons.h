@@ -16,8 +16,11 @@ enum class ButtonKind {
     Filled, // the theme's filled button: teal, corners 12
     FilledInk, // the filled button with an ink background
     Outlined, // the theme's outlined button
+    OutlinedAccent, // the outlined button with its label and icon in the dark accent
     Text, // teal text only
     Tonal, // teal text on a teal tint: the pickers of a report file
+    DangerOutline, // surface with a danger outline and label, stadium shape
+    Danger, // filled with the danger colour: a destructive confirmation
 };
 
 // A labelled button in one of the kit's styles, with an optional leading

@@ -3,9 +3,13 @@
 namespace corvane {
 
 Card::Card(QWidget *parent)
+    : Card(Shape::Outer, parent)
+{ }
+
+Card::Card(Shape shape, QWidget *parent)
     : QFrame(parent)
 {
-    setProperty("kind", QStringLiteral("card"));
+    setProperty("kind", shape == Shape::Outer ? QStringLiteral("card") : QStringLiteral("innerCard"));
 }
 
 Divider::Divider(Qt::Orientation orientation, QWidget *parent)

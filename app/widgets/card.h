@@ -4,13 +4,17 @@
 
 namespace corvane {
 
-// The kit's card: surface, corners 18, a hairline border.
+// The kit's card: surface, corners 18, a hairline border; an inner card,
+// one that sits inside another, has corners of 14.
 class Card : public QFrame
 {
     Q_OBJECT
 
 public:
+    enum class Shape { Outer, Inner };
+
     explicit Card(QWidget *parent = nullptr);
+    explicit Card(Shape shape, QWidget *parent = nullptr);
 };
 
 // A 1-pixel line in the divider colour.

@@ -5,9 +5,28 @@
 
 namespace corvane {
 
+namespace {
+
+QString english(const QDate &date, const QString &format)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, format);
+}
+
+} // namespace
+
 QString dayMonthYearText(const QDate &date)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("d MMM yyyy"));
+    return english(date, QStringLiteral("d MMM yyyy"));
+}
+
+QString dayMonthText(const QDate &date)
+{
+    return english(date, QStringLiteral("d MMM"));
+}
+
+QString monthYearText(const QDate &date)
+{
+    return english(date, QStringLiteral("MMMM yyyy"));
 }
 
 } // namespace corvane

@@ -6,7 +6,12 @@ class QDate;
 
 namespace corvane {
 
-// A calendar date as the screens write it in English: "3 Feb 1988".
+// Calendar dates as the screens write them in English.
+// "3 Feb 1988"
 QString dayMonthYearText(const QDate &date);
+// "3 Feb"
+QString dayMonthText(const QDate &date);
+// "February 1988"
+QString monthYearText(const QDate &date);
 
 } // namespace corvane

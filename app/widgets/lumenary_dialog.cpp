@@ -150,6 +150,24 @@ QVariant showLumenaryDialog(QWidget *context, const QString &title, const std::o
     return (new LumenaryDialog(title, subtitle, content, actions, maxWidth, showLockup))->exec(context);
 }
 
+bool confirmLumenaryDialog(QWidget *context, const QString &title, const QString &message,
+                           const QString &confirmLabel, ButtonKind confirmKind)
+{
+    auto *text = new TextLabel(message, TextRole::BodyMedium);
+    text->setWordWrap(true);
+    const QVariant confirmed = showLumenaryDialog(
+        context, title, std::nullopt, text,
+        [&](LumenaryDialog &dialog) -> QList<QWidget *> {
+            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+            auto *confirm = new LumenaryButton(confirmKind, confirmLabel);
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
+            QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(true); });
+            return { cancel, confirm };
+        },
+        LumenaryDialog::defaultMaxWidth, false);
+    return confirmed.toBool();
+}
+
 OptionSheet::OptionSheet(const QString &title, const QStringList &labels, const QList<bool> &current)
     : Route(Kind::Sheet)
 {

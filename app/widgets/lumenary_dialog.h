@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/buttons.h"
 #include "widgets/navigator.h"
 
 #include <QList>
@@ -48,6 +49,11 @@ private:
 QVariant showLumenaryDialog(QWidget *context, const QString &title, const std::optional<QString> &subtitle,
                             QWidget *content, const LumenaryDialog::ActionsBuilder &actions,
                             int maxWidth = LumenaryDialog::defaultMaxWidth, bool showLockup = true);
+
+// Asks a question with the message, "Cancel" and the confirming action (no
+// brand lock-up). True only when the action was chosen.
+bool confirmLumenaryDialog(QWidget *context, const QString &title, const QString &message,
+                           const QString &confirmLabel, ButtonKind confirmKind = ButtonKind::Filled);
 
 template<typename T> struct LumenarySelectOption
 {

@@ -1,13 +1,14 @@
 #include "widgets/page_route.h"
 
 #include "widgets/buttons.h"
+#include "widgets/text_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace corvane {
 
-PageRoute::PageRoute(QWidget *page)
+PageRoute::PageRoute(QWidget *page, const QString &title)
     : Route(Kind::Page)
     , _page(page)
 {
@@ -19,7 +20,15 @@ PageRoute::PageRoute(QWidget *page)
     auto *back = new IconButton(Glyph::ChevronLeft, QStringLiteral("Back"), 24, LumenaryColors::Token::Ink);
     connect(back, &QToolButton::clicked, this, [this] { dismiss(); });
     bar->addWidget(back);
-    bar->addStretch(1);
+    if (!title.isEmpty()) {
+        bar->addSpacing(8);
+        auto *heading = new TextLabel(title, TextRole::TitleLarge);
+        // One line: a long title is cut rather than widening the bar.
+        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        bar->addWidget(heading, 1);
+    } else {
+        bar->addStretch(1);
+    }
     column->addLayout(bar);
     column->addWidget(page, 1);
     setAccessibleName(page->accessibleName());

@@ -3,6 +3,7 @@
 #include "theme/scroll_behavior.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace corvane {
 
@@ -15,6 +16,19 @@ QScrollArea *pageScrollArea(QWidget *content)
     scroll->setFocusPolicy(Qt::NoFocus);
     applyLumenaryScrollBehavior(scroll);
     return scroll;
+}
+
+void replaceScrollContent(QScrollArea *scroll, QWidget *content)
+{
+    const int at = scroll->verticalScrollBar()->value();
+    if (QWidget *old = scroll->takeWidget()) {
+        // Kept under the area meanwhile, so that it still finds the window's navigator.
+        old->setParent(scroll);
+        old->hide();
+        old->deleteLater();
+    }
+    scroll->setWidget(content);
+    scroll->verticalScrollBar()->setValue(at);
 }
 
 } // namespace corvane

@@ -10,4 +10,8 @@ namespace corvane {
 // it takes focus). Takes ownership of the content.
 QScrollArea *pageScrollArea(QWidget *content);
 
+// Puts new content in the area at the same scroll position. The old content
+// is deleted later: a button inside it may be the one that asked for this.
+void replaceScrollContent(QScrollArea *scroll, QWidget *content);
+
 } // namespace corvane

@@ -344,23 +344,15 @@ void RefRangeEditor::_chooseMode(RefRangeMode mode)
     if (mode == _state.mode())
         return;
     if (_state.switchNeedsConfirmation(mode)) {
-        auto *message = new TextLabel(QStringLiteral("Band rows stay for this edit if you switch back. "
-                                                     "Low/High will use the outer min/max of your bands."),
-                                      TextRole::BodyMedium);
-        message->setWordWrap(true);
         const QPointer<RefRangeEditor> self(this);
-        const QVariant confirmed = showLumenaryDialog(
-            this, QStringLiteral("Switch to Single?"), std::nullopt, message,
-            [](LumenaryDialog &dialog) -> QList<QWidget *> {
-                auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-                auto *single = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Use Single"));
-                QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
-                QObject::connect(single, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(true); });
-                return { cancel, single };
-            },
-            LumenaryDialog::defaultMaxWidth, false);
+        const bool confirmed = confirmLumenaryDialog(
+            this, QStringLiteral("Switch to Single?"),
+            QStringLiteral(
+                "Band rows stay for this edit if you switch back. Low/High will use the outer min/max "
+                "of your bands."),
+            QStringLiteral("Use Single"));
         // The reading may have left the screen while the question was open.
-        if (!self || !confirmed.toBool())
+        if (!self || !confirmed)
             return;
     }
     _state.switchMode(mode);

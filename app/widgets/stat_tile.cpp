@@ -2,9 +2,41 @@
 
 #include "widgets/text_label.h"
 
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace corvane {
+
+namespace {
+
+// The text as it fits in `lines` lines of the width, the last one cut with
+// an ellipsis when the text goes on.
+QString fitLines(const QString &text, const QFont &font, int width, int lines)
+{
+    if (width <= 0 || text.isEmpty())
+        return text;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList kept;
+    int start = 0;
+    while (kept.size() < lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        start = line.textStart();
+        kept.append(text.mid(start, line.textLength()));
+    }
+    const bool more = layout.createLine().isValid();
+    layout.endLayout();
+    if (!more)
+        return text;
+    // The last kept line runs on to the end of the text, elided.
+    kept.last() = QFontMetrics(font).elidedText(text.mid(start), Qt::ElideRight, width);
+    return kept.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 StatTile::StatTile(const QString &caption, const QString &value, QWidget *parent)
     : QFrame(parent)
@@ -20,7 +52,10 @@ StatTile::StatTile(const QString &caption, const QString &value, QWidget *parent
     column->addWidget(_value);
     column->addWidget(_detail);
     column->addStretch(1);
+    // The detail is fitted to the tile, never the tile to the detail.
+    _detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _detail->hide();
+    _value->setVisible(!value.isEmpty());
     setAccessibleName(caption);
     _describe();
 }
@@ -28,6 +63,8 @@ StatTile::StatTile(const QString &caption, const QString &value, QWidget *parent
 void StatTile::setValue(const QString &value)
 {
     _value->setText(value);
+    _value->setVisible(!value.isEmpty());
+    _fitDetail();
     _describe();
 }
 
@@ -38,20 +75,45 @@ QString StatTile::value() const
 
 void StatTile::setDetail(const QString &detail)
 {
-    _detail->setText(detail);
+    _detailText = detail;
     _detail->setVisible(!detail.isEmpty());
+    _fitDetail();
     _describe();
 }
 
-QString StatTile::detail() const
+void StatTile::setLargeValue(bool large)
 {
-    return _detail->text();
+    const TextRole role = large ? TextRole::HeadlineSmall : TextRole::TitleLarge;
+    _value->setFont(LumenaryTheme::font(role));
+}
+
+void StatTile::setAccent(std::optional<LumenaryColors::Token> accent)
+{
+    _value->setTone(accent.value_or(LumenaryColors::Token::Ink));
+    _detail->setTone(accent.value_or(LumenaryColors::Token::InkSubtle));
+    _detail->setWeight(accent ? QFont::DemiBold : QFont::Normal);
+    _fitDetail();
+}
+
+void StatTile::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    _fitDetail();
+}
+
+void StatTile::_fitDetail()
+{
+    const int lines = _value->text().isEmpty() ? 2 : 1;
+    const QMargins margins = layout()->contentsMargins();
+    const int width = contentsRect().width() - margins.left() - margins.right();
+    _detail->setText(fitLines(_detailText, _detail->font(), width, lines));
 }
 
 void StatTile::_describe()
 {
-    const QString detail = _detail->text();
-    setAccessibleDescription(detail.isEmpty() ? _value->text() : _value->text() + QLatin1Char(' ') + detail);
+    QStringList parts { _value->text(), _detailText };
+    parts.removeAll(QString());
+    setAccessibleDescription(parts.join(QLatin1Char(' ')));
 }
 
 } // namespace corvane

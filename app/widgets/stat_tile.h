@@ -1,13 +1,19 @@
 #pragma once
 
+#include "theme/lumenary_colors.h"
+
 #include <QFrame>
+
+#include <optional>
 
 namespace corvane {
 
 class TextLabel;
 
 // A small tile with a caption above a value ("Values" / "12") and an
-// optional detail line under it ("since 2019").
+// optional detail line under it ("since 2019"). An empty value is not
+// shown; the detail then takes up to two lines, else one, cut with an
+// ellipsis.
 class StatTile : public QFrame
 {
     Q_OBJECT
@@ -21,14 +27,25 @@ public:
 
     // An empty detail hides the line.
     void setDetail(const QString &detail);
-    QString detail() const;
+    QString detail() const { return _detailText; }
+
+    // The value in the display face at 22, for a headline figure.
+    void setLargeValue(bool large);
+    // The value and the detail in the accent colour, the detail semi-bold;
+    // none gives ink and the quiet detail colour.
+    void setAccent(std::optional<LumenaryColors::Token> accent);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _describe();
+    void _fitDetail();
 
     TextLabel *_caption;
     TextLabel *_value;
     TextLabel *_detail;
+    QString _detailText;
 };
 
 } // namespace corvane

@@ -159,24 +159,15 @@ void FamilyScreen::_deleteMember(const ProfileRecord &profile)
         SnackBar::show(this, QStringLiteral("Keep at least one profile on this device."));
         return;
     }
-    auto *message
-        = new TextLabel(QStringLiteral("Remove ") + profile.name
-                            + QStringLiteral(" from this device? Their records stay in the vault "
-                                             "until you clear data; sync will tombstone this profile."),
-                        TextRole::BodyMedium);
-    message->setWordWrap(true);
     const QPointer<FamilyScreen> self(this);
-    const QVariant confirmed = showLumenaryDialog(
-        this, QStringLiteral("Delete family member?"), std::nullopt, message,
-        [](LumenaryDialog &dialog) -> QList<QWidget *> {
-            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-            auto *remove = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Delete"));
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
-            QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(true); });
-            return { cancel, remove };
-        },
-        LumenaryDialog::defaultMaxWidth, false);
-    if (!self || !confirmed.toBool())
+    const bool confirmed = confirmLumenaryDialog(
+        this, QStringLiteral("Delete family member?"),
+        QStringLiteral("Remove ") + profile.name
+            + QStringLiteral(
+                " from this device? Their records stay in the vault until you clear data; sync will "
+                "tombstone this profile."),
+        QStringLiteral("Delete"));
+    if (!self || !confirmed)
         return;
     try {
         _store.softDeleteProfile(profile.id);

@@ -1,25 +1,89 @@
 #pragma once
 
-#include "features/shell/placeholder_page.h"
+#include "data/care_records.h"
+#include "data/models.h"
+#include "features/records/records_filter.h"
+#include "platform/file_services.h"
 
-#include <functional>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
 
 namespace corvane {
 
 class LocalStore;
+class SelectableCard;
+class TextLabel;
 
-// Placeholder until the page itself lands.
-class RecordsScreen : public PlaceholderPage
+// The records of the active profile: a list of its reports by month, its
+// visits, its documents or its reports by day, beside the selected report
+// or the merged report of the selected day. The page does not listen to
+// the store: it reads the store's lists afresh whenever it is rebuilt.
+class RecordsScreen : public QWidget
 {
     Q_OBJECT
 
 public:
-    RecordsScreen(LocalStore &store, bool desktop, QWidget *parent = nullptr)
-        : PlaceholderPage(QStringLiteral("Records"), parent)
-    { }
+    static constexpr int listWidth = 440;
 
-    // The records page reads the store afresh on every rebuild of the shell.
-    void rebuild() { _called(QStringLiteral("rebuild")); }
+    RecordsScreen(LocalStore &store, bool desktop, FileServices files = FileServices::system(),
+                  QWidget *parent = nullptr);
+    ~RecordsScreen() override;
+
+    // What the shell runs on each of its rebuilds: visits and documents are
+    // loaded again and the page shows the store's lists.
+    void rebuild();
+
+    RecordsFilter filter() const { return _filter; }
+    // As chosen from the filter menu.
+    void setFilter(RecordsFilter filter);
+
+    const std::optional<QString> &selectedReportId() const { return _selectedReportId; }
+    const std::optional<QString> &selectedDay() const { return _selectedDay; }
+    const QList<VisitRecord> &visits() const { return _visits; }
+    const QList<AttachmentRecord> &documents() const { return _documents; }
+
+    RecordsFilterPill *filterPill() const { return _pill; }
+    // The list's content and the detail area's view (a report pane, a day
+    // pane, or the hint when there is nothing to show).
+    QWidget *listContent() const;
+    QWidget *detail() const;
+
+private:
+    void _loadExtras();
+    void _render();
+    void _renderList(const QList<ReportRecord> &reports);
+    void _renderDetail(const QList<ReportRecord> &reports, const std::optional<QString> &reportId);
+    void _showDetail(QWidget *detail);
+    void _select(const std::optional<QString> &reportId);
+    void _selectDay(const QString &dayKey);
+    SelectableCard *_card(const QString &key, const QString &title);
+
+    LocalStore &_store;
+    FileServices _files;
+    RecordsFilter _filter = RecordsFilter::all;
+    std::optional<QString> _selectedReportId;
+    std::optional<QString> _selectedDay;
+    QList<VisitRecord> _visits;
+    QList<AttachmentRecord> _documents;
+
+    RecordsFilterPill *_pill;
+    QScrollArea *_listScroll;
+    // What the list shows, item by item; the list is built again only when
+    // this changes, so that a selection keeps the cards and their focus.
+    QStringList _listSignature;
+    QHash<QString, QPointer<SelectableCard>> _cards;
+    TextLabel *_hint;
+    QScrollArea *_detailScroll;
+    QVBoxLayout *_detailColumn;
+    QPointer<QWidget> _detail;
 };
 
 } // namespace corvane

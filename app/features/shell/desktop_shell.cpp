@@ -12,6 +12,7 @@
 #include "features/profile/profile_screen.h"
 #include "features/records/notes_screen.h"
 #include "features/records/records_screen.h"
+#include "features/records/report_groups.h"
 #include "features/settings/settings_screen.h"
 #include "features/shell/sidebar.h"
 #include "features/tests/all_tests_screen.h"
@@ -454,14 +455,7 @@ QString DesktopShell::pageSubtitle() const
         if (observation.profileId == active)
             codes.insert(observation.parameterCode);
     }
-    QList<ReportRecord> reports;
-    for (const ReportRecord &report : _store.reports()) {
-        if (report.profileId == active)
-            reports.append(report);
-    }
-    std::stable_sort(reports.begin(), reports.end(), [](const ReportRecord &a, const ReportRecord &b) {
-        return a.collectedAt > b.collectedAt;
-    });
+    const QList<ReportRecord> reports = activeProfileReports(_store);
     const QString tracked = QString::number(codes.size()) + QStringLiteral(" parameters tracked");
     const QString name = profile ? profile->name : QString();
 

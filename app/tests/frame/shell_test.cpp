@@ -1,6 +1,8 @@
 #include "data/local_store.h"
 #include "features/family/family_screen.h"
 #include "features/import/report_review_screen.h"
+#include "features/records/records_screen.h"
+#include "features/records/report_detail.h"
 #include "features/shell/desktop_shell.h"
 #include "features/shell/placeholder_page.h"
 #include "features/shell/sidebar.h"
@@ -193,17 +195,37 @@ TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)
 {
     watch(shell->page(1));
     watch(shell->page(7));
-    watch(shell->page(4));
+    // The records page shows what the store holds as of the shell's last rebuild.
+    auto *records = qobject_cast<RecordsScreen *>(shell->page(4));
+    ASSERT_NE(records, nullptr);
+    const auto shownReport = [records] {
+        auto *pane = qobject_cast<ReportDetailPane *>(records->detail());
+        return pane ? pane->report().title : QString();
+    };
+    const QDateTime march(QDate(2024, 3, 1), QTime(8, 0));
+    addPanel(ann, QStringLiteral("Lipids"), march, { QStringLiteral("ldl") });
+    EXPECT_EQ(shownReport(), QString());
+
     shell->refresh();
     EXPECT_EQ(syncService->soonRequests, 1);
-    EXPECT_EQ(calls, QStringList { QStringLiteral("Records:rebuild") });
+    EXPECT_EQ(shownReport(), QStringLiteral("Lipids"));
+    EXPECT_TRUE(calls.isEmpty());
     settle();
-    EXPECT_EQ(calls, (QStringList { "Records:rebuild", "Habits:load", "Today:load" }));
+    EXPECT_EQ(calls, (QStringList { "Habits:load", "Today:load" }));
 
     // A change of the sync status rebuilds the shell and its pages too.
     calls.clear();
+    const auto listed = [records] {
+        QStringList titles;
+        for (auto *card : records->listContent()->findChildren<QAbstractButton *>())
+            titles.append(card->accessibleName());
+        return titles;
+    };
+    addPanel(ann, QStringLiteral("Thyroid"), march.addDays(1), { QStringLiteral("tsh") });
+    EXPECT_EQ(listed(), QStringList { QStringLiteral("Lipids") });
     Q_EMIT syncService->changed();
-    EXPECT_EQ(calls, QStringList { QStringLiteral("Records:rebuild") });
+    EXPECT_EQ(listed(), (QStringList { "Thyroid", "Lipids" }));
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(ShellTest, FamilyModeReplacesThePagesAndReturnsToThePageShownBefore)
@@ -299,14 +321,14 @@ TEST_F(ShellTest, WithoutAnyProfileTheShellNamesNobody)
     // Only a full wipe empties the profile list; a fresh store stands in for it.
     QTemporaryDir emptyRoot;
     ASSERT_TRUE(emptyRoot.isValid());
-    LocalStore empty(StoreEnvironment { .secureStorage = secureStorage,
-                                        .clock = clock,
-                                        .documentsDir = emptyRoot.path(),
-                                        .appSupportDir = emptyRoot.path(),
-                                        .attachmentTempDir = emptyRoot.filePath(QStringLiteral("tmp")),
-                                        .catalogAssets = { shippedCatalogPath(),
-                                                           assets.filePath(QStringLiteral("drugs.json")) },
-                                        .updateHost = updateHost });
+    LocalStore empty(StoreEnvironment {
+        .secureStorage = secureStorage,
+        .clock = clock,
+        .documentsDir = emptyRoot.path(),
+        .appSupportDir = emptyRoot.path(),
+        .attachmentTempDir = emptyRoot.filePath(QStringLiteral("tmp")),
+        .catalogAssets = { shippedCatalogPath(), assets.filePath(QStringLiteral("drugs.json")) },
+        .updateHost = updateHost });
     empty.open();
     CountingSync emptySync(empty);
     DesktopShell bare(empty, lock, theme, emptySync, preferences, clock);

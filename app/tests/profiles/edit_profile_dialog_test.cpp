@@ -1,6 +1,6 @@
 #include "features/profiles/edit_profile_dialog.h"
 #include "features/profiles/profile_vocabulary.h"
-#include "profiles_fixture.h"
+#include "support/screen_fixture.h"
 
 #include <QLabel>
 
@@ -8,12 +8,12 @@ using namespace corvane;
 
 namespace {
 
-class EditProfileDialogTest : public ProfilesFixture
+class EditProfileDialogTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        ProfilesFixture::SetUp();
+        ScreenFixture::SetUp();
         home = new QWidget;
         show(home);
     }

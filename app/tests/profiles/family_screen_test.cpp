@@ -1,8 +1,8 @@
 #include "features/family/family_screen.h"
 #include "features/family/profile_card.h"
 #include "features/family/profile_summary.h"
-#include "profiles_fixture.h"
 #include "support/keyboard_check.h"
+#include "support/screen_fixture.h"
 #include "widgets/pill.h"
 #include "widgets/text_label.h"
 
@@ -14,12 +14,12 @@ using namespace corvane;
 
 namespace {
 
-class FamilyScreenTest : public ProfilesFixture
+class FamilyScreenTest : public ScreenFixture
 {
 public:
     void SetUp() override
     {
-        ProfilesFixture::SetUp();
+        ScreenFixture::SetUp();
         ann = store->createProfile({ .name = "Ann", .relation = "self", .dob = "1988-01-20" });
         ben = store->createProfile({ .name = "Ben", .relation = "" });
     }

@@ -1,6 +1,6 @@
 #include "features/profiles/onboarding_screen.h"
-#include "profiles_fixture.h"
 #include "support/keyboard_check.h"
+#include "support/screen_fixture.h"
 
 #include <QSignalSpy>
 
@@ -8,12 +8,12 @@ using namespace corvane;
 
 namespace {
 
-class OnboardingTest : public ProfilesFixture
+class OnboardingTest : public ScreenFixture
 {
 public:
     void SetUp() override
     {
-        ProfilesFixture::SetUp();
+        ScreenFixture::SetUp();
         screen = new OnboardingScreen(*store);
         show(screen);
     }

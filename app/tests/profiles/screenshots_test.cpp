@@ -1,7 +1,7 @@
 #include "features/family/family_screen.h"
 #include "features/family/profile_card.h"
 #include "features/profiles/onboarding_screen.h"
-#include "profiles_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/screenshot.h"
 
 using namespace corvane;
@@ -11,7 +11,7 @@ namespace {
 // Pictures of onboarding, the family page and the member dialogs for a
 // person to look at; scripts/screenshots.sh runs this under Xvfb. Skipped
 // unless CORVANE_SCREENSHOT_DIR names a folder.
-class ProfilesScreenshots : public ProfilesFixture
+class ProfilesScreenshots : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -19,7 +19,7 @@ protected:
         out = screenshotDir();
         if (out.isEmpty())
             GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
-        ProfilesFixture::SetUp();
+        ScreenFixture::SetUp();
         window->resize(1440, 900);
         navigator->setGeometry(window->rect());
     }

@@ -23,7 +23,7 @@ namespace corvane {
 
 // A store with a fake clock, and a shown window whose whole area is one
 // navigator; the screen under test becomes its home.
-class ProfilesFixture : public StoreFixture
+class ScreenFixture : public StoreFixture
 {
 public:
     void SetUp() override
@@ -70,7 +70,7 @@ public:
     QString snackText() const
     {
         for (SnackBar *snack : navigator->findChildren<SnackBar *>()) {
-            if (snack->isShowing())
+            if (snack->isShowing() && !snack->isHidden())
                 return snack->text();
         }
         return {};

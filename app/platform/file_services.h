@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QWidget;
+
+namespace corvane {
+
+// Lets the user choose existing files.
+class FilePicker
+{
+public:
+    virtual ~FilePicker() = default;
+    // Several files may be chosen; `extensions` without dots ("pdf"). The
+    // paths in the order chosen; empty when the user cancels.
+    virtual QStringList pickFiles(QWidget *context, const QStringList &extensions) = 0;
+};
+
+// Opens a file with the program the desktop associates with it.
+class FileOpener
+{
+public:
+    virtual ~FileOpener() = default;
+    // False when no program took the file.
+    virtual bool open(const QString &path) = 0;
+};
+
+// Hands one file to the user to pass on elsewhere.
+class FileSharer
+{
+public:
+    virtual ~FileSharer() = default;
+    // `subject` names the file; cancelling is not a failure. False when the
+    // file could not be handed on.
+    virtual bool share(QWidget *context, const QString &path, const QString &mime, const QString &subject)
+        = 0;
+};
+
+// The file services a screen works with; screens pass them on to the views
+// they open.
+struct FileServices
+{
+    std::shared_ptr<FilePicker> picker;
+    std::shared_ptr<FileOpener> opener;
+    std::shared_ptr<FileSharer> sharer;
+
+    // The desktop's: an in-window open dialog, the default application, and
+    // "Save a copy…" for sharing (the desktop has no share sheet).
+    static FileServices system();
+};
+
+} // namespace corvane

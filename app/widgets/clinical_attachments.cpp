@@ -1,0 +1,295 @@
+#include "widgets/clinical_attachments.h"
+
+#include "data/local_store.h"
+#include "widgets/buttons.h"
+#include "widgets/card.h"
+#include "widgets/glyph_view.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/snack_bar.h"
+#include "widgets/text_label.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+QString shownName(const AttachmentRecord &attachment)
+{
+    return attachment.fileName.value_or(QStringLiteral("Attachment"));
+}
+
+void logFailure(const char *what, const std::exception &error)
+{
+    qDebug().noquote() << "Corvane: could not" << what << "the file:" << error.what();
+}
+
+} // namespace
+
+const QStringList &clinicalFileExtensions()
+{
+    static const QStringList extensions { QStringLiteral("pdf"),  QStringLiteral("png"),
+                                          QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                          QStringLiteral("webp"), QStringLiteral("heic") };
+    return extensions;
+}
+
+QString mimeForExtension(const QString &extension)
+{
+    static const QList<std::pair<QString, QString>> table {
+        { QStringLiteral("pdf"), QStringLiteral("application/pdf") },
+        { QStringLiteral("png"), QStringLiteral("image/png") },
+        { QStringLiteral("jpg"), QStringLiteral("image/jpeg") },
+        { QStringLiteral("jpeg"), QStringLiteral("image/jpeg") },
+        { QStringLiteral("webp"), QStringLiteral("image/webp") },
+        { QStringLiteral("heic"), QStringLiteral("image/heic") },
+    };
+    const QString key = extension.toLower();
+    for (const auto &[known, mime] : table) {
+        if (key == known)
+            return mime;
+    }
+    return QStringLiteral("application/octet-stream");
+}
+
+QString mimeForFileName(const QString &name)
+{
+    return mimeForExtension(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
+}
+
+qint64 roundedKilobytes(qint64 bytes)
+{
+    return std::llround(static_cast<double>(bytes) / 1024.0);
+}
+
+QList<PendingClinicalFile> pickClinicalFiles(QWidget *context, FilePicker &picker)
+{
+    QList<PendingClinicalFile> files;
+    for (const QString &path : picker.pickFiles(context, clinicalFileExtensions())) {
+        const QString name = QFileInfo(path).fileName();
+        files.append({ .path = path, .mime = mimeForFileName(name), .name = name });
+    }
+    return files;
+}
+
+void attachPendingFiles(const QList<PendingClinicalFile> &files, const QString &ownerId,
+                        const QString &ownerType, LocalStore &store)
+{
+    for (const PendingClinicalFile &file : files)
+        store.addAttachment(ownerType, ownerId, file.path, file.mime, file.name);
+}
+
+bool attachPickedFiles(QWidget *context, FilePicker &picker, LocalStore &store, const QString &ownerType,
+                       const QString &ownerId)
+{
+    const QList<PendingClinicalFile> files = pickClinicalFiles(context, picker);
+    if (files.isEmpty())
+        return false;
+    try {
+        attachPendingFiles(files, ownerId, ownerType, store);
+    } catch (const std::exception &error) {
+        logFailure("attach", error);
+        return false;
+    }
+    return true;
+}
+
+bool openAttachment(LocalStore &store, FileOpener &opener, const AttachmentRecord &attachment)
+{
+    try {
+        if (opener.open(store.materializeAttachment(attachment)))
+            return true;
+        qDebug().noquote() << "Corvane: no program opened attachment" << attachment.id;
+    } catch (const std::exception &error) {
+        logFailure("open", error);
+    }
+    return false;
+}
+
+ClinicalAttachmentsSection::ClinicalAttachmentsSection(LocalStore &store, const QString &ownerType,
+                                                       const QString &ownerId,
+                                                       std::function<void()> onChanged, const QString &title,
+                                                       const QString &subtitle, FileServices files,
+                                                       QWidget *parent)
+    : QWidget(parent)
+    , _store(store)
+    , _ownerType(ownerType)
+    , _ownerId(ownerId)
+    , _onChanged(std::move(onChanged))
+    , _files(std::move(files))
+    , _column(new QVBoxLayout(this))
+{
+    setAccessibleName(title);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    auto *heading = new TextLabel(title, TextRole::TitleLarge);
+    heading->setWordWrap(true);
+    _column->addWidget(heading);
+    _column->addSpacing(4);
+    auto *sub = new TextLabel(subtitle, TextRole::BodySmall);
+    sub->setWordWrap(true);
+    _column->addWidget(sub);
+    _column->addSpacing(8);
+    _load();
+}
+
+void ClinicalAttachmentsSection::setOwner(const QString &ownerType, const QString &ownerId)
+{
+    if (ownerType == _ownerType && ownerId == _ownerId)
+        return;
+    _ownerType = ownerType;
+    _ownerId = ownerId;
+    _load();
+}
+
+void ClinicalAttachmentsSection::_load()
+{
+    _loading = true;
+    try {
+        _attachments = _store.listAttachments(_ownerType, _ownerId);
+        _loading = false;
+    } catch (const std::exception &error) {
+        // The progress indicator stays until a later listing succeeds.
+        logFailure("list", error);
+    }
+    _render();
+}
+
+void ClinicalAttachmentsSection::_render()
+{
+    const bool hadFocus = _body && _body->isAncestorOf(QApplication::focusWidget());
+    if (_body) {
+        // Later: the button that started this may still be running.
+        _body->hide();
+        _body->deleteLater();
+    }
+    _body = new QWidget;
+    auto *column = new QVBoxLayout(_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QWidget *first = nullptr;
+    if (_loading) {
+        auto *progress = new QProgressBar;
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setMaximumWidth(160);
+        progress->setAccessibleName(QStringLiteral("Loading files"));
+        column->addWidget(progress, 0, Qt::AlignHCenter);
+    } else if (_attachments.isEmpty()) {
+        auto *attach = new LumenaryButton(ButtonKind::OutlinedAccent, QStringLiteral("Attach PDF or image"),
+                                          Glyph::AttachFile);
+        connect(attach, &QPushButton::clicked, this, &ClinicalAttachmentsSection::_attach);
+        column->addWidget(attach);
+        first = attach;
+    } else {
+        for (const AttachmentRecord &attachment : std::as_const(_attachments)) {
+            QWidget *row = _row(attachment);
+            column->addWidget(row);
+            column->addSpacing(8);
+            if (!first)
+                first = row->findChild<QAbstractButton *>();
+        }
+        auto *another = new LumenaryButton(ButtonKind::Text, QStringLiteral("Add another file"), Glyph::Add);
+        connect(another, &QPushButton::clicked, this, &ClinicalAttachmentsSection::_attach);
+        column->addWidget(another, 0, Qt::AlignLeft);
+    }
+    _column->addWidget(_body);
+    _body->show();
+    if (hadFocus && first)
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *ClinicalAttachmentsSection::_row(const AttachmentRecord &attachment)
+{
+    auto *row = new Card(Card::Shape::Inner);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(14, 10, 8, 10);
+    line->setSpacing(12);
+    line->addWidget(new GlyphView(Glyph::Description, 22, LumenaryColors::Token::TealDark));
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    auto *name = new TextLabel(shownName(attachment), TextRole::TitleSmall);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text->addWidget(name);
+    text->addWidget(new TextLabel(QString::number(roundedKilobytes(attachment.byteSize))
+                                      + QStringLiteral(" KB · encrypted on this device"),
+                                  TextRole::BodySmall));
+    line->addLayout(text, 1);
+    const auto action = [&](Glyph glyph, const QString &label,
+                            void (ClinicalAttachmentsSection::*run)(const AttachmentRecord &)) {
+        auto *button = new IconButton(glyph, label, 20, LumenaryColors::Token::InkMuted);
+        button->setAccessibleDescription(shownName(attachment));
+        connect(button, &QToolButton::clicked, this, [this, run, attachment] { (this->*run)(attachment); });
+        line->addWidget(button);
+    };
+    action(Glyph::OpenInNew, QStringLiteral("Open"), &ClinicalAttachmentsSection::_open);
+    action(Glyph::Share, QStringLiteral("Share"), &ClinicalAttachmentsSection::_share);
+    action(Glyph::Close, QStringLiteral("Remove"), &ClinicalAttachmentsSection::_remove);
+    return row;
+}
+
+void ClinicalAttachmentsSection::_attach()
+{
+    const QPointer<ClinicalAttachmentsSection> self(this);
+    if (!attachPickedFiles(this, *_files.picker, _store, _ownerType, _ownerId) || !self)
+        return;
+    if (_onChanged)
+        _onChanged();
+    if (!self)
+        return;
+    _load();
+    SnackBar::show(this, QStringLiteral("File saved encrypted on this device."));
+}
+
+void ClinicalAttachmentsSection::_open(const AttachmentRecord &attachment)
+{
+    const QPointer<ClinicalAttachmentsSection> self(this);
+    if (!openAttachment(_store, *_files.opener, attachment) && self)
+        SnackBar::show(this, QStringLiteral("Could not open that file."));
+}
+
+void ClinicalAttachmentsSection::_share(const AttachmentRecord &attachment)
+{
+    const QPointer<ClinicalAttachmentsSection> self(this);
+    bool shared = false;
+    try {
+        const QString path = _store.materializeAttachment(attachment);
+        shared = _files.sharer->share(this, path, attachment.mime,
+                                      attachment.fileName.value_or(QStringLiteral("lumenary file")));
+    } catch (const std::exception &error) {
+        logFailure("share", error);
+    }
+    if (!shared && self)
+        SnackBar::show(this, QStringLiteral("Could not share that file."));
+}
+
+void ClinicalAttachmentsSection::_remove(const AttachmentRecord &attachment)
+{
+    const QPointer<ClinicalAttachmentsSection> self(this);
+    const bool confirmed = confirmLumenaryDialog(
+        this, QStringLiteral("Remove file?"),
+        QStringLiteral("Remove ") + attachment.fileName.value_or(QStringLiteral("this file"))
+            + QStringLiteral(" from this record? It stays encrypted until wiped with the vault."),
+        QStringLiteral("Remove"));
+    if (!self || !confirmed)
+        return;
+    try {
+        _store.softDeleteAttachment(attachment.id);
+    } catch (const std::exception &error) {
+        logFailure("remove", error);
+        return;
+    }
+    if (_onChanged)
+        _onChanged();
+    if (self)
+        _load();
+}
+
+} // namespace corvane
