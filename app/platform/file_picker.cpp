@@ -11,14 +11,25 @@ DialogFilePicker::DialogFilePicker(QWidget *parent, const QString &kind)
     , _kind(kind)
 { }
 
-std::optional<PickedFile> DialogFilePicker::pickOne(const QStringList &extensions)
+QString DialogFilePicker::_filter(const QStringList &extensions) const
 {
     QStringList globs;
     for (const QString &extension : extensions)
         globs << QStringLiteral("*.") + extension;
-    const QString filter = _kind + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
-    const QString path = QFileDialog::getOpenFileName(_parent, QString(), QString(), filter, nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    return _kind + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QStringList DialogFilePicker::pickFiles(QWidget *context, const QStringList &extensions)
+{
+    return QFileDialog::getOpenFileNames(context ? context : _parent.data(), QStringLiteral("Attach files"),
+                                         QString(), _filter(extensions), nullptr,
+                                         QFileDialog::DontUseNativeDialog);
+}
+
+std::optional<PickedFile> DialogFilePicker::pickOne(const QStringList &extensions)
+{
+    const QString path = QFileDialog::getOpenFileName(_parent, QString(), QString(), _filter(extensions),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return std::nullopt;
 

@@ -18,13 +18,15 @@ struct PickedFile
     QByteArray bytes;
 };
 
-// Lets the user choose one existing file.
+// Lets the user choose existing files. `extensions` are without dots ("pdf").
 class FilePicker
 {
 public:
     virtual ~FilePicker() = default;
-    // `extensions` without dots ("pdf"); none when the user cancels.
+    // One file with its contents; none when the user cancels.
     virtual std::optional<PickedFile> pickOne(const QStringList &extensions) = 0;
+    // Several files, their paths in the order chosen; empty when the user cancels.
+    virtual QStringList pickFiles(QWidget *context, const QStringList &extensions) = 0;
 };
 
 // The open-file dialog. Qt's own rather than the desktop's: it keeps the
@@ -35,8 +37,11 @@ public:
     // `kind` names the files in the type filter ("Images", "PDF").
     DialogFilePicker(QWidget *parent, const QString &kind);
     std::optional<PickedFile> pickOne(const QStringList &extensions) override;
+    QStringList pickFiles(QWidget *context, const QStringList &extensions) override;
 
 private:
+    QString _filter(const QStringList &extensions) const;
+
     QPointer<QWidget> _parent;
     QString _kind;
 };

@@ -19,21 +19,6 @@ namespace {
 // which the lock reads as the app going to the background.
 constexpr QFileDialog::Options kDialogOptions = QFileDialog::DontUseNativeDialog;
 
-class DialogFilePicker final : public FilePicker
-{
-public:
-    QStringList pickFiles(QWidget *context, const QStringList &extensions) override
-    {
-        QStringList globs;
-        for (const QString &extension : extensions)
-            globs << QStringLiteral("*.") + extension;
-        const QString filter
-            = QStringLiteral("PDF or image (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
-        return QFileDialog::getOpenFileNames(context, QStringLiteral("Attach files"), QString(), filter,
-                                             nullptr, kDialogOptions);
-    }
-};
-
 class DesktopFileOpener final : public FileOpener
 {
 public:
@@ -70,7 +55,7 @@ public:
 
 FileServices FileServices::system()
 {
-    return { std::make_shared<DialogFilePicker>(), std::make_shared<DesktopFileOpener>(),
+    return { std::make_shared<DialogFilePicker>(nullptr, QStringLiteral("PDF or image")), std::make_shared<DesktopFileOpener>(),
              std::make_shared<SaveCopySharer>() };
 }
 

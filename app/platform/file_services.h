@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_picker.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,16 +10,6 @@
 class QWidget;
 
 namespace corvane {
-
-// Lets the user choose existing files.
-class FilePicker
-{
-public:
-    virtual ~FilePicker() = default;
-    // Several files may be chosen; `extensions` without dots ("pdf"). The
-    // paths in the order chosen; empty when the user cancels.
-    virtual QStringList pickFiles(QWidget *context, const QStringList &extensions) = 0;
-};
 
 // Opens a file with the program the desktop associates with it.
 class FileOpener

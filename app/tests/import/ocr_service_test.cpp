@@ -23,6 +23,7 @@ public:
         *_offered = extensions;
         return _answer;
     }
+    QStringList pickFiles(QWidget *, const QStringList &) override { return {}; }
 
 private:
     std::optional<PickedFile> _answer;

@@ -29,6 +29,7 @@ public:
         *_offered = extensions;
         return _picks->isEmpty() ? std::nullopt : _picks->takeFirst();
     }
+    QStringList pickFiles(QWidget *, const QStringList &) override { return {}; }
 
 private:
     QList<std::optional<PickedFile>> *_picks;

@@ -21,6 +21,7 @@ public:
         ++dialogs;
         return queued.isEmpty() ? QStringList() : queued.takeFirst();
     }
+    std::optional<PickedFile> pickOne(const QStringList &) override { return std::nullopt; }
 
     QList<QStringList> queued;
     QStringList offered;
