@@ -12,6 +12,7 @@
 #include "widgets/card.h"
 #include "widgets/date_text.h"
 #include "widgets/elided_label.h"
+#include "widgets/glyph_view.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/page_scroll_area.h"
@@ -173,14 +174,6 @@ protected:
 private:
     int _number;
 };
-
-QLabel *glyphLabel(Glyph glyph, const QColor &color, int size)
-{
-    auto *icon = new QLabel;
-    icon->setPixmap(glyphIcon(glyph, color, size).pixmap(size, size));
-    icon->setFixedSize(size, size);
-    return icon;
-}
 
 QVBoxLayout *column(QWidget *owner, const QMargins &margins = {}, int spacing = 0)
 {
@@ -531,7 +524,7 @@ void TrendPanel::rebuild()
         auto *row = new QHBoxLayout(legend);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(glyphLabel(Glyph::StickyNote, LumenaryColors::inkSubtle(), 16));
+        row->addWidget(new GlyphView(Glyph::StickyNote, 16, LumenaryColors::Token::InkSubtle));
         row->addWidget(label(QStringLiteral("Tap a pin to read it. Long-press the chart to add a note."),
                              TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle),
                        1);
@@ -702,7 +695,7 @@ QWidget *TrendPanel::_annotations()
     for (const DbRow &habit : _habits) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(glyphLabel(Glyph::Repeat, LumenaryColors::teal(), 16));
+        row->addWidget(new GlyphView(Glyph::Repeat, 16, LumenaryColors::Token::Teal));
         QString text = QStringLiteral("Habit · ") + textColumn(habit, QStringLiteral("title")).value_or(QString());
         if (habit.kind(QStringLiteral("ended_on")) != DbRow::Kind::Null)
             text += QStringLiteral(" (ended)");
@@ -835,7 +828,7 @@ QWidget *TrendPanel::_aboutThisTest()
         headerTexts->addWidget(leadLabel);
     }
     headerRow->addLayout(headerTexts, 1);
-    headerRow->addWidget(glyphLabel(_aboutExpanded ? Glyph::ExpandLess : Glyph::ExpandMore, LumenaryColors::inkSubtle(), 22));
+    headerRow->addWidget(new GlyphView(_aboutExpanded ? Glyph::ExpandLess : Glyph::ExpandMore, 22, LumenaryColors::Token::InkSubtle));
     connect(header, &QAbstractButton::clicked, this, &TrendPanel::toggleAbout);
     layout->addWidget(header);
     if (!_aboutExpanded)

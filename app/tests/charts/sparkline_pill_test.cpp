@@ -18,7 +18,7 @@ QImage rendered(QWidget &widget)
     widget.resize(widget.sizeHint());
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    widget.render(&image);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // no window background
     return image;
 }
 
