@@ -45,7 +45,6 @@ namespace {
 constexpr QRgb kChartCard = 0xFFFDF8;
 constexpr QRgb kChartCardBorder = 0xE2DDD2;
 constexpr QRgb kNoteColor = 0xE07A3D;
-constexpr QRgb kChartInk = 0x1C2230;
 
 QLocale englishUs()
 {
