@@ -4,6 +4,7 @@
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "dart_date.h"
+#include "number_text.h"
 #include "widgets/stat_tile.h"
 
 #include <QDir>
