@@ -552,6 +552,9 @@ void TrendPanel::_swap(QPointer<QWidget> &slot, QWidget *next, int index)
         slot->deleteLater();
     }
     _contentLayout->insertWidget(index, next);
+    // Shown now, not when the layout gets round to it, so that focus and
+    // what a reader or a test sees follow at once.
+    next->show();
     slot = next;
 }
 
