@@ -35,6 +35,8 @@ Pill::Pill(const QString &text, PillTone tone, QWidget *parent)
     : QWidget(parent)
     , _text(text)
     , _tone(tone)
+    , _padX(kPadX)
+    , _padY(kPadY)
 {
     QFont f = font();
     f.setPixelSize(12);
@@ -58,10 +60,19 @@ void Pill::setTone(PillTone tone)
     update();
 }
 
+void Pill::setShape(int padX, int padY, std::optional<qreal> cornerRadius)
+{
+    _padX = padX;
+    _padY = padY;
+    _cornerRadius = cornerRadius;
+    updateGeometry();
+    update();
+}
+
 QSize Pill::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return { metrics.horizontalAdvance(_text) + 2 * kPadX, metrics.height() + 2 * kPadY };
+    return { metrics.horizontalAdvance(_text) + 2 * _padX, metrics.height() + 2 * _padY };
 }
 
 void Pill::paintEvent(QPaintEvent *)
@@ -70,7 +81,8 @@ void Pill::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    const qreal radius = _cornerRadius.value_or(height() / 2.0);
+    path.addRoundedRect(QRectF(rect()), radius, radius);
     painter.fillPath(path, ground);
     painter.setPen(ink);
     painter.drawText(rect(), Qt::AlignCenter, _text);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace corvane {
 
 enum class PillTone { Teal, Orange, Blue, Neutral, Ink };
@@ -23,11 +25,16 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    // Inner spacing and corner radius; none keeps the fully rounded ends.
+    void setShape(int padX, int padY, std::optional<qreal> cornerRadius);
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString _text;
     PillTone _tone;
+    int _padX;
+    int _padY;
+    std::optional<qreal> _cornerRadius;
 };
 
 } // namespace corvane

@@ -6,7 +6,10 @@ namespace corvane {
 
 StatusPill::StatusPill(ObservationFlag flag, QWidget *parent)
     : Pill(textFor(flag), toneFor(flag), parent)
-{ }
+    , _flag(flag)
+{
+    setShape(8, 4, 8.0);
+}
 
 QString StatusPill::textFor(ObservationFlag flag)
 {

@@ -5,7 +5,7 @@
 
 namespace corvane {
 
-// A value's flag as a pill: "In range", "Low", "High", or "Out" for a value
+// A value's flag as a dense pill (corners of 8): "In range", "Low", "High", or "Out" for a value
 // outside every band.
 class StatusPill : public Pill
 {
@@ -14,8 +14,13 @@ class StatusPill : public Pill
 public:
     explicit StatusPill(ObservationFlag flag, QWidget *parent = nullptr);
 
+    ObservationFlag flag() const { return _flag; }
+
     static QString textFor(ObservationFlag flag);
     static PillTone toneFor(ObservationFlag flag);
+
+private:
+    ObservationFlag _flag;
 };
 
 } // namespace corvane

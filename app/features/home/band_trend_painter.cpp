@@ -1,0 +1,323 @@
+#include "features/home/band_trend_painter.h"
+
+#include "dart_date.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+QColor withOpacity(QRgb rgb, double opacity)
+{
+    QColor color(rgb);
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+constexpr QRgb kInk = 0x1C2230;
+constexpr QRgb kEmphasis = 0x0E6B63;
+constexpr QRgb kCard = 0xFFFDF8;
+constexpr QRgb kBubbleOutline = 0xE2DDD2;
+constexpr QRgb kSafe = 0xDDEFEA;
+constexpr QRgb kUnsafe = 0xF8E0D2;
+constexpr QRgb kBelow = 0xE3ECF8;
+constexpr QRgb kNote = 0xE07A3D;
+constexpr QRgb kHabit = 0x0D6E6E;
+constexpr QRgb kLaneTitle = 0x8A7A6A;
+
+// A text column read leniently: rows come from other devices too.
+std::optional<QString> textOf(const DbRow &row, const QString &column)
+{
+    return row.kind(column) == DbRow::Kind::Text ? std::optional(row.value(column).toString()) : std::nullopt;
+}
+
+std::optional<qint64> integerOf(const DbRow &row, const QString &column)
+{
+    switch (row.kind(column)) {
+    case DbRow::Kind::Integer:
+        return row.value(column).toLongLong();
+    case DbRow::Kind::Real:
+        return qint64(std::floor(row.value(column).toDouble()));
+    default:
+        return std::nullopt;
+    }
+}
+
+QFont chartFont(int pixelSize, qreal letterSpacing = 0)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Bold);
+    if (letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+// Keeps v within [lo, hi]; when the range is empty the lower limit wins, so
+// text stays anchored at the top left of a canvas too small for it.
+double keepWithin(double v, double lo, double hi)
+{
+    return std::max(lo, std::min(v, hi));
+}
+
+void dashedVerticalLine(QPainter &painter, double x, double y0, double y1, const QColor &color)
+{
+    QPen pen(color, 1.2);
+    painter.setPen(pen);
+    for (double y = y0; y < y1; y += 7)
+        painter.drawLine(QPointF(x, y), QPointF(x, std::min(y + 4, y1)));
+}
+
+void pin(QPainter &painter, double x, double y, int number, const QColor &color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(x, y - 7), 9, 9);
+    const QPointF triangle[] = { { x - 5, y - 2 }, { x + 5, y - 2 }, { x, y + 3 } };
+    painter.drawPolygon(triangle, 3);
+    const QFont font = chartFont(10);
+    const QFontMetricsF metrics(font);
+    const QString text = QString::number(number);
+    const double w = metrics.horizontalAdvance(text);
+    const double h = metrics.height();
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(x - w / 2, y - 7 - h / 2, w, h), Qt::AlignCenter, text);
+}
+
+} // namespace
+
+TrendGeometry::TrendGeometry(const QSizeF &size, const QList<double> &values, std::optional<double> refLow,
+                             std::optional<double> refHigh, const QList<QDateTime> &dates)
+    : _size(size)
+    , _count(values.size())
+{
+    QList<double> all = values;
+    if (refLow)
+        all.append(*refLow);
+    if (refHigh)
+        all.append(*refHigh);
+    if (!all.isEmpty()) {
+        const auto [lowest, highest] = std::minmax_element(all.cbegin(), all.cend());
+        const double span = *highest - *lowest;
+        const double pad = std::abs(span) < 1e-9 ? 1.0 : 0.18 * span;
+        _lo = *lowest - pad;
+        _hi = *highest + pad;
+    }
+    if (!dates.isEmpty()) {
+        _first = dates.first();
+        _last = dates.last();
+    }
+}
+
+double TrendGeometry::xForIndex(qsizetype index) const
+{
+    if (_count == 1)
+        return insetLeft + plotWidth() / 2;
+    return insetLeft + plotWidth() * double(index) / double(_count - 1);
+}
+
+double TrendGeometry::yForValue(double value) const
+{
+    return plotBottom() - (value - _lo) / (_hi - _lo) * plotHeight();
+}
+
+double TrendGeometry::xForMoment(const QDateTime &moment) const
+{
+    const qint64 firstMs = _first.toMSecsSinceEpoch();
+    const qint64 span = std::abs(_last.toMSecsSinceEpoch() - firstMs);
+    if (span < 1)
+        return insetLeft + plotWidth() / 2;
+    const double f = std::clamp(double(moment.toMSecsSinceEpoch() - firstMs) / double(span), 0.0, 1.0);
+    return insetLeft + plotWidth() * f;
+}
+
+std::optional<QDateTime> chartDayStart(const std::optional<QString> &ymd)
+{
+    if (!ymd || ymd->isEmpty())
+        return std::nullopt;
+    const std::optional<QDate> day = parseDayKey(*ymd);
+    if (!day)
+        return std::nullopt;
+    return localMidnight(*day);
+}
+
+QList<NoteMark> noteMarks(const TrendGeometry &geometry, const QList<DbRow> &notes)
+{
+    QList<NoteMark> marks;
+    if (!geometry.first().isValid())
+        return marks;
+    for (qsizetype j = 0; j < notes.size(); ++j) {
+        const DbRow &note = notes.at(j);
+        const QString kind = textOf(note, QStringLiteral("when_kind")).value_or(QStringLiteral("none"));
+        if (kind == QLatin1String("none"))
+            continue;
+        const std::optional<QDateTime> start = chartDayStart(textOf(note, QStringLiteral("start_ymd")));
+        if (!start)
+            continue;
+        const QDateTime end = chartDayStart(textOf(note, QStringLiteral("end_ymd"))).value_or(*start);
+        NoteMark mark;
+        mark.index = j;
+        mark.x1 = geometry.xForMoment(*start);
+        mark.x2 = mark.x1;
+        if (kind == QLatin1String("period")) {
+            mark.period = true;
+            mark.x2 = std::max(geometry.xForMoment(end), mark.x1 + 6);
+        }
+        marks.append(mark);
+    }
+    return marks;
+}
+
+QList<HabitMark> habitMarks(const TrendGeometry &geometry, const QList<DbRow> &habits)
+{
+    QList<HabitMark> marks;
+    if (!geometry.first().isValid())
+        return marks;
+    for (const DbRow &habit : habits) {
+        const std::optional<qint64> createdAt = integerOf(habit, QStringLiteral("created_at"));
+        const QDateTime start = createdAt && *createdAt >= 1 ? fromEpochMs(*createdAt) : geometry.first();
+        const QDateTime end = chartDayStart(textOf(habit, QStringLiteral("ended_on"))).value_or(geometry.last());
+        marks.append({ geometry.xForMoment(start), geometry.xForMoment(end) });
+    }
+    return marks;
+}
+
+TrendGeometry BandTrendPainter::geometry(const QSizeF &size) const
+{
+    return TrendGeometry(size, values, refLow, refHigh, dates);
+}
+
+bool BandTrendPainter::shouldRepaint(const BandTrendPainter &old) const
+{
+    return notes != old.notes || habits != old.habits || dates != old.dates || values != old.values
+        || labels != old.labels || refBands != old.refBands || refLow != old.refLow || refHigh != old.refHigh
+        || selectedIndex != old.selectedIndex || hoverIndex != old.hoverIndex;
+}
+
+void BandTrendPainter::paint(QPainter &painter, const QSizeF &size) const
+{
+    if (values.isEmpty())
+        return;
+    const TrendGeometry g = geometry(size);
+    const double W = size.width();
+    const double H = size.height();
+    const double B = g.plotBottom();
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, W, H), 18, 18);
+    painter.setClipPath(clip);
+    painter.setPen(Qt::NoPen);
+
+    // Reference bands.
+    QList<RefBand> usable;
+    if (refBands) {
+        for (const RefBand &band : *refBands) {
+            if (band.isBounded())
+                usable.append(band);
+        }
+    }
+    const auto fillRows = [&](double top, double bottom, const QColor &color) {
+        painter.fillRect(QRectF(QPointF(0, top), QPointF(W, bottom)).normalized(), color);
+    };
+    if (!usable.isEmpty()) {
+        for (const RefBand &band : usable) {
+            const double top = band.high() ? g.yForValue(*band.high()) : TrendGeometry::insetTop;
+            const double bottom = band.low() ? g.yForValue(*band.low()) : B;
+            QColor color = withOpacity(kSafe, 0.45);
+            if (band.safe())
+                color = *band.safe() ? withOpacity(kSafe, 0.85) : withOpacity(kUnsafe, 0.55);
+            // A band whose limits come reversed still covers what lies between them.
+            fillRows(top, bottom, color);
+        }
+    } else if (refLow && refHigh) {
+        const double yHigh = g.yForValue(*refHigh);
+        const double yLow = g.yForValue(*refLow);
+        fillRows(yHigh, yLow, withOpacity(kSafe, 0.9));
+        fillRows(TrendGeometry::insetTop, yHigh, withOpacity(kUnsafe, 0.7));
+        fillRows(yLow, H, withOpacity(kBelow, 0.55));
+    }
+
+    // The line.
+    QPainterPath line(QPointF(g.xForIndex(0), g.yForValue(values.first())));
+    for (qsizetype i = 1; i < values.size(); ++i)
+        line.lineTo(g.xForIndex(i), g.yForValue(values.at(i)));
+    QPen linePen(QColor(kInk), 2.2);
+    linePen.setCapStyle(Qt::RoundCap);
+    linePen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(linePen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(line);
+
+    // Points and value bubbles.
+    const QFont labelFont = chartFont(11);
+    const QFontMetricsF labelMetrics(labelFont);
+    painter.setFont(labelFont);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const bool emphasised = i == selectedIndex || i == hoverIndex;
+        const QPointF at(g.xForIndex(i), g.yForValue(values.at(i)));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(emphasised ? kEmphasis : kInk));
+        const double outer = emphasised ? 6 : 3.5;
+        painter.drawEllipse(at, outer, outer);
+        painter.setBrush(QColor(kCard));
+        const double inner = emphasised ? 3.2 : 1.8;
+        painter.drawEllipse(at, inner, inner);
+
+        const QString label = labels.value(i);
+        const double w = labelMetrics.horizontalAdvance(label);
+        const double h = labelMetrics.height();
+        const double top = keepWithin(at.y() - 16 - h, 4, H - h - 4);
+        const double left = keepWithin(at.x() - w / 2, 4, W - w - 4);
+        painter.setPen(QPen(QColor(kBubbleOutline), 1));
+        painter.setBrush(withOpacity(kCard, 0.95));
+        painter.drawRoundedRect(QRectF(left - 4, top - 2, w + 8, h + 4), 6, 6);
+        painter.setPen(QColor(kInk));
+        painter.drawText(QRectF(left, top, w + 1, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
+    }
+
+    // Notes lane.
+    if (!notes.isEmpty() || !habits.isEmpty()) {
+        painter.setFont(chartFont(9, 0.6));
+        painter.setPen(QColor(kLaneTitle));
+        painter.drawText(QRectF(16, 12, W, H), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         QStringLiteral("YOUR NOTES"));
+
+        QPen bracketPen(QColor(kHabit), 1.5);
+        bracketPen.setCapStyle(Qt::RoundCap);
+        painter.setBrush(Qt::NoBrush);
+        for (const HabitMark &mark : habitMarks(g, habits)) {
+            painter.setPen(bracketPen);
+            QPainterPath bracket(QPointF(mark.x1, 32));
+            bracket.lineTo(mark.x1, 26);
+            bracket.lineTo(mark.x2, 26);
+            bracket.lineTo(mark.x2, 32);
+            painter.drawPath(bracket);
+        }
+
+        for (const NoteMark &mark : noteMarks(g, notes)) {
+            if (mark.period) {
+                painter.fillRect(QRectF(QPointF(mark.x1, TrendGeometry::insetTop), QPointF(mark.x2, B)),
+                                 withOpacity(kNote, 0.14));
+                dashedVerticalLine(painter, mark.x1, 30, B, withOpacity(kNote, 0.85));
+                dashedVerticalLine(painter, mark.x2, 30, B, withOpacity(kNote, 0.85));
+            } else {
+                dashedVerticalLine(painter, mark.x1, 30, B, withOpacity(kNote, 0.75));
+            }
+            pin(painter, mark.x1, TrendGeometry::pinY, int(mark.index + 1), QColor(kNote));
+        }
+    }
+
+    painter.restore();
+}
+
+} // namespace corvane

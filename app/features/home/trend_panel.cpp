@@ -1,0 +1,993 @@
+#include "features/home/trend_panel.h"
+
+#include "dart_date.h"
+#include "data/local_store.h"
+#include "features/home/trend_chart.h"
+#include "number_text.h"
+#include "platform/clock.h"
+#include "theme/lumenary_colors.h"
+#include "theme/lumenary_theme.h"
+#include "theme/material_icons.h"
+#include "widgets/buttons.h"
+#include "widgets/card.h"
+#include "widgets/date_text.h"
+#include "widgets/elided_label.h"
+#include "widgets/glyph_view.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/month_year_date_picker.h"
+#include "widgets/page_scroll_area.h"
+#include "widgets/pressable.h"
+#include "widgets/snack_bar.h"
+#include "widgets/stat_tile.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace corvane {
+
+namespace {
+
+constexpr QRgb kChartCard = 0xFFFDF8;
+constexpr QRgb kChartCardBorder = 0xE2DDD2;
+constexpr QRgb kNoteColor = 0xE07A3D;
+
+QLocale englishUs()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+std::optional<QString> textColumn(const DbRow &row, const QString &column)
+{
+    return row.kind(column) == DbRow::Kind::Text ? std::optional(row.value(column).toString()) : std::nullopt;
+}
+
+// A rounded box painted in colours read at paint time, so that it follows
+// the theme (or stays fixed where the chart's card must).
+class PaintedBox : public QWidget
+{
+public:
+    using ColorOf = std::function<QColor()>;
+
+    PaintedBox(qreal radius, ColorOf fill, ColorOf border, qreal borderWidth, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , _radius(radius)
+        , _fill(std::move(fill))
+        , _border(std::move(border))
+        , _borderWidth(borderWidth)
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal half = _borderWidth / 2;
+        const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
+        painter.setPen(_border ? QPen(_border(), _borderWidth) : QPen(Qt::NoPen));
+        painter.setBrush(_fill ? QBrush(_fill()) : QBrush(Qt::NoBrush));
+        painter.drawRoundedRect(box, _radius, _radius);
+    }
+
+private:
+    qreal _radius;
+    ColorOf _fill;
+    ColorOf _border;
+    qreal _borderWidth;
+};
+
+// A row that a click or Enter selects, painted like PaintedBox.
+class TapRow : public Pressable
+{
+public:
+    TapRow(qreal radius, PaintedBox::ColorOf fill, PaintedBox::ColorOf border, QWidget *parent = nullptr)
+        : Pressable(parent)
+        , _radius(radius)
+        , _fill(std::move(fill))
+        , _border(std::move(border))
+    { }
+
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : Pressable::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : Pressable::minimumSizeHint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(_border ? QPen(_border(), 1) : QPen(Qt::NoPen));
+        painter.setBrush(_fill ? QBrush(_fill()) : QBrush(Qt::NoBrush));
+        painter.drawRoundedRect(box, _radius, _radius);
+        if (hasFocus()) {
+            painter.setPen(QPen(LumenaryColors::teal(), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), _radius, _radius);
+        }
+    }
+
+private:
+    qreal _radius;
+    PaintedBox::ColorOf _fill;
+    PaintedBox::ColorOf _border;
+};
+
+TextLabel *label(const QString &text, TextRole role, int pixelSize = 0, QFont::Weight weight = QFont::Normal,
+                 std::optional<LumenaryColors::Token> tone = std::nullopt)
+{
+    auto *l = new TextLabel(text, role);
+    if (pixelSize > 0)
+        l->setPixelSize(pixelSize);
+    if (weight != QFont::Normal)
+        l->setWeight(weight);
+    if (tone)
+        l->setTone(*tone);
+    l->setWordWrap(true);
+    return l;
+}
+
+// The numbered badge of a note row.
+class NoteBadge : public QWidget
+{
+public:
+    explicit NoteBadge(int number, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , _number(number)
+    {
+        setFixedSize(20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(kNoteColor));
+        painter.drawEllipse(QRectF(rect()));
+        QFont font = painter.font();
+        font.setPixelSize(10);
+        font.setWeight(QFont::Bold);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(_number));
+    }
+
+private:
+    int _number;
+};
+
+QVBoxLayout *column(QWidget *owner, const QMargins &margins = {}, int spacing = 0)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+// ---- Derivations
+
+namespace trend_panel {
+
+QDateTime rangeCutoff(TrendRange range, const QDate &today)
+{
+    const int years = range == TrendRange::y1 ? 1 : range == TrendRange::y3 ? 3 : 0;
+    if (years == 0)
+        return {};
+    return localMidnight(lenientDate(today.year() - years, today.month(), today.day()));
+}
+
+QList<ObservationRecord> seriesOf(const QList<ObservationRecord> &readings, TrendRange range, const QDate &today)
+{
+    const QDateTime cutoff = rangeCutoff(range, today);
+    if (!cutoff.isValid())
+        return readings;
+    QList<ObservationRecord> kept;
+    for (const ObservationRecord &reading : readings) {
+        if (reading.observedAt >= cutoff)
+            kept.append(reading);
+    }
+    return kept;
+}
+
+std::optional<ObservationRecord> selectedOf(const QList<ObservationRecord> &series,
+                                            const std::optional<QString> &selectedId)
+{
+    if (series.isEmpty())
+        return std::nullopt;
+    if (selectedId) {
+        for (const ObservationRecord &reading : series) {
+            if (reading.id == *selectedId)
+                return reading;
+        }
+    }
+    return series.last();
+}
+
+Summary summaryOf(const QList<ObservationRecord> &series)
+{
+    const ObservationRecord *highest = nullptr;
+    const ObservationRecord *lowest = nullptr;
+    for (const ObservationRecord &reading : series) {
+        if (!reading.valueNum)
+            continue;
+        if (!highest || *reading.valueNum > *highest->valueNum)
+            highest = &reading;
+        if (!lowest || *reading.valueNum < *lowest->valueNum)
+            lowest = &reading;
+    }
+    const auto card = [](const ObservationRecord *reading) -> SummaryCard {
+        if (!reading)
+            return { QStringLiteral("—"), {} };
+        return { reading->valueReported, englishUs().toString(reading->observedAt.date(), QStringLiteral("MMM yy")) };
+    };
+    Summary summary { card(highest), card(lowest), { QString::number(series.size()), {} } };
+    if (!series.isEmpty())
+        summary.tests.subLine = QStringLiteral("since %1").arg(series.first().observedAt.date().year());
+    return summary;
+}
+
+QString rangeBoundsLabel(const ObservationRecord &reading)
+{
+    if (!reading.refLow && !reading.refHigh)
+        return QStringLiteral("No printed range on this reading");
+    const QString low = reading.refLow ? doubleText(*reading.refLow) : QStringLiteral("-");
+    const QString high = reading.refHigh ? doubleText(*reading.refHigh) : QStringLiteral("-");
+    return QStringLiteral("Lab ") + low + QLatin1Char('-') + high;
+}
+
+QString rangeAttribution(const ObservationRecord &reading, const QList<ReportRecord> &reports)
+{
+    for (const ReportRecord &report : reports) {
+        if (report.id != reading.reportId)
+            continue;
+        const QString title = report.title.trimmed();
+        if (!title.isEmpty())
+            return QStringLiteral("Range as printed · ") + title;
+        break;
+    }
+    return QStringLiteral("Range as printed on this reading");
+}
+
+QString noteWhen(const DbRow &note)
+{
+    const QString kind = textColumn(note, QStringLiteral("when_kind")).value_or(QStringLiteral("none"));
+    const QString start = textColumn(note, QStringLiteral("start_ymd")).value_or(QString());
+    if (kind == QLatin1String("period"))
+        return start + QStringLiteral(" → ") + textColumn(note, QStringLiteral("end_ymd")).value_or(QString());
+    if (kind == QLatin1String("day"))
+        return start;
+    return QStringLiteral("undated");
+}
+
+QString noteText(const DbRow &note)
+{
+    const QString body = textColumn(note, QStringLiteral("body")).value_or(QString()).trimmed();
+    if (!body.isEmpty())
+        return body;
+    return textColumn(note, QStringLiteral("title")).value_or(QStringLiteral("Note"));
+}
+
+QString titleFromNoteText(const QString &text)
+{
+    const QString firstLine = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (firstLine.size() <= 60)
+        return firstLine;
+    qsizetype cut = 57;
+    // Cutting between the halves of a surrogate pair would leave half a character.
+    if (firstLine.at(cut - 1).isHighSurrogate())
+        --cut;
+    return firstLine.left(cut) + QStringLiteral("...");
+}
+
+QString oftenTestedWithNames(const QString &codes, CatalogQueries &catalog)
+{
+    QStringList parts;
+    for (const QString &part : QString(codes).replace(QLatin1Char(';'), QLatin1Char(',')).split(QLatin1Char(','))) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty())
+            parts.append(trimmed);
+    }
+    if (parts.isEmpty())
+        return codes;
+    const QStringList names = catalog.parameterDisplayNames(parts);
+    return names.isEmpty() ? codes : names.join(QStringLiteral(" · "));
+}
+
+} // namespace trend_panel
+
+// ---- The note draft
+
+NoteDraft::NoteDraft(const QDate &day, const QDate &today)
+    : _start(day)
+    , _end(day)
+    , _today(today)
+{ }
+
+void NoteDraft::setKind(const QString &kind)
+{
+    _kind = kind;
+    if (kind == QLatin1String("day"))
+        _end = _start;
+}
+
+void NoteDraft::pickStart(const QDate &day)
+{
+    _start = day;
+    if (_kind == QLatin1String("day") || _end < day)
+        _end = day;
+}
+
+void NoteDraft::pickEnd(const QDate &day)
+{
+    // The "To" picker starts at the start day; a day before it cannot be picked.
+    _end = std::max(day, _start);
+}
+
+std::optional<NoteInput> NoteDraft::toNote(const QString &title, const QString &text,
+                                           const QString &parameterCode) const
+{
+    const QString body = text.trimmed();
+    QString heading = title.trimmed();
+    if (heading.isEmpty() && body.isEmpty())
+        return std::nullopt;
+    if (heading.isEmpty())
+        heading = trend_panel::titleFromNoteText(body);
+    NoteInput note;
+    note.title = heading;
+    note.body = body;
+    note.whenKind = _kind;
+    note.startYmd = dayKey(_start);
+    note.endYmd = _kind == QLatin1String("period") ? dayKey(_end) : dayKey(_start);
+    note.chartCodes = QStringList { parameterCode };
+    return note;
+}
+
+// ---- The panel
+
+TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidget *parent)
+    : QWidget(parent)
+    , _store(store)
+    , _config(config)
+{
+    _content = new QWidget;
+    _contentLayout = column(_content, {}, 12);
+    // The chart card stays while the rest is rebuilt: the chart keeps its
+    // hover and the pointer it is tracking.
+    auto *card = new PaintedBox(18, [] { return QColor(kChartCard); }, [] { return QColor(kChartCardBorder); }, 1);
+    _chartCard = card;
+    auto *cardLayout = column(card);
+    _chart = new InteractiveTrendChart;
+    _noChart = new QLabel(QStringLiteral("No numeric value to chart yet."));
+    _noChart->setTextFormat(Qt::PlainText);
+    _noChart->setAlignment(Qt::AlignCenter);
+    _noChart->setStyleSheet(QStringLiteral("color: #1C2230; background: transparent;"));
+    cardLayout->addWidget(_chart);
+    cardLayout->addWidget(_noChart);
+    _contentLayout->addWidget(card);
+    connect(_chart, &InteractiveTrendChart::pointSelected, this, &TrendPanel::_onPointSelected);
+    connect(_chart, &InteractiveTrendChart::noteTapped, this, &TrendPanel::openNote);
+    connect(_chart, &InteractiveTrendChart::longPressedDay, this, &TrendPanel::promptNoteForDay);
+    auto *layout = column(this);
+    _scroll = pageScrollArea(_content);
+    layout->addWidget(_scroll);
+    _loadAnns();
+    _loadAbout();
+    rebuild();
+}
+
+void TrendPanel::setConfig(const TrendPanelConfig &config)
+{
+    const bool reload = config.parameterCode != _config.parameterCode || _store.activeProfileId() != _annsProfileId;
+    _config = config;
+    if (reload) {
+        _loadAnns();
+        _loadAbout();
+    }
+    rebuild();
+}
+
+QDate TrendPanel::_today() const
+{
+    return _store.clock().now().date();
+}
+
+QList<ObservationRecord> TrendPanel::_series() const
+{
+    const std::optional<QString> &profileId = _store.activeProfileId();
+    if (!profileId)
+        return {};
+    return trend_panel::seriesOf(_store.trendFor(*profileId, _config.parameterCode), _range, _today());
+}
+
+void TrendPanel::setRange(TrendRange range)
+{
+    _range = range;
+    rebuild();
+}
+
+void TrendPanel::selectReading(const QString &id)
+{
+    _selectedReadingId = id;
+    rebuild();
+}
+
+void TrendPanel::_onPointSelected(qsizetype index)
+{
+    if (index >= 0 && index < _numeric.size())
+        selectReading(_numeric.at(index).id);
+}
+
+void TrendPanel::openNote(qsizetype index)
+{
+    if (index < 0 || index >= _notes.size())
+        return;
+    _selectedNoteIndex = index;
+    rebuild();
+}
+
+void TrendPanel::toggleAbout()
+{
+    _aboutExpanded = !_aboutExpanded;
+    rebuild();
+}
+
+void TrendPanel::_loadAnns()
+{
+    const std::optional<QString> profileId = _store.activeProfileId();
+    _annsProfileId = profileId;
+    if (!profileId) {
+        _notes.clear();
+        _habits.clear();
+        _selectedNoteIndex.reset();
+        return;
+    }
+    try {
+        QList<DbRow> notes = _store.notesForChartCode(*profileId, _config.parameterCode);
+        QList<DbRow> habits = _store.habitsForChartCode(*profileId, _config.parameterCode);
+        _notes = std::move(notes);
+        _habits = std::move(habits);
+    } catch (const std::exception &error) {
+        // The lists keep what they held.
+        qDebug().noquote() << "Corvane: chart notes failed to load:" << error.what();
+        return;
+    }
+    if (_selectedNoteIndex && (*_selectedNoteIndex < 0 || *_selectedNoteIndex >= _notes.size()))
+        _selectedNoteIndex.reset();
+}
+
+void TrendPanel::_loadAbout()
+{
+    CatalogTexts about = _store.parameterInfo(_config.parameterCode);
+    const QString often = about.value(QStringLiteral("often_tested_with")).value_or(QString());
+    if (!often.isEmpty())
+        about.insert(QStringLiteral("often_tested_with"), trend_panel::oftenTestedWithNames(often, _store));
+    _about = about;
+    _aboutExpanded = false;
+}
+
+void TrendPanel::rebuild()
+{
+    const QList<ObservationRecord> series = _series();
+    const std::optional<ObservationRecord> selected = trend_panel::selectedOf(series, _selectedReadingId);
+    if (selected && selected->id != _selectedReadingId)
+        _selectedReadingId = selected->id;
+    QList<ObservationRecord> numeric;
+    for (const ObservationRecord &reading : series) {
+        if (reading.valueNum)
+            numeric.append(reading);
+    }
+    _numeric = numeric;
+    _contentLayout->setContentsMargins(_config.compact ? QMargins(0, 0, 0, 8) : QMargins(20, 8, 20, 32));
+
+    auto *top = new QWidget;
+    auto *topLayout = column(top, {}, 12);
+    topLayout->addWidget(_header(selected));
+    if (_config.showRangeSelector)
+        topLayout->addWidget(_rangeButtons());
+
+    _updateChartCard(numeric, selected);
+
+    auto *bottom = new QWidget;
+    auto *layout = column(bottom, {}, 12);
+    if (selected && (selected->refLow || selected->refHigh) && !numeric.isEmpty()) {
+        layout->addWidget(label(numeric.size() == 1
+                                    ? QStringLiteral("Single reading shown with this lab’s reference band. More "
+                                                     "points will draw a trend line.")
+                                    : QStringLiteral("Chart band is for the selected reading only. Each history "
+                                                     "row keeps its own lab range and flag."),
+                                TextRole::BodySmall, 12));
+    }
+    layout->addWidget(_summaryCards(series));
+    if (!numeric.isEmpty()) {
+        auto *legend = new QWidget;
+        auto *row = new QHBoxLayout(legend);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(new GlyphView(Glyph::StickyNote, 16, LumenaryColors::Token::InkSubtle));
+        row->addWidget(label(QStringLiteral("Tap a pin to read it. Long-press the chart to add a note."),
+                             TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle),
+                       1);
+        layout->addWidget(legend);
+    }
+    if (_selectedNoteIndex && *_selectedNoteIndex >= 0 && *_selectedNoteIndex < _notes.size())
+        layout->addWidget(_openNoteCard());
+    if (!_notes.isEmpty() || !_habits.isEmpty())
+        layout->addWidget(_annotations());
+    if (_config.showHistory)
+        layout->addWidget(_savedResults(series, selected));
+    if (_hasAboutContent())
+        layout->addWidget(_aboutThisTest());
+    layout->addStretch(1);
+
+    _swap(_top, top, 0);
+    _swap(_bottom, bottom, 2);
+}
+
+void TrendPanel::_swap(QPointer<QWidget> &slot, QWidget *next, int index)
+{
+    if (slot) {
+        _contentLayout->removeWidget(slot);
+        slot->hide();
+        // Later: a button inside the old part may be the one that asked for this.
+        slot->deleteLater();
+    }
+    _contentLayout->insertWidget(index, next);
+    // Shown now, not when the layout gets round to it, so that focus and
+    // what a reader or a test sees follow at once.
+    next->show();
+    slot = next;
+}
+
+QWidget *TrendPanel::_header(const std::optional<ObservationRecord> &selected)
+{
+    if (!selected)
+        return label(QStringLiteral("No readings for ") + _config.displayName + QStringLiteral(" yet."),
+                     TextRole::BodyMedium);
+    auto *header = new QWidget;
+    auto *layout = column(header, {}, 4);
+    layout->addWidget(label(_config.displayName, TextRole::HeadlineSmall, _config.compact ? 24 : 22, QFont::DemiBold));
+    auto *valueRow = new QHBoxLayout;
+    valueRow->setSpacing(8);
+    auto *value = new TextLabel(selected->valueReported, TextRole::DisplaySmall);
+    value->setPixelSize(_config.compact ? 40 : 44);
+    valueRow->addWidget(value, 0, Qt::AlignBottom);
+    if (!selected->unitReported.isEmpty())
+        valueRow->addWidget(new TextLabel(selected->unitReported, TextRole::BodyMedium), 0, Qt::AlignBottom);
+    if (selected->flag)
+        valueRow->addWidget(new StatusPill(*selected->flag), 0, Qt::AlignBottom);
+    valueRow->addStretch(1);
+    layout->addLayout(valueRow);
+    layout->addWidget(label(dayMonthYearText(selected->observedAt.date()) + QStringLiteral(" · ")
+                                + trend_panel::rangeBoundsLabel(*selected),
+                            TextRole::BodyMedium, 13));
+    layout->addWidget(label(trend_panel::rangeAttribution(*selected, _store.reports()), TextRole::BodySmall, 12,
+                            QFont::DemiBold, LumenaryColors::Token::InkSubtle));
+    return header;
+}
+
+QWidget *TrendPanel::_rangeButtons()
+{
+    auto *strip = new PaintedBox(12, &LumenaryColors::surface, &LumenaryColors::border, 1);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(4);
+    const std::pair<TrendRange, QString> ranges[] = {
+        { TrendRange::y1, QStringLiteral("1Y") },
+        { TrendRange::y3, QStringLiteral("3Y") },
+        { TrendRange::all, QStringLiteral("All") },
+    };
+    for (const auto &[range, text] : ranges) {
+        auto *button = new LumenaryButton(range == _range ? ButtonKind::FilledInk : ButtonKind::Text, text);
+        button->setFixedHeight(36);
+        button->setCheckable(true);
+        button->setChecked(range == _range);
+        connect(button, &QPushButton::clicked, this, [this, range = range] { setRange(range); });
+        row->addWidget(button, 1);
+    }
+    return strip;
+}
+
+void TrendPanel::_updateChartCard(const QList<ObservationRecord> &numeric,
+                                  const std::optional<ObservationRecord> &selected)
+{
+    _chartCard->setFixedHeight(_config.compact ? 248 : 236);
+    if (LumenaryColors::isDark() && !_chartCard->graphicsEffect()) {
+        auto *shadow = new QGraphicsDropShadowEffect(_chartCard);
+        shadow->setColor(QColor(0, 0, 0, 0x99));
+        shadow->setOffset(0, 12);
+        shadow->setBlurRadius(28);
+        _chartCard->setGraphicsEffect(shadow);
+    } else if (!LumenaryColors::isDark() && _chartCard->graphicsEffect()) {
+        _chartCard->setGraphicsEffect(nullptr);
+    }
+    TrendChartInput input;
+    for (const ObservationRecord &reading : numeric)
+        input.points.append({ *reading.valueNum, reading.valueReported, reading.unitReported, reading.observedAt, reading.id });
+    if (selected) {
+        input.refLow = selected->refLow;
+        input.refHigh = selected->refHigh;
+        input.refBands = selected->refBands;
+        for (qsizetype i = 0; i < numeric.size(); ++i) {
+            if (numeric.at(i).id == selected->id)
+                input.selectedIndex = i;
+        }
+    }
+    input.notes = _notes;
+    input.habits = _habits;
+    _chart->setInput(input);
+    _chart->setVisible(!numeric.isEmpty());
+    _noChart->setVisible(numeric.isEmpty());
+}
+
+QWidget *TrendPanel::_summaryCards(const QList<ObservationRecord> &series)
+{
+    const trend_panel::Summary summary = trend_panel::summaryOf(series);
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    const std::pair<QString, trend_panel::SummaryCard> cards[] = {
+        { QStringLiteral("Highest"), summary.highest },
+        { QStringLiteral("Lowest"), summary.lowest },
+        { QStringLiteral("Tests"), summary.tests },
+    };
+    for (const auto &[caption, card] : cards) {
+        auto *tile = new StatTile(caption, card.value);
+        tile->setLargeValue(true);
+        tile->setDetail(card.subLine);
+        layout->addWidget(tile, 1);
+    }
+    return row;
+}
+
+QWidget *TrendPanel::_openNoteCard()
+{
+    const qsizetype index = *_selectedNoteIndex;
+    const DbRow &note = _notes.at(index);
+    auto *card = new PaintedBox(12, &LumenaryColors::surface, [] { return QColor(kNoteColor); }, 1.5);
+    auto *layout = column(card, QMargins(14, 12, 14, 12), 6);
+    layout->addWidget(label(QStringLiteral("Note %1 · ").arg(index + 1) + trend_panel::noteWhen(note),
+                            TextRole::BodyMedium, 13, QFont::Bold));
+    const QString body = textColumn(note, QStringLiteral("body")).value_or(QString());
+    const QString title = textColumn(note, QStringLiteral("title")).value_or(QString());
+    layout->addWidget(label(!body.isEmpty() ? body : textColumn(note, QStringLiteral("title")).value_or(QStringLiteral("Note")),
+                            TextRole::BodyMedium, 14));
+    if (!body.isEmpty() && !title.isEmpty())
+        layout->addWidget(label(title, TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
+    layout->addWidget(label(QStringLiteral("Only you see this — for context, not cause and effect."), TextRole::BodySmall,
+                            11, QFont::Normal, LumenaryColors::Token::InkSubtle));
+    return card;
+}
+
+QWidget *TrendPanel::_annotations()
+{
+    auto *section = new QWidget;
+    auto *layout = column(section, {}, 8);
+    QString heading;
+    if (!_notes.isEmpty()) {
+        heading = QStringLiteral("All %1 note%2 on this chart")
+                      .arg(_notes.size())
+                      .arg(_notes.size() == 1 ? QString() : QStringLiteral("s"));
+    } else {
+        heading = QStringLiteral("Habits on this chart");
+    }
+    layout->addWidget(label(heading, TextRole::TitleSmall, 0, QFont::Bold));
+    layout->addWidget(label(QStringLiteral("Shown for context only — not cause and effect."), TextRole::BodySmall, 12,
+                            QFont::Normal, LumenaryColors::Token::InkSubtle));
+    for (const DbRow &habit : _habits) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new GlyphView(Glyph::Repeat, 16, LumenaryColors::Token::Teal));
+        QString text = QStringLiteral("Habit · ") + textColumn(habit, QStringLiteral("title")).value_or(QString());
+        if (habit.kind(QStringLiteral("ended_on")) != DbRow::Kind::Null)
+            text += QStringLiteral(" (ended)");
+        row->addWidget(label(text, TextRole::BodyMedium, 13), 1);
+        layout->addLayout(row);
+    }
+    for (qsizetype i = 0; i < _notes.size(); ++i) {
+        const DbRow &note = _notes.at(i);
+        const bool open = _selectedNoteIndex == i;
+        auto *row = new TapRow(
+            12, open ? PaintedBox::ColorOf([] {
+                QColor wash(kNoteColor);
+                wash.setAlphaF(0.08f);
+                return wash;
+            })
+                     : PaintedBox::ColorOf(),
+            [open] { return QColor(open ? kNoteColor : kChartCardBorder); });
+        const QString when = QStringLiteral("Note %1 · ").arg(i + 1) + trend_panel::noteWhen(note);
+        row->setAccessibleName(when);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 10, 12, 10);
+        line->setSpacing(10);
+        line->addWidget(new NoteBadge(int(i + 1)), 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(label(when, TextRole::BodyMedium, 13, QFont::DemiBold));
+        auto *detail = new ElidedLabel(trend_panel::noteText(note), TextRole::BodySmall, 2);
+        detail->setPixelSize(12);
+        detail->setTone(LumenaryColors::Token::InkSubtle);
+        texts->addWidget(detail);
+        line->addLayout(texts, 1);
+        connect(row, &QAbstractButton::clicked, this, [this, i] { openNote(i); });
+        layout->addWidget(row);
+    }
+    return section;
+}
+
+QWidget *TrendPanel::_savedResults(const QList<ObservationRecord> &series,
+                                   const std::optional<ObservationRecord> &selected)
+{
+    auto *section = new QWidget;
+    auto *layout = column(section, {}, 8);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(label(QStringLiteral("Saved results"), TextRole::TitleSmall, 0, QFont::Bold), 1);
+    if (_config.onAddResult) {
+        auto *add = new IconButton(Glyph::Add, QStringLiteral("Add result for this test"), 20, LumenaryColors::Token::Teal);
+        connect(add, &QAbstractButton::clicked, this, [onAdd = _config.onAddResult] { onAdd(); });
+        titleRow->addWidget(add);
+    }
+    layout->addLayout(titleRow);
+    layout->addWidget(label(QStringLiteral("Tap a reading to show that report’s printed range on the chart."),
+                            TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
+    auto *box = new PaintedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1);
+    auto *rows = column(box, QMargins(1, 1, 1, 1));
+    for (qsizetype i = series.size() - 1; i >= 0; --i) {
+        const ObservationRecord &reading = series.at(i);
+        rows->addWidget(_historyRow(reading, selected && selected->id == reading.id));
+        if (i > 0)
+            rows->addWidget(new Divider);
+    }
+    if (series.isEmpty())
+        box->setMinimumHeight(16);
+    layout->addWidget(box);
+    return section;
+}
+
+QWidget *TrendPanel::_historyRow(const ObservationRecord &reading, bool selected)
+{
+    auto *row = new TapRow(13, selected ? PaintedBox::ColorOf(&LumenaryColors::selectedWash) : PaintedBox::ColorOf(),
+                           PaintedBox::ColorOf());
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(14, 10, 10, 10);
+    line->setSpacing(8);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QString value = reading.valueReported;
+    if (!reading.unitReported.isEmpty())
+        value += QLatin1Char(' ') + reading.unitReported;
+    auto *valueLabel = label(value, TextRole::BodyMedium, 14, QFont::DemiBold,
+                             selected ? LumenaryColors::Token::TealDark : LumenaryColors::Token::Ink);
+    texts->addWidget(valueLabel);
+    const QString range = !reading.refLow && !reading.refHigh ? QStringLiteral("No printed range")
+                                                              : trend_panel::rangeBoundsLabel(reading);
+    texts->addWidget(label(dayMonthYearText(reading.observedAt.date()) + QStringLiteral(" · ") + range,
+                           TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
+    line->addLayout(texts, 1);
+    if (reading.flag)
+        line->addWidget(new StatusPill(*reading.flag), 0, Qt::AlignVCenter);
+    if (_config.onEditReading) {
+        auto *edit = new IconButton(Glyph::Edit, QStringLiteral("Edit this result"), 18, LumenaryColors::Token::InkSubtle);
+        connect(edit, &QAbstractButton::clicked, this, [onEdit = _config.onEditReading, reading] { onEdit(reading); });
+        line->addWidget(edit, 0, Qt::AlignVCenter);
+    }
+    row->setAccessibleName(value + QStringLiteral(", ") + dayMonthYearText(reading.observedAt.date()));
+    connect(row, &QAbstractButton::clicked, this, [this, id = reading.id] { selectReading(id); });
+    return row;
+}
+
+bool TrendPanel::_hasAboutContent() const
+{
+    static const QStringList keys {
+        QStringLiteral("what_it_measures"),  QStringLiteral("why_its_tested"),      QStringLiteral("before_the_test"),
+        QStringLiteral("what_can_shift_it"), QStringLiteral("above_range_general"), QStringLiteral("below_range_general"),
+        QStringLiteral("often_tested_with"), QStringLiteral("closing_line"),
+    };
+    for (const QString &key : keys) {
+        if (!_about.value(key).value_or(QString()).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QWidget *TrendPanel::_aboutThisTest()
+{
+    const auto text = [this](const char *key) { return _about.value(QLatin1String(key)).value_or(QString()); };
+    auto *card = new PaintedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1);
+    auto *layout = column(card, QMargins(6, 6, 6, 12), 8);
+
+    auto *header = new TapRow(10, PaintedBox::ColorOf(), PaintedBox::ColorOf());
+    header->setAccessibleName(QStringLiteral("About this test"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(10, 8, 10, 8);
+    auto *headerTexts = new QVBoxLayout;
+    headerTexts->setSpacing(2);
+    headerTexts->addWidget(label(QStringLiteral("About this test"), TextRole::TitleSmall, 0, QFont::Bold));
+    const QString lead = text("what_it_measures");
+    if (!_aboutExpanded && !lead.isEmpty()) {
+        auto *leadLabel = new ElidedLabel(lead, TextRole::BodySmall, 2);
+        leadLabel->setTone(LumenaryColors::Token::InkSubtle);
+        headerTexts->addWidget(leadLabel);
+    }
+    headerRow->addLayout(headerTexts, 1);
+    headerRow->addWidget(new GlyphView(_aboutExpanded ? Glyph::ExpandLess : Glyph::ExpandMore, 22, LumenaryColors::Token::InkSubtle));
+    connect(header, &QAbstractButton::clicked, this, &TrendPanel::toggleAbout);
+    layout->addWidget(header);
+    if (!_aboutExpanded)
+        return card;
+
+    auto *body = new QWidget;
+    auto *bodyLayout = column(body, QMargins(10, 0, 10, 0), 10);
+    bodyLayout->addWidget(new Divider);
+    const std::pair<const char *, QString> sections[] = {
+        { "why_its_tested", QStringLiteral("Why it’s checked") },
+        { "before_the_test", QStringLiteral("Before you measure") },
+        { "what_can_shift_it", QStringLiteral("What can change it") },
+        { "above_range_general", QStringLiteral("When it’s higher") },
+        { "below_range_general", QStringLiteral("When it’s lower") },
+        { "often_tested_with", QStringLiteral("Often checked with") },
+    };
+    bool anySection = false;
+    for (const auto &[key, heading] : sections)
+        anySection = anySection || !text(key).isEmpty();
+    if (!lead.isEmpty()) {
+        bodyLayout->addWidget(label(lead, TextRole::BodyMedium));
+        if (anySection)
+            bodyLayout->addWidget(new Divider);
+    }
+    bool first = true;
+    for (const auto &[key, heading] : sections) {
+        const QString value = text(key);
+        if (value.isEmpty())
+            continue;
+        if (!first)
+            bodyLayout->addWidget(new Divider);
+        first = false;
+        auto *headingLabel = label(heading.toUpper(), TextRole::LabelMedium, 11, QFont::Bold, LumenaryColors::Token::InkSubtle);
+        headingLabel->setLetterSpacing(0.6);
+        bodyLayout->addWidget(headingLabel);
+        bodyLayout->addWidget(label(value, TextRole::BodyMedium));
+    }
+    const QString closing = text("closing_line");
+    if (!closing.isEmpty()) {
+        bodyLayout->addWidget(new Divider);
+        bodyLayout->addWidget(label(closing, TextRole::BodySmall, 0, QFont::Normal, LumenaryColors::Token::InkSubtle));
+    }
+    if (text("review_status").toLower().contains(QLatin1String("draft")))
+        bodyLayout->addWidget(label(QStringLiteral("Educational only — not a diagnosis."), TextRole::BodySmall, 11,
+                                    QFont::Normal, LumenaryColors::Token::InkSubtle));
+    layout->addWidget(body);
+    return card;
+}
+
+void TrendPanel::promptNoteForDay(const QDateTime &when)
+{
+    const std::optional<QString> profileId = _store.activeProfileId();
+    if (!profileId || !when.isValid())
+        return;
+    const QPointer<TrendPanel> self(this);
+    NoteDraft draft(when.date(), _today());
+
+    auto *content = new QWidget;
+    auto *layout = column(content, {}, 10);
+    auto *noteEdit = new QPlainTextEdit;
+    noteEdit->setAccessibleName(QStringLiteral("Note"));
+    noteEdit->setPlaceholderText(QStringLiteral("Things reports and prescriptions don’t say"));
+    noteEdit->setTabChangesFocus(true);
+    noteEdit->setFixedHeight(QFontMetrics(noteEdit->font()).lineSpacing() * 4 + 16);
+    layout->addWidget(label(QStringLiteral("Note"), TextRole::LabelMedium));
+    layout->addWidget(noteEdit);
+    auto *titleField = new TextField(QStringLiteral("Title (optional)"));
+    layout->addWidget(titleField);
+    layout->addWidget(label(QStringLiteral("When"), TextRole::LabelMedium));
+
+    auto *segments = new QHBoxLayout;
+    auto *oneDay = new Chip(QStringLiteral("One day"));
+    auto *period = new Chip(QStringLiteral("Period"));
+    auto *group = new QButtonGroup(content);
+    group->setExclusive(true);
+    for (Chip *chip : { oneDay, period }) {
+        chip->setCheckable(true);
+        group->addButton(chip);
+        segments->addWidget(chip);
+    }
+    segments->addStretch(1);
+    oneDay->setChecked(true);
+    layout->addLayout(segments);
+
+    const QString yMMMd = QStringLiteral("MMM d, yyyy");
+    auto *startTile = new LumenaryButton(ButtonKind::Outlined, QString(), Glyph::CalendarToday);
+    auto *endTile = new LumenaryButton(ButtonKind::Outlined, QString(), Glyph::CalendarToday);
+    auto *hint = label(QString(), TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle);
+    layout->addWidget(startTile);
+    layout->addWidget(endTile);
+    layout->addWidget(hint);
+    layout->addWidget(label(QStringLiteral("Pins are for context, not cause and effect."), TextRole::BodySmall, 12,
+                            QFont::Normal, LumenaryColors::Token::InkSubtle));
+
+    const auto refresh = [&] {
+        const bool isPeriod = draft.kind() == QLatin1String("period");
+        startTile->setText((isPeriod ? QStringLiteral("From  ") : QStringLiteral("Date  "))
+                           + englishUs().toString(draft.start(), yMMMd));
+        endTile->setText(QStringLiteral("To  ") + englishUs().toString(draft.end(), yMMMd));
+        endTile->setVisible(isPeriod);
+        hint->setText(isPeriod ? QStringLiteral("Shows as a shaded band across this period on the chart.")
+                               : QStringLiteral("Shows as a pin on this day on the chart."));
+    };
+    refresh();
+    connect(oneDay, &QAbstractButton::clicked, content, [&] {
+        draft.setKind(QStringLiteral("day"));
+        refresh();
+    });
+    connect(period, &QAbstractButton::clicked, content, [&] {
+        draft.setKind(QStringLiteral("period"));
+        refresh();
+    });
+    connect(startTile, &QAbstractButton::clicked, content, [&] {
+        if (const auto day = pickLumenaryDate(startTile, draft.earliest(), draft.start(), draft.latest())) {
+            draft.pickStart(*day);
+            refresh();
+        }
+    });
+    connect(endTile, &QAbstractButton::clicked, content, [&] {
+        if (const auto day = pickLumenaryDate(endTile, draft.start(), draft.end(), draft.latest())) {
+            draft.pickEnd(*day);
+            refresh();
+        }
+    });
+    noteEdit->setFocus();
+
+    QString titleText;
+    QString noteText;
+    const QVariant saved = showLumenaryDialog(
+        this, QStringLiteral("New note"), std::nullopt, content,
+        [&](LumenaryDialog &dialog) -> QList<QWidget *> {
+            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+            auto *save = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Save note"));
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
+            QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
+                titleText = titleField->text();
+                noteText = noteEdit->toPlainText();
+                dialog.finish(true);
+            });
+            return { cancel, save };
+        },
+        420, false);
+    if (!self || !saved.toBool())
+        return;
+    const std::optional<NoteInput> note = draft.toNote(titleText, noteText, _config.parameterCode);
+    if (!note) {
+        SnackBar::show(this, QStringLiteral("Add a title or note text to save."));
+        return;
+    }
+    try {
+        _store.addNote(*profileId, *note);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Corvane: chart note not saved:" << error.what();
+        return;
+    }
+    _loadAnns();
+    rebuild();
+}
+
+} // namespace corvane
