@@ -161,6 +161,8 @@ void TodaysDosesPanel::_render()
     for (const MedicationDoseSlot &slot : std::as_const(_slots))
         tiles->addWidget(_doseTile(slot));
     _column->addWidget(_list);
+    // At once, not when the layout gets round to it.
+    _list->show();
 }
 
 QWidget *TodaysDosesPanel::_emptyCard()
