@@ -1,6 +1,7 @@
 #include "widgets/clinical_attachments.h"
 
 #include "data/local_store.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/glyph_view.h"
@@ -12,7 +13,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -176,12 +176,7 @@ void ClinicalAttachmentsSection::_render()
     column->setSpacing(0);
     QWidget *first = nullptr;
     if (_loading) {
-        auto *progress = new QProgressBar;
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setMaximumWidth(160);
-        progress->setAccessibleName(QStringLiteral("Loading files"));
-        column->addWidget(progress, 0, Qt::AlignHCenter);
+        column->addWidget(busyIndicator(QStringLiteral("Loading files")), 0, Qt::AlignHCenter);
     } else if (_attachments.isEmpty()) {
         auto *attach = new LumenaryButton(ButtonKind::OutlinedAccent, QStringLiteral("Attach PDF or image"),
                                           Glyph::AttachFile);

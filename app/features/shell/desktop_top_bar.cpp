@@ -1,6 +1,6 @@
 #include "features/shell/desktop_top_bar.h"
 
-#include "features/medicines/dose_wait_controller.h"
+#include "features/medicines/dose_wait_views.h"
 #include "widgets/buttons.h"
 #include "widgets/text_label.h"
 
