@@ -179,8 +179,9 @@ TEST_F(JsonArchiveTest, ABadArchiveLeavesTheVaultUntouched)
         SCOPED_TRACE(c.name);
         const QString message = stateErrorOf([&] { importFromExportJson(*store, c.text); });
         EXPECT_FALSE(message.isEmpty());
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(message, c.message);
+        }
         EXPECT_EQ(reportTitles(), before);
         EXPECT_EQ(store->observations().size(), 2);
     }

@@ -330,8 +330,9 @@ TEST_F(VaultPayloadTest, MalformedInputWritesNothing)
         const std::optional<QString> failure
             = failureOf([&] { VaultPayload(*store).mergeFromExportJson(c.text); });
         ASSERT_TRUE(failure);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(*failure, c.message);
+        }
         EXPECT_EQ(profileNames(*store), QStringList { QStringLiteral("Alice") });
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM profile")), 1);
     }
