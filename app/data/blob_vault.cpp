@@ -132,17 +132,7 @@ QList<AttachmentRecord> BlobVaultMixin::listAllAttachmentsForProfile(const QStri
 
 QString BlobVaultMixin::materializeAttachment(const AttachmentRecord &attachment)
 {
-    // The hash comes from a row, which may have arrived from another device:
-    // only a well-formed one may become part of a path.
-    const QString missing = QStringLiteral("Missing blob ") + attachment.sha256;
-    if (!isSha256Name(attachment.sha256))
-        throw StateError(missing);
-    QFile blob(_blobPath(attachment.sha256));
-    if (!blob.exists())
-        throw StateError(missing);
-    if (!blob.open(QIODevice::ReadOnly))
-        throw StateError(QStringLiteral("Could not read %1: %2").arg(blob.fileName(), blob.errorString()));
-    const QByteArray plain = _decrypt(blob.readAll());
+    const QByteArray plain = blobContent(attachment.sha256);
 
     const QString tempDir = attachmentTempDir();
     ensurePrivateDir(tempDir);
@@ -151,6 +141,21 @@ QString BlobVaultMixin::materializeAttachment(const AttachmentRecord &attachment
     const QString path = QDir(tempDir).filePath(name);
     writeFileAtomically(path, plain, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
+}
+
+QByteArray BlobVaultMixin::blobContent(const QString &sha256)
+{
+    // The hash comes from a row, which may have arrived from another device:
+    // only a well-formed one may become part of a path.
+    const QString missing = QStringLiteral("Missing blob ") + sha256;
+    if (!isSha256Name(sha256))
+        throw StateError(missing);
+    QFile blob(_blobPath(sha256));
+    if (!blob.exists())
+        throw StateError(missing);
+    if (!blob.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("Could not read %1: %2").arg(blob.fileName(), blob.errorString()));
+    return _decrypt(blob.readAll());
 }
 
 void BlobVaultMixin::softDeleteAttachment(const QString &attachmentId)

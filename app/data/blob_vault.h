@@ -29,6 +29,9 @@ public:
     // Decrypts the attachment into the private temporary folder and returns
     // the path of the plain copy.
     QString materializeAttachment(const AttachmentRecord &attachment);
+    // The decrypted content of the blob with this name, kept in memory only.
+    // StateError "Missing blob <sha256>" when there is no such blob.
+    QByteArray blobContent(const QString &sha256);
     void softDeleteAttachment(const QString &attachmentId);
     // Stores received content under its SHA-256 name; content whose hash is
     // not the name is refused.

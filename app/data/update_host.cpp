@@ -95,7 +95,8 @@ UpdateHost UpdateHost::loopbackForTests(const QUrl &base)
     return loopback ? UpdateHost(base, true, true) : fromBaseUrl(base);
 }
 
-HostResponse UpdateHost::get(const QString &path, std::chrono::milliseconds timeLimit) const
+HostResponse UpdateHost::get(const QString &path, std::chrono::milliseconds timeLimit,
+                             const QList<std::pair<QByteArray, QByteArray>> &headers) const
 {
     if (!_usable)
         return { .failure = couldNotReach(hostName()) };
@@ -106,6 +107,8 @@ HostResponse UpdateHost::get(const QString &path, std::chrono::milliseconds time
     QNetworkRequest request(QUrl(_base.toString(QUrl::StripTrailingSlash) + path));
     // Redirects are followed, but never from https to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
     QEventLoop loop;

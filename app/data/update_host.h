@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace corvane {
 
@@ -49,7 +51,9 @@ public:
 
     // GETs the path below the base address, waiting at most timeLimit for
     // the whole answer. Events keep being handled while it waits.
-    HostResponse get(const QString &path, std::chrono::milliseconds timeLimit) const;
+    // headers are sent as given, name then value.
+    HostResponse get(const QString &path, std::chrono::milliseconds timeLimit,
+                     const QList<std::pair<QByteArray, QByteArray>> &headers = {}) const;
 
 private:
     UpdateHost(const QUrl &base, bool usable, bool loopback);

@@ -1,12 +1,12 @@
 #include "security/pin_record.h"
 
+#include "security/pbkdf2.h"
 #include "security/secure_random.h"
 #include "state_error.h"
 
 #include <QStringList>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 namespace corvane {
 
@@ -74,15 +74,7 @@ bool PinRecord::matches(const QString &pin) const
 
 QByteArray PinRecord::_derive(const QString &pin, const QByteArray &salt, int iterations)
 {
-    const QByteArray secret = pin.toUtf8();
-    QByteArray digest(kDigestSize, '\0');
-    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                          iterations, EVP_sha256(), kDigestSize,
-                          reinterpret_cast<unsigned char *>(digest.data()))
-        != 1)
-        throw StateError(QStringLiteral("Could not derive the PIN digest."));
-    return digest;
+    return pbkdf2Sha256(pin.toUtf8(), salt, iterations, kDigestSize);
 }
 
 } // namespace corvane

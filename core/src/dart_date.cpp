@@ -84,6 +84,18 @@ QDateTime localMidnight(const QDate &day)
     return day.startOfDay(Qt::LocalTime);
 }
 
+QString localIsoText(const QDateTime &when)
+{
+    const QDateTime local = when.toLocalTime();
+    const QTime time = local.time();
+    return dayKey(local.date())
+        + QStringLiteral("T%1:%2:%3.%4")
+              .arg(time.hour(), 2, 10, QLatin1Char('0'))
+              .arg(time.minute(), 2, 10, QLatin1Char('0'))
+              .arg(time.second(), 2, 10, QLatin1Char('0'))
+              .arg(time.msec(), 3, 10, QLatin1Char('0'));
+}
+
 QString dayKey(const QDate &day)
 {
     const int year = day.year();

@@ -27,6 +27,9 @@ QDateTime localMidnight(const QDate &day);
 
 // "YYYY-MM-DD", the year padded to four digits.
 QString dayKey(const QDate &day);
+// A local date and time as ISO 8601 text without a zone designator,
+// "2024-03-11T09:05:00.250" (milliseconds always; a time holds no microseconds).
+QString localIsoText(const QDateTime &when);
 // Parses "YYYY-MM-DD" strictly (valid calendar day); none otherwise.
 std::optional<QDate> parseDayKey(const QString &text);
 

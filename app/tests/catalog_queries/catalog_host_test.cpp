@@ -1,5 +1,5 @@
 #include "catalog_store_fixture.h"
-#include "loopback_http_server.h"
+#include "support/loopback_http_server.h"
 
 #include "data/catalog_host.h"
 #include "data/corvane_database.h"

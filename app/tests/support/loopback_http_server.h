@@ -34,6 +34,8 @@ public:
     void onRequest(std::function<void(const QString &path)> handler) { _onRequest = std::move(handler); }
     // The paths requested so far, in order.
     const QStringList &requests() const { return _requests; }
+    // The request line and header lines of each request so far, in order.
+    const QList<QByteArray> &requestHeads() const { return _heads; }
 
 private:
     void _serve(QTcpSocket *socket);
@@ -41,6 +43,7 @@ private:
     QTcpServer _server;
     QHash<QString, Route> _routes;
     QStringList _requests;
+    QList<QByteArray> _heads;
     std::function<void(const QString &)> _onRequest;
 };
 

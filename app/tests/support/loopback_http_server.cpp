@@ -1,4 +1,4 @@
-#include "loopback_http_server.h"
+#include "support/loopback_http_server.h"
 
 #include <QTcpSocket>
 
@@ -30,6 +30,7 @@ void LoopbackHttpServer::_serve(QTcpSocket *socket)
 
     const QString path = QString::fromLatin1(request.left(request.indexOf("\r\n")).split(' ').value(1));
     _requests.append(path);
+    _heads.append(request.left(request.indexOf("\r\n\r\n")));
     if (_onRequest)
         _onRequest(path);
 

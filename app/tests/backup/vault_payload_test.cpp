@@ -1,0 +1,391 @@
+#include "peer_store.h"
+#include "support/store_fixture.h"
+
+#include "data/db_query.h"
+#include "data/json_archive.h"
+#include "state_error.h"
+#include "sync/vault_payload.h"
+
+#include <QDir>
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace corvane {
+namespace {
+
+QJsonObject objectOf(const OrderedJson &json)
+{
+    return QJsonDocument::fromJson(json.toCompactText().toUtf8()).object();
+}
+
+QString textOf(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString shaOf(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+qint64 scalar(LocalStore &store, const QString &sql, const QVariantList &args = {})
+{
+    const std::optional<DbRow> row = firstRow(store.db(), sql, args);
+    return row ? row->values().first().toLongLong() : -1;
+}
+
+QStringList profileNames(LocalStore &store)
+{
+    QStringList names;
+    for (const ProfileRecord &profile : store.profiles())
+        names.append(profile.name);
+    return names;
+}
+
+QStringList sortedNames(LocalStore &store)
+{
+    QStringList names = profileNames(store);
+    names.sort();
+    return names;
+}
+
+// The message of whatever the call throws; none when it throws nothing.
+std::optional<QString> failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const StateError &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
+class VaultPayloadTest : public StoreFixture
+{
+protected:
+    QJsonObject exportOf(LocalStore &from) { return objectOf(VaultPayload(from).exportVaultMap()); }
+    MergeCounts merge(LocalStore &into, const QJsonObject &payload)
+    {
+        return VaultPayload(into).mergeFromExportJson(textOf(payload));
+    }
+    // A payload holding only the given members besides the format tag.
+    static QJsonObject payloadWith(const QJsonObject &members)
+    {
+        QJsonObject payload = members;
+        payload.insert(QStringLiteral("format"), QStringLiteral("lumenary-export-v1"));
+        return payload;
+    }
+    QString addReport(LocalStore &into, const QString &profileId,
+                      const QString &title = QStringLiteral("Blood"))
+    {
+        return into
+            .addManualPanel(clock.now(), profileId, title,
+                            { line(QStringLiteral("HGB"), QStringLiteral("13.5")) })
+            ->id;
+    }
+};
+
+TEST_F(VaultPayloadTest, AnEmptyVaultExportsEveryKeyInOrder)
+{
+    const QString text = VaultPayload(*store).exportVaultMap().toCompactText();
+    EXPECT_EQ(
+        text,
+        QStringLiteral(
+            "{\"exported_at\":\"2024-03-11T09:00:00.000\",\"format\":\"lumenary-export-v1\","
+            "\"active_profile_id\":null,\"profiles\":[],\"reports\":[],\"observations\":[],"
+            "\"providers\":[],\"visits\":[],\"medications\":[],\"medication_schedules\":[],"
+            "\"reminders\":[],\"conditions\":[],\"allergies\":[],\"immunizations\":[],\"procedures\":[],"
+            "\"family_history\":[],\"emergency_contacts\":[],\"medication_logs\":[],\"attachments\":[],"
+            "\"blob_files\":{},\"habits\":[],\"habit_logs\":[],\"notes\":[]}"));
+}
+
+TEST_F(VaultPayloadTest, TwoDevicesExchangeTheWholeVaultOnce)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    store->updateProfile(alice.id, std::nullopt, { .heightCm = 170.0 });
+    const QString reportId = addReport(*store, alice.id);
+    store->addHabit(alice.id,
+                    { .title = QStringLiteral("Water"),
+                      .kind = QStringLiteral("count"),
+                      .goalValue = 8,
+                      .daysMask = QStringLiteral("1111111") });
+    store->addNote(alice.id,
+                   { .title = QStringLiteral("Flu"),
+                     .body = QStringLiteral("Fever"),
+                     .whenKind = QStringLiteral("none") });
+    const QByteArray scan("scan of the report");
+    store->addAttachmentBytes(scan, QStringLiteral("report"), reportId, QStringLiteral("image/png"),
+                              std::nullopt);
+    store->addAttachmentBytes(scan, QStringLiteral("report"), reportId, QStringLiteral("image/png"),
+                              std::nullopt);
+    const AttachmentRecord removed
+        = store->addAttachmentBytes(QByteArray("old letter"), QStringLiteral("report"), reportId,
+                                    QStringLiteral("text/plain"), std::nullopt);
+    store->softDeleteAttachment(removed.id);
+
+    const QJsonObject payload = exportOf(*store);
+    const QJsonObject profile = payload.value(QStringLiteral("profiles")).toArray().first().toObject();
+    EXPECT_EQ(profile.keys().size(), 9);
+    EXPECT_EQ(payload.value(QStringLiteral("active_profile_id")).toString(), alice.id);
+    // The same content once; a deleted attachment's row travels without its content.
+    EXPECT_EQ(payload.value(QStringLiteral("attachments")).toArray().size(), 3);
+    const QJsonObject blobs = payload.value(QStringLiteral("blob_files")).toObject();
+    EXPECT_EQ(blobs.keys(), QStringList { shaOf(scan) });
+    EXPECT_EQ(QByteArray::fromBase64(blobs.value(shaOf(scan)).toString().toLatin1()), scan);
+    // Integers stay integers and reals reals, so that the receiver stores what was sent.
+    EXPECT_TRUE(VaultPayload(*store).exportVaultMap().toCompactText().contains(
+        QStringLiteral("\"height_cm\":170.0")));
+
+    PeerStore peer;
+    EXPECT_EQ(merge(*peer, payload),
+              (MergeCounts { .careRowsAdded = 5, .profilesAdded = 1, .reportsAdded = 1 }));
+    ASSERT_EQ(peer->profiles().size(), 1);
+    EXPECT_EQ(peer->profiles().first().id, alice.id);
+    EXPECT_EQ(peer->profiles().first().heightCm, 170.0);
+    ASSERT_EQ(peer->observations().size(), 1);
+    EXPECT_EQ(peer->observations().first().valueReported, QStringLiteral("13.5"));
+    EXPECT_EQ(peer->listHabits(alice.id).size(), 1);
+    EXPECT_EQ(peer->listNotes(alice.id).size(), 1);
+    EXPECT_EQ(peer->blobContent(shaOf(scan)), scan);
+    EXPECT_EQ(peer->listAttachments(QStringLiteral("report"), reportId).size(), 2);
+    EXPECT_EQ(scalar(*peer, QStringLiteral("SELECT typeof(height_cm) = 'real' FROM profile")), 1);
+
+    // Nothing is new the second time, in either direction.
+    EXPECT_EQ(merge(*peer, payload), MergeCounts {});
+    EXPECT_EQ(merge(*store, exportOf(*peer)), MergeCounts {});
+}
+
+struct StampCase
+{
+    const char *name;
+    qint64 incomingUpdatedAt; // relative to the stored row
+    int incomingDeleted;
+    bool written;
+};
+
+TEST_F(VaultPayloadTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    const QString noteId = store->addNote(alice.id,
+                                          { .title = QStringLiteral("Local"),
+                                            .body = QStringLiteral("x"),
+                                            .whenKind = QStringLiteral("none") });
+    const qint64 stored = scalar(*store, QStringLiteral("SELECT updated_at FROM note"));
+
+    const StampCase cases[] = {
+        { "older", -1, 0, false }, { "equal, same flag", 0, 0, false }, { "equal, other flag", 0, 1, true },
+        { "newer", 1, 0, true },   { "newer as a real", 1, 0, true },
+    };
+    for (const StampCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->db().execute(QStringLiteral("UPDATE note SET title = 'Local', deleted = 0, updated_at = ?"),
+                            { stored });
+        QJsonObject row = exportOf(*store).value(QStringLiteral("notes")).toArray().first().toObject();
+        row.insert(QStringLiteral("title"), QStringLiteral("Peer"));
+        row.insert(QStringLiteral("deleted"), c.incomingDeleted);
+        row.insert(QStringLiteral("updated_at"),
+                   QString(c.name).contains(QStringLiteral("real"))
+                       ? QJsonValue(double(stored + c.incomingUpdatedAt) + 0.75)
+                       : QJsonValue(stored + c.incomingUpdatedAt));
+        const MergeCounts counts
+            = merge(*store, payloadWith({ { QStringLiteral("notes"), QJsonArray { row } } }));
+        EXPECT_EQ(counts.careRowsAdded, c.written ? 1 : 0);
+        EXPECT_EQ(firstRow(store->db(), QStringLiteral("SELECT title FROM note WHERE id = ?"), { noteId })
+                      ->text(QStringLiteral("title")),
+                  c.written ? QStringLiteral("Peer") : QStringLiteral("Local"));
+    }
+}
+
+TEST_F(VaultPayloadTest, APeerProfileDifferingOnlyInCaseMapsToTheLocalOne)
+{
+    const ProfileRecord local = addProfile(QStringLiteral("Alice"));
+    PeerStore peer;
+    const ProfileRecord remote
+        = peer->createProfile({ .name = QStringLiteral("ALICE"), .relation = QStringLiteral("self") });
+    addReport(*peer, remote.id);
+    peer->addNote(
+        remote.id,
+        { .title = QStringLiteral("n"), .body = QStringLiteral("b"), .whenKind = QStringLiteral("none") });
+
+    const MergeCounts counts = merge(*store, exportOf(*peer));
+    EXPECT_EQ(counts.profilesAdded, 0);
+    EXPECT_EQ(counts.reportsAdded, 1);
+    // Written at the same moment on both sides: the local spelling stays.
+    EXPECT_EQ(profileNames(*store), QStringList { QStringLiteral("Alice") });
+    ASSERT_EQ(store->reports().size(), 1);
+    EXPECT_EQ(store->reports().first().profileId, local.id);
+    EXPECT_EQ(store->observations().first().profileId, local.id);
+    EXPECT_EQ(store->listNotes(local.id).size(), 1);
+}
+
+TEST_F(VaultPayloadTest, ProfileFieldsFollowTheLaterEdit)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    PeerStore peer;
+    peer.clock.advanceMs(1000);
+    merge(*peer, exportOf(*store));
+    const QJsonObject before = exportOf(*store);
+
+    // Renamed on the joined device after the hub's copy was written: kept.
+    peer.clock.advanceMs(60'000);
+    peer->updateProfile(alice.id, QStringLiteral("Alicia"));
+    merge(*peer, before);
+    EXPECT_EQ(profileNames(*peer), QStringList { QStringLiteral("Alicia") });
+
+    // And it reaches the hub, whose copy is older.
+    merge(*store, exportOf(*peer));
+    EXPECT_EQ(profileNames(*store), QStringList { QStringLiteral("Alicia") });
+
+    // A later edit on the hub comes back.
+    clock.advanceMs(600'000);
+    store->updateProfile(alice.id, std::nullopt, { .bloodGroup = QStringLiteral("A+") });
+    merge(*peer, exportOf(*store));
+    EXPECT_EQ(peer->profiles().first().bloodGroup, QStringLiteral("A+"));
+}
+
+TEST_F(VaultPayloadTest, DeletedProfilesDoNotBreakLaterMerges)
+{
+    addProfile(QStringLiteral("Alice"));
+    const ProfileRecord bob = addProfile(QStringLiteral("Bob"));
+    PeerStore peer;
+    peer->createProfile({ .name = QStringLiteral("Keeper"), .relation = QStringLiteral("self") });
+    merge(*peer, exportOf(*store));
+    const QJsonObject bobStillLive = exportOf(*store);
+
+    // Deleted here while the other device still has Bob, now with a report.
+    peer->softDeleteProfile(bob.id);
+    addReport(*store, bob.id);
+    EXPECT_NO_THROW(merge(*peer, exportOf(*store)));
+    EXPECT_EQ(sortedNames(*peer), (QStringList { QStringLiteral("Alice"), QStringLiteral("Keeper") }));
+    EXPECT_NO_THROW(merge(*peer, bobStillLive));
+    // The tombstone travels back and the deletion converges.
+    merge(*store, exportOf(*peer));
+    EXPECT_EQ(sortedNames(*store), (QStringList { QStringLiteral("Alice"), QStringLiteral("Keeper") }));
+
+    // A profile created and deleted on the other device before this one saw it.
+    const ProfileRecord carol
+        = store->createProfile({ .name = QStringLiteral("Carol"), .relation = QStringLiteral("child") });
+    addReport(*store, carol.id, QStringLiteral("Carol's"));
+    store->softDeleteProfile(carol.id);
+    PeerStore fresh;
+    fresh->createProfile({ .name = QStringLiteral("Solo"), .relation = QStringLiteral("self") });
+    EXPECT_NO_THROW(merge(*fresh, exportOf(*store)));
+    EXPECT_EQ(sortedNames(*fresh),
+              (QStringList { QStringLiteral("Alice"), QStringLiteral("Keeper"), QStringLiteral("Solo") }));
+    EXPECT_EQ(scalar(*fresh, QStringLiteral("SELECT deleted FROM profile WHERE id = ?"), { carol.id }), 1);
+}
+
+TEST_F(VaultPayloadTest, APeerDeletionNeverRemovesTheOnlyProfileAndNamesDefault)
+{
+    const ProfileRecord only = addProfile(QStringLiteral("Alice"));
+    const QJsonArray profiles {
+        QJsonObject { { QStringLiteral("id"), only.id },
+                      { QStringLiteral("name"), QStringLiteral("Alice") },
+                      { QStringLiteral("deleted"), 1 } },
+        QJsonObject { { QStringLiteral("id"), QStringLiteral("p-2") } },
+    };
+    const MergeCounts counts = merge(*store, payloadWith({ { QStringLiteral("profiles"), profiles } }));
+    EXPECT_EQ(counts.profilesAdded, 1);
+    EXPECT_EQ(profileNames(*store), (QStringList { QStringLiteral("Alice"), QStringLiteral("Shared") }));
+    EXPECT_EQ(store->profiles().last().relation, QStringLiteral("other"));
+}
+
+TEST_F(VaultPayloadTest, MalformedInputWritesNothing)
+{
+    addProfile(QStringLiteral("Alice"));
+    const QJsonObject newProfile { { QStringLiteral("id"), QStringLiteral("p-new") },
+                                   { QStringLiteral("name"), QStringLiteral("New") } };
+    const struct
+    {
+        const char *name;
+        QString text;
+        QString message; // empty: any failure
+    } cases[] = {
+        { "not JSON", QStringLiteral("{nope"), QStringLiteral("Not a Corvane export") },
+        { "an array", QStringLiteral("[]"), QStringLiteral("Not a Corvane export") },
+        { "another format",
+          textOf({ { QStringLiteral("format"), QStringLiteral("lumenary-lmbak-v1") },
+                   { QStringLiteral("profiles"), QJsonArray { newProfile } } }),
+          QStringLiteral("Not a Corvane export") },
+        { "a bad row after a good profile",
+          textOf(payloadWith(
+              { { QStringLiteral("profiles"), QJsonArray { newProfile } },
+                { QStringLiteral("notes"),
+                  QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("n1") },
+                                             { QStringLiteral("deleted"), QStringLiteral("yes") } } } } })),
+          {} },
+        { "a row the schema refuses",
+          textOf(payloadWith(
+              { { QStringLiteral("profiles"), QJsonArray { newProfile } },
+                { QStringLiteral("notes"),
+                  QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("n1") } } } } })),
+          {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> failure
+            = failureOf([&] { VaultPayload(*store).mergeFromExportJson(c.text); });
+        ASSERT_TRUE(failure);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(*failure, c.message);
+        }
+        EXPECT_EQ(profileNames(*store), QStringList { QStringLiteral("Alice") });
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM profile")), 1);
+    }
+}
+
+TEST_F(VaultPayloadTest, OnlyBlobsNamedByTheirContentAreStored)
+{
+    const QByteArray content("x-ray");
+    const QString sha = shaOf(content);
+    const QByteArray other("something else");
+    const QJsonObject blobs {
+        { sha, QString::fromLatin1(content.toBase64()) },
+        { sha.toUpper().replace(0, 1, QStringLiteral("f")), QString::fromLatin1(content.toBase64()) },
+        { QStringLiteral("../escape"), QString::fromLatin1(content.toBase64()) },
+        { shaOf(other), QStringLiteral("%%% not base64") },
+        { shaOf("planted"), QString::fromLatin1(other.toBase64()) },
+    };
+    EXPECT_NO_THROW(merge(*store, payloadWith({ { QStringLiteral("blob_files"), blobs } })));
+    EXPECT_EQ(store->blobContent(sha), content);
+    EXPECT_EQ(QDir(QDir(documentsDir()).filePath(QStringLiteral("blobs"))).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(VaultPayloadTest, AnArchiveMergesItsReportsAsPanels)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    addReport(*store, alice.id);
+    QJsonObject archive = QJsonDocument::fromJson(jsonArchiveText(*store).toUtf8()).object();
+    QJsonArray reports = archive.value(QStringLiteral("reports")).toArray();
+    reports.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("no-lines") },
+                                 { QStringLiteral("profile_id"), alice.id } });
+    archive.insert(QStringLiteral("reports"), reports);
+
+    PeerStore peer;
+    const MergeCounts counts = merge(*peer, archive);
+    EXPECT_EQ(counts, (MergeCounts { .careRowsAdded = 0, .profilesAdded = 1, .reportsAdded = 1 }));
+    ASSERT_EQ(peer->reports().size(), 1);
+    EXPECT_EQ(peer->reports().first().id, store->reports().first().id);
+    EXPECT_EQ(peer->reports().first().collectedAt, store->reports().first().collectedAt);
+    EXPECT_EQ(peer->observations().first().source, QStringLiteral("sync"));
+    // Known reports are skipped the next time.
+    EXPECT_EQ(merge(*peer, archive), MergeCounts {});
+}
+
+TEST_F(VaultPayloadTest, AnEmptyReportListMergesNoObservations)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    addReport(*store, alice.id);
+    QJsonObject payload = exportOf(*store);
+    payload.insert(QStringLiteral("reports"), QJsonArray {});
+    PeerStore peer;
+    merge(*peer, payload);
+    EXPECT_TRUE(peer->observations().isEmpty());
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/update_host.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QString>
+#include <QUrl>
+
+#include <array>
+#include <optional>
+
+namespace corvane {
+
+// The version of this build, compared with published releases.
+inline const QString kAppVersion = QStringLiteral("0.2.9");
+
+// The outcome of one update check.
+struct AppUpdateStatus
+{
+    std::optional<QString> latestVersion {}; // the published version, when newer
+    std::optional<QUrl> downloadUri {}; // the installer's address
+    QString message {};
+
+    friend bool operator==(const AppUpdateStatus &, const AppUpdateStatus &) = default;
+};
+
+// Where releases are published: the latest-release resource of one
+// repository on a GitHub-style REST host.
+struct ReleaseFeed
+{
+    UpdateHost host;
+    QString owner;
+    QString repository;
+
+    // The feed this build checks.
+    static ReleaseFeed maker();
+    QString path() const;
+};
+
+// Asks the feed for its latest release; never throws.
+AppUpdateStatus checkAppUpdate(const ReleaseFeed &feed = ReleaseFeed::maker());
+// Reads the feed's answer.
+AppUpdateStatus interpretRelease(const QByteArray &body, int status);
+// The download address of the first asset named "...-setup.exe" (any case).
+std::optional<QString> assetUrlFor(const QJsonArray &assets);
+// Major, minor and patch of "1.2.3-beta+7"; none for fewer than two parts or
+// a part that is not a whole number.
+std::optional<std::array<int, 3>> versionParts(const QString &version);
+// Whether a version is newer than this build.
+bool _isNewer(const QString &version);
+
+} // namespace corvane
