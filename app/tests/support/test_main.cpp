@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    // ctest runs tests side by side and the fake clock gives them the same
+    // timestamps, so files named after the time would collide in one shared
+    // temporary folder: each process gets its own.
+    QTemporaryDir processTemp;
+    if (processTemp.isValid())
+        qputenv("TMPDIR", QFile::encodeName(processTemp.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
