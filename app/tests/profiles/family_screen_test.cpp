@@ -6,6 +6,7 @@
 #include "widgets/pill.h"
 #include "widgets/text_label.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStyleHints>
@@ -238,14 +239,15 @@ TEST_F(FamilyScreenTest, EditButtonAndLongPressOpenTheProfileDialog)
     const QPoint spot(target->width() / 2, target->height() * 3 / 4);
     const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
     QString title;
-    QTimer::singleShot(hold + 100, [&] {
-        if (auto *dialog = qobject_cast<LumenaryDialog *>(top())) {
-            title = dialog->titleLabel()->text();
-            dialog->dismiss();
-        }
+    onNextRoute([&](Route *dialog) {
+        if (auto *lumenary = qobject_cast<LumenaryDialog *>(dialog))
+            title = lumenary->titleLabel()->text();
     });
     QTest::mousePress(target, Qt::LeftButton, {}, spot);
-    QTest::qWait(hold + 300);
+    QTest::qWait(hold);
+    // Held until the dialog has come and gone, however late its timer fires.
+    for (QDeadlineTimer deadline(5000); title.isEmpty() && !deadline.hasExpired();)
+        QTest::qWait(10);
     QTest::mouseRelease(target, Qt::LeftButton, {}, spot);
     EXPECT_EQ(title, QStringLiteral("Edit profile"));
     EXPECT_EQ(changes, 1);

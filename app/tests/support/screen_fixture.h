@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -64,6 +65,35 @@ public:
                 route->dismiss();
         });
         return call();
+    }
+
+    // Runs the steps on the next route to open over the current top, however
+    // late it opens (a long press opens its route from a timer), and closes
+    // what they left open. Fails if none opens before the deadline.
+    void onNextRoute(std::function<void(Route *)> steps, int deadlineMs = 5000)
+    {
+        const QPointer<Route> before = top();
+        auto *poll = new QTimer(window.get());
+        auto *waited = new QElapsedTimer;
+        waited->start();
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, waited, before, steps, deadlineMs] {
+            const QPointer<Route> route = top();
+            const bool opened = route && route != before;
+            if (!opened && !waited->hasExpired(deadlineMs))
+                return;
+            poll->stop();
+            poll->deleteLater();
+            delete waited;
+            if (!opened) {
+                ADD_FAILURE() << "no route opened within " << deadlineMs << " ms";
+                return;
+            }
+            steps(route);
+            if (route && !route->isFinished())
+                route->dismiss();
+        });
+        poll->start();
     }
 
     // The message the snack bar shows; empty when none shows.

@@ -1,3 +1,5 @@
+#include "support/test_deadline.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -16,5 +18,7 @@ int main(int argc, char **argv)
         qputenv("TMPDIR", QFile::encodeName(processTemp.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Well inside ctest's own limit, so the log names the test that hung.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new corvane::TestDeadline(std::chrono::seconds(60)));
     return RUN_ALL_TESTS();
 }
