@@ -1,6 +1,7 @@
 // Prepares the vault bench/startup.sh starts Corvane on: the user's vault
 // (with its key in the user's secure storage, as Corvane keeps it) filled
-// with a long-kept household's readings. Run it with a HOME of its own.
+// with a long-kept household's readings, or with "--empty" holding one
+// profile and nothing else. Run it with a HOME of its own.
 #include "bench_vault.h"
 #include "data/catalog_assets.h"
 #include "data/local_store.h"
@@ -31,8 +32,12 @@ int main(int argc, char *argv[])
                            .attachmentTempDir = QDir::temp().filePath(QStringLiteral("corvane-bench-opened")),
                            .catalogAssets = CatalogAssets::besideExecutable() });
         store.open();
-        if (store.observations().isEmpty())
+        if (QCoreApplication::arguments().contains(QStringLiteral("--empty"))) {
+            if (store.profiles().isEmpty())
+                store.createProfile({ .name = QStringLiteral("P0"), .relation = "self" });
+        } else if (store.observations().isEmpty()) {
             bench::fillVault(store, bench::addProfiles(store));
+        }
         store.reload();
         std::printf("vault: %lld profiles, %lld reports, %lld observations\n",
                     qint64(store.profiles().size()), qint64(store.reports().size()),

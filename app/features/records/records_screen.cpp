@@ -11,6 +11,7 @@
 #include "widgets/clinical_attachments.h"
 #include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
+#include "widgets/lazy_column.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/report_title.h"
 #include "widgets/selectable_card.h"
@@ -299,83 +300,101 @@ void RecordsScreen::_renderList(const QList<ReportRecord> &reports)
                 focusedKey = it.key();
         }
         _cards.clear();
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
         if (items.isEmpty()) {
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 0, 0, 0);
             column->addWidget(emptyText(empty), 1);
+            replaceScrollContent(_listScroll, content);
+        } else {
+            // The rows made before stay made, so the list keeps its place.
+            const auto *shown = qobject_cast<const LazyColumn *>(_listScroll->widget());
+            const int madeBefore = shown ? shown->madeRows() : 0;
+            int focusedRow = -1;
+            for (qsizetype row = 0; row < items.size() && focusedRow < 0 && !focusedKey.isEmpty(); ++row) {
+                if (items.at(row).key == focusedKey)
+                    focusedRow = int(row);
+            }
+            auto *content
+                = new LazyColumn(_listScroll, int(items.size()), [this, items](int row, QVBoxLayout *column) {
+                      _makeRow(items.at(row).key, items.at(row).texts, row, column);
+                  });
+            content->makeRowsThrough(std::max(madeBefore - 1, focusedRow));
+            replaceScrollContent(_listScroll, content);
         }
-        for (const Item &item : std::as_const(items)) {
-            const QString kind = item.key.left(2);
-            const QString id = item.key.mid(2);
-            if (kind == QLatin1String("m:")) {
-                auto *heading = new TextLabel(item.texts.at(0), TextRole::LabelMedium);
-                heading->setTone(LumenaryColors::Token::InkMuted);
-                heading->setContentsMargins(2, column->count() > 0 ? 8 : 0, 0, 6);
-                column->addWidget(heading);
-                continue;
-            }
-            if (kind == QLatin1String("v:")) {
-                auto *card = new Card(Card::Shape::Inner);
-                auto *lines = new QVBoxLayout(card);
-                lines->setContentsMargins(16, 12, 16, 12);
-                lines->setSpacing(3);
-                auto *title = new TextLabel(item.texts.at(0), TextRole::TitleSmall);
-                title->setWeight(QFont::Bold);
-                title->setWordWrap(true);
-                lines->addWidget(title);
-                lines->addWidget(detailLine(item.texts.at(1)));
-                column->addWidget(card);
-                column->addSpacing(kCardGap);
-                continue;
-            }
-            SelectableCard *card = _card(item.key, item.texts.at(0));
-            card->addLine(detailLine(item.texts.at(1)));
-            if (kind == QLatin1String("r:")) {
-                card->titleLabel()->setMaximumHeight(2 * card->titleLabel()->fontMetrics().lineSpacing());
-                if (item.texts.size() > 2) {
-                    const bool inRange = item.texts.at(2) == QLatin1String("In range");
-                    auto *flags = new TextLabel(item.texts.at(2), TextRole::LabelMedium);
-                    flags->setWeight(inRange ? QFont::DemiBold : QFont::Bold);
-                    flags->setTone(inRange ? LumenaryColors::Token::TealDark : LumenaryColors::Token::Orange);
-                    card->addLine(flags);
-                }
-                connect(card, &QAbstractButton::clicked, this, [this, id] { _select(id); });
-            } else if (kind == QLatin1String("d:")) {
-                card->setTrailing(new GlyphView(Glyph::ChevronRight, 22, LumenaryColors::Token::InkSubtle));
-                connect(card, &QAbstractButton::clicked, this, [this, id] { _selectDay(id); });
-            } else {
-                const auto document = std::find_if(_documents.cbegin(), _documents.cend(),
-                                                   [&id](const AttachmentRecord &a) { return a.id == id; });
-                if (document != _documents.cend()) {
-                    card->setLeading(new GlyphView(Glyph::AttachFile, 20, LumenaryColors::Token::TealDark));
-                    // Opening from the list says nothing when it fails.
-                    connect(card, &QAbstractButton::clicked, this, [this, attachment = *document] {
-                        openAttachment(_store, *_files.opener, attachment);
-                    });
-                }
-            }
-            column->addWidget(card);
-            column->addSpacing(kCardGap);
-        }
-        if (!items.isEmpty())
-            column->addStretch(1);
-
-        replaceScrollContent(_listScroll, content);
         if (SelectableCard *focused = _cards.value(focusedKey))
             focused->setFocus(Qt::OtherFocusReason);
     }
 
     for (auto it = _cards.cbegin(); it != _cards.cend(); ++it) {
-        if (!it.value())
-            continue;
-        const QString id = it.key().mid(2);
-        if (it.key().startsWith(QLatin1String("r:")))
-            it.value()->setSelected(_selectedReportId == id);
-        else if (it.key().startsWith(QLatin1String("d:")))
-            it.value()->setSelected(_selectedDay == id);
+        if (it.value())
+            it.value()->setSelected(_isSelected(it.key()));
     }
+}
+
+bool RecordsScreen::_isSelected(const QString &key) const
+{
+    const QString id = key.mid(2);
+    if (key.startsWith(QLatin1String("r:")))
+        return _selectedReportId == id;
+    if (key.startsWith(QLatin1String("d:")))
+        return _selectedDay == id;
+    return false;
+}
+
+void RecordsScreen::_makeRow(const QString &key, const QStringList &texts, int row, QVBoxLayout *column)
+{
+    const QString kind = key.left(2);
+    const QString id = key.mid(2);
+    if (kind == QLatin1String("m:")) {
+        auto *heading = new TextLabel(texts.at(0), TextRole::LabelMedium);
+        heading->setTone(LumenaryColors::Token::InkMuted);
+        heading->setContentsMargins(2, row > 0 ? 8 : 0, 0, 6);
+        column->addWidget(heading);
+        return;
+    }
+    if (kind == QLatin1String("v:")) {
+        auto *card = new Card(Card::Shape::Inner);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(16, 12, 16, 12);
+        lines->setSpacing(3);
+        auto *title = new TextLabel(texts.at(0), TextRole::TitleSmall);
+        title->setWeight(QFont::Bold);
+        title->setWordWrap(true);
+        lines->addWidget(title);
+        lines->addWidget(detailLine(texts.at(1)));
+        column->addWidget(card);
+        column->addSpacing(kCardGap);
+        return;
+    }
+    SelectableCard *card = _card(key, texts.at(0));
+    card->addLine(detailLine(texts.at(1)));
+    if (kind == QLatin1String("r:")) {
+        card->titleLabel()->setMaximumHeight(2 * card->titleLabel()->fontMetrics().lineSpacing());
+        if (texts.size() > 2) {
+            const bool inRange = texts.at(2) == QLatin1String("In range");
+            auto *flags = new TextLabel(texts.at(2), TextRole::LabelMedium);
+            flags->setWeight(inRange ? QFont::DemiBold : QFont::Bold);
+            flags->setTone(inRange ? LumenaryColors::Token::TealDark : LumenaryColors::Token::Orange);
+            card->addLine(flags);
+        }
+        connect(card, &QAbstractButton::clicked, this, [this, id] { _select(id); });
+    } else if (kind == QLatin1String("d:")) {
+        card->setTrailing(new GlyphView(Glyph::ChevronRight, 22, LumenaryColors::Token::InkSubtle));
+        connect(card, &QAbstractButton::clicked, this, [this, id] { _selectDay(id); });
+    } else {
+        const auto document = std::find_if(_documents.cbegin(), _documents.cend(),
+                                           [&id](const AttachmentRecord &a) { return a.id == id; });
+        if (document != _documents.cend()) {
+            card->setLeading(new GlyphView(Glyph::AttachFile, 20, LumenaryColors::Token::TealDark));
+            // Opening from the list says nothing when it fails.
+            connect(card, &QAbstractButton::clicked, this,
+                    [this, attachment = *document] { openAttachment(_store, *_files.opener, attachment); });
+        }
+    }
+    card->setSelected(_isSelected(key));
+    column->addWidget(card);
+    column->addSpacing(kCardGap);
 }
 
 void RecordsScreen::_renderDetail(const QList<ReportRecord> &reports, const std::optional<QString> &reportId)

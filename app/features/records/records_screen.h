@@ -65,6 +65,9 @@ private:
     void _select(const std::optional<QString> &reportId);
     void _selectDay(const QString &dayKey);
     SelectableCard *_card(const QString &key, const QString &title);
+    // The list's row of the item (its key, then the texts it shows).
+    void _makeRow(const QString &key, const QStringList &texts, int row, QVBoxLayout *column);
+    bool _isSelected(const QString &key) const;
 
     LocalStore &_store;
     FileServices _files;
@@ -78,6 +81,7 @@ private:
     QScrollArea *_listScroll;
     // What the list shows, item by item; the list is built again only when
     // this changes, so that a selection keeps the cards and their focus.
+    // Its rows are made as they scroll into view; the cards made so far:
     QStringList _listSignature;
     QHash<QString, QPointer<SelectableCard>> _cards;
     TextLabel *_hint;

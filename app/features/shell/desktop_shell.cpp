@@ -98,25 +98,25 @@ DesktopShell::DesktopShell(LocalStore &store, AppLockController &lock, ThemeCont
             refresh();
     });
     connect(_topBar, &DesktopTopBar::addMedicine, this, [this] {
-        if (_medicines)
-            _medicines->addMedicine();
+        if (auto *p = _pageAs<MedicinesScreen>(6))
+            p->addMedicine();
     });
     connect(_topBar, &DesktopTopBar::addReminder, this, [this] {
-        if (_reminders)
-            _reminders->add();
+        if (auto *p = _pageAs<RemindersScreen>(remindersPage))
+            p->add();
     });
     connect(_topBar, &DesktopTopBar::newHabit, this, &DesktopShell::_newHabit);
     connect(_topBar, &DesktopTopBar::newNote, this, [this] {
-        if (_notes)
-            _notes->add();
+        if (auto *p = _pageAs<NotesScreen>(5))
+            p->add();
     });
     connect(_topBar, &DesktopTopBar::addVisit, this, [this] {
-        if (_care)
-            _care->addVisit();
+        if (auto *p = _pageAs<CareScreen>(9))
+            p->addVisit();
     });
     connect(_topBar, &DesktopTopBar::addDoctor, this, [this] {
-        if (_doctors)
-            _doctors->addDoctor();
+        if (auto *p = _pageAs<DoctorsScreen>(10))
+            p->addDoctor();
     });
     connect(_topBar, &DesktopTopBar::addFamilyMember, this, [this] {
         if (_family)
@@ -155,63 +155,100 @@ QWidget *DesktopShell::currentPage() const
     return _pages ? _pages->currentWidget() : nullptr;
 }
 
-QWidget *DesktopShell::page(int index) const
+template<typename Page> Page *DesktopShell::_built(int index) const
 {
-    return _pages ? _pages->widget(index) : nullptr;
+    if (index < 0 || index >= pageCount)
+        return nullptr;
+    return qobject_cast<Page *>(_slots.at(index).widget.data());
 }
 
 void DesktopShell::_buildPages()
 {
-    const auto refreshCallback = [this] { refresh(); };
+    // Pages come later, each when it is first needed.
+    _slots = {};
     _pages = new QStackedWidget(this);
-    auto *home = new HomeScreen(_store, refreshCallback, true);
-    connect(this, &DesktopShell::rebuilt, home, &HomeScreen::rebuild);
-    _today = new TodayScreen(
-        _store, refreshCallback, true,
-        [this] {
-            _pageIndex = 7;
-            rebuild();
-        },
-        [this] {
-            _pageIndex = 6;
-            rebuild();
-        });
-    auto *records = new RecordsScreen(_store, true);
-    connect(this, &DesktopShell::rebuilt, records, &RecordsScreen::rebuild);
-    _notes = new NotesScreen(
-        _store, refreshCallback, true, [this](const QString &text) { openChart(text); }, _notesSearch);
-    _medicines = new MedicinesScreen(_store, refreshCallback, true);
-    _habits = new HabitsScreen(_store, refreshCallback, true);
-    _reminders = new RemindersScreen(_store, refreshCallback, true);
-    _care = new CareScreen(_store, refreshCallback, true);
-    _doctors = new DoctorsScreen(_store, refreshCallback);
-    auto *profile = new ProfileScreen(_store, refreshCallback, true, [this](int index) {
-        _setFamilyMode(false);
-        _pageIndex = index;
-        rebuild();
-    });
-    _tests = new TestsScreen(_store, refreshCallback, true, _testsCode);
-
-    const QList<QWidget *> pages { home,       _today,   new AllTestsScreen(_store, refreshCallback, true),
-                                   _tests,     records,  _notes,
-                                   _medicines, _habits,  _reminders,
-                                   _care,      _doctors, profile };
-    for (QWidget *page : pages)
-        _pages->addWidget(page);
     _body->addWidget(_pages);
+}
+
+QWidget *DesktopShell::page(int index)
+{
+    if (!_pages || index < 0 || index >= pageCount)
+        return nullptr;
+    PageSlot &slot = _slots.at(index);
+    if (!slot.widget) {
+        slot = _makePage(index);
+        _pages->addWidget(slot.widget);
+    }
+    return slot.widget;
+}
+
+DesktopShell::PageSlot DesktopShell::_makePage(int index)
+{
+    const auto refreshCallback = [this] { refresh(); };
+    switch (index) {
+    case 0: {
+        auto *home = new HomeScreen(_store, refreshCallback, true);
+        return { home, [home] { home->rebuild(); } };
+    }
+    case 1: {
+        const auto openPage = [this](int other) {
+            return [this, other] {
+                _pageIndex = other;
+                rebuild();
+            };
+        };
+        return { new TodayScreen(_store, refreshCallback, true, openPage(7), openPage(6)) };
+    }
+    case 2:
+        return { new AllTestsScreen(_store, refreshCallback, true) };
+    case 3:
+        return { new TestsScreen(_store, refreshCallback, true, _testsCode) };
+    case 4: {
+        auto *records = new RecordsScreen(_store, true);
+        return { records, [records] { records->rebuild(); } };
+    }
+    case 5:
+        return { new NotesScreen(
+            _store, refreshCallback, true, [this](const QString &text) { openChart(text); }, _notesSearch) };
+    case 6:
+        return { new MedicinesScreen(_store, refreshCallback, true) };
+    case 7:
+        return { new HabitsScreen(_store, refreshCallback, true) };
+    case 8:
+        return { new RemindersScreen(_store, refreshCallback, true) };
+    case 9:
+        return { new CareScreen(_store, refreshCallback, true) };
+    case 10:
+        return { new DoctorsScreen(_store, refreshCallback) };
+    default:
+        return { new ProfileScreen(_store, refreshCallback, true, [this](int tab) {
+            _setFamilyMode(false);
+            _pageIndex = tab;
+            rebuild();
+        }) };
+    }
 }
 
 void DesktopShell::_replaceTestsPage()
 {
-    if (!_pages || (_tests && _tests->initialCode() == _testsCode))
+    // The tests page opens on its code only when built, so a new code needs a new page.
+    auto *tests = _built<TestsScreen>(3);
+    if (!tests || tests->initialCode() == _testsCode)
         return;
-    auto *fresh = new TestsScreen(
-        _store, [this] { refresh(); }, true, _testsCode);
-    QWidget *old = _pages->widget(3);
-    _pages->insertWidget(3, fresh);
-    _pages->removeWidget(old);
-    delete old;
-    _tests = fresh;
+    delete tests;
+    _slots.at(3) = {};
+}
+
+void DesktopShell::_showCurrentPage()
+{
+    const int index = std::clamp(_pageIndex, 0, pageCount - 1);
+    const bool fresh = !_slots.at(index).widget;
+    QWidget *current = page(index);
+    _pages->setCurrentWidget(current);
+    // A page built just now has loaded; the others shown reload on every
+    // rebuild, and the hidden ones when they are shown again.
+    if (!fresh && _slots.at(index).reload)
+        _slots.at(index).reload();
 }
 
 void DesktopShell::_setFamilyMode(bool familyMode)
@@ -253,7 +290,7 @@ void DesktopShell::rebuild()
                       topModeFor(_pageIndex, _familyMode));
     if (_pages) {
         _replaceTestsPage();
-        _pages->setCurrentIndex(std::clamp(_pageIndex, 0, pageCount - 1));
+        _showCurrentPage();
     }
     Q_EMIT rebuilt();
 }
@@ -262,11 +299,12 @@ void DesktopShell::refresh()
 {
     rebuild();
     _sync.scheduleSyncSoon();
+    // A page not built yet loads when it is built.
     afterFrame(this, [this] {
-        if (_habits)
-            _habits->load();
-        if (_today)
-            _today->load();
+        if (auto *habits = _built<HabitsScreen>(7))
+            habits->load();
+        if (auto *today = _built<TodayScreen>(1))
+            today->load();
     });
 }
 
@@ -276,12 +314,12 @@ void DesktopShell::selectPage(int index)
     _pageIndex = index;
     rebuild();
     afterFrame(this, [this, index] {
-        if (index == 5 && _notes)
-            _notes->load();
-        else if (index == 1 && _today)
-            _today->load();
-        else if (index == 7 && _habits)
-            _habits->load();
+        if (auto *notes = _built<NotesScreen>(index))
+            notes->load();
+        else if (auto *today = _built<TodayScreen>(index))
+            today->load();
+        else if (auto *habits = _built<HabitsScreen>(index))
+            habits->load();
     });
 }
 
@@ -318,10 +356,10 @@ void DesktopShell::openChart(const QString &text)
 void DesktopShell::_newHabit()
 {
     if (_pageIndex == 7) {
-        if (_habits)
-            _habits->promptAdd();
-    } else if (_today) {
-        _today->promptAdd();
+        if (auto *habits = _pageAs<HabitsScreen>(7))
+            habits->promptAdd();
+    } else if (auto *today = _pageAs<TodayScreen>(1)) {
+        today->promptAdd();
     }
 }
 
@@ -384,8 +422,8 @@ void DesktopShell::openRunningDoseWait()
     _pageIndex = remindersPage;
     rebuild();
     afterFrame(this, [this, mode] {
-        if (_reminders)
-            _reminders->openTool(mode);
+        if (auto *reminders = _built<RemindersScreen>(remindersPage))
+            reminders->openTool(mode);
     });
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -16,26 +18,20 @@ class QVBoxLayout;
 namespace corvane {
 
 class AppLockController;
-class CareScreen;
 class Clock;
-class DoctorsScreen;
 class FamilyScreen;
-class HabitsScreen;
 class LanSyncService;
 class LocalStore;
-class MedicinesScreen;
-class NotesScreen;
 class Preferences;
-class RemindersScreen;
 class Sidebar;
-class TestsScreen;
 class ThemeController;
-class TodayScreen;
 
 // The main window's content once a profile exists: the sidebar, the top bar
 // and the twelve pages (or the family page in their place). It owns the
 // navigation state and the one refresh path pages run after they changed
-// data.
+// data. A page is built when it is first shown or first called into; the
+// pages that reload on the shell's rebuilds do so while they are shown, and
+// a hidden one catches up when it is shown again.
 class DesktopShell : public QWidget
 {
     Q_OBJECT
@@ -56,7 +52,8 @@ public:
 
     // The page shown: the family page in family mode.
     QWidget *currentPage() const;
-    QWidget *page(int index) const;
+    // The page of the index, built if it was not yet; null in family mode.
+    QWidget *page(int index);
     Sidebar *sidebar() const { return _sidebar; }
     DesktopTopBar *topBar() const { return _topBar; }
     QLineEdit *notesSearch() const { return _notesSearch; }
@@ -92,8 +89,27 @@ private:
     std::optional<ProfileRecord> _profile() const;
     void _loadSidebarPref();
     void _setFamilyMode(bool familyMode);
+    // A page once built, and what reloads it on a rebuild of the shell
+    // (only for the pages that reload then).
+    struct PageSlot
+    {
+        PageSlot(QWidget *page = nullptr, std::function<void()> reloadPage = {})
+            : widget(page)
+            , reload(std::move(reloadPage))
+        { }
+
+        QPointer<QWidget> widget;
+        std::function<void()> reload;
+    };
+
     void _buildPages();
+    // Builds the page of the index, with its reload if it has one.
+    PageSlot _makePage(int index);
+    // The page when it exists, without building it.
+    template<typename Page> Page *_built(int index) const;
+    template<typename Page> Page *_pageAs(int index) { return qobject_cast<Page *>(page(index)); }
     void _replaceTestsPage();
+    void _showCurrentPage();
     void _pushPage(QWidget *page);
     void _newHabit();
 
@@ -115,16 +131,9 @@ private:
     QVBoxLayout *_body;
     QPointer<QStackedWidget> _pages;
 
-    // The pages the top bar and the refresh call into; null while absent.
+    // The pages built so far, by index.
+    std::array<PageSlot, pageCount> _slots;
     QPointer<FamilyScreen> _family;
-    QPointer<MedicinesScreen> _medicines;
-    QPointer<RemindersScreen> _reminders;
-    QPointer<CareScreen> _care;
-    QPointer<DoctorsScreen> _doctors;
-    QPointer<TodayScreen> _today;
-    QPointer<HabitsScreen> _habits;
-    QPointer<NotesScreen> _notes;
-    QPointer<TestsScreen> _tests;
 };
 
 // The shell as the root shows it.

@@ -195,8 +195,10 @@ TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)
 {
     watch(shell->page(1));
     watch(shell->page(7));
-    // The records page shows what the store holds as of the shell's last rebuild.
-    auto *records = qobject_cast<RecordsScreen *>(shell->page(4));
+    // The records page shows what the store holds as of the shell's last
+    // rebuild (a hidden page catches up when shown, so it is shown here).
+    shell->selectPage(4);
+    auto *records = qobject_cast<RecordsScreen *>(shell->currentPage());
     ASSERT_NE(records, nullptr);
     const auto shownReport = [records] {
         auto *pane = qobject_cast<ReportDetailPane *>(records->detail());
@@ -226,6 +228,46 @@ TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)
     Q_EMIT syncService->changed();
     EXPECT_EQ(listed(), (QStringList { "Thyroid", "Lipids" }));
     EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(ShellTest, PagesAreBuiltWhenFirstNeededAndAHiddenPageCatchesUpWhenShown)
+{
+    // The start builds the page shown and no other.
+    EXPECT_EQ(shell->findChildren<PlaceholderPage *>().size(), 1);
+    EXPECT_TRUE(shell->findChildren<RecordsScreen *>().isEmpty());
+    watch(shell->currentPage());
+    const auto listed = [this] {
+        QStringList titles;
+        for (auto *records : shell->findChildren<RecordsScreen *>()) {
+            for (auto *card : records->listContent()->findChildren<QAbstractButton *>())
+                titles.append(card->accessibleName());
+        }
+        return titles;
+    };
+
+    // A hidden home page does not reload; shown again, it does.
+    item(QStringLiteral("Records"))->click();
+    EXPECT_EQ(shell->findChildren<RecordsScreen *>().size(), 1);
+    EXPECT_TRUE(calls.isEmpty());
+    item(QStringLiteral("Home"))->click();
+    EXPECT_EQ(calls, QStringList { QStringLiteral("Overview:rebuild") });
+
+    // The refresh reloads the page shown; the records page waits until shown.
+    addPanel(ann, QStringLiteral("Lipids"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)),
+             { QStringLiteral("ldl") });
+    shell->refresh();
+    EXPECT_EQ(calls.size(), 2);
+    EXPECT_TRUE(listed().isEmpty());
+    item(QStringLiteral("Records"))->click();
+    EXPECT_EQ(listed(), QStringList { QStringLiteral("Lipids") });
+
+    // A top-bar action reaches a page that is not shown.
+    QWidget *medicines = shell->page(6);
+    watch(medicines);
+    calls.clear();
+    Q_EMIT shell->topBar()->addMedicine();
+    EXPECT_EQ(calls, QStringList { QStringLiteral("Medicines:addMedicine") });
+    EXPECT_EQ(shell->currentPage(), shell->page(4));
 }
 
 TEST_F(ShellTest, FamilyModeReplacesThePagesAndReturnsToThePageShownBefore)

@@ -8,6 +8,8 @@
 #include "widgets/stat_tile.h"
 
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace corvane;
 
@@ -333,4 +335,49 @@ TEST_F(RecordsScreenTest, EveryControlIsReachableAndNamed)
         choose(filter);
         expectControlsReachableAndNamed(page, recordsFilterLabel(filter).toUtf8().constData());
     }
+}
+
+TEST_F(RecordsScreenTest, ALongListMakesItsCardsAsTheyScrollIntoViewInOrder)
+{
+    constexpr int reports = 120;
+    const QDateTime first(QDate(2025, 1, 1), QTime(8, 0));
+    for (int i = 0; i < reports; ++i)
+        addReport(QStringLiteral("Panel %1").arg(i), first.addDays(i),
+                  { line(QStringLiteral("glu"), QStringLiteral("5")) });
+    open();
+    const qsizetype madeFirst = cards().size();
+    EXPECT_GT(madeFirst, 0);
+    EXPECT_LT(madeFirst, reports);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Panel 119"));
+
+    auto *scroll = qobject_cast<QScrollArea *>(page->listContent()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            bar->setValue(bar->maximum());
+            return cards().size() == reports;
+        },
+        5000))
+        << cards().size() << " cards made";
+    EXPECT_EQ(cards().constLast()->accessibleName(), QStringLiteral("Panel 0"));
+
+    // Tab goes from card to card across the rows made later, newest first.
+    const QList<SelectableCard *> all = cards();
+    for (qsizetype i = 0; i + 1 < all.size(); ++i) {
+        all.at(i)->setFocus();
+        QTest::keyClick(all.at(i), Qt::Key_Tab);
+        ASSERT_TRUE(all.at(i + 1)->hasFocus()) << "after " << all.at(i)->accessibleName().toStdString();
+    }
+
+    // A card made late selects; a new report keeps every row made and the focus.
+    QTest::keyClick(all.constLast(), Qt::Key_Return);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Panel 0"));
+    addReport(QStringLiteral("Newest"), first.addDays(reports),
+              { line(QStringLiteral("glu"), QStringLiteral("5")) });
+    page->rebuild();
+    settle();
+    EXPECT_EQ(cards().size(), reports + 1);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Panel 0"));
+    EXPECT_TRUE(card(QStringLiteral("Panel 0"))->hasFocus());
 }

@@ -1,0 +1,72 @@
+#include "widgets/lazy_column.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace corvane {
+
+LazyColumn::LazyColumn(QScrollArea *scroll, int rowCount, RowMaker makeRow, QWidget *parent)
+    : QWidget(parent)
+    , _scroll(scroll)
+    , _rowCount(std::max(rowCount, 0))
+    , _makeRow(std::move(makeRow))
+    , _batches(new QVBoxLayout(this))
+{
+    _batches->setContentsMargins(0, 0, 0, 0);
+    _batches->setSpacing(0);
+    _batches->addStretch(1);
+    _makeBatch();
+    if (scroll) {
+        QScrollBar *bar = scroll->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, &LazyColumn::_fillView);
+        connect(bar, &QScrollBar::rangeChanged, this, &LazyColumn::_fillView);
+    }
+}
+
+void LazyColumn::makeRowsThrough(int row)
+{
+    while (_made <= std::min(row, _rowCount - 1))
+        _makeBatch();
+}
+
+void LazyColumn::_makeBatch()
+{
+    if (_made >= _rowCount)
+        return;
+    auto *batch = new QWidget(this);
+    auto *column = new QVBoxLayout(batch);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const int end = std::min(_made + batchSize, _rowCount);
+    for (; _made < end; ++_made)
+        _makeRow(_made, column);
+    _batches->insertWidget(_batches->count() - 1, batch);
+
+    // New widgets join the focus chain at its end (after the rest of the
+    // window); put this batch's right behind the rows before it.
+    const QList<QWidget *> widgets = batch->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (_lastFocusable)
+            QWidget::setTabOrder(_lastFocusable, widget);
+        _lastFocusable = widget;
+    }
+}
+
+void LazyColumn::_fillView()
+{
+    // Another content may have taken the area's place meanwhile.
+    if (!_scroll || _scroll->widget() != this || _made >= _rowCount)
+        return;
+    const QScrollBar *bar = _scroll->verticalScrollBar();
+    // A screenful ahead, so that scrolling meets made rows; the new batch
+    // changes the bar's range, which brings the next check.
+    if (bar->value() + 2 * _scroll->viewport()->height() >= bar->maximum())
+        _makeBatch();
+}
+
+} // namespace corvane

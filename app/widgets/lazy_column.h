@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace corvane {
+
+// The content of a scroll area for a list that can grow long: its rows are
+// made in batches, the next batch once the view comes near the end of the
+// rows made so far, so that showing the list costs a screenful and not the
+// whole list. A row once made stays. Each batch lays out on its own, so a
+// new batch does not lay out the rows before it again. Tab moves through
+// the rows in their order, whenever they were made.
+class LazyColumn : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Adds row `row`'s widgets (and spacing) to the column.
+    using RowMaker = std::function<void(int row, QVBoxLayout *column)>;
+
+    static constexpr int batchSize = 40;
+
+    // Makes the first batch at once. The column reads the scroll area's bar
+    // only while it is that area's content.
+    LazyColumn(QScrollArea *scroll, int rowCount, RowMaker makeRow, QWidget *parent = nullptr);
+
+    int rowCount() const { return _rowCount; }
+    int madeRows() const { return _made; }
+    // Makes every row up to `row` (to show one far down, or to keep the
+    // place of a list shown before).
+    void makeRowsThrough(int row);
+
+private:
+    void _makeBatch();
+    void _fillView();
+
+    QPointer<QScrollArea> _scroll;
+    int _rowCount;
+    RowMaker _makeRow;
+    int _made = 0;
+    QVBoxLayout *_batches;
+    QPointer<QWidget> _lastFocusable;
+};
+
+} // namespace corvane
