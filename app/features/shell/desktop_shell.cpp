@@ -181,6 +181,7 @@ void DesktopShell::_buildPages()
     _notes = new NotesScreen(
         _store, refreshCallback, true, [this](const QString &text) { openChart(text); }, _notesSearch);
     _medicines = new MedicinesScreen(_store, refreshCallback, true);
+    connect(this, &DesktopShell::rebuilt, _medicines, &MedicinesScreen::rebuild);
     _habits = new HabitsScreen(_store, refreshCallback, true);
     _reminders = new RemindersScreen(_store, refreshCallback, true);
     _care = new CareScreen(_store, refreshCallback, true);
