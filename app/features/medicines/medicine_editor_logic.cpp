@@ -1,7 +1,11 @@
 #include "features/medicines/medicine_editor_logic.h"
 
+#include "dart_date.h"
+#include "data/care_records.h"
 #include "number_text.h"
 #include "text_util.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -203,6 +207,42 @@ RestockPlan planRestock(RestockMode mode, const QString &pillsText, const QStrin
         plan.note = QStringLiteral("Alert before stock runs out or the visit.");
     }
     return plan;
+}
+
+QList<FollowUpOption> upcomingFollowUps(const QList<VisitRecord> &visits, const QDate &today)
+{
+    QList<FollowUpOption> options;
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    for (const VisitRecord &visit : visits) {
+        const QString text = trim(visit.followUpDate.value_or(QString()));
+        if (text.isEmpty())
+            continue;
+        const QStringList parts = text.split(QLatin1Char('-'));
+        if (parts.size() != 3)
+            continue;
+        const auto year = parseInt(parts.at(0));
+        const auto month = parseInt(parts.at(1));
+        const auto day = parseInt(parts.at(2));
+        if (!year || !month || !day)
+            continue;
+        const QDate date = lenientDate(int(std::clamp<qint64>(*year, -9999, 9999)),
+                                       int(std::clamp<qint64>(*month, -120000, 120000)),
+                                       int(std::clamp<qint64>(*day, -3650000, 3650000)));
+        if (!date.isValid() || date < today)
+            continue;
+        const QString provider = trim(visit.providerName.value_or(QString()));
+        options.append({ dayKey(date),
+                         (provider.isEmpty() ? QStringLiteral("Follow-up") : provider) + QStringLiteral(" · ")
+                             + english.toString(date, u"d MMM yyyy") });
+    }
+    std::stable_sort(options.begin(), options.end(),
+                     [](const FollowUpOption &a, const FollowUpOption &b) { return a.dateYmd < b.dateYmd; });
+    QList<FollowUpOption> unique;
+    for (const FollowUpOption &option : options) {
+        if (unique.isEmpty() || unique.constLast().dateYmd != option.dateYmd)
+            unique.append(option);
+    }
+    return unique;
 }
 
 } // namespace corvane

@@ -78,6 +78,11 @@ struct FollowUpOption
     friend bool operator==(const FollowUpOption &, const FollowUpOption &) = default;
 };
 
+struct VisitRecord;
+// The follow-up days still ahead (today counts) of the visits, nearest
+// first, one per day: labelled with the doctor's name, or "Follow-up".
+QList<FollowUpOption> upcomingFollowUps(const QList<VisitRecord> &visits, const QDate &today);
+
 // What the editor hands back on "Save"; it writes nothing itself.
 struct MedicineEditorResult
 {

@@ -17,11 +17,6 @@ namespace corvane {
 class DrugIndex;
 class LocalStore;
 class ReminderNotifications;
-struct VisitRecord;
-
-// The follow-up days still ahead (today counts) of the visits, nearest
-// first, one per day: labelled with the doctor's name, or "Follow-up".
-QList<FollowUpOption> upcomingFollowUps(const QList<VisitRecord> &visits, const QDate &today);
 
 // The ways the medicines page changes data: add, edit (with its dose
 // schedule), delete and taking an alternative name. Each stores what the

@@ -1,6 +1,5 @@
 #include "data/care_records.h"
 #include "features/medicines/medicine_editor_logic.h"
-#include "features/medicines/medicine_flows.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +28,7 @@ TEST(MedicineEditorLogic, FrequencySummaryFollowsModeAndMask)
         { FreqMode::specific, "0000011", "2", "Weekends only — weekdays show ×." },
         { FreqMode::specific, "0100100", "2", "Twice a week on selected days — other days show ×." },
         { FreqMode::specific, "1111100", "2", "Weekdays (Mon–Fri) — weekends show ×." },
-        { FreqMode::specific, "101", "2", "2 days a week — unselected days show × on the month track." },
+        { FreqMode::specific, "1011", "2", "3 days a week — unselected days show × on the month track." },
         { FreqMode::specific, "1110001", "2", "4 days a week — unselected days show × on the month track." },
     };
     for (const auto &c : cases) {
