@@ -62,7 +62,10 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return { option.rect.width(), cardHeight(index.data(CardListModel::RowRole).value<CardRow>()) };
+        // As wide as the list, so that every card spans it.
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const int width = view ? view->viewport()->width() : option.rect.width();
+        return { width, cardHeight(index.data(CardListModel::RowRole).value<CardRow>()) };
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override

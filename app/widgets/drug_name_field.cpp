@@ -292,7 +292,9 @@ void DrugNameField::_placeList()
 {
     QWidget *host = _list->parentWidget();
     const QRect box = _field->geometry();
-    const QPoint topLeft = mapTo(host, QPoint(box.left(), box.top() + lineEdit()->parentWidget()->height()));
+    const QPoint below
+        = mapTo(window(), QPoint(box.left(), box.top() + lineEdit()->parentWidget()->height()));
+    const QPoint topLeft = host->mapFrom(window(), below);
     const int height = std::min(kMaxListHeight, _model.rowCount() * kRowHeight + 2);
     const int width = std::max(kMinListWidth, box.width());
     _list->setGeometry(QRect(topLeft, QSize(width, height)).intersected(host->rect()));

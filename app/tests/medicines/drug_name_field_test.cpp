@@ -55,7 +55,7 @@ TEST_F(DrugNameFieldTest, BlankTextShowsNothingWhateverTheSwitch)
     EXPECT_TRUE(shownNames().isEmpty());
     field->setPreferBrand(true);
     EXPECT_TRUE(shownNames().isEmpty());
-    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    EXPECT_EQ(field->window()->focusWidget(), field->lineEdit());
 }
 
 TEST_F(DrugNameFieldTest, SaltAndBrandSearchTheirOwnNamesAndSwitchingSearchesAgain)
@@ -96,6 +96,7 @@ TEST_F(DrugNameFieldTest, ClickingASuggestionPutsItsNameInAndReportsIt)
     QTest::keyClicks(field->lineEdit(), QStringLiteral("ashw"));
     ASSERT_EQ(shownNames(), (QStringList { "Ashwagandha" }));
     QListView *list = field->suggestionView();
+    list->doItemsLayout();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(field->text(), QStringLiteral("Ashwagandha"));

@@ -51,7 +51,7 @@ protected:
 TEST_F(MedicineEditorTest, ANameAloneGivesTheMinimalResult)
 {
     open();
-    EXPECT_TRUE(editor->nameField()->lineEdit()->hasFocus());
+    EXPECT_EQ(editor->window()->focusWidget(), editor->nameField()->lineEdit());
     EXPECT_EQ(editor->save(), std::nullopt);
     EXPECT_EQ(editor->nameField()->error(),
               QStringLiteral("Enter the name as on the bottle or prescription."));

@@ -115,6 +115,7 @@ TEST_F(MedicinesScreenTest, TheRailShowsSettingsAndTheMonthTrackOfTheSelectedMed
     ASSERT_NE(screen->monthTrack(), nullptr);
 
     auto *list = screen->medicineList();
+    list->doItemsLayout();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(1, 0)).center());
     EXPECT_EQ(screen->railMedicine()->title, QStringLiteral("Zinc"));
@@ -182,6 +183,7 @@ TEST_F(MedicinesScreenTest, TheCardMenuOffersTheThreeActions)
     addMedicine(QStringLiteral("Metformin"), { "08:00" });
     showPage();
     auto *list = screen->medicineList();
+    list->doItemsLayout();
     QStringList offered;
     later([&] {
         auto *sheet = qobject_cast<OptionSheet *>(top());
@@ -197,7 +199,8 @@ TEST_F(MedicinesScreenTest, TheCardMenuOffersTheThreeActions)
 // Pictures for a person to look at (scripts/screenshots.sh runs them under
 // Xvfb); skipped unless CORVANE_SCREENSHOT_DIR is set.
 class MedicinesScreenshots : public MedicinesScreenTest
-{ };
+{
+};
 
 TEST_F(MedicinesScreenshots, PageWithThreeMedicinesAndTheEditor)
 {
