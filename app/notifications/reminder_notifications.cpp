@@ -246,15 +246,50 @@ void ReminderNotifications::rescheduleAllDoses(const QList<MedicationScheduleInf
     if (!_initialized)
         return;
     FirstFailure failure;
+    for (const MedicationScheduleInfo &schedule : schedules)
+        failure.attempt([&] { _scheduleDoses(schedule); });
+    failure.rethrow();
+}
+
+void ReminderNotifications::replaceMedicationDoses(const QString &medicationId,
+                                                   const QList<MedicationScheduleInfo> &schedules)
+{
+    if (!_initialized)
+        return;
+    QSet<int> kept;
     for (const MedicationScheduleInfo &schedule : schedules) {
-        const QString title = QStringLiteral("Time for ") + schedule.medName;
-        QString body = medicationKindLabel(schedule.medKind);
-        if (schedule.medStrength && !schedule.medStrength->isEmpty())
-            body += QStringLiteral(" \u00B7 ") + *schedule.medStrength;
-        body += QStringLiteral(" \u00B7 mark taken in Corvane when done");
-        for (const QString &time : schedule.times)
-            failure.attempt([&] { scheduleDailyDose(schedule.medicationId, time, title, body); });
+        if (schedule.medicationId != medicationId)
+            continue;
+        for (const QString &time : schedule.times) {
+            if (parseHourMinute(time))
+                kept.insert(doseAlertId(medicationId, time));
+        }
     }
+    FirstFailure failure;
+    const QSet<int> armed = _doseIdsByMedication.take(medicationId);
+    for (const int id : armed) {
+        if (kept.contains(id))
+            continue;
+        _doseTexts.remove(id);
+        failure.attempt([&] { _scheduler.cancel(id); });
+    }
+    for (const MedicationScheduleInfo &schedule : schedules) {
+        if (schedule.medicationId == medicationId)
+            failure.attempt([&] { _scheduleDoses(schedule); });
+    }
+    failure.rethrow();
+}
+
+void ReminderNotifications::_scheduleDoses(const MedicationScheduleInfo &schedule)
+{
+    const QString title = QStringLiteral("Time for ") + schedule.medName;
+    QString body = medicationKindLabel(schedule.medKind);
+    if (schedule.medStrength && !schedule.medStrength->isEmpty())
+        body += QStringLiteral(" \u00B7 ") + *schedule.medStrength;
+    body += QStringLiteral(" \u00B7 mark taken in Corvane when done");
+    FirstFailure failure;
+    for (const QString &time : schedule.times)
+        failure.attempt([&] { scheduleDailyDose(schedule.medicationId, time, title, body); });
     failure.rethrow();
 }
 
@@ -267,6 +302,7 @@ void ReminderNotifications::scheduleDailyDose(const QString &medicationId, const
     if (!time)
         return;
     const int id = doseAlertId(medicationId, hm);
+    _doseIdsByMedication[medicationId].insert(id);
     const AlertText fallback = _fallbackDoseText();
     const AlertText text { title.isEmpty() ? fallback.title : title, body.isEmpty() ? fallback.body : body };
     _doseTexts.insert(id, text);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimeZone>
 
@@ -65,6 +66,11 @@ public:
 
     // Every dose time of every schedule, daily.
     virtual void rescheduleAllDoses(const QList<MedicationScheduleInfo> &schedules);
+    // The whole set of one medicine's daily dose alerts: those of its own
+    // schedules among the given ones are armed and every other dose alert it
+    // had is withdrawn, so an empty list cancels them all.
+    virtual void replaceMedicationDoses(const QString &medicationId,
+                                        const QList<MedicationScheduleInfo> &schedules);
     // A daily alert at hm ("8:05"), the first one today when still ahead, else
     // tomorrow. A time that does not read as hour and minute changes nothing.
     void scheduleDailyDose(const QString &medicationId, const QString &hm, const QString &title = {},
@@ -117,6 +123,9 @@ private:
     // failure is logged and thrown.
     void _scheduleSlot(const AlertRequest &alert);
     void _onAlertAction(const QString &actionId, const QString &payload);
+    // The daily alerts of one schedule's times; the first failure is thrown
+    // after every time was tried.
+    void _scheduleDoses(const MedicationScheduleInfo &schedule);
 
     AlertScheduler &_scheduler;
     const Clock &_clock;
@@ -124,6 +133,9 @@ private:
     QTimeZone _zone = QTimeZone::utc();
     // The texts of each dose alert, for its snoozed copy.
     QHash<int, AlertText> _doseTexts;
+    // The dose alert ids armed for each medicine in this run, so that a
+    // changed schedule can withdraw the times it no longer has.
+    QHash<QString, QSet<int>> _doseIdsByMedication;
 };
 
 } // namespace corvane

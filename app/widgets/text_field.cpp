@@ -57,6 +57,12 @@ QString TextField::text() const
     return _edit->text();
 }
 
+void TextField::setLabel(const QString &label)
+{
+    _label->setText(label);
+    _edit->setAccessibleName(label);
+}
+
 void TextField::setText(const QString &text)
 {
     _edit->setText(text);

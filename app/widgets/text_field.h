@@ -22,6 +22,8 @@ public:
 
     QLineEdit *lineEdit() const { return _edit; }
     QString label() const;
+    // Also the line edit's accessible name.
+    void setLabel(const QString &label);
     QString text() const;
     void setText(const QString &text);
 

@@ -210,8 +210,10 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     case 5:
         return { new NotesScreen(
             _store, refreshCallback, true, [this](const QString &text) { openChart(text); }, _notesSearch) };
-    case 6:
-        return { new MedicinesScreen(_store, refreshCallback, true) };
+    case 6: {
+        auto *medicines = new MedicinesScreen(_store, refreshCallback, true);
+        return { medicines, [medicines] { medicines->rebuild(); } };
+    }
     case 7:
         return { new HabitsScreen(_store, refreshCallback, true) };
     case 8:

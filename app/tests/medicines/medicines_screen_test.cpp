@@ -1,0 +1,255 @@
+#include "features/medicines/medicine_editor.h"
+#include "features/medicines/medicine_flows.h"
+#include "features/medicines/medicine_month_track.h"
+#include "features/medicines/medicines_screen.h"
+#include "medicines_fixture.h"
+#include "support/qt_printers.h"
+#include "support/screenshot.h"
+#include "widgets/card_list_view.h"
+#include "widgets/stat_tile.h"
+
+namespace corvane {
+namespace {
+
+class MedicinesScreenTest : public MedicinesFixture
+{
+protected:
+    MedicinesScreen *showPage()
+    {
+        screen = new MedicinesScreen(
+            *store, [this] { ++changes; }, true, nullptr, notifications.get(), drugIndex.get());
+        show(screen);
+        return screen;
+    }
+
+    QString addMedicine(const QString &name, const QStringList &times, const MedicationInput &extra = {},
+                        const std::optional<QString> &visitId = std::nullopt)
+    {
+        MedicationInput input = extra;
+        input.name = name;
+        input.kind = input.kind.isEmpty() ? QStringLiteral("allopathic") : input.kind;
+        const QString id = store->addMedication(profile(), input, visitId);
+        if (!times.isEmpty())
+            store->addMedicationSchedule(id, times);
+        // Distinct creation times keep the newest-first order stable.
+        clock.advanceMs(1000);
+        return id;
+    }
+
+    QStringList cardTitles(CardListView *list) const
+    {
+        QStringList titles;
+        for (const CardRow &row : list->cardModel()->rows())
+            titles.append(row.title);
+        return titles;
+    }
+
+    CardRow card(const QString &title) const
+    {
+        for (const CardRow &row : screen->medicineList()->cardModel()->rows()) {
+            if (row.title == title)
+                return row;
+        }
+        ADD_FAILURE() << "no card " << title.toStdString();
+        return {};
+    }
+
+    QStringList tileValues() const
+    {
+        QStringList values;
+        for (StatTile *tile : screen->stripTiles())
+            values.append(tile->value());
+        return values;
+    }
+
+    MedicinesScreen *screen = nullptr;
+    int changes = 0;
+};
+
+TEST_F(MedicinesScreenTest, WithoutAProfileThePanesAreEmptyAndTheStripSaysSo)
+{
+    showPage();
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_TRUE(screen->paneMeds().isEmpty());
+    EXPECT_EQ(tileValues(), (QStringList { "0", "0", "All logged" }));
+    EXPECT_EQ(screen->stripLine(), QStringLiteral("No doses left today · No refill dates set"));
+    EXPECT_EQ(screen->railMedicine(), std::nullopt);
+}
+
+TEST_F(MedicinesScreenTest, TheStripCountsTodayAndNamesTheNextDoseAndEarliestRefill)
+{
+    const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00", "20:00" },
+                                          { .restockOn = QStringLiteral("2026-04-02") });
+    addMedicine(QStringLiteral("Thyronorm"), { "07:00" }, { .restockOn = QStringLiteral("2026-03-15") });
+    addMedicine(QStringLiteral("Zinc"), {});
+    store->logMedicationTaken(profile(), metformin, QDateTime(clock.now().date(), QTime(8, 0)));
+    showPage();
+    EXPECT_EQ(tileValues(), (QStringList { "1", "0", "2 left" }));
+    EXPECT_EQ(screen->stripLine(),
+              QStringLiteral("Next · Thyronorm at 07:00 · Refill · Thyronorm by 2026-03-15"));
+    EXPECT_EQ(card(QStringLiteral("Metformin")).lines.value(0).text,
+              QStringLiteral("1 taken in last 30 days"));
+    EXPECT_NE(card(QStringLiteral("Zinc")).lines.value(0).text, QStringLiteral("0 taken in last 30 days"));
+
+    store->logMedicationSkipped(profile(), metformin, QDateTime(clock.now().date(), QTime(20, 0)));
+    store->logMedicationTaken(profile(), store->listMedications(profile()).at(1).id,
+                              QDateTime(clock.now().date(), QTime(7, 0)));
+    screen->rebuild();
+    EXPECT_EQ(tileValues(), (QStringList { "2", "1", "All logged" }));
+}
+
+TEST_F(MedicinesScreenTest, TheRailShowsSettingsAndTheMonthTrackOfTheSelectedMedicine)
+{
+    addMedicine(QStringLiteral("Zinc"), {});
+    const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00", "20:00" },
+                                          { .strength = QStringLiteral("500 mg") });
+    showPage();
+    EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Metformin", "Zinc" }));
+    EXPECT_EQ(screen->selectedMedId(), metformin);
+    ASSERT_NE(screen->settingsCard(), nullptr);
+    const QList<std::pair<QString, QString>> expected { { "Type", "allopathic" },
+                                                        { "Strength", "500 mg" },
+                                                        { "Times", "08:00, 20:00" },
+                                                        { "Course", "Active" } };
+    EXPECT_EQ(screen->settingsCard()->rows(), expected);
+    ASSERT_NE(screen->monthTrack(), nullptr);
+
+    auto *list = screen->medicineList();
+    list->doItemsLayout();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(screen->railMedicine()->title, QStringLiteral("Zinc"));
+    EXPECT_EQ(screen->settingsCard()->rows().at(1), (std::pair<QString, QString> { "Times", "Not set" }));
+}
+
+TEST_F(MedicinesScreenTest, AVisitListsItsMedicinesEndedOnesIncluded)
+{
+    const VisitRecord visit = store->addVisit(profile(),
+                                              { .doctorName = QStringLiteral("Dr Rao"),
+                                                .visitedAt = QDateTime(QDate(2025, 12, 20), QTime(10, 0)) });
+    addMedicine(QStringLiteral("Amoxicillin"), { "08:00", "20:00" },
+                { .endDate = QStringLiteral("2025-12-27") }, visit.id);
+    addMedicine(QStringLiteral("Metformin"), { "08:00" });
+    showPage();
+    EXPECT_EQ(cardTitles(screen->visitList()), (QStringList { "December 2025", "Visit" }));
+    EXPECT_EQ(screen->visitList()->cardModel()->rows().at(1).lines.value(0).text,
+              QStringLiteral("20 Dec 2025 · Dr Rao"));
+
+    screen->selectVisit(visit.id);
+    EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Amoxicillin" }));
+    EXPECT_EQ(card(QStringLiteral("Amoxicillin")).pill, QStringLiteral("Completed"));
+    EXPECT_EQ(screen->settingsCard()->rows().at(1),
+              (std::pair<QString, QString> { "Times", "08:00, 20:00" }));
+    EXPECT_EQ(screen->settingsCard()->rows().at(2), (std::pair<QString, QString> { "Course", "Completed" }));
+
+    // Its only medicine unlinked: back to the active list after the reload.
+    store->setMedicationVisitId(store->listAllMedications(profile()).constLast().id, std::nullopt);
+    screen->rebuild();
+    EXPECT_EQ(screen->leftMode(), MedicinesScreen::LeftMode::active);
+    EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Metformin" }));
+}
+
+TEST_F(MedicinesScreenTest, DeletingTheSelectedMedicineSelectsTheFirstActiveOne)
+{
+    addMedicine(QStringLiteral("Zinc"), {});
+    const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00" });
+    showPage();
+    screen->selectMedicine(metformin);
+    onRoute([](Route *route) { press(route, QStringLiteral("Delete")); },
+            [&] { screen->flows().deleteMedicine(screen->railMedicine().value()); });
+    EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Zinc" }));
+    EXPECT_EQ(screen->railMedicine()->title, QStringLiteral("Zinc"));
+    EXPECT_EQ(changes, 1);
+
+    onRoute([](Route *route) { press(route, QStringLiteral("Delete")); },
+            [&] { screen->flows().deleteMedicine(screen->railMedicine().value()); });
+    EXPECT_EQ(screen->selectedMedId(), std::nullopt);
+    EXPECT_EQ(screen->railMedicine(), std::nullopt);
+}
+
+TEST_F(MedicinesScreenTest, AHiddenPageOnlyReloadsWhenShownAgain)
+{
+    showPage();
+    screen->hide();
+    addMedicine(QStringLiteral("Metformin"), { "08:00" });
+    screen->rebuild();
+    EXPECT_TRUE(screen->paneMeds().isEmpty());
+    screen->show();
+    EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Metformin" }));
+}
+
+TEST_F(MedicinesScreenTest, TheCardMenuOffersTheThreeActions)
+{
+    addMedicine(QStringLiteral("Metformin"), { "08:00" });
+    showPage();
+    auto *list = screen->medicineList();
+    list->doItemsLayout();
+    QStringList offered;
+    later([&] {
+        auto *sheet = qobject_cast<OptionSheet *>(top());
+        ASSERT_NE(sheet, nullptr);
+        for (QAbstractButton *row : sheet->rows())
+            offered.append(row->text());
+        sheet->dismiss();
+    });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuRect(0).center());
+    EXPECT_EQ(offered, (QStringList { "Edit", "Taking alternative / generic", "Delete" }));
+}
+
+// Pictures for a person to look at (scripts/screenshots.sh runs them under
+// Xvfb); skipped unless CORVANE_SCREENSHOT_DIR is set.
+class MedicinesScreenshots : public MedicinesScreenTest
+{
+};
+
+TEST_F(MedicinesScreenshots, PageWithThreeMedicinesAndTheEditor)
+{
+    const QString out = screenshotDir();
+    if (out.isEmpty())
+        GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+    window->resize(1440, 900);
+    navigator->setGeometry(window->rect());
+    clock.setNow(QDateTime(QDate(2025, 12, 1), QTime(9, 0)));
+    profile();
+    const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00", "20:00" },
+                                          { .strength = QStringLiteral("500 mg"),
+                                            .instructions = QStringLiteral("After food"),
+                                            .pillCount = 40,
+                                            .restockOn = QStringLiteral("2026-01-18") });
+    // A month of history: most days taken, some skipped or half taken.
+    for (int day = 0; day < 31; ++day) {
+        const QDate date = QDate(2025, 12, 28).addDays(day);
+        clock.setNow(QDateTime(date, QTime(21, 0)));
+        if (day % 9 != 4)
+            store->logMedicationTaken(profile(), metformin, QDateTime(date, QTime(8, 0)));
+        if (day % 7 == 3)
+            store->logMedicationSkipped(profile(), metformin, QDateTime(date, QTime(20, 0)));
+        else if (day % 9 != 4)
+            store->logMedicationTaken(profile(), metformin, QDateTime(date, QTime(20, 0)));
+    }
+    clock.setNow(QDateTime(QDate(2026, 1, 28), QTime(9, 30)));
+    addMedicine(QStringLiteral("Thyronorm"), { "07:00" },
+                { .strength = QStringLiteral("50 mcg"), .instructions = QStringLiteral("Empty stomach") });
+    addMedicine(QStringLiteral("Ashwagandha"), { "21:00" }, { .kind = QStringLiteral("ayurvedic") });
+    showPage();
+    screen->selectMedicine(metformin);
+    for (const Brightness brightness : { Brightness::light, Brightness::dark }) {
+        applyLumenaryTheme(brightness);
+        const QString suffix
+            = brightness == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+        screen->rebuild();
+        EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("medicines-page-") + suffix));
+        onRoute(
+            [&](Route *) {
+                EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("medicine-editor-") + suffix));
+            },
+            [&] {
+                return showMedicineEditorDialog(
+                    screen, *store, {}, store->listMedications(profile()).constLast(), drugIndex.get());
+            });
+    }
+    applyLumenaryTheme(Brightness::light);
+}
+
+} // namespace
+} // namespace corvane
