@@ -2,7 +2,8 @@
 # Renders the app frame (shell light and dark, sidebar expanded and collapsed,
 # the app dialog, the option sheet, the date picker) and the profile screens
 # (onboarding, family page, member dialogs), the reference-range editor, the
-# report review screen and the records page (by month, by day, documents,
+# report review screen, the text import, manual entry (panel, pickers, edit)
+# and the records page (by month, by day, documents,
 # visits, the full report) into PNG files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
@@ -13,7 +14,7 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=ON
 fi
-suites="corvane_frame_tests corvane_profiles_tests corvane_rangeed_tests corvane_review_tests corvane_records_tests"
+suites="corvane_frame_tests corvane_profiles_tests corvane_rangeed_tests corvane_review_tests corvane_records_tests corvane_import_pages_tests"
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$(nproc)" --target $suites
 mkdir -p "$out"
