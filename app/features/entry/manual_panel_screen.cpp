@@ -361,6 +361,7 @@ void ManualPanelScreen::_bind(const QList<ParamDef> &params, const QList<Observa
         entry->param = param;
         try {
             if (observation) {
+                entry->stored = true;
                 entry->value = observation->valueReported;
                 // A stored value keeps its unit: it is not converted.
                 entry->unit = observation->unitReported.isEmpty() ? param.canonicalUnit : observation->unitReported;
@@ -390,7 +391,8 @@ void ManualPanelScreen::_fillCatalogueDefaults()
     }
     for (const auto &entry : _entries) {
         RefRangeEditState &range = entry->range;
-        if (range.mode() != RefRangeMode::single || !trim(range.low()).isEmpty() || !trim(range.high()).isEmpty())
+        // A stored value keeps the range it was stored with, none included.
+        if (entry->stored || range.mode() != RefRangeMode::single || !trim(range.low()).isEmpty() || !trim(range.high()).isEmpty())
             continue;
         std::optional<DefaultRefRange> fallback;
         try {

@@ -36,6 +36,8 @@ struct ManualEntry
     QString unit {};
     QString value {};
     RefRangeEditState range {};
+    // The edited report holds a value of the test.
+    bool stored = false;
 };
 
 // Typing a lab report by hand: a whole panel, or one test, each value with

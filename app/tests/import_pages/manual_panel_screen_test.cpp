@@ -304,6 +304,8 @@ TEST_F(ManualEntryTest, EditingKeepsTheStoredUnitAndDeletesClearedValues)
     EXPECT_EQ(entry("chol")->value, QStringLiteral("5.2"));
     EXPECT_EQ(screen->collectedAt(), report.collectedAt);
     EXPECT_EQ(screen->saveButton(), nullptr);
+    // A stored value without a range gets no catalogue range.
+    EXPECT_EQ(entry("hdl")->range.low(), QString());
 
     typeValue(QStringLiteral("Total cholesterol"), QStringLiteral("5.0"));
     typeValue(QStringLiteral("HDL cholesterol"), QString());
