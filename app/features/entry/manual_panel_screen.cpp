@@ -59,15 +59,17 @@ public:
         name->setWordWrap(true);
         auto *subtitle = new TextLabel(paramSubtitle(entry.param, entry.unit), TextRole::BodySmall);
         subtitle->setTone(LumenaryColors::Token::InkSubtle);
-        auto *value = new TextField(entry.unit.isEmpty() ? QStringLiteral("Value")
-                                                         : QString(QStringLiteral("Value (") + entry.unit + QLatin1Char(')')));
+        auto *value = new TextField(entry.unit.isEmpty()
+                                        ? QStringLiteral("Value")
+                                        : QString(QStringLiteral("Value (") + entry.unit + QLatin1Char(')')));
         value->setText(entry.value);
         value->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         QObject::connect(value->lineEdit(), &QLineEdit::textChanged, this,
                          [&entry](const QString &text) { entry.value = text; });
         auto *range = new RefRangeEditor(entry.range);
         // The editor keeps its own copy of the range; the entry follows it.
-        QObject::connect(range, &RefRangeEditor::changed, this, [&entry, range] { entry.range = range->state(); });
+        QObject::connect(range, &RefRangeEditor::changed, this,
+                         [&entry, range] { entry.range = range->state(); });
 
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 14, 16, 14);
@@ -105,9 +107,10 @@ ManualPanelScreen::ManualPanelScreen(LocalStore &store, std::function<void()> on
     setAccessibleName(isEditing() ? QStringLiteral("Edit values") : QStringLiteral("Add report"));
 
     auto *intro = new TextLabel(
-        isEditing() ? QStringLiteral("Update values and the lab’s printed range for this report. Panel stays fixed.")
-                    : QStringLiteral("Enter values and the lab’s printed range. We compare to that range — we do "
-                                     "not diagnose."),
+        isEditing()
+            ? QStringLiteral("Update values and the lab’s printed range for this report. Panel stays fixed.")
+            : QStringLiteral("Enter values and the lab’s printed range. We compare to that range — we do "
+                             "not diagnose."),
         TextRole::BodyMedium);
     intro->setWordWrap(true);
 
@@ -213,7 +216,8 @@ QWidget *ManualPanelScreen::_buildNewReportFooter()
     auto *heading = new TextLabel(QStringLiteral("Original file (optional)"), TextRole::TitleSmall);
     heading->setWeight(QFont::Bold);
     auto *note = new TextLabel(
-        QStringLiteral("Attach the lab PDF or photo to open or share later. You can skip this."), TextRole::BodySmall);
+        QStringLiteral("Attach the lab PDF or photo to open or share later. You can skip this."),
+        TextRole::BodySmall);
     note->setWordWrap(true);
     note->setTone(LumenaryColors::Token::InkSubtle);
     auto *files = new QWidget;
@@ -364,7 +368,8 @@ void ManualPanelScreen::_bind(const QList<ParamDef> &params, const QList<Observa
                 entry->stored = true;
                 entry->value = observation->valueReported;
                 // A stored value keeps its unit: it is not converted.
-                entry->unit = observation->unitReported.isEmpty() ? param.canonicalUnit : observation->unitReported;
+                entry->unit
+                    = observation->unitReported.isEmpty() ? param.canonicalUnit : observation->unitReported;
                 entry->range = storedEntryRangeState(_store, *observation);
             } else {
                 entry->unit = param.canonicalUnit;
@@ -392,7 +397,8 @@ void ManualPanelScreen::_fillCatalogueDefaults()
     for (const auto &entry : _entries) {
         RefRangeEditState &range = entry->range;
         // A stored value keeps the range it was stored with, none included.
-        if (entry->stored || range.mode() != RefRangeMode::single || !trim(range.low()).isEmpty() || !trim(range.high()).isEmpty())
+        if (entry->stored || range.mode() != RefRangeMode::single || !trim(range.low()).isEmpty()
+            || !trim(range.high()).isEmpty())
             continue;
         std::optional<DefaultRefRange> fallback;
         try {
@@ -564,8 +570,9 @@ void ManualPanelScreen::openTestPicker()
 {
     if (_saving)
         return;
-    auto *sheet = new SearchSheet(QStringLiteral("Search tests (catalogue)"),
-                                  QStringLiteral("%1 parameters on this device").arg(_parameterCount()), 0.75);
+    auto *sheet
+        = new SearchSheet(QStringLiteral("Search tests (catalogue)"),
+                          QStringLiteral("%1 parameters on this device").arg(_parameterCount()), 0.75);
     auto shown = std::make_shared<QList<ParamDef>>();
     sheet->setMessage(QStringLiteral("Type a test name or code"));
     connect(sheet, &SearchSheet::queryChanged, sheet, [this, sheet, shown](const QString &query) {
@@ -635,7 +642,8 @@ void ManualPanelScreen::save(bool continueAfter)
     }
     for (const auto &entry : _entries) {
         if (!trim(entry->value).isEmpty() && !entry->range.hasSelectedCondition()) {
-            SnackBar::show(this, QStringLiteral("Select a condition for ") + entry->param.name + QLatin1Char('.'));
+            SnackBar::show(this,
+                           QStringLiteral("Select a condition for ") + entry->param.name + QLatin1Char('.'));
             return;
         }
     }
@@ -652,7 +660,8 @@ void ManualPanelScreen::save(bool continueAfter)
                 return;
             _saving = false;
             _refresh();
-            SnackBar::show(this, QStringLiteral("Could not save changes: ") + QString::fromUtf8(error.what()));
+            SnackBar::show(this,
+                           QStringLiteral("Could not save changes: ") + QString::fromUtf8(error.what()));
             return;
         }
         HealthConnectService bridge;
@@ -667,7 +676,9 @@ void ManualPanelScreen::save(bool continueAfter)
         return;
     }
 
-    const QString title = _singleMode && _singleParam ? _singleParam->name : _panel ? _panel->name : QString();
+    const QString title = _singleMode && _singleParam ? _singleParam->name
+        : _panel                                      ? _panel->name
+                                                      : QString();
     std::optional<ReportRecord> report;
     try {
         report = _store.addManualPanel(_collectedAt, *profileId, title, inputs);

@@ -76,12 +76,14 @@ ImportTextScreen::ImportTextScreen(LocalStore &store, std::function<void()> onSa
           ocr ? std::move(ocr)
               : std::make_unique<DesktopOcrService>(
                   std::make_unique<DialogFilePicker>(this, QStringLiteral("Images")))))
-    , _pdfPicker(pdfPicker ? std::move(pdfPicker) : std::make_unique<DialogFilePicker>(this, QStringLiteral("PDF")))
+    , _pdfPicker(pdfPicker ? std::move(pdfPicker)
+                           : std::make_unique<DialogFilePicker>(this, QStringLiteral("PDF")))
 {
     setAccessibleName(QStringLiteral("Import report"));
 
     auto *intro = new TextLabel(
-        QStringLiteral("Scan or paste a lab report. Matching uses your on-device catalogue — review before save."),
+        QStringLiteral(
+            "Scan or paste a lab report. Matching uses your on-device catalogue — review before save."),
         TextRole::BodyMedium);
     intro->setWordWrap(true);
 
@@ -195,7 +197,8 @@ QList<EditableMatch *> ImportTextScreen::rows() const
 
 int ImportTextScreen::includedCount() const
 {
-    return static_cast<int>(std::count_if(_rows.begin(), _rows.end(), [](const auto &row) { return row->included; }));
+    return static_cast<int>(
+        std::count_if(_rows.begin(), _rows.end(), [](const auto &row) { return row->included; }));
 }
 
 void ImportTextScreen::showEvent(QShowEvent *event)
@@ -335,7 +338,8 @@ void ImportTextScreen::parse()
     _refresh();
     const QString text = _textEdit->toPlainText();
     matchReportText(
-        this, _store, text, _words, [this, text](const QList<ParsedLabLine> &lines) { _applyMatches(lines, text); },
+        this, _store, text, _words,
+        [this, text](const QList<ParsedLabLine> &lines) { _applyMatches(lines, text); },
         [this](const std::exception &error) { _matchingFailed(error); });
 }
 
@@ -357,7 +361,8 @@ void ImportTextScreen::_applyMatches(const QList<ParsedLabLine> &lines, const QS
                 "Looks like a report footer (address / page number), not the results table — reframe the "
                 "photo or import the PDF.");
         else if (ocrLooksLikeLabelsWithoutValues(text))
-            diagnostic = QStringLiteral("Couldn't find numbers next to test names — try a flatter photo or PDF.");
+            diagnostic
+                = QStringLiteral("Couldn't find numbers next to test names — try a flatter photo or PDF.");
         message = diagnostic.value_or(
             QStringLiteral("No known tests matched. Check spelling or enter the panel manually."));
     }
@@ -412,7 +417,8 @@ void ImportTextScreen::save()
         const QDateTime now = _store.clock().now();
         const LabReportDates dates = parseLabReportDates(text, now);
         const QDateTime date = dates.primary.value_or(dates.reported.value_or(now));
-        saveReviewedPanels(_store, *profileId, date, _titleField->text(), groupRowsByPanel(_store, rows()), saved);
+        saveReviewedPanels(_store, *profileId, date, _titleField->text(), groupRowsByPanel(_store, rows()),
+                           saved);
     } catch (const std::exception &error) {
         logFailure("saving panels", error);
         if (!self)
@@ -430,8 +436,9 @@ void ImportTextScreen::save()
         SnackBar::show(this, QStringLiteral("Nothing was saved."));
         return;
     }
-    SnackBar::show(this, saved.count == 1 ? QStringLiteral("Saved 1 panel")
-                                          : QStringLiteral("Saved %1 panels").arg(saved.count));
+    SnackBar::show(this,
+                   saved.count == 1 ? QStringLiteral("Saved 1 panel")
+                                    : QStringLiteral("Saved %1 panels").arg(saved.count));
     if (_onSaved)
         _onSaved();
     if (self)
@@ -483,7 +490,9 @@ void ImportTextScreen::_refresh()
     if (included == 0)
         _saveButton->setText(QStringLiteral("Nothing selected"));
     else
-        _saveButton->setText(QStringLiteral("Save %1 value%2").arg(included).arg(included == 1 ? QString() : QStringLiteral("s")));
+        _saveButton->setText(QStringLiteral("Save %1 value%2")
+                                 .arg(included)
+                                 .arg(included == 1 ? QString() : QStringLiteral("s")));
     _saveButton->setEnabled(included > 0 && !_busy && !_saving);
 }
 

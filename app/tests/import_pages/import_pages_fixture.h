@@ -18,7 +18,8 @@ namespace corvane {
 class QueuedFilePicker final : public FilePicker
 {
 public:
-    explicit QueuedFilePicker(QList<std::optional<PickedFile>> *picks, QList<QStringList> *pathPicks = nullptr)
+    explicit QueuedFilePicker(QList<std::optional<PickedFile>> *picks,
+                              QList<QStringList> *pathPicks = nullptr)
         : _picks(picks)
         , _pathPicks(pathPicks)
     { }

@@ -154,7 +154,8 @@ TEST_F(ImportTextTest, PastedTextIsMatchedOnItsOwnAfterAPdfRead)
     readPdf(writeReport(QStringLiteral("march_2024-ID77.PDF"),
                         { QStringLiteral("Test Result Unit Reference\nHaemoglobin 11.2 g/dL 13.0 - 17.0\n"
                                          "Total Cholesterol 180 mg/dL 0 - 200") }));
-    EXPECT_EQ(screen->status(), QStringLiteral("PDF text extracted on-device. Review matches before saving."));
+    EXPECT_EQ(screen->status(),
+              QStringLiteral("PDF text extracted on-device. Review matches before saving."));
     EXPECT_TRUE(screen->hasWordBoxes());
     EXPECT_EQ(screen->title(), QStringLiteral("march_2024-ID77"));
     EXPECT_TRUE(screen->text().contains(QStringLiteral("Haemoglobin 11.2")));
@@ -166,7 +167,8 @@ TEST_F(ImportTextTest, PastedTextIsMatchedOnItsOwnAfterAPdfRead)
     match();
     EXPECT_EQ(rowTexts(), QStringList({ "hb=14.1 g/dL" }));
     screen->save();
-    const std::optional<ObservationRecord> hb = observation(QStringLiteral("march_2024-ID77 · Complete Blood Count"), "hb");
+    const std::optional<ObservationRecord> hb
+        = observation(QStringLiteral("march_2024-ID77 · Complete Blood Count"), "hb");
     ASSERT_TRUE(hb);
     EXPECT_EQ(hb->valueReported, QStringLiteral("14.1"));
     EXPECT_EQ(hb->flag, ObservationFlag::normal);
@@ -178,16 +180,18 @@ TEST_F(ImportTextTest, APdfWithoutTextLeavesTheTextAndNoWords)
     paste(QStringLiteral("Haemoglobin 11.2 g/dL"));
     screen->titleField()->setText(QStringLiteral("Mine"));
     readPdf(writeReport(QStringLiteral("scan.pdf"), { QString() }));
-    EXPECT_EQ(screen->status(),
-              QStringLiteral("No selectable text in that PDF (often a scan). Paste values, use Android camera OCR, "
-                             "or attach the PDF on Records after saving."));
+    EXPECT_EQ(
+        screen->status(),
+        QStringLiteral("No selectable text in that PDF (often a scan). Paste values, use Android camera OCR, "
+                       "or attach the PDF on Records after saving."));
     EXPECT_FALSE(screen->hasWordBoxes());
     EXPECT_EQ(screen->text(), QStringLiteral("Haemoglobin 11.2 g/dL"));
     EXPECT_EQ(screen->title(), QStringLiteral("Mine"));
 
     // A pick without a path or content.
     readPdf(PickedFile { QStringLiteral("gone.pdf"), QString(), QByteArray() });
-    EXPECT_EQ(screen->status(), QStringLiteral("Could not open that file. Try again, or paste the report text."));
+    EXPECT_EQ(screen->status(),
+              QStringLiteral("Could not open that file. Try again, or paste the report text."));
 }
 
 TEST_F(ImportTextTest, NothingMatchedSaysWhyInASnackBar)
@@ -198,7 +202,8 @@ TEST_F(ImportTextTest, NothingMatchedSaysWhyInASnackBar)
         QString snack;
         bool inStatus;
     } cases[] = {
-        { QString(), QStringLiteral("No known tests matched. Check spelling or enter the panel manually."), false },
+        { QString(), QStringLiteral("No known tests matched. Check spelling or enter the panel manually."),
+          false },
         { QStringLiteral("Unobtainium 12 mg/dL"),
           QStringLiteral("No known tests matched. Check spelling or enter the panel manually."), false },
     };
@@ -215,7 +220,8 @@ TEST_F(ImportTextTest, NothingMatchedSaysWhyInASnackBar)
 
 TEST_F(ImportTextTest, ARepeatedTestLineGivesTheRowsTheMatcherGivesAndIsStoredOnce)
 {
-    const QString text = QStringLiteral("Haemoglobin 11.2 g/dL 13.0 - 17.0\nHaemoglobin 12.6 g/dL 13.0 - 17.0");
+    const QString text
+        = QStringLiteral("Haemoglobin 11.2 g/dL 13.0 - 17.0\nHaemoglobin 12.6 g/dL 13.0 - 17.0");
     const QList<ParsedLabLine> matched = store->parseLabText(normalizeOcrLabText(text), text);
     open();
     paste(text);
@@ -258,7 +264,8 @@ TEST_F(ImportTextTest, AFailedSaveKeepsTheScreenAndDropsThePanelsAlreadyStored)
         QStringLiteral("CREATE TRIGGER no_creat BEFORE INSERT ON observation "
                        "WHEN NEW.parameter_code = 'creat' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     screen->save();
-    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save panels: "))) << snackText().toStdString();
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save panels: ")))
+        << snackText().toStdString();
     EXPECT_EQ(savedCalls, 0);
     ASSERT_TRUE(route && !route->isFinished());
     // Lipids (two tests) and the blood count were stored before the failure
@@ -294,8 +301,10 @@ TEST_F(ImportTextTest, AnImageReadEndsWithTheRecognitionsOwnMessage)
         std::optional<OcrFailKind> kind;
         QString status;
     } cases[] = {
-        { OcrFailKind::unknownFormat, QStringLiteral("Couldn't decode this format — try JPG/PNG or paste text.") },
-        { OcrFailKind::decodeFailed, QStringLiteral("Couldn't decode this format — try JPG/PNG or paste text.") },
+        { OcrFailKind::unknownFormat,
+          QStringLiteral("Couldn't decode this format — try JPG/PNG or paste text.") },
+        { OcrFailKind::decodeFailed,
+          QStringLiteral("Couldn't decode this format — try JPG/PNG or paste text.") },
         { OcrFailKind::readFailed, QStringLiteral("Could not read that image. Paste the text instead.") },
         { OcrFailKind::unsupported, OcrException::unsupported().message() },
         { std::nullopt, QStringLiteral("Could not read that image. Paste the text instead.") },

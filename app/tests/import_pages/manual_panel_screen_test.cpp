@@ -33,7 +33,8 @@ protected:
     ManualPanelScreen *open(std::optional<ReportRecord> edit = std::nullopt,
                             std::optional<QString> testCode = std::nullopt)
     {
-        screen = new ManualPanelScreen(*store, [this] { ++savedCalls; }, std::move(edit), std::move(testCode));
+        screen = new ManualPanelScreen(
+            *store, [this] { ++savedCalls; }, std::move(edit), std::move(testCode));
         route = new PageRoute(screen);
         result = QVariant();
         finished = false;
@@ -94,7 +95,8 @@ protected:
         return *store->addManualPanel(clock.now().addDays(-30), ann.id, title, inputs);
     }
 
-    static ManualObservationInput withBands(const QString &code, const QString &value, const QList<RefBand> &bands)
+    static ManualObservationInput withBands(const QString &code, const QString &value,
+                                            const QList<RefBand> &bands)
     {
         ManualObservationInput input = line(code, value, QStringLiteral("mg/dL"));
         input.refBands = bands;
@@ -104,11 +106,13 @@ protected:
     // Runs the steps on the sheet the call opens.
     void onSheet(const std::function<void(SearchSheet *)> &steps, const std::function<void()> &call)
     {
-        onRoute([&steps](Route *route) {
-            auto *sheet = qobject_cast<SearchSheet *>(route);
-            ASSERT_NE(sheet, nullptr);
-            steps(sheet);
-        }, call);
+        onRoute(
+            [&steps](Route *route) {
+                auto *sheet = qobject_cast<SearchSheet *>(route);
+                ASSERT_NE(sheet, nullptr);
+                steps(sheet);
+            },
+            call);
     }
 
     QPointer<ManualPanelScreen> screen;
@@ -199,7 +203,8 @@ TEST_F(ManualEntryTest, OneTestWithConditionBandsFromHistoryRoundTrips)
     // Earlier TSH readings carried condition bands.
     const QList<RefBand> bands { RefBand(QStringLiteral("Non-pregnant"), 0.4, 4.0),
                                  RefBand(QStringLiteral("First trimester"), 0.1, 2.5) };
-    addReport(QStringLiteral("Thyroid Profile"), { withBands(QStringLiteral("tsh"), QStringLiteral("2"), bands) });
+    addReport(QStringLiteral("Thyroid Profile"),
+              { withBands(QStringLiteral("tsh"), QStringLiteral("2"), bands) });
     open(std::nullopt, QStringLiteral("tsh"));
     ASSERT_EQ(entry("tsh")->range.mode(), RefRangeMode::condition);
     typeValue(QStringLiteral("Thyroid-stimulating hormone"), QStringLiteral("5"));
@@ -210,7 +215,8 @@ TEST_F(ManualEntryTest, OneTestWithConditionBandsFromHistoryRoundTrips)
     radio->click();
     screen->save();
     ASSERT_EQ(reports().size(), 2);
-    const std::optional<ObservationRecord> tsh = observation(QStringLiteral("Thyroid-stimulating hormone"), "tsh");
+    const std::optional<ObservationRecord> tsh
+        = observation(QStringLiteral("Thyroid-stimulating hormone"), "tsh");
     ASSERT_TRUE(tsh);
     EXPECT_EQ(tsh->refBands, bands);
     EXPECT_EQ(tsh->refLow, 0.1);
@@ -220,8 +226,10 @@ TEST_F(ManualEntryTest, OneTestWithConditionBandsFromHistoryRoundTrips)
 
 TEST_F(ManualEntryTest, OneTestWithStageBandsFromHistoryRoundTrips)
 {
-    const QList<RefBand> stages { RefBand(QStringLiteral("Adult"), 70, 100), RefBand(QStringLiteral("Child"), 60, 90) };
-    addReport(QStringLiteral("Diabetes Panel"), { withBands(QStringLiteral("glu_f"), QStringLiteral("80"), stages) });
+    const QList<RefBand> stages { RefBand(QStringLiteral("Adult"), 70, 100),
+                                  RefBand(QStringLiteral("Child"), 60, 90) };
+    addReport(QStringLiteral("Diabetes Panel"),
+              { withBands(QStringLiteral("glu_f"), QStringLiteral("80"), stages) });
     open(std::nullopt, QStringLiteral("glu_f"));
     ASSERT_EQ(codes(), QStringList({ "glu_f" }));
     EXPECT_EQ(entry("glu_f")->range.mode(), RefRangeMode::stage);
@@ -279,7 +287,8 @@ TEST_F(ManualEntryTest, AStoreFailureIsShownAndTheValuesStay)
     openUserDb().execute(QStringLiteral("CREATE TRIGGER no_obs BEFORE INSERT ON observation "
                                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     screen->save();
-    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save report: "))) << snackText().toStdString();
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save report: ")))
+        << snackText().toStdString();
     EXPECT_FALSE(finished);
     EXPECT_EQ(savedCalls, 0);
     EXPECT_TRUE(reports().isEmpty());
@@ -290,10 +299,11 @@ TEST_F(ManualEntryTest, AStoreFailureIsShownAndTheValuesStay)
 
 TEST_F(ManualEntryTest, EditingKeepsTheStoredUnitAndDeletesClearedValues)
 {
-    const ReportRecord report = addReport(QStringLiteral("Lipid Profile"),
-                                          { line(QStringLiteral("chol"), QStringLiteral("5.2"), QStringLiteral("mmol/L")),
-                                            line(QStringLiteral("hdl"), QStringLiteral("1.3"), QStringLiteral("mmol/L")),
-                                            line(QStringLiteral("tsh"), QStringLiteral("2.1")) });
+    const ReportRecord report
+        = addReport(QStringLiteral("Lipid Profile"),
+                    { line(QStringLiteral("chol"), QStringLiteral("5.2"), QStringLiteral("mmol/L")),
+                      line(QStringLiteral("hdl"), QStringLiteral("1.3"), QStringLiteral("mmol/L")),
+                      line(QStringLiteral("tsh"), QStringLiteral("2.1")) });
     open(report);
     EXPECT_EQ(screen->panel()->name, QStringLiteral("Lipid Profile"));
     // The report's other test follows the panel's own.
@@ -323,8 +333,9 @@ TEST_F(ManualEntryTest, EditingKeepsTheStoredUnitAndDeletesClearedValues)
 
 TEST_F(ManualEntryTest, EditingAReportWithoutAPanelShowsItsOwnValues)
 {
-    const ReportRecord report = addReport(QStringLiteral("Home readings"),
-                                          { line(QStringLiteral("weight"), QStringLiteral("70"), QStringLiteral("kg")) });
+    const ReportRecord report
+        = addReport(QStringLiteral("Home readings"),
+                    { line(QStringLiteral("weight"), QStringLiteral("70"), QStringLiteral("kg")) });
     open(report);
     EXPECT_EQ(screen->panel()->code, QStringLiteral("_edit"));
     EXPECT_EQ(screen->panel()->name, QStringLiteral("Home readings"));
@@ -363,7 +374,7 @@ TEST_F(ManualEntryTest, TheTestPickerSearchesTheCatalogue)
     EXPECT_EQ(screen->testRow()->titleLabel()->text(), QStringLiteral("Choose a test"));
     onSheet(
         [](SearchSheet *sheet) {
-            EXPECT_NE(sheet->findChild<QLabel *>() , nullptr);
+            EXPECT_NE(sheet->findChild<QLabel *>(), nullptr);
             QStringList labels;
             for (QLabel *label : sheet->findChildren<QLabel *>())
                 labels << label->text();
