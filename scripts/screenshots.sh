@@ -2,9 +2,9 @@
 # Renders the app frame (shell light and dark, sidebar expanded and collapsed,
 # the app dialog, the option sheet, the date picker) and the profile screens
 # (onboarding, family page, member dialogs), the reference-range editor, the
-# report review screen and the records page (by month, by day, documents,
-# visits, the full report) and the medicines page with its editor into PNG
-# files under Xvfb.
+# report review screen, the text import, manual entry (panel, pickers, edit),
+# the records page (by month, by day, documents, visits, the full report) and
+# the medicines page with its editor into PNG files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,7 +14,7 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=ON
 fi
-suites="corvane_frame_tests corvane_profiles_tests corvane_rangeed_tests corvane_review_tests corvane_records_tests corvane_medicines_tests"
+suites="corvane_screen_tests"
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$(nproc)" --target $suites
 mkdir -p "$out"

@@ -22,27 +22,6 @@ namespace {
 
 constexpr int kRowHeight = 52;
 
-// The grey bar at the top of a sheet.
-class DragHandle : public QWidget
-{
-public:
-    explicit DragHandle(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(36, 4);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(LumenaryColors::border());
-        painter.drawRoundedRect(rect(), 2, 2);
-    }
-};
-
 // One option of the sheet: its label and, for the current value, a check.
 class OptionRow : public Pressable
 {
@@ -70,15 +49,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-        if (underMouse() || isDown())
-            painter.fillPath(shape, LumenaryColors::selectedWash());
-        if (hasFocus()) {
-            painter.setPen(QPen(LumenaryColors::teal(), 2));
-            painter.drawPath(shape);
-        }
+        paintSheetRowFrame(painter, *this);
         const QRect inner = rect().adjusted(16, 0, -16, 0);
         painter.setPen(_current ? LumenaryColors::tealDark() : LumenaryColors::ink());
         painter.drawText(inner.adjusted(0, 0, _current ? -32 : 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -94,6 +65,36 @@ private:
 };
 
 } // namespace
+
+void paintSheetRowFrame(QPainter &painter, const QAbstractButton &row)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(row.rect()).adjusted(1, 1, -1, -1), 12, 12);
+    if (row.underMouse() || row.isDown())
+        painter.fillPath(shape, LumenaryColors::selectedWash());
+    if (row.hasFocus()) {
+        painter.setPen(QPen(LumenaryColors::teal(), 2));
+        painter.drawPath(shape);
+    }
+    painter.restore();
+}
+
+DragHandle::DragHandle(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(36, 4);
+}
+
+void DragHandle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(LumenaryColors::border());
+    painter.drawRoundedRect(rect(), 2, 2);
+}
 
 LumenaryDialog::LumenaryDialog(const QString &title, const std::optional<QString> &subtitle, QWidget *content,
                                const ActionsBuilder &actions, int maxWidth, bool showLockup)

@@ -9,15 +9,32 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
+class QPainter;
 class QVBoxLayout;
 
 namespace corvane {
 
 class TextLabel;
 
+// The grey bar at the top of a sheet.
+class DragHandle : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DragHandle(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // The app's own dialog: the brand lock-up, a title, an optional subtitle,
 // the content and a row of actions at the end. A click outside or Escape
 // dismisses it with no result.
+// The hover wash and the focus ring of a row on a sheet.
+void paintSheetRowFrame(QPainter &painter, const QAbstractButton &row);
+
 class LumenaryDialog : public Route
 {
     Q_OBJECT

@@ -1,26 +1,123 @@
 #pragma once
 
-#include "features/shell/placeholder_page.h"
+#include "data/models.h"
+#include "word_box.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace corvane {
 
+class FilePicker;
 class LocalStore;
+class LumenaryButton;
+class OcrPlatform;
+class OcrService;
+class ReviewRowCard;
+class TextField;
+class TextLabel;
+struct EditableMatch;
 
-// Placeholder until the page itself lands.
-class ImportTextScreen : public PlaceholderPage
+// The text road of report import: the user pastes a report's text, or reads
+// it from a PDF or an image, matches it against the catalogue, unticks what
+// looks wrong and stores one report per panel. Values and units stay as
+// matched; nothing of the file is kept.
+class ImportTextScreen : public QWidget
 {
     Q_OBJECT
 
 public:
+    // With `autoPickImage` the image picker opens once the screen first shows.
     ImportTextScreen(LocalStore &store, std::function<void()> onSaved, bool autoPickImage,
-                     QWidget *parent = nullptr)
-        : PlaceholderPage(QStringLiteral("Import text"), parent)
-        , autoPickImage(autoPickImage)
-    { }
+                     QWidget *parent = nullptr);
+    // With the given image recognition and PDF picker (the desktop's when null).
+    ImportTextScreen(LocalStore &store, std::function<void()> onSaved, bool autoPickImage,
+                     std::unique_ptr<OcrPlatform> ocr, std::unique_ptr<FilePicker> pdfPicker,
+                     QWidget *parent = nullptr);
+    ~ImportTextScreen() override;
 
     const bool autoPickImage;
+
+    void fromGallery();
+    void fromPdf();
+    // Matches the report text; nothing while reading or matching.
+    void parse();
+    // Stores the ticked rows; nothing without an active profile or a tick.
+    void save();
+
+    // State the tests look at.
+    bool isBusy() const { return _busy; }
+    bool isSaving() const { return _saving; }
+    std::optional<QString> status() const { return _status; }
+    QString title() const;
+    QString text() const;
+    bool hasWordBoxes() const { return _words.has_value(); }
+    QList<EditableMatch *> rows() const;
+    int includedCount() const;
+    QList<ReviewRowCard *> cards() const { return _cards; }
+
+    TextField *titleField() const { return _titleField; }
+    QPlainTextEdit *textEdit() const { return _textEdit; }
+    LumenaryButton *matchButton() const { return _matchButton; }
+    LumenaryButton *saveButton() const { return _saveButton; }
+    LumenaryButton *imageButton() const { return _imageButton; }
+    LumenaryButton *pdfButton() const { return _pdfButton; }
+    TextLabel *summaryLabel() const { return _summary; }
+
+Q_SIGNALS:
+    // The screen is done; its route closes with it.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *_buildTextField();
+    void _setText(const QString &text, const std::optional<QList<WordBox>> &words);
+    void _applyMatches(const QList<ParsedLabLine> &lines, const QString &text);
+    void _matchingFailed(const std::exception &error);
+    void _removeRowsOfPanels(const QStringList &panelCodes);
+    void _clearCards();
+    void _rebuildCards();
+    void _refresh();
+    void _close();
+
+    LocalStore &_store;
+    const std::function<void()> _onSaved;
+    std::unique_ptr<OcrService> _ocr;
+    std::unique_ptr<FilePicker> _pdfPicker;
+
+    // The word boxes of the last PDF or image read, while the report text is
+    // still the text that read gave: pasted text is never matched against an
+    // earlier file's words.
+    std::optional<QList<WordBox>> _words;
+    QString _wordsText;
+    std::vector<std::unique_ptr<EditableMatch>> _rows;
+    bool _busy = false;
+    bool _saving = false;
+    std::optional<QString> _status;
+    bool _autoPicked = false;
+
+    LumenaryButton *_imageButton = nullptr;
+    LumenaryButton *_pdfButton = nullptr;
+    TextLabel *_statusLabel = nullptr;
+    TextField *_titleField = nullptr;
+    QPlainTextEdit *_textEdit = nullptr;
+    LumenaryButton *_matchButton = nullptr;
+    QWidget *_results = nullptr;
+    TextLabel *_summary = nullptr;
+    QVBoxLayout *_cardList = nullptr;
+    QList<ReviewRowCard *> _cards;
+    LumenaryButton *_saveButton = nullptr;
 };
 
 } // namespace corvane

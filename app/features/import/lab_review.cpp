@@ -1,10 +1,17 @@
 #include "features/import/lab_review.h"
 
 #include "data/local_store.h"
+#include "ecma_regex.h"
 #include "features/import/editable_match.h"
+#include "features/import/ocr_normalize.h"
+#include "features/import/pdf_password_dialog.h"
+#include "features/import/pdf_text.h"
+#include "platform/file_picker.h"
 #include "text_util.h"
 
+#include <QFutureWatcher>
 #include <QSet>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -26,6 +33,35 @@ int reviewRank(const std::optional<QString> &status)
 bool takesWordBoxPath(const std::optional<QList<WordBox>> &boxes)
 {
     return boxes && boxes->size() >= 4;
+}
+
+void matchReportText(QObject *owner, LocalStore &store, const QString &text,
+                     const std::optional<QList<WordBox>> &boxes,
+                     const std::function<void(const QList<ParsedLabLine> &)> &onMatched,
+                     const std::function<void(const std::exception &)> &onFailed)
+{
+    // What the owner does with the lines reads the store too.
+    if (takesWordBoxPath(boxes)) {
+        try {
+            onMatched(store.parseLabFromBoxes(*boxes, text, text));
+        } catch (const std::exception &error) {
+            onFailed(error);
+        }
+        return;
+    }
+    // The clean-up can take a while on a long report; the matcher reads the
+    // store, so it runs on this thread once the cleaned text is back. The
+    // watcher dies with its owner, and the result with it.
+    auto *watcher = new QFutureWatcher<QString>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [&store, watcher, text, onMatched, onFailed] {
+        watcher->deleteLater();
+        try {
+            onMatched(store.parseLabText(watcher->result(), text));
+        } catch (const std::exception &error) {
+            onFailed(error);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([text] { return normalizeOcrLabText(text); }));
 }
 
 void sortForReview(QList<ParsedLabLine> &lines)
@@ -102,6 +138,33 @@ void saveReviewedPanels(LocalStore &store, const QString &profileId, const QDate
         if (!saved.first)
             saved.first = report;
     }
+}
+
+PdfReportText readReportPdf(QWidget *context, const PickedFile &file)
+{
+    const std::optional<PdfExtractResult> result = extractPdfResultInteractive(context, file.bytes, file.path);
+    PdfReportText read;
+    if (result)
+        read.wordBoxes = result->wordBoxes;
+    const QString text = result && result->text ? *result->text : QString();
+    if (trim(text).isEmpty()) {
+        read.failure = pdfLooksEncrypted(file.path, file.bytes)
+            ? QStringLiteral("Could not unlock that PDF. Check the password, or paste values / attach the "
+                             "file on Records.")
+            : QStringLiteral("No selectable text in that PDF (often a scan). Paste values, use Android camera "
+                             "OCR, or attach the PDF on Records after saving.");
+        return read;
+    }
+    read.text = result->sourceText.value_or(text);
+    return read;
+}
+
+QString withoutPdfExtension(const QString &name)
+{
+    static const QRegularExpression pdfSuffix = ecmaRegex(QStringLiteral(R"(\.pdf$)"), EcmaFlag::CaseInsensitive);
+    QString stem = name;
+    stem.remove(pdfSuffix);
+    return stem;
 }
 
 QString reviewDateText(const QDateTime &when)

@@ -9,12 +9,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QObject;
+class QWidget;
 
 namespace corvane {
 
 class LocalStore;
 struct EditableMatch;
+struct PickedFile;
 
 // The steps of turning extracted report text into reviewed, stored panels
 // that the review and import screens share.
@@ -22,6 +27,16 @@ struct EditableMatch;
 // With 4 or more word boxes the layout pipeline reads the report; with fewer
 // (or none) the cleaned text goes through the line matcher.
 bool takesWordBoxPath(const std::optional<QList<WordBox>> &boxes);
+
+// Matches report text: through the word boxes with 4 or more, else through
+// the line matcher on the text cleaned off the UI thread. The lines reach
+// the owner on the UI thread (at once on the box path), and nothing reaches
+// an owner that is gone. A failure of the matcher, or of what onMatched does
+// with the lines, goes to onFailed.
+void matchReportText(QObject *owner, LocalStore &store, const QString &text,
+                     const std::optional<QList<WordBox>> &boxes,
+                     const std::function<void(const QList<ParsedLabLine> &)> &onMatched,
+                     const std::function<void(const std::exception &)> &onFailed);
 
 // Lines that need review first, then unscored and unrecognised ones, then
 // those accepted outright; a higher score first within each. Stable.
@@ -59,6 +74,24 @@ struct SavedPanels
 // the failure stay, and `saved` tells which they are.
 void saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
                         const QString &title, const QList<ReviewPanelGroup> &groups, SavedPanels &saved);
+
+// What reading a picked PDF on this device gave. Throws what extraction throws.
+struct PdfReportText
+{
+    // The report text before its clean-up (page markers and dates kept);
+    // empty when the PDF gave none.
+    QString text {};
+    std::optional<QList<WordBox>> wordBoxes {};
+    // Why there is no text, as the status line says it.
+    std::optional<QString> failure {};
+};
+
+// Extracts the file's text, asking over `context` for the password of a
+// protected file.
+PdfReportText readReportPdf(QWidget *context, const PickedFile &file);
+
+// The file name without a final ".pdf" in any letter case.
+QString withoutPdfExtension(const QString &name);
 
 // "DD-MM-YYYY".
 QString reviewDateText(const QDateTime &when);

@@ -2,12 +2,9 @@
 
 #include "dart_date.h"
 #include "data/local_store.h"
-#include "ecma_regex.h"
 #include "features/import/editable_match.h"
 #include "features/import/lab_report_date.h"
 #include "features/import/ocr_layout.h"
-#include "features/import/ocr_normalize.h"
-#include "features/import/pdf_password_dialog.h"
 #include "features/import/report_preview_pane.h"
 #include "features/import/review_row_card.h"
 #include "platform/clock.h"
@@ -23,14 +20,12 @@
 #include "widgets/text_label.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -277,33 +272,21 @@ void ReportReviewScreen::pickPdf()
     _status = QStringLiteral("Reading PDF text…");
     _refresh();
     try {
-        const std::optional<PdfExtractResult> result
-            = extractPdfResultInteractive(this, file->bytes, file->path);
+        const PdfReportText read = readReportPdf(this, *file);
         if (!self)
             return;
-        const QString text = result && result->text ? *result->text : QString();
-        if (trim(text).isEmpty()) {
+        if (read.failure) {
             _busy = false;
-            _status = pdfLooksEncrypted(file->path, file->bytes)
-                ? QStringLiteral(
-                    "Could not unlock that PDF. Check the password, or paste values / attach the "
-                    "file on Records.")
-                : QStringLiteral(
-                    "No selectable text in that PDF (often a scan). Paste values, use Android camera "
-                    "OCR, or attach the PDF on Records after saving.");
+            _status = read.failure;
             _refresh();
             return;
         }
         if (_title == kDefaultTitle) {
-            static const QRegularExpression pdfSuffix
-                = ecmaRegex(QStringLiteral(R"(\.pdf$)"), EcmaFlag::CaseInsensitive);
-            QString name = file->name;
-            name.remove(pdfSuffix);
-            _title = displayReportTitle(name);
+            _title = displayReportTitle(withoutPdfExtension(file->name));
             _titleField->setText(_title);
         }
         // The page markers and the dates live in the text before its clean-up.
-        const QString reportText = result->sourceText.value_or(text);
+        const QString reportText = read.text;
         _pdfPath = file->path;
         _pdfBytes = file->bytes;
         _pdfName = file->name;
@@ -311,7 +294,7 @@ void ReportReviewScreen::pickPdf()
         _busy = false;
         _status = QStringLiteral("PDF text extracted on-device. Review matches before saving.");
         _refresh();
-        _parse(reportText, result->wordBoxes);
+        _parse(reportText, read.wordBoxes);
     } catch (const std::exception &error) {
         if (self)
             _readFailed(error);
@@ -331,23 +314,9 @@ void ReportReviewScreen::_parse(const QString &text, const std::optional<QList<W
 {
     _busy = true;
     _refresh();
-    if (takesWordBoxPath(boxes)) {
-        _applyMatches(text, _store.parseLabFromBoxes(*boxes, text, text));
-        return;
-    }
-    // The clean-up can take a while on a long report; the matcher reads the
-    // store, so it runs here once the cleaned text is back. The watcher dies
-    // with the screen, and the result with it.
-    auto *watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, text] {
-        watcher->deleteLater();
-        try {
-            _applyMatches(text, _store.parseLabText(watcher->result(), text));
-        } catch (const std::exception &error) {
-            _readFailed(error);
-        }
-    });
-    watcher->setFuture(QtConcurrent::run([text] { return normalizeOcrLabText(text); }));
+    matchReportText(
+        this, _store, text, boxes, [this, text](const QList<ParsedLabLine> &lines) { _applyMatches(text, lines); },
+        [this](const std::exception &error) { _readFailed(error); });
 }
 
 void ReportReviewScreen::_applyMatches(const QString &text, QList<ParsedLabLine> lines)

@@ -2,6 +2,7 @@
 
 #include "features/import/editable_match.h"
 #include "widgets/elided_label.h"
+#include "text_util.h"
 #include "widgets/ref_range_editor.h"
 
 #include <QCheckBox>
@@ -19,11 +20,13 @@ constexpr qreal kExcludedOpacity = 0.45;
 } // namespace
 
 ReviewRowCard::ReviewRowCard(EditableMatch &row, QWidget *parent)
+    : ReviewRowCard(row, Style::Editable, parent)
+{ }
+
+ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
     : QFrame(parent)
     , _row(row)
     , _include(new QCheckBox)
-    , _value(new QLineEdit(row.value))
-    , _unit(new QLineEdit(row.unit))
     , _rangeEditor(new RefRangeEditor(row.range))
 {
     setProperty("kind", QStringLiteral("card"));
@@ -40,42 +43,51 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, QWidget *parent)
 
     auto *name = new ElidedLabel(row.name, TextRole::TitleSmall);
     name->setWeight(QFont::Bold);
-    auto *source = new ElidedLabel(QStringLiteral("Page %1 · “%2”").arg(row.page).arg(row.sourceLine),
-                                   TextRole::BodySmall);
-
-    _value->setFixedWidth(valueWidth);
-    _value->setAccessibleName(row.name + QStringLiteral(" value"));
-    _value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    QFont valueFont = _value->font();
-    valueFont.setPixelSize(15);
-    valueFont.setBold(true);
-    _value->setFont(valueFont);
-    _unit->setFixedWidth(unitWidth);
-    // Show the start of a text too long for its field.
-    _value->setCursorPosition(0);
-    _unit->setCursorPosition(0);
-    _unit->setAccessibleName(row.name + QStringLiteral(" unit"));
-    connect(_value, &QLineEdit::textEdited, this, [this](const QString &text) {
-        _row.value = text;
-        Q_EMIT changed();
-    });
-    connect(_unit, &QLineEdit::textEdited, this, [this](const QString &text) {
-        _row.unit = text;
-        Q_EMIT changed();
-    });
-
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(name);
-    names->addWidget(source);
     auto *line = new QHBoxLayout;
     line->setSpacing(0);
     line->addWidget(_include, 0, Qt::AlignTop);
     line->addLayout(names, 1);
-    line->addSpacing(8);
-    line->addWidget(_value, 0, Qt::AlignTop);
-    line->addSpacing(8);
-    line->addWidget(_unit, 0, Qt::AlignTop);
+
+    if (style == Style::ReadOnly) {
+        names->addWidget(new TextLabel(row.value + QLatin1Char(' ') + row.unit, TextRole::BodyMedium));
+        if (!trim(row.sourceLine).isEmpty()) {
+            auto *source = new ElidedLabel(QStringLiteral("From: ") + row.sourceLine, TextRole::BodySmall, 2);
+            source->setTone(LumenaryColors::Token::InkSubtle);
+            names->addWidget(source);
+        }
+    } else {
+        names->addWidget(new ElidedLabel(QStringLiteral("Page %1 · “%2”").arg(row.page).arg(row.sourceLine),
+                                         TextRole::BodySmall));
+        _value = new QLineEdit(row.value);
+        _unit = new QLineEdit(row.unit);
+        _value->setFixedWidth(valueWidth);
+        _value->setAccessibleName(row.name + QStringLiteral(" value"));
+        _value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        QFont valueFont = _value->font();
+        valueFont.setPixelSize(15);
+        valueFont.setBold(true);
+        _value->setFont(valueFont);
+        _unit->setFixedWidth(unitWidth);
+        // Show the start of a text too long for its field.
+        _value->setCursorPosition(0);
+        _unit->setCursorPosition(0);
+        _unit->setAccessibleName(row.name + QStringLiteral(" unit"));
+        connect(_value, &QLineEdit::textEdited, this, [this](const QString &text) {
+            _row.value = text;
+            Q_EMIT changed();
+        });
+        connect(_unit, &QLineEdit::textEdited, this, [this](const QString &text) {
+            _row.unit = text;
+            Q_EMIT changed();
+        });
+        line->addSpacing(8);
+        line->addWidget(_value, 0, Qt::AlignTop);
+        line->addSpacing(8);
+        line->addWidget(_unit, 0, Qt::AlignTop);
+    }
 
     // The editor keeps its own copy of the range; the row follows it.
     connect(_rangeEditor, &RefRangeEditor::changed, this, [this] {
@@ -98,8 +110,10 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, QWidget *parent)
 
 void ReviewRowCard::_applyIncluded()
 {
-    _value->setEnabled(_row.included);
-    _unit->setEnabled(_row.included);
+    if (_value) {
+        _value->setEnabled(_row.included);
+        _unit->setEnabled(_row.included);
+    }
     _rangeEditor->setEnabled(_row.included);
     if (_row.included) {
         setGraphicsEffect(nullptr);

@@ -19,13 +19,23 @@ class ReviewRowCard : public QFrame
     Q_OBJECT
 
 public:
+    enum class Style {
+        // Value and unit in fields, with the page of the line.
+        Editable,
+        // Value and unit as read, then the report line they came from.
+        ReadOnly,
+    };
+
     // The row outlives the card.
     explicit ReviewRowCard(EditableMatch &row, QWidget *parent = nullptr);
+    ReviewRowCard(EditableMatch &row, Style style, QWidget *parent = nullptr);
 
     EditableMatch &row() const { return _row; }
     QCheckBox *includeBox() const { return _include; }
+    // Null in the read-only style.
     QLineEdit *valueEdit() const { return _value; }
     QLineEdit *unitEdit() const { return _unit; }
+    RefRangeEditor *rangeEditor() const { return _rangeEditor; }
 
     static constexpr int tickWidth = 32;
     static constexpr int valueWidth = 88;
@@ -40,8 +50,8 @@ private:
 
     EditableMatch &_row;
     QCheckBox *_include;
-    QLineEdit *_value;
-    QLineEdit *_unit;
+    QLineEdit *_value = nullptr;
+    QLineEdit *_unit = nullptr;
     RefRangeEditor *_rangeEditor;
 };
 

@@ -2,6 +2,7 @@
 
 #include "features/import/pdf_password_dialog.h"
 #include "support/catalog_file.h"
+#include "support/lab_test_catalog.h"
 #include "support/pdf_file.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
@@ -14,32 +15,6 @@
 #include <QTest>
 
 namespace corvane {
-
-const QStringList kReviewCatalog = {
-    "INSERT INTO parameter VALUES "
-    "('hb', 'Haemoglobin', 'HB', 'g/dL', 'blood'), "
-    "('wbc', 'Total leucocyte count', 'WBC', '10^3/\u00b5L', 'blood'), "
-    "('creat', 'Creatinine', NULL, 'mg/dL', 'kidney'), "
-    "('tsh', 'Thyroid-stimulating hormone', 'TSH', '\u00b5IU/mL', 'thyroid'), "
-    "('chol', 'Total cholesterol', NULL, 'mg/dL', 'heart'), "
-    "('hdl', 'HDL cholesterol', 'HDL', 'mg/dL', 'heart'), "
-    "('glu_f', 'Glucose Fasting', NULL, 'mg/dL', 'metabolic')",
-    "INSERT INTO parameter_alias VALUES "
-    "('haemoglobin', 'hb'), ('hemoglobin', 'hb'), ('tlc', 'wbc'), "
-    "('serum creatinine', 'creat'), ('serumcreatinine', 'creat'), "
-    "('thyroid stimulating hormone', 'tsh'), ('thyroidstimulatinghormone', 'tsh'), "
-    "('total cholesterol', 'chol'), ('totalcholesterol', 'chol'), "
-    "('hdl cholesterol', 'hdl'), ('hdlcholesterol', 'hdl'), "
-    "('glucose fasting', 'glu_f'), ('glucosefasting', 'glu_f')",
-    "INSERT INTO unit_alias VALUES ('g/dl', 'g/dL'), ('mg/dl', 'mg/dL'), ('uiu/ml', '\u00b5IU/mL')",
-    "INSERT INTO physical_limit VALUES ('hb', 1, 25, 'g/dL'), ('glu_f', 10, 1500, 'mg/dL'), "
-    "('creat', 0.05, 30, 'mg/dL'), ('tsh', 0, 150, '\u00b5IU/mL'), ('chol', 20, 1000, 'mg/dL'), "
-    "('hdl', 5, 200, 'mg/dL')",
-    "INSERT INTO panel VALUES ('cbc', 'Complete Blood Count'), ('kft', 'Kidney Function'), "
-    "('thyroid', 'Thyroid Profile'), ('lipid', 'Lipid Profile')",
-    "INSERT INTO panel_parameter VALUES ('cbc', 'hb', 1), ('cbc', 'wbc', 2), ('kft', 'creat', 1), "
-    "('thyroid', 'tsh', 1), ('lipid', 'chol', 1), ('lipid', 'hdl', 2)",
-};
 
 PasswordScript::PasswordScript(Navigator *navigator, QList<std::optional<QString>> answers)
     : _navigator(navigator)
@@ -69,7 +44,7 @@ void ReviewFixture::SetUp()
     StoreFixture::SetUp();
     ASSERT_TRUE(files.isValid());
     // Newer than the empty catalogue the store copied out first.
-    writeCatalogFile(shippedCatalogPath(), QStringLiteral("2"), kReviewCatalog);
+    writeCatalogFile(shippedCatalogPath(), QStringLiteral("2"), labTestCatalog());
     reopen();
     ann = addProfile(QStringLiteral("Ann Example"));
     window = std::make_unique<QWidget>();

@@ -53,12 +53,6 @@ private:
     QTimer _timer;
 };
 
-// A catalogue of four panels, and one test in none of them:
-//   Complete Blood Count: hb, wbc     Kidney Function: creat
-//   Thyroid Profile: tsh              Lipid Profile: chol, hdl
-//   glu_f (no panel)
-extern const QStringList kReviewCatalog;
-
 // A store with that catalogue and a profile "Ann Example", a window with
 // its navigator, and a review screen pushed as a page.
 class ReviewFixture : public StoreFixture
