@@ -3,7 +3,8 @@
 # the app dialog, the option sheet, the date picker) and the profile screens
 # (onboarding, family page, member dialogs), the reference-range editor, the
 # report review screen and the records page (by month, by day, documents,
-# visits, the full report) into PNG files under Xvfb.
+# visits, the full report) and the care pages (visits, reminders, doctors and
+# their dialogs) into PNG files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,7 +14,7 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=ON
 fi
-suites="corvane_frame_tests corvane_profiles_tests corvane_rangeed_tests corvane_review_tests corvane_records_tests"
+suites="corvane_frame_tests corvane_profiles_tests corvane_rangeed_tests corvane_review_tests corvane_records_tests corvane_care_pages_tests"
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$(nproc)" --target $suites
 mkdir -p "$out"

@@ -185,6 +185,8 @@ void DesktopShell::_buildPages()
     _reminders = new RemindersScreen(_store, refreshCallback, true);
     _care = new CareScreen(_store, refreshCallback, true);
     _doctors = new DoctorsScreen(_store, refreshCallback);
+    for (CarePage *care : std::initializer_list<CarePage *> { _reminders, _care, _doctors })
+        connect(this, &DesktopShell::rebuilt, care, &CarePage::rebuild);
     auto *profile = new ProfileScreen(_store, refreshCallback, true, [this](int index) {
         _setFamilyMode(false);
         _pageIndex = index;
