@@ -3,8 +3,9 @@
 # the app dialog, the option sheet, the date picker) and the profile screens
 # (onboarding, family page, member dialogs), the reference-range editor, the
 # report review screen, the text import, manual entry (panel, pickers, edit),
-# the records page (by month, by day, documents, visits, the full report) and
-# the medicines page with its editor into PNG files under Xvfb.
+# the records page (by month, by day, documents, visits, the full report), the
+# medicines page with its editor and the care pages (visits, reminders, doctors
+# and their dialogs) into PNG files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -9,8 +9,7 @@
 
 namespace corvane {
 
-// One doctor as the doctors page shows it: the identity of the newest row of
-// the name and, field by field, the newest value that is not blank.
+// One doctor as the doctors page shows it: the newest row of the name.
 struct ProviderRecord
 {
     QString id {};

@@ -35,17 +35,6 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
 }
 
-// Newer row first: its value wins when it is not blank, trimmed by the merge.
-std::optional<QString> mergedField(const std::optional<QString> &newer, const std::optional<QString> &older)
-{
-    if (newer) {
-        const QString trimmed = trim(*newer);
-        if (!trimmed.isEmpty())
-            return trimmed;
-    }
-    return older;
-}
-
 bool onSameLocalDay(qint64 ms, const QDateTime &when)
 {
     return fromEpochMs(ms).date() == when.toLocalTime().date();
@@ -223,20 +212,19 @@ QList<ProviderRecord> CareStoreMixin::listProviders()
         db(), QStringLiteral("provider"),
         QStringLiteral("SELECT * FROM provider WHERE deleted = 0 ORDER BY updated_at DESC"), {},
         &ProviderRecord::fromRow);
+    // The newest row of a name speaks for it, blanks included: a field the
+    // user cleared there stays cleared even where an older row still has it.
     OrderedMap<QString, ProviderRecord> byName;
     for (const ProviderRecord &row : rows) {
         const QString key = row.name.toLower();
-        const ProviderRecord *newer = byName.find(key);
-        if (!newer) {
-            byName.insert(key, row);
+        if (byName.find(key))
             continue;
-        }
-        ProviderRecord merged = *newer;
-        merged.specialty = mergedField(newer->specialty, row.specialty);
-        merged.clinic = mergedField(newer->clinic, row.clinic);
-        merged.phone = mergedField(newer->phone, row.phone);
-        merged.notes = mergedField(newer->notes, row.notes);
-        byName.insert(key, merged);
+        ProviderRecord newest = row;
+        newest.specialty = trimmedOrNone(row.specialty);
+        newest.clinic = trimmedOrNone(row.clinic);
+        newest.phone = trimmedOrNone(row.phone);
+        newest.notes = trimmedOrNone(row.notes);
+        byName.insert(key, newest);
     }
     std::vector<std::pair<QString, ProviderRecord>> sorted(byName.begin(), byName.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -270,11 +258,13 @@ std::optional<QString> CareStoreMixin::clinicForDoctorName(const QString &doctor
     const QString name = trim(doctorName);
     if (name.isEmpty())
         return std::nullopt;
-    return readFirstRecord<QString>(
+    // As listProviders: the newest row of the name decides, so a cleared clinic stays cleared.
+    const std::optional<std::optional<QString>> clinic = readFirstRecord<std::optional<QString>>(
         db(), QStringLiteral("provider"),
         QStringLiteral("SELECT id, clinic FROM provider WHERE deleted = 0 AND lower(name) = lower(?) "
-                       "AND clinic IS NOT NULL AND trim(clinic) != '' ORDER BY updated_at DESC LIMIT 1"),
-        { name }, [](const DbRow &row) { return row.text(QStringLiteral("clinic")); });
+                       "ORDER BY updated_at DESC LIMIT 1"),
+        { name }, [](const DbRow &row) { return row.optionalText(QStringLiteral("clinic")); });
+    return clinic ? trimmedOrNone(*clinic) : std::nullopt;
 }
 
 std::optional<QString> CareStoreMixin::_ensureProvider(const std::optional<QString> &doctorName,

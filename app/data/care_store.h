@@ -48,11 +48,12 @@ public:
     QString upsertProvider(const QString &profileId, const ProviderInput &provider,
                            const std::optional<QString> &existingId = std::nullopt);
     void softDeleteProvider(const QString &providerId);
-    // One record per name, letter case ignored, sorted by the lower-cased name.
+    // One record per name, letter case ignored: the newest row of the name
+    // with its fields trimmed (blank ones none), sorted by the lower-cased name.
     QList<ProviderRecord> listProviders();
     // Live names, case-insensitively sorted, each name once whatever its case.
     QStringList listDoctorNames();
-    // The newest clinic that is not blank among the live rows of the name.
+    // The clinic of the newest live row of the name, trimmed; none when blank.
     std::optional<QString> clinicForDoctorName(const QString &doctorName);
 
     // Visits.

@@ -10,6 +10,7 @@ namespace corvane {
 // Code points of the Material icon font glyphs the app draws.
 enum class Glyph : char16_t {
     Add = 0xe145,
+    AddAlert = 0xe003,
     ArrowDropDown = 0xe5c5,
     AttachFile = 0xe226,
     CalendarToday = 0xe935,
@@ -41,6 +42,7 @@ enum class Glyph : char16_t {
     Medication = 0xf033,
     Notifications = 0xe7f4,
     NotificationsNone = 0xe7f5,
+    NotificationsOff = 0xe7f6,
     PictureAsPdf = 0xe415,
     OpenInNew = 0xe89e,
     RadioButtonChecked = 0xe837,

@@ -216,12 +216,18 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     }
     case 7:
         return { new HabitsScreen(_store, refreshCallback, true) };
-    case 8:
-        return { new RemindersScreen(_store, refreshCallback, true) };
-    case 9:
-        return { new CareScreen(_store, refreshCallback, true) };
-    case 10:
-        return { new DoctorsScreen(_store, refreshCallback) };
+    case 8: {
+        auto *reminders = new RemindersScreen(_store, refreshCallback, true);
+        return { reminders, [reminders] { reminders->rebuild(); } };
+    }
+    case 9: {
+        auto *care = new CareScreen(_store, refreshCallback, true);
+        return { care, [care] { care->rebuild(); } };
+    }
+    case 10: {
+        auto *doctors = new DoctorsScreen(_store, refreshCallback);
+        return { doctors, [doctors] { doctors->rebuild(); } };
+    }
     default:
         return { new ProfileScreen(_store, refreshCallback, true, [this](int tab) {
             _setFamilyMode(false);

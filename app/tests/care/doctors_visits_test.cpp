@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(DoctorsVisitsTest, DoctorsAreMergedByNameFieldByField)
+TEST_F(DoctorsVisitsTest, DoctorsAreMergedByNameAsTheirNewestRowHasThem)
 {
     const QVariant none;
     plantProvider("p-old", "dr rao", none, " City Clinic ", none, "  ", 1000);
@@ -39,15 +39,8 @@ TEST_F(DoctorsVisitsTest, DoctorsAreMergedByNameFieldByField)
 
     const QList<ProviderRecord> expected {
         { .id = "p-anand", .profileId = profileId, .name = "Dr Anand", .clinic = QStringLiteral("North") },
-        // The newest row's identity; each field from the newest row where it is not blank. A value
-        // that passed a merge step is trimmed; one first taken from an older row is kept as stored.
-        { .id = "p-new",
-          .profileId = profileId,
-          .name = "Dr Rao",
-          .specialty = QStringLiteral("ENT"),
-          .clinic = QStringLiteral(" City Clinic "),
-          .phone = QStringLiteral("555"),
-          .notes = QStringLiteral("old note") },
+        // The newest row's identity and fields, trimmed: its blanks hide what older rows hold.
+        { .id = "p-new", .profileId = profileId, .name = "Dr Rao", .phone = QStringLiteral("555") },
     };
     EXPECT_EQ(store->listProviders(), expected);
 
@@ -56,8 +49,9 @@ TEST_F(DoctorsVisitsTest, DoctorsAreMergedByNameFieldByField)
     EXPECT_EQ(names.at(0), QStringLiteral("Dr Anand"));
     EXPECT_EQ(names.at(1).toLower(), QStringLiteral("dr rao"));
 
-    // The newest clinic that is not blank, as stored; deleted rows do not count.
-    EXPECT_EQ(store->clinicForDoctorName(QStringLiteral("  DR RAO ")), QStringLiteral(" City Clinic "));
+    // The newest live row's clinic: blank there is none, whatever older rows hold.
+    EXPECT_EQ(store->clinicForDoctorName(QStringLiteral("  DR RAO ")), std::nullopt);
+    EXPECT_EQ(store->clinicForDoctorName(QStringLiteral("dr anand")), QStringLiteral("North"));
     EXPECT_EQ(store->clinicForDoctorName(QStringLiteral("Dr Nobody")), std::nullopt);
     EXPECT_EQ(store->clinicForDoctorName(QStringLiteral("  ")), std::nullopt);
 }

@@ -7,6 +7,7 @@
 #include "features/shell/placeholder_page.h"
 #include "features/shell/sidebar.h"
 #include "features/tests/tests_screen.h"
+#include "features/visits/reminders_screen.h"
 #include "platform/biometrics.h"
 #include "platform/clock.h"
 #include "platform/memory_secure_storage.h"
@@ -450,9 +451,10 @@ TEST_F(ShellTest, DoseWaitChipOpensTheRemindersTimerAlsoFromFamilyMode)
     Q_EMIT shell->topBar()->openDoseWait();
     EXPECT_FALSE(shell->familyMode());
     EXPECT_EQ(shell->pageIndex(), DesktopShell::remindersPage);
-    watch(shell->page(DesktopShell::remindersPage));
+    auto *reminders = qobject_cast<RemindersScreen *>(shell->page(DesktopShell::remindersPage));
+    ASSERT_NE(reminders, nullptr);
     settle();
-    EXPECT_EQ(calls, QStringList { QStringLiteral("Reminders:openTool:countdown") });
+    EXPECT_EQ(reminders->pane(), RemindersScreen::RightPane::timer);
 }
 
 TEST_F(ShellTest, AddReportChooserOpensThePickedPageAndRefreshesWhenItCloses)
