@@ -1,6 +1,6 @@
 #include "lab_catalog_fixture.h"
 
-#include "data/lab_text_matcher.h"
+#include "lab_text_matcher.h"
 #include "ref_band.h"
 
 #include <gtest/gtest.h>

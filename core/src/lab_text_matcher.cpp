@@ -1,16 +1,14 @@
-#include "data/lab_text_matcher.h"
+#include "lab_text_matcher.h"
 
 #include "alias_keys.h"
-#include "data/catalog_cache.h"
-#include "data/lab_alias_keys.h"
-#include "data/lab_catalog_tables.h"
 #include "ecma_regex.h"
-#include "features/import/lab_line_patterns.h"
-#include "features/import/lab_parse_quality.h"
-#include "features/import/lab_ref_bands.h"
-#include "features/import/lab_results_window.h"
-#include "features/import/lab_row_match.h"
-#include "features/import/lab_text_util.h"
+#include "lab_alias_keys.h"
+#include "lab_line_patterns.h"
+#include "lab_parse_quality.h"
+#include "lab_ref_bands.h"
+#include "lab_results_window.h"
+#include "lab_row_match.h"
+#include "lab_text_util.h"
 #include "ordered_map.h"
 #include "ref_band.h"
 #include "text_util.h"
@@ -518,12 +516,6 @@ QString pageCodeKey(int page, const QString &code)
 QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText)
 {
     return TextMatchRun(catalog).run(text, bandText);
-}
-
-QList<ParsedLabLine> LabTextMatcher::parseLabText(const QString &text, const QString &bandText)
-{
-    Database &catalog = requireCatalogDb();
-    return matchLabText(LabCatalogTables(catalog, catalogCache()).textCatalog(), text, bandText);
 }
 
 } // namespace corvane

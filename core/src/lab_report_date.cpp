@@ -1,4 +1,4 @@
-#include "features/import/lab_report_date.h"
+#include "lab_report_date.h"
 
 #include "dart_date.h"
 #include "ecma_regex.h"

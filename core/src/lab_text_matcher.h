@@ -1,14 +1,12 @@
 #pragma once
 
-#include "data/models.h"
-#include "data/store_context.h"
+#include "lab_text_catalog.h"
+#include "parsed_lab_line.h"
 
 #include <QList>
 #include <QString>
 
 namespace corvane {
-
-struct LabTextCatalog;
 
 // Reads the result lines of a report's text: at most one line per catalogue
 // parameter and page, with the value as printed (comparison signs dropped),
@@ -21,15 +19,5 @@ QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &
 
 // The key that allows one line per page and code: "<page>::<code>".
 QString pageCodeKey(int page, const QString &code);
-
-// The store's text path of report import.
-class LabTextMatcher : protected virtual StoreContext
-{
-public:
-    // `text` is the report text after normalizeOcrLabText, `bandText` the
-    // text before it. Throws StateError while the catalogue is closed and
-    // DatabaseError when it cannot be read.
-    QList<ParsedLabLine> parseLabText(const QString &text, const QString &bandText);
-};
 
 } // namespace corvane

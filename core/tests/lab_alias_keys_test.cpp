@@ -1,4 +1,4 @@
-#include "data/lab_alias_keys.h"
+#include "lab_alias_keys.h"
 
 #include <gtest/gtest.h>
 
