@@ -3,6 +3,8 @@
 #include "ecma_regex.h"
 #include "extract_pipeline.h"
 #include "lab_text_matcher.h"
+#include "lab_text_util.h"
+#include "observation_value.h"
 #include "ocr_normalize.h"
 #include "text_util.h"
 
@@ -19,12 +21,11 @@ constexpr qsizetype kFewestBoxes = 4;
 // or value.
 std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog)
 {
-    static const QRegularExpression comparators = ecmaRegex(QStringLiteral("[<>≤≥]"));
     if (scored.candidates.isEmpty() || scored.outcome == ExtractionOutcome::unrecognised)
         return std::nullopt;
     const MatchCandidate &best = scored.candidates.first();
     const ParsedExtractionRow &row = scored.row;
-    const QString value = trim(replaceAllMatches(row.valueText, comparators, QString()));
+    const QString value = reportedValueText(joinDigitGroups(row.valueText));
     if (best.code.isEmpty() || value.isEmpty())
         return std::nullopt;
     ParsedLabLine line;
@@ -95,6 +96,8 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         const QString trimmed = trim(text);
         return trimmed.isEmpty() ? QList<ParsedLabLine>() : matchCleanedText(tables, trimmed, bandText);
     }
+    // The rows' own lines get the bands the report prints under their tests too.
+    attachLabelledBands(lines, bandText);
     if (layoutBlank)
         return lines;
 

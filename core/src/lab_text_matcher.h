@@ -17,6 +17,10 @@ namespace corvane {
 QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text,
                                   const QString &bandText);
 
+// Gives each line without bands the two or more labelled bands that
+// `bandText` prints for its test, and fills a missing limit from them.
+void attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText);
+
 // The key that allows one line per page and code: "<page>::<code>".
 QString pageCodeKey(int page, const QString &code);
 

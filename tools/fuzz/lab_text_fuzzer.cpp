@@ -69,15 +69,25 @@ bool inOrder(const QList<ParsedLabLine> &lines)
     return true;
 }
 
-// One line per page and code, each a known code with a trimmed value
-// without comparison signs, in page and name order.
+// A comparison sign, when there is one, leads the value.
+bool comparatorOnlyFirst(const QString &value)
+{
+    const qsizetype signs = value.startsWith(QLatin1String("<=")) || value.startsWith(QLatin1String(">=")) ? 2
+        : value.startsWith(QLatin1Char('<')) || value.startsWith(QLatin1Char('>'))                         ? 1
+                                                                                                            : 0;
+    const QString rest = value.mid(signs);
+    return !rest.contains(QLatin1Char('<')) && !rest.contains(QLatin1Char('>'));
+}
+
+// One line per page and code, each a known code with a trimmed value whose
+// comparison sign only leads it, in page and name order.
 void check(const QList<ParsedLabLine> &lines)
 {
     QSet<QString> keys;
     for (const ParsedLabLine &line : lines) {
         const QString key = pageCodeKey(line.page, line.code);
-        if (keys.contains(key) || !catalog->names.contains(line.code) || line.value.contains(QLatin1Char('<'))
-            || line.value.contains(QLatin1Char('>')) || trim(line.value) != line.value || line.score
+        if (keys.contains(key) || !catalog->names.contains(line.code) || !comparatorOnlyFirst(line.value)
+            || trim(line.value) != line.value || line.score
             || line.status || (line.bands && line.bands->size() < 2))
             std::abort();
         keys.insert(key);
