@@ -75,6 +75,15 @@ bool isCaptionOrRangeLine(const QString &line)
     return ecmaTest(caption, line) || ecmaTest(range, line);
 }
 
+// A value line without the caption it may start with ("Value 139 mmol/L").
+QString withoutCaption(const QString &line)
+{
+    static const QRegularExpression caption = ecmaRegex(
+        QStringLiteral(R"(^(?:value|result|observed(?:\s+value)?|your\s+(?:value|result))\s*:?\s+(?=[<>]?\d))"), Ci);
+    const QRegularExpressionMatch m = caption.match(line);
+    return m.hasMatch() ? line.mid(m.capturedEnd(0)) : line;
+}
+
 // A range with an optional unit after it, anywhere in a line.
 struct RangeOnLine
 {
@@ -218,6 +227,7 @@ private:
     std::optional<QString> _resolveWithoutUnit(const QString &label);
     std::optional<QString> _pickByUnit(const QStringList &codes, const QString &unit) const;
     std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
+    bool _isKnownUnit(const QString &word) const;
     void _addHit(const Hit &hit);
 
     const LabTextCatalog &_catalog;
@@ -281,7 +291,7 @@ void TextMatchRun::_labelThenValueRows()
             continue;
         if (ecmaTest(labpat::valueLineRe(), label) || ecmaTest(valueWithRangeLine(), label)
             || ecmaTest(rangeOnlyLine(), label)
-            || (ecmaTest(unitWordLine(), label) && label.size() <= kLongestUnitLikeLabel)
+            || (ecmaTest(unitWordLine(), label) && label.size() <= kLongestUnitLikeLabel && _isKnownUnit(label))
             || matchAgilusLayoutRow(label) || matchSameLineRangeUnitLabRow(label)
             || matchSameLineLabRow(label) || matchDottedLabRow(label) || isEducationalProse(label)
             || label.size() > kLongestLabelLine || isCaptionOrRangeLine(label))
@@ -306,7 +316,7 @@ void TextMatchRun::_labelThenValueRows()
                 break;
             if (consumed.contains(k))
                 continue;
-            const QRegularExpressionMatch m = valueWithRangeLine().match(_lines.at(k));
+            const QRegularExpressionMatch m = valueWithRangeLine().match(withoutCaption(_lines.at(k)));
             if (!m.hasMatch()) {
                 if (!captionRange)
                     captionRange = rangeOnLine(_lines.at(k));
@@ -504,6 +514,15 @@ std::optional<QString> TextMatchRun::_fittingUnit(const QString &unit, const QSt
     return std::nullopt;
 }
 
+// A short word is a unit, not a label, when it is a unit the report lines
+// or the catalogue know; "Sodium" is a label.
+bool TextMatchRun::_isKnownUnit(const QString &word) const
+{
+    const QRegularExpressionMatch token = labpat::labUnitToken().match(word);
+    return ecmaTest(labpat::labUnitOnlyLine(), word) || (token.hasMatch() && token.capturedLength(0) == word.size())
+        || _catalog.unitAliases.contains(unitAliasKey(word));
+}
+
 // A total thyroid hormone printed with a free hormone's unit is the free one.
 QString refineThyroidCode(const QString &code, const QString &unit)
 {
@@ -520,10 +539,13 @@ void TextMatchRun::_addHit(const Hit &hit)
     if (isEducationalProse(hit.sourceLine) || isAccessionLikeValue(hit.value, hit.unit)
         || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit))
         return;
-    // A unit the line prints where no pattern took it is still the line's
-    // unit: the catalogue's is filled in only when the line prints none.
-    if (hit.unit.isEmpty()) {
-        const QRegularExpressionMatch printed = labpat::labUnitToken().match(hit.sourceLine);
+    // A unit the line prints after the value where no pattern took it is
+    // still the line's unit: the catalogue's is filled in only when the line
+    // prints none.
+    const qsizetype valueAt = hit.sourceLine.indexOf(hit.value);
+    if (hit.unit.isEmpty() && valueAt >= 0) {
+        const QRegularExpressionMatch printed
+            = labpat::labUnitToken().match(hit.sourceLine, valueAt + hit.value.size());
         if (printed.hasMatch()) {
             Hit withUnit = hit;
             withUnit.unit = sanitizeReportedLabUnit(printed.captured(0));

@@ -60,7 +60,7 @@ QString powerOfTenUnits(const QString &text)
         QStringLiteral(R"((?<![A-Za-z])[x×*]\s?10\s?(?:\^\s?)?(\d{1,2}|[³⁶⁹]|¹²)(?=\s?/))"), Ci);
     if (!text.contains(QLatin1String("10")))
         return text;
-    return replaceAllMatches(text, power, [](const QRegularExpressionMatch &m) {
+    return replaceAllMatches(text, power, [](const QRegularExpressionMatch &m) -> QString {
         QString exponent = m.captured(1);
         exponent.replace(QChar(0x00B3), QLatin1Char('3'));
         exponent.replace(QChar(0x2076), QLatin1Char('6'));

@@ -163,7 +163,7 @@ QString cleanName(const QString &name)
     // "H.D.L. Cholesterol" is HDL cholesterol; its initials are one word.
     static const QRegularExpression dottedInitials
         = ecmaRegex(QStringLiteral(R"((?<![A-Za-z])(?:[A-Za-z]\.){2,}(?:[A-Za-z](?![A-Za-z]))?)"));
-    const QString joined = replaceAllMatches(trim(name), dottedInitials, [](const QRegularExpressionMatch &m) {
+    const QString joined = replaceAllMatches(trim(name), dottedInitials, [](const QRegularExpressionMatch &m) -> QString {
         QString letters = m.captured(0);
         letters.remove(QLatin1Char('.'));
         return letters + QLatin1Char(' ');
