@@ -9,7 +9,7 @@
 namespace corvane {
 
 // Reads the result lines of a report's text: at most one line per catalogue
-// parameter and page, with the value as printed (comparison signs dropped),
+// parameter and page, with the value as printed (its comparison sign kept),
 // the unit, the printed limits and, where `bandText` prints them under the
 // test's name, two or more labelled reference bands. Pages start at lines
 // "--- page N"; text without them is page 1. Ordered by page, then name.

@@ -10,12 +10,13 @@
 namespace corvane {
 
 // One line that extraction recognised. Lines read from word boxes carry a
-// score and a status and no bands; lines of the text matcher carry neither.
+// score and a status; lines of the text matcher carry neither. Both carry
+// the labelled bands the report prints under their test.
 struct ParsedLabLine
 {
     QString code {};
     QString name {};
-    QString value {}; // comparison signs removed, trimmed
+    QString value {}; // as printed, trimmed, a leading "<", "<=", ">" or ">=" kept
     QString unit {};
     std::optional<double> low {};
     std::optional<double> high {};
