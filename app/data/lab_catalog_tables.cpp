@@ -52,15 +52,6 @@ double requiredNumber(const Statement &row, int column)
     return row.columnDouble(column);
 }
 
-void addTextAlias(LabTextCatalog &catalog, const QString &key, const QString &code)
-{
-    if (key.size() < 2)
-        return;
-    QStringList &codes = catalog.aliases[key];
-    if (!codes.contains(code))
-        codes.append(code);
-}
-
 void addBoxAlias(MatchCatalog &catalog, const QString &key, const QString &code)
 {
     catalog.aliases[key].append(code);
@@ -104,24 +95,16 @@ LabTextCatalog readLabTextCatalog(Database &catalog)
         const std::optional<QString> key = textOf(row, 0);
         const std::optional<QString> code = textOf(row, 1);
         if (key && code)
-            addTextAlias(tables, *key, *code);
+            tables.addAlias(*key, *code);
     });
     forEachRow(catalog, kParameterRows, [&tables](const Statement &row) {
         const std::optional<QString> code = textOf(row, 0);
         const std::optional<QString> name = textOf(row, 1);
-        if (!code || !name)
-            return;
-        tables.names.insert(*code, *name);
-        tables.canonicalUnits.insert(*code, textOf(row, 3).value_or(QString()));
-        addTextAlias(tables, compactAliasKey(textOf(row, 2).value_or(QString())), *code);
-        addTextAlias(tables, *code, *code);
-        addTextAlias(tables, compactAliasKey(*name), *code);
+        if (code && name)
+            tables.addParameter(*code, *name, textOf(row, 2).value_or(QString()),
+                                textOf(row, 3).value_or(QString()));
     });
-    tables.keysLongestFirst.reserve(tables.aliases.size());
-    for (const auto &[key, codes] : tables.aliases)
-        tables.keysLongestFirst.append(key);
-    std::stable_sort(tables.keysLongestFirst.begin(), tables.keysLongestFirst.end(),
-                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    tables.finish();
     tables.unitAliases = readUnitAliases(catalog);
     return tables;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "match_catalog.h"
-#include "ordered_map.h"
+#include "lab_text_catalog.h"
 
 #include <QHash>
 #include <QString>
@@ -11,20 +10,6 @@ namespace corvane {
 
 class CatalogCache;
 class Database;
-
-// The catalogue as the lab-text matcher reads it.
-struct LabTextCatalog
-{
-    // Alias key (compactAliasKey form, or as the catalogue stores it) ->
-    // codes, each code once, in the order first found.
-    OrderedMap<QString, QStringList> aliases;
-    // The keys of `aliases`, longest first; equal lengths in index order.
-    QStringList keysLongestFirst;
-    QHash<QString, QString> names; // code -> name
-    QHash<QString, QString> canonicalUnits; // code -> canonical unit, "" when none
-    // Printed unit (unitAliasKey form) -> the catalogue unit it stands for.
-    UnitAliasMap unitAliases;
-};
 
 // The alias index, names and units of the lab-text matcher: every stored
 // alias as it stands, then per parameter its short name, its code and its
@@ -39,13 +24,13 @@ LabTextCatalog readLabTextCatalog(Database &catalog);
 MatchCatalog readMatchCatalog(Database &catalog);
 
 // Both, built on first use and kept in the cache of the open catalogue.
-class LabCatalogTables
+class LabCatalogTables : public LabCatalogSource
 {
 public:
     LabCatalogTables(Database &catalog, CatalogCache &cache);
 
-    const LabTextCatalog &textCatalog();
-    const MatchCatalog &matchCatalog();
+    const LabTextCatalog &textCatalog() override;
+    const MatchCatalog &matchCatalog() override;
 
 private:
     Database &_catalog;

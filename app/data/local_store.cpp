@@ -74,7 +74,7 @@ QVariantList lineColumns(const ManualObservationInput &line)
             high = envelope.high;
     }
     const std::optional<ObservationFlag> flag
-        = computeFlagWithBands(parsed.numeric, low, high, line.refBands);
+        = computeFlagForReported(parsed, low, high, line.refBands);
     return {
         line.valueReported,
         nullableValue(line.unitReported),

@@ -9,7 +9,7 @@
 #include "data/database.h"
 #include "data/habits_notes_store.h"
 #include "data/lab_box_entry.h"
-#include "data/lab_text_matcher.h"
+#include "data/lab_text_entry.h"
 #include "data/medical_store.h"
 #include "data/models.h"
 #include "data/secure_keys.h"

@@ -3,6 +3,7 @@
 #include "db_row.h"
 
 #include "flag.h"
+#include "parsed_lab_line.h"
 #include "ref_band.h"
 
 #include <QDateTime>
@@ -103,25 +104,6 @@ struct ManualObservationInput
     QString source {};
 
     friend bool operator==(const ManualObservationInput &, const ManualObservationInput &) = default;
-};
-
-// One line that extraction recognised. Lines read from word boxes carry a
-// score and a status and no bands; lines of the text matcher carry neither.
-struct ParsedLabLine
-{
-    QString code {};
-    QString name {};
-    QString value {}; // comparison signs removed, trimmed
-    QString unit {};
-    std::optional<double> low {};
-    std::optional<double> high {};
-    std::optional<QList<RefBand>> bands {};
-    QString sourceLine {};
-    int page = 1;
-    std::optional<int> score {};
-    std::optional<QString> status {}; // "autoAccept" or "review"
-
-    friend bool operator==(const ParsedLabLine &, const ParsedLabLine &) = default;
 };
 
 // One stored file attached to a report, visit, procedure or doctor.

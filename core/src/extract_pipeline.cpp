@@ -32,7 +32,7 @@ QStringList knownUnitsOf(const MatchCatalog &catalog)
 ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, const MatchCatalog &catalog)
 {
     ExtractionPipelineResult result;
-    result.rows = rebuildLayout(boxes);
+    result.rows = splitSideBySideTables(rebuildLayout(boxes));
     const QList<ClassifiedRow> classified = classifyRows(result.rows, knownUnitsOf(catalog));
     result.scored = matchAndScore(parseResultTokens(classified, catalog.unitAliases), catalog);
     return result;

@@ -118,6 +118,24 @@ bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
            || std::abs((s.top + s.height / 2) - (r.top + r.height / 2)) <= reach;
 }
 
+// A name wrapped under its own value row ("Mean Cell Haemoglobin 33.1 g/dL"
+// above "Concentration (MCHC)"): one cell of words just below the row's
+// name cell, left of its value, in a row that has a value.
+bool continuesName(const LayoutRow &above, const LayoutRow &row)
+{
+    if (above.page != row.page || above.cells.size() < 2 || row.cells.size() != 1 || !looksNameOnly(row)
+        || looksNameOnly(above) || !closeEnoughToMerge(above, row))
+        return false;
+    // Words only: a heading in capitals ("LIPID PROFILE"), a labelled line
+    // ("Method : ...", "Desirable : < 200") or a number starts something else.
+    const QString text = trim(row.text());
+    if (text == text.toUpper() || text.contains(QLatin1Char(':')) || containsAsciiDigit(text))
+        return false;
+    const LayoutCell &name = above.cells.first();
+    const LayoutCell &part = row.cells.first();
+    return std::abs(part.x - name.x) <= above.height && part.x + part.width < above.cells.at(1).x;
+}
+
 // Joins a row holding only a test name with the row of its values just below.
 QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows)
 {
@@ -128,6 +146,19 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows)
     qsizetype i = 0;
     while (i < rows.size()) {
         const LayoutRow &r = rows.at(i);
+        if (!merged.isEmpty() && continuesName(merged.last(), r)) {
+            const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
+                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1));
+            if (!namesNextRow) {
+                LayoutRow &above = merged.last();
+                above.cells.first().words += r.cells.first().words;
+                above.cells.first().width
+                    = std::max(above.cells.first().width, r.cells.first().x + r.cells.first().width - above.cells.first().x);
+                above.height = r.top + r.height - above.top;
+                ++i;
+                continue;
+            }
+        }
         if (i + 1 < rows.size()) {
             const LayoutRow &s = rows.at(i + 1);
             if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && looksValueOnly(s)) {

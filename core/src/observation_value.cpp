@@ -4,6 +4,8 @@
 #include "number_text.h"
 #include "text_util.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -41,6 +43,63 @@ ParsedObservationValue parseReportedValue(const QString &text)
         return { .numeric = parseDouble(trimmed) };
 
     return { .text = trimmed };
+}
+
+QString reportedValueText(const QString &printed)
+{
+    static const QRegularExpression signedValue = ecmaRegex(QStringLiteral(R"(^([<>≤≥]=?)\s*(.*)$)"));
+    const QString trimmed = trim(printed);
+    const QRegularExpressionMatch m = signedValue.match(trimmed);
+    if (!m.hasMatch())
+        return trimmed;
+    QString sign = m.captured(1);
+    sign.replace(QChar(0x2264), QStringLiteral("<="));
+    sign.replace(QChar(0x2265), QStringLiteral(">="));
+    if (sign.size() > 2)
+        sign.chop(1); // "≤=" is still "<="
+    return sign + m.captured(2);
+}
+
+std::optional<ObservationFlag> computeFlagForReported(const ParsedObservationValue &value,
+                                                      std::optional<double> low, std::optional<double> high,
+                                                      const std::optional<QList<RefBand>> &bands)
+{
+    if (!value.numeric)
+        return std::nullopt;
+    const double v = *value.numeric;
+    const QString sign = value.comparator.value_or(QString());
+    // Whether every value the sign allows lies below a limit, or above one.
+    const auto allBelow = [&](double limit) {
+        return (sign == QLatin1String("<") && v <= limit) || (sign == QLatin1String("<=") && v < limit);
+    };
+    const auto allAbove = [&](double limit) {
+        return (sign == QLatin1String(">") && v >= limit) || (sign == QLatin1String(">=") && v > limit);
+    };
+
+    QList<RefBand> bounded;
+    if (bands) {
+        for (const RefBand &band : *bands) {
+            if (band.isBounded())
+                bounded.append(band);
+        }
+    }
+    if (!sign.isEmpty() && !bounded.isEmpty()) {
+        const bool belowAll = std::all_of(bounded.cbegin(), bounded.cend(),
+                                          [&](const RefBand &band) { return band.low() && allBelow(*band.low()); });
+        const bool aboveAll = std::all_of(bounded.cbegin(), bounded.cend(), [&](const RefBand &band) {
+            return band.high() && allAbove(*band.high());
+        });
+        if (belowAll)
+            return ObservationFlag::low;
+        if (aboveAll)
+            return ObservationFlag::high;
+    } else if (!sign.isEmpty()) {
+        if (low && allBelow(*low))
+            return ObservationFlag::low;
+        if (high && allAbove(*high))
+            return ObservationFlag::high;
+    }
+    return computeFlagWithBands(v, low, high, bands);
 }
 
 } // namespace corvane

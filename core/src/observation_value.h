@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flag.h"
+
 #include <QString>
 
 #include <optional>
@@ -19,5 +21,16 @@ struct ParsedObservationValue
 // "<5" -> "<" and 5; "12.5" -> 12.5; "Positive" -> text. Only ASCII signs
 // count ("≤ 5" is text). A blank input comes back as text, untouched.
 ParsedObservationValue parseReportedValue(const QString &text);
+
+// A value as extraction hands it on: trimmed, its comparison sign kept in
+// the ASCII form parseReportedValue reads ("≤ 5" gives "<=5", "< 70" "<70").
+QString reportedValueText(const QString &printed);
+
+// The flag of a reported value. Its comparison sign bounds it: "<70" with a
+// low limit of 70 lies below the range, ">500" with a high of 500 above it;
+// otherwise its number is flagged as computeFlagWithBands does.
+std::optional<ObservationFlag> computeFlagForReported(const ParsedObservationValue &value,
+                                                      std::optional<double> low, std::optional<double> high,
+                                                      const std::optional<QList<RefBand>> &bands);
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "alias_keys.h"
 #include "ecma_regex.h"
+#include "lab_text_util.h"
 #include "match_text.h"
 #include "number_text.h"
 #include "text_util.h"
@@ -25,7 +26,8 @@ const QRegularExpression &rangeRe()
 const QRegularExpression &knownUnitInlineRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"((?<![A-Za-zµμ])(mg/?dL|g/?dL|µg/?dL|ug/?dL|ng/?(?:dL|mL)|pg/?mL|µIU/?mL|uIU/?mL|mIU/?mL|IU/?(?:L|mL)|U/?L|mmol/?L|%|fL|pg)(?![A-Za-zµμ]))"),
+        QStringLiteral(R"((?<![A-Za-zµμ])(mg/?dL|g/?dL|µg/?dL|ug/?dL|ng/?(?:dL|mL)|pg/?mL|µIU/?mL|uIU/?mL|mIU/?mL|IU/?(?:L|mL)|U/?L|mmol/?L|%|fL|pg)"
+                       R"(|mg/L|µmol/L|umol/L|g/L|mEq/L)(?![A-Za-zµμ]))"),
         EcmaFlag::CaseInsensitive);
     return re;
 }
@@ -39,7 +41,7 @@ const QRegularExpression &flagRe()
 const QRegularExpression &valueTokenRe()
 {
     static const QRegularExpression re = ecmaRegex(QStringLiteral(
-        R"(^(?<comp>[<>≤≥])?\s*(?<num>\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+(?:[.,]\d+)?)(?:\s*/\s*[Hh][Pp][Ff])?$)"));
+        R"(^(?<comp>[<>≤≥])?\s*(?<num>\d{1,3}(?:(?:,\d{2})+,\d{3}|(?:,\d{3})+)(?:\.\d+)?|\d+(?:[.,]\d+)?)(?:\s*/\s*[Hh][Pp][Ff])?$)"));
     return re;
 }
 
@@ -158,7 +160,15 @@ QString cleanName(const QString &name)
     static const QRegularExpression trailingColon = ecmaRegex(QStringLiteral(R"(:\s*$)"));
     static const QRegularExpression parenthesised = ecmaRegex(QStringLiteral(R"(\(([^)]+)\))"));
 
-    QString text = replaceFirstMatch(trim(name), leadingBullets, [](const auto &) { return QString(); });
+    // "H.D.L. Cholesterol" is HDL cholesterol; its initials are one word.
+    static const QRegularExpression dottedInitials
+        = ecmaRegex(QStringLiteral(R"((?<![A-Za-z])(?:[A-Za-z]\.){2,}(?:[A-Za-z](?![A-Za-z]))?)"));
+    const QString joined = replaceAllMatches(trim(name), dottedInitials, [](const QRegularExpressionMatch &m) -> QString {
+        QString letters = m.captured(0);
+        letters.remove(QLatin1Char('.'));
+        return letters + QLatin1Char(' ');
+    });
+    QString text = replaceFirstMatch(trim(joined), leadingBullets, [](const auto &) { return QString(); });
     text = replaceFirstMatch(text, trailingColon, [](const auto &) { return QString(); });
 
     QStringList methodParts;
@@ -252,20 +262,59 @@ bool takeValueWithUnit(const QString &cell, RowPieces &pieces)
     return true;
 }
 
-RowPieces splitCells(const QStringList &cells, const UnitAliasMap &unitAliases)
+// A number cell with its flag printed after it ("212 H", "238 mg/dL High",
+// "5.1↑"): the flag goes, so the number and its unit can be read.
+QString withoutTrailingFlags(const QString &cell)
+{
+    static const QRegularExpression trailingFlag = ecmaRegex(
+        QStringLiteral(R"(^([<>≤≥]?\s*\d.*?)(?:(?<=\d)|\s+)(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])$)"),
+        EcmaFlag::CaseInsensitive);
+    QString text = trim(cell);
+    for (QRegularExpressionMatch m = trailingFlag.match(text); m.hasMatch(); m = trailingFlag.match(text))
+        text = trim(m.captured(1));
+    return text;
+}
+
+// A word cell after the value is its unit only when it looks like one: a
+// lab's own code column ("ZX") is not.
+bool looksLikeUnit(const QString &cell, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression unitMark = ecmaRegex(QStringLiteral(R"([/%^µμ])"));
+    static const QRegularExpression unitWord = ecmaRegex(
+        QStringLiteral(R"(^(?:ratio|index|fl|pg|mm|cells|iu|u|g|mg|ng|mmhg|sec(?:onds)?|mins?|min)$)"),
+        EcmaFlag::CaseInsensitive);
+    return isUnit(cell, unitAliases) || ecmaTest(unitMark, cell) || ecmaTest(unitWord, trim(cell));
+}
+
+bool startsWithNumber(const QString &cell)
+{
+    const QString t = trim(cell);
+    return !t.isEmpty() && t.front().isDigit();
+}
+
+RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression dashedRange = ecmaRegex(QStringLiteral(R"(\d\s*[-–]\s*\d)"));
     static const QRegularExpression unitStart = ecmaRegex(QStringLiteral("^[A-Za-zµμ/%]"));
+    static const QRegularExpression comparatorStart = ecmaRegex(QStringLiteral(R"(^\s*[<>≤≥])"));
+
+    QStringList cells { printed.first() };
+    for (qsizetype i = 1; i < printed.size(); ++i)
+        cells.append(withoutTrailingFlags(printed.at(i)));
 
     RowPieces pieces;
     pieces.name = cells.first();
     bool haveValue = false;
+    bool numberBefore = false;
     for (qsizetype i = 1; i < cells.size(); ++i) {
         const QString &cell = cells.at(i);
-        if (!haveValue && isValueLike(cell)) {
+        // "< 150" after a number cell is that number's limit, not the value.
+        const bool mayBeValue = !haveValue && !(numberBefore && ecmaTest(comparatorStart, cell));
+        numberBefore = numberBefore || startsWithNumber(cell);
+        if (mayBeValue && isValueLike(cell)) {
             pieces.value = cell;
             haveValue = true;
-        } else if (!haveValue && takeValueWithUnit(cell, pieces)) {
+        } else if (mayBeValue && takeValueWithUnit(cell, pieces)) {
             haveValue = true;
         } else if (isFlagMark(cell, 5)) {
             continue;
@@ -274,8 +323,13 @@ RowPieces splitCells(const QStringList &cells, const UnitAliasMap &unitAliases)
         } else if (!pieces.range
                    && (ecmaTest(rangeRe(), cell) || ecmaTest(dashedRange, cell)
                        || cell.toLower().startsWith(QStringLiteral("up")))) {
-            pieces.range = cell;
-        } else if (!pieces.unit && ecmaTest(unitStart, cell) && !isValueLike(cell)) {
+            // "3.5 - 7.2 mg/dL": the unit printed with the range is the row's.
+            const std::optional<QuantityWithUnit> split = splitQuantityAndUnit(cell);
+            pieces.range = split ? split->quantity : cell;
+            if (split && !pieces.unit)
+                pieces.unit = split->unit;
+        } else if (!pieces.unit && ecmaTest(unitStart, cell) && !isValueLike(cell)
+                   && looksLikeUnit(cell, unitAliases)) {
             pieces.unit = cell;
         } else {
             appendRange(pieces.range, cell);
@@ -324,7 +378,7 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
     parsed.valueText = trim(parsed.valueText);
 
     if (pieces->range) {
-        const QRegularExpressionMatch range = rangeRe().match(*pieces->range);
+        const QRegularExpressionMatch range = rangeRe().match(joinDigitGroups(*pieces->range));
         if (range.hasMatch()) {
             parsed.low = capturedNumber(range, QStringLiteral("low"), QStringLiteral("min"));
             parsed.high = capturedNumber(range, QStringLiteral("high"), QStringLiteral("max"));
@@ -348,15 +402,48 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
     return parsed;
 }
 
+
+// "Normal range: 12.0 - 15.5 g/dL" printed under a result belongs to it:
+// the range, and the unit when the result printed none.
+void takeRangeRow(const ClassifiedRow &classified, ParsedExtractionRow &result, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression rangeRow = ecmaRegex(
+        QStringLiteral(R"(^(?:normal|reference|ref\.?|biological\s+ref(?:erence|\.)?)\s*(?:range|interval|value)s?\s*[:\-]?\s*(.+)$)"),
+        EcmaFlag::CaseInsensitive);
+    if (result.low || result.high || classified.row.page != result.page)
+        return;
+    const QRegularExpressionMatch m = rangeRow.match(trim(classified.row.text()));
+    if (!m.hasMatch())
+        return;
+    const std::optional<QuantityWithUnit> split = splitQuantityAndUnit(m.captured(1));
+    const QString rangeText = split ? split->quantity : m.captured(1);
+    const QRegularExpressionMatch range = rangeRe().match(rangeText);
+    if (!range.hasMatch())
+        return;
+    result.low = capturedNumber(range, QStringLiteral("low"), QStringLiteral("min"));
+    result.high = capturedNumber(range, QStringLiteral("high"), QStringLiteral("max"));
+    if (split && !result.unitRaw) {
+        result.unitRaw = split->unit;
+        result.unitCode = unitAliases.value(unitAliasKey(split->unit), split->unit);
+    }
+}
+
 } // namespace
 
 QList<ParsedExtractionRow> parseResultTokens(const QList<ClassifiedRow> &rows, const UnitAliasMap &unitAliases)
 {
     QList<ParsedExtractionRow> parsed;
+    bool afterResult = false;
     for (const ClassifiedRow &row : rows) {
-        if (row.type != RowType::result)
+        if (row.type != RowType::result) {
+            if (afterResult)
+                takeRangeRow(row, parsed.last(), unitAliases);
+            afterResult = false;
             continue;
-        if (std::optional<ParsedExtractionRow> one = parseOne(row, unitAliases))
+        }
+        std::optional<ParsedExtractionRow> one = parseOne(row, unitAliases);
+        afterResult = one.has_value();
+        if (one)
             parsed.append(std::move(*one));
     }
     return parsed;

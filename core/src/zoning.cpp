@@ -32,7 +32,10 @@ const QRegularExpression &valueNumberRe()
 const QRegularExpression &bandLabelRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(^(optimal|deficient|insufficient|sufficient|desirable|borderline|high\s*risk|low\s*risk|normal|abnormal|1st\s*trimester|2nd\s*trimester|3rd\s*trimester|non[- ]?pregnant|pregnant|adult|child|male|female)\b)"),
+        QStringLiteral(R"(^(optimal|deficient|insufficient|sufficient|desirable|borderline|high\s*risk|low\s*risk|normal|abnormal|1st\s*trimester|2nd\s*trimester|3rd\s*trimester|non[- ]?pregnant|pregnant|adult|child|male|female)\b)"
+                       // Cut-off names that also start test names ("High Sensitivity CRP")
+                       // count only with a colon, a sign or a number right after them.
+                       R"(|^(?:very\s*high|high|low|near\s*optimal|above\s*optimal|toxic|deficiency|pre-?\s*diabetes|diabetes|[a-z]+\s*risk)\s*(?:[:=<>≤≥]|\d))"),
         EcmaFlag::CaseInsensitive);
     return re;
 }
@@ -326,6 +329,65 @@ QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringLis
         classified.append({row, type, upgraded, section});
     }
     return classified;
+}
+
+namespace {
+
+bool isNameTitle(const LayoutCell &cell)
+{
+    static const QStringList nameTitles = { QStringLiteral("test"), QStringLiteral("test name"),
+                                            QStringLiteral("investigation"), QStringLiteral("test description"),
+                                            QStringLiteral("parameter") };
+    return nameTitles.contains(trim(splitWords(cell.text().toLower()).join(QLatin1Char(' '))));
+}
+
+// Where the second table starts in a header row that names its test column
+// twice; none for any other row.
+std::optional<double> secondTableStart(const LayoutRow &row)
+{
+    if (!isColumnHeaderRow(row))
+        return std::nullopt;
+    int names = 0;
+    for (const LayoutCell &cell : row.cells) {
+        if (isNameTitle(cell) && ++names == 2)
+            return cell.x;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
+{
+    QList<LayoutRow> out;
+    out.reserve(rows.size());
+    std::optional<double> split;
+    int page = 0;
+    for (const LayoutRow &row : rows) {
+        if (row.page != page) {
+            page = row.page;
+            split.reset();
+        }
+        if (isColumnHeaderRow(row))
+            split = secondTableStart(row);
+        if (!split) {
+            out.append(row);
+            continue;
+        }
+        // A little slack: a right-aligned word may start just left of its title.
+        const double at = *split - row.height;
+        LayoutRow left = row;
+        LayoutRow right = row;
+        left.cells.clear();
+        right.cells.clear();
+        for (const LayoutCell &cell : row.cells)
+            (cell.x >= at ? right : left).cells.append(cell);
+        if (!left.cells.isEmpty())
+            out.append(left);
+        if (!right.cells.isEmpty())
+            out.append(right);
+    }
+    return out;
 }
 
 } // namespace corvane

@@ -34,6 +34,12 @@ struct ClassifiedRow
 // empty text are left out.
 QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringList &knownUnits);
 
+// Two tables printed side by side under one header that repeats its column
+// titles ("Test Result Unit Range Test Result Unit Range"): each row from the
+// header on is split where the second name column starts, the right half
+// following the left as a row of its own. Other rows come back unchanged.
+QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows);
+
 // True when the text reads as a printed result value: a qualitative word,
 // a short number, or a number with words beside it (not a bare range).
 bool looksLikeValueToken(const QString &text);

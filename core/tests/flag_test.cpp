@@ -1,4 +1,5 @@
 #include "flag.h"
+#include "observation_value.h"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +65,35 @@ TEST(ComputeFlag, FromBandsOrLimits)
     };
     for (const auto &c : cases)
         EXPECT_EQ(computeFlagWithBands(c.value, c.low, c.high, c.bands), c.flag) << c.name;
+}
+
+TEST(ComputeFlag, AComparisonSignBoundsTheValue)
+{
+    const Bands lipid { RefBand(QStringLiteral("Desirable"), std::nullopt, 200.0),
+                        RefBand(QStringLiteral("Borderline"), 200.0, 239.0),
+                        RefBand(QStringLiteral("High"), 240.0, std::nullopt) };
+    const struct
+    {
+        const char *value;
+        std::optional<double> low;
+        std::optional<double> high;
+        std::optional<Bands> bands;
+        std::optional<Flag> flag;
+    } cases[] = {
+        { "<70", 70, 100, std::nullopt, Flag::low },
+        { "<=70", 70, 100, std::nullopt, Flag::normal },
+        { "<=69", 70, 100, std::nullopt, Flag::low },
+        { "<5", 0, 10, std::nullopt, Flag::normal },
+        { ">500", {}, 500, std::nullopt, Flag::high },
+        { ">=500", {}, 500, std::nullopt, Flag::normal },
+        { ">90", 60, {}, std::nullopt, Flag::normal },
+        { "70", 70, 100, std::nullopt, Flag::normal },
+        { "<200", {}, {}, lipid, Flag::normal },
+        { ">240", {}, {}, lipid, Flag::normal },
+        { "<0.5", 0.5, 1.2, std::nullopt, Flag::low },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(computeFlagForReported(parseReportedValue(QString::fromUtf8(c.value)), c.low, c.high, c.bands),
+                  c.flag)
+            << c.value;
 }

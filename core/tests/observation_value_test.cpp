@@ -36,3 +36,18 @@ TEST(ParseReportedValue, SplitsComparatorNumberAndText)
     for (const auto &c : cases)
         EXPECT_EQ(parseReportedValue(c.in), c.out) << c.in.toStdString();
 }
+
+TEST(ReportedValueText, KeepsTheSignInTheFormTheParserReads)
+{
+    const struct
+    {
+        QString in;
+        QString out;
+    } cases[] = {
+        { "<70", "<70" },          { " < 70 ", "<70" },        { "\u2264 5", "<=5" },
+        { "\u2265 10", ">=10" },   { ">= 10", ">=10" },        { "12.5", "12.5" },
+        { "Negative", "Negative" }, { "", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reportedValueText(c.in), c.out) << c.in.toStdString();
+}

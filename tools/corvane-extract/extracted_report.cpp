@@ -1,11 +1,11 @@
 #include "extracted_report.h"
 
-#include "data/lab_box_entry.h"
 #include "data/lab_catalog_tables.h"
-#include "data/lab_text_matcher.h"
-#include "features/import/lab_report_date.h"
-#include "features/import/ocr_normalize.h"
 #include "features/import/pdf_text.h"
+#include "lab_box_match.h"
+#include "lab_report_date.h"
+#include "lab_text_matcher.h"
+#include "ocr_normalize.h"
 
 #include <QFile>
 

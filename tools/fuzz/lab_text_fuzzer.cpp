@@ -2,11 +2,8 @@
 // catalogue (as report text and band text, raw and cleaned) and checks what
 // the matcher promises of its lines.
 
-#include "data/database.h"
-#include "data/lab_catalog_tables.h"
-#include "data/lab_text_matcher.h"
-#include "features/import/ocr_normalize.h"
-
+#include "lab_text_matcher.h"
+#include "ocr_normalize.h"
 #include "text_util.h"
 
 #include <QSet>
@@ -22,23 +19,41 @@ namespace {
 
 // Tests with the matcher's special cases: a shared "PCT", total and free
 // thyroid hormones, urine blood, long names for the fallback walk.
-const char *const kCatalog[] = {
-    "CREATE TABLE parameter (code TEXT, name TEXT, short_name TEXT, canonical_unit TEXT)",
-    "CREATE TABLE parameter_alias (alias_norm TEXT, parameter_code TEXT)",
-    "CREATE TABLE unit_alias (alias_norm TEXT, unit_code TEXT)",
-    "INSERT INTO parameter VALUES ('hb', 'Haemoglobin', 'HB', 'g/dL'), "
-    "('tsh', 'Thyroid-stimulating hormone', 'TSH', '\u00b5IU/mL'), ('t4', 'Thyroxine (total)', 'T4', "
-    "'\u00b5g/dL'), "
-    "('ft4', 'Thyroxine (free)', 'Free T4', 'ng/dL'), ('t3', 'Triiodothyronine (total)', 'T3', 'ng/dL'), "
-    "('ft3', 'Triiodothyronine (free)', 'Free T3', 'pg/mL'), ('plateletcrit', 'Plateletcrit', 'PCT', '%'), "
-    "('procalcitonin', 'Procalcitonin', NULL, 'ng/mL'), ('u_blood', 'Urine blood', NULL, NULL), "
-    "('wbc', 'Total leucocyte count', 'WBC', '10^3/\u00b5L'), ('plt', 'Platelets', NULL, '10^3/\u00b5L'), "
-    "('glu_f', 'Glucose Fasting', NULL, 'mg/dL'), ('vitd', 'Vitamin D (25-OH)', NULL, 'ng/mL'), "
-    "('tc', 'Total Cholesterol', NULL, 'mg/dL'), (NULL, 'No code', NULL, NULL)",
-    "INSERT INTO parameter_alias VALUES ('pct', 'procalcitonin'), ('haemoglobin', 'hb'), "
-    "('plateletcount', 'plt'), ('totalleucocytecount', 'wbc'), ('fastingbloodsugar', 'glu_f'), "
-    "('vitamind', 'vitd'), ('x', 'hb'), (NULL, 'hb')",
-    "INSERT INTO unit_alias VALUES ('gm%', 'g/dL'), ('/cumm', '/\u00b5L'), ('mill/cumm', '10^6/\u00b5L')",
+struct Parameter
+{
+    const char *code;
+    const char *name;
+    const char *shortName;
+    const char *unit;
+};
+
+const Parameter kParameters[] = {
+    { "hb", "Haemoglobin", "HB", "g/dL" },
+    { "tsh", "Thyroid-stimulating hormone", "TSH", "\u00b5IU/mL" },
+    { "t4", "Thyroxine (total)", "T4", "\u00b5g/dL" },
+    { "ft4", "Thyroxine (free)", "Free T4", "ng/dL" },
+    { "t3", "Triiodothyronine (total)", "T3", "ng/dL" },
+    { "ft3", "Triiodothyronine (free)", "Free T3", "pg/mL" },
+    { "plateletcrit", "Plateletcrit", "PCT", "%" },
+    { "procalcitonin", "Procalcitonin", "", "ng/mL" },
+    { "u_blood", "Urine blood", "", "" },
+    { "wbc", "Total leucocyte count", "WBC", "10^3/\u00b5L" },
+    { "plt", "Platelets", "", "10^3/\u00b5L" },
+    { "glu_f", "Glucose Fasting", "", "mg/dL" },
+    { "vitd", "Vitamin D (25-OH)", "", "ng/mL" },
+    { "tc", "Total Cholesterol", "", "mg/dL" },
+    { "ldl", "LDL Cholesterol", "LDL", "mg/dL" },
+    { "hdl", "HDL Cholesterol", "HDL", "mg/dL" },
+    { "creat", "Creatinine", "", "mg/dL" },
+};
+
+const char *const kAliases[][2] = {
+    { "pct", "procalcitonin" }, { "haemoglobin", "hb" }, { "plateletcount", "plt" },
+    { "totalleucocytecount", "wbc" }, { "fastingbloodsugar", "glu_f" }, { "vitamind", "vitd" }, { "x", "hb" },
+};
+
+const char *const kUnitAliases[][2] = {
+    { "gm%", "g/dL" }, { "/cumm", "/\u00b5L" }, { "mill/cumm", "10^6/\u00b5L" },
 };
 
 std::unique_ptr<LabTextCatalog> catalog;
@@ -54,15 +69,25 @@ bool inOrder(const QList<ParsedLabLine> &lines)
     return true;
 }
 
-// One line per page and code, each a known code with a trimmed value
-// without comparison signs, in page and name order.
+// A comparison sign, when there is one, leads the value.
+bool comparatorOnlyFirst(const QString &value)
+{
+    const qsizetype signs = value.startsWith(QLatin1String("<=")) || value.startsWith(QLatin1String(">=")) ? 2
+        : value.startsWith(QLatin1Char('<')) || value.startsWith(QLatin1Char('>'))                         ? 1
+                                                                                                            : 0;
+    const QString rest = value.mid(signs);
+    return !rest.contains(QLatin1Char('<')) && !rest.contains(QLatin1Char('>'));
+}
+
+// One line per page and code, each a known code with a trimmed value whose
+// comparison sign only leads it, in page and name order.
 void check(const QList<ParsedLabLine> &lines)
 {
     QSet<QString> keys;
     for (const ParsedLabLine &line : lines) {
         const QString key = pageCodeKey(line.page, line.code);
-        if (keys.contains(key) || !catalog->names.contains(line.code) || line.value.contains(QLatin1Char('<'))
-            || line.value.contains(QLatin1Char('>')) || trim(line.value) != line.value || line.score
+        if (keys.contains(key) || !catalog->names.contains(line.code) || !comparatorOnlyFirst(line.value)
+            || trim(line.value) != line.value || line.score
             || line.status || (line.bands && line.bands->size() < 2))
             std::abort();
         keys.insert(key);
@@ -75,10 +100,15 @@ void check(const QList<ParsedLabLine> &lines)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    Database db = Database::open(QStringLiteral(":memory:"));
-    for (const char *statement : kCatalog)
-        db.execute(QString::fromUtf8(statement));
-    catalog = std::make_unique<LabTextCatalog>(readLabTextCatalog(db));
+    catalog = std::make_unique<LabTextCatalog>();
+    for (const auto &[key, code] : kAliases)
+        catalog->addAlias(QString::fromUtf8(key), QString::fromUtf8(code));
+    for (const Parameter &p : kParameters)
+        catalog->addParameter(QString::fromUtf8(p.code), QString::fromUtf8(p.name), QString::fromUtf8(p.shortName),
+                              QString::fromUtf8(p.unit));
+    catalog->finish();
+    for (const auto &[alias, unit] : kUnitAliases)
+        catalog->unitAliases.insert(QString::fromUtf8(alias), QString::fromUtf8(unit));
     return 0;
 }
 

@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes, read as UTF-8, through the report-text clean-up and
 // the band reader, and checks what the clean-up promises of its result.
 
-#include "features/import/lab_ref_bands.h"
-#include "features/import/lab_results_window.h"
-#include "features/import/ocr_layout.h"
-#include "features/import/ocr_normalize.h"
+#include "lab_ref_bands.h"
+#include "lab_results_window.h"
+#include "ocr_layout.h"
+#include "ocr_normalize.h"
 
 #include "text_util.h"
 

@@ -2,10 +2,10 @@
 
 #include "data/local_store.h"
 #include "features/import/editable_match.h"
-#include "features/import/lab_report_date.h"
+#include "lab_report_date.h"
 #include "features/import/lab_review.h"
 #include "features/import/ocr_exception.h"
-#include "features/import/ocr_layout.h"
+#include "ocr_layout.h"
 #include "features/import/ocr_service_desktop.h"
 #include "features/import/ocr_service_io.h"
 #include "features/import/review_row_card.h"

@@ -3,7 +3,7 @@
 #include "data/local_store.h"
 #include "ecma_regex.h"
 #include "features/import/editable_match.h"
-#include "features/import/ocr_normalize.h"
+#include "ocr_normalize.h"
 #include "features/import/pdf_password_dialog.h"
 #include "features/import/pdf_text.h"
 #include "platform/file_picker.h"

@@ -1,12 +1,12 @@
 #include "features/import/pdf_text.h"
 
 #include "ecma_regex.h"
-#include "features/import/ocr_normalize.h"
 #include "features/import/pdf_password_prompt.h"
 #include "features/import/pdf_reader.h"
 #include "features/import/pdf_to_text_program.h"
 #include "features/import/poppler_pdf_reader.h"
 #include "layout.h"
+#include "ocr_normalize.h"
 #include "text_util.h"
 
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "features/import/ocr_normalize.h"
+#include "ocr_normalize.h"
 #include "features/import/pdf_password_prompt.h"
 #include "features/import/pdf_reader.h"
 #include "features/import/pdf_text.h"

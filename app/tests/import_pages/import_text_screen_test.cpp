@@ -4,7 +4,7 @@
 #include "features/import/editable_match.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/ocr_exception.h"
-#include "features/import/ocr_normalize.h"
+#include "ocr_normalize.h"
 #include "features/import/review_row_card.h"
 #include "widgets/buttons.h"
 #include "widgets/navigator.h"

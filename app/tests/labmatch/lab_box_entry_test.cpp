@@ -77,8 +77,8 @@ TEST_F(LabBoxEntryTest, ScoredRowsFirstThenTextLinesForPagesAndCodesTheRowsMisse
     EXPECT_EQ(boxLinesOf(found),
               (QList<BoxLine> {
                   { { "hb", "13.5", "g/dL", 13.0, 17.0, 1 }, kAccept },
-                  { { "creat", "0.5", "mg/dL", 0.6, 1.3, 2 }, kAccept },
-                  { { "glu_f", "60", "mg/dL", 70.0, 100.0, 2 }, kAccept },
+                  { { "creat", "<0.5", "mg/dL", 0.6, 1.3, 2 }, kAccept },
+                  { { "glu_f", ">=60", "mg/dL", 70.0, 100.0, 2 }, kAccept },
                   { { "tsh", "2.5", "mIU/L", 0.4, 4.0, 1 }, std::nullopt },
               }));
     // The catalogue's name, whatever the report printed.

@@ -1,8 +1,8 @@
 #include "lab_catalog_fixture.h"
 
 #include "data/corvane_database.h"
-#include "data/lab_box_entry.h"
-#include "data/lab_text_matcher.h"
+#include "lab_box_match.h"
+#include "lab_text_matcher.h"
 #include "support/catalog_file.h"
 
 namespace corvane {

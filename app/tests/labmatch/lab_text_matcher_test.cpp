@@ -1,6 +1,6 @@
 #include "lab_catalog_fixture.h"
 
-#include "data/lab_text_matcher.h"
+#include "lab_text_matcher.h"
 #include "ref_band.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,8 @@ TEST_F(LabTextMatcherTest, ReadsEachRowShape)
         { "Glucose Fasting 92 70 - 100 mg/dL", { { "glu_f", "92", "mg/dL", 70.0, 100.0 } } },
         { "Glucose Fasting: 92 mg/dL (70-100)", { { "glu_f", "92", "mg/dL", 70.0, 100.0 } } },
         { "Serum Creatinine ........ 0.9 mg/dL", { { "creat", "0.9", "mg/dL" } } },
-        // Comparison signs and starred flags are dropped from the value.
-        { "Serum Creatinine <0.5 mg/dL", { { "creat", "0.5", "mg/dL" } } },
+        // A comparison sign stays with the value; a starred flag is dropped.
+        { "Serum Creatinine <0.5 mg/dL", { { "creat", "<0.5", "mg/dL" } } },
         { "Haemoglobin 14.2 H* g/dL", { { "hb", "14.2", "g/dL" } } },
         // Without a printed unit the line carries the catalogue's.
         { "Haemoglobin 13.5", { { "hb", "13.5", "g/dL" } } },

@@ -4,10 +4,10 @@
 #include "lab_catalog_fixture.h"
 
 #include "data/corvane_database.h"
-#include "data/lab_text_matcher.h"
 #include "evidence.h"
-#include "features/import/ocr_normalize.h"
+#include "lab_text_matcher.h"
 #include "layout.h"
+#include "ocr_normalize.h"
 #include "token_parse.h"
 
 #include <QFile>

@@ -68,4 +68,17 @@ std::optional<double> capturedNumber(const QRegularExpressionMatch &match, int g
     return parseDouble(match.captured(group));
 }
 
+QString joinDigitGroups(const QString &text)
+{
+    static const QRegularExpression grouped = ecmaRegex(QStringLiteral(
+        R"((?<![\d.,])\d{1,3}(?:(?:,\d{2})+,\d{3}|(?:,\d{3})+|(?:[\u2009\u202F]\d{3})+)(?!\d|,\d|\.\d))"));
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QChar(0x2009)) && !text.contains(QChar(0x202F)))
+        return text;
+    return replaceAllMatches(text, grouped, [](const QRegularExpressionMatch &m) -> QString {
+        QString digits = m.captured(0);
+        digits.removeIf([](QChar c) { return !c.isDigit(); });
+        return digits;
+    });
+}
+
 } // namespace corvane

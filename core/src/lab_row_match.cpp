@@ -17,12 +17,22 @@ namespace {
 
 constexpr auto Ci = EcmaFlag::CaseInsensitive;
 
-// A row label: starts with a letter or "(", at most 81 characters.
-#define CORVANE_ROW_LABEL R"(([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,80}?))"
+// A row label: starts with a letter or "(", or with a number or "%" that a
+// word follows ("25 OH Vitamin D", "% Saturation"); at most 81 characters.
+#define CORVANE_ROW_LABEL                                                                            \
+    R"(((?:[A-Za-z(]|\d{1,3}[\s\-]?(?=[A-Za-z]{2})|%\s?(?=[A-Za-z]))[A-Za-z0-9 /:\-\(\),%\.]{0,80}?))"
+// A value stands alone: "25-Hydroxy" is part of the name.
+#define CORVANE_VALUE R"(([<>]?\d+(?:\.\d+)?)(?!\d|\.\d|-[A-Za-z]))"
 #define CORVANE_ROW_UNIT R"(([A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
-// An H or L flag after a value, optionally starred. A letter or slash right
-// after it makes it the start of a unit ("2.5 lakh/cumm", "0.45 L/L").
-#define CORVANE_FLAG R"((?:[HL](?![A-Za-z/])\*?)?)"
+// An H or L flag (or the word High or Low, or an arrow) after a value,
+// optionally starred. A letter or slash right after it makes it the start of
+// a unit ("2.5 lakh/cumm", "0.45 L/L").
+#define CORVANE_FLAG R"((?:(?:High|Low|[HL])(?![A-Za-z/])\*?|[↑↓])?)"
+// A range, or a limit on one side: groups low and high, then the limit
+// after "<", "<=", "≤" or "up to", then the one after ">", ">=" or "≥".
+#define CORVANE_RANGE_OR_LIMIT                                                                       \
+    R"((?:(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)|(?:<=?|≤|up\s*to)\s*(\d+(?:\.\d+)?))"       \
+    R"(|(?:>=?|≥)\s*(\d+(?:\.\d+)?)))"
 // White space, optionally followed by any text and white space: "\s+(?:.*?\s+)?"
 // when a non-blank character follows. Written with atomic blank runs and text
 // ending in a non-blank, which matches the same texts, because the plain form
@@ -32,7 +42,7 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 const QRegularExpression &agilusLayoutRowRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?))" CORVANE_ANY_GAP
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+)" CORVANE_VALUE CORVANE_ANY_GAP
                        R"((\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
         Ci);
     return re;
@@ -41,7 +51,7 @@ const QRegularExpression &agilusLayoutRowRe()
 const QRegularExpression &agilusLayoutUpToRowRe()
 {
     static const QRegularExpression re
-        = ecmaRegex(QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+([<>]?\d+(?:\.\d+)?))" CORVANE_ANY_GAP
+        = ecmaRegex(QStringLiteral("^" CORVANE_ROW_LABEL R"(\s+)" CORVANE_VALUE CORVANE_ANY_GAP
                                    R"((?:<\s*|up\s*to\s*)(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
                     Ci);
     return re;
@@ -50,7 +60,7 @@ const QRegularExpression &agilusLayoutUpToRowRe()
 const QRegularExpression &sameLineRangeUnitRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*(?:[HL]\*?)?\s+)"
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG R"(\s+)"
                        R"((\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s+)" CORVANE_ROW_UNIT R"(\s*$)"),
         Ci);
     return re;
@@ -59,9 +69,8 @@ const QRegularExpression &sameLineRangeUnitRe()
 const QRegularExpression &sameLineLabRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*([<>]?\d+(?:\.\d+)?)\s*)" CORVANE_FLAG
-                       R"(\s*)" CORVANE_ROW_UNIT
-                       R"(?(?:\s*(?:\(|\[)?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?))?)"),
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG
+                       R"(\s*)" CORVANE_ROW_UNIT R"(?(?:\s*(?:\(|\[)?\s*)" CORVANE_RANGE_OR_LIMIT R"()?)"),
         Ci);
     return re;
 }
@@ -76,8 +85,10 @@ const QRegularExpression &dottedLabRe()
 }
 
 #undef CORVANE_ROW_LABEL
+#undef CORVANE_VALUE
 #undef CORVANE_ROW_UNIT
 #undef CORVANE_FLAG
+#undef CORVANE_RANGE_OR_LIMIT
 #undef CORVANE_ANY_GAP
 
 QString withoutWhiteSpace(const QString &text)
@@ -165,13 +176,17 @@ std::optional<SameLineLabMatch> matchSameLineLabRow(const QString &line)
     if (!unit.isEmpty() && ecmaTest(bandWordUnit, unit))
         unit.clear();
     const QString tail = trim(t.mid(m.capturedEnd(0)));
-    if (unit.isEmpty() && !hasCaptured(m, 4) && !hasCaptured(m, 5))
+    const bool limited = hasCaptured(m, 4) || hasCaptured(m, 5) || hasCaptured(m, 6) || hasCaptured(m, 7);
+    if (unit.isEmpty() && !limited)
         unit = firstUnitToken(tail);
     if (!unit.isEmpty() && !ecmaTest(labpat::labUnitToken(), unit) && ecmaTest(longWord, unit)
         && !ecmaTest(unitMark, unit))
         unit = firstUnitToken(tail);
-    return SameLineLabMatch { trim(m.captured(1)), m.captured(2), unit, capturedNumber(m, 4),
-                              capturedNumber(m, 5) };
+    if (hasCaptured(m, 4) || hasCaptured(m, 5))
+        return SameLineLabMatch { trim(m.captured(1)), m.captured(2), unit, capturedNumber(m, 4),
+                                  capturedNumber(m, 5) };
+    return SameLineLabMatch { trim(m.captured(1)), m.captured(2), unit, capturedNumber(m, 7),
+                              capturedNumber(m, 6) };
 }
 
 std::optional<SameLineLabMatch> matchDottedLabRow(const QString &line)

@@ -1,4 +1,4 @@
-#include "features/import/ocr_layout.h"
+#include "ocr_layout.h"
 #include "report_text_cases.h"
 
 #include <gtest/gtest.h>

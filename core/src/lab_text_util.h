@@ -22,6 +22,12 @@ QString collapseSpacesAndTabs(const QString &text);
 // trailing white space gives an empty piece).
 int whitespacePieceCount(const QString &text);
 
+// Numbers printed in digit groups written as plain digits: "6,820" and
+// "1,234,567" (groups of three), "2,51,000" (Indian lakh groups) and
+// "251 000" with thin spaces all lose their separators. A decimal comma
+// ("12,5") and numbers within longer digit runs stay as they are.
+QString joinDigitGroups(const QString &text);
+
 // The number a capture group holds; none when the group took no part in the
 // match or does not read as a number.
 std::optional<double> capturedNumber(const QRegularExpressionMatch &match, int group);

@@ -1,16 +1,15 @@
-#include "data/lab_text_matcher.h"
+#include "lab_text_matcher.h"
 
 #include "alias_keys.h"
-#include "data/catalog_cache.h"
-#include "data/lab_alias_keys.h"
-#include "data/lab_catalog_tables.h"
 #include "ecma_regex.h"
-#include "features/import/lab_line_patterns.h"
-#include "features/import/lab_parse_quality.h"
-#include "features/import/lab_ref_bands.h"
-#include "features/import/lab_results_window.h"
-#include "features/import/lab_row_match.h"
-#include "features/import/lab_text_util.h"
+#include "lab_alias_keys.h"
+#include "lab_line_patterns.h"
+#include "lab_parse_quality.h"
+#include "lab_ref_bands.h"
+#include "lab_results_window.h"
+#include "lab_row_match.h"
+#include "lab_text_util.h"
+#include "observation_value.h"
 #include "ordered_map.h"
 #include "ref_band.h"
 #include "text_util.h"
@@ -43,15 +42,17 @@ const QRegularExpression &rangeOnlyLine()
 }
 
 // Value, optional flag, optional unit, optional range or limit. Groups: 1
-// value, 2 unit, 3 low, 4 high, 5 the limit after "up to", 6 after "<". A
-// flag letter with a letter or slash after it begins the unit ("lakh/cumm", "L/L").
+// value, 2 unit, 3 low, 4 high, 5 the limit after "up to", 6 after "<",
+// "<=" or "≤", 7 after ">", ">=" or "≥". A flag letter with a letter or
+// slash after it begins the unit ("lakh/cumm", "L/L").
 const QRegularExpression &valueWithRangeLine()
 {
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral(
-            R"(^([<>]?\d+(?:\.\d+)?)\s*(?:[HL](?![A-Za-z/])\*?)?\s*([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?)"
+            R"(^([<>]?\d+(?:\.\d+)?)\s*(?:(?:High|Low|[HL])(?![A-Za-z/])\*?|[↑↓])?\s*)"
+            R"(([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?)"
             R"(\s*(?:[\(\[]?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)[\)\]]?)"
-            R"(|up\s*to\s*(\d+(?:\.\d+)?)|<\s*(\d+(?:\.\d+)?))?\s*$)"),
+            R"(|up\s*to\s*(\d+(?:\.\d+)?)|(?:<=?|≤)\s*(\d+(?:\.\d+)?)|(?:>=?|≥)\s*(\d+(?:\.\d+)?))?\s*$)"),
         Ci);
     return re;
 }
@@ -60,6 +61,50 @@ const QRegularExpression &unitWordLine()
 {
     static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*$)"));
     return re;
+}
+
+// A caption over a value ("Value", "Your result") or a line that prints a
+// range ("Ref: 135 - 146 mmol/L"): never a test label.
+bool isCaptionOrRangeLine(const QString &line)
+{
+    static const QRegularExpression caption = ecmaRegex(
+        QStringLiteral(R"(^(?:value|result|results|observed(?:\s+value)?|your\s+(?:value|result)|test\s+result)\s*:?$)"),
+        Ci);
+    static const QRegularExpression range
+        = ecmaRegex(QStringLiteral(R"((?:^|[\s:(])\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?(?!\d))"), Ci);
+    return ecmaTest(caption, line) || ecmaTest(range, line);
+}
+
+// A value line without the caption it may start with ("Value 139 mmol/L").
+QString withoutCaption(const QString &line)
+{
+    static const QRegularExpression caption = ecmaRegex(
+        QStringLiteral(R"(^(?:value|result|observed(?:\s+value)?|your\s+(?:value|result))\s*:?\s+(?=[<>]?\d))"), Ci);
+    const QRegularExpressionMatch m = caption.match(line);
+    return m.hasMatch() ? line.mid(m.capturedEnd(0)) : line;
+}
+
+// A range with an optional unit after it, anywhere in a line.
+struct RangeOnLine
+{
+    double low = 0;
+    double high = 0;
+    QString unit;
+};
+
+std::optional<RangeOnLine> rangeOnLine(const QString &line)
+{
+    static const QRegularExpression range = ecmaRegex(
+        QStringLiteral(R"((?:^|[\s:(])(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?)(?!\d)\s*([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s*$)"),
+        Ci);
+    const QRegularExpressionMatch m = range.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<double> low = capturedNumber(m, 1);
+    const std::optional<double> high = capturedNumber(m, 2);
+    if (!low || !high)
+        return std::nullopt;
+    return RangeOnLine { *low, *high, hasCaptured(m, 3) ? m.captured(3) : QString() };
 }
 
 // Labels that name no test: column titles, header words, flags.
@@ -83,19 +128,15 @@ const QSet<QString> &stopWords()
                                   "mr",       "mrs",           "ms",
                                   "dr",       "value",         "values",
                                   "normal",   "low",           "high",
-                                  "status",   "print" })
+                                  "status",   "print",         "veryhigh",
+                                  "borderline", "borderlinehigh", "desirable",
+                                  "optimal",  "nearoptimal",   "aboveoptimal",
+                                  "deficient", "deficiency",   "insufficient",
+                                  "sufficient", "toxic",       "prediabetes" })
             set.insert(QString::fromLatin1(word));
         return set;
     }();
     return words;
-}
-
-QString withoutComparators(const QString &value)
-{
-    QString bare = value;
-    bare.remove(QLatin1Char('<'));
-    bare.remove(QLatin1Char('>'));
-    return trim(bare);
 }
 
 bool hasBands(const std::optional<QList<RefBand>> &bands)
@@ -115,7 +156,7 @@ bool isUnitOnlyLine(const QString &line)
 QStringList matchableLines(const QString &text)
 {
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
-    const QString prepared = stripInterpretationBlocks(detachHlFlags(text));
+    const QString prepared = stripInterpretationBlocks(detachHlFlags(joinDigitGroups(text)));
     QStringList lines;
     for (const QString &raw : prepared.split(lineBreaks)) {
         const QString line = trim(raw);
@@ -186,6 +227,7 @@ private:
     std::optional<QString> _resolveWithoutUnit(const QString &label);
     std::optional<QString> _pickByUnit(const QStringList &codes, const QString &unit) const;
     std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
+    bool _isKnownUnit(const QString &word) const;
     void _addHit(const Hit &hit);
 
     const LabTextCatalog &_catalog;
@@ -249,10 +291,10 @@ void TextMatchRun::_labelThenValueRows()
             continue;
         if (ecmaTest(labpat::valueLineRe(), label) || ecmaTest(valueWithRangeLine(), label)
             || ecmaTest(rangeOnlyLine(), label)
-            || (ecmaTest(unitWordLine(), label) && label.size() <= kLongestUnitLikeLabel)
+            || (ecmaTest(unitWordLine(), label) && label.size() <= kLongestUnitLikeLabel && _isKnownUnit(label))
             || matchAgilusLayoutRow(label) || matchSameLineRangeUnitLabRow(label)
             || matchSameLineLabRow(label) || matchDottedLabRow(label) || isEducationalProse(label)
-            || label.size() > kLongestLabelLine)
+            || label.size() > kLongestLabelLine || isCaptionOrRangeLine(label))
             continue;
         const std::optional<QString> labelCode = _resolveWithoutUnit(label);
         if (!labelCode)
@@ -265,6 +307,8 @@ void TextMatchRun::_labelThenValueRows()
         QString unit;
         std::optional<double> low;
         std::optional<double> high;
+        // A range printed between the label and its value ("Ref: 135 - 146 mmol/L").
+        std::optional<RangeOnLine> captionRange;
         for (int step = 1; step <= kValueSearchLines; ++step) {
             const qsizetype k = l + step;
             if (k >= count || ecmaTest(labpat::pageSeparatorLine(), _lines.at(k))
@@ -272,9 +316,11 @@ void TextMatchRun::_labelThenValueRows()
                 break;
             if (consumed.contains(k))
                 continue;
-            const QRegularExpressionMatch m = valueWithRangeLine().match(_lines.at(k));
+            const QRegularExpressionMatch m = valueWithRangeLine().match(withoutCaption(_lines.at(k)));
             if (!m.hasMatch()) {
-                if (_resolveWithoutUnit(_lines.at(k)))
+                if (!captionRange)
+                    captionRange = rangeOnLine(_lines.at(k));
+                if (!isCaptionOrRangeLine(_lines.at(k)) && _resolveWithoutUnit(_lines.at(k)))
                     break;
                 continue;
             }
@@ -284,8 +330,10 @@ void TextMatchRun::_labelThenValueRows()
                 continue;
             low = capturedNumber(m, 3);
             high = capturedNumber(m, 4);
-            if (!low && !high)
+            if (!low && !high) {
                 high = hasCaptured(m, 6) ? capturedNumber(m, 6) : capturedNumber(m, 5);
+                low = capturedNumber(m, 7);
+            }
             valueAt = k;
             break;
         }
@@ -324,6 +372,12 @@ void TextMatchRun::_labelThenValueRows()
         }
         if (isAccessionLikeValue(value, unit))
             continue;
+        if (!low && !high && captionRange) {
+            low = captionRange->low;
+            high = captionRange->high;
+            if (unit.isEmpty())
+                unit = captionRange->unit;
+        }
         unit = sanitizeReportedLabUnit(unit);
         const QString code = _resolveCode(label, unit).value_or(*labelCode);
         for (qsizetype k = v; k < i; ++k)
@@ -334,11 +388,18 @@ void TextMatchRun::_labelThenValueRows()
 
 void TextMatchRun::_attachBands(const QString &bandText)
 {
+    attachLabelledBands(_result, bandText);
+}
+
+} // namespace
+
+void attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText)
+{
     const LabelledBandMap bandMap
         = extractBiologicalRefBandsByLabel(prepTextForBiologicalBandExtract(bandText));
     if (bandMap.isEmpty())
         return;
-    for (ParsedLabLine &line : _result) {
+    for (ParsedLabLine &line : lines) {
         if (hasBands(line.bands))
             continue;
         const std::optional<QList<RefBand>> bands
@@ -353,6 +414,8 @@ void TextMatchRun::_attachBands(const QString &bandText)
             line.high = envelope.high;
     }
 }
+
+namespace {
 
 std::optional<QString> TextMatchRun::_resolveWithoutUnit(const QString &label)
 {
@@ -451,6 +514,15 @@ std::optional<QString> TextMatchRun::_fittingUnit(const QString &unit, const QSt
     return std::nullopt;
 }
 
+// A short word is a unit, not a label, when it is a unit the report lines
+// or the catalogue know; "Sodium" is a label.
+bool TextMatchRun::_isKnownUnit(const QString &word) const
+{
+    const QRegularExpressionMatch token = labpat::labUnitToken().match(word);
+    return ecmaTest(labpat::labUnitOnlyLine(), word) || (token.hasMatch() && token.capturedLength(0) == word.size())
+        || _catalog.unitAliases.contains(unitAliasKey(word));
+}
+
 // A total thyroid hormone printed with a free hormone's unit is the free one.
 QString refineThyroidCode(const QString &code, const QString &unit)
 {
@@ -467,6 +539,20 @@ void TextMatchRun::_addHit(const Hit &hit)
     if (isEducationalProse(hit.sourceLine) || isAccessionLikeValue(hit.value, hit.unit)
         || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit))
         return;
+    // A unit the line prints after the value where no pattern took it is
+    // still the line's unit: the catalogue's is filled in only when the line
+    // prints none.
+    const qsizetype valueAt = hit.sourceLine.indexOf(hit.value);
+    if (hit.unit.isEmpty() && valueAt >= 0) {
+        const QRegularExpressionMatch printed
+            = labpat::labUnitToken().match(hit.sourceLine, valueAt + hit.value.size());
+        if (printed.hasMatch()) {
+            Hit withUnit = hit;
+            withUnit.unit = sanitizeReportedLabUnit(printed.captured(0));
+            if (!withUnit.unit.isEmpty())
+                return _addHit(withUnit);
+        }
+    }
     // Refined first: a free hormone's unit never fits the total hormone.
     const QString code = refineThyroidCode(hit.code, hit.unit);
     const QString canonical = _catalog.canonicalUnits.value(code);
@@ -481,7 +567,7 @@ void TextMatchRun::_addHit(const Hit &hit)
     ParsedLabLine line;
     line.code = code;
     line.name = _catalog.names.value(code, code);
-    line.value = withoutComparators(hit.value);
+    line.value = reportedValueText(hit.value);
     line.unit = hit.unit.isEmpty() ? _catalog.canonicalUnits.value(code) : hit.unit;
     line.low = hit.low;
     line.high = hit.high;
@@ -518,12 +604,6 @@ QString pageCodeKey(int page, const QString &code)
 QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText)
 {
     return TextMatchRun(catalog).run(text, bandText);
-}
-
-QList<ParsedLabLine> LabTextMatcher::parseLabText(const QString &text, const QString &bandText)
-{
-    Database &catalog = requireCatalogDb();
-    return matchLabText(LabCatalogTables(catalog, catalogCache()).textCatalog(), text, bandText);
 }
 
 } // namespace corvane

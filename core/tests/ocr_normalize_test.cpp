@@ -1,6 +1,6 @@
-#include "features/import/lab_ref_bands.h"
-#include "features/import/lab_results_window.h"
-#include "features/import/ocr_normalize.h"
+#include "lab_ref_bands.h"
+#include "lab_results_window.h"
+#include "ocr_normalize.h"
 #include "report_text_cases.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "features/import/lab_report_date.h"
+#include "lab_report_date.h"
 
 #include "dart_date.h"
 #include "ecma_regex.h"
@@ -120,12 +120,13 @@ const std::array<LabelledPattern, 3> &labelledPatterns()
 {
     static const std::array<LabelledPattern, 3> patterns { {
         { ecmaRegex(
-              QStringLiteral(R"((?:sample\s*(?:collected|collection)|collected\s*on|collection\s*date)"
-                             R"(|specimen\s*(?:date|collected)|sample\s*date)\s*[:\-]?\s*([^\n]{6,40}))"),
+              QStringLiteral(R"((?:sample\s*collected(?:\s*on)?|sample\s*collection|collected(?:\s*(?:on|at))?)"
+                             R"(|collection\s*date|date\s*of\s*collection|specimen\s*(?:date|collected)|sample\s*date))"
+                             R"(\s*[:\-]?\s*([^\n]{6,40}))"),
               EcmaFlag::CaseInsensitive),
           true, QStringLiteral("Collected") },
         { ecmaRegex(QStringLiteral(
-                        R"((?:registered\s*on|registration\s*date|received\s*on)\s*[:\-]?\s*([^\n]{6,40}))"),
+                        R"((?:registered\s*on|registration\s*date|received(?:\s*on)?)\s*[:\-]?\s*([^\n]{6,40}))"),
                     EcmaFlag::CaseInsensitive),
           true, QStringLiteral("Registered") },
         { ecmaRegex(
@@ -137,18 +138,44 @@ const std::array<LabelledPattern, 3> &labelledPatterns()
     return patterns;
 }
 
+// A numeric date inside a longer number run is a reference range or a
+// decimal ("8.6-10.3"), never a date.
+bool isInsideNumberRun(const QString &text, qsizetype start, qsizetype end)
+{
+    const auto numberish = [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); };
+    return (start > 0 && numberish(text.at(start - 1)))
+        || (end + 1 < text.size() && text.at(end) == QLatin1Char('.') && text.at(end + 1).isDigit());
+}
+
 std::optional<QDateTime> headerDate(const QString &text, const QDateTime &now)
 {
     static const QRegularExpression unlabelled = ecmaRegex(QStringLiteral(
         R"(\b(\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4}|\d{1,2}\s+[A-Za-z]{3,9}\s+\d{2,4}|\d{4}[/.\-]\d{1,2}[/.\-]\d{1,2})\b)"));
+    // A numeric date keeps one separator throughout; "8.6-10" is a range.
+    static const QRegularExpression mixedSeparators
+        = ecmaRegex(QStringLiteral(R"(^\d+([/.\-])\d+(?!\1)[/.\-]\d+$)"));
+    static const QRegularExpression birthLine = ecmaRegex(
+        QStringLiteral(R"(\bd\.?\s*o\.?\s*b\b|date\s*of\s*birth|birth\s*date|\bborn\b)"),
+        EcmaFlag::CaseInsensitive);
     const QDateTime latest = now.addSecs(48 * 3600);
     const QDateTime earliest = localMidnight(QDate(now.toLocalTime().date().year() - 30, 1, 1));
-    auto it = unlabelled.globalMatch(text.left(2500));
-    while (it.hasNext()) {
-        const auto date = parseDateToken(it.next().captured(1));
-        if (!date || *date > latest || *date < earliest)
+    // Line by line: a date never spans lines, and a line naming a birth date gives none.
+    const QStringList lines = text.left(2500).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (birthLine.match(line).hasMatch())
             continue;
-        return date;
+        auto it = unlabelled.globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QString token = m.captured(1);
+            if (isInsideNumberRun(line, m.capturedStart(1), m.capturedEnd(1))
+                || mixedSeparators.match(token).hasMatch())
+                continue;
+            const auto date = parseDateToken(token);
+            if (!date || *date > latest || *date < earliest)
+                continue;
+            return date;
+        }
     }
     return std::nullopt;
 }

@@ -1,17 +1,15 @@
 #pragma once
 
-#include "data/models.h"
-#include "data/store_context.h"
+#include "lab_text_catalog.h"
+#include "parsed_lab_line.h"
 
 #include <QList>
 #include <QString>
 
 namespace corvane {
 
-struct LabTextCatalog;
-
 // Reads the result lines of a report's text: at most one line per catalogue
-// parameter and page, with the value as printed (comparison signs dropped),
+// parameter and page, with the value as printed (its comparison sign kept),
 // the unit, the printed limits and, where `bandText` prints them under the
 // test's name, two or more labelled reference bands. Pages start at lines
 // "--- page N"; text without them is page 1. Ordered by page, then name.
@@ -19,17 +17,11 @@ struct LabTextCatalog;
 QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text,
                                   const QString &bandText);
 
+// Gives each line without bands the two or more labelled bands that
+// `bandText` prints for its test, and fills a missing limit from them.
+void attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText);
+
 // The key that allows one line per page and code: "<page>::<code>".
 QString pageCodeKey(int page, const QString &code);
-
-// The store's text path of report import.
-class LabTextMatcher : protected virtual StoreContext
-{
-public:
-    // `text` is the report text after normalizeOcrLabText, `bandText` the
-    // text before it. Throws StateError while the catalogue is closed and
-    // DatabaseError when it cannot be read.
-    QList<ParsedLabLine> parseLabText(const QString &text, const QString &bandText);
-};
 
 } // namespace corvane

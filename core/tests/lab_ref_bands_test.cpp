@@ -1,4 +1,4 @@
-#include "features/import/lab_ref_bands.h"
+#include "lab_ref_bands.h"
 #include "report_text_cases.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "features/import/lab_row_match.h"
-#include "features/import/lab_row_repair.h"
+#include "lab_row_match.h"
+#include "lab_row_repair.h"
 #include "report_text_cases.h"
 
 #include <gtest/gtest.h>

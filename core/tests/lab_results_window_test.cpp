@@ -1,4 +1,4 @@
-#include "features/import/lab_results_window.h"
+#include "lab_results_window.h"
 #include "report_text_cases.h"
 
 #include <gtest/gtest.h>

@@ -52,6 +52,24 @@ QString tidyLines(const QString &text)
     return kept.join(QLatin1Char('\n'));
 }
 
+// "×10³/µL", "X 10^9/L" and "x10 9/L" written "x10^3/µL" and "x10^9/L", so
+// that the unit reads as one word and the range after it is found.
+QString powerOfTenUnits(const QString &text)
+{
+    static const QRegularExpression power = ecmaRegex(
+        QStringLiteral(R"((?<![A-Za-z])[x×*]\s?10\s?(?:\^\s?)?(\d{1,2}|[³⁶⁹]|¹²)(?=\s?/))"), Ci);
+    if (!text.contains(QLatin1String("10")))
+        return text;
+    return replaceAllMatches(text, power, [](const QRegularExpressionMatch &m) -> QString {
+        QString exponent = m.captured(1);
+        exponent.replace(QChar(0x00B3), QLatin1Char('3'));
+        exponent.replace(QChar(0x2076), QLatin1Char('6'));
+        exponent.replace(QChar(0x2079), QLatin1Char('9'));
+        exponent.replace(QStringLiteral("\u00b9\u00b2"), QStringLiteral("12"));
+        return QStringLiteral("x10^") + exponent;
+    });
+}
+
 QString canonicalTokens(QString text)
 {
     struct Token
@@ -70,7 +88,7 @@ QString canonicalTokens(QString text)
     };
     for (const Token &token : tokens)
         text = replaceAllMatches(text, token.pattern, token.replacement);
-    return text;
+    return powerOfTenUnits(text);
 }
 
 QString dropProseLines(const QString &text)
@@ -120,7 +138,7 @@ QString normalizeOcrLabText(const QString &text)
 
     QString t = mapCharacters(unifyLineBreaks(text));
     t = replaceAllMatches(t, hyphenBreak, QString());
-    t = tidyLines(t);
+    t = joinDigitGroups(tidyLines(t));
     t = canonicalTokens(t);
     t = repairOcrLabUnits(repairOcrEnzymeSlashLabels(t));
     t = dropProseLines(runCleanUpChain(t));

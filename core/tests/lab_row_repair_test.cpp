@@ -1,4 +1,4 @@
-#include "features/import/lab_row_repair.h"
+#include "lab_row_repair.h"
 #include "report_text_cases.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "features/import/lab_ref_blobs.h"
+#include "lab_ref_blobs.h"
 #include "report_text_cases.h"
 
 #include <gtest/gtest.h>

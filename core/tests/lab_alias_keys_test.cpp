@@ -1,4 +1,4 @@
-#include "data/lab_alias_keys.h"
+#include "lab_alias_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,15 @@ TEST(LabAliasKeys, KeysFromLabel)
         { QStringLiteral("A (x) B (y)"),
           { QStringLiteral("axby"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("axb"),
             QStringLiteral("axby") } },
+        // A ratio of two tests is neither; a piece before a slash counts only
+        // when one more name for it follows.
+        { QStringLiteral("LDL/HDL Cholesterol Ratio"), { QStringLiteral("ldlhdlcholesterolratio") } },
+        { QStringLiteral("SGPT/Alanine Aminotransferase"),
+          { QStringLiteral("sgptalanineaminotransferase"), QStringLiteral("alanineaminotransferase") } },
+        // A qualifier in the parenthesis stays with the name.
+        { QStringLiteral("Serum Bilirubin (Direct)"),
+          { QStringLiteral("serumbilirubindirect"), QStringLiteral("direct"),
+            QStringLiteral("directserumbilirubin"), QStringLiteral("serumbilirubindirect") } },
         { QStringLiteral("(((TSH)"),
           { QStringLiteral("tsh"), QStringLiteral("tsh"), QStringLiteral("tsh") } },
     };

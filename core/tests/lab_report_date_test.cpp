@@ -1,4 +1,4 @@
-#include "features/import/lab_report_date.h"
+#include "lab_report_date.h"
 
 #include "dart_date.h"
 
@@ -57,6 +57,17 @@ TEST(LabReportDates, FindsLabelledAndHeaderDates)
         { "Header 03/06/2024", day(2024, 6, 3), none, "Detected in header" },
         { QString(2500, QLatin1Char('x')) + " 12/03/2024", none, none, std::nullopt },
         { "Glucose 95 mg/dL 70 - 110", none, none, std::nullopt },
+        // A time of day after the date, with or without a separator.
+        { "Collected: 12/03/2024 09:15 AM", day(2024, 3, 12), none, "Collected" },
+        { "Sample Collected: 11/05/2024 / 08:00 EST", day(2024, 5, 11), none, "Collected" },
+        { "Sample Collected on : 14/05/2024", day(2024, 5, 14), none, "Collected" },
+        { "Date of Collection : 02/05/2024", day(2024, 5, 2), none, "Collected" },
+        { "Received: 03/05/2024", day(2024, 5, 3), none, "Registered" },
+        // The unlabelled search passes over birth dates and reference ranges.
+        { "Name: A   DOB: 12/01/2001\nCalcium 9.1 mg/dL 8.6-10.3\nVisit 20/05/2024", day(2024, 5, 20), none,
+          "Detected in header" },
+        { "Date of Birth 04.03.2000", none, none, std::nullopt },
+        { "Calcium 9.1 8.6-10.3 mg/dL", none, none, std::nullopt },
         { QString(), none, none, std::nullopt },
     };
     for (const auto &c : cases) {

@@ -1,4 +1,4 @@
-#include "features/import/lab_parse_quality.h"
+#include "lab_parse_quality.h"
 #include "report_text_cases.h"
 
 #include <gtest/gtest.h>

@@ -31,21 +31,25 @@ std::optional<RefBand> embeddedBand(const QString &line)
     static const QRegularExpression labelledRange
         = ecmaRegex(QStringLiteral(R"(^(.+?)[:\s]+(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
     static const QRegularExpression labelledLimit
-        = ecmaRegex(QStringLiteral(R"(^(.+?)[:\s]+(<|up\s*to|≥|>=)\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
+        = ecmaRegex(QStringLiteral(R"(^(.+?)[:\s]+(<=|<|≤|up\s*to|≥|>=|>)\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
+    // Besides the population and pregnancy labels, the usual cut-off names:
+    // "High", "Very High", "Deficient", "Toxic", "Pre-diabetes", "... Risk".
     static const QRegularExpression rangeBandWord = ecmaRegex(
         QStringLiteral(
             R"(trimester|desirable|optimal|borderline|normal|high\s*risk|pregnant|adult|male|female)"
-            R"(|diabetic|non)"),
+            R"(|diabetic|non|^\s*(?:very\s*)?high\s*$|^\s*low\s*$|deficien|sufficien|toxic|diabetes|risk)"),
         Ci);
     static const QRegularExpression limitBandWord = ecmaRegex(
-        QStringLiteral(R"(trimester|desirable|optimal|borderline|normal|high\s*risk|diabetic|non)"), Ci);
+        QStringLiteral(R"(trimester|desirable|optimal|borderline|normal|high\s*risk|diabetic|non)"
+                       R"(|^\s*(?:very\s*)?high\s*$|^\s*low\s*$|deficien|sufficien|toxic|diabetes|risk)"),
+        Ci);
 
     if (const auto m = labelledRange.match(line); m.hasMatch() && ecmaTest(rangeBandWord, m.captured(1)))
         return RefBand(trim(m.captured(1)), capturedNumber(m, 2), capturedNumber(m, 3));
     if (const auto m = labelledLimit.match(line); m.hasMatch() && ecmaTest(limitBandWord, m.captured(1))) {
         const QString op = m.captured(2);
-        const bool upper
-            = op.startsWith(QLatin1Char('<')) || op.startsWith(QLatin1Char('u'), Qt::CaseInsensitive);
+        const bool upper = op.startsWith(QLatin1Char('<')) || op.startsWith(QChar(0x2264))
+            || op.startsWith(QLatin1Char('u'), Qt::CaseInsensitive);
         const std::optional<double> limit = capturedNumber(m, 3);
         return upper ? RefBand(trim(m.captured(1)), std::nullopt, limit)
                      : RefBand(trim(m.captured(1)), limit, std::nullopt);
@@ -136,6 +140,27 @@ QString blockLabel(const QString &line, bool labelValue)
     return line;
 }
 
+struct InlineBand
+{
+    QString label;
+    RefBand band;
+};
+
+// A test line with its value, an optional unit and a first band after them.
+std::optional<InlineBand> inlineFirstBand(const QString &line)
+{
+    static const QRegularExpression testThenBand = ecmaRegex(
+        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?)\s+[<>]?\d+(?:\.\d+)?)"
+                       R"((?:\s*[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s+([A-Za-z].*)$)"));
+    const QRegularExpressionMatch m = testThenBand.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<RefBand> band = embeddedBand(trim(m.captured(2)));
+    if (!band)
+        return std::nullopt;
+    return InlineBand { trim(m.captured(1)), *band };
+}
+
 } // namespace
 
 const QList<RefBand> *LabelledBandMap::find(const QString &key) const
@@ -174,6 +199,16 @@ LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text)
         const bool labelValue = ecmaTest(labelThenNumber, line) && !ecmaTest(labpat::rangeInLine(), line);
         if (!labelValue && !looksLikeAnalyteLabelLine(line)) {
             ++i;
+            continue;
+        }
+        // "Total Cholesterol 203 mg/dL Desirable: < 200": the test line carries its first band.
+        if (const std::optional<InlineBand> inlined = inlineFirstBand(line)) {
+            BandBlock block = readBandBlock(lines, i + 1);
+            block.bands.prepend(inlined->band);
+            const QString key = normAnalyteKey(inlined->label);
+            if (key.size() >= 2 && block.bands.size() >= 2)
+                map.insert(key, block.bands);
+            i = block.end;
             continue;
         }
         const QString *next = i + 1 < n ? &lines.at(i + 1) : nullptr;

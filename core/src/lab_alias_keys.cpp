@@ -1,0 +1,104 @@
+#include "lab_alias_keys.h"
+
+#include "alias_keys.h"
+#include "ecma_regex.h"
+#include "match_text.h"
+#include "text_util.h"
+
+namespace corvane {
+
+namespace {
+
+// The label without a trailing parenthesis and the white space around it
+// ("Thyroid Stimulating Hormone (TSH)" gives "Thyroid Stimulating Hormone");
+// the label itself when it does not end in one. Found by hand: the search
+// for a "(" with no ")" after it costs quadratic time in a regex.
+QString withoutTrailingParenthesis(const QString &label)
+{
+    qsizetype end = label.size();
+    while (end > 0 && isTrimSpace(label.at(end - 1)))
+        --end;
+    if (end == 0 || label.at(end - 1) != QLatin1Char(')'))
+        return label;
+    const qsizetype close = end - 1;
+    const qsizetype previousClose = close == 0 ? -1 : label.lastIndexOf(QLatin1Char(')'), close - 1);
+    const qsizetype open = label.indexOf(QLatin1Char('('), previousClose + 1);
+    if (open < 0 || open > close)
+        return label;
+    qsizetype start = open;
+    while (start > 0 && isTrimSpace(label.at(start - 1)))
+        --start;
+    return label.left(start);
+}
+
+// A word in a trailing parenthesis that tells one test from its sibling
+// ("Bilirubin (Direct)"): the label without it names another test.
+bool isQualifier(const QString &word)
+{
+    static const QRegularExpression qualifier = ecmaRegex(
+        QStringLiteral(R"(^(?:direct|indirect|total|free|conjugated|unconjugated|fasting|random|pp|post\s*prandial)$)"),
+        EcmaFlag::CaseInsensitive);
+    return ecmaTest(qualifier, trim(word));
+}
+
+// "LDL/HDL Cholesterol Ratio": a ratio of two tests is neither of them.
+bool namesARatio(const QString &label)
+{
+    static const QRegularExpression ratio = ecmaRegex(QStringLiteral(R"(\bratio\b)"), EcmaFlag::CaseInsensitive);
+    return ecmaTest(ratio, label);
+}
+
+// The number of words in a text, parenthesised parts left out.
+qsizetype wordsOutsideParentheses(const QString &text)
+{
+    static const QRegularExpression parenthesis = ecmaRegex(QStringLiteral(R"(\([^)]*\))"));
+    return splitWords(replaceAllMatches(text, parenthesis, QStringLiteral(" "))).size();
+}
+
+} // namespace
+
+QStringList aliasKeysFromLabel(const QString &label)
+{
+    static const QRegularExpression parenthesised = ecmaRegex(QStringLiteral(R"(\(([A-Za-z0-9\-]+)\))"));
+    static const QRegularExpression pieceBreak = ecmaRegex(QStringLiteral(R"([/|,])"));
+
+    QStringList keys { compactAliasKey(label) };
+    QString qualifier;
+    auto it = parenthesised.globalMatch(label);
+    while (it.hasNext()) {
+        const QString inner = it.next().captured(1);
+        keys.append(compactAliasKey(inner));
+        if (isQualifier(inner))
+            qualifier = inner;
+    }
+    const QString head = trim(withoutTrailingParenthesis(label));
+    if (!head.isEmpty() && head != label) {
+        // "Serum Bilirubin (Direct)" keeps its qualifier: "Direct Serum Bilirubin".
+        const QString trailing = trim(label.mid(head.size()));
+        if (!qualifier.isEmpty() && trailing.contains(qualifier))
+            keys.append(compactAliasKey(qualifier + QLatin1Char(' ') + head));
+        else
+            keys.append(compactAliasKey(head));
+    }
+    // A piece before a "/" names the test only when what follows the slash
+    // is one more name for it ("SGPT/ALT"), not the rest of a longer label.
+    const bool ratio = namesARatio(label);
+    qsizetype at = 0;
+    const QStringList pieces = label.split(pieceBreak);
+    for (const QString &piece : pieces) {
+        at += piece.size();
+        const bool beforeSlash = at < label.size() && label.at(at) == QLatin1Char('/');
+        const bool afterSlash = at - piece.size() > 0 && label.at(at - piece.size() - 1) == QLatin1Char('/');
+        at += 1;
+        if ((beforeSlash || afterSlash) && ratio)
+            continue;
+        if (beforeSlash && wordsOutsideParentheses(label.mid(at)) > 1)
+            continue;
+        const QString p = trim(piece);
+        if (p.size() >= 2)
+            keys.append(compactAliasKey(p));
+    }
+    return keys;
+}
+
+} // namespace corvane

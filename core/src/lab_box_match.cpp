@@ -1,0 +1,119 @@
+#include "lab_box_match.h"
+
+#include "ecma_regex.h"
+#include "extract_pipeline.h"
+#include "lab_text_matcher.h"
+#include "lab_text_util.h"
+#include "observation_value.h"
+#include "ocr_normalize.h"
+#include "text_util.h"
+
+#include <QSet>
+
+namespace corvane {
+
+namespace {
+
+// Fewer non-blank boxes than this are no layout to rebuild.
+constexpr qsizetype kFewestBoxes = 4;
+
+// The line a scored row gives, or none for a row without a usable candidate
+// or value.
+std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog)
+{
+    if (scored.candidates.isEmpty() || scored.outcome == ExtractionOutcome::unrecognised)
+        return std::nullopt;
+    const MatchCandidate &best = scored.candidates.first();
+    const ParsedExtractionRow &row = scored.row;
+    const QString value = reportedValueText(joinDigitGroups(row.valueText));
+    if (best.code.isEmpty() || value.isEmpty())
+        return std::nullopt;
+    ParsedLabLine line;
+    line.code = best.code;
+    line.name = catalog.names.value(best.code, row.rawName);
+    line.value = value;
+    line.unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
+    line.low = row.low;
+    line.high = row.high;
+    line.sourceLine = row.sourceLine;
+    line.page = row.page;
+    line.score = best.score;
+    line.status = extractionOutcomeName(scored.outcome);
+    return line;
+}
+
+// The rebuilt rows as cleaned report text, each page cleaned on its own and
+// headed by the separator line the text matcher counts pages by: its lines
+// keep the page of their row, and so never repeat a row the boxes gave.
+QString cleanedPagedText(const QList<LayoutRow> &rows)
+{
+    QStringList cleaned;
+    for (qsizetype first = 0; first < rows.size();) {
+        const int page = rows.at(first).page;
+        qsizetype end = first;
+        while (end < rows.size() && rows.at(end).page == page)
+            ++end;
+        const QString pageText = normalizeOcrLabText(layoutRowsToText(rows.mid(first, end - first)));
+        if (!pageText.isEmpty())
+            cleaned << QStringLiteral("--- page ") + QString::number(page) << pageText;
+        first = end;
+    }
+    return cleaned.join(QLatin1Char('\n'));
+}
+
+QList<ParsedLabLine> matchCleanedText(LabCatalogSource &tables, const QString &text, const QString &bandText)
+{
+    return matchLabText(tables.textCatalog(), normalizeOcrLabText(text), bandText);
+}
+
+} // namespace
+
+QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox> &boxes,
+                                   const QString &bandText, const QString &text)
+{
+    QList<WordBox> kept;
+    for (const WordBox &box : boxes) {
+        if (!trim(box.text).isEmpty())
+            kept.append(box);
+    }
+    if (kept.size() < kFewestBoxes) {
+        const QString trimmed = trim(text);
+        return trimmed.isEmpty() ? QList<ParsedLabLine>() : matchCleanedText(tables, trimmed, bandText);
+    }
+
+    const MatchCatalog &catalog = tables.matchCatalog();
+    const ExtractionPipelineResult pipeline = runExtractionPipeline(kept, catalog);
+    QList<ParsedLabLine> lines;
+    for (const ScoredExtractionRow &scored : pipeline.scored) {
+        if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog))
+            lines.append(std::move(*line));
+    }
+
+    const bool layoutBlank = trim(layoutRowsToText(pipeline.rows)).isEmpty();
+    if (lines.isEmpty()) {
+        if (!layoutBlank)
+            return matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText);
+        const QString trimmed = trim(text);
+        return trimmed.isEmpty() ? QList<ParsedLabLine>() : matchCleanedText(tables, trimmed, bandText);
+    }
+    // The rows' own lines get the bands the report prints under their tests too.
+    attachLabelledBands(lines, bandText);
+    if (layoutBlank)
+        return lines;
+
+    // The text matcher fills in what the rows missed, page by page and code by code.
+    QSet<QString> known;
+    for (const ParsedLabLine &line : std::as_const(lines))
+        known.insert(pageCodeKey(line.page, line.code));
+    for (const ParsedLabLine &line :
+         matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText)) {
+        const QString key = pageCodeKey(line.page, line.code);
+        if (!known.contains(key)) {
+            known.insert(key);
+            lines.append(line);
+        }
+    }
+    return lines;
+}
+
+} // namespace corvane

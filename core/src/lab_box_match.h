@@ -1,0 +1,22 @@
+#pragma once
+
+#include "lab_text_catalog.h"
+#include "parsed_lab_line.h"
+#include "word_box.h"
+
+#include <QList>
+#include <QString>
+
+namespace corvane {
+
+// Reads the result lines of a report from its word boxes. With 4 or more
+// non-blank boxes the rows are rebuilt, zoned, parsed and scored against the
+// catalogue; every accepted or reviewable row gives a line (with its score and
+// status), and the lab-text matcher adds what it finds in the rebuilt text
+// for pages and codes the rows did not give. With fewer boxes, or when no row
+// gives a line, the lab-text matcher reads the text alone. Pure apart from
+// reading the catalogue tables, which may throw.
+QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox> &boxes,
+                                   const QString &bandText, const QString &text);
+
+} // namespace corvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ref_band.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// One line that extraction recognised. Lines read from word boxes carry a
+// score and a status; lines of the text matcher carry neither. Both carry
+// the labelled bands the report prints under their test.
+struct ParsedLabLine
+{
+    QString code {};
+    QString name {};
+    QString value {}; // as printed, trimmed, a leading "<", "<=", ">" or ">=" kept
+    QString unit {};
+    std::optional<double> low {};
+    std::optional<double> high {};
+    std::optional<QList<RefBand>> bands {};
+    QString sourceLine {};
+    int page = 1;
+    std::optional<int> score {};
+    std::optional<QString> status {}; // "autoAccept" or "review"
+
+    friend bool operator==(const ParsedLabLine &, const ParsedLabLine &) = default;
+};
+
+} // namespace corvane

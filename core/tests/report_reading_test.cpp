@@ -1,0 +1,351 @@
+// Reports in layouts we did not write, read by both matchers over a small
+// catalogue that spells its tests as the shipped one does: each result must
+// arrive under its own test, with its value as printed, its unit and limits.
+
+#include "alias_keys.h"
+#include "lab_box_match.h"
+#include "lab_text_matcher.h"
+#include "ocr_normalize.h"
+#include "ref_band.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+using namespace corvane;
+
+namespace {
+
+struct Parameter
+{
+    const char *code;
+    const char *name;
+    const char *shortName;
+    const char *unit;
+    QStringList aliases;
+};
+
+const Parameter kParameters[] = {
+    { "hb", "Haemoglobin", "HB", "g/dL", { "Hemoglobin", "Hb" } },
+    { "glu_r", "Glucose Random", "", "mg/dL", { "Glucose", "Random Blood Sugar" } },
+    { "tg", "Triglycerides", "", "mg/dL", { "Triglyceride", "TG" } },
+    { "tc", "Total Cholesterol", "", "mg/dL", { "Cholesterol", "TC", "Cholesterol Total" } },
+    { "hdl", "HDL Cholesterol", "", "mg/dL", { "HDL", "HDL C", "High Density Lipoprotein" } },
+    { "ldl", "LDL Cholesterol", "", "mg/dL", { "LDL", "LDL C" } },
+    { "tc_hdl_ratio", "Total cholesterol HDL ratio", "", "ratio", { "TC HDL Ratio", "Cholesterol HDL Ratio" } },
+    { "ldl_hdl_ratio", "LDL HDL ratio", "", "ratio", { "LDL HDL Ratio", "LDL/HDL Ratio" } },
+    { "crp", "C-reactive protein", "CRP", "mg/L", { "C Reactive Protein" } },
+    { "creat", "Creatinine", "", "mg/dL", { "Serum Creatinine" } },
+    { "uric", "Uric Acid", "", "mg/dL", { "Serum Uric Acid" } },
+    { "t4", "Thyroxine (total)", "T4", "\u00b5g/dL", { "Total T4", "Thyroxine" } },
+    { "ft4", "Thyroxine (free)", "Free T4", "ng/dL", { "FT4", "Free Thyroxine" } },
+    { "plt", "Platelets", "", "10^3/\u00b5L", { "Platelet Count", "PLT" } },
+    { "wbc", "Total leucocyte count", "WBC", "10^3/\u00b5L", { "Total WBC Count", "TLC", "WBC Count" } },
+    { "neut_abs", "Absolute neutrophil count", "ANC", "10^3/\u00b5L", { "Absolute Neutrophils" } },
+    { "vitd", "Vitamin D (25-OH)", "", "ng/mL", { "Vitamin D", "25 OH Vitamin D" } },
+    { "tsat", "Transferrin saturation", "TSAT", "%", { "% Saturation", "Iron Saturation" } },
+    { "na", "Sodium", "", "mmol/L", { "Serum Sodium", "Na" } },
+    { "mch", "Mean corpuscular haemoglobin", "MCH", "pg", { "Mean Cell Haemoglobin" } },
+    { "mchc", "Mean corpuscular haemoglobin concentration", "MCHC", "g/dL",
+      { "Mean Cell Haemoglobin Concentration" } },
+    { "rdw_cv", "Red cell distribution width (CV)", "RDW-CV", "%", { "RDW CV", "RDW" } },
+    { "bil_t", "Bilirubin Total", "", "mg/dL", { "Total Bilirubin", "Bilirubin", "Serum Bilirubin" } },
+    { "bil_d", "Bilirubin Direct", "", "mg/dL", { "Direct Bilirubin", "Conjugated Bilirubin" } },
+    { "bil_i", "Bilirubin Indirect", "", "mg/dL", { "Indirect Bilirubin" } },
+    { "alt", "Alanine aminotransferase", "ALT", "U/L", { "SGPT", "Alanine Transaminase" } },
+    { "gh", "Growth hormone", "GH", "ng/mL", { "HGH", "Human Growth Hormone" } },
+};
+
+const char *const kUnits[][2] = {
+    { "mg/dl", "mg/dL" },       { "g/dl", "g/dL" },         { "ng/ml", "ng/mL" },  { "ng/dl", "ng/dL" },
+    { "mg/l", "mg/L" },         { "u/l", "U/L" },           { "mmol/l", "mmol/L" }, { "%", "%" },
+    { "ratio", "ratio" },       { "/cumm", "/\u00b5L" },    { "cells/cumm", "/\u00b5L" },
+    { "10^3/ul", "10^3/\u00b5L" }, { "x10^3/ul", "10^3/\u00b5L" }, { "x10^9/l", "10^3/\u00b5L" },
+    { "pg", "pg" },
+};
+
+// The catalogue both matchers read, keyed as the catalogue builder keys it.
+class SmallCatalog : public LabCatalogSource
+{
+public:
+    SmallCatalog()
+    {
+        for (const Parameter &p : kParameters) {
+            const QString code = QString::fromUtf8(p.code);
+            for (const QString &alias : p.aliases) {
+                _text.addAlias(spacedAliasKey(alias), code);
+                _text.addAlias(compactAliasKey(alias), code);
+                _match.aliases[spacedAliasKey(alias)].append(code);
+            }
+        }
+        for (const Parameter &p : kParameters) {
+            const QString code = QString::fromUtf8(p.code);
+            const QString name = QString::fromUtf8(p.name);
+            const QString unit = QString::fromUtf8(p.unit);
+            _text.addParameter(code, name, QString::fromUtf8(p.shortName), unit);
+            _match.names.insert(code, name);
+            _match.canonicalUnits.insert(code, unit);
+            _match.aliases[spacedAliasKey(name)].append(code);
+            _match.aliases[code].append(code);
+        }
+        _text.finish();
+        for (const auto &[alias, unit] : kUnits) {
+            _text.unitAliases.insert(unitAliasKey(QString::fromUtf8(alias)), QString::fromUtf8(unit));
+            _match.unitAliases.insert(unitAliasKey(QString::fromUtf8(alias)), QString::fromUtf8(unit));
+        }
+    }
+
+    const LabTextCatalog &textCatalog() override { return _text; }
+    const MatchCatalog &matchCatalog() override { return _match; }
+
+private:
+    LabTextCatalog _text;
+    MatchCatalog _match;
+};
+
+struct LineView
+{
+    QString code;
+    QString value;
+    QString unit;
+    std::optional<double> low;
+    std::optional<double> high;
+
+    friend bool operator==(const LineView &, const LineView &) = default;
+};
+
+void PrintTo(const LineView &line, std::ostream *os)
+{
+    const auto number = [](std::optional<double> v) { return v ? std::to_string(*v) : std::string("none"); };
+    *os << "{" << line.code.toStdString() << " | " << line.value.toStdString() << " | "
+        << line.unit.toStdString() << " | " << number(line.low) << " | " << number(line.high) << "}";
+}
+
+QList<LineView> viewsOf(const QList<ParsedLabLine> &lines)
+{
+    QList<LineView> views;
+    for (const ParsedLabLine &line : lines)
+        views.append({ line.code, line.value, line.unit, line.low, line.high });
+    return views;
+}
+
+// The words of one printed row: the cells' words 4 points apart, each cell
+// 40 points after the previous one.
+QList<WordBox> printedRow(const QStringList &cells, double y)
+{
+    QList<WordBox> row;
+    double x = 40;
+    for (const QString &cell : cells) {
+        for (const QString &word : cell.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            WordBox box;
+            box.text = word;
+            box.x = x;
+            box.y = y;
+            box.w = 6.0 * double(word.size());
+            box.h = 10;
+            row.append(box);
+            x += box.w + 4;
+        }
+        x += 40;
+    }
+    return row;
+}
+
+class ReportReadingTest : public ::testing::Test
+{
+protected:
+    // Pasted text: cleaned, then matched with the raw text as band text.
+    QList<LineView> text(const QString &report)
+    {
+        return viewsOf(matchLabText(catalog.textCatalog(), normalizeOcrLabText(report), report));
+    }
+
+    // One printed table row per list of cells, 20 points apart.
+    QList<LineView> table(const QList<QStringList> &rows, const QString &bandText = {})
+    {
+        QList<WordBox> boxes;
+        double y = 100;
+        for (const QStringList &cells : rows) {
+            boxes += printedRow(cells, y);
+            y += 20;
+        }
+        return viewsOf(matchLabBoxes(catalog, boxes, bandText, QString()));
+    }
+
+    SmallCatalog catalog;
+};
+
+QString lines(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n'));
+}
+
+struct TextCase
+{
+    QString text;
+    QList<LineView> expected;
+};
+
+struct TableCase
+{
+    QList<QStringList> rows;
+    QList<LineView> expected;
+};
+
+} // namespace
+
+TEST_F(ReportReadingTest, ComparatorsStayWithTheValueAndLimitsOnOneSideAreRead)
+{
+    const std::optional<double> none;
+    const TextCase texts[] = {
+        { lines({ "Triglycerides 180 mg/dL < 150", "HDL Cholesterol 45 mg/dL > 40" }),
+          { { "hdl", "45", "mg/dL", 40.0, none }, { "tg", "180", "mg/dL", none, 150.0 } } },
+        { "Triglycerides 180 mg/dL <= 150", { { "tg", "180", "mg/dL", none, 150.0 } } },
+        { "Triglycerides 180 mg/dL \u2264 150", { { "tg", "180", "mg/dL", none, 150.0 } } },
+        { "HDL Cholesterol 45 mg/dL \u2265 40", { { "hdl", "45", "mg/dL", 40.0, none } } },
+        { "Triglycerides 180 mg/dL Up to 150", { { "tg", "180", "mg/dL", none, 150.0 } } },
+        { "Serum Creatinine <0.5 mg/dL", { { "creat", "<0.5", "mg/dL" } } },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+
+    const TableCase tables[] = {
+        { { { "Glucose", "<70", "mg/dL", "70 - 100" } }, { { "glu_r", "<70", "mg/dL", 70.0, 100.0 } } },
+    };
+    for (const TableCase &c : tables)
+        EXPECT_EQ(table(c.rows), c.expected) << c.rows.first().join(" | ").toStdString();
+}
+
+TEST_F(ReportReadingTest, AFlaggedValueCellIsTheValue)
+{
+    const std::optional<double> none;
+    const TableCase tables[] = {
+        { { { "Triglycerides", "212 H", "mg/dL", "< 150" } }, { { "tg", "212", "mg/dL", none, 150.0 } } },
+        { { { "C Reactive Protein", "3 mg/L", "< 6" } }, { { "crp", "3", "mg/L", none, 6.0 } } },
+        { { { "Total Cholesterol", "238 mg/dL High" } }, { { "tc", "238", "mg/dL" } } },
+    };
+    for (const TableCase &c : tables)
+        EXPECT_EQ(table(c.rows), c.expected) << c.rows.first().join(" | ").toStdString();
+
+    EXPECT_EQ(text("Haemoglobin 9.1 Low g/dL 12.0 - 15.0"),
+              (QList<LineView> { { "hb", "9.1", "g/dL", 12.0, 15.0 } }));
+}
+
+TEST_F(ReportReadingTest, GroupedDigitsAreOneNumber)
+{
+    const TextCase texts[] = {
+        { "Platelet Count 2,51,000 /cumm", { { "plt", "251000", "/cumm" } } },
+        { "Total WBC Count 6,820 cells/cumm", { { "wbc", "6820", "cells/cumm" } } },
+        { "Total WBC Count 6\u2009820 cells/cumm", { { "wbc", "6820", "cells/cumm" } } },
+        { "Platelet Count 2,51,000 /cumm 1,50,000 - 4,10,000",
+          { { "plt", "251000", "/cumm", 150000.0, 410000.0 } } },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+    EXPECT_EQ(table({ { "Platelet Count", "2,51,000", "/cumm", "1,50,000 - 4,10,000" } }),
+              (QList<LineView> { { "plt", "251000", "/\u00b5L", 150000.0, 410000.0 } }));
+}
+
+TEST_F(ReportReadingTest, NamesWithDigitsKeepTheirValue)
+{
+    const TextCase texts[] = {
+        { "25 OH Vitamin D 24.0 ng/mL 30 - 100", { { "vitd", "24.0", "ng/mL", 30.0, 100.0 } } },
+        { "Vitamin D, 25-Hydroxy 18 ng/mL", { { "vitd", "18", "ng/mL" } } },
+        { "% Saturation 28 %", { { "tsat", "28", "%" } } },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST_F(ReportReadingTest, UnitsWithAPowerOfTenKeepTheirRange)
+{
+    const TextCase texts[] = {
+        { "Absolute Neutrophil Count 4.80 \u00d710\u00b3/\u00b5L 2.00 - 7.00", { { "neut_abs", "4.80", "x10^3/uL", 2.0, 7.0 } } },
+        { "Total WBC Count 6.8 x10^9/L 4.0 - 11.0", { { "wbc", "6.8", "x10^9/L", 4.0, 11.0 } } },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST_F(ReportReadingTest, StackedPortalTextReadsTheValueUnderItsCaption)
+{
+    EXPECT_EQ(text(lines({ "Sodium", "Ref: 135 - 146 mmol/L", "Value", "139 mmol/L" })),
+              (QList<LineView> { { "na", "139", "mmol/L", 135.0, 146.0 } }));
+}
+
+TEST_F(ReportReadingTest, AResultIsNeverStoredUnderAnotherTest)
+{
+    const std::optional<double> none;
+    const TextCase texts[] = {
+        // Not LDL: a ratio label the catalogue does not know reads as nothing.
+        { "LDL/HDL Cholesterol Ratio 2.4", {} },
+        { "LDL/HDL Ratio 2.4", { { "ldl_hdl_ratio", "2.4", "ratio" } } },
+        { "TC/HDL Ratio 4.1", { { "tc_hdl_ratio", "4.1", "ratio" } } },
+        { "SGPT/ALT 32 U/L", { { "alt", "32", "U/L" } } },
+        { lines({ "Serum Bilirubin (Total) 0.8 mg/dL", "Serum Bilirubin (Direct) 0.2 mg/dL",
+                  "Serum Bilirubin (Indirect) 0.6 mg/dL" }),
+          { { "bil_d", "0.2", "mg/dL" }, { "bil_i", "0.6", "mg/dL" }, { "bil_t", "0.8", "mg/dL" } } },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+
+    const TableCase tables[] = {
+        { { { "H.D.L. Cholesterol", "45", "mg/dL", "40 - 60" } }, { { "hdl", "45", "mg/dL", 40.0, 60.0 } } },
+        { { { "Triglycerides", "180", "mg/dL", "< 150" }, { "Normal: < 150" }, { "Borderline: 150 - 199" },
+            { "High: 200 - 499" }, { "Very High: >= 500" } },
+          { { "tg", "180", "mg/dL", none, 150.0 } } },
+    };
+    for (const TableCase &c : tables)
+        EXPECT_EQ(table(c.rows), c.expected) << c.rows.first().join(" | ").toStdString();
+}
+
+TEST_F(ReportReadingTest, ANameWrappedUnderItsValueRowContinuesTheName)
+{
+    EXPECT_EQ(table({ { "Mean Cell Haemoglobin", "33.1", "g/dL", "31.5 - 34.5" },
+                      { "Concentration (MCHC)" },
+                      { "RDW-CV", "13.2", "%", "11.5 - 14.5" } }),
+              (QList<LineView> { { "mchc", "33.1", "g/dL", 31.5, 34.5 }, { "rdw_cv", "13.2", "%", 11.5, 14.5 } }));
+}
+
+TEST_F(ReportReadingTest, BandsAreKeyedAtTheirTestOnBothPaths)
+{
+    const QString report = lines({ "Total Cholesterol 203 mg/dL Desirable: < 200", "Borderline: 200 - 239",
+                                   "High: >= 240", "HDL Cholesterol 45 mg/dL", "Low: < 40", "High: >= 60" });
+    const QList<RefBand> cholesterol { { "Desirable", std::nullopt, 200.0 },
+                                       { "Borderline", 200.0, 239.0 },
+                                       { "High", 240.0, std::nullopt } };
+    const QList<RefBand> hdl { { "Low", std::nullopt, 40.0 }, { "High", 60.0, std::nullopt } };
+
+    const QList<ParsedLabLine> found = matchLabText(catalog.textCatalog(), normalizeOcrLabText(report), report);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found.at(0).code, "hdl");
+    EXPECT_EQ(found.at(0).bands, hdl);
+    EXPECT_EQ(found.at(1).code, "tc");
+    EXPECT_EQ(found.at(1).bands, cholesterol);
+
+    QList<WordBox> boxes = printedRow({ "Total Cholesterol", "203", "mg/dL" }, 100);
+    boxes += printedRow({ "HDL Cholesterol", "45", "mg/dL" }, 120);
+    const QList<ParsedLabLine> rows = matchLabBoxes(catalog, boxes, report, QString());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).code, "tc");
+    EXPECT_EQ(rows.at(0).bands, cholesterol);
+    EXPECT_EQ(rows.at(1).code, "hdl");
+    EXPECT_EQ(rows.at(1).bands, hdl);
+}
+
+TEST_F(ReportReadingTest, TheUnitIsThePrintedOne)
+{
+    EXPECT_EQ(table({ { "Uric Acid", "5.1", "3.5 - 7.2 mg/dL", "ZX" } }),
+              (QList<LineView> { { "uric", "5.1", "mg/dL", 3.5, 7.2 } }));
+    EXPECT_EQ(text("T4, FREE 1.2 0.8 - 1.8 ng/dL"), (QList<LineView> { { "ft4", "1.2", "ng/dL", 0.8, 1.8 } }));
+}
+
+TEST_F(ReportReadingTest, TablesSideBySideAndRangeRowsUnderAResult)
+{
+    EXPECT_EQ(table({ { "Test", "Result", "Unit", "Range", "Test", "Result", "Unit", "Range" },
+                      { "Haemoglobin", "14.1", "g/dL", "13 - 17", "Sodium", "140", "mmol/L", "135 - 145" } }),
+              (QList<LineView> { { "hb", "14.1", "g/dL", 13.0, 17.0 }, { "na", "140", "mmol/L", 135.0, 145.0 } }));
+    EXPECT_EQ(table({ { "Haemoglobin", "13.1", "g/dL" }, { "Normal range: 12.0 - 15.5 g/dL" } }),
+              (QList<LineView> { { "hb", "13.1", "g/dL", 12.0, 15.5 } }));
+}
