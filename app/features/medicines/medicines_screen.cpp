@@ -9,7 +9,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
-#include "widgets/card_list_view.h"
+#include "widgets/card_row_list.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/selectable_card.h"
@@ -166,7 +166,7 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
           [this] { _load(); }, drugIndex))
     , _stack(new QStackedWidget(this))
     , _activeCard(new SelectableCard(kActiveTitle))
-    , _visitList(new CardListView)
+    , _visitList(new CardRowList)
     , _noVisits(mutedLabel(QStringLiteral("No visit-linked medicines yet.")))
     , _paneTitle(new TextLabel(kActiveTitle, TextRole::TitleLarge))
     , _paneExplain(mutedLabel(kActiveExplain))
@@ -175,7 +175,7 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
     , _skippedTile(new StatTile(QStringLiteral("Skipped"), QStringLiteral("0")))
     , _todayTile(new StatTile(QStringLiteral("Today"), QStringLiteral("All logged")))
     , _stripLine(mutedLabel(QString(), 12))
-    , _medicineList(new CardListView)
+    , _medicineList(new CardRowList)
     , _noMedicines(mutedLabel(QString()))
     , _rail(new QStackedWidget)
     , _railColumn(nullptr)
@@ -210,7 +210,7 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
     leftColumn->addWidget(visitsHeading);
     leftColumn->addWidget(mutedLabel(QStringLiteral("Only visits that have linked medicines."), 12));
     _visitList->setAccessibleName(QStringLiteral("Visits"));
-    connect(_visitList, &CardListView::cardActivated, this, &MedicinesScreen::selectVisit);
+    connect(_visitList, &CardRowList::cardActivated, this, &MedicinesScreen::selectVisit);
     leftColumn->addWidget(_visitList, 1);
     leftColumn->addWidget(_noVisits);
     leftColumn->addStretch(0);
@@ -235,8 +235,8 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
     stripColumn->addWidget(_stripLine);
     paneColumn->addWidget(_strip);
     _medicineList->setAccessibleName(QStringLiteral("Medicines"));
-    connect(_medicineList, &CardListView::cardActivated, this, &MedicinesScreen::selectMedicine);
-    connect(_medicineList, &CardListView::menuRequested, this, &MedicinesScreen::_openActions);
+    connect(_medicineList, &CardRowList::cardActivated, this, &MedicinesScreen::selectMedicine);
+    connect(_medicineList, &CardRowList::menuRequested, this, &MedicinesScreen::_openActions);
     paneColumn->addWidget(_medicineList, 1);
     paneColumn->addWidget(_noMedicines);
     paneColumn->addStretch(0);

@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace corvane {
 
-class CardListView;
+class CardRowList;
 class DrugIndex;
 class LocalStore;
 class MedicineFlows;
@@ -98,8 +98,8 @@ public:
     // The medicine of the right rail; none shows the hint.
     std::optional<MedicalItem> railMedicine() const;
 
-    CardListView *medicineList() const { return _medicineList; }
-    CardListView *visitList() const { return _visitList; }
+    CardRowList *medicineList() const { return _medicineList; }
+    CardRowList *visitList() const { return _visitList; }
     QList<StatTile *> stripTiles() const;
     QString stripLine() const;
     MedicineSettingsCard *settingsCard() const { return _settings; }
@@ -139,7 +139,7 @@ private:
     QStackedWidget *_stack;
     SelectableCard *_activeCard;
     TextLabel *_activeSubtitle = nullptr;
-    CardListView *_visitList;
+    CardRowList *_visitList;
     TextLabel *_noVisits;
     TextLabel *_paneTitle;
     TextLabel *_paneExplain;
@@ -148,7 +148,7 @@ private:
     StatTile *_skippedTile;
     StatTile *_todayTile;
     TextLabel *_stripLine;
-    CardListView *_medicineList;
+    CardRowList *_medicineList;
     TextLabel *_noMedicines;
     QStackedWidget *_rail;
     QVBoxLayout *_railColumn;

@@ -5,7 +5,7 @@
 #include "medicines_fixture.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
-#include "widgets/card_list_view.h"
+#include "widgets/card_row_list.h"
 #include "widgets/stat_tile.h"
 
 namespace corvane {
@@ -36,7 +36,7 @@ protected:
         return id;
     }
 
-    QStringList cardTitles(CardListView *list) const
+    QStringList cardTitles(CardRowList *list) const
     {
         QStringList titles;
         for (const CardRow &row : list->cardModel()->rows())

@@ -43,7 +43,7 @@ struct CardRow
 };
 
 // The rows of a card list and which card is selected.
-class CardListModel : public QAbstractListModel
+class CardRowModel : public QAbstractListModel
 {
     Q_OBJECT
 
@@ -72,14 +72,14 @@ private:
 // A long list of cards that paints only the rows in view. A click (or
 // Enter) on a card reports its key; a click on its actions button (or the
 // menu key) asks for its actions. A selected card is washed in the accent.
-class CardListView : public QListView
+class CardRowList : public QListView
 {
     Q_OBJECT
 
 public:
-    explicit CardListView(QWidget *parent = nullptr);
+    explicit CardRowList(QWidget *parent = nullptr);
 
-    CardListModel *cardModel() const { return _model; }
+    CardRowModel *cardModel() const { return _model; }
     // Where the actions button of the row is, in viewport coordinates.
     QRect menuRect(int row) const;
 
@@ -92,7 +92,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    CardListModel *_model;
+    CardRowModel *_model;
 };
 
 } // namespace corvane

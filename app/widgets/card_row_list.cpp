@@ -1,4 +1,4 @@
-#include "widgets/card_list_view.h"
+#include "widgets/card_row_list.h"
 
 #include "theme/lumenary_theme.h"
 #include "theme/material_icons.h"
@@ -65,12 +65,12 @@ public:
         // As wide as the list, so that every card spans it.
         const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
         const int width = view ? view->viewport()->width() : option.rect.width();
-        return { width, cardHeight(index.data(CardListModel::RowRole).value<CardRow>()) };
+        return { width, cardHeight(index.data(CardRowModel::RowRole).value<CardRow>()) };
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const CardRow row = index.data(CardListModel::RowRole).value<CardRow>();
+        const CardRow row = index.data(CardRowModel::RowRole).value<CardRow>();
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (row.kind == CardRow::Kind::Header) {
@@ -80,7 +80,7 @@ public:
             painter->restore();
             return;
         }
-        const bool selected = index.data(CardListModel::SelectedRole).toBool();
+        const bool selected = index.data(CardRowModel::SelectedRole).toBool();
         const QRectF box = QRectF(option.rect.adjusted(0, 0, 0, -kGap)).adjusted(0.5, 0.5, -0.5, -0.5);
         QColor fill = selected ? LumenaryColors::selectedWash()
                                : (row.chipFill ? LumenaryColors::chip() : LumenaryColors::surface());
@@ -127,7 +127,7 @@ public:
             painter->drawText(pill, Qt::AlignCenter, *row.pill);
         }
         if (row.hasMenu) {
-            const auto *view = qobject_cast<const CardListView *>(option.widget);
+            const auto *view = qobject_cast<const CardRowList *>(option.widget);
             const QRect menu = view ? view->menuRect(index.row()) : QRect();
             QFont icons(kIconFamily);
             icons.setPixelSize(22);
@@ -141,7 +141,7 @@ public:
 
 } // namespace
 
-void CardListModel::setRows(const QList<CardRow> &rows)
+void CardRowModel::setRows(const QList<CardRow> &rows)
 {
     if (rows == _rows)
         return;
@@ -150,7 +150,7 @@ void CardListModel::setRows(const QList<CardRow> &rows)
     endResetModel();
 }
 
-void CardListModel::setSelectedKey(const QString &key)
+void CardRowModel::setSelectedKey(const QString &key)
 {
     if (key == _selectedKey)
         return;
@@ -163,7 +163,7 @@ void CardListModel::setSelectedKey(const QString &key)
     }
 }
 
-int CardListModel::rowOf(const QString &key) const
+int CardRowModel::rowOf(const QString &key) const
 {
     if (key.isEmpty())
         return -1;
@@ -174,12 +174,12 @@ int CardListModel::rowOf(const QString &key) const
     return -1;
 }
 
-int CardListModel::rowCount(const QModelIndex &parent) const
+int CardRowModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(_rows.size());
 }
 
-QVariant CardListModel::data(const QModelIndex &index, int role) const
+QVariant CardRowModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= _rows.size())
         return {};
@@ -204,7 +204,7 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-Qt::ItemFlags CardListModel::flags(const QModelIndex &index) const
+Qt::ItemFlags CardRowModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid() || index.row() >= _rows.size()
         || _rows.at(index.row()).kind == CardRow::Kind::Header)
@@ -212,9 +212,9 @@ Qt::ItemFlags CardListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-CardListView::CardListView(QWidget *parent)
+CardRowList::CardRowList(QWidget *parent)
     : QListView(parent)
-    , _model(new CardListModel(this))
+    , _model(new CardRowModel(this))
 {
     setModel(_model);
     setItemDelegate(new CardDelegate(this));
@@ -230,13 +230,13 @@ CardListView::CardListView(QWidget *parent)
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
 }
 
-QRect CardListView::menuRect(int row) const
+QRect CardRowList::menuRect(int row) const
 {
     const QRect rect = visualRect(_model->index(row));
     return { rect.right() - kPad - kMenuSize + 6, rect.top() + 8, kMenuSize, kMenuSize };
 }
 
-void CardListView::mouseReleaseEvent(QMouseEvent *event)
+void CardRowList::mouseReleaseEvent(QMouseEvent *event)
 {
     QListView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
@@ -254,7 +254,7 @@ void CardListView::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT cardActivated(row.key);
 }
 
-void CardListView::keyPressEvent(QKeyEvent *event)
+void CardRowList::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex index = currentIndex();
     const bool onCard = index.isValid() && _model->rows().at(index.row()).kind == CardRow::Kind::Card;
