@@ -10,7 +10,7 @@
 #include "features/medicines/dose_wait_controller.h"
 #include "features/medicines/medicines_screen.h"
 #include "features/profile/profile_screen.h"
-#include "features/records/notes_screen.h"
+#include "features/notes/notes_screen.h"
 #include "features/records/records_screen.h"
 #include "features/records/report_groups.h"
 #include "features/settings/settings_screen.h"
@@ -179,7 +179,9 @@ void DesktopShell::_buildPages()
     auto *records = new RecordsScreen(_store, true);
     connect(this, &DesktopShell::rebuilt, records, &RecordsScreen::rebuild);
     _notes = new NotesScreen(
-        _store, refreshCallback, true, [this](const QString &text) { openChart(text); }, _notesSearch);
+        _store, _preferences, refreshCallback, true, [this](const QString &text) { openChart(text); },
+        _notesSearch);
+    connect(this, &DesktopShell::rebuilt, _notes, &NotesScreen::rebuild);
     _medicines = new MedicinesScreen(_store, refreshCallback, true);
     _habits = new HabitsScreen(_store, refreshCallback, true);
     _reminders = new RemindersScreen(_store, refreshCallback, true);
