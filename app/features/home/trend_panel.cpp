@@ -15,6 +15,7 @@
 #include "widgets/glyph_view.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
+#include "widgets/note_title.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/pressable.h"
 #include "widgets/snack_bar.h"
@@ -287,18 +288,6 @@ QString noteText(const DbRow &note)
     return textColumn(note, QStringLiteral("title")).value_or(QStringLiteral("Note"));
 }
 
-QString titleFromNoteText(const QString &text)
-{
-    const QString firstLine = text.section(QLatin1Char('\n'), 0, 0).trimmed();
-    if (firstLine.size() <= 60)
-        return firstLine;
-    qsizetype cut = 57;
-    // Cutting between the halves of a surrogate pair would leave half a character.
-    if (firstLine.at(cut - 1).isHighSurrogate())
-        --cut;
-    return firstLine.left(cut) + QStringLiteral("...");
-}
-
 QString oftenTestedWithNames(const QString &codes, CatalogQueries &catalog)
 {
     QStringList parts;
@@ -351,7 +340,7 @@ std::optional<NoteInput> NoteDraft::toNote(const QString &title, const QString &
     if (heading.isEmpty() && body.isEmpty())
         return std::nullopt;
     if (heading.isEmpty())
-        heading = trend_panel::titleFromNoteText(body);
+        heading = titleFromNoteText(body);
     NoteInput note;
     note.title = heading;
     note.body = body;

@@ -71,9 +71,6 @@ QString rangeAttribution(const ObservationRecord &reading, const QList<ReportRec
 QString noteWhen(const DbRow &note);
 // The body when it has one, else the title, else "Note".
 QString noteText(const DbRow &note);
-// A title made from a note's text: its first line, trimmed, cut to 57
-// characters and "..." when longer than 60; never splits a character.
-QString titleFromNoteText(const QString &text);
 // "often_tested_with" as catalogue names joined by " · "; the text as it
 // stands when it names no code.
 QString oftenTestedWithNames(const QString &codes, CatalogQueries &catalog);

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "widgets/pressable.h"
+#include "widgets/menu_pill.h"
 
 #include <QList>
-
-class QMenu;
 
 namespace corvane {
 
@@ -17,7 +15,7 @@ QString recordsFilterLabel(RecordsFilter filter);
 
 // The chip over the records list that names the filter and opens the menu
 // of filters. It is filled in ink while the list is narrowed.
-class RecordsFilterPill : public Pressable
+class RecordsFilterPill : public MenuPill
 {
     Q_OBJECT
 
@@ -26,22 +24,14 @@ public:
 
     RecordsFilter filter() const { return _filter; }
     void setFilter(RecordsFilter filter);
-    QMenu *menu() const { return _menu; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 Q_SIGNALS:
     void filterChosen(RecordsFilter filter);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void _fillMenu();
 
     RecordsFilter _filter = RecordsFilter::all;
-    QMenu *_menu;
 };
 
 } // namespace corvane

@@ -10,7 +10,7 @@
 #include "features/medicines/dose_wait_controller.h"
 #include "features/medicines/medicines_screen.h"
 #include "features/profile/profile_screen.h"
-#include "features/records/notes_screen.h"
+#include "features/notes/notes_screen.h"
 #include "features/records/records_screen.h"
 #include "features/records/report_groups.h"
 #include "features/settings/settings_screen.h"
@@ -207,9 +207,12 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
         auto *records = new RecordsScreen(_store, true);
         return { records, [records] { records->rebuild(); } };
     }
-    case 5:
-        return { new NotesScreen(
-            _store, refreshCallback, true, [this](const QString &text) { openChart(text); }, _notesSearch) };
+    case 5: {
+        auto *notes = new NotesScreen(
+            _store, _preferences, refreshCallback, true, [this](const QString &text) { openChart(text); },
+            _notesSearch);
+        return { notes, [notes] { notes->rebuild(); } };
+    }
     case 6: {
         auto *medicines = new MedicinesScreen(_store, refreshCallback, true);
         return { medicines, [medicines] { medicines->rebuild(); } };

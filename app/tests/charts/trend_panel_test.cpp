@@ -117,20 +117,6 @@ TEST(TrendPanelTexts, PrintedRangeAndItsSource)
     EXPECT_EQ(trend_panel::rangeAttribution(r, { blank, titled }), "Range as printed on this reading");
 }
 
-TEST(TrendPanelTexts, TitleFromNoteTextTakesTheFirstLineCutAt57)
-{
-    const QString sixty(60, QLatin1Char('a'));
-    const QString sixtyOne(61, QLatin1Char('b'));
-    EXPECT_EQ(trend_panel::titleFromNoteText(QStringLiteral("  Slept badly \nthen ran")), "Slept badly");
-    EXPECT_EQ(trend_panel::titleFromNoteText(sixty), sixty);
-    EXPECT_EQ(trend_panel::titleFromNoteText(sixtyOne), QString(57, QLatin1Char('b')) + "...");
-    // An emoji across the cut is kept whole or left out, never halved.
-    const QString emoji = QString(56, QLatin1Char('c')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(10, QLatin1Char('d'));
-    const QString title = trend_panel::titleFromNoteText(emoji);
-    EXPECT_EQ(title, QString(56, QLatin1Char('c')) + "...");
-    EXPECT_FALSE(title.at(title.size() - 4).isHighSurrogate());
-}
-
 TEST(NoteDraft, DatesFollowTheKind)
 {
     const QDate today(2026, 1, 5);

@@ -1,6 +1,7 @@
 #include "data/local_store.h"
 #include "features/family/family_screen.h"
 #include "features/import/report_review_screen.h"
+#include "features/notes/notes_screen.h"
 #include "features/records/records_screen.h"
 #include "features/records/report_detail.h"
 #include "features/shell/desktop_shell.h"
@@ -168,9 +169,9 @@ TEST_F(ShellTest, SidebarEntriesShowTheirPageTitleAndActions)
     EXPECT_EQ(DesktopShell::topModeFor(2, false), TopMode::addReport);
 }
 
-TEST_F(ShellTest, SelectingNotesTodayOrHabitsReloadsThatPageAfterTheFrame)
+TEST_F(ShellTest, SelectingTodayOrHabitsReloadsThatPageAfterTheFrame)
 {
-    for (const int index : { 1, 5, 7 })
+    for (const int index : { 1, 7 })
         watch(shell->page(index));
     const struct
     {
@@ -178,7 +179,7 @@ TEST_F(ShellTest, SelectingNotesTodayOrHabitsReloadsThatPageAfterTheFrame)
         QStringList expected;
     } cases[] = {
         { "Home", {} },
-        { "Notes", { "Notes:load" } },
+        { "Notes", {} },
         { "Today", { "Today:load" } },
         { "Habits", { "Habits:load" } },
         { "Tests", {} },
@@ -190,6 +191,23 @@ TEST_F(ShellTest, SelectingNotesTodayOrHabitsReloadsThatPageAfterTheFrame)
         settle();
         EXPECT_EQ(calls, c.expected) << c.entry;
     }
+}
+
+TEST_F(ShellTest, TheNotesPageShowsWhatWasWrittenSinceItWasLastShownAndFollowsTheProfile)
+{
+    auto *notes = qobject_cast<NotesScreen *>(shell->page(5));
+    ASSERT_NE(notes, nullptr);
+    store->addNote(ann.id, { .title = QStringLiteral("Slept badly"), .whenKind = QStringLiteral("none") });
+    item(QStringLiteral("Notes"))->click();
+    settle();
+    ASSERT_EQ(notes->notes().size(), 1);
+    EXPECT_EQ(notes->loadedProfileId(), ann.id);
+
+    const ProfileRecord bo = addProfile(QStringLiteral("Bo"));
+    store->switchProfile(bo.id);
+    shell->rebuild();
+    EXPECT_EQ(notes->loadedProfileId(), bo.id);
+    EXPECT_TRUE(notes->notes().isEmpty());
 }
 
 TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)

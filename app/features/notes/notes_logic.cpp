@@ -1,0 +1,501 @@
+#include "features/notes/notes_logic.h"
+
+#include "dart_date.h"
+#include "data/json_list_column.h"
+#include "text_util.h"
+#include "widgets/date_text.h"
+#include "widgets/note_title.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace notes_page {
+
+namespace {
+
+const QString kNone = QStringLiteral("none");
+const QString kDay = QStringLiteral("day");
+const QString kPeriod = QStringLiteral("period");
+const QString kAll = QStringLiteral("*");
+
+QString english(const QDate &date, const QString &format)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, format);
+}
+
+std::optional<QDate> dayOf(const DbRow &note, const QString &column)
+{
+    return parseYmd(textOf(note, column));
+}
+
+// Code-unit order of the lower-cased texts; ties keep their order.
+template<typename T, typename Key> void sortByLowerCase(QList<T> &items, Key key)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [&key](const T &a, const T &b) { return key(a).toLower() < key(b).toLower(); });
+}
+
+} // namespace
+
+const QList<NotesFilter> &filters()
+{
+    static const QList<NotesFilter> all { NotesFilter::all, NotesFilter::none, NotesFilter::day, NotesFilter::period,
+                                          NotesFilter::linked };
+    return all;
+}
+
+QString filterLabel(NotesFilter filter)
+{
+    switch (filter) {
+    case NotesFilter::all:
+        return QStringLiteral("All notes");
+    case NotesFilter::none:
+        return QStringLiteral("No date");
+    case NotesFilter::day:
+        return QStringLiteral("One day");
+    case NotesFilter::period:
+        return QStringLiteral("Period");
+    case NotesFilter::linked:
+        break;
+    }
+    return QStringLiteral("Linked");
+}
+
+bool passesWhen(const DbRow &note, NotesFilter filter)
+{
+    switch (filter) {
+    case NotesFilter::all:
+        return true;
+    case NotesFilter::none:
+        return whenKind(note) == kNone;
+    case NotesFilter::day:
+        return whenKind(note) == kDay;
+    case NotesFilter::period:
+        return whenKind(note) == kPeriod;
+    case NotesFilter::linked:
+        break;
+    }
+    return !habitChartCodes(note).isEmpty();
+}
+
+int count(const QList<DbRow> &notes, NotesFilter filter)
+{
+    return int(std::count_if(notes.cbegin(), notes.cend(),
+                             [filter](const DbRow &note) { return passesWhen(note, filter); }));
+}
+
+const QStringList &builtInTags()
+{
+    static const QStringList tags { QStringLiteral("Illness"), QStringLiteral("Doctor said"),
+                                    QStringLiteral("Travel"), QStringLiteral("Diet"), QStringLiteral("Other") };
+    return tags;
+}
+
+QString canonicalTag(const QString &tag)
+{
+    for (const QString &builtIn : builtInTags()) {
+        if (builtIn.compare(tag, Qt::CaseInsensitive) == 0)
+            return builtIn;
+    }
+    return tag;
+}
+
+QString textOf(const DbRow &note, const QString &column)
+{
+    return note.kind(column) == DbRow::Kind::Text ? note.value(column).toString() : QString();
+}
+
+QString whenKind(const DbRow &note)
+{
+    return note.kind(QStringLiteral("when_kind")) == DbRow::Kind::Text
+        ? note.value(QStringLiteral("when_kind")).toString()
+        : kNone;
+}
+
+std::optional<QDate> parseYmd(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return parseDayKey(text);
+}
+
+qint64 updatedAtMs(const DbRow &note)
+{
+    const QVariant value = note.value(QStringLiteral("updated_at"));
+    switch (note.kind(QStringLiteral("updated_at"))) {
+    case DbRow::Kind::Integer:
+        return value.toLongLong();
+    case DbRow::Kind::Real: {
+        const double real = value.toDouble();
+        // Out of range (or not a number) reads as no time rather than as garbage.
+        if (!(real > -9.2e18 && real < 9.2e18))
+            return 0;
+        return qint64(real);
+    }
+    case DbRow::Kind::Text: {
+        const QString text = trim(value.toString());
+        bool ok = false;
+        const qint64 whole = text.toLongLong(&ok);
+        if (ok)
+            return whole;
+        const double real = text.toDouble(&ok);
+        return ok && real > -9.2e18 && real < 9.2e18 ? qint64(real) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+QString whenHeader(const DbRow &note)
+{
+    const QString kind = whenKind(note);
+    if (kind == kNone)
+        return QStringLiteral("No date");
+    const std::optional<QDate> start = dayOf(note, QStringLiteral("start_ymd"));
+    if (kind == kDay && start)
+        return dayMonthYearText(*start);
+    if (kind != kPeriod || !start)
+        return QStringLiteral("Dated");
+    const QDate end = dayOf(note, QStringLiteral("end_ymd")).value_or(*start);
+    const QString dash = QStringLiteral(" – ");
+    if (start->year() == end.year() && start->month() == end.month())
+        return QString::number(start->day()) + dash + QString::number(end.day()) + QLatin1Char(' ')
+            + english(end, QStringLiteral("MMM yyyy"));
+    if (start->year() == end.year())
+        return dayMonthText(*start) + dash + dayMonthYearText(end);
+    return dayMonthYearText(*start) + dash + dayMonthYearText(end);
+}
+
+QString detailWhenLine(const DbRow &note)
+{
+    const QString kind = whenKind(note);
+    if (kind == kNone)
+        return QStringLiteral("No date");
+    if (kind == kDay)
+        return QStringLiteral("One day · ") + whenHeader(note);
+    if (kind == kPeriod)
+        return QStringLiteral("Period · ") + whenHeader(note);
+    return whenHeader(note);
+}
+
+QString mediumDate(const QDate &date)
+{
+    return english(date, QStringLiteral("MMM d, yyyy"));
+}
+
+QString relativeEdited(qint64 ms, const QDateTime &now)
+{
+    if (ms <= 0)
+        return QStringLiteral("Unknown");
+    const QDateTime edited = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    constexpr qint64 kDayMs = 86'400'000;
+    // Elapsed spans of 24 hours, truncated toward zero.
+    const qint64 days = (now.toMSecsSinceEpoch() - ms) / kDayMs;
+    if (days <= 0)
+        return QStringLiteral("today");
+    if (days == 1)
+        return QStringLiteral("yesterday");
+    if (days < 14)
+        return QString::number(days) + QStringLiteral(" days ago");
+    return mediumDate(edited.date());
+}
+
+QString chartLabel(const QString &link, const QList<ObservationRecord> &observations,
+                   const std::optional<QString> &profileId)
+{
+    if (link == kAll || link == QLatin1String("all charts"))
+        return QStringLiteral("All charts");
+    for (const ObservationRecord &observation : observations) {
+        if (profileId && observation.profileId != *profileId)
+            continue;
+        if (observation.parameterCode == link || observation.parameterName == link)
+            return observation.parameterName;
+    }
+    return link;
+}
+
+QStringList chartChoices(const QList<ObservationRecord> &observations, const std::optional<QString> &profileId,
+                         const QStringList &selected)
+{
+    QStringList choices;
+    if (profileId) {
+        for (const ObservationRecord &observation : observations) {
+            if (observation.profileId != *profileId)
+                continue;
+            choices.append(observation.parameterName);
+            choices.append(observation.parameterCode);
+        }
+    }
+    choices.append(selected);
+    choices.sort(Qt::CaseSensitive);
+    choices.removeDuplicates();
+    return choices;
+}
+
+QString cardText(const DbRow &note)
+{
+    const QString body = trim(textOf(note, QStringLiteral("body")));
+    if (!body.isEmpty())
+        return body;
+    const QString title = trim(textOf(note, QStringLiteral("title")));
+    return title.isEmpty() ? QStringLiteral("Empty note") : title;
+}
+
+bool showsTitleLine(const DbRow &note)
+{
+    const QString body = trim(textOf(note, QStringLiteral("body")));
+    const QString title = trim(textOf(note, QStringLiteral("title")));
+    return !body.isEmpty() && !title.isEmpty() && title != body && !body.startsWith(title);
+}
+
+QList<std::pair<QString, int>> tagCounts(const QList<DbRow> &notes)
+{
+    QList<std::pair<QString, int>> counts;
+    for (const DbRow &note : notes) {
+        for (const QString &tag : noteTags(note)) {
+            const QString key = canonicalTag(tag);
+            const auto it = std::find_if(counts.begin(), counts.end(),
+                                         [&key](const std::pair<QString, int> &entry) { return entry.first == key; });
+            if (it == counts.end())
+                counts.append({ key, 1 });
+            else
+                ++it->second;
+        }
+    }
+    return counts;
+}
+
+std::optional<QString> tagFilterInForce(const std::optional<QString> &tagFilter,
+                                        const QList<std::pair<QString, int>> &counts)
+{
+    if (!tagFilter)
+        return std::nullopt;
+    for (const auto &entry : counts) {
+        if (entry.first == *tagFilter)
+            return tagFilter;
+    }
+    return std::nullopt;
+}
+
+QList<std::pair<QString, int>> sortedTagCounts(QList<std::pair<QString, int>> counts)
+{
+    sortByLowerCase(counts, [](const std::pair<QString, int> &entry) { return entry.first; });
+    return counts;
+}
+
+bool matchesTag(const DbRow &note, const std::optional<QString> &tagInForce)
+{
+    if (!tagInForce)
+        return true;
+    const QString wanted = tagInForce->toLower();
+    const QStringList tags = noteTags(note);
+    return std::any_of(tags.cbegin(), tags.cend(), [&wanted](const QString &tag) { return tag.toLower() == wanted; });
+}
+
+bool matchesSearch(const DbRow &note, const QString &search)
+{
+    if (search.isEmpty())
+        return true;
+    const QStringList haystacks { textOf(note, QStringLiteral("title")), textOf(note, QStringLiteral("body")),
+                                  noteTags(note).join(QLatin1Char(' ')),
+                                  habitChartCodes(note).join(QLatin1Char(' ')) };
+    return std::any_of(haystacks.cbegin(), haystacks.cend(),
+                       [&search](const QString &text) { return text.toLower().contains(search); });
+}
+
+QList<DbRow> filtered(const QList<DbRow> &notes, NotesFilter filter, const std::optional<QString> &tagFilter,
+                      const QString &searchText)
+{
+    const QString search = trim(searchText).toLower();
+    const std::optional<QString> tag = tagFilterInForce(tagFilter, tagCounts(notes));
+    QList<DbRow> passing;
+    for (const DbRow &note : notes) {
+        if (matchesTag(note, tag) && passesWhen(note, filter) && matchesSearch(note, search))
+            passing.append(note);
+    }
+    return passing;
+}
+
+QList<NoteGroup> grouped(const QList<DbRow> &notes)
+{
+    NoteGroup undated { QStringLiteral("NO DATE"), {} };
+    QList<NoteGroup> years;
+    QList<int> yearKeys;
+    for (const DbRow &note : notes) {
+        const std::optional<QDate> start = dayOf(note, QStringLiteral("start_ymd"));
+        if (whenKind(note) == kNone || !start) {
+            undated.notes.append(note);
+            continue;
+        }
+        const qsizetype at = yearKeys.indexOf(start->year());
+        if (at >= 0) {
+            years[at].notes.append(note);
+        } else {
+            yearKeys.append(start->year());
+            years.append({ QString::number(start->year()), { note } });
+        }
+    }
+    for (NoteGroup &group : years) {
+        std::stable_sort(group.notes.begin(), group.notes.end(), [](const DbRow &a, const DbRow &b) {
+            return textOf(a, QStringLiteral("start_ymd")) > textOf(b, QStringLiteral("start_ymd"));
+        });
+    }
+    std::stable_sort(years.begin(), years.end(),
+                     [](const NoteGroup &a, const NoteGroup &b) { return a.header.toInt() > b.header.toInt(); });
+    QList<NoteGroup> groups;
+    if (!undated.notes.isEmpty())
+        groups.append(undated);
+    groups.append(years);
+    return groups;
+}
+
+TagStyle tagStyle(const QString &tag, Brightness brightness)
+{
+    static const struct
+    {
+        const char *word;
+        QRgb background;
+        QRgb foreground;
+    } rows[] = {
+        { "illness", 0xF8E4E0, 0x9A3B2E },
+        { "doctor", 0xE2F0E6, 0x2F6B45 },
+        { "travel", 0xE3ECF8, 0x1E4478 },
+        { "diet", 0xFBE9DC, 0x8A3E10 },
+    };
+    const QString lower = tag.toLower();
+    for (const auto &row : rows) {
+        if (lower.contains(QLatin1String(row.word)))
+            return { QColor(row.background), QColor(row.foreground) };
+    }
+    if (brightness == Brightness::dark)
+        return { QColor(QRgb(0x1A1A1A)), QColor(QRgb(0xD6D2C8)) };
+    return { QColor(QRgb(0xF6F4EF)), QColor(QRgb(0x4A4740)) };
+}
+
+QStringList allTagOptions(const QList<DbRow> &notes, const QStringList &customTags)
+{
+    QStringList options = builtInTags();
+    options.append(customTags);
+    for (const DbRow &note : notes) {
+        for (const QString &tag : noteTags(note))
+            options.append(canonicalTag(tag));
+    }
+    options.removeDuplicates();
+    QStringList others = options.mid(builtInTags().size());
+    sortByLowerCase(others, [](const QString &tag) { return tag; });
+    return builtInTags() + others;
+}
+
+QStringList readCustomTags(const std::optional<QStringList> &stored)
+{
+    QStringList tags;
+    for (const QString &entry : stored.value_or(QStringList())) {
+        const QString tag = trim(entry);
+        if (!tag.isEmpty())
+            tags.append(tag);
+    }
+    return tags;
+}
+
+std::optional<QStringList> withCustomTag(const QStringList &customTags, const QString &tag)
+{
+    const QString text = trim(tag);
+    if (text.isEmpty() || builtInTags().contains(text, Qt::CaseInsensitive)
+        || customTags.contains(text, Qt::CaseInsensitive))
+        return std::nullopt;
+    QStringList tags = customTags;
+    tags.append(text);
+    tags.sort(Qt::CaseSensitive);
+    return tags;
+}
+
+NoteInput noteInputOf(const DbRow &note)
+{
+    NoteInput input;
+    input.title = textOf(note, QStringLiteral("title"));
+    input.body = textOf(note, QStringLiteral("body"));
+    input.includeInDoctorSummary = note.kind(QStringLiteral("include_in_doctor_summary")) == DbRow::Kind::Integer
+        && note.value(QStringLiteral("include_in_doctor_summary")).toLongLong() == 1;
+    input.whenKind = whenKind(note);
+    if (note.kind(QStringLiteral("start_ymd")) == DbRow::Kind::Text)
+        input.startYmd = textOf(note, QStringLiteral("start_ymd"));
+    if (note.kind(QStringLiteral("end_ymd")) == DbRow::Kind::Text)
+        input.endYmd = textOf(note, QStringLiteral("end_ymd"));
+    input.tags = noteTags(note);
+    input.chartCodes = habitChartCodes(note);
+    return input;
+}
+
+} // namespace notes_page
+
+NoteEditorState NoteEditorState::fromNote(const DbRow &note)
+{
+    const NoteInput stored = notes_page::noteInputOf(note);
+    NoteEditorState state;
+    state.body = stored.body;
+    state.title = stored.title;
+    state.tags = stored.tags;
+    state.allCharts = chartCodesAreAll(stored.chartCodes);
+    for (const QString &link : stored.chartCodes) {
+        if (link != QLatin1String("*") && !state.links.contains(link))
+            state.links.append(link);
+    }
+    state.doctor = stored.includeInDoctorSummary;
+    state.kind = stored.whenKind;
+    state.start = notes_page::parseYmd(stored.startYmd.value_or(QString()));
+    state.end = notes_page::parseYmd(stored.endYmd.value_or(QString()));
+    return state;
+}
+
+void NoteEditorState::tapTag(const QString &tag)
+{
+    if (tags.contains(tag))
+        tags.clear();
+    else
+        tags = QStringList { tag };
+}
+
+void NoteEditorState::setAllCharts(bool on)
+{
+    allCharts = on;
+    if (on)
+        links.clear();
+}
+
+void NoteEditorState::pickStart(const QDate &day)
+{
+    start = day;
+    if (kind == QLatin1String("day") || (end && *end < day))
+        end = day;
+}
+
+std::optional<NoteInput> NoteEditorState::toInput() const
+{
+    NoteInput input;
+    input.body = trim(body);
+    input.title = trim(title);
+    if (input.title.isEmpty() && input.body.isEmpty())
+        return std::nullopt;
+    if (input.title.isEmpty())
+        input.title = titleFromNoteText(input.body);
+    input.tags = tags;
+    input.chartCodes = allCharts ? QStringList { QStringLiteral("*") } : links;
+    input.includeInDoctorSummary = doctor;
+    if (kind == QLatin1String("day") && start) {
+        input.whenKind = kind;
+        input.startYmd = dayKey(*start);
+        input.endYmd = dayKey(*start);
+    } else if (kind == QLatin1String("period") && start) {
+        input.whenKind = kind;
+        input.startYmd = dayKey(*start);
+        input.endYmd = dayKey(end.value_or(*start));
+    } else {
+        input.whenKind = QStringLiteral("none");
+    }
+    return input;
+}
+
+} // namespace corvane

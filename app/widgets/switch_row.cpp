@@ -1,0 +1,58 @@
+#include "widgets/switch_row.h"
+
+#include "widgets/text_label.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+SwitchRow::SwitchRow(const QString &title, const QString &subtitle, bool on, QWidget *parent)
+    : QWidget(parent)
+    , _switch(new QCheckBox)
+    , _subtitle(new TextLabel(subtitle, TextRole::BodySmall))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *heading = new TextLabel(title, TextRole::TitleSmall);
+    heading->setWordWrap(true);
+    texts->addWidget(heading);
+    _subtitle->setTone(LumenaryColors::Token::InkSubtle);
+    _subtitle->setWordWrap(true);
+    _subtitle->setVisible(!subtitle.isEmpty());
+    texts->addWidget(_subtitle);
+    row->addLayout(texts, 1);
+    _switch->setChecked(on);
+    _switch->setAccessibleName(title);
+    _switch->setAccessibleDescription(subtitle);
+    row->addWidget(_switch, 0, Qt::AlignVCenter);
+    connect(_switch, &QCheckBox::toggled, this, &SwitchRow::toggled);
+}
+
+bool SwitchRow::isOn() const
+{
+    return _switch->isChecked();
+}
+
+void SwitchRow::setOn(bool on)
+{
+    const QSignalBlocker blocker(_switch);
+    _switch->setChecked(on);
+}
+
+void SwitchRow::setSubtitle(const QString &subtitle)
+{
+    _subtitle->setText(subtitle);
+    _subtitle->setVisible(!subtitle.isEmpty());
+    _switch->setAccessibleDescription(subtitle);
+}
+
+QString SwitchRow::subtitle() const
+{
+    return _subtitle->text();
+}
+
+} // namespace corvane
