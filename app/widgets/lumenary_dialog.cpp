@@ -75,10 +75,8 @@ protected:
         shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
         if (underMouse() || isDown())
             painter.fillPath(shape, LumenaryColors::selectedWash());
-        if (hasFocus()) {
-            painter.setPen(QPen(LumenaryColors::teal(), 2));
-            painter.drawPath(shape);
-        }
+        if (hasFocus())
+            paintFocusRing(painter, QRectF(rect()), 12);
         const QRect inner = rect().adjusted(16, 0, -16, 0);
         painter.setPen(_current ? LumenaryColors::tealDark() : LumenaryColors::ink());
         painter.drawText(inner.adjusted(0, 0, _current ? -32 : 0, 0), Qt::AlignVCenter | Qt::AlignLeft,

@@ -2,6 +2,7 @@
 
 #include "theme/lumenary_colors.h"
 #include "theme/material_icons.h"
+#include "widgets/pressable.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -107,11 +108,8 @@ void RecordsFilterPill::paintEvent(QPaintEvent *)
         painter.setPen(QPen(LumenaryColors::outlineSoft(), 1));
         painter.drawPath(shape);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(LumenaryColors::teal(), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1,
-                                height() / 2.0 - 1);
-    }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), height() / 2.0 - 1);
     const qreal dpr = devicePixelRatioF();
     const int iconTop = (height() - kIcon) / 2;
     painter.drawPixmap(kPad, iconTop, renderGlyph(Glyph::FilterList, icons, kIcon, dpr));

@@ -334,3 +334,16 @@ TEST_F(RecordsScreenTest, EveryControlIsReachableAndNamed)
         expectControlsReachableAndNamed(page, recordsFilterLabel(filter).toUtf8().constData());
     }
 }
+
+TEST_F(RecordsScreenTest, AFileAttachedInThePaneIsInDocumentsAtOnce)
+{
+    addHistory();
+    open();
+    choose(RecordsFilter::documents);
+    EXPECT_EQ(listTexts(), QStringList { QStringLiteral("No documents yet.") });
+
+    files.picker->queued.append({ writeFile(QStringLiteral("lab.pdf"), "%PDF") });
+    press(page->detail(), QStringLiteral("Attach original"));
+    settle();
+    EXPECT_EQ(listTexts(), (QStringList { "lab.pdf", "report · 0 KB" }));
+}
