@@ -1,5 +1,7 @@
 #include "boot_error_app.h"
 
+#include "dart_date.h"
+
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -13,7 +15,7 @@ CorvaneBootErrorApp::CorvaneBootErrorApp(const QString &error, const std::option
     , _view(new QTextEdit(this))
 {
     setWindowTitle(QStringLiteral("Corvane"));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    setLocale(englishUs());
 
     QFont font = _view->font();
     font.setPixelSize(15);

@@ -1,5 +1,7 @@
 #include "error_report.h"
 
+#include "state_error.h"
+
 #include <QDebug>
 
 #include <cstdlib>
@@ -46,6 +48,18 @@ ErrorReport reportCurrentException()
 void logErrorReport(const QString &prefix, const ErrorReport &report)
 {
     qDebug().noquote() << prefix + report.error + QLatin1Char('\n') + report.stack;
+}
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *state = dynamic_cast<const StateError *>(&error))
+        return state->message();
+    return QString::fromUtf8(error.what());
+}
+
+void logFailure(const QString &what, const std::exception &error)
+{
+    qDebug().noquote() << QStringLiteral("Corvane: could not ") + what + QStringLiteral(": ") + errorText(error);
 }
 
 } // namespace corvane

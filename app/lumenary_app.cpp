@@ -1,5 +1,6 @@
 #include "lumenary_app.h"
 
+#include "dart_date.h"
 #include "data/local_store.h"
 #include "desktop.h"
 #include "error_report.h"
@@ -52,8 +53,8 @@ LumenaryApp::LumenaryApp(LocalStore &store, AppLockController &lock, ThemeContro
     , _applicationState(QGuiApplication::applicationState())
     , _wasActive(_applicationState == Qt::ApplicationActive)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    QLocale::setDefault(englishUs());
+    setLocale(englishUs());
     setWindowTitle(QStringLiteral("Corvane"));
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);

@@ -199,8 +199,8 @@ QByteArray BlobVaultMixin::_decrypt(const QByteArray &sealed)
 QString BlobVaultMixin::_blobsDir() const
 {
     const QString path = QDir(documentsDir()).filePath(kBlobsDirName);
-    if (!QDir().mkpath(path))
-        throw StateError(QStringLiteral("Could not create %1.").arg(path));
+    if (!QDir(path).exists())
+        ensurePrivateDir(path);
     return path;
 }
 

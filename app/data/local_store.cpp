@@ -4,6 +4,7 @@
 #include "data/corvane_database.h"
 #include "data/db_query.h"
 #include "data/legacy_user_db.h"
+#include "data/private_temp_dir.h"
 #include "data/sql_value.h"
 #include "number_text.h"
 #include "observation_value.h"
@@ -154,6 +155,8 @@ QString LocalStore::attachmentTempDir() const
 
 void LocalStore::open()
 {
+    // The vault is the owner's alone; a vault left open by an older run is shut here.
+    makeTreePrivate(_env.documentsDir);
     migrateLegacyPlaintextUserDb(_env.documentsDir, _secureKeys, _env.clock);
     const QString password = _secureKeys.databasePassword();
 
@@ -167,6 +170,8 @@ void LocalStore::open()
     _ensureProfileHeightColumn();
     _openCatalogStep();
     _ensureExtensionTables();
+    // The files just made follow the process mask; the folder already keeps others out.
+    makeTreePrivate(_env.documentsDir);
     reload();
 }
 

@@ -104,7 +104,7 @@ QString joinedSubtitle(const QList<std::optional<QString>> &texts)
         if (text && !text->isEmpty())
             kept.append(*text);
     }
-    return kept.join(QStringLiteral(" \u00B7 "));
+    return kept.join(kDot);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "state_error.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -14,13 +17,33 @@ QString defaultPrivateTempDir()
         .filePath(QStringLiteral("opened-attachments"));
 }
 
+namespace {
+
+const QFileDevice::Permissions kPrivateDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
 void ensurePrivateDir(const QString &path)
 {
     QDir dir(path);
-    const QFileDevice::Permissions ownerOnly
-        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    if (!dir.mkpath(QStringLiteral(".")) || !QFile::setPermissions(path, ownerOnly))
+    if (!dir.mkpath(QStringLiteral(".")) || !QFile::setPermissions(path, kPrivateDir))
         throw StateError(QStringLiteral("Could not prepare the private folder %1.").arg(path));
+}
+
+void makeTreePrivate(const QString &path)
+{
+    ensurePrivateDir(path);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isSymLink())
+            continue;
+        // A file another program holds can refuse; the folder above still shuts others out.
+        if (!QFile::setPermissions(entry.absoluteFilePath(), entry.isDir() ? kPrivateDir : kPrivateFile))
+            qDebug().noquote() << "Corvane: could not limit to the owner:" << entry.absoluteFilePath();
+    }
 }
 
 void resetPrivateTempDir(const QString &path)

@@ -16,4 +16,9 @@ void resetPrivateTempDir(const QString &path);
 // Creates the folder when missing and limits it to the owner; keeps its files.
 void ensurePrivateDir(const QString &path);
 
+// Creates the folder when missing and limits it and everything under it to
+// the owner: folders 0700, files 0600. Links are left alone. Throws
+// StateError when the folder cannot be made private.
+void makeTreePrivate(const QString &path);
+
 } // namespace corvane

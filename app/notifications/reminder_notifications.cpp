@@ -217,7 +217,7 @@ void ReminderNotifications::scheduleReminder(const ReminderRecord &reminder)
     const QDateTime lead = fire.addSecs(-kLeadNoticeSeconds);
     if (lead > now) {
         const QString time
-            = QLocale(QLocale::English, QLocale::UnitedStates).toString(fire.time(), u"h:mm AP");
+            = englishUs().toString(fire.time(), u"h:mm AP");
         _zoned(reminderAlertId(reminder.id, QStringLiteral("lead")), lead, AlertRepeat::none,
                { title, QStringLiteral("Due tomorrow at ") + time });
     }

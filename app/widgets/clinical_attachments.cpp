@@ -1,10 +1,12 @@
 #include "widgets/clinical_attachments.h"
 
 #include "data/local_store.h"
+#include "error_report.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/glyph_view.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
@@ -24,11 +26,6 @@ namespace {
 QString shownName(const AttachmentRecord &attachment)
 {
     return attachment.fileName.value_or(QStringLiteral("Attachment"));
-}
-
-void logFailure(const char *what, const std::exception &error)
-{
-    qDebug().noquote() << "Corvane: could not" << what << "the file:" << error.what();
 }
 
 } // namespace
@@ -95,7 +92,7 @@ bool attachPickedFiles(QWidget *context, FilePicker &picker, LocalStore &store, 
     try {
         attachPendingFiles(files, ownerId, ownerType, store);
     } catch (const std::exception &error) {
-        logFailure("attach", error);
+        SnackBar::showFailure(context, QStringLiteral("attach the file"), error);
         return false;
     }
     return true;
@@ -108,7 +105,7 @@ bool openAttachment(LocalStore &store, FileOpener &opener, const AttachmentRecor
             return true;
         qDebug().noquote() << "Corvane: no program opened attachment" << attachment.id;
     } catch (const std::exception &error) {
-        logFailure("open", error);
+        logFailure(QStringLiteral("open the file"), error);
     }
     return false;
 }
@@ -157,7 +154,7 @@ void ClinicalAttachmentsSection::_load()
         _loading = false;
     } catch (const std::exception &error) {
         // The progress indicator stays until a later listing succeeds.
-        logFailure("list", error);
+        logFailure(QStringLiteral("list the files"), error);
     }
     _render();
 }
@@ -165,11 +162,8 @@ void ClinicalAttachmentsSection::_load()
 void ClinicalAttachmentsSection::_render()
 {
     const bool hadFocus = _body && _body->isAncestorOf(QApplication::focusWidget());
-    if (_body) {
-        // Later: the button that started this may still be running.
-        _body->hide();
-        _body->deleteLater();
-    }
+    // Later: the button that started this may still be running.
+    retireWidget(_body);
     _body = new QWidget;
     auto *column = new QVBoxLayout(_body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -259,7 +253,7 @@ void ClinicalAttachmentsSection::_share(const AttachmentRecord &attachment)
         shared = _files.sharer->share(this, path, attachment.mime,
                                       attachment.fileName.value_or(QStringLiteral("lumenary file")));
     } catch (const std::exception &error) {
-        logFailure("share", error);
+        logFailure(QStringLiteral("share the file"), error);
     }
     if (!shared && self)
         SnackBar::show(this, QStringLiteral("Could not share that file."));
@@ -278,7 +272,7 @@ void ClinicalAttachmentsSection::_remove(const AttachmentRecord &attachment)
     try {
         _store.softDeleteAttachment(attachment.id);
     } catch (const std::exception &error) {
-        logFailure("remove", error);
+        SnackBar::showFailure(this, QStringLiteral("remove the file"), error);
         return;
     }
     if (_onChanged)

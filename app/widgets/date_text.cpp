@@ -1,5 +1,7 @@
 #include "widgets/date_text.h"
 
+#include "dart_date.h"
+
 #include <QDate>
 #include <QLocale>
 
@@ -9,7 +11,7 @@ namespace {
 
 QString english(const QDate &date, const QString &format)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, format);
+    return englishUs().toString(date, format);
 }
 
 } // namespace

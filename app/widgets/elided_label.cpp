@@ -72,7 +72,7 @@ void ElidedLabel::_refit()
     }
     layout.endLayout();
     QLabel::setText(lines.join(QLatin1Char('\n')));
-    setToolTip(cut ? _fullText : QString());
+    setToolTip(cut ? plainToolTip(_fullText) : QString());
 }
 
 } // namespace corvane

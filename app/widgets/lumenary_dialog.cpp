@@ -74,10 +74,8 @@ void paintSheetRowFrame(QPainter &painter, const QAbstractButton &row)
     shape.addRoundedRect(QRectF(row.rect()).adjusted(1, 1, -1, -1), 12, 12);
     if (row.underMouse() || row.isDown())
         painter.fillPath(shape, LumenaryColors::selectedWash());
-    if (row.hasFocus()) {
-        painter.setPen(QPen(LumenaryColors::teal(), 2));
-        painter.drawPath(shape);
-    }
+    if (row.hasFocus())
+        paintFocusRing(painter, QRectF(row.rect()), 12);
     painter.restore();
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/month_year_date_picker.h"
 
+#include "dart_date.h"
 #include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/text_label.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int kWidth = 360;
 constexpr int kBodyHeight = 300;
-
-QLocale usLocale()
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates);
-}
 
 QDate firstOfMonth(const QDate &date)
 {
@@ -157,7 +153,7 @@ QList<QPushButton *> DatePickerDialog::dayButtons() const
 
 void DatePickerDialog::_rebuild()
 {
-    const QLocale locale = usLocale();
+    const QLocale locale = englishUs();
     _headline->setText(locale.toString(_selected, QStringLiteral("ddd, MMM d")));
     _modeToggle->setText(locale.toString(_month, QStringLiteral("MMMM yyyy")));
     _modeToggle->setAccessibleName(_mode == Mode::Years ? QStringLiteral("Show days")
@@ -214,7 +210,7 @@ void DatePickerDialog::_buildYears()
 
 void DatePickerDialog::_buildDays()
 {
-    const QLocale locale = usLocale();
+    const QLocale locale = englishUs();
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "widgets/page_scroll_area.h"
 
 #include "theme/scroll_behavior.h"
+#include "widgets/layout_swap.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,8 +25,7 @@ void replaceScrollContent(QScrollArea *scroll, QWidget *content)
     if (QWidget *old = scroll->takeWidget()) {
         // Kept under the area meanwhile, so that it still finds the window's navigator.
         old->setParent(scroll);
-        old->hide();
-        old->deleteLater();
+        retireWidget(old);
     }
     scroll->setWidget(content);
     scroll->verticalScrollBar()->setValue(at);

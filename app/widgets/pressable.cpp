@@ -1,6 +1,9 @@
 #include "widgets/pressable.h"
 
+#include "theme/lumenary_colors.h"
+
 #include <QKeyEvent>
+#include <QPainter>
 
 namespace corvane {
 
@@ -19,6 +22,23 @@ void Pressable::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
+}
+
+void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius, FocusRing ring)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    if (ring == FocusRing::Edge) {
+        painter.setPen(QPen(LumenaryColors::teal(), 2));
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
+    } else {
+        constexpr qreal inset = 4;
+        painter.setPen(QPen(LumenaryColors::tealDark(), 2, Qt::DashLine));
+        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), qMax<qreal>(0, radius - inset),
+                                qMax<qreal>(0, radius - inset));
+    }
+    painter.restore();
 }
 
 } // namespace corvane

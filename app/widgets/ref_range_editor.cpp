@@ -2,6 +2,7 @@
 
 #include "widgets/buttons.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/ref_range_history.h"
 #include "widgets/text_field.h"
@@ -102,16 +103,8 @@ void RefRangeEditor::_rebuild()
     if (_content && focused && _content->isAncestorOf(focused))
         focusName = focused->objectName();
 
-    QWidget *old = _content;
-    _content = _buildContent();
-    _layout->addWidget(_content);
-    _content->show();
-    if (old) {
-        _layout->removeWidget(old);
-        old->hide();
-        // The old build may be running the handler that asked for this one.
-        old->deleteLater();
-    }
+    // The old build may be running the handler that asked for this one.
+    _content = swapInLayout(_layout, _content, _buildContent());
     if (focusName.isEmpty())
         return;
     for (const QString &name : { focusName, QStringLiteral("addRow"), QStringLiteral("mode") }) {

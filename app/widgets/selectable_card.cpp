@@ -1,5 +1,6 @@
 #include "widgets/selectable_card.h"
 
+#include "widgets/pressable.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
@@ -77,11 +78,8 @@ void SelectableCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(_selected ? LumenaryColors::teal() : LumenaryColors::border(), 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, kRadius, kRadius);
-    if (hasFocus()) {
-        painter.setPen(QPen(LumenaryColors::tealDark(), 2, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), kRadius - 4, kRadius - 4);
-    }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), kRadius, FocusRing::Inset);
 }
 
 } // namespace corvane

@@ -1,6 +1,8 @@
 #include "widgets/snack_bar.h"
 
+#include "error_report.h"
 #include "theme/lumenary_theme.h"
+#include "widgets/layout_swap.h"
 #include "widgets/navigator.h"
 
 #include <QEvent>
@@ -26,15 +28,19 @@ SnackBar::SnackBar(QWidget *host)
     host->installEventFilter(this);
 }
 
+SnackBar *SnackBar::showFailure(QWidget *context, const QString &what, const std::exception &error)
+{
+    logFailure(what, error);
+    return show(context, QStringLiteral("Could not ") + what + QStringLiteral(": ") + errorText(error));
+}
+
 SnackBar *SnackBar::show(QWidget *context, const QString &text, std::chrono::milliseconds duration)
 {
     QWidget *host = Navigator::of(context);
     if (!host)
         host = context->window();
-    for (SnackBar *old : host->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly)) {
-        old->hide();
-        old->deleteLater();
-    }
+    for (SnackBar *old : host->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly))
+        retireWidget(old);
     auto *snack = new SnackBar(host);
     snack->setText(text);
     snack->setAccessibleName(text);

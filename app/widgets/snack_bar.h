@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <exception>
 
 namespace corvane {
 
@@ -20,6 +21,9 @@ public:
     // Shows the text over the navigator that holds the context (or its window).
     static SnackBar *show(QWidget *context, const QString &text,
                           std::chrono::milliseconds duration = defaultDuration);
+
+    // Logs the failure and tells the user "Could not <what>: <error>".
+    static SnackBar *showFailure(QWidget *context, const QString &what, const std::exception &error);
 
     std::chrono::milliseconds duration() const { return std::chrono::milliseconds(_timer.interval()); }
     bool isShowing() const { return _timer.isActive(); }

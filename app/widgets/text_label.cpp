@@ -2,7 +2,14 @@
 
 #include "theme/style_property.h"
 
+#include <QTextDocument>
+
 namespace corvane {
+
+QString plainToolTip(const QString &text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
 
 QString tokenName(LumenaryColors::Token token)
 {

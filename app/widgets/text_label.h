@@ -24,6 +24,10 @@ public:
     void setLetterSpacing(qreal spacing);
 };
 
+// A tooltip that shows the text as it is: Qt reads a tooltip that looks like
+// markup as rich text, so outside text goes through here. Empty stays empty.
+QString plainToolTip(const QString &text);
+
 // The style sheet's name of a token ("inkMuted").
 QString tokenName(LumenaryColors::Token token);
 

@@ -6,6 +6,11 @@
 
 namespace corvane {
 
+QLocale englishUs()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 namespace {
 
 constexpr qint64 kMsPerDay = 86400000;

@@ -2,12 +2,16 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QTimeZone>
 
 #include <optional>
 
 namespace corvane {
+
+// The locale dates and times are written in, whatever the machine's: English (United States).
+QLocale englishUs();
 
 // Calendar dates and times that overflow the way lenient date constructors
 // do: month 13 is January of the next year, 30 February is 2 March (or

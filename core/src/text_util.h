@@ -10,6 +10,9 @@ bool isTrimSpace(QChar c);
 // ECMA-262's \s (what a pattern's \s matches): the trim set without U+0085.
 bool isEcmaSpace(QChar c);
 
+// What stands between the parts of one line of text: " · ".
+inline const QString kDot = QStringLiteral(" \u00B7 ");
+
 // Strips Unicode white space and the byte-order mark from both ends;
 // QString::trimmed() keeps U+FEFF.
 QString trim(const QString &text);

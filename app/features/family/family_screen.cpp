@@ -2,6 +2,7 @@
 
 #include "dart_date.h"
 #include "data/local_store.h"
+#include "error_report.h"
 #include "features/family/profile_card.h"
 #include "features/family/profile_summary.h"
 #include "features/profiles/edit_profile_dialog.h"
@@ -10,6 +11,7 @@
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/glyph_view.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/snack_bar.h"
@@ -27,11 +29,6 @@ namespace corvane {
 namespace {
 
 constexpr int kGap = 16;
-
-void logFailure(const char *what, const std::exception &error)
-{
-    qDebug().noquote() << "Corvane: could not" << what << "the profile:" << error.what();
-}
 
 } // namespace
 
@@ -75,13 +72,8 @@ FamilyScreen::~FamilyScreen() = default;
 void FamilyScreen::_rebuild()
 {
     // Later: the card whose button started the change may still be on the stack.
-    for (ProfileCard *card : std::as_const(_cards)) {
-        card->hide();
-        card->deleteLater();
-    }
+    clearLayout(_grid);
     _cards.clear();
-    while (QLayoutItem *item = _grid->takeAt(0))
-        delete item;
 
     const QDate today = _store.clock().now().date();
     const QList<ProfileRecord> &profiles = _store.profiles();
@@ -108,7 +100,7 @@ void FamilyScreen::_loadMeds()
             counts.insert(profile.id, static_cast<int>(_store.listMedications(profile.id).size()));
     } catch (const std::exception &error) {
         // The cards keep the counts they had.
-        qDebug().noquote() << "Corvane: could not count the current medicines:" << error.what();
+        logFailure(QStringLiteral("count the current medicines"), error);
         return;
     }
     _medicineCounts = counts;
@@ -129,7 +121,7 @@ void FamilyScreen::_switchTo(const QString &profileId)
     try {
         _store.switchProfile(profileId);
     } catch (const std::exception &error) {
-        logFailure("switch to", error);
+        SnackBar::showFailure(this, QStringLiteral("switch profile"), error);
         return;
     }
     const QPointer<FamilyScreen> self(this);
@@ -142,13 +134,7 @@ void FamilyScreen::_switchTo(const QString &profileId)
 void FamilyScreen::_editMember(const ProfileRecord &profile)
 {
     const QPointer<FamilyScreen> self(this);
-    bool saved = false;
-    try {
-        saved = showEditProfileDialog(this, profile, _store);
-    } catch (const std::exception &error) {
-        logFailure("save", error);
-        return;
-    }
+    const bool saved = showEditProfileDialog(this, profile, _store);
     if (saved && self)
         _changed();
 }
@@ -181,26 +167,31 @@ void FamilyScreen::_deleteMember(const ProfileRecord &profile)
 void FamilyScreen::addMember()
 {
     const QPointer<FamilyScreen> self(this);
-    const std::optional<ProfileFormValues> values = execProfileForm(
-        this, QStringLiteral("Add member"), QStringLiteral("Add"),
-        new ProfileForm(ProfileForm::Kind::Add, { .relation = QStringLiteral("mother") }, _store.clock()));
-    if (!self || !values)
-        return;
-    const QString name = trim(values->name);
-    const QString relation = values->storedRelation();
-    if (name.isEmpty() || relation.isEmpty())
-        return;
-    try {
-        _store.createProfile({
-            .name = name,
-            .relation = relation,
-            .dob = values->dob ? std::optional(dayKey(*values->dob)) : std::nullopt,
-        });
-    } catch (const std::exception &error) {
-        logFailure("create", error);
-        return;
-    }
-    _changed();
+    bool added = false;
+    // Created while the dialog is open, so a failure keeps what was typed.
+    const auto create = [this, &added](const ProfileFormValues &values) {
+        const QString name = trim(values.name);
+        const QString relation = values.storedRelation();
+        if (name.isEmpty() || relation.isEmpty())
+            return true;
+        try {
+            _store.createProfile({
+                .name = name,
+                .relation = relation,
+                .dob = values.dob ? std::optional(dayKey(*values.dob)) : std::nullopt,
+            });
+        } catch (const std::exception &error) {
+            SnackBar::showFailure(this, QStringLiteral("add the member"), error);
+            return false;
+        }
+        added = true;
+        return true;
+    };
+    execProfileForm(this, QStringLiteral("Add member"), QStringLiteral("Add"),
+                    new ProfileForm(ProfileForm::Kind::Add, { .relation = QStringLiteral("mother") }, _store.clock()),
+                    create);
+    if (self && added)
+        _changed();
 }
 
 } // namespace corvane

@@ -8,6 +8,7 @@
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
 #include "widgets/pill.h"
+#include "widgets/pressable.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_label.h"
 
@@ -23,8 +24,6 @@
 namespace corvane {
 
 namespace {
-
-const QString kDot = QStringLiteral(" · ");
 
 QString summaryLine(const ProfileRecord &profile, bool active, const QDate &today)
 {
@@ -206,11 +205,8 @@ void ProfileCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(_active ? LumenaryColors::teal() : LumenaryColors::border(), line));
     painter.setBrush(underMouse() ? LumenaryColors::chip() : LumenaryColors::surface());
     painter.drawRoundedRect(box, 18, 18);
-    if (hasFocus()) {
-        painter.setPen(QPen(LumenaryColors::tealDark(), 2, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 14, 14);
-    }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), 18, FocusRing::Inset);
 }
 
 void ProfileCard::mousePressEvent(QMouseEvent *event)

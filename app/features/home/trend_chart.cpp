@@ -1,6 +1,7 @@
 #include "features/home/trend_chart.h"
 
 #include "dart_date.h"
+#include "widgets/date_text.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -242,7 +243,7 @@ void InteractiveTrendChart::_paintTooltip(QPainter &painter, const TrendGeometry
     const QPointF anchor(geometry.xForIndex(*_hoverIndex), geometry.yForValue(point.value));
     const QString unit = point.unit.trimmed();
     const QString first = unit.isEmpty() ? point.reported : point.reported + QLatin1Char(' ') + point.unit;
-    const QString second = QLocale(QLocale::English, QLocale::UnitedStates).toString(point.date.date(), QStringLiteral("d MMM yyyy"));
+    const QString second = dayMonthYearText(point.date.date());
 
     QFont bold;
     bold.setPixelSize(13);

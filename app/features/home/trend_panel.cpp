@@ -2,9 +2,11 @@
 
 #include "dart_date.h"
 #include "data/local_store.h"
+#include "error_report.h"
 #include "features/home/trend_chart.h"
 #include "number_text.h"
 #include "platform/clock.h"
+#include "text_util.h"
 #include "theme/lumenary_colors.h"
 #include "theme/lumenary_theme.h"
 #include "theme/material_icons.h"
@@ -13,11 +15,14 @@
 #include "widgets/date_text.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_view.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/note_title.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/pressable.h"
+#include "widgets/report_title.h"
+#include "widgets/rounded_box.h"
 #include "widgets/snack_bar.h"
 #include "widgets/stat_tile.h"
 #include "widgets/status_pill.h"
@@ -47,88 +52,10 @@ constexpr QRgb kChartCard = 0xFFFDF8;
 constexpr QRgb kChartCardBorder = 0xE2DDD2;
 constexpr QRgb kNoteColor = 0xE07A3D;
 
-QLocale englishUs()
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates);
-}
-
 std::optional<QString> textColumn(const DbRow &row, const QString &column)
 {
     return row.kind(column) == DbRow::Kind::Text ? std::optional(row.value(column).toString()) : std::nullopt;
 }
-
-// A rounded box painted in colours read at paint time, so that it follows
-// the theme (or stays fixed where the chart's card must).
-class PaintedBox : public QWidget
-{
-public:
-    using ColorOf = std::function<QColor()>;
-
-    PaintedBox(qreal radius, ColorOf fill, ColorOf border, qreal borderWidth, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , _radius(radius)
-        , _fill(std::move(fill))
-        , _border(std::move(border))
-        , _borderWidth(borderWidth)
-    { }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal half = _borderWidth / 2;
-        const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
-        painter.setPen(_border ? QPen(_border(), _borderWidth) : QPen(Qt::NoPen));
-        painter.setBrush(_fill ? QBrush(_fill()) : QBrush(Qt::NoBrush));
-        painter.drawRoundedRect(box, _radius, _radius);
-    }
-
-private:
-    qreal _radius;
-    ColorOf _fill;
-    ColorOf _border;
-    qreal _borderWidth;
-};
-
-// A row that a click or Enter selects, painted like PaintedBox.
-class TapRow : public Pressable
-{
-public:
-    TapRow(qreal radius, PaintedBox::ColorOf fill, PaintedBox::ColorOf border, QWidget *parent = nullptr)
-        : Pressable(parent)
-        , _radius(radius)
-        , _fill(std::move(fill))
-        , _border(std::move(border))
-    { }
-
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : Pressable::sizeHint(); }
-    QSize minimumSizeHint() const override
-    {
-        return layout() ? layout()->minimumSize() : Pressable::minimumSizeHint();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(_border ? QPen(_border(), 1) : QPen(Qt::NoPen));
-        painter.setBrush(_fill ? QBrush(_fill()) : QBrush(Qt::NoBrush));
-        painter.drawRoundedRect(box, _radius, _radius);
-        if (hasFocus()) {
-            painter.setPen(QPen(LumenaryColors::teal(), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), _radius, _radius);
-        }
-    }
-
-private:
-    qreal _radius;
-    PaintedBox::ColorOf _fill;
-    PaintedBox::ColorOf _border;
-};
 
 TextLabel *label(const QString &text, TextRole role, int pixelSize = 0, QFont::Weight weight = QFont::Normal,
                  std::optional<LumenaryColors::Token> tone = std::nullopt)
@@ -263,7 +190,7 @@ QString rangeAttribution(const ObservationRecord &reading, const QList<ReportRec
             continue;
         const QString title = report.title.trimmed();
         if (!title.isEmpty())
-            return QStringLiteral("Range as printed · ") + title;
+            return QStringLiteral("Range as printed · ") + displayReportTitle(title);
         break;
     }
     return QStringLiteral("Range as printed on this reading");
@@ -299,7 +226,7 @@ QString oftenTestedWithNames(const QString &codes, CatalogQueries &catalog)
     if (parts.isEmpty())
         return codes;
     const QStringList names = catalog.parameterDisplayNames(parts);
-    return names.isEmpty() ? codes : names.join(QStringLiteral(" · "));
+    return names.isEmpty() ? codes : names.join(kDot);
 }
 
 } // namespace trend_panel
@@ -362,7 +289,7 @@ TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidge
     _contentLayout = column(_content, {}, 12);
     // The chart card stays while the rest is rebuilt: the chart keeps its
     // hover and the pointer it is tracking.
-    auto *card = new PaintedBox(18, [] { return QColor(kChartCard); }, [] { return QColor(kChartCardBorder); }, 1);
+    auto *card = new RoundedBox(18, [] { return QColor(kChartCard); }, [] { return QColor(kChartCardBorder); }, 1);
     _chartCard = card;
     auto *cardLayout = column(card);
     _chart = new InteractiveTrendChart;
@@ -457,7 +384,7 @@ void TrendPanel::_loadAnns()
         _habits = std::move(habits);
     } catch (const std::exception &error) {
         // The lists keep what they held.
-        qDebug().noquote() << "Corvane: chart notes failed to load:" << error.what();
+        logFailure(QStringLiteral("load the chart notes"), error);
         return;
     }
     if (_selectedNoteIndex && (*_selectedNoteIndex < 0 || *_selectedNoteIndex >= _notes.size()))
@@ -528,23 +455,8 @@ void TrendPanel::rebuild()
         layout->addWidget(_aboutThisTest());
     layout->addStretch(1);
 
-    _swap(_top, top, 0);
-    _swap(_bottom, bottom, 2);
-}
-
-void TrendPanel::_swap(QPointer<QWidget> &slot, QWidget *next, int index)
-{
-    if (slot) {
-        _contentLayout->removeWidget(slot);
-        slot->hide();
-        // Later: a button inside the old part may be the one that asked for this.
-        slot->deleteLater();
-    }
-    _contentLayout->insertWidget(index, next);
-    // Shown now, not when the layout gets round to it, so that focus and
-    // what a reader or a test sees follow at once.
-    next->show();
-    slot = next;
+    _top = swapInLayout(_contentLayout, _top, top, 0);
+    _bottom = swapInLayout(_contentLayout, _bottom, bottom, 2);
 }
 
 QWidget *TrendPanel::_header(const std::optional<ObservationRecord> &selected)
@@ -566,7 +478,7 @@ QWidget *TrendPanel::_header(const std::optional<ObservationRecord> &selected)
         valueRow->addWidget(new StatusPill(*selected->flag), 0, Qt::AlignBottom);
     valueRow->addStretch(1);
     layout->addLayout(valueRow);
-    layout->addWidget(label(dayMonthYearText(selected->observedAt.date()) + QStringLiteral(" · ")
+    layout->addWidget(label(dayMonthYearText(selected->observedAt.date()) + kDot
                                 + trend_panel::rangeBoundsLabel(*selected),
                             TextRole::BodyMedium, 13));
     layout->addWidget(label(trend_panel::rangeAttribution(*selected, _store.reports()), TextRole::BodySmall, 12,
@@ -576,7 +488,7 @@ QWidget *TrendPanel::_header(const std::optional<ObservationRecord> &selected)
 
 QWidget *TrendPanel::_rangeButtons()
 {
-    auto *strip = new PaintedBox(12, &LumenaryColors::surface, &LumenaryColors::border, 1);
+    auto *strip = new RoundedBox(12, &LumenaryColors::surface, &LumenaryColors::border, 1);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
@@ -653,7 +565,7 @@ QWidget *TrendPanel::_openNoteCard()
 {
     const qsizetype index = *_selectedNoteIndex;
     const DbRow &note = _notes.at(index);
-    auto *card = new PaintedBox(12, &LumenaryColors::surface, [] { return QColor(kNoteColor); }, 1.5);
+    auto *card = new RoundedBox(12, &LumenaryColors::surface, [] { return QColor(kNoteColor); }, 1.5);
     auto *layout = column(card, QMargins(14, 12, 14, 12), 6);
     layout->addWidget(label(QStringLiteral("Note %1 · ").arg(index + 1) + trend_panel::noteWhen(note),
                             TextRole::BodyMedium, 13, QFont::Bold));
@@ -696,13 +608,13 @@ QWidget *TrendPanel::_annotations()
     for (qsizetype i = 0; i < _notes.size(); ++i) {
         const DbRow &note = _notes.at(i);
         const bool open = _selectedNoteIndex == i;
-        auto *row = new TapRow(
-            12, open ? PaintedBox::ColorOf([] {
+        auto *row = new PressableBox(
+            12, open ? ColorOf([] {
                 QColor wash(kNoteColor);
                 wash.setAlphaF(0.08f);
                 return wash;
             })
-                     : PaintedBox::ColorOf(),
+                     : ColorOf(),
             [open] { return QColor(open ? kNoteColor : kChartCardBorder); });
         const QString when = QStringLiteral("Note %1 · ").arg(i + 1) + trend_panel::noteWhen(note);
         row->setAccessibleName(when);
@@ -739,7 +651,7 @@ QWidget *TrendPanel::_savedResults(const QList<ObservationRecord> &series,
     layout->addLayout(titleRow);
     layout->addWidget(label(QStringLiteral("Tap a reading to show that report’s printed range on the chart."),
                             TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
-    auto *box = new PaintedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1);
+    auto *box = new RoundedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1);
     auto *rows = column(box, QMargins(1, 1, 1, 1));
     for (qsizetype i = series.size() - 1; i >= 0; --i) {
         const ObservationRecord &reading = series.at(i);
@@ -755,8 +667,8 @@ QWidget *TrendPanel::_savedResults(const QList<ObservationRecord> &series,
 
 QWidget *TrendPanel::_historyRow(const ObservationRecord &reading, bool selected)
 {
-    auto *row = new TapRow(13, selected ? PaintedBox::ColorOf(&LumenaryColors::selectedWash) : PaintedBox::ColorOf(),
-                           PaintedBox::ColorOf());
+    auto *row = new PressableBox(13, selected ? ColorOf(&LumenaryColors::selectedWash) : ColorOf(),
+                           ColorOf());
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(14, 10, 10, 10);
     line->setSpacing(8);
@@ -770,7 +682,7 @@ QWidget *TrendPanel::_historyRow(const ObservationRecord &reading, bool selected
     texts->addWidget(valueLabel);
     const QString range = !reading.refLow && !reading.refHigh ? QStringLiteral("No printed range")
                                                               : trend_panel::rangeBoundsLabel(reading);
-    texts->addWidget(label(dayMonthYearText(reading.observedAt.date()) + QStringLiteral(" · ") + range,
+    texts->addWidget(label(dayMonthYearText(reading.observedAt.date()) + kDot + range,
                            TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
     line->addLayout(texts, 1);
     if (reading.flag)
@@ -802,10 +714,10 @@ bool TrendPanel::_hasAboutContent() const
 QWidget *TrendPanel::_aboutThisTest()
 {
     const auto text = [this](const char *key) { return _about.value(QLatin1String(key)).value_or(QString()); };
-    auto *card = new PaintedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1);
+    auto *card = new RoundedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1);
     auto *layout = column(card, QMargins(6, 6, 6, 12), 8);
 
-    auto *header = new TapRow(10, PaintedBox::ColorOf(), PaintedBox::ColorOf());
+    auto *header = new PressableBox(10, ColorOf(), ColorOf());
     header->setAccessibleName(QStringLiteral("About this test"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(10, 8, 10, 8);
@@ -946,8 +858,9 @@ void TrendPanel::promptNoteForDay(const QDateTime &when)
     });
     noteEdit->setFocus();
 
-    QString titleText;
-    QString noteText;
+    // The note is stored while the dialog is open, so a failed save keeps
+    // what was typed for another try.
+    bool empty = false;
     const QVariant saved = showLumenaryDialog(
         this, QStringLiteral("New note"), std::nullopt, content,
         [&](LumenaryDialog &dialog) -> QList<QWidget *> {
@@ -955,26 +868,30 @@ void TrendPanel::promptNoteForDay(const QDateTime &when)
             auto *save = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Save note"));
             QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
             QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
-                titleText = titleField->text();
-                noteText = noteEdit->toPlainText();
+                const std::optional<NoteInput> note
+                    = draft.toNote(titleField->text(), noteEdit->toPlainText(), _config.parameterCode);
+                if (!note) {
+                    empty = true;
+                    dialog.finish(false);
+                    return;
+                }
+                try {
+                    _store.addNote(*profileId, *note);
+                } catch (const std::exception &error) {
+                    SnackBar::showFailure(&dialog, QStringLiteral("save the note"), error);
+                    return;
+                }
                 dialog.finish(true);
             });
             return { cancel, save };
         },
         420, false);
-    if (!self || !saved.toBool())
+    if (!self)
         return;
-    const std::optional<NoteInput> note = draft.toNote(titleText, noteText, _config.parameterCode);
-    if (!note) {
+    if (empty)
         SnackBar::show(this, QStringLiteral("Add a title or note text to save."));
+    if (!saved.toBool())
         return;
-    }
-    try {
-        _store.addNote(*profileId, *note);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "Corvane: chart note not saved:" << error.what();
-        return;
-    }
     _loadAnns();
     rebuild();
 }

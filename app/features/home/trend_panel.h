@@ -143,7 +143,6 @@ private:
     void _loadAnns();
     void _loadAbout();
     void _onPointSelected(qsizetype index);
-    void _swap(QPointer<QWidget> &slot, QWidget *next, int index);
     void _updateChartCard(const QList<ObservationRecord> &numeric, const std::optional<ObservationRecord> &selected);
     QWidget *_header(const std::optional<ObservationRecord> &selected);
     QWidget *_rangeButtons();

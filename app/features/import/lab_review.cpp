@@ -128,7 +128,7 @@ void saveReviewedPanels(LocalStore &store, const QString &profileId, const QDate
         if (inputs.isEmpty())
             continue;
         const QString reportTitle
-            = usePrefix ? prefix + QStringLiteral(" · ") + group.panelName : group.panelName;
+            = usePrefix ? prefix + kDot + group.panelName : group.panelName;
         const std::optional<ReportRecord> report = store.addManualPanel(
             collectedAt, profileId, reportTitle, inputs, std::nullopt, QStringLiteral("import"));
         if (!report)

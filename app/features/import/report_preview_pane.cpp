@@ -9,6 +9,7 @@
 #include "widgets/card.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_scroll_area.h"
+#include "widgets/rounded_box.h"
 #include "widgets/text_label.h"
 
 #include <QEvent>
@@ -55,50 +56,12 @@ ElidedLabel *paperCell(int pixelSize, QFont::Weight weight, LumenaryColors::Toke
     return label;
 }
 
-// A rounded box filled with one token: the sheet, and the row cards on it.
-class PaperBox : public QWidget
-{
-public:
-    PaperBox(LumenaryColors::Token fill, int radius, bool outlined)
-        : _fill(fill)
-        , _radius(radius)
-        , _outlined(outlined)
-    { }
-
-    void setFill(LumenaryColors::Token fill)
-    {
-        if (_fill == fill)
-            return;
-        _fill = fill;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
-        painter.fillPath(shape, LumenaryColors::color(_fill));
-        if (_outlined) {
-            painter.setPen(QPen(LumenaryColors::border(), 1));
-            painter.drawPath(shape);
-        }
-    }
-
-private:
-    LumenaryColors::Token _fill;
-    int _radius;
-    bool _outlined;
-};
-
 // One matched row on the sheet: page, report line, value, unit, range.
-class PreviewRowCard : public PaperBox
+class PreviewRowCard : public RoundedBox
 {
 public:
     PreviewRowCard()
-        : PaperBox(LumenaryColors::Token::Paper, 10, false)
+        : RoundedBox(10, tokenColor(LumenaryColors::Token::Paper))
         , _page(paperCell(11, QFont::Bold, LumenaryColors::Token::Teal))
         , _source(paperCell(11, QFont::Normal, LumenaryColors::Token::InkMuted, 2))
         , _value(paperCell(11, QFont::DemiBold, LumenaryColors::Token::Ink))
@@ -131,7 +94,7 @@ public:
         setFill(row.included ? LumenaryColors::Token::Paper : LumenaryColors::Token::IconWell);
         setAccessibleName(
             QStringList { _page->fullText(), row.sourceLine, row.value, row.unit, _range->fullText() }.join(
-                QStringLiteral(" · ")));
+                kDot));
     }
 
 private:
@@ -229,9 +192,9 @@ ReportPreviewPane::ReportPreviewPane(QWidget *parent)
     _body->addWidget(_fullText);
     _body->addWidget(pageScrollArea(_cardList));
 
-    auto *sheet = new PaperBox(LumenaryColors::Token::Surface, 14, true);
+    auto *sheet = new RoundedBox(14, tokenColor(LumenaryColors::Token::Surface), &LumenaryColors::border);
     sheet->setFixedWidth(kSheetWidth);
-    auto *paper = new PaperBox(LumenaryColors::Token::Paper, 8, false);
+    auto *paper = new RoundedBox(8, tokenColor(LumenaryColors::Token::Paper));
     auto *paperColumn = new QVBoxLayout(paper);
     paperColumn->setContentsMargins(6, 6, 6, 6);
     paperColumn->addWidget(_body);
@@ -279,7 +242,7 @@ void ReportPreviewPane::setPreview(const ReportPreview &preview)
     meta << QStringLiteral("Extracted on this device");
     if (preview.collectedAt)
         meta << QStringLiteral("Check ") + reviewDateText(*preview.collectedAt);
-    _meta->setText(meta.join(QStringLiteral(" · ")));
+    _meta->setText(meta.join(kDot));
 
     const int pages = pageCount(preview.text);
     const int rows = static_cast<int>(preview.rows.size());

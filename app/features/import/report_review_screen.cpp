@@ -2,6 +2,8 @@
 
 #include "dart_date.h"
 #include "data/local_store.h"
+#include "ecma_regex.h"
+#include "error_report.h"
 #include "features/import/editable_match.h"
 #include "features/import/report_preview_pane.h"
 #include "features/import/review_row_card.h"
@@ -12,6 +14,7 @@
 #include "platform/file_picker.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
+#include "widgets/layout_swap.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
@@ -35,23 +38,6 @@ namespace corvane {
 namespace {
 
 const QString kDefaultTitle = QStringLiteral("Imported report");
-
-void logFailure(const char *what, const std::exception &error)
-{
-    qDebug().noquote() << "Corvane: report review:" << what << "failed:" << error.what();
-}
-
-void clearLayout(QLayout *layout)
-{
-    // Later: the widget whose signal started the rebuild may be on the stack.
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -258,7 +244,7 @@ void ReportReviewScreen::pickPdf()
     try {
         file = _picker->pickOne({ QStringLiteral("pdf") });
     } catch (const std::exception &error) {
-        logFailure("picking a PDF", error);
+        logFailure(QStringLiteral("pick a PDF"), error);
         return;
     }
     if (!self || !file)
@@ -304,7 +290,7 @@ void ReportReviewScreen::pickPdf()
 
 void ReportReviewScreen::_readFailed(const std::exception &error)
 {
-    logFailure("reading the PDF", error);
+    logFailure(QStringLiteral("read the PDF"), error);
     _busy = false;
     _status = QStringLiteral("PDF read failed.");
     _rebuildList();
@@ -400,7 +386,7 @@ void ReportReviewScreen::pickCollectedDate()
     try {
         picked = pickLumenaryDate(this, first, initial, last);
     } catch (const std::exception &error) {
-        logFailure("picking the date", error);
+        logFailure(QStringLiteral("pick the date"), error);
         return;
     }
     if (!self || !picked)
@@ -423,19 +409,21 @@ void ReportReviewScreen::save()
         const QDateTime date = _collectedAt.value_or(_store.clock().now());
         saveReviewedPanels(_store, *profileId, date, _title, _groups, saved);
     } catch (const std::exception &error) {
-        logFailure("saving panels", error);
+        logFailure(QStringLiteral("save panels"), error);
         if (!self)
             return;
         _excludeStoredPanels(saved.panelCodes);
-        SnackBar::show(this, QStringLiteral("Could not save panels: ") + QString::fromUtf8(error.what()));
+        SnackBar::show(this, QStringLiteral("Could not save panels: ") + errorText(error));
         return;
     }
     if (!self || !saved.first)
         return;
-    _attachPdf(saved.first->id);
-    SnackBar::show(this,
-                   saved.count == 1 ? QStringLiteral("Saved 1 panel")
-                                    : QStringLiteral("Saved %1 panels").arg(saved.count));
+    const bool attached = _attachPdf(saved.first->id);
+    QString message = saved.count == 1 ? QStringLiteral("Saved 1 panel")
+                                       : QStringLiteral("Saved %1 panels").arg(saved.count);
+    if (!attached)
+        message += QStringLiteral(" (PDF not attached)");
+    SnackBar::show(this, message);
     if (_onSaved)
         _onSaved();
     if (self)
@@ -457,7 +445,7 @@ void ReportReviewScreen::_excludeStoredPanels(const QStringList &panelCodes)
     _refresh();
 }
 
-void ReportReviewScreen::_attachPdf(const QString &reportId)
+bool ReportReviewScreen::_attachPdf(const QString &reportId)
 {
     const QString name = _pdfName.value_or(QStringLiteral("lab-report.pdf"));
     const QString mime = QStringLiteral("application/pdf");
@@ -471,8 +459,10 @@ void ReportReviewScreen::_attachPdf(const QString &reportId)
         else if (!_pdfPath.isEmpty())
             _store.addAttachment(owner, reportId, _pdfPath, mime, name);
     } catch (const std::exception &error) {
-        logFailure("attaching the PDF", error);
+        logFailure(QStringLiteral("attach the PDF"), error);
+        return false;
     }
+    return true;
 }
 
 void ReportReviewScreen::_close()
@@ -585,7 +575,7 @@ void ReportReviewScreen::_refresh()
         parts << QStringLiteral("for ") + *profileName;
     if (rowCount > 0)
         parts << QStringLiteral("%1 of %2 to save").arg(included).arg(rowCount);
-    _subtitle->setText(parts.join(QStringLiteral(" · ")));
+    _subtitle->setText(parts.join(kDot));
     _statusLabel->setVisible(_status.has_value());
     _statusLabel->setText(_status.value_or(QString()));
 

@@ -94,7 +94,8 @@ private:
     void _applyDatesFromText(const QString &text);
     QString _statusAfterMatching(const QList<ParsedLabLine> &lines, const QString &text) const;
     void _excludeStoredPanels(const QStringList &panelCodes);
-    void _attachPdf(const QString &reportId);
+    // Whether the picked PDF is now kept with the report.
+    bool _attachPdf(const QString &reportId);
     void _readFailed(const std::exception &error);
     void _close();
 

@@ -4,7 +4,6 @@
 #include "theme/material_icons.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
-#include "widgets/flow_layout.h"
 #include "widgets/page_route.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -90,10 +89,7 @@ protected:
         if (!hasFocus())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(LumenaryColors::teal(), 2));
-        const qreal radius = height() / 2.0 - 1;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+        paintFocusRing(painter, QRectF(rect()), height() / 2.0 - 1);
     }
 };
 
@@ -319,12 +315,8 @@ void TimeWheel::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(LumenaryColors::chip());
     painter.drawRoundedRect(QRectF(0, centre - itemHeight / 2.0, box.width(), itemHeight), 10, 10);
-    if (hasFocus()) {
-        painter.setPen(QPen(LumenaryColors::teal(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(1, centre - itemHeight / 2.0 + 1, box.width() - 2, itemHeight - 2), 9,
-                                9);
-    }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(0, centre - itemHeight / 2.0, box.width(), itemHeight), 9);
 
     // The numbers sit on a cylinder 1.35 times as tall as the wheel: those
     // away from the middle shrink and fade as they turn away.
@@ -460,15 +452,19 @@ DoseTimerView::DoseTimerView(DoseWaitController &controller, bool showHeading, Q
     _minutes->setValue(_chosenMinutes);
     idleColumn->addLayout(wheels);
 
-    auto *presetBox = new QWidget;
-    auto *presets = new FlowLayout(presetBox, 8);
+    // One row whose width the column must give: a wrapping row under an
+    // alignment would keep the height of one line and cut the last preset off.
+    auto *presets = new QHBoxLayout;
+    presets->setSpacing(8);
+    presets->addStretch(1);
     for (const int minutes : { 10, 15, 30 }) {
         auto *preset = new LumenaryButton(ButtonKind::Outlined,
                                           QStringLiteral("00:") + twoDigits(minutes) + QStringLiteral(":00"));
         connect(preset, &QAbstractButton::clicked, this, [this, minutes] { _choosePreset(minutes); });
         presets->addWidget(preset);
     }
-    idleColumn->addWidget(presetBox, 0, Qt::AlignHCenter);
+    presets->addStretch(1);
+    idleColumn->addLayout(presets);
     auto *start = sizedButton(ButtonKind::Filled, QStringLiteral("Start"), { 140, 48 });
     connect(start, &QAbstractButton::clicked, this, &DoseTimerView::_start);
     idleColumn->addWidget(start, 0, Qt::AlignHCenter);

@@ -1,8 +1,10 @@
 #include "features/medicines/medicine_month_track.h"
 
 #include "data/local_store.h"
+#include "error_report.h"
 #include "platform/clock.h"
 #include "text_util.h"
+#include "widgets/date_text.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
@@ -357,10 +359,9 @@ void MedicineMonthTrack::_load()
     try {
         states = _store.medicationMonthDayStates(_medication.id, _month);
     } catch (const std::exception &error) {
-        // The progress indicator stays until the month or the medicine changes.
-        qDebug().noquote() << "Corvane: could not load the month of a medicine:" << error.what();
-        _render();
-        return;
+        // An empty month, not a progress indicator that never ends.
+        logFailure(QStringLiteral("load the month of a medicine"), error);
+        states = {};
     }
     _counts = countMonthDays(states, _store.clock().now().date());
     _states = std::move(states);
@@ -379,8 +380,7 @@ void MedicineMonthTrack::_render()
                              : QStringLiteral("%1 of %2").arg(_counts.taken).arg(_counts.counted));
     _partial->setValue(QString::number(_counts.partial));
     _skipped->setValue(QString::number(_counts.skipped));
-    _title->setText(
-        QLocale(QLocale::English, QLocale::UnitedStates).toString(_month, QStringLiteral("MMMM yyyy")));
+    _title->setText(monthYearText(_month));
     _grid->setCells(monthGridCells(_month, _states));
     const QString instructions = trim(_medication.instructions.value_or(QString()));
     _instructions->setVisible(!instructions.isEmpty());

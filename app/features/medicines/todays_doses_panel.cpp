@@ -1,10 +1,14 @@
 #include "features/medicines/todays_doses_panel.h"
 
 #include "data/local_store.h"
+#include "error_report.h"
+#include "text_util.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/layout_swap.h"
 #include "widgets/selectable_card.h"
+#include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 
 #include <QDebug>
@@ -95,7 +99,7 @@ void TodaysDosesPanel::_load()
         _slots = _store.listTodaysDoses(*profileId);
     } catch (const std::exception &error) {
         // The slots shown before (or the progress indicator) stay.
-        qDebug().noquote() << "Corvane: could not load today's doses:" << error.what();
+        logFailure(QStringLiteral("load today's doses"), error);
         return;
     }
     _loading = false;
@@ -112,7 +116,7 @@ void TodaysDosesPanel::_mark(const MedicationDoseSlot &slot, const QString &stat
             _store.logMedicationSkipped(profileId, slot.medicationId, slot.scheduledAt);
     } catch (const std::exception &error) {
         // The slot keeps its buttons for another try.
-        qDebug().noquote() << "Corvane: could not mark the dose:" << error.what();
+        SnackBar::showFailure(this, QStringLiteral("mark the dose"), error);
         return;
     }
     // The host's refresh may rebuild it, and with it this panel.
@@ -148,10 +152,7 @@ void TodaysDosesPanel::_render()
     }
 
     // A button in the old list may be the one that asked for this.
-    if (_list) {
-        _list->hide();
-        _list->deleteLater();
-    }
+    retireWidget(_list);
     _list = new QWidget;
     auto *tiles = new QVBoxLayout(_list);
     tiles->setContentsMargins(0, 0, 0, 0);
@@ -198,7 +199,7 @@ QWidget *TodaysDosesPanel::_doseTile(const MedicationDoseSlot &slot)
     middle->addWidget(name);
     QString detail = medicationKindLabel(slot.kind);
     if (slot.strength && !slot.strength->isEmpty())
-        detail += QStringLiteral(" · ") + *slot.strength;
+        detail += kDot + *slot.strength;
     middle->addWidget(styledText(detail, 12, QFont::Normal, Token::InkSubtle));
     row->addLayout(middle, 1);
 

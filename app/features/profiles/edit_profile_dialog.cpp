@@ -6,6 +6,7 @@
 #include "features/profiles/profile_vocabulary.h"
 #include "number_text.h"
 #include "text_util.h"
+#include "widgets/snack_bar.h"
 
 #include <cmath>
 
@@ -47,43 +48,47 @@ bool hasText(const std::optional<QString> &value)
     return value && !value->isEmpty();
 }
 
+// Writes what the validated form holds.
+void saveProfileEdits(LocalStore &store, const ProfileRecord &profile, const ProfileFormValues &values)
+{
+    const QString heightText = trim(values.heightText);
+    const std::optional<double> height = heightText.isEmpty() ? std::nullopt : parseProfileHeight(heightText);
+    ProfileChanges changes {
+        .relation = values.storedRelation(),
+        .sex = values.sex,
+        .dob = values.dob ? std::optional(dayKey(*values.dob)) : std::nullopt,
+        .heightCm = height,
+    };
+    changes.clearSex = !values.sex && hasText(profile.sex);
+    changes.clearDob = !values.dob && hasText(profile.dob);
+    changes.clearHeightCm = heightText.isEmpty() && profile.heightCm.has_value();
+    store.updateProfile(profile.id, trim(values.name), changes);
+
+    if (!height || (profile.heightCm && std::abs(*profile.heightCm - *height) < kSameHeightCm))
+        return;
+    const bool whole = std::floor(*height) == *height;
+    store.recordVital(QStringLiteral("height"), profile.id, QStringLiteral("Height"), QStringLiteral("cm"),
+                      QString::number(*height, 'f', whole ? 0 : 1));
+}
+
 } // namespace
 
 bool showEditProfileDialog(QWidget *context, const ProfileRecord &profile, LocalStore &store)
 {
-    const std::optional<ProfileFormValues> values
-        = execProfileForm(context, QStringLiteral("Edit profile"), QStringLiteral("Save"),
-                          new ProfileForm(ProfileForm::Kind::Edit, valuesOf(profile), store.clock()));
-    if (!values)
-        return false;
-    const QString name = trim(values->name);
-    if (name.isEmpty())
-        return false;
-
-    const QString heightText = trim(values->heightText);
-    const std::optional<double> height = heightText.isEmpty() ? std::nullopt : parseProfileHeight(heightText);
-    if (!heightText.isEmpty() && !height)
-        return false;
-
-    ProfileChanges changes {
-        .relation = values->storedRelation(),
-        .sex = values->sex,
-        .dob = values->dob ? std::optional(dayKey(*values->dob)) : std::nullopt,
-        .heightCm = height,
+    // The store is written while the dialog is open, so a failed save keeps
+    // every edit on screen for another try.
+    const auto save = [context, &profile, &store](const ProfileFormValues &values) {
+        try {
+            saveProfileEdits(store, profile, values);
+        } catch (const std::exception &error) {
+            SnackBar::showFailure(context, QStringLiteral("save the profile"), error);
+            return false;
+        }
+        return true;
     };
-    changes.clearSex = !values->sex && hasText(profile.sex);
-    changes.clearDob = !values->dob && hasText(profile.dob);
-    changes.clearHeightCm = heightText.isEmpty() && profile.heightCm.has_value();
-    store.updateProfile(profile.id, name, changes);
-
-    if (height) {
-        if (profile.heightCm && std::abs(*profile.heightCm - *height) < kSameHeightCm)
-            return true;
-        const bool whole = std::floor(*height) == *height;
-        store.recordVital(QStringLiteral("height"), profile.id, QStringLiteral("Height"),
-                          QStringLiteral("cm"), QString::number(*height, 'f', whole ? 0 : 1));
-    }
-    return true;
+    return execProfileForm(context, QStringLiteral("Edit profile"), QStringLiteral("Save"),
+                           new ProfileForm(ProfileForm::Kind::Edit, valuesOf(profile), store.clock()), save)
+        .has_value();
 }
 
 } // namespace corvane

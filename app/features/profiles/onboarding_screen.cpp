@@ -11,6 +11,7 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/page_scroll_area.h"
+#include "widgets/snack_bar.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
@@ -191,7 +192,7 @@ void OnboardingScreen::_continue()
         });
     } catch (const std::exception &error) {
         // The screen stays as it is, so the user can try again.
-        qDebug().noquote() << "Corvane: could not create the first profile:" << error.what();
+        SnackBar::showFailure(this, QStringLiteral("create the profile"), error);
         return;
     }
     Q_EMIT done();

@@ -45,6 +45,7 @@ QList<LumenarySelectOption<QString>> relationOptions(const QString &selection)
 
 ProfileForm::ProfileForm(Kind kind, const ProfileFormValues &initial, const Clock &clock, QWidget *parent)
     : QWidget(parent)
+    , _kind(kind)
     , _clock(clock)
     , _relation(initial.relation)
     , _dob(initial.dob)
@@ -56,6 +57,7 @@ ProfileForm::ProfileForm(Kind kind, const ProfileFormValues &initial, const Cloc
     , _dobButton(new LumenaryButton(ButtonKind::Text, QString()))
 {
     _name->setText(initial.name);
+    connect(_name->lineEdit(), &QLineEdit::textEdited, _name, [this] { _name->setError({}); });
     _description->setText(initial.description);
     _relationField = new LumenarySelectField<QString>(
         QStringLiteral("Relation to you"), profileRelationLabel(_relation), _relation,
@@ -112,6 +114,12 @@ bool ProfileForm::validate()
 {
     if (_relation == kOther && trim(_description->text()).isEmpty())
         return false;
+    // Editing cannot empty a name; adding without one closes and adds nobody.
+    if (_kind == Kind::Edit && trim(_name->text()).isEmpty()) {
+        _name->setError(QStringLiteral("Enter a name."));
+        _name->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     // A wrong height keeps the dialog open, so the other edits are not lost.
     if (_height && !trim(_height->text()).isEmpty() && !parseProfileHeight(_height->text())) {
         _height->setError(QStringLiteral("Enter a height between 50 and 280 cm."));
@@ -136,7 +144,8 @@ std::optional<double> parseProfileHeight(const QString &text)
 }
 
 std::optional<ProfileFormValues> execProfileForm(QWidget *context, const QString &title,
-                                                 const QString &confirmLabel, ProfileForm *form)
+                                                 const QString &confirmLabel, ProfileForm *form,
+                                                 const std::function<bool(const ProfileFormValues &)> &commit)
 {
     auto *scroll = new FitScrollArea;
     scroll->setWidget(form);
@@ -149,10 +158,13 @@ std::optional<ProfileFormValues> execProfileForm(QWidget *context, const QString
             auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
             auto *confirm = new LumenaryButton(ButtonKind::Filled, confirmLabel);
             QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
-            QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog, &values, form] {
+            QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog, &values, &commit, form] {
                 if (!form->validate())
                     return;
-                values = form->values();
+                const ProfileFormValues confirmed = form->values();
+                if (commit && !commit(confirmed))
+                    return;
+                values = confirmed;
                 dialog.finish(true);
             });
             return { cancel, confirm };

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPushButton;
@@ -46,7 +47,8 @@ public:
 
     ProfileFormValues values() const;
     // Whether the dialog may close with these values: "other" waits for a
-    // description, and a wrong height is marked on its field.
+    // description; a blank name when editing and a wrong height are marked
+    // on their fields.
     bool validate();
 
     TextField *nameField() const { return _name; }
@@ -58,6 +60,7 @@ private:
     void _pickDob();
     void _showDob();
 
+    const Kind _kind;
     const Clock &_clock;
     QString _relation;
     std::optional<QDate> _dob;
@@ -72,9 +75,11 @@ private:
 };
 
 // Opens the form in a dialog with "Cancel" and the confirming action, which
-// closes it only once the form validates. The values when confirmed; none
-// when cancelled or dismissed.
-std::optional<ProfileFormValues> execProfileForm(QWidget *context, const QString &title,
-                                                 const QString &confirmLabel, ProfileForm *form);
+// closes it only once the form validates and the commit (when given) accepts
+// the values; a commit that fails says why and leaves the dialog open with
+// what was typed. The values when confirmed; none when cancelled or dismissed.
+std::optional<ProfileFormValues> execProfileForm(
+    QWidget *context, const QString &title, const QString &confirmLabel, ProfileForm *form,
+    const std::function<bool(const ProfileFormValues &)> &commit = {});
 
 } // namespace corvane

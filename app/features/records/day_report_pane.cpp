@@ -3,6 +3,7 @@
 #include "dart_date.h"
 #include "features/records/report_values.h"
 #include "features/records/value_table.h"
+#include "text_util.h"
 #include "widgets/date_text.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_label.h"
@@ -14,8 +15,6 @@
 namespace corvane {
 
 namespace {
-
-const QString kDot = QStringLiteral(" · ");
 
 StatTile *tile(const QString &caption, const QString &value, const QString &detail,
                std::optional<LumenaryColors::Token> accent = std::nullopt)

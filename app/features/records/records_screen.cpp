@@ -2,6 +2,7 @@
 
 #include "dart_date.h"
 #include "data/local_store.h"
+#include "error_report.h"
 #include "features/records/day_report_pane.h"
 #include "features/records/report_detail.h"
 #include "features/records/report_groups.h"
@@ -30,7 +31,6 @@ namespace corvane {
 
 namespace {
 
-const QString kDot = QStringLiteral(" · ");
 constexpr int kCardGap = 8;
 
 struct ValueCounts
@@ -98,6 +98,7 @@ RecordsScreen::RecordsScreen(LocalStore &store, bool, FileServices files, QWidge
     , _store(store)
     , _files(std::move(files))
     , _pill(new RecordsFilterPill)
+    , _listColumn(new QWidget)
     , _listScroll(pageScrollArea(new QWidget))
     , _hint(emptyText(QString()))
     , _detailScroll(pageScrollArea(new QWidget))
@@ -106,9 +107,8 @@ RecordsScreen::RecordsScreen(LocalStore &store, bool, FileServices files, QWidge
     setAccessibleName(QStringLiteral("Records"));
     connect(_pill, &RecordsFilterPill::filterChosen, this, &RecordsScreen::setFilter);
 
-    auto *listColumn = new QWidget;
-    listColumn->setFixedWidth(listWidth);
-    auto *list = new QVBoxLayout(listColumn);
+    _listColumn->setFixedWidth(listWidth);
+    auto *list = new QVBoxLayout(_listColumn);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
     list->addWidget(_pill, 0, Qt::AlignLeft);
@@ -125,7 +125,7 @@ RecordsScreen::RecordsScreen(LocalStore &store, bool, FileServices files, QWidge
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(32, 8, 32, 28);
     row->setSpacing(20);
-    row->addWidget(listColumn);
+    row->addWidget(_listColumn);
     row->addLayout(detailArea, 1);
 
     _loadExtras();
@@ -133,6 +133,14 @@ RecordsScreen::RecordsScreen(LocalStore &store, bool, FileServices files, QWidge
 }
 
 RecordsScreen::~RecordsScreen() = default;
+
+void RecordsScreen::resizeEvent(QResizeEvent *event)
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int spare = width() - margins.left() - margins.right() - layout()->spacing() - detailMinWidth;
+    _listColumn->setFixedWidth(std::clamp(spare, narrowListWidth, listWidth));
+    QWidget::resizeEvent(event);
+}
 
 QWidget *RecordsScreen::listContent() const
 {
@@ -166,6 +174,7 @@ void RecordsScreen::setFilter(RecordsFilter filter)
 void RecordsScreen::_loadExtras()
 {
     const auto profileId = _store.activeProfileId();
+    _extrasFailed = false;
     if (!profileId) {
         _visits.clear();
         _documents.clear();
@@ -178,7 +187,8 @@ void RecordsScreen::_loadExtras()
         _documents = std::move(documents);
     } catch (const std::exception &error) {
         // Nothing of another profile or an older load stays on show.
-        qDebug().noquote() << "Corvane: could not load visits and documents:" << error.what();
+        logFailure(QStringLiteral("load visits and documents"), error);
+        _extrasFailed = true;
         _visits.clear();
         _documents.clear();
     }
@@ -255,7 +265,7 @@ void RecordsScreen::_renderList(const QList<ReportRecord> &reports)
             items.append({ QStringLiteral("v:") + visit.id,
                            { reason.isEmpty() ? QStringLiteral("Visit") : reason, visitLine(visit) } });
         }
-        empty = QStringLiteral("No visits yet.");
+        empty = _extrasFailed ? QStringLiteral("Could not load visits.") : QStringLiteral("No visits yet.");
         break;
     case RecordsFilter::documents:
         for (const AttachmentRecord &document : std::as_const(_documents)) {
@@ -264,7 +274,7 @@ void RecordsScreen::_renderList(const QList<ReportRecord> &reports)
                              document.ownerType + kDot + QString::number(roundedKilobytes(document.byteSize))
                                  + QStringLiteral(" KB") } });
         }
-        empty = QStringLiteral("No documents yet.");
+        empty = _extrasFailed ? QStringLiteral("Could not load documents.") : QStringLiteral("No documents yet.");
         break;
     case RecordsFilter::all:
     case RecordsFilter::reports:
@@ -424,11 +434,12 @@ void RecordsScreen::_renderDetail(const QList<ReportRecord> &reports, const std:
         return;
     }
     const QPointer<RecordsScreen> self(this);
+    // A file attached in the pane belongs in Documents too.
     _showDetail(new ReportDetailPane(
         _store, *report,
         [self] {
             if (self)
-                self->_render();
+                self->rebuild();
         },
         _files));
 }

@@ -32,6 +32,10 @@ class RecordsScreen : public QWidget
 
 public:
     static constexpr int listWidth = 440;
+    // In a narrow window the list gives way, down to this, so that the
+    // detail keeps room for its actions, tiles and value columns.
+    static constexpr int narrowListWidth = 300;
+    static constexpr int detailMinWidth = 460;
 
     RecordsScreen(LocalStore &store, bool desktop, FileServices files = FileServices::system(),
                   QWidget *parent = nullptr);
@@ -56,6 +60,9 @@ public:
     QWidget *listContent() const;
     QWidget *detail() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void _loadExtras();
     void _render();
@@ -76,8 +83,10 @@ private:
     std::optional<QString> _selectedDay;
     QList<VisitRecord> _visits;
     QList<AttachmentRecord> _documents;
+    bool _extrasFailed = false; // the last load of visits and documents failed
 
     RecordsFilterPill *_pill;
+    QWidget *_listColumn;
     QScrollArea *_listScroll;
     // What the list shows, item by item; the list is built again only when
     // this changes, so that a selection keeps the cards and their focus.

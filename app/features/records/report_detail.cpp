@@ -1,12 +1,16 @@
 #include "features/records/report_detail.h"
 
 #include "data/local_store.h"
+#include "error_report.h"
 #include "features/entry/manual_panel_screen.h"
 #include "features/records/report_values.h"
 #include "features/records/value_table.h"
+#include "features/shell/placeholder_page.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/clinical_attachments.h"
+#include "widgets/flow_layout.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
@@ -26,11 +30,6 @@ namespace corvane {
 namespace {
 
 const QString kReportOwner = QStringLiteral("report");
-
-void logFailure(const char *what, const std::exception &error)
-{
-    qDebug().noquote() << "Corvane: could not" << what << "the report:" << error.what();
-}
 
 StatTile *tile(const QString &caption, const QString &value, const QString &detail,
                std::optional<LumenaryColors::Token> accent = std::nullopt)
@@ -91,14 +90,14 @@ void ReportDetailView::_load()
         attachments = _store.listAttachments(kReportOwner, _report.id);
     } catch (const std::exception &error) {
         // The files and the visit keep what they showed.
-        logFailure("list the files of", error);
+        logFailure(QStringLiteral("list the files of the report"), error);
         return;
     }
     std::optional<VisitRecord> visit;
     try {
         visit = nearestVisit(_store.listVisits(_report.profileId), _report.collectedAt);
     } catch (const std::exception &error) {
-        logFailure("find the visit of", error);
+        logFailure(QStringLiteral("find the visit of the report"), error);
     }
     _attachments = attachments;
     _linkedVisit = visit;
@@ -124,13 +123,7 @@ void ReportDetailView::rebuild()
             replaceScrollContent(scroll, content);
         }
     } else {
-        if (_content) {
-            _content->hide();
-            _content->deleteLater();
-        }
-        _column->addWidget(content);
-        content->show();
-        _content = content;
+        _content = swapInLayout(_column, _content, content);
     }
     if (hadFocus)
         refocus(content, focusedName);
@@ -206,9 +199,9 @@ QWidget *ReportDetailView::_actions()
 {
     const bool pane = _form == Form::Pane;
     auto *row = new QWidget;
-    auto *buttons = new QHBoxLayout(row);
+    // The row wraps, so a narrow pane keeps every action in reach.
+    auto *buttons = new FlowLayout(row, 8);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(8);
     const auto add = [&](ButtonKind kind, const QString &text, void (ReportDetailView::*run)(),
                          std::optional<Glyph> glyph = std::nullopt) {
         auto *button = new LumenaryButton(kind, text, glyph);
@@ -218,12 +211,12 @@ QWidget *ReportDetailView::_actions()
     add(ButtonKind::Outline,
         _attachments.isEmpty() ? QStringLiteral("Attach original") : QStringLiteral("Open original"),
         &ReportDetailView::_openOriginal, Glyph::Description);
-    add(ButtonKind::Outline, QStringLiteral("Edit values"), &ReportDetailView::_editValues);
+    if (isPageBuilt<ManualPanelScreen>)
+        add(ButtonKind::Outline, QStringLiteral("Edit values"), &ReportDetailView::_editValues);
     if (pane)
         add(ButtonKind::Outline, QStringLiteral("Full report"), &ReportDetailView::_openFullReport);
     add(ButtonKind::DangerOutline, pane ? QStringLiteral("Delete") : QStringLiteral("Delete report"),
         &ReportDetailView::_confirmDelete);
-    buttons->addStretch(1);
     return row;
 }
 
@@ -292,7 +285,7 @@ void ReportDetailView::_confirmDelete()
     try {
         _store.deleteReport(_report.id);
     } catch (const std::exception &error) {
-        logFailure("delete", error);
+        SnackBar::showFailure(this, QStringLiteral("delete the report"), error);
         return;
     }
     if (_onChanged)

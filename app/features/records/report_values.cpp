@@ -3,6 +3,7 @@
 #include "data/local_store.h"
 #include "data/organ_summary.h"
 #include "number_text.h"
+#include "text_util.h"
 #include "widgets/date_text.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace corvane {
 
 namespace {
 
-const QString kDot = QStringLiteral(" · ");
 const QString kDash = QStringLiteral("—");
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 constexpr qint64 kLinkDays = 30;

@@ -1,6 +1,8 @@
 #include "features/shell/desktop_shell.h"
 
+#include "dart_date.h"
 #include "data/local_store.h"
+#include "error_report.h"
 #include "features/doctor/doctors_screen.h"
 #include "features/entry/manual_panel_screen.h"
 #include "features/family/family_screen.h"
@@ -14,6 +16,7 @@
 #include "features/records/records_screen.h"
 #include "features/records/report_groups.h"
 #include "features/settings/settings_screen.h"
+#include "features/shell/placeholder_page.h"
 #include "features/shell/sidebar.h"
 #include "features/tests/all_tests_screen.h"
 #include "features/tests/tests_screen.h"
@@ -25,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "sync/lan_sync_service.h"
+#include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
@@ -45,8 +49,6 @@
 namespace corvane {
 
 namespace {
-
-const QString kDot = QStringLiteral(" · ");
 
 // Runs after the current frame, while the shell still exists.
 void afterFrame(DesktopShell *shell, std::function<void()> step)
@@ -347,7 +349,7 @@ void DesktopShell::toggleSidebar()
     try {
         _preferences.setBool(sidebarPreferenceKey, _sidebarCollapsed);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "Corvane: could not save the sidebar preference:" << error.what();
+        logFailure(QStringLiteral("save the sidebar preference"), error);
     }
 }
 
@@ -402,10 +404,14 @@ void DesktopShell::openAdd()
                 });
                 return button;
             };
-            return { choose(ButtonKind::Text, QStringLiteral("Cancel"), QString()),
-                     choose(ButtonKind::Outlined, QStringLiteral("Manual entry"), QStringLiteral("manual")),
-                     choose(ButtonKind::Outlined, QStringLiteral("Open image"), QStringLiteral("image")),
-                     choose(ButtonKind::FilledInk, QStringLiteral("Review PDF"), QStringLiteral("review")) };
+            // Choices whose page is not built yet are left out.
+            QList<QWidget *> choices { choose(ButtonKind::Text, QStringLiteral("Cancel"), QString()) };
+            if (isPageBuilt<ManualPanelScreen>)
+                choices.append(choose(ButtonKind::Outlined, QStringLiteral("Manual entry"), QStringLiteral("manual")));
+            if (isPageBuilt<ImportTextScreen>)
+                choices.append(choose(ButtonKind::Outlined, QStringLiteral("Open image"), QStringLiteral("image")));
+            choices.append(choose(ButtonKind::FilledInk, QStringLiteral("Review PDF"), QStringLiteral("review")));
+            return choices;
         },
         620, false);
     if (!self || !choice.isValid())
@@ -479,7 +485,7 @@ TopMode DesktopShell::topModeFor(int index, bool familyMode)
 
 QString DesktopShell::todayDateLabel(const QDate &date)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("dddd, d MMMM"));
+    return englishUs().toString(date, QStringLiteral("dddd, d MMMM"));
 }
 
 QString DesktopShell::chartCodeFor(const LocalStore &store, const QString &text)

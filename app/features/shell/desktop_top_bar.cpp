@@ -1,7 +1,18 @@
 #include "features/shell/desktop_top_bar.h"
 
+#include "features/doctor/doctors_screen.h"
 #include "features/medicines/dose_wait_views.h"
+#include "features/medicines/medicines_screen.h"
+#include "features/notes/notes_screen.h"
+#include "features/settings/settings_screen.h"
+#include "features/shell/placeholder_page.h"
+#include "features/today/habits_screen.h"
+#include "features/today/today_screen.h"
+#include "features/visits/care_screen.h"
+#include "features/visits/reminders_screen.h"
+#include "features/visits/visit_editor.h"
 #include "widgets/buttons.h"
+#include "widgets/layout_swap.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
@@ -73,20 +84,19 @@ void DesktopTopBar::setState(const QString &title, const QString &subtitle, TopM
 void DesktopTopBar::_buildActions()
 {
     _built = true;
-    while (QLayoutItem *item = _actionRow->takeAt(0)) {
-        if (QWidget *w = item->widget(); w && w != _notesSearch) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // The search field is the shell's and outlives the row.
+    _actionRow->removeWidget(_notesSearch);
     _notesSearch->hide();
-    const auto add
-        = [this](ButtonKind kind, const QString &text, Glyph glyph, void (DesktopTopBar::*signal)()) {
-              auto *button = new LumenaryButton(kind, text, glyph, this);
-              connect(button, &QPushButton::clicked, this, signal);
-              _actionRow->addWidget(button);
-          };
+    clearLayout(_actionRow);
+    // An action whose page is not built yet is left out rather than doing nothing.
+    const auto add = [this](ButtonKind kind, const QString &text, Glyph glyph, void (DesktopTopBar::*signal)(),
+                            bool built = true) {
+        if (!built)
+            return;
+        auto *button = new LumenaryButton(kind, text, glyph, this);
+        connect(button, &QPushButton::clicked, this, signal);
+        _actionRow->addWidget(button);
+    };
     switch (_mode) {
     case TopMode::addReport:
         add(ButtonKind::Ink, QStringLiteral("Add report"), Glyph::Add, &DesktopTopBar::addReport);
@@ -97,32 +107,44 @@ void DesktopTopBar::_buildActions()
         add(ButtonKind::Ink, QStringLiteral("Add report"), Glyph::Add, &DesktopTopBar::addReport);
         break;
     case TopMode::health:
-        add(ButtonKind::Outline, QStringLiteral("Settings"), Glyph::Settings, &DesktopTopBar::openSettings);
+        add(ButtonKind::Outline, QStringLiteral("Settings"), Glyph::Settings, &DesktopTopBar::openSettings,
+            isPageBuilt<SettingsScreen>);
         break;
     case TopMode::family:
         add(ButtonKind::Ink, QStringLiteral("Add family member"), Glyph::Add,
             &DesktopTopBar::addFamilyMember);
         break;
     case TopMode::careMedicine:
-        add(ButtonKind::Ink, QStringLiteral("Add medicine"), Glyph::Add, &DesktopTopBar::addMedicine);
+        add(ButtonKind::Ink, QStringLiteral("Add medicine"), Glyph::Add, &DesktopTopBar::addMedicine,
+            isPageBuilt<MedicinesScreen>);
         break;
     case TopMode::careReminder:
-        add(ButtonKind::Ink, QStringLiteral("Add reminder"), Glyph::Add, &DesktopTopBar::addReminder);
+        add(ButtonKind::Ink, QStringLiteral("Add reminder"), Glyph::Add, &DesktopTopBar::addReminder,
+            isPageBuilt<RemindersScreen>);
         break;
     case TopMode::careVisit:
-        add(ButtonKind::Ink, QStringLiteral("Add visit"), Glyph::Add, &DesktopTopBar::addVisit);
+        add(ButtonKind::Ink, QStringLiteral("Add visit"), Glyph::Add, &DesktopTopBar::addVisit,
+            isPageBuilt<CareScreen>);
         break;
     case TopMode::careDoctor:
-        add(ButtonKind::Ink, QStringLiteral("Add doctor"), Glyph::Add, &DesktopTopBar::addDoctor);
+        add(ButtonKind::Ink, QStringLiteral("Add doctor"), Glyph::Add, &DesktopTopBar::addDoctor,
+            isPageBuilt<DoctorsScreen>);
         break;
     case TopMode::today:
+        add(ButtonKind::Filled, QStringLiteral("New habit"), Glyph::Add, &DesktopTopBar::newHabit,
+            isPageBuilt<TodayScreen>);
+        break;
     case TopMode::habits:
-        add(ButtonKind::Filled, QStringLiteral("New habit"), Glyph::Add, &DesktopTopBar::newHabit);
+        add(ButtonKind::Filled, QStringLiteral("New habit"), Glyph::Add, &DesktopTopBar::newHabit,
+            isPageBuilt<HabitsScreen>);
         break;
     case TopMode::notes:
-        _actionRow->addWidget(_notesSearch);
-        _notesSearch->show();
-        add(ButtonKind::FilledInk, QStringLiteral("New note"), Glyph::Add, &DesktopTopBar::newNote);
+        if (isPageBuilt<NotesScreen>) {
+            _actionRow->addWidget(_notesSearch);
+            _notesSearch->show();
+        }
+        add(ButtonKind::FilledInk, QStringLiteral("New note"), Glyph::Add, &DesktopTopBar::newNote,
+            isPageBuilt<NotesScreen>);
         break;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <type_traits>
+
 namespace corvane {
 
 // The stand-in for a page whose own screen is still being built. It shows
@@ -25,5 +27,11 @@ protected:
 private:
     QString _name;
 };
+
+// Whether the page class is a real page yet: it is while it stands on
+// PlaceholderPage. Buttons and actions that lead to a page ask this and stay
+// hidden until the page is built, so they are never a silent no-op; a page
+// that lands drops the PlaceholderPage base and they appear.
+template<typename Page> inline constexpr bool isPageBuilt = !std::is_base_of_v<PlaceholderPage, Page>;
 
 } // namespace corvane

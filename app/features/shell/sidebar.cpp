@@ -5,6 +5,7 @@
 #include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/glyph_view.h"
+#include "widgets/pressable.h"
 #include "widgets/text_label.h"
 
 #include <QEasingCurve>
@@ -44,13 +45,6 @@ constexpr Entry kEntries[] = {
     { nullptr, "Doctors", 10, Glyph::MedicalServices, GlyphStyle::Outlined, Glyph::MedicalServices },
     { "You", "Health profile", 11, Glyph::FavoriteBorder, GlyphStyle::Filled, Glyph::Favorite },
 };
-
-void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)
-{
-    painter.setPen(QPen(LumenaryColors::teal(), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
-}
 
 TextLabel *sectionLabel(const QString &text, QWidget *parent)
 {
@@ -138,14 +132,14 @@ void ProfileSwitcher::setProfile(const QString &name, const QString &initial)
     _initial = initial;
     const QString hint = QStringLiteral("Switch profile · ") + name;
     setAccessibleName(hint);
-    setToolTip(_collapsed ? hint : QString());
+    setToolTip(_collapsed ? plainToolTip(hint) : QString());
     update();
 }
 
 void ProfileSwitcher::setCollapsed(bool collapsed)
 {
     _collapsed = collapsed;
-    setToolTip(collapsed ? accessibleName() : QString());
+    setToolTip(collapsed ? plainToolTip(accessibleName()) : QString());
     updateGeometry();
     update();
 }
@@ -258,6 +252,8 @@ Sidebar::Sidebar(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     applyLumenaryScrollBehavior(scroll);
+    // A short window scrolls the entries; the bar shows that more are below.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->addWidget(scroll, 1);
     column->addLayout(pinned);
     column->addWidget(_buildFooter());

@@ -111,6 +111,9 @@ TEST(TrendPanelTexts, PrintedRangeAndItsSource)
     titled.id = QStringLiteral("r2");
     titled.title = QStringLiteral("  Lipid panel ");
     EXPECT_EQ(trend_panel::rangeAttribution(r, { blank, titled }), "Range as printed · Lipid panel");
+    // A stored title shows as every report title does, without its generated id.
+    titled.title = QStringLiteral("Lipid_Profile_3f2b1c9e-1a2b-4c3d-8e9f-0123456789ab");
+    EXPECT_EQ(trend_panel::rangeAttribution(r, { blank, titled }), "Range as printed · Lipid Profile");
     r.reportId = QStringLiteral("r1");
     EXPECT_EQ(trend_panel::rangeAttribution(r, { blank, titled }), "Range as printed on this reading");
     r.reportId.clear();
@@ -355,6 +358,24 @@ TEST_F(TrendPanelScreen, LongPressStoresANoteForThatDay)
         [&] { panel->promptNoteForDay(QDateTime(QDate(2025, 1, 9), QTime(15, 0))); });
     EXPECT_EQ(snackText(), "Add a title or note text to save.");
     EXPECT_EQ(store->notesForChartCode(ann.id, QStringLiteral("ldl")).size(), 1);
+
+    // A failed save says why and keeps the dialog open with the typed note.
+    failWritesTo(QStringLiteral("note"));
+    onRoute(
+        [this](Route *route) {
+            auto *edit = route->findChild<QPlainTextEdit *>();
+            ASSERT_NE(edit, nullptr);
+            edit->setPlainText(QStringLiteral("Started a new diet"));
+            for (QAbstractButton *button : route->findChildren<QAbstractButton *>()) {
+                if (button->text() == QLatin1String("Save note"))
+                    button->click();
+            }
+            EXPECT_FALSE(route->isFinished());
+            EXPECT_EQ(edit->toPlainText(), QStringLiteral("Started a new diet"));
+            EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save the note: "))) << snackText().toStdString();
+        },
+        [&] { panel->promptNoteForDay(QDateTime(QDate(2025, 1, 9), QTime(15, 0))); });
+    EXPECT_EQ(panel->notes().size(), 1);
 }
 
 TEST_F(TrendPanelScreen, AboutCardNamesTheCompanionTests)

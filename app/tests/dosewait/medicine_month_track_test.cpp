@@ -156,5 +156,17 @@ TEST_F(MedicineMonthTrackTest, AnotherMedicineKeepsTheMonthAndAMissingOneShowsNo
     EXPECT_EQ(track->figures(), QStringList({ "—", "0", "0" }));
 }
 
+TEST_F(MedicineMonthTrackTest, AFailedLoadShowsAnEmptyMonthNotAnEndlessSpinner)
+{
+    const MedicalItem medicine = addMedicine(std::nullopt);
+    failReadsOf(QStringLiteral("medication"));
+    auto *track = new MedicineMonthTrack(*store, medicine);
+    show(track);
+    EXPECT_FALSE(track->isLoading());
+    EXPECT_TRUE(track->states().isEmpty());
+    EXPECT_EQ(track->figures(), QStringList({ "—", "0", "0" }));
+    EXPECT_EQ(track->monthTitle(), QStringLiteral("January 2026"));
+}
+
 } // namespace
 } // namespace corvane

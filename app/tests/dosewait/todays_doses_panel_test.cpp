@@ -118,7 +118,7 @@ TEST_F(TodaysDosesPanelTest, TakenWritesOnceCallsBackAndShowsTheMark)
                             "20:00|Metformin|Allopathic · 500 mg|[Skip]|[Taken]" }));
 }
 
-TEST_F(TodaysDosesPanelTest, FailedWriteKeepsTheButtonsAndTellsNoOne)
+TEST_F(TodaysDosesPanelTest, FailedWriteKeepsTheButtonsAndSaysWhy)
 {
     addMetformin();
     store->db().execute(QStringLiteral("CREATE TRIGGER refuse_marks BEFORE INSERT ON medication_log "
@@ -131,6 +131,7 @@ TEST_F(TodaysDosesPanelTest, FailedWriteKeepsTheButtonsAndTellsNoOne)
     press(panel, "Skip");
 
     EXPECT_EQ(changes, 0);
+    EXPECT_EQ(snackText(), QStringLiteral("Could not mark the dose: disk full"));
     EXPECT_EQ(store->listTodaysDoses(profileId).at(0).status, std::nullopt);
     EXPECT_TRUE(tileTexts(panel).at(0).endsWith("[Skip]|[Taken]"));
 }

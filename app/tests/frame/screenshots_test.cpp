@@ -48,11 +48,11 @@ protected:
                                 line(QStringLiteral("hdl"), QStringLiteral("52")) });
     }
 
-    void build(Brightness brightness)
+    void build(Brightness brightness, QSize size = QSize(1440, 900))
     {
         applyLumenaryTheme(brightness);
         window = std::make_unique<QWidget>();
-        window->resize(1440, 900);
+        window->resize(size);
         navigator = new Navigator(window.get());
         navigator->setGeometry(window->rect());
         shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
@@ -144,4 +144,26 @@ TEST_F(Screenshots, ShellDialogAndSheet)
     save(QStringLiteral("shell-live-light"));
     applyLumenaryTheme(Brightness::dark);
     save(QStringLiteral("shell-live-dark"));
+}
+
+// The built pages at the smallest window the app allows and at a common one.
+TEST_F(Screenshots, BuiltPagesAtTheSmallestAndALargeWindow)
+{
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
+            const QString tag = QStringLiteral("%1-%2x%3")
+                                    .arg(b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark"))
+                                    .arg(size.width())
+                                    .arg(size.height());
+            build(b, size);
+            shell->selectPage(4);
+            QTest::qWait(300);
+            save(QStringLiteral("sized-records-%1").arg(tag));
+            shell->selectPage(0);
+            save(QStringLiteral("sized-home-%1").arg(tag));
+            shell->openFamily();
+            QTest::qWait(100);
+            save(QStringLiteral("sized-family-%1").arg(tag));
+        }
+    }
 }

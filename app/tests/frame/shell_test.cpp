@@ -1,14 +1,23 @@
 #include "data/local_store.h"
+#include "features/doctor/doctors_screen.h"
+#include "features/entry/manual_panel_screen.h"
 #include "features/family/family_screen.h"
+#include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
+#include "features/medicines/medicines_screen.h"
 #include "features/notes/notes_screen.h"
 #include "features/records/records_screen.h"
 #include "features/records/report_detail.h"
 #include "features/shell/desktop_shell.h"
 #include "features/shell/placeholder_page.h"
+#include "features/settings/settings_screen.h"
 #include "features/shell/sidebar.h"
 #include "features/tests/tests_screen.h"
+#include "features/today/habits_screen.h"
+#include "features/today/today_screen.h"
+#include "features/visits/care_screen.h"
 #include "features/visits/reminders_screen.h"
+#include "features/visits/visit_editor.h"
 #include "platform/biometrics.h"
 #include "platform/clock.h"
 #include "platform/memory_secure_storage.h"
@@ -26,6 +35,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLabel>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +66,12 @@ QStringList actionTexts(const DesktopTopBar *bar)
             texts.append(w->accessibleName());
     }
     return texts;
+}
+
+// The actions a page offers once it is built; none while it stands in.
+template<typename Page> QStringList ifBuilt(const QStringList &actions)
+{
+    return isPageBuilt<Page> ? actions : QStringList();
 }
 
 class ShellTest : public StoreFixture
@@ -142,16 +159,17 @@ TEST_F(ShellTest, SidebarEntriesShowTheirPageTitleAndActions)
         QStringList actions;
     } cases[] = {
         { "Home", 0, "Overview", { "Add report" } },
-        { "Today", 1, "Today", { "New habit" } },
+        { "Today", 1, "Today", ifBuilt<TodayScreen>({ "New habit" }) },
         { "Tests", 3, "Tests", { "Add report" } },
-        { "Records", 4, "Records", { "Add visit", "Add report" } },
-        { "Notes", 5, "Notes", { "Search notes", "New note" } },
-        { "Medicines", 6, "Medicines & schedule", { "Add medicine" } },
-        { "Habits", 7, "Habits", { "New habit" } },
-        { "Reminders", 8, "Reminders", { "Add reminder" } },
-        { "Visits", 9, "Visits", { "Add visit" } },
-        { "Doctors", 10, "Doctors", { "Add doctor" } },
-        { "Health profile", 11, "Health profile", { "Settings" } },
+        { "Records", 4, "Records",
+          { "Add visit", "Add report" } },
+        { "Notes", 5, "Notes", ifBuilt<NotesScreen>({ "Search notes", "New note" }) },
+        { "Medicines", 6, "Medicines & schedule", ifBuilt<MedicinesScreen>({ "Add medicine" }) },
+        { "Habits", 7, "Habits", ifBuilt<HabitsScreen>({ "New habit" }) },
+        { "Reminders", 8, "Reminders", ifBuilt<RemindersScreen>({ "Add reminder" }) },
+        { "Visits", 9, "Visits", ifBuilt<CareScreen>({ "Add visit" }) },
+        { "Doctors", 10, "Doctors", ifBuilt<DoctorsScreen>({ "Add doctor" }) },
+        { "Health profile", 11, "Health profile", ifBuilt<SettingsScreen>({ "Settings" }) },
     };
     for (const auto &c : cases) {
         NavItem *entry = item(QString::fromUtf8(c.entry));
@@ -489,6 +507,18 @@ TEST_F(ShellTest, AddReportChooserOpensThePickedPageAndRefreshesWhenItCloses)
         Q_EMIT shell->topBar()->addReport();
     };
 
+    // Only the pages that exist are offered.
+    QStringList offered;
+    QTimer::singleShot(0, [this, &offered] {
+        for (auto *b : navigator->top()->findChildren<QPushButton *>())
+            offered.append(b->text());
+        navigator->top()->dismiss();
+    });
+    Q_EMIT shell->topBar()->addReport();
+    EXPECT_EQ(offered.contains(QStringLiteral("Manual entry")), isPageBuilt<ManualPanelScreen>);
+    EXPECT_EQ(offered.contains(QStringLiteral("Open image")), isPageBuilt<ImportTextScreen>);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Review PDF")));
+
     choose(QStringLiteral("Cancel"));
     settle();
     EXPECT_TRUE(navigator->routes().isEmpty());
@@ -520,4 +550,56 @@ TEST_F(ShellTest, EveryControlIsReachableByKeyboardAndNamed)
         navigator->top()->dismiss();
     });
     shell->openAdd();
+}
+
+TEST_F(ShellTest, AtTheSmallestWindowEveryReportActionAndSidebarEntryCanBeReached)
+{
+    addPanel(ann, QStringLiteral("Lipid_Profile_3f2b1c9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f"),
+             QDateTime(QDate(2025, 11, 2), QTime(8, 0)), { "ldl", "hdl", "glu", "tsh", "hb" });
+    window->resize(1100, 700);
+    navigator->setGeometry(window->rect());
+    shell->selectPage(4);
+    settle();
+    ASSERT_FALSE(shell->sidebarCollapsed());
+    QTest::qWait(Sidebar::animationMs + 50);
+
+    auto *records = qobject_cast<RecordsScreen *>(shell->currentPage());
+    ASSERT_NE(records, nullptr);
+    auto *pane = qobject_cast<ReportDetailPane *>(records->detail());
+    ASSERT_NE(pane, nullptr);
+    QScrollArea *detailScroll = nullptr;
+    for (QWidget *w = pane->parentWidget(); w && !detailScroll; w = w->parentWidget())
+        detailScroll = qobject_cast<QScrollArea *>(w);
+    ASSERT_NE(detailScroll, nullptr);
+    QWidget *viewport = detailScroll->viewport();
+    const QRect shown = QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size()) & window->rect();
+    int buttons = 0;
+    for (QAbstractButton *button : pane->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(pane))
+            continue;
+        ++buttons;
+        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(shown.contains(at)) << button->text().toStdString() << " at " << at.x() << "," << at.y()
+                                        << " " << at.width() << "x" << at.height();
+    }
+    EXPECT_GE(buttons, 3);
+    // The value columns and the tiles keep inside the pane too.
+    for (QLabel *label : pane->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(pane) || label->text().isEmpty())
+            continue;
+        const QRect at(label->mapTo(window, QPoint(0, 0)), label->size());
+        EXPECT_LE(at.right(), shown.right()) << label->text().toStdString();
+    }
+
+    // Every sidebar entry can be scrolled into the window.
+    for (NavItem *entry : shell->sidebar()->items()) {
+        QScrollArea *scroll = nullptr;
+        for (QWidget *w = entry->parentWidget(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(w);
+        if (!scroll)
+            continue; // pinned beneath the list
+        scroll->ensureWidgetVisible(entry, 0, 0);
+        const QRect at(entry->mapTo(window, QPoint(0, 0)), entry->size());
+        EXPECT_TRUE(window->rect().contains(at)) << entry->label().toStdString();
+    }
 }

@@ -246,10 +246,14 @@ TEST_F(EditProfileDialogTest, NothingIsSavedOnCancelOrWithABlankName)
         type(dialog, "Name", "Bo");
         press(dialog, "Cancel");
     };
+    // A cleared name keeps the dialog open and says so; nothing is saved.
     const std::function<void(Route *)> blank = [&](Route *dialog) {
         type(dialog, "Name", "   ");
         type(dialog, "Height (cm, optional)", "180");
         press(dialog, "Save");
+        EXPECT_FALSE(dialog->isFinished());
+        EXPECT_EQ(field(dialog, "Name")->error(), QStringLiteral("Enter a name."));
+        EXPECT_EQ(field(dialog, "Height (cm, optional)")->text(), QStringLiteral("180"));
     };
     const std::function<void(Route *)> dismissed = [&](Route *dialog) { type(dialog, "Name", "Bo"); };
     for (const auto &steps : { cancelled, blank, dismissed }) {

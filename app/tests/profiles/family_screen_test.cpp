@@ -301,15 +301,48 @@ TEST_F(FamilyScreenTest, AProfileGoneMeanwhileShowsTheStoreErrorAndChangesNothin
     onRoute([&](Route *dialog) { press(dialog, "Delete"); }, [&] { press(card("Ben"), "Delete member"); });
     EXPECT_EQ(snackText(), QStringLiteral("Profile not found"));
 
-    // Saving it fails in the store; the page stays and says nothing changed.
+    // Saving it fails in the store; the dialog stays with the edit and says why.
     onRoute(
         [&](Route *dialog) {
             type(dialog, "Describe the relation", "Cousin");
             press(dialog, "Save");
-            EXPECT_TRUE(dialog->isFinished());
+            EXPECT_FALSE(dialog->isFinished());
+            EXPECT_EQ(snackText(), QStringLiteral("Could not save the profile: Profile not found"));
+            EXPECT_EQ(field(dialog, "Describe the relation")->text(), QStringLiteral("Cousin"));
         },
         [&] { press(card("Ben"), "Edit profile"); });
     EXPECT_EQ(names(), (QStringList { "Ann", "Cleo" }));
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(FamilyScreenTest, AFailingStoreKeepsTheDialogOpenWithWhatWasTypedAndSaysWhy)
+{
+    open();
+    failWritesTo(QStringLiteral("profile"));
+    const struct
+    {
+        const char *what;
+        const char *confirm;
+        const char *message;
+        std::function<void()> opener;
+    } cases[] = {
+        { "add", "Add", "Could not add the member: ", [&] { page->addMember(); } },
+        { "edit", "Save", "Could not save the profile: ", [&] { press(card("Ann"), "Edit profile"); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        onRoute(
+            [&](Route *dialog) {
+                type(dialog, "Name", "Dana");
+                press(dialog, QString::fromLatin1(c.confirm));
+                EXPECT_FALSE(dialog->isFinished());
+                EXPECT_TRUE(snackText().startsWith(QString::fromLatin1(c.message))) << snackText().toStdString();
+                EXPECT_TRUE(snackText().contains(QStringLiteral("disk full"))) << snackText().toStdString();
+                EXPECT_EQ(field(dialog, "Name")->text(), QStringLiteral("Dana"));
+            },
+            c.opener);
+    }
+    EXPECT_EQ(names(), (QStringList { "Ann", "Ben" }));
     EXPECT_EQ(changes, 0);
 }
 

@@ -125,6 +125,7 @@ TEST_F(OnboardingTest, AFailedSaveKeepsTheScreenAsItWas)
     QSignalSpy done(screen, &OnboardingScreen::done);
     press(screen, "Continue");
     EXPECT_EQ(done.size(), 0);
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not create the profile: "))) << snackText().toStdString();
     EXPECT_EQ(field(screen, "Your name")->text(), QStringLiteral("Ann"));
     EXPECT_EQ(select("This profile is")->valueLabel(), QStringLiteral("Parent"));
 }

@@ -127,19 +127,19 @@ TEST_F(ClinicalAttachmentsTest, AttachingSeveralFilesStoresEachOnceEncryptedAndS
     EXPECT_TRUE(pickClinicalFiles(section, *files.picker).isEmpty());
 }
 
-TEST_F(ClinicalAttachmentsTest, AFileThatCannotBeReadStopsTheAttachWithoutAMessage)
+TEST_F(ClinicalAttachmentsTest, AFileThatCannotBeReadStopsTheAttachAndSaysWhy)
 {
     open();
     files.picker->queued.append({ writeFile(QStringLiteral("first.png"), "png"),
                                   root.filePath(QStringLiteral("missing.pdf")),
                                   writeFile(QStringLiteral("third.png"), "third") });
     press(section, QStringLiteral("Attach PDF or image"));
-    // The file before the failure stays stored; nothing else follows.
+    // The file before the failure stays stored; the rest stops, and the user is told.
     const QList<AttachmentRecord> stored = store->listAttachments(QStringLiteral("report"), report.id);
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().fileName, QStringLiteral("first.png"));
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(snackText(), QString());
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not attach the file: "))) << snackText().toStdString();
 }
 
 TEST_F(ClinicalAttachmentsTest, OpenAndShareHandOnAPrivateDecryptedCopyWithASafeName)

@@ -381,3 +381,16 @@ TEST_F(RecordsScreenTest, ALongListMakesItsCardsAsTheyScrollIntoViewInOrder)
     EXPECT_EQ(selectedTitle(), QStringLiteral("Panel 0"));
     EXPECT_TRUE(card(QStringLiteral("Panel 0"))->hasFocus());
 }
+
+TEST_F(RecordsScreenTest, AFileAttachedInThePaneIsInDocumentsAtOnce)
+{
+    addHistory();
+    open();
+    choose(RecordsFilter::documents);
+    EXPECT_EQ(listTexts(), QStringList { QStringLiteral("No documents yet.") });
+
+    files.picker->queued.append({ writeFile(QStringLiteral("lab.pdf"), "%PDF") });
+    press(page->detail(), QStringLiteral("Attach original"));
+    settle();
+    EXPECT_EQ(listTexts(), (QStringList { "lab.pdf", "report · 0 KB" }));
+}

@@ -430,7 +430,10 @@ TEST_F(ReviewTest, ThePdfKeptIsTheOneReviewedAndLosingItUndoesNothing)
         }
         screen->save();
         QApplication::processEvents();
-        EXPECT_EQ(snackText(), QStringLiteral("Saved 2 panels")) << c.what;
+        // The reports are saved either way; a lost file is said, not hidden.
+        EXPECT_EQ(snackText(), c.attached.isEmpty() ? QStringLiteral("Saved 2 panels (PDF not attached)")
+                                                    : QStringLiteral("Saved 2 panels"))
+            << c.what;
         EXPECT_TRUE(navigator->routes().isEmpty()) << c.what;
         ASSERT_EQ(reportsOfAnn().size(), 2) << c.what;
         const QList<AttachmentRecord> kept = store->listAllAttachmentsForProfile(ann.id);

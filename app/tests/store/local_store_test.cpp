@@ -8,6 +8,7 @@
 #include "state_error.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -93,6 +94,54 @@ TEST_F(LocalStoreOpenTest, NewInstallationHasTheSchemaAndEmptyListsAndNotifiesOn
                 ::testing::IsSupersetOf({ "attachment", "idx_attachment_owner", "idx_obs_trend", "local_device",
                                           "observation", "profile", "report" }));
     EXPECT_TRUE(columnNames(newStore.db(), QStringLiteral("profile")).contains(QStringLiteral("height_cm")));
+}
+
+// Every folder and file of the vault, with what others may do with it.
+QStringList openToOthers(const QString &vault)
+{
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QStringList open;
+    if (QFile::permissions(vault) & others)
+        open.append(QStringLiteral("."));
+    QDirIterator it(vault, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFile::permissions(path) & others)
+            open.append(QDir(vault).relativeFilePath(path));
+    }
+    return open;
+}
+
+TEST_F(LocalStoreOpenTest, TheVaultIsTheOwnersAloneAndAnOpenOneIsShutWhenOpened)
+{
+    const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
+    const ReportRecord report = *store->addManualPanel(QDateTime(QDate(2025, 1, 2), QTime(8, 0)), ann.id,
+                                                       QStringLiteral("Lipids"), { line("ldl", "120") });
+    store->addAttachmentBytes("pdf", QStringLiteral("report"), report.id, QStringLiteral("application/pdf"),
+                              QStringLiteral("lab.pdf"));
+    const QString vault = documentsDir();
+    EXPECT_EQ(openToOthers(vault), QStringList());
+    EXPECT_TRUE(QFile::exists(QDir(vault).filePath(QStringLiteral("blobs"))));
+
+    // As an older run left it: readable by everyone.
+    const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QDirIterator it(vault, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const bool dir = QFileInfo(path).isDir();
+        QFile::setPermissions(path, dir ? everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                | QFileDevice::ExeOther
+                                          : everyone);
+    }
+    QFile::setPermissions(vault, everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    ASSERT_FALSE(openToOthers(vault).isEmpty());
+
+    reopen();
+    EXPECT_EQ(openToOthers(vault), QStringList());
+    EXPECT_EQ(QFile::permissions(vault) & QFileDevice::ReadOwner, QFileDevice::ReadOwner);
+    EXPECT_EQ(store->reports().size(), 1);
 }
 
 TEST_F(LocalStoreOpenTest, OperationsBeforeOpenFailWithAStateError)

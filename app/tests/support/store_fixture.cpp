@@ -52,6 +52,20 @@ Database StoreFixture::openUserDb()
     return openCorvaneDatabase(QDir(documentsDir()).filePath(kUserDbFileName), {}, keys.databasePassword());
 }
 
+void StoreFixture::failWritesTo(const QString &table)
+{
+    Database db = openUserDb();
+    for (const char *event : { "INSERT", "UPDATE", "DELETE" }) {
+        db.execute(QStringLiteral("CREATE TRIGGER fail_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                       .arg(table, QString::fromLatin1(event)));
+    }
+}
+
+void StoreFixture::failReadsOf(const QString &table)
+{
+    openUserDb().execute(QStringLiteral("ALTER TABLE %1 RENAME TO %1_unreadable").arg(table));
+}
+
 ProfileRecord StoreFixture::addProfile(const QString &name)
 {
     return store->createProfile({ .name = name, .relation = QStringLiteral("self") });

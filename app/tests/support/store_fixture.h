@@ -33,6 +33,12 @@ protected:
     // or planting rows the store's API does not show.
     Database openUserDb();
 
+    // The store failing on demand, as a full disk or a damaged file makes it:
+    // every insert, update and delete on the table aborts with "disk full",
+    // or every read of the table fails (it is renamed away).
+    void failWritesTo(const QString &table);
+    void failReadsOf(const QString &table);
+
     // A profile with a name and relation "self".
     ProfileRecord addProfile(const QString &name);
     // The message of the StateError the call throws; empty when it throws none.
