@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/medicines/medicine_month_track.h"
 #include "data/care_records.h"
 #include "data/medical_models.h"
 
@@ -20,7 +21,6 @@ class CardRowList;
 class DrugIndex;
 class LocalStore;
 class MedicineFlows;
-class MedicineMonthTrack;
 class MedicineSettingsCard;
 class ReminderNotifications;
 class SelectableCard;
