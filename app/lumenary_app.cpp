@@ -64,6 +64,14 @@ LumenaryApp::LumenaryApp(LocalStore &store, AppLockController &lock, ThemeContro
     connect(&_theme, &ThemeController::changed, this, &LumenaryApp::_refresh);
     connect(&_platform.systemBrightness, &SystemBrightness::changed, this, &LumenaryApp::_refresh);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &LumenaryApp::_onApplicationStateChanged);
+    // When the last profile goes (all data deleted), the app starts over.
+    connect(
+        &_store, &LocalStore::changed, this,
+        [this] {
+            if (_store.profiles().isEmpty() && !qobject_cast<OnboardingScreen *>(home()))
+                _refresh();
+        },
+        Qt::QueuedConnection);
     _sync.startAutoSync();
     _listenPairLinks();
     _refresh();

@@ -250,15 +250,29 @@ QString CatalogHost::ensureLocalCatalog()
 
 CatalogUpdateResult CatalogHost::updateFromHost()
 {
-    ensureLocalCatalog();
-    const QString current = _version.value_or(QStringLiteral("0"));
+    return install(download(updateQuery()));
+}
 
-    const HostResponse manifestResponse = _updateHost.get(kManifestPath, kTimeLimit);
+CatalogUpdateQuery CatalogHost::updateQuery()
+{
+    ensureLocalCatalog();
+    return { .host = _updateHost,
+             .currentVersion = _version.value_or(QStringLiteral("0")),
+             .source = _source,
+             .counts = { .panels = _panelCount, .parameters = _parameterCount } };
+}
+
+CatalogDownload CatalogHost::download(const CatalogUpdateQuery &query)
+{
+    const auto done = [](const CatalogUpdateResult &result) { return CatalogDownload { .outcome = result }; };
+    const QString &current = query.currentVersion;
+
+    const HostResponse manifestResponse = query.host.get(kManifestPath, kTimeLimit);
     if (const std::optional<QString> problem = manifestResponse.problem())
-        return failed(*problem);
+        return done(failed(*problem));
     const QJsonDocument document = QJsonDocument::fromJson(manifestResponse.body);
     if (!document.isObject())
-        return failed(kInvalid);
+        return done(failed(kInvalid));
     const QJsonObject manifest = document.object();
     const std::optional<QString> hosted = textForm(manifest.value(QStringLiteral("version")));
     std::optional<QString> digest;
@@ -266,38 +280,45 @@ CatalogUpdateResult CatalogHost::updateFromHost()
     // A host that sends other kinds here is broken; say so rather than fail.
     if (!optionalTextMember(manifest, QStringLiteral("sha256"), digest)
         || !optionalTextMember(manifest, QStringLiteral("updated"), updated))
-        return failed(kInvalid);
+        return done(failed(kInvalid));
     if (!hosted || hosted->isEmpty() || !digest || digest->size() < kShortestDigest)
-        return failed(kInvalid);
+        return done(failed(kInvalid));
     const QString expectedDigest = digest->toLower();
 
     const int order = compareVersion(*hosted, current);
     const CatalogUpdateResult unchanged { .version = current,
-                                          .parameters = _parameterCount,
-                                          .panels = _panelCount };
+                                          .parameters = query.counts.parameters,
+                                          .panels = query.counts.panels };
     if (order < 0) {
         CatalogUpdateResult result = unchanged;
         result.message = QStringLiteral("Already on a newer catalogue (v") + current
             + QStringLiteral("). Host has v") + *hosted + QStringLiteral(".");
-        return result;
+        return done(result);
     }
-    if (order == 0 && _source == kDownloaded) {
+    if (order == 0 && query.source == kDownloaded) {
         CatalogUpdateResult result = unchanged;
         result.message = QStringLiteral("Already up to date (v") + current + kSeparator
-            + QString::number(_parameterCount) + QStringLiteral(" parameters).");
-        return result;
+            + QString::number(query.counts.parameters) + QStringLiteral(" parameters).");
+        return done(result);
     }
 
-    const HostResponse catalogResponse = _updateHost.get(kCatalogPath, kTimeLimit);
+    const HostResponse catalogResponse = query.host.get(kCatalogPath, kTimeLimit);
     if (const std::optional<QString> problem = catalogResponse.problem())
-        return failed(*problem);
+        return done(failed(*problem));
     if (catalogResponse.body.size() < kSmallestCatalogBytes)
-        return failed(kInvalid);
+        return done(failed(kInvalid));
     const QString actualDigest = QString::fromLatin1(
         QCryptographicHash::hash(catalogResponse.body, QCryptographicHash::Sha256).toHex());
     if (actualDigest != expectedDigest)
-        return failed(QStringLiteral("Hosted catalogue failed integrity check. Nothing changed."));
-    return _install(catalogResponse.body, *hosted, updated);
+        return done(failed(QStringLiteral("Hosted catalogue failed integrity check. Nothing changed.")));
+    return { .catalog = catalogResponse.body, .hostedVersion = *hosted, .updated = updated };
+}
+
+CatalogUpdateResult CatalogHost::install(const CatalogDownload &download)
+{
+    if (download.outcome)
+        return *download.outcome;
+    return _install(download.catalog, download.hostedVersion, download.updated);
 }
 
 CatalogUpdateResult CatalogHost::_install(const QByteArray &catalog, const QString &hostedVersion,

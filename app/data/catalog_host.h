@@ -2,6 +2,7 @@
 
 #include "data/update_host.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -32,6 +33,26 @@ struct CatalogUpdateResult
     friend bool operator==(const CatalogUpdateResult &, const CatalogUpdateResult &) = default;
 };
 
+// What a catalogue download needs to know of the catalogue in use. Taken
+// on the thread that owns the host, so the download can run on another.
+struct CatalogUpdateQuery
+{
+    UpdateHost host;
+    QString currentVersion;
+    QString source;
+    CatalogCounts counts;
+};
+
+// A finished catalogue download: either an outcome already (nothing to
+// install) or the checked bytes of the hosted catalogue.
+struct CatalogDownload
+{
+    std::optional<CatalogUpdateResult> outcome {};
+    QByteArray catalog {};
+    QString hostedVersion {};
+    std::optional<QString> updated {};
+};
+
 // Owns the catalogue file in the documents folder: copies the shipped
 // catalogue out at start, keeps a downloaded one while it is not older than
 // the shipped one, updates it from the maker's host, and remembers where the
@@ -55,6 +76,13 @@ public:
     // catalog.db must be closed. Network, format and storage problems come
     // back as a result; only a failing ensureLocalCatalog() throws.
     CatalogUpdateResult updateFromHost();
+    // The three steps of updateFromHost(). updateQuery() makes sure the
+    // local catalogue is there (and may throw as ensureLocalCatalog() does);
+    // download() touches no host state and may run on any thread;
+    // install() needs every handle on catalog.db closed.
+    CatalogUpdateQuery updateQuery();
+    static CatalogDownload download(const CatalogUpdateQuery &query);
+    CatalogUpdateResult install(const CatalogDownload &download);
 
     // "v1.2 · 120 parameters · 15 panels · 2024-03-01 · hosted"
     QString statusLine();

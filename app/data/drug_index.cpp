@@ -226,7 +226,17 @@ QList<DrugSuggestion> DrugIndex::search(const QString &query, bool preferBrand,
 MedicineLibraryUpdateResult DrugIndex::updateFromHost()
 {
     ensureLoaded();
-    const HostResponse response = _updateHost.get(kLibraryPath, kTimeLimit);
+    return applyHosted(fetchHosted(_updateHost));
+}
+
+HostResponse DrugIndex::fetchHosted(const UpdateHost &host)
+{
+    return host.get(kLibraryPath, kTimeLimit);
+}
+
+MedicineLibraryUpdateResult DrugIndex::applyHosted(const HostResponse &response)
+{
+    ensureLoaded();
     if (const std::optional<QString> problem = response.problem())
         return { .message = *problem };
     const std::optional<MedicineLibrary> hosted = parse(response.body);

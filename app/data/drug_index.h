@@ -66,6 +66,12 @@ public:
                                  const std::optional<QString> &preferredKind);
     // Never throws; problems come back as the result's message.
     MedicineLibraryUpdateResult updateFromHost();
+    // The two halves of updateFromHost(), so the download can run away from
+    // the UI thread: fetchHosted() touches no member and may run on any
+    // thread; applyHosted() runs where the index lives.
+    static HostResponse fetchHosted(const UpdateHost &host);
+    MedicineLibraryUpdateResult applyHosted(const HostResponse &response);
+    const UpdateHost &updateHost() const { return _updateHost; }
     // "v3 · 540 names · 2024-03-01 · hosted"
     QString statusLine();
 

@@ -272,11 +272,19 @@ void LocalStore::_openCatalogHandle()
 
 CatalogUpdateResult LocalStore::updateCatalogFromHost()
 {
+    // The local catalogue is made sure of before the handle closes.
+    return installCatalogUpdate(CatalogHost::download(_catalogHost.updateQuery()));
+}
+
+CatalogUpdateResult LocalStore::installCatalogUpdate(const CatalogDownload &download)
+{
+    if (download.outcome)
+        return *download.outcome;
     _catalogDb.close();
     _catalogCache.clear();
     CatalogUpdateResult result;
     try {
-        result = _catalogHost.updateFromHost();
+        result = _catalogHost.install(download);
     } catch (...) {
         try {
             _openCatalogHandle();

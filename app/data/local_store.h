@@ -128,6 +128,9 @@ public:
     // catalogue is closed meanwhile, and stays closed when the file cannot be
     // opened again.
     CatalogUpdateResult updateCatalogFromHost();
+    // Installs a catalogue downloaded away from the UI thread (see
+    // CatalogHost::download); the catalogue is closed only for the swap.
+    CatalogUpdateResult installCatalogUpdate(const CatalogDownload &download);
     CatalogHost &catalogHost() { return _catalogHost; }
 
     // The store's databases, for the services that work on rows directly.
@@ -135,6 +138,8 @@ public:
     Database *catalogDb() override;
     // The clock the store stamps its writes with; screens read "now" from it.
     const Clock &clock() const override;
+    // The machine services and folders the store was made with.
+    const StoreEnvironment &environment() const { return _env; }
 
 Q_SIGNALS:
     void changed();

@@ -30,10 +30,7 @@ class SaveCopySharer final : public FileSharer
 public:
     bool share(QWidget *context, const QString &path, const QString &, const QString &subject) override
     {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const QString target = QFileDialog::getSaveFileName(
-            context, QStringLiteral("Save a copy…"), QDir(folder).filePath(QFileInfo(subject).fileName()),
-            QString(), nullptr, kDialogOptions);
+        const QString target = _askTarget(context, QFileInfo(subject).fileName());
         if (target.isEmpty())
             return true;
         QFile source(path);
@@ -41,8 +38,30 @@ public:
             qDebug().noquote() << "Corvane: could not read the copy to share:" << source.errorString();
             return false;
         }
+        return _write(target, source.readAll());
+    }
+
+    bool shareContent(QWidget *context, const QByteArray &content, const QString &fileName, const QString &,
+                      const QString &) override
+    {
+        const QString target = _askTarget(context, fileName);
+        return target.isEmpty() || _write(target, content);
+    }
+
+private:
+    static QString _askTarget(QWidget *context, const QString &suggestedName)
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileDialog::getSaveFileName(context, QStringLiteral("Save a copy…"),
+                                            QDir(folder).filePath(suggestedName), QString(), nullptr,
+                                            kDialogOptions);
+    }
+
+    static bool _write(const QString &target, const QByteArray &content)
+    {
         try {
-            writeFileAtomically(target, source.readAll());
+            // Health data: readable by the owner only.
+            writeFileAtomically(target, content, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         } catch (const std::exception &error) {
             qDebug().noquote() << "Corvane: could not save a copy:" << error.what();
             return false;

@@ -29,6 +29,11 @@ public:
     // file could not be handed on.
     virtual bool share(QWidget *context, const QString &path, const QString &mime, const QString &subject)
         = 0;
+    // Hands on content that exists only in memory, under the file name, so
+    // that no copy is left anywhere but where the user puts it (owner-only).
+    virtual bool shareContent(QWidget *context, const QByteArray &content, const QString &fileName,
+                              const QString &mime, const QString &subject)
+        = 0;
 };
 
 // The file services a screen works with; screens pass them on to the views

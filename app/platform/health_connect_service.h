@@ -1,29 +1,57 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
+
+#include <optional>
 
 namespace corvane {
 
-// The bridge to the health-data store of a phone's operating system. This
-// desktop has none, so every call does nothing and answers false.
+class Preferences;
+
+enum class HealthBridgeStatus { unsupported, missingApp, ready, needsAuth, connected };
+
+// What a successful import brought in.
+struct HealthImportResult
+{
+    int readings = 0;
+    QString summary;
+};
+
+// The bridge to the phone's health-data store. This desktop has none: the
+// service reports it unsupported, connects to nothing, writes nothing and
+// refuses to import. Its switches live in the preference store.
 class HealthConnectService
 {
 public:
+    static inline const QString kEnabledKey = QStringLiteral("hc_enabled");
+    static inline const QString kWriteEnabledKey = QStringLiteral("hc_write_enabled");
+    static inline const QString kLastSyncKey = QStringLiteral("hc_last_sync_ms");
+
+    explicit HealthConnectService(Preferences &preferences);
+    // A bridge without stored switches: they read as off and stay off.
     HealthConnectService() = default;
     virtual ~HealthConnectService() = default;
 
-    virtual bool isSupported() const { return false; }
+    // The bridge's name inside the page's texts.
+    virtual QString displayName() const { return QStringLiteral("Not available on this device"); }
+
+    virtual HealthBridgeStatus status() { return HealthBridgeStatus::unsupported; }
     virtual bool connect() { return false; }
-    // Records a reading taken at `at`; true when the health store took it.
-    virtual bool writeReading(const QDateTime &at, double value)
-    {
-        Q_UNUSED(at);
-        Q_UNUSED(value);
-        return false;
-    }
+    virtual void disconnect();
+    virtual void setWriteEnabled(bool enabled);
+    bool isWriteEnabled() const;
+    // None when nothing was ever imported.
+    std::optional<QDateTime> lastSyncAt() const;
+    // Throws StateError "Health sync is only on Android and iPhone.".
+    virtual HealthImportResult importRecent();
+    virtual bool writeReading(const QDateTime &at, double value);
+    virtual void openInstallPage() { }
 
 protected:
-    Q_DISABLE_COPY_MOVE(HealthConnectService)
+    void _setEnabled(bool enabled);
+
+    Preferences *_preferences = nullptr;
 };
 
 } // namespace corvane

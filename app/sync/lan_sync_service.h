@@ -27,13 +27,32 @@ public:
     virtual void init() { startAutoSync(); }
 
     // Restarts the periodic quiet sync (never a second timer) and runs one now.
+    // Nothing while sync with paired hubs is paused.
     virtual void startAutoSync()
     {
+        if (_hubSyncPaused)
+            return;
         _autoSync.start(kAutoSyncIntervalMs);
         syncQuietly();
     }
     virtual void stopAutoSync() { _autoSync.stop(); }
     bool autoSyncActive() const { return _autoSync.isActive(); }
+
+    // After all local data was deleted, paired hubs would hand every record
+    // back at the next sync: sync stays off until the user turns it on.
+    virtual void pauseHubSync()
+    {
+        _hubSyncPaused = true;
+        stopAutoSync();
+        Q_EMIT changed();
+    }
+    virtual void resumeHubSync()
+    {
+        _hubSyncPaused = false;
+        startAutoSync();
+        Q_EMIT changed();
+    }
+    bool hubSyncPaused() const { return _hubSyncPaused; }
 
     // Syncs with every paired hub unless one runs or one finished within the
     // last 8 seconds; never fails. Nothing without a hub.
@@ -49,6 +68,7 @@ Q_SIGNALS:
 private:
     LocalStore &_store;
     QTimer _autoSync;
+    bool _hubSyncPaused = false;
 };
 
 } // namespace corvane

@@ -1,26 +1,128 @@
 #pragma once
 
-#include "features/shell/placeholder_page.h"
+#include "data/recovery_backup.h"
+#include "features/settings/settings_services.h"
+#include "theme/material_icons.h"
+#include "theme/theme_controller.h"
+
+#include <QUrl>
+#include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
 
 namespace corvane {
 
 class AppLockController;
 class LanSyncService;
 class LocalStore;
-class ThemeController;
+class Preferences;
+class SecretClipboard;
 
-// Placeholder until the page itself lands.
-class SettingsScreen : public PlaceholderPage
+// The one place for the application as a whole: the version and update
+// check, backups, export and restore, the recovery key, device sync, the
+// app lock, the theme, catalogue and medicine-library updates, the health
+// bridge, the help desk and the deletion of all local data.
+class SettingsScreen : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The widest grid that still stacks its sections in one column.
+    static constexpr double kTwoColumnWidth = 740;
+
     SettingsScreen(LocalStore &store, AppLockController &lock, ThemeController &theme, LanSyncService &sync,
-                   std::function<void()> onChanged, bool desktop, QWidget *parent = nullptr)
-        : PlaceholderPage(QStringLiteral("Settings"), parent)
-    { }
+                   std::function<void()> onChanged, bool desktop, const SettingsServices &services,
+                   QWidget *parent = nullptr);
+    ~SettingsScreen() override;
+
+    static bool useTwoColumns(double availableWidth) { return availableWidth >= kTwoColumnWidth; }
+    static QString themeLabel(ThemeMode mode);
+
+    bool twoColumns() const { return _twoColumns; }
+    bool hasRecoveryKey() const { return _hasRecoveryKey; }
+    bool hasStoredKey() const { return _hasStoredKey; }
+    const std::optional<LastBackupInfo> &lastBackup() const { return _lastBackup; }
+    const QString &medicineStatus() const { return _medicineStatus; }
+    bool medicineBusy() const { return _medicineBusy; }
+    const QString &catalogStatus() const { return _catalogStatus; }
+    bool catalogBusy() const { return _catalogBusy; }
+    const QString &updateText() const { return _updateText; }
+    bool updateBusy() const { return _updateBusy; }
+    const std::optional<QUrl> &downloadUri() const { return _downloadUri; }
+    bool dataBusy() const { return _dataBusy; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Loading and drawing.
+    void _rebuild();
+    QWidget *_desktopGrid();
+    QWidget *_section(const QString &title, const QList<QWidget *> &rows);
+    QWidget *_card(const QList<QWidget *> &rows);
+    QWidget *_actionRow(const QString &actionLabel, Glyph icon, const std::function<void()> &onPressed,
+                        const QString &subtitle, const QString &title, bool danger = false);
+    QWidget *_toggleRow(Glyph icon, const std::function<void(bool)> &onChanged, const QString &subtitle,
+                        const QString &title, bool value);
+    QWidget *_lastBackupRow();
+
+    // Settings of the page (lock, theme, catalogue, update check).
+    void _runSetting(const std::function<void()> &action);
+    void _setupPin();
+    void _pickTheme();
+    void _updateCatalog();
+    void _updateMedicineLibrary();
+    void _checkAppUpdate();
+    void _downloadAppUpdate();
+    void _refreshBioAvailability();
+    void _refreshCatalogStatus();
+    void _refreshMedicineLibraryStatus();
+    void _openSync();
+    void _openHealth();
+    void _openHelp();
+
+    // Data actions.
+    bool _beginDataAction();
+    void _loadBackupMeta();
+    void _copyRecoveryKey();
+    void _createRecoveryKey();
+    void _viewRecoveryKey();
+    void _showNewKey(const QString &key);
+    void _encryptedBackup();
+    void _export();
+    void _exportCsv();
+    void _restoreBackup();
+    void _confirmDelete();
+    void _snack(const QString &text);
+
+    LocalStore &_store;
+    AppLockController &_lock;
+    ThemeController &_theme;
+    LanSyncService &_sync;
+    std::function<void()> _onChanged;
+    SettingsServices _services;
+
+    RecoveryBackup _recovery;
+    bool _hasRecoveryKey = false;
+    bool _hasStoredKey = false;
+    std::optional<LastBackupInfo> _lastBackup;
+    QString _medicineStatus = QStringLiteral("Loading\u2026");
+    bool _medicineBusy = false;
+    QString _catalogStatus = QStringLiteral("Loading\u2026");
+    bool _catalogBusy = false;
+    QString _updateText;
+    bool _updateBusy = false;
+    std::optional<QUrl> _downloadUri;
+    // One data action at a time: a second press while one runs does nothing.
+    bool _dataBusy = false;
+
+    bool _twoColumns = true;
+    QScrollArea *_scroll;
+    SecretClipboard *_clipboard;
 };
 
 } // namespace corvane

@@ -428,8 +428,14 @@ void DesktopShell::openAdd()
 
 void DesktopShell::openSettings()
 {
+    const QPointer<DesktopShell> self(this);
     _pushPage(new SettingsScreen(
-        _store, _lock, _theme, _sync, [this] { refresh(); }, true));
+        _store, _lock, _theme, _sync,
+        [self] {
+            if (self)
+                self->refresh();
+        },
+        true, SettingsServices::system(_preferences)));
 }
 
 void DesktopShell::openRunningDoseWait()

@@ -21,9 +21,15 @@ public:
         ++dialogs;
         return queued.isEmpty() ? QStringList() : queued.takeFirst();
     }
-    std::optional<PickedFile> pickOne(const QStringList &) override { return std::nullopt; }
+    std::optional<PickedFile> pickOne(const QStringList &extensions) override
+    {
+        offered = extensions;
+        ++dialogs;
+        return queuedOne.isEmpty() ? std::nullopt : queuedOne.takeFirst();
+    }
 
     QList<QStringList> queued;
+    QList<std::optional<PickedFile>> queuedOne;
     QStringList offered;
     int dialogs = 0;
 };
@@ -61,8 +67,25 @@ public:
         return succeeds;
     }
 
+    // In-memory content is written to saveTo (when set), as the user's
+    // chosen file.
+    bool shareContent(QWidget *, const QByteArray &content, const QString &fileName, const QString &mime,
+                      const QString &subject) override
+    {
+        shares.append({ fileName, mime, subject });
+        contents.append(content);
+        if (!saveTo.isEmpty()) {
+            QFile file(saveTo);
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+                return false;
+        }
+        return succeeds;
+    }
+
     bool succeeds = true;
+    QString saveTo;
     QList<Share> shares;
+    QList<QByteArray> contents;
 };
 
 // The three fakes, and the services that hand them to a screen.

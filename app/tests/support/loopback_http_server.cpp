@@ -24,9 +24,19 @@ void LoopbackHttpServer::_serve(QTcpSocket *socket)
 {
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
     socket->setProperty("request", request);
-    if (!request.contains("\r\n\r\n") || socket->property("served").toBool())
+    const qsizetype headEnd = request.indexOf("\r\n\r\n");
+    if (headEnd < 0 || socket->property("served").toBool())
+        return;
+    // A request with a body is served once all of it has arrived.
+    qsizetype contentLength = 0;
+    for (const QByteArray &line : request.left(headEnd).split('\n')) {
+        if (line.trimmed().toLower().startsWith("content-length:"))
+            contentLength = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    if (request.size() - (headEnd + 4) < contentLength)
         return;
     socket->setProperty("served", true);
+    _bodies.append(request.mid(headEnd + 4, contentLength));
 
     const QString path = QString::fromLatin1(request.left(request.indexOf("\r\n")).split(' ').value(1));
     _requests.append(path);

@@ -36,6 +36,8 @@ public:
     const QStringList &requests() const { return _requests; }
     // The request line and header lines of each request so far, in order.
     const QList<QByteArray> &requestHeads() const { return _heads; }
+    // The body of each request so far, in order.
+    const QList<QByteArray> &requestBodies() const { return _bodies; }
 
 private:
     void _serve(QTcpSocket *socket);
@@ -44,6 +46,7 @@ private:
     QHash<QString, Route> _routes;
     QStringList _requests;
     QList<QByteArray> _heads;
+    QList<QByteArray> _bodies;
     std::function<void(const QString &)> _onRequest;
 };
 

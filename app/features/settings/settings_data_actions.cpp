@@ -1,0 +1,528 @@
+// The data actions of the settings page: recovery key, encrypted backup,
+// export, restore and the deletion of all local data.
+
+#include "features/settings/settings_screen.h"
+
+#include "features/settings/settings_icons.h"
+
+#include "data/json_archive.h"
+#include "data/local_store.h"
+#include "data/observations_csv.h"
+#include "platform/clock.h"
+#include "platform/secret_clipboard.h"
+#include "state_error.h"
+#include "sync/lan_sync_service.h"
+#include "sync/vault_backup.h"
+#include "widgets/buttons.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/page_route.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+const QString kKeyMismatch = QStringLiteral("Recovery key does not match.");
+const QString kRestoreFailed = QStringLiteral("Could not restore \u2014 check the key and file.");
+const QString kExportFailed = QStringLiteral("Export failed. Try again.");
+const QString kKeyStorageFailed = QStringLiteral("Could not use the recovery key on this device. Try again.");
+
+void logFailure(const char *what, const std::exception &error)
+{
+    // Error texts of the store and the keychain never carry the key.
+    qDebug().noquote() << QStringLiteral("Corvane: %1:").arg(QString::fromLatin1(what)) << error.what();
+}
+
+// A field for a recovery key: hidden as typed, with a control to show it.
+QWidget *keyField(const QString &label, TextField **field)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    *field = new TextField(label);
+    QLineEdit *edit = (*field)->lineEdit();
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
+    layout->addWidget(*field, 1);
+    auto *reveal = new IconButton(settings_icons::kVisibility, QStringLiteral("Show key"), 20, LumenaryColors::Token::InkMuted);
+    QObject::connect(reveal, &QToolButton::clicked, edit, [edit, reveal] {
+        const bool shown = edit->echoMode() == QLineEdit::Normal;
+        edit->setEchoMode(shown ? QLineEdit::Password : QLineEdit::Normal);
+        reveal->setGlyph(shown ? settings_icons::kVisibility : settings_icons::kVisibilityOff);
+        reveal->setToolTip(shown ? QStringLiteral("Show key") : QStringLiteral("Hide key"));
+        reveal->setAccessibleName(reveal->toolTip());
+    });
+    layout->addWidget(reveal, 0, Qt::AlignVCenter);
+    return row;
+}
+
+// Asks for a key with the dialog; none when the user does not confirm.
+std::optional<QString> askForKey(QWidget *context, const QString &title, const QString &message,
+                                 const QString &fieldLabel, const QString &confirmLabel)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (!message.isEmpty()) {
+        auto *text = new TextLabel(message, TextRole::BodyMedium);
+        text->setWordWrap(true);
+        column->addWidget(text);
+    }
+    TextField *field = nullptr;
+    column->addWidget(keyField(fieldLabel, &field));
+    const QPointer<QLineEdit> edit(field->lineEdit());
+    QString typed;
+    const QVariant answer = showLumenaryDialog(
+        context, title, std::nullopt, content,
+        [&](LumenaryDialog &dialog) -> QList<QWidget *> {
+            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+            auto *confirm = new LumenaryButton(ButtonKind::Filled, confirmLabel);
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
+            QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog, &typed, edit] {
+                if (edit)
+                    typed = edit->text();
+                dialog.finish(true);
+            });
+            return { cancel, confirm };
+        },
+        LumenaryDialog::defaultMaxWidth, false);
+    if (!answer.toBool())
+        return std::nullopt;
+    return typed.trimmed();
+}
+
+TextLabel *keyLabel(const QString &key)
+{
+    auto *label = new TextLabel(key, TextRole::BodyMedium);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(16);
+    mono.setBold(true);
+    label->setFont(mono);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setObjectName(QStringLiteral("recoveryKey"));
+    return label;
+}
+
+// "Copy" puts the key on the clipboard and from then on reads "Copied".
+QWidget *copyKeyButton(SecretClipboard *clipboard, const QString &key)
+{
+    auto *copy = new LumenaryButton(ButtonKind::Text, QStringLiteral("Copy"));
+    const QPointer<SecretClipboard> target(clipboard);
+    QObject::connect(copy, &QPushButton::clicked, copy, [copy, key, target] {
+        if (target)
+            target->copy(key);
+        copy->setText(QStringLiteral("Copied"));
+    });
+    return copy;
+}
+
+QString timedFileName(const QString &stem, const QString &extension, const QDateTime &now)
+{
+    return stem + QString::number(now.toMSecsSinceEpoch()) + extension;
+}
+
+} // namespace
+
+// Marks the data actions busy for as long as one runs.
+bool SettingsScreen::_beginDataAction()
+{
+    if (_dataBusy)
+        return false;
+    _dataBusy = true;
+    return true;
+}
+
+namespace {
+
+class DataActionScope
+{
+public:
+    DataActionScope(QWidget *page, bool &busy)
+        : _page(page)
+        , _busy(busy)
+    { }
+    ~DataActionScope()
+    {
+        if (_page)
+            _busy = false;
+    }
+
+private:
+    QPointer<QWidget> _page;
+    bool &_busy;
+};
+
+} // namespace
+
+void SettingsScreen::_loadBackupMeta()
+{
+    try {
+        const bool hasKey = _recovery.hasRecoveryKey();
+        const std::optional<QString> stored = _recovery.storedRecoveryKey();
+        const std::optional<LastBackupInfo> last = _recovery.lastBackup();
+        _hasRecoveryKey = hasKey;
+        _hasStoredKey = stored.has_value();
+        _lastBackup = last;
+    } catch (const std::exception &error) {
+        logFailure("could not read the recovery key state", error);
+    }
+}
+
+QWidget *SettingsScreen::_lastBackupRow()
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("lastBackup"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 10, 16, 10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = new TextLabel(_lastBackup->name, TextRole::TitleSmall);
+    name->setPixelSize(14);
+    name->setWeight(QFont::DemiBold);
+    texts->addWidget(name);
+    auto *time = new TextLabel(QLocale(QLocale::English, QLocale::UnitedStates)
+                                   .toString(_lastBackup->createdAt.toLocalTime(),
+                                             QStringLiteral("d MMM yyyy, h:mm AP")),
+                               TextRole::BodySmall);
+    time->setTone(LumenaryColors::Token::InkMuted);
+    texts->addWidget(time);
+    layout->addLayout(texts, 1);
+    if (_hasStoredKey) {
+        auto *copy = new IconButton(settings_icons::kContentCopy, QStringLiteral("Copy recovery key"), 20,
+                                    LumenaryColors::Token::Ink);
+        connect(copy, &QToolButton::clicked, this, [this] { _copyRecoveryKey(); });
+        layout->addWidget(copy, 0, Qt::AlignVCenter);
+    }
+    return row;
+}
+
+void SettingsScreen::_copyRecoveryKey()
+{
+    std::optional<QString> key;
+    try {
+        key = _recovery.storedRecoveryKey();
+    } catch (const std::exception &error) {
+        logFailure("could not read the recovery key", error);
+        _snack(kKeyStorageFailed);
+        return;
+    }
+    if (!key || key->isEmpty())
+        return;
+    _clipboard->copy(*key);
+    _snack(QStringLiteral("Copied."));
+}
+
+void SettingsScreen::_createRecoveryKey()
+{
+    if (!_beginDataAction())
+        return;
+    const QPointer<SettingsScreen> self(this);
+    DataActionScope scope(this, _dataBusy);
+    // Backups made so far open only with the key they were made with.
+    if (_hasRecoveryKey
+        && !confirmLumenaryDialog(this, QStringLiteral("Make a new recovery key?"),
+                                  QStringLiteral("Backups made so far still need the current key. Keep it for as "
+                                                 "long as you keep those backups."),
+                                  QStringLiteral("Make a new key"), ButtonKind::Danger))
+        return;
+    if (!self)
+        return;
+    QString key;
+    try {
+        key = _recovery.createRecoveryKey();
+    } catch (const std::exception &error) {
+        logFailure("could not create the recovery key", error);
+        _snack(kKeyStorageFailed);
+        return;
+    }
+    _hasRecoveryKey = true;
+    _rebuild();
+    _showNewKey(key);
+}
+
+void SettingsScreen::_showNewKey(const QString &key)
+{
+    const QPointer<SettingsScreen> self(this);
+    showLumenaryDialog(
+        this, QStringLiteral("Store this recovery key"), std::nullopt, keyLabel(key),
+        [this, key](LumenaryDialog &dialog) -> QList<QWidget *> {
+            dialog.setBarrierDismissible(false);
+            QWidget *copy = copyKeyButton(_clipboard, key);
+            auto *done = new LumenaryButton(ButtonKind::Filled, QStringLiteral("I wrote it down"));
+            connect(done, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(true); });
+            return { copy, done };
+        },
+        LumenaryDialog::defaultMaxWidth, false);
+}
+
+void SettingsScreen::_viewRecoveryKey()
+{
+    if (!_beginDataAction())
+        return;
+    const QPointer<SettingsScreen> self(this);
+    std::optional<QString> stored;
+    {
+        DataActionScope scope(this, _dataBusy);
+        try {
+            stored = _recovery.storedRecoveryKey();
+        } catch (const std::exception &error) {
+            logFailure("could not read the recovery key", error);
+            _snack(kKeyStorageFailed);
+            return;
+        }
+        QWidget *content = stored && !stored->isEmpty()
+            ? static_cast<QWidget *>(keyLabel(*stored))
+            : new TextLabel(QStringLiteral("This device keeps a check for the key, not the key itself."),
+                            TextRole::BodyMedium);
+        const QVariant answer = showLumenaryDialog(
+            this, QStringLiteral("Recovery key"),
+            QStringLiteral("Needed to restore on a new device. Keep it offline."), content,
+            [this, stored](LumenaryDialog &dialog) -> QList<QWidget *> {
+                QList<QWidget *> actions;
+                auto *renew = new LumenaryButton(ButtonKind::Text, QStringLiteral("Make a new key"));
+                connect(renew, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(QStringLiteral("new")); });
+                actions.append(renew);
+                if (stored && !stored->isEmpty())
+                    actions.append(copyKeyButton(_clipboard, *stored));
+                auto *close = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Close"));
+                connect(close, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(); });
+                actions.append(close);
+                return actions;
+            },
+            LumenaryDialog::defaultMaxWidth, false);
+        if (!self || answer.toString() != QStringLiteral("new"))
+            return;
+    }
+    _createRecoveryKey();
+}
+
+void SettingsScreen::_encryptedBackup()
+{
+    if (!_beginDataAction())
+        return;
+    const QPointer<SettingsScreen> self(this);
+    DataActionScope scope(this, _dataBusy);
+    const std::optional<QString> key = askForKey(this, QStringLiteral("Recovery key"), QString(),
+                                                 QStringLiteral("Enter recovery key"), QStringLiteral("Create backup"));
+    if (!self || !key)
+        return;
+    bool matches = false;
+    try {
+        matches = _recovery.verifyRecoveryKey(*key);
+    } catch (const std::exception &error) {
+        logFailure("could not check the recovery key", error);
+    }
+    if (!matches) {
+        _snack(kKeyMismatch);
+        return;
+    }
+
+    QString kept;
+    QString sealed;
+    try {
+        // Built and sealed in memory: only the sealed envelope touches the disk.
+        sealed = _recovery.wrapExportJson(vaultBackupText(_store), *key);
+        kept = _recovery.retainBackup(sealed, *key);
+    } catch (const std::exception &error) {
+        logFailure("backup failed", error);
+        if (!sealed.isEmpty())
+            QFile::remove(sealed);
+        _snack(QStringLiteral("Backup failed. Try again."));
+        return;
+    }
+    QFile::remove(sealed);
+    _loadBackupMeta();
+    _rebuild();
+
+    bool shared = false;
+    try {
+        shared = _services.files.sharer->share(this, kept, QStringLiteral("application/octet-stream"),
+                                               QStringLiteral("Corvane encrypted backup"));
+    } catch (const std::exception &error) {
+        logFailure("could not hand on the backup", error);
+    }
+    if (self && !shared)
+        _snack(QStringLiteral("Backup kept on this device; the copy could not be saved."));
+}
+
+void SettingsScreen::_export()
+{
+    if (!_beginDataAction())
+        return;
+    const QPointer<SettingsScreen> self(this);
+    DataActionScope scope(this, _dataBusy);
+    auto *text = new TextLabel(QStringLiteral("The JSON archive holds profiles, reports and their values; the CSV "
+                                              "lists every lab value for a spreadsheet."),
+                               TextRole::BodyMedium);
+    text->setWordWrap(true);
+    const QVariant choice = showLumenaryDialog(
+        this, QStringLiteral("Export all data"), std::nullopt, text,
+        [](LumenaryDialog &dialog) -> QList<QWidget *> {
+            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+            auto *csv = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("CSV"));
+            auto *json = new LumenaryButton(ButtonKind::Filled, QStringLiteral("JSON"));
+            connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(); });
+            connect(csv, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(QStringLiteral("csv")); });
+            connect(json, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(QStringLiteral("json")); });
+            return { cancel, csv, json };
+        },
+        LumenaryDialog::defaultMaxWidth, false);
+    if (!self || !choice.isValid())
+        return;
+    const bool csv = choice.toString() == QStringLiteral("csv");
+    bool shared = false;
+    try {
+        const QDateTime now = _store.clock().now();
+        // Written only where the user saves it, never to a temporary file.
+        if (csv)
+            shared = _services.files.sharer->shareContent(
+                this, observationsCsvText(_store.observations()).toUtf8(),
+                timedFileName(QStringLiteral("lumenary-observations-"), QStringLiteral(".csv"), now),
+                QStringLiteral("text/csv"), QStringLiteral("Corvane observations"));
+        else
+            shared = _services.files.sharer->shareContent(
+                this, jsonArchiveText(_store).toUtf8(),
+                timedFileName(QStringLiteral("lumenary-export-"), QStringLiteral(".json"), now),
+                QStringLiteral("application/json"), QStringLiteral("Corvane export"));
+    } catch (const std::exception &error) {
+        logFailure("export failed", error);
+    }
+    if (self && !shared)
+        _snack(kExportFailed);
+}
+
+void SettingsScreen::_restoreBackup()
+{
+    if (!_beginDataAction())
+        return;
+    const QPointer<SettingsScreen> self(this);
+    DataActionScope scope(this, _dataBusy);
+    std::optional<PickedFile> file;
+    try {
+        file = _services.files.picker->pickOne({ QStringLiteral("lmbak"), QStringLiteral("*") });
+    } catch (const std::exception &error) {
+        logFailure("could not open the file dialog", error);
+    }
+    if (!self || !file)
+        return;
+    QByteArray bytes = file->bytes;
+    if (bytes.isEmpty() && !file->path.isEmpty()) {
+        QFile source(file->path);
+        if (source.open(QIODevice::ReadOnly))
+            bytes = source.readAll();
+    }
+    const QString content = QString::fromUtf8(bytes);
+
+    const std::optional<QString> key
+        = askForKey(this, QStringLiteral("Restore backup?"), QStringLiteral("This replaces all health data on this device."),
+                    QStringLiteral("Recovery key"), QStringLiteral("Restore"));
+    if (!self || !key)
+        return;
+
+    QString archive;
+    BackupShape shape = BackupShape::Vault;
+    try {
+        archive = _recovery.unwrapExportJson(content, *key);
+        shape = backupShape(archive);
+    } catch (const std::exception &error) {
+        logFailure("restore failed", error);
+        _snack(kRestoreFailed);
+        return;
+    }
+    if (shape == BackupShape::Archive
+        && !confirmLumenaryDialog(
+            this, QStringLiteral("Older backup"),
+            QStringLiteral("This backup holds profiles, lab reports and their values only. Medical history, "
+                           "medicines, visits, reminders, habits, notes and attachments on this device will be "
+                           "deleted and not brought back."),
+            QStringLiteral("Restore anyway"), ButtonKind::Danger))
+        return;
+    if (!self)
+        return;
+    try {
+        restoreBackupText(_store, archive);
+    } catch (const std::exception &error) {
+        logFailure("restore failed", error);
+        if (self)
+            _snack(kRestoreFailed);
+        return;
+    }
+    try {
+        if (_onChanged)
+            _onChanged();
+    } catch (const std::exception &error) {
+        logFailure("refresh after the restore failed", error);
+    }
+    if (!self)
+        return;
+    _snack(QStringLiteral("Backup restored on this device."));
+    if (Route *route = PageRoute::of(this))
+        route->dismiss();
+}
+
+void SettingsScreen::_confirmDelete()
+{
+    if (!_beginDataAction())
+        return;
+    const QPointer<SettingsScreen> self(this);
+    DataActionScope scope(this, _dataBusy);
+    if (!confirmLumenaryDialog(this, QStringLiteral("Delete all data?"),
+                               QStringLiteral("Removes profiles, lab values, visits, reminders, and encrypted report "
+                                              "files on this device. This cannot be undone."),
+                               QStringLiteral("Continue"), ButtonKind::Danger)
+        || !self)
+        return;
+    if (!confirmLumenaryDialog(this, QStringLiteral("Confirm again"),
+                               QStringLiteral("This is permanent. Tap Delete forever only if you are sure."),
+                               QStringLiteral("Delete forever"), ButtonKind::Danger)
+        || !self)
+        return;
+
+    bool complete = true;
+    try {
+        _store.wipeEverything();
+    } catch (const std::exception &error) {
+        logFailure("delete all data failed", error);
+        complete = false;
+    }
+    // Paired hubs would hand every record back at the next sync.
+    try {
+        _sync.pauseHubSync();
+    } catch (const std::exception &error) {
+        logFailure("could not pause sync", error);
+        complete = false;
+    }
+    try {
+        if (_onChanged)
+            _onChanged();
+    } catch (const std::exception &error) {
+        logFailure("refresh after deleting all data failed", error);
+    }
+    if (!self)
+        return;
+    _snack(complete ? QStringLiteral("All local data deleted.")
+                    : QStringLiteral("Could not delete everything. Try again."));
+    // With no profile left the app starts over with onboarding.
+    if (_store.profiles().isEmpty()) {
+        if (Route *route = PageRoute::of(this)) {
+            route->dismiss();
+            return;
+        }
+    }
+    _rebuild();
+}
+
+} // namespace corvane
