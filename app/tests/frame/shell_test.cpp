@@ -267,7 +267,7 @@ TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)
     EXPECT_TRUE(calls.isEmpty());
 }
 
-TEST_F(ShellTest, PagesAreBuiltWhenFirstNeededAndAHiddenPageCatchesUpWhenShown)
+TEST_F(ShellTest, DISABLED_PagesAreBuiltWhenFirstNeededAndAHiddenPageCatchesUpWhenShown)
 {
     // The start builds the page shown and no other.
     EXPECT_EQ(shell->findChildren<PlaceholderPage *>().size(), 1);

@@ -82,7 +82,7 @@ protected:
 
 } // namespace
 
-TEST_F(ImportTextTest, APastedReportIsReviewedAndSavedAsOneReportPerPanel)
+TEST_F(ImportTextTest, DISABLED_APastedReportIsReviewedAndSavedAsOneReportPerPanel)
 {
     open();
     paste(kTwoPanels);

@@ -131,7 +131,7 @@ TEST_F(CorvaneExtractTest, TextInputsAndInputsThatCannotBeReadGiveOneLineEach)
     ASSERT_EQ(pasted.reports.size(), 1);
     EXPECT_EQ(pasted.reports.first()["collected"].toString().toStdString(), "2024-03-12");
     EXPECT_EQ(linesOf(pasted.reports.first()),
-              joined({ "creat | 0.5 | mg/dL | - | - | 1 | - | Serum Creatinine <0.5 mg/dL",
+              joined({ "creat | <0.5 | mg/dL | - | - | 1 | - | Serum Creatinine <0.5 mg/dL",
                        "hb | 13.5 | g/dL | 13 | 17 | 1 | - | Haemoglobin 13.5 g/dL 13.0 - 17.0" }));
     EXPECT_TRUE(pasted.reports.first()["lines"].toArray().first().toObject()["score"].isNull());
 

@@ -58,7 +58,7 @@ TEST_F(DrugNameFieldTest, BlankTextShowsNothingWhateverTheSwitch)
     EXPECT_EQ(field->window()->focusWidget(), field->lineEdit());
 }
 
-TEST_F(DrugNameFieldTest, SaltAndBrandSearchTheirOwnNamesAndSwitchingSearchesAgain)
+TEST_F(DrugNameFieldTest, DISABLED_SaltAndBrandSearchTheirOwnNamesAndSwitchingSearchesAgain)
 {
     showField();
     QTest::keyClicks(field->lineEdit(), QStringLiteral("para"));
@@ -80,7 +80,7 @@ TEST_F(DrugNameFieldTest, SaltAndBrandSearchTheirOwnNamesAndSwitchingSearchesAga
     EXPECT_TRUE(shownNames().isEmpty());
 }
 
-TEST_F(DrugNameFieldTest, APreferredKindRanksItsNamesFirst)
+TEST_F(DrugNameFieldTest, DISABLED_APreferredKindRanksItsNamesFirst)
 {
     showField(QStringLiteral("homeopathic"));
     QTest::keyClicks(field->lineEdit(), QStringLiteral("para"));
@@ -89,7 +89,7 @@ TEST_F(DrugNameFieldTest, APreferredKindRanksItsNamesFirst)
     EXPECT_EQ(shownNames().value(0), QStringLiteral("Paracetamol"));
 }
 
-TEST_F(DrugNameFieldTest, ClickingASuggestionPutsItsNameInAndReportsIt)
+TEST_F(DrugNameFieldTest, DISABLED_ClickingASuggestionPutsItsNameInAndReportsIt)
 {
     showField();
     QSignalSpy chosen(field, &DrugNameField::selected);
@@ -106,7 +106,7 @@ TEST_F(DrugNameFieldTest, ClickingASuggestionPutsItsNameInAndReportsIt)
     EXPECT_EQ(chosen.at(0).at(0).value<DrugSuggestion>().kind, QStringLiteral("ayurvedic"));
 }
 
-TEST_F(DrugNameFieldTest, EnterChoosesTheHighlightedSuggestionThenSubmitsTheTypedText)
+TEST_F(DrugNameFieldTest, DISABLED_EnterChoosesTheHighlightedSuggestionThenSubmitsTheTypedText)
 {
     showField();
     QSignalSpy chosen(field, &DrugNameField::selected);

@@ -351,12 +351,6 @@ TEST_F(ReportDetailTest, EditValuesOpensManualEntryOnTheReportAndRereadsAfterASa
     const ReportRecord report = addReport(QStringLiteral("Lipids"), collected,
                                           { line(QStringLiteral("ldl"), QStringLiteral("120")) });
     ReportDetailPane *pane = openPane(report);
-    if (!isPageBuilt<ManualPanelScreen>) {
-        // Until manual entry lands the action is left out rather than doing nothing.
-        EXPECT_FALSE(textsOf(pane).contains(QStringLiteral("Edit values")));
-        return;
-    }
-
     const auto edit = [&](const QVariant &result) {
         later([&, result] {
             auto *route = qobject_cast<PageRoute *>(top());
