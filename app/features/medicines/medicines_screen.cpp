@@ -566,7 +566,7 @@ void MedicinesScreen::_renderRail()
     auto *settings = new MedicineSettingsCard(medicine, times, today,
                                               [this, medicine] { _flows->editMedicine(medicine); });
     if (_settings) {
-        _railColumn->replaceWidget(_settings, settings);
+        delete _railColumn->replaceWidget(_settings, settings);
         _settings->deleteLater();
     } else {
         _railColumn->insertWidget(0, settings);

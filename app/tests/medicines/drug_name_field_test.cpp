@@ -80,7 +80,7 @@ TEST_F(DrugNameFieldTest, DISABLED_SaltAndBrandSearchTheirOwnNamesAndSwitchingSe
     EXPECT_TRUE(shownNames().isEmpty());
 }
 
-TEST_F(DrugNameFieldTest, DISABLED_APreferredKindRanksItsNamesFirst)
+TEST_F(DrugNameFieldTest, APreferredKindRanksItsNamesFirst)
 {
     showField(QStringLiteral("homeopathic"));
     QTest::keyClicks(field->lineEdit(), QStringLiteral("para"));
@@ -89,7 +89,7 @@ TEST_F(DrugNameFieldTest, DISABLED_APreferredKindRanksItsNamesFirst)
     EXPECT_EQ(shownNames().value(0), QStringLiteral("Paracetamol"));
 }
 
-TEST_F(DrugNameFieldTest, DISABLED_ClickingASuggestionPutsItsNameInAndReportsIt)
+TEST_F(DrugNameFieldTest, ClickingASuggestionPutsItsNameInAndReportsIt)
 {
     showField();
     QSignalSpy chosen(field, &DrugNameField::selected);
@@ -106,7 +106,7 @@ TEST_F(DrugNameFieldTest, DISABLED_ClickingASuggestionPutsItsNameInAndReportsIt)
     EXPECT_EQ(chosen.at(0).at(0).value<DrugSuggestion>().kind, QStringLiteral("ayurvedic"));
 }
 
-TEST_F(DrugNameFieldTest, DISABLED_EnterChoosesTheHighlightedSuggestionThenSubmitsTheTypedText)
+TEST_F(DrugNameFieldTest, EnterChoosesTheHighlightedSuggestionThenSubmitsTheTypedText)
 {
     showField();
     QSignalSpy chosen(field, &DrugNameField::selected);

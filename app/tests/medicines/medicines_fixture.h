@@ -23,10 +23,10 @@ public:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(R"({"version": 1, "items": [
-            {"name": "Paracetamol", "kind": "allopathic", "aliases": ["Crocin", "Calpol"]},
-            {"name": "Paracetamol drops", "kind": "homeopathic", "aliases": []},
-            {"name": "Ashwagandha", "kind": "ayurvedic", "aliases": []},
-            {"name": "Levothyroxine", "kind": "allopathic", "aliases": ["Thyronorm", "Eltroxin"]}
+            {"name": "Paracetamol", "kind": "allopathic", "aliases": "Crocin, Calpol"},
+            {"name": "Paracetamol drops", "kind": "homeopathic", "aliases": ""},
+            {"name": "Ashwagandha", "kind": "ayurvedic", "aliases": ""},
+            {"name": "Levothyroxine", "kind": "allopathic", "aliases": "Thyronorm, Eltroxin"}
         ]})");
         file.close();
         drugIndex = std::make_unique<DrugIndex>(path, library.path(), UpdateHost::fromBaseUrl(QUrl()));

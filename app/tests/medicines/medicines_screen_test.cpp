@@ -76,7 +76,7 @@ TEST_F(MedicinesScreenTest, WithoutAProfileThePanesAreEmptyAndTheStripSaysSo)
     EXPECT_EQ(screen->railMedicine(), std::nullopt);
 }
 
-TEST_F(MedicinesScreenTest, DISABLED_TheStripCountsTodayAndNamesTheNextDoseAndEarliestRefill)
+TEST_F(MedicinesScreenTest, TheStripCountsTodayAndNamesTheNextDoseAndEarliestRefill)
 {
     const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00", "20:00" },
                                           { .restockOn = QStringLiteral("2026-04-02") });
@@ -98,7 +98,7 @@ TEST_F(MedicinesScreenTest, DISABLED_TheStripCountsTodayAndNamesTheNextDoseAndEa
     EXPECT_EQ(tileValues(), (QStringList { "2", "1", "All logged" }));
 }
 
-TEST_F(MedicinesScreenTest, DISABLED_TheRailShowsSettingsAndTheMonthTrackOfTheSelectedMedicine)
+TEST_F(MedicinesScreenTest, TheRailShowsSettingsAndTheMonthTrackOfTheSelectedMedicine)
 {
     addMedicine(QStringLiteral("Zinc"), {});
     const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00", "20:00" },
@@ -122,7 +122,7 @@ TEST_F(MedicinesScreenTest, DISABLED_TheRailShowsSettingsAndTheMonthTrackOfTheSe
     EXPECT_EQ(screen->settingsCard()->rows().at(1), (std::pair<QString, QString> { "Times", "Not set" }));
 }
 
-TEST_F(MedicinesScreenTest, DISABLED_AVisitListsItsMedicinesEndedOnesIncluded)
+TEST_F(MedicinesScreenTest, AVisitListsItsMedicinesEndedOnesIncluded)
 {
     const VisitRecord visit = store->addVisit(profile(),
                                               { .doctorName = QStringLiteral("Dr Rao"),
@@ -149,7 +149,7 @@ TEST_F(MedicinesScreenTest, DISABLED_AVisitListsItsMedicinesEndedOnesIncluded)
     EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Metformin" }));
 }
 
-TEST_F(MedicinesScreenTest, DISABLED_DeletingTheSelectedMedicineSelectsTheFirstActiveOne)
+TEST_F(MedicinesScreenTest, DeletingTheSelectedMedicineSelectsTheFirstActiveOne)
 {
     addMedicine(QStringLiteral("Zinc"), {});
     const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00" });
