@@ -459,11 +459,7 @@ DoctorsScreen::DoctorsScreen(LocalStore &store, std::function<void()> onChanged,
     , _empty(new TextLabel(QStringLiteral("No doctors yet."), TextRole::BodyMedium))
 {
     auto *intro = new TextLabel(QStringLiteral("Shared across your family on this device."), TextRole::BodyMedium);
-    intro->setTone(Token::InkSubtle);
-    listColumn()->addWidget(intro);
-    listColumn()->addWidget(_list, 1);
-    _empty->setAlignment(Qt::AlignCenter);
-    listColumn()->addWidget(_empty, 1);
+    addList(intro, _list, _empty, Qt::AlignCenter);
     connect(_list, &CardListView::cardActivated, this, &DoctorsScreen::select);
 }
 

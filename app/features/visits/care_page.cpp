@@ -69,6 +69,15 @@ QString CarePage::hint() const
     return _detail ? QString() : _hint->text();
 }
 
+void CarePage::addList(TextLabel *intro, QWidget *list, TextLabel *empty, Qt::Alignment emptyAlignment)
+{
+    intro->setTone(LumenaryColors::Token::InkSubtle);
+    _listColumn->addWidget(intro);
+    _listColumn->addWidget(list, 1);
+    empty->setAlignment(emptyAlignment);
+    _listColumn->addWidget(empty, 1);
+}
+
 void CarePage::setLoaded()
 {
     _loading = false;

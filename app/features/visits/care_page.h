@@ -44,6 +44,9 @@ protected:
 
     // The list column, below nothing yet.
     QVBoxLayout *listColumn() const { return _listColumn; }
+    // Adds the muted intro, the list and, in the list's place when empty, the
+    // empty text to the list column.
+    void addList(TextLabel *intro, QWidget *list, TextLabel *empty, Qt::Alignment emptyAlignment);
     // Leaves the progress indicator for the panes; once only.
     void setLoaded();
     // Puts the view into the bordered pane (taking ownership), replacing the

@@ -247,12 +247,8 @@ CareScreen::CareScreen(LocalStore &store, std::function<void()> onChanged, bool 
     Q_UNUSED(desktop)
     auto *intro = new TextLabel(QStringLiteral("Date-wise visits. Select one to see full details."),
                                 TextRole::BodyMedium);
-    intro->setTone(Token::InkSubtle);
     intro->setWordWrap(true);
-    listColumn()->addWidget(intro);
-    listColumn()->addWidget(_list, 1);
-    _empty->setAlignment(Qt::AlignCenter);
-    listColumn()->addWidget(_empty, 1);
+    addList(intro, _list, _empty, Qt::AlignCenter);
     connect(_list, &CardListView::cardActivated, this, &CareScreen::select);
 }
 

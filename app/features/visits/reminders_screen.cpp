@@ -147,11 +147,7 @@ RemindersScreen::RemindersScreen(LocalStore &store, std::function<void()> onChan
     heading->setWeight(QFont::Bold);
     listColumn()->addWidget(heading);
     auto *intro = new TextLabel(QStringLiteral("Only reminders you create appear here."), TextRole::BodySmall);
-    intro->setTone(Token::InkSubtle);
-    listColumn()->addWidget(intro);
-    listColumn()->addWidget(_list, 1);
-    _empty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    listColumn()->addWidget(_empty, 1);
+    addList(intro, _list, _empty, Qt::AlignLeft | Qt::AlignTop);
     connect(_list, &CardListView::cardActivated, this, &RemindersScreen::selectReminder);
 }
 
