@@ -309,7 +309,8 @@ void LocalStore::_reopenCatalogAfterFailure()
     try {
         _openCatalogHandle();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Corvane: catalogue not reopened: ") + QString::fromUtf8(error.what());
+        qDebug().noquote() << QStringLiteral("Corvane: catalogue not reopened: ")
+                + QString::fromUtf8(error.what());
     }
 }
 

@@ -326,11 +326,11 @@ TEST_F(ShellTest, PagesAreBuiltWhenFirstNeededAndAHiddenPageCatchesUpWhenShown)
 
     // The top-bar action reaches the page shown, and a hidden page opens nothing.
     int editors = 0;
-    medicines->flows().openEditor = [&editors](QWidget *, const QList<FollowUpOption> &,
-                                               const std::optional<MedicalItem> &) {
-        ++editors;
-        return std::optional<MedicineEditorResult>();
-    };
+    medicines->flows().openEditor
+        = [&editors](QWidget *, const QList<FollowUpOption> &, const std::optional<MedicalItem> &) {
+              ++editors;
+              return std::optional<MedicineEditorResult>();
+          };
     Q_EMIT shell->topBar()->addMedicine();
     EXPECT_EQ(editors, 1);
     item(QStringLiteral("Records"))->click();
