@@ -272,29 +272,46 @@ void LocalStore::_openCatalogHandle()
 
 CatalogUpdateResult LocalStore::updateCatalogFromHost()
 {
-    // The local catalogue is made sure of before the handle closes.
-    return installCatalogUpdate(CatalogHost::download(_catalogHost.updateQuery()));
+    return finishCatalogUpdate(CatalogHost::download(beginCatalogUpdate()));
 }
 
-CatalogUpdateResult LocalStore::installCatalogUpdate(const CatalogDownload &download)
+CatalogUpdateQuery LocalStore::beginCatalogUpdate()
 {
-    if (download.outcome)
-        return *download.outcome;
+    // Closed first: making sure of the local catalogue may rewrite catalog.db.
+    _catalogDb.close();
+    _catalogCache.clear();
+    try {
+        return _catalogHost.updateQuery();
+    } catch (...) {
+        _reopenCatalogAfterFailure();
+        throw;
+    }
+}
+
+CatalogUpdateResult LocalStore::finishCatalogUpdate(const CatalogDownload &download)
+{
     _catalogDb.close();
     _catalogCache.clear();
     CatalogUpdateResult result;
     try {
         result = _catalogHost.install(download);
     } catch (...) {
-        try {
-            _openCatalogHandle();
-        } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("Corvane: catalogue not reopened: ") + QString::fromUtf8(error.what());
-        }
+        _reopenCatalogAfterFailure();
         throw;
     }
     _openCatalogHandle();
     return result;
+}
+
+void LocalStore::_reopenCatalogAfterFailure()
+{
+    // The first error is the one passed on; this one is only logged.
+    try {
+        _openCatalogHandle();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: catalogue not reopened: ")
+                + QString::fromUtf8(error.what());
+    }
 }
 
 void LocalStore::_ensureExtensionTables()

@@ -128,9 +128,15 @@ public:
     // catalogue is closed meanwhile, and stays closed when the file cannot be
     // opened again.
     CatalogUpdateResult updateCatalogFromHost();
-    // Installs a catalogue downloaded away from the UI thread (see
-    // CatalogHost::download); the catalogue is closed only for the swap.
-    CatalogUpdateResult installCatalogUpdate(const CatalogDownload &download);
+    // The two halves of updateCatalogFromHost(), so the download
+    // (CatalogHost::download) can run away from the UI thread in between.
+    // beginCatalogUpdate() closes the catalogue and makes sure the local
+    // file is there; it reopens the catalogue when it throws. Every begun
+    // update must be finished: finishCatalogUpdate() installs what was
+    // downloaded (nothing for a download that came back with an outcome)
+    // and opens the catalogue again, also when the install throws.
+    CatalogUpdateQuery beginCatalogUpdate();
+    CatalogUpdateResult finishCatalogUpdate(const CatalogDownload &download);
     CatalogHost &catalogHost() { return _catalogHost; }
 
     // The store's databases, for the services that work on rows directly.
@@ -157,6 +163,7 @@ private:
     void _openCatalogStep();
     void _ensureExtensionTables();
     void _openCatalogHandle();
+    void _reopenCatalogAfterFailure();
     void _insertObservation(Statement &insert, const ManualObservationInput &line, const QString &profileId,
                             const QString &reportId, qint64 observedAtMs, qint64 nowMs, const QString &source,
                             const std::optional<QString> &externalId);

@@ -543,7 +543,7 @@ void SettingsScreen::_updateCatalog()
         return;
     std::optional<CatalogUpdateQuery> query;
     try {
-        query = _store.catalogHost().updateQuery();
+        query = _store.beginCatalogUpdate();
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane: catalogue update failed:") << error.what();
         _snack(kCatalogFailed);
@@ -551,10 +551,12 @@ void SettingsScreen::_updateCatalog()
     }
     _catalogBusy = true;
     _rebuild();
-    // The download runs away from the UI; the catalogue stays open and in
-    // use until the swap, which is quick and runs here.
+    // The download runs away from the UI while the catalogue is closed. The
+    // store finishes the update even when this page is gone by then, so the
+    // catalogue is always opened again.
+    LocalStore &store = _store;
     runAway<CatalogDownload>(
-        this,
+        &store,
         [download = _services.downloadCatalog, query = *query] {
             try {
                 return download(query);
@@ -563,20 +565,30 @@ void SettingsScreen::_updateCatalog()
                 return CatalogDownload { .outcome = CatalogUpdateResult { .ok = false, .message = kCatalogFailed } };
             }
         },
-        [this](const CatalogDownload &download) {
+        [&store, page = QPointer<SettingsScreen>(this)](const CatalogDownload &download) {
+            std::optional<CatalogUpdateResult> result;
             try {
-                const CatalogUpdateResult result = _store.installCatalogUpdate(download);
-                _refreshCatalogStatus();
-                _snack(result.message);
-                if (result.ok && _onChanged)
-                    _onChanged();
+                result = store.finishCatalogUpdate(download);
             } catch (const std::exception &error) {
                 qDebug().noquote() << QStringLiteral("Corvane: catalogue update failed:") << error.what();
-                _snack(kCatalogFailed);
             }
-            _catalogBusy = false;
-            _rebuild();
+            if (page)
+                page->_catalogUpdateDone(result);
         });
+}
+
+void SettingsScreen::_catalogUpdateDone(const std::optional<CatalogUpdateResult> &result)
+{
+    if (result) {
+        _refreshCatalogStatus();
+        _snack(result->message);
+        if (result->ok && _onChanged)
+            _onChanged();
+    } else {
+        _snack(kCatalogFailed);
+    }
+    _catalogBusy = false;
+    _rebuild();
 }
 
 void SettingsScreen::_updateMedicineLibrary()

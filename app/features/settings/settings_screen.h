@@ -75,6 +75,7 @@ private:
     void _setupPin();
     void _pickTheme();
     void _updateCatalog();
+    void _catalogUpdateDone(const std::optional<CatalogUpdateResult> &result);
     void _updateMedicineLibrary();
     void _checkAppUpdate();
     void _downloadAppUpdate();

@@ -497,7 +497,7 @@ QString outcome(const std::function<bool()> &call)
     }
 }
 
-TEST_F(StoreCatalogUpdateTest, DISABLED_TheCatalogueIsClosedDuringAnUpdateAndTheNewOneIsReadAfterIt)
+TEST_F(StoreCatalogUpdateTest, TheCatalogueIsClosedDuringAnUpdateAndTheNewOneIsReadAfterIt)
 {
     useCatalog(kSampleCatalog);
     const QString self = addProfile(QStringLiteral("Self")).id;

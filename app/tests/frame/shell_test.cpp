@@ -4,6 +4,7 @@
 #include "features/family/family_screen.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
+#include "features/medicines/medicine_flows.h"
 #include "features/medicines/medicines_screen.h"
 #include "features/notes/notes_screen.h"
 #include "features/records/records_screen.h"
@@ -37,6 +38,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -267,12 +269,17 @@ TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)
     EXPECT_TRUE(calls.isEmpty());
 }
 
-TEST_F(ShellTest, DISABLED_PagesAreBuiltWhenFirstNeededAndAHiddenPageCatchesUpWhenShown)
+TEST_F(ShellTest, PagesAreBuiltWhenFirstNeededAndAHiddenPageCatchesUpWhenShown)
 {
     // The start builds the page shown and no other.
-    EXPECT_EQ(shell->findChildren<PlaceholderPage *>().size(), 1);
+    QWidget *start = shell->currentPage();
+    ASSERT_NE(start, nullptr);
+    auto *stack = qobject_cast<QStackedWidget *>(start->parentWidget());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->count(), 1);
     EXPECT_TRUE(shell->findChildren<RecordsScreen *>().isEmpty());
-    watch(shell->currentPage());
+    EXPECT_TRUE(shell->findChildren<MedicinesScreen *>().isEmpty());
+
     const auto listed = [this] {
         QStringList titles;
         for (auto *records : shell->findChildren<RecordsScreen *>()) {
@@ -281,29 +288,54 @@ TEST_F(ShellTest, DISABLED_PagesAreBuiltWhenFirstNeededAndAHiddenPageCatchesUpWh
         }
         return titles;
     };
+    const auto medicineNames = [](const MedicinesScreen *medicines) {
+        QStringList names;
+        for (const MedicalItem &item : medicines->activeMeds())
+            names.append(item.title);
+        names.sort();
+        return names;
+    };
 
-    // A hidden home page does not reload; shown again, it does.
+    // A page built when first shown reads the store then; the refresh
+    // reloads the page shown.
+    item(QStringLiteral("Medicines"))->click();
+    EXPECT_EQ(stack->count(), 2);
+    auto *medicines = qobject_cast<MedicinesScreen *>(shell->currentPage());
+    ASSERT_NE(medicines, nullptr);
+    EXPECT_TRUE(medicineNames(medicines).isEmpty());
+    store->addMedication(ann.id, { .name = QStringLiteral("Metformin"), .kind = QStringLiteral("tablet") });
+    shell->refresh();
+    EXPECT_EQ(medicineNames(medicines), QStringList { QStringLiteral("Metformin") });
+
+    // A hidden page does not reload with the shell; shown again, it catches up.
     item(QStringLiteral("Records"))->click();
-    EXPECT_EQ(shell->findChildren<RecordsScreen *>().size(), 1);
-    EXPECT_TRUE(calls.isEmpty());
-    item(QStringLiteral("Home"))->click();
-    EXPECT_EQ(calls, QStringList { QStringLiteral("Overview:rebuild") });
-
-    // The refresh reloads the page shown; the records page waits until shown.
+    EXPECT_EQ(stack->count(), 3);
     addPanel(ann, QStringLiteral("Lipids"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)),
              { QStringLiteral("ldl") });
+    store->addMedication(ann.id, { .name = QStringLiteral("Aspirin"), .kind = QStringLiteral("tablet") });
     shell->refresh();
-    EXPECT_EQ(calls.size(), 2);
-    EXPECT_TRUE(listed().isEmpty());
-    item(QStringLiteral("Records"))->click();
     EXPECT_EQ(listed(), QStringList { QStringLiteral("Lipids") });
+    EXPECT_EQ(medicineNames(medicines), QStringList { QStringLiteral("Metformin") });
+    item(QStringLiteral("Medicines"))->click();
+    EXPECT_EQ(shell->currentPage(), medicines);
+    EXPECT_EQ(medicineNames(medicines), (QStringList { "Aspirin", "Metformin" }));
+    // Each page was built once.
+    EXPECT_EQ(stack->count(), 3);
+    EXPECT_EQ(shell->findChildren<RecordsScreen *>().size(), 1);
+    EXPECT_EQ(shell->findChildren<MedicinesScreen *>().size(), 1);
 
-    // A top-bar action reaches a page that is not shown.
-    QWidget *medicines = shell->page(6);
-    watch(medicines);
-    calls.clear();
+    // The top-bar action reaches the page shown, and a hidden page opens nothing.
+    int editors = 0;
+    medicines->flows().openEditor
+        = [&editors](QWidget *, const QList<FollowUpOption> &, const std::optional<MedicalItem> &) {
+              ++editors;
+              return std::optional<MedicineEditorResult>();
+          };
     Q_EMIT shell->topBar()->addMedicine();
-    EXPECT_EQ(calls, QStringList { QStringLiteral("Medicines:addMedicine") });
+    EXPECT_EQ(editors, 1);
+    item(QStringLiteral("Records"))->click();
+    Q_EMIT shell->topBar()->addMedicine();
+    EXPECT_EQ(editors, 1);
     EXPECT_EQ(shell->currentPage(), shell->page(4));
 }
 

@@ -20,7 +20,7 @@ QStringList importCatalog()
         + QStringList {
               "INSERT INTO panel VALUES ('diabetes', 'Diabetes Panel')",
               "INSERT INTO panel_parameter VALUES ('diabetes', 'glu_f', 1)",
-              "INSERT INTO default_ref_range VALUES ('hdl', NULL, 0, 40, 60), ('creat', 'M', 0, 0.7, 1.3), "
+              "INSERT INTO default_ref_range VALUES ('hdl', 'any', 0, 40, 60), ('creat', 'M', 0, 0.7, 1.3), "
               "('creat', 'F', 0, 0.5, 1.1)",
           };
 }

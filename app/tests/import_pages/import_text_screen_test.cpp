@@ -82,12 +82,13 @@ protected:
 
 } // namespace
 
-TEST_F(ImportTextTest, DISABLED_APastedReportIsReviewedAndSavedAsOneReportPerPanel)
+TEST_F(ImportTextTest, APastedReportIsReviewedAndSavedAsOneReportPerPanel)
 {
     open();
     paste(kTwoPanels);
     match();
-    EXPECT_EQ(rowTexts(), QStringList({ "hb=11.2 g/dL", "chol=180 mg/dL", "hdl=52 mg/dL" }));
+    // In the matcher's order: by name, code unit by code unit, so "HDL" comes before "Haemoglobin".
+    EXPECT_EQ(rowTexts(), QStringList({ "hdl=52 mg/dL", "hb=11.2 g/dL", "chol=180 mg/dL" }));
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 of 3 kept"));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save 3 values"));
 

@@ -131,7 +131,7 @@ QStringList rowTexts(SearchSheet *sheet)
 
 } // namespace
 
-TEST_F(ManualEntryTest, DISABLED_APanelIsStoredWithItsValuesAndTheCatalogueRange)
+TEST_F(ManualEntryTest, APanelIsStoredWithItsValuesAndTheCatalogueRange)
 {
     open();
     // The catalogue's first panel by name, a card per test.

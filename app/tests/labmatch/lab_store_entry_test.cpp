@@ -38,7 +38,7 @@ TEST_F(LabStoreEntryTest, BothEntriesFailWhileTheCatalogueIsClosed)
         kNotOpen);
 }
 
-TEST_F(LabStoreEntryTest, DISABLED_TheMatchersReadTheCatalogueThatIsOpenNow)
+TEST_F(LabStoreEntryTest, TheMatchersReadTheCatalogueThatIsOpenNow)
 {
     const QString text = QStringLiteral("Gamma GT 40 U/L");
     const QList<WordBox> boxes = printedRow({ "Gamma GT", "40", "U/L", "10 - 50" }, 100);

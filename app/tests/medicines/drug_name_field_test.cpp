@@ -58,7 +58,7 @@ TEST_F(DrugNameFieldTest, BlankTextShowsNothingWhateverTheSwitch)
     EXPECT_EQ(field->window()->focusWidget(), field->lineEdit());
 }
 
-TEST_F(DrugNameFieldTest, DISABLED_SaltAndBrandSearchTheirOwnNamesAndSwitchingSearchesAgain)
+TEST_F(DrugNameFieldTest, SaltAndBrandSearchTheirOwnNamesAndSwitchingSearchesAgain)
 {
     showField();
     QTest::keyClicks(field->lineEdit(), QStringLiteral("para"));
@@ -75,9 +75,11 @@ TEST_F(DrugNameFieldTest, DISABLED_SaltAndBrandSearchTheirOwnNamesAndSwitchingSe
     EXPECT_EQ(shownNames(), (QStringList { "Thyronorm" }));
     EXPECT_EQ(shownDetails(), (QStringList { "Allopathic · Levothyroxine" }));
 
+    // Back on salts the same text finds the generic name that holds it.
     press(field, QStringLiteral("Salt"));
     EXPECT_FALSE(field->preferBrand());
-    EXPECT_TRUE(shownNames().isEmpty());
+    EXPECT_EQ(shownNames(), (QStringList { "Levothyroxine" }));
+    EXPECT_EQ(shownDetails(), (QStringList { "Allopathic" }));
 }
 
 TEST_F(DrugNameFieldTest, APreferredKindRanksItsNamesFirst)
