@@ -9,6 +9,7 @@
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
 #include "widgets/fit_scroll_area.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/snack_bar.h"
@@ -97,18 +98,15 @@ QWidget *itemRow(const QString &text, const QString &secondLine, const QString &
     return row;
 }
 
-// Shows the rows in the box in place of the ones it held.
+// Shows the rows in the box in place of the ones it held, at once, so the
+// next key press or click already finds them.
 void refill(QVBoxLayout *box, const QList<QWidget *> &rows)
 {
-    while (QLayoutItem *item = box->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (QWidget *row : rows)
+    clearLayout(box);
+    for (QWidget *row : rows) {
         box->addWidget(row);
+        row->show();
+    }
 }
 
 // The form of both visit dialogs. It writes every change into the shared

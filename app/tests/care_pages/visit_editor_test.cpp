@@ -135,7 +135,7 @@ TEST_F(VisitEditorTest, AnUnknownDoctorIsCreatedAndANewDoctorCanBeTyped)
     EXPECT_EQ(store->listVisits(profileId).constFirst().providerId, std::nullopt);
 }
 
-TEST_F(VisitEditorTest, DISABLED_MedicinesAreCreatedLinkedMovedAndUnlinked)
+TEST_F(VisitEditorTest, MedicinesAreCreatedLinkedMovedAndUnlinked)
 {
     const VisitRecord other = addVisit(clock.now().addDays(-10), QStringLiteral("Earlier"));
     const QString moved = store->addMedication(profileId, { .name = QStringLiteral("Metformin"), .kind = QStringLiteral("allopathic") }, other.id);
