@@ -172,7 +172,8 @@ DrugNameField::DrugNameField(const QString &label, const QString &hint, const QS
 
     _help->setTone(LumenaryColors::Token::InkSubtle);
     _help->setWordWrap(true);
-    _help->setContentsMargins(14, 0, 14, 0);
+    // The gap above the help text goes with it, so a field without help ends at its box.
+    _help->setContentsMargins(14, 4, 14, 0);
     _help->setVisible(!help.isEmpty());
 
     auto *switchRow = new QHBoxLayout;
@@ -188,7 +189,6 @@ DrugNameField::DrugNameField(const QString &label, const QString &hint, const QS
     column->addLayout(switchRow);
     column->addSpacing(6);
     column->addWidget(_field);
-    column->addSpacing(4);
     column->addWidget(_help);
     setFocusProxy(_field);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -7,6 +7,7 @@
 #include "widgets/buttons.h"
 #include "widgets/clinical_attachments.h"
 #include "widgets/fit_scroll_area.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/snack_bar.h"
@@ -346,10 +347,7 @@ void DoctorDetailPane::_render()
         field->setParent(this);
     for (TextField *field : { _name, _specialty, _clinic, _phone, _notes })
         field->hide();
-    if (_content) {
-        _content->hide();
-        _content->deleteLater();
-    }
+    QWidget *previous = _content;
     _content = new QWidget;
     auto *column = new QVBoxLayout(_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -444,7 +442,8 @@ void DoctorDetailPane::_render()
         column->addWidget(mutedLine(QStringLiteral("Save this doctor's details to attach files.")));
     }
     column->addStretch(1);
-    _column->insertWidget(0, _content, 1);
+    swapInLayout(_column, previous, _content, 0);
+    _column->setStretchFactor(_content, 1);
 }
 
 // ---- Page

@@ -9,6 +9,7 @@
 #include "widgets/card.h"
 #include "widgets/clinical_attachments.h"
 #include "widgets/date_text.h"
+#include "widgets/layout_swap.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/text_label.h"
 
@@ -154,10 +155,7 @@ void VisitDetailPane::_render()
 {
     // The attachments section stays: it holds its own list of files.
     static const char *const kFacts = "visitFacts";
-    if (_content) {
-        _content->hide();
-        _content->deleteLater();
-    }
+    QWidget *previous = _content;
     _content = new QWidget;
     _content->setObjectName(QString::fromLatin1(kFacts));
     auto *column = new QVBoxLayout(_content);
@@ -221,7 +219,7 @@ void VisitDetailPane::_render()
             column->addWidget(box);
         }
     }
-    _column->insertWidget(0, _content);
+    swapInLayout(_column, previous, _content, 0);
 
     if (!findChild<ClinicalAttachmentsSection *>()) {
         _column->addWidget(new ClinicalAttachmentsSection(

@@ -11,14 +11,17 @@ class QWidget;
 
 namespace corvane {
 
+class DrugIndex;
 class ReminderNotifications;
 
 // What the care pages and dialogs work with beside the store: the alert
-// scheduler and the file services. Tests hand in recording stand-ins.
+// scheduler, the file services and the medicine-name library. Tests hand in
+// recording stand-ins.
 struct CareServices
 {
     ReminderNotifications *alerts = nullptr; // never null once made by system() or a test
     FileServices files {};
+    DrugIndex *drugs = nullptr; // none: the application's library
 
     // The application's scheduler and the desktop's file services.
     static CareServices system();

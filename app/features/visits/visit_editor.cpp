@@ -8,7 +8,9 @@
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
+#include "widgets/drug_name_field.h"
 #include "widgets/fit_scroll_area.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/snack_bar.h"
@@ -67,12 +69,11 @@ TextLabel *heading(const QString &text)
     return label;
 }
 
-// The name of a medicine typed in a visit. A plain field for now, kept
-// behind this one function so that the field with offline name suggestions
-// can take its place.
-TextField *medicineNameField()
+// The name of a medicine typed in a visit, with offline name suggestions. A
+// chosen name only fills the field: the medicine is still saved as allopathic.
+DrugNameField *medicineNameField(DrugIndex *drugs)
 {
-    return new TextField(QStringLiteral("Medication name"));
+    return new DrugNameField(QStringLiteral("Medication name"), QString(), QString(), false, nullptr, drugs);
 }
 
 // A row of one listed item with a button at its end.
@@ -97,18 +98,15 @@ QWidget *itemRow(const QString &text, const QString &secondLine, const QString &
     return row;
 }
 
-// Shows the rows in the box in place of the ones it held.
+// Shows the rows in the box in place of the ones it held, at once, so the
+// next key press or click already finds them.
 void refill(QVBoxLayout *box, const QList<QWidget *> &rows)
 {
-    while (QLayoutItem *item = box->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (QWidget *row : rows)
+    clearLayout(box);
+    for (QWidget *row : rows) {
         box->addWidget(row);
+        row->show();
+    }
 }
 
 // The form of both visit dialogs. It writes every change into the shared
@@ -117,10 +115,10 @@ void refill(QVBoxLayout *box, const QList<QWidget *> &rows)
 class VisitForm : public QWidget
 {
 public:
-    VisitForm(std::shared_ptr<VisitFormState> state, const Clock &clock, FileServices files)
+    VisitForm(std::shared_ptr<VisitFormState> state, const Clock &clock, const CareServices &services)
         : _state(std::move(state))
         , _clock(clock)
-        , _files(std::move(files))
+        , _files(services.files)
     {
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -184,15 +182,17 @@ public:
         column->addLayout(_medicineRows);
         auto *draft = new QHBoxLayout;
         draft->setSpacing(8);
-        _draftName = medicineNameField();
+        _draftName = medicineNameField(services.drugs);
         _draftStrength = new TextField(QStringLiteral("Strength"));
         _draftInstructions = new TextField(QStringLiteral("Instructions"));
-        _bind(_draftName, &VisitFormState::draftName);
+        _bind(_draftName->textField(), &VisitFormState::draftName);
         _bind(_draftStrength, &VisitFormState::draftStrength);
         _bind(_draftInstructions, &VisitFormState::draftInstructions);
+        // The name field carries its Salt/Brand switch above it: the other
+        // two sit level with its text box.
         draft->addWidget(_draftName, 3);
-        draft->addWidget(_draftStrength, 2);
-        draft->addWidget(_draftInstructions, 3);
+        draft->addWidget(_draftStrength, 2, Qt::AlignBottom);
+        draft->addWidget(_draftInstructions, 3, Qt::AlignBottom);
         column->addLayout(draft);
         _linkRows = new QVBoxLayout;
         _linkRows->setSpacing(4);
@@ -384,7 +384,7 @@ private:
     QVBoxLayout *_fileRows;
     LumenaryButton *_attach;
     QVBoxLayout *_medicineRows;
-    TextField *_draftName;
+    DrugNameField *_draftName;
     TextField *_draftStrength;
     TextField *_draftInstructions;
     QVBoxLayout *_linkRows;
@@ -455,9 +455,9 @@ void VisitForm::_linkExisting()
 
 // Shows the form; true when Save closed it.
 bool execVisitForm(QWidget *context, const QString &title, const std::shared_ptr<VisitFormState> &state,
-                   const Clock &clock, const FileServices &files)
+                   const Clock &clock, const CareServices &services)
 {
-    auto *form = new VisitForm(state, clock, files);
+    auto *form = new VisitForm(state, clock, services);
     auto *scroll = new FitScrollArea;
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
@@ -727,7 +727,7 @@ bool promptAddVisit(QWidget *context, const std::function<void()> &onChanged, Lo
         return false;
     }
     state->startWithDoctor(prefillDoctor);
-    if (!caller || !execVisitForm(context, QStringLiteral("Add visit"), state, store.clock(), services.files))
+    if (!caller || !execVisitForm(context, QStringLiteral("Add visit"), state, store.clock(), services))
         return false;
 
     VisitRecord visit;
@@ -769,7 +769,7 @@ std::optional<VisitRecord> promptEditVisit(QWidget *context, const std::function
         return std::nullopt;
     }
     state->startWithDoctor(visit.providerName);
-    if (!caller || !execVisitForm(context, QStringLiteral("Edit visit"), state, store.clock(), services.files))
+    if (!caller || !execVisitForm(context, QStringLiteral("Edit visit"), state, store.clock(), services))
         return std::nullopt;
 
     VisitRecord updated;

@@ -7,6 +7,7 @@
 #include "state_error.h"
 #include "support/fake_file_services.h"
 #include "support/screen_fixture.h"
+#include "support/test_drug_library.h"
 #include "support/time_zone_override.h"
 #include "widgets/card_list.h"
 
@@ -38,11 +39,11 @@ public:
         store->reload();
     }
 
-    CareServices services() { return { &notifications, files.services() }; }
+    CareServices services() { return { &notifications, files.services(), drugs.index() }; }
     CareServices failingServices()
     {
         failingNotifications.init();
-        return { &failingNotifications, files.services() };
+        return { &failingNotifications, files.services(), drugs.index() };
     }
 
     VisitRecord addVisit(const QDateTime &at, const std::optional<QString> &reason,
@@ -98,6 +99,11 @@ public:
     FailingAlertScheduler failingScheduler;
     ReminderNotifications failingNotifications { failingScheduler, clock };
     FakeFileServices files;
+    TestDrugLibrary drugs { R"({"version": 1, "items": [
+        {"name": "Amoxicillin", "kind": "allopathic", "aliases": "Mox, Novamox"},
+        {"name": "Amoxicillin and clavulanate", "kind": "allopathic", "aliases": "Augmentin"},
+        {"name": "Arnica", "kind": "homeopathic", "aliases": ""}
+    ]})" };
     QString profileId;
 };
 

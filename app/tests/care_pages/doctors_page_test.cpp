@@ -114,7 +114,7 @@ TEST_F(DoctorsPageTest, AddDoctorWithAnExistingNameKeepsWhatTheDialogLeftBlank)
     EXPECT_EQ(page->selectedKey(), QStringLiteral("dr rao"));
 }
 
-TEST_F(DoctorsPageTest, DISABLED_SaveDetailsWritesAsTypedAndKeepsEditsAcrossReloads)
+TEST_F(DoctorsPageTest, SaveDetailsWritesAsTypedAndKeepsEditsAcrossReloads)
 {
     store->upsertProvider(profileId, { .name = QStringLiteral("Dr Rao"), .clinic = QStringLiteral("City") });
     open();

@@ -9,6 +9,8 @@
 #include "platform/preferences.h"
 #include "support/screenshot.h"
 
+#include <QScrollArea>
+
 namespace corvane {
 namespace {
 
@@ -85,6 +87,14 @@ TEST_F(CareScreenshots, PagesAndDialogs)
         save(QStringLiteral("visits-%1").arg(tag));
         later([&] {
             save(QStringLiteral("visit-editor-%1").arg(tag));
+            // The medicine row with the library's names for what is typed.
+            TextField *name = field(top(), QStringLiteral("Medication name"));
+            for (QWidget *up = name->parentWidget(); up; up = up->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(up))
+                    area->ensureWidgetVisible(name, 0, 120);
+            }
+            type(top(), QStringLiteral("Medication name"), QStringLiteral("amox"));
+            save(QStringLiteral("visit-editor-medicines-%1").arg(tag));
             top()->dismiss();
         });
         visits->pane()->edit();

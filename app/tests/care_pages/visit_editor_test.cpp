@@ -2,6 +2,7 @@
 
 #include "features/visits/visit_editor.h"
 #include "widgets/clinical_attachments.h"
+#include "widgets/drug_name_field.h"
 
 #include <QCheckBox>
 
@@ -33,6 +34,15 @@ public:
     }
 
     void save(Route *route) { click(route, QStringLiteral("Save")); }
+
+    // The medicines linked to the visit as "title/strength", oldest first.
+    QStringList medicinesOf(const QString &visitId)
+    {
+        QStringList lines;
+        for (const MedicalItem &medicine : store->listMedicationsForVisit(visitId))
+            lines.append(medicine.title + QLatin1Char('/') + medicine.strength.value_or(QString()));
+        return lines;
+    }
 
     QWidget *host = nullptr;
     int changes = 0;
@@ -135,7 +145,7 @@ TEST_F(VisitEditorTest, AnUnknownDoctorIsCreatedAndANewDoctorCanBeTyped)
     EXPECT_EQ(store->listVisits(profileId).constFirst().providerId, std::nullopt);
 }
 
-TEST_F(VisitEditorTest, DISABLED_MedicinesAreCreatedLinkedMovedAndUnlinked)
+TEST_F(VisitEditorTest, MedicinesAreCreatedLinkedMovedAndUnlinked)
 {
     const VisitRecord other = addVisit(clock.now().addDays(-10), QStringLiteral("Earlier"));
     const QString moved = store->addMedication(profileId, { .name = QStringLiteral("Metformin"), .kind = QStringLiteral("allopathic") }, other.id);
@@ -166,10 +176,7 @@ TEST_F(VisitEditorTest, DISABLED_MedicinesAreCreatedLinkedMovedAndUnlinked)
         save(route);
     }));
     const VisitRecord visit = store->listVisits(profileId).constFirst();
-    QStringList names;
-    for (const MedicalItem &medicine : store->listMedicationsForVisit(visit.id))
-        names.append(medicine.title + QLatin1Char('/') + medicine.strength.value_or(QString()));
-    EXPECT_EQ(names, (QStringList { "Metformin/", "Amoxicillin/500 mg" }));
+    EXPECT_EQ(medicinesOf(visit.id), (QStringList { "Metformin/", "Amoxicillin/500 mg" }));
     EXPECT_TRUE(store->listMedicationsForVisit(other.id).isEmpty());
 
     // Unlinking runs before linking, so a medicine unlinked and linked again stays linked.
@@ -184,11 +191,41 @@ TEST_F(VisitEditorTest, DISABLED_MedicinesAreCreatedLinkedMovedAndUnlinked)
         click(route, QStringLiteral("Unlink from visit Amoxicillin · 500 mg"));
         save(route);
     }));
-    names.clear();
-    for (const MedicalItem &medicine : store->listMedicationsForVisit(visit.id))
-        names.append(medicine.title);
-    EXPECT_EQ(names, QStringList { QStringLiteral("Metformin") });
+    EXPECT_EQ(medicinesOf(visit.id), QStringList { QStringLiteral("Metformin/") });
     Q_UNUSED(unlinked)
+}
+
+TEST_F(VisitEditorTest, TheMedicineNameOffersLibraryNamesAndKeepsTheChosenOne)
+{
+    ASSERT_TRUE(add([&](Route *route) {
+        auto *name = route->findChild<DrugNameField *>();
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->textField()->label(), QStringLiteral("Medication name"));
+        EXPECT_FALSE(name->lineEdit()->hasFocus()) << "the name field does not take the focus";
+
+        type(route, QStringLiteral("Medication name"), QStringLiteral("amox"));
+        ASSERT_TRUE(name->suggestionsShown());
+        QStringList offered;
+        for (const DrugSuggestion &suggestion : name->suggestions())
+            offered.append(suggestion.name);
+        EXPECT_EQ(offered, (QStringList { "Amoxicillin", "Amoxicillin and clavulanate" }));
+
+        // Enter takes the highlighted name and leaves the dialog open.
+        QTest::keyClick(name->lineEdit(), Qt::Key_Down);
+        QTest::keyClick(name->lineEdit(), Qt::Key_Return);
+        EXPECT_FALSE(route->isFinished());
+        EXPECT_FALSE(name->suggestionsShown());
+        EXPECT_EQ(name->text(), QStringLiteral("Amoxicillin and clavulanate"));
+        type(route, QStringLiteral("Strength"), QStringLiteral("625 mg"));
+        click(route, QStringLiteral("Add medication to list"));
+        EXPECT_EQ(name->text(), QString());
+
+        // A name typed without choosing a suggestion is kept as typed.
+        type(route, QStringLiteral("Medication name"), QStringLiteral("Amox syrup"));
+        save(route);
+    }));
+    EXPECT_EQ(medicinesOf(store->listVisits(profileId).constFirst().id),
+              (QStringList { "Amoxicillin and clavulanate/625 mg", "Amox syrup/" }));
 }
 
 TEST_F(VisitEditorTest, FilesAreStoredOnSaveAndRemovedOnlyOnSave)

@@ -113,7 +113,7 @@ TEST_F(VisitsPageTest, AFailingStoreIsReportedAndThePageLeavesItsSpinner)
     EXPECT_EQ(page->hint(), QStringLiteral("Select a visit to see details and remarks."));
 }
 
-TEST_F(VisitsPageTest, DISABLED_AnEditShowsAtOnceAndThePaneKeepsItsCopyAcrossReloads)
+TEST_F(VisitsPageTest, AnEditShowsAtOnceAndThePaneKeepsItsCopyAcrossReloads)
 {
     const VisitRecord visit = addVisit(QDateTime(QDate(2026, 1, 2), QTime(10, 0)), QStringLiteral("Knee"));
     open();

@@ -66,10 +66,11 @@ protected:
         store->reload();
     }
 
-    // Runs the steps once the dialog with the title is on top.
+    // Runs the steps once the dialog with the title is on top. The poll dies
+    // with the window, so one that never saw its dialog cannot outlive the test.
     void whenDialog(const QString &title, std::function<void(Route *)> steps)
     {
-        auto *poll = new QTimer;
+        auto *poll = new QTimer(window.get());
         auto deadline = std::make_shared<QElapsedTimer>();
         deadline->start();
         poll->setInterval(10);
@@ -135,7 +136,7 @@ TEST_F(SettingsDataTest, BackupBeforeAnyKeyIsRefusedAndWritesNothing)
     EXPECT_TRUE(files.sharer->shares.isEmpty());
 }
 
-TEST_F(SettingsDataTest, DISABLED_NewKeyIsShownOnceCopiedOutOfHistoryAndKeptUntilReplacedOnPurpose)
+TEST_F(SettingsDataTest, NewKeyIsShownOnceCopiedOutOfHistoryAndKeptUntilReplacedOnPurpose)
 {
     openPage();
     EXPECT_EQ(buttonOf(QStringLiteral("Recovery key"))->text(), QStringLiteral("Create"));
@@ -272,7 +273,7 @@ TEST_F(SettingsDataTest, AnOlderBackupSaysWhatItWillNotBringBack)
     EXPECT_EQ(rowsIn(QStringLiteral("condition")), 0);
 }
 
-TEST_F(SettingsDataTest, DISABLED_DeleteAllNeedsBothConfirmationsThenEmptiesEveryTableAndPausesSync)
+TEST_F(SettingsDataTest, DeleteAllNeedsBothConfirmationsThenEmptiesEveryTableAndPausesSync)
 {
     fillVault();
     const QString key = recovery().createRecoveryKey();

@@ -121,12 +121,17 @@ public:
         QWidget *r = row(title);
         return r ? r->findChild<QAbstractButton *>() : nullptr;
     }
-    void pressRow(const QString &title)
+    // Presses the control from the keyboard, as a user tabbing through the
+    // page would. A mouse press on the page goes through its drag scroller,
+    // which hands it on by screen position, and the offscreen test screen
+    // (800 x 800) is smaller than the window: a click right of or below it
+    // would be lost.
+    static void activate(QAbstractButton *control)
     {
-        QAbstractButton *button = buttonOf(title);
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NE(control, nullptr);
+        QTest::keyClick(control, Qt::Key_Space);
     }
+    void pressRow(const QString &title) { activate(buttonOf(title)); }
 
     // The whole text of the top dialog.
     QString dialogText() const

@@ -22,7 +22,7 @@ protected:
             type(dialog, QStringLiteral("Confirm PIN"), confirm);
             press(dialog, enable ? QStringLiteral("Enable") : QStringLiteral("Cancel"));
         });
-        QTest::mouseClick(switchOf(QStringLiteral("App lock")), Qt::LeftButton);
+        activate(switchOf(QStringLiteral("App lock")));
     }
 };
 
@@ -62,7 +62,7 @@ TEST_F(SettingsScreenTest, OpeningShowsLoadingUntilTheStatusesArrive)
     EXPECT_TRUE(page->findChildren<QWidget *>(QStringLiteral("Present to doctor")).isEmpty());
 }
 
-TEST_F(SettingsScreenTest, DISABLED_PinSetUpNeedsFourToEightMatchingDigits)
+TEST_F(SettingsScreenTest, PinSetUpNeedsFourToEightMatchingDigits)
 {
     struct Case
     {
@@ -84,12 +84,13 @@ TEST_F(SettingsScreenTest, DISABLED_PinSetUpNeedsFourToEightMatchingDigits)
         setPin(c.pin, c.confirm);
         EXPECT_EQ(lock->enabled(), c.lockOn);
         EXPECT_EQ(switchOf(QStringLiteral("App lock"))->isChecked(), c.lockOn);
-        if (!c.lockOn)
+        if (!c.lockOn) {
             EXPECT_EQ(snackText(), QStringLiteral("PINs must match and be at least 4 digits."));
+        }
     }
 }
 
-TEST_F(SettingsScreenTest, DISABLED_PinFieldsTakeNoNinthDigitAndCancelLeavesTheLockOff)
+TEST_F(SettingsScreenTest, PinFieldsTakeNoNinthDigitAndCancelLeavesTheLockOff)
 {
     openPage();
     QString typed;
@@ -98,14 +99,14 @@ TEST_F(SettingsScreenTest, DISABLED_PinFieldsTakeNoNinthDigitAndCancelLeavesTheL
         typed = field(top(), QStringLiteral("PIN (4\u20138 digits)"))->text();
         press(top(), QStringLiteral("Cancel"));
     });
-    QTest::mouseClick(switchOf(QStringLiteral("App lock")), Qt::LeftButton);
+    activate(switchOf(QStringLiteral("App lock")));
     EXPECT_EQ(typed, QStringLiteral("12345678"));
     EXPECT_FALSE(lock->enabled());
     EXPECT_FALSE(switchOf(QStringLiteral("App lock"))->isChecked());
     EXPECT_TRUE(secureStorage.read(AppLockController::kPinKey).value_or(QString()).isEmpty());
 }
 
-TEST_F(SettingsScreenTest, DISABLED_BiometricRowFollowsAvailabilityAndTheLock)
+TEST_F(SettingsScreenTest, BiometricRowFollowsAvailabilityAndTheLock)
 {
     openPage();
     EXPECT_TRUE(page->findChildren<QWidget *>(QStringLiteral("Biometric unlock")).isEmpty());
@@ -120,11 +121,11 @@ TEST_F(SettingsScreenTest, DISABLED_BiometricRowFollowsAvailabilityAndTheLock)
 
     setPin(QStringLiteral("2468"), QStringLiteral("2468"));
     EXPECT_TRUE(switchOf(QStringLiteral("Biometric unlock"))->isEnabled());
-    QTest::mouseClick(switchOf(QStringLiteral("Biometric unlock")), Qt::LeftButton);
+    activate(switchOf(QStringLiteral("Biometric unlock")));
     EXPECT_TRUE(lock->biometricEnabled());
 }
 
-TEST_F(SettingsScreenTest, DISABLED_ThemeChoiceIsStoredAndShown)
+TEST_F(SettingsScreenTest, ThemeChoiceIsStoredAndShown)
 {
     openPage();
     EXPECT_EQ(subtitleOf(QStringLiteral("Theme")), QStringLiteral("System"));
@@ -139,7 +140,7 @@ TEST_F(SettingsScreenTest, DISABLED_ThemeChoiceIsStoredAndShown)
     EXPECT_EQ(subtitleOf(QStringLiteral("Theme")), QStringLiteral("Dark"));
 }
 
-TEST_F(SettingsScreenTest, DISABLED_CustomParametersOnlyShowTheirMessage)
+TEST_F(SettingsScreenTest, CustomParametersOnlyShowTheirMessage)
 {
     openPage();
     pressRow(QStringLiteral("Custom parameters"));
@@ -210,7 +211,7 @@ TEST_F(SettingsScreenTest, MedicineLibraryUpdateShowsTheHostsAnswer)
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(SettingsScreenTest, DISABLED_RowsOpenTheirPages)
+TEST_F(SettingsScreenTest, RowsOpenTheirPages)
 {
     openPage();
     for (const auto &[rowTitle, pageName] : QList<std::pair<QString, QString>> {
