@@ -49,7 +49,9 @@ public:
     }
 
     // Runs the step once the event loop runs (inside a route's exec()).
-    static void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
+    // The steps belong to the fixture: one still waiting when a test ends (its
+    // dialog never opened) is dropped instead of running in the next test.
+    void later(std::function<void()> step) { QTimer::singleShot(0, &_steps, std::move(step)); }
 
     Route *top() const { return navigator->top(); }
 
@@ -196,6 +198,9 @@ public:
 
     std::unique_ptr<QWidget> window;
     Navigator *navigator = nullptr;
+
+private:
+    QObject _steps;
 };
 
 } // namespace corvane
