@@ -201,10 +201,15 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
         };
         return { new TodayScreen(_store, refreshCallback, true, openPage(7), openPage(6)) };
     }
-    case 2:
-        return { new AllTestsScreen(_store, refreshCallback, true) };
-    case 3:
-        return { new TestsScreen(_store, refreshCallback, true, _testsCode) };
+    case 2: {
+        auto *allTests = new AllTestsScreen(_store, refreshCallback, true);
+        return { allTests, [allTests] { allTests->rebuild(); } };
+    }
+    case 3: {
+        // A new chart code replaces the page (_replaceTestsPage); the same one rebuilds it.
+        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode);
+        return { tests, [tests] { tests->rebuild(); } };
+    }
     case 4: {
         auto *records = new RecordsScreen(_store, true);
         return { records, [records] { records->rebuild(); } };
