@@ -189,7 +189,7 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     const auto refreshCallback = [this] { refresh(); };
     switch (index) {
     case 0: {
-        auto *home = new HomeScreen(_store, refreshCallback, true);
+        auto *home = new HomeScreen(_store, _preferences, refreshCallback, true);
         return { home, [home] { home->rebuild(); } };
     }
     case 1: {
