@@ -2,10 +2,10 @@
 
 #include "dart_date.h"
 #include "text_util.h"
-#include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/lumenary_dialog.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_label.h"
 #include "widgets/toggle_switch.h"
@@ -19,16 +19,6 @@
 namespace corvane {
 
 namespace {
-
-QScrollArea *listArea(QWidget *content)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    applyLumenaryScrollBehavior(scroll);
-    return scroll;
-}
 
 TextLabel *semibold(const QString &text)
 {
@@ -170,7 +160,7 @@ CustomizeAttentionSheet::CustomizeAttentionSheet(const QList<ObservationRecord> 
             rows->addLayout(row);
         }
         rows->addStretch(1);
-        auto *scroll = listArea(content);
+        auto *scroll = pageScrollArea(content);
         setList(scroll);
         column()->addWidget(scroll);
     }
@@ -222,7 +212,7 @@ CustomizeBodySheet::CustomizeBodySheet(const QList<OrganSummary> &summaries, con
 {
     _rowsLayout->setContentsMargins(0, 0, 0, 0);
     _rowsLayout->setSpacing(0);
-    auto *scroll = listArea(_rows);
+    auto *scroll = pageScrollArea(_rows);
     setList(scroll);
     column()->addWidget(scroll);
     column()->addSpacing(8);

@@ -12,12 +12,12 @@
 #include "features/records/report_detail.h"
 #include "features/records/report_groups.h"
 #include "platform/preferences.h"
-#include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_view.h"
 #include "widgets/layout_swap.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/pill.h"
 #include "widgets/report_title.h"
 #include "widgets/rounded_box.h"
@@ -39,15 +39,11 @@ constexpr int kGap = 20;
 
 QScrollArea *innerScroll(QWidget *content, Qt::Orientation orientation = Qt::Vertical)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = pageScrollArea(content);
     if (orientation == Qt::Horizontal) {
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    applyLumenaryScrollBehavior(scroll);
     return scroll;
 }
 

@@ -10,7 +10,6 @@
 #include "features/home/home_logic.h"
 #include "features/home/trend_panel.h"
 #include "text_util.h"
-#include "theme/scroll_behavior.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/card.h"
 #include "widgets/elided_label.h"
@@ -18,6 +17,7 @@
 #include "widgets/glyph_view.h"
 #include "widgets/layout_swap.h"
 #include "widgets/page_route.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/pill.h"
 #include "widgets/rounded_box.h"
 #include "widgets/status_pill.h"
@@ -204,16 +204,6 @@ TextLabel *centred(const QString &text)
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     return label;
-}
-
-QScrollArea *scrolling(QWidget *content)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    applyLumenaryScrollBehavior(scroll);
-    return scroll;
 }
 
 LumenaryColors::Token valueTone(const std::optional<ObservationFlag> &flag)
@@ -444,7 +434,7 @@ QWidget *OrganDetailScreen::_leftColumn()
             rows->addWidget(_testRow(_latest.at(i)));
         }
         rows->addStretch(1);
-        testsColumn->addWidget(scrolling(list));
+        testsColumn->addWidget(pageScrollArea(list));
     }
     column->addWidget(tests, 1);
 
@@ -525,7 +515,7 @@ QWidget *OrganDetailScreen::_relatedPanel()
     auto *panel = new Card(Card::Shape::Inner);
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = scrolling(list);
+    auto *scroll = pageScrollArea(list);
     panelColumn->addWidget(scroll);
     panel->setMaximumHeight(160);
     return panel;
