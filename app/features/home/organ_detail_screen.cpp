@@ -420,7 +420,8 @@ QWidget *OrganDetailScreen::_leftColumn()
     column->addSpacing(8);
     auto *tests = new Card(Card::Shape::Inner);
     auto *testsColumn = new QVBoxLayout(tests);
-    testsColumn->setContentsMargins(0, 0, 0, 0);
+    // Rows stay inside the rounded border, selected or not.
+    testsColumn->setContentsMargins(1, 1, 1, 1);
     if (_latest.isEmpty()) {
         testsColumn->addWidget(centred(QStringLiteral("No results linked yet. Add a panel that covers this area.")));
     } else {
