@@ -6,6 +6,7 @@
 #include "features/doctor/doctors_screen.h"
 #include "features/entry/manual_panel_screen.h"
 #include "features/family/family_screen.h"
+#include "features/home/home_logic.h"
 #include "features/home/home_screen.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
@@ -139,15 +140,8 @@ DesktopShell::~DesktopShell() = default;
 
 std::optional<ProfileRecord> DesktopShell::_profile() const
 {
-    const QList<ProfileRecord> &profiles = _store.profiles();
-    const auto active = _store.activeProfileId();
-    for (const ProfileRecord &profile : profiles) {
-        if (profile.id == active)
-            return profile;
-    }
-    if (profiles.isEmpty())
-        return std::nullopt;
-    return profiles.constFirst();
+    // The home page's rule, so that both name the same person.
+    return home::activeProfile(_store);
 }
 
 QWidget *DesktopShell::currentPage() const
