@@ -2,6 +2,7 @@
 
 #include "data/body_panel_prefs.h"
 #include "widgets/buttons.h"
+#include "widgets/elided_label.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 
@@ -42,7 +43,7 @@ private:
 OrganStatusRow::OrganStatusRow(const OrganSummary &summary, QWidget *parent)
     : PressableBox(0, {}, {}, parent)
     , _summary(summary)
-    , _label(new TextLabel(BodyPanelPrefs::shortLabel(summary.code, summary.name), TextRole::BodyMedium))
+    , _label(new ElidedLabel(BodyPanelPrefs::shortLabel(summary.code, summary.name), TextRole::BodyMedium))
 {
     setAccessibleName(_label->text());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -53,7 +54,6 @@ OrganStatusRow::OrganStatusRow(const OrganSummary &summary, QWidget *parent)
 
     _label->setPixelSize(14);
     _label->setWeight(QFont::DemiBold);
-    _label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(_label, 1);
 
     if (!summary.flag) {

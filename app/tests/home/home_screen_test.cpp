@@ -327,3 +327,30 @@ TEST_F(HomeScreenTest, CustomisingSavesForTheProfileAndADismissedSheetChangesNot
               (QSet<QString> { "thyroid", "metabolic" }));
     EXPECT_FALSE(page->bodyMap()->buildSvg().contains(QStringLiteral("sys-thyroid")));
 }
+
+TEST_F(HomeScreenTest, TheBodyMapIsDrawnAgainOnlyWhenItsDocumentChanges)
+{
+    addReport(QStringLiteral("Thyroid"), at(2025, 3, 1), { high(QStringLiteral("tsh")) });
+    makePage();
+    BodyMapView *map = page->bodyMap();
+    map->repaint();
+    const int renders = map->renderCount();
+    EXPECT_GE(renders, 1);
+
+    page->load();
+    page->load();
+    map->repaint();
+    EXPECT_EQ(map->renderCount(), renders);
+
+    addReport(QStringLiteral("Lipids"), at(2025, 4, 1), { low(QStringLiteral("hdl")) });
+    page->load();
+    map->repaint();
+    EXPECT_EQ(map->renderCount(), renders + 1);
+
+    // With no system drawn differently by sex, a change of sex leaves the drawing as it is.
+    store->updateProfile(ann.id, std::nullopt, { .sex = QStringLiteral("F") });
+    store->reload();
+    page->load();
+    map->repaint();
+    EXPECT_EQ(map->renderCount(), renders + 1);
+}
