@@ -186,8 +186,7 @@ void CustomizeAttentionSheet::setShown(const QString &code, bool shown)
             continue;
         const bool on = !_hidden.contains(code);
         _switches.at(i)->setChecked(on);
-        static_cast<QLabel *>(_states.at(i))
-            ->setText(on ? QStringLiteral("Shown on Needs attention") : QStringLiteral("Hidden from Needs attention"));
+        _states.at(i)->setText(on ? QStringLiteral("Shown on Needs attention") : QStringLiteral("Hidden from Needs attention"));
     }
 }
 
@@ -318,6 +317,8 @@ void CustomizeBodySheet::_renderRows()
         layout->addWidget(toggle);
         _switches.append(toggle);
         _rowsLayout->addWidget(row);
+        // Shown at once, so that focus and a screen reader follow the new rows.
+        row->show();
     }
     _rowsLayout->addStretch(1);
     _save->setEnabled(_hidden.size() != _order.size());

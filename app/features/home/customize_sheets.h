@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace corvane {
 
+class TextLabel;
 class ToggleSwitch;
 
 // The sheets' shared frame: a handle, a bold title, a muted hint, then the
@@ -65,7 +66,7 @@ private:
     QList<ObservationRecord> _items;
     QSet<QString> _hidden;
     QList<ToggleSwitch *> _switches;
-    QList<QWidget *> _states; // the "Shown on …" line of each row
+    QList<TextLabel *> _states; // the "Shown on …" line of each row
 };
 
 // "Customize body panel": the systems in the user's order, each with a

@@ -133,3 +133,42 @@ TEST_F(CustomizeSheetsTest, TheBodySheetSavesItsOrderAndHiddenSet)
     onNextRoute([](Route *) {});
     EXPECT_EQ(showCustomizeBodySheet(window.get(), summaries, prefs), std::nullopt);
 }
+
+TEST_F(CustomizeSheetsTest, DraggingAHandleMovesItsRow)
+{
+    const QList<OrganSummary> summaries = systems({ "heart", "kidney", "liver", "metabolic", "thyroid" });
+    const BodyPanelPrefs prefs { { "heart", "kidney", "liver", "metabolic", "thyroid" }, {} };
+    onNextRoute([](Route *route) {
+        auto *sheet = qobject_cast<CustomizeBodySheet *>(route);
+        ASSERT_NE(sheet, nullptr);
+        // The rows shown now; those of the last rebuild wait hidden for deletion.
+        const auto rowOf = [sheet](const QString &code) -> QWidget * {
+            for (QWidget *row : sheet->findChildren<QWidget *>(code)) {
+                if (row->isVisible())
+                    return row;
+            }
+            return nullptr;
+        };
+        const auto grip = [rowOf](const QString &code) {
+            return rowOf(code)->findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
+        };
+        // The first row's handle, dropped below the last row.
+        QAbstractButton *first = grip(QStringLiteral("heart"));
+        QWidget *last = rowOf(QStringLiteral("thyroid"));
+        ASSERT_NE(first, nullptr);
+        const QPoint below = first->mapFromGlobal(last->mapToGlobal(QPoint(10, last->height() - 2)));
+        QTest::mousePress(first, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(first, Qt::LeftButton, {}, below);
+        EXPECT_EQ(sheet->order(), (QStringList { "kidney", "liver", "metabolic", "thyroid", "heart" }));
+
+        // Alt+Up on a handle moves its row one up.
+        QAbstractButton *thyroid = grip(QStringLiteral("thyroid"));
+        thyroid->setFocus();
+        QTest::keyClick(thyroid, Qt::Key_Up, Qt::AltModifier);
+        EXPECT_EQ(sheet->order(), (QStringList { "kidney", "liver", "thyroid", "metabolic", "heart" }));
+        press(route, QStringLiteral("Save"));
+    });
+    const std::optional<BodyPanelPrefs> saved = showCustomizeBodySheet(window.get(), summaries, prefs);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->order, (QStringList { "kidney", "liver", "thyroid", "metabolic", "heart" }));
+}
