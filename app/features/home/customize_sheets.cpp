@@ -140,7 +140,14 @@ CustomizeAttentionSheet::CustomizeAttentionSheet(const QList<ObservationRecord> 
             auto *row = new QHBoxLayout;
             row->setContentsMargins(0, 8, 0, 8);
             row->setSpacing(12);
-            row->addWidget(new StatusPill(item.flag.value_or(ObservationFlag::normal)), 0, Qt::AlignTop);
+            // A column of one width, so that the names line up whatever the pill says.
+            auto *pill = new QWidget;
+            pill->setFixedWidth(64);
+            auto *pillLayout = new QVBoxLayout(pill);
+            pillLayout->setContentsMargins(0, 0, 0, 0);
+            pillLayout->addWidget(new StatusPill(item.flag.value_or(ObservationFlag::normal)), 0, Qt::AlignLeft | Qt::AlignTop);
+            pillLayout->addStretch(1);
+            row->addWidget(pill);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(semibold(item.parameterName));
@@ -284,6 +291,7 @@ int CustomizeBodySheet::_dropPositionAt(int y) const
 void CustomizeBodySheet::_renderRows()
 {
     _switches.clear();
+    _grips.clear();
     while (QLayoutItem *item = _rowsLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -300,10 +308,17 @@ void CustomizeBodySheet::_renderRows()
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 6, 0, 6);
         layout->setSpacing(12);
-        layout->addWidget(new DragGrip(
+        auto *grip = new DragGrip(
             nameOf(code),
             [this, i](QPoint global) { move(i, _dropPositionAt(_rows->mapFromGlobal(global).y())); },
-            [this, i](int step) { move(i, step < 0 ? i - 1 : i + 2); }));
+            [this, i, code](int step) {
+                move(i, step < 0 ? i - 1 : i + 2);
+                // The handle moved with its row keeps the keyboard.
+                if (QAbstractButton *moved = _grips.value(code))
+                    moved->setFocus(Qt::TabFocusReason);
+            });
+        _grips.insert(code, grip);
+        layout->addWidget(grip);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title = semibold(nameOf(code));

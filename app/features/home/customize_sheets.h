@@ -6,6 +6,7 @@
 #include "data/organ_summary.h"
 #include "widgets/navigator.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -104,6 +105,7 @@ private:
     QWidget *_rows;
     QVBoxLayout *_rowsLayout;
     QList<ToggleSwitch *> _switches;
+    QHash<QString, QAbstractButton *> _grips; // by system code
     QAbstractButton *_save;
 };
 

@@ -2,6 +2,8 @@
 #include "home_fixture.h"
 #include "widgets/toggle_switch.h"
 
+#include <QApplication>
+
 using namespace corvane;
 
 namespace {
@@ -166,6 +168,7 @@ TEST_F(CustomizeSheetsTest, DraggingAHandleMovesItsRow)
         thyroid->setFocus();
         QTest::keyClick(thyroid, Qt::Key_Up, Qt::AltModifier);
         EXPECT_EQ(sheet->order(), (QStringList { "kidney", "liver", "thyroid", "metabolic", "heart" }));
+        EXPECT_EQ(QApplication::focusWidget(), grip(QStringLiteral("thyroid")));
         press(route, QStringLiteral("Save"));
     });
     const std::optional<BodyPanelPrefs> saved = showCustomizeBodySheet(window.get(), summaries, prefs);
