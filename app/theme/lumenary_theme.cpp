@@ -84,6 +84,9 @@ QLabel#snackBar { background: {ink}; color: {onInk}; border-radius: 10px; paddin
 QPushButton[kind="chip"] { background: {chip}; color: {inkMuted}; border: 1px solid {border}; border-radius: 12px; padding: 6px 10px; min-height: 0px; font-size: 13px; font-weight: 600; }
 QPushButton[kind="chip"]:checked { background: {tealTint}; color: {tealDark}; }
 QPushButton[kind="chip"]:focus { border: 2px solid {teal}; padding: 5px 9px; }
+QPushButton[kind="tabChip"] { background: transparent; color: {ink}; border: 1px solid {border}; border-radius: 16px; padding: 6px 12px; min-height: 0px; font-size: 13px; font-weight: 700; }
+QPushButton[kind="tabChip"]:checked { background: {ink}; color: {onInk}; border-color: {ink}; }
+QPushButton[kind="tabChip"]:focus { border: 2px solid {teal}; padding: 5px 11px; }
 QPushButton[kind="day"], QPushButton[kind="year"] { background: transparent; color: {ink}; border: 2px solid transparent; border-radius: 18px; padding: 0px; min-height: 36px; max-height: 36px; font-size: 13px; font-weight: 600; }
 QPushButton[kind="day"] { min-width: 36px; max-width: 36px; }
 QPushButton[kind="year"] { min-width: 76px; }

@@ -85,17 +85,28 @@ BodyMapView::BodyMapView(const OrganFlags &flags, double width, double height, c
 {
     setFixedSize(int(std::ceil(width)), int(std::ceil(height)));
     setAccessibleName(QStringLiteral("Body map with tested areas highlighted"));
+    _svg = buildSvg();
 }
 
 void BodyMapView::setFlags(const OrganFlags &flags)
 {
     _flags = flags;
-    update();
+    _documentChanged();
 }
 
 void BodyMapView::setSex(const std::optional<QString> &sex)
 {
     _sex = sex;
+    _documentChanged();
+}
+
+void BodyMapView::_documentChanged()
+{
+    // Every reload of the home page hands the flags again; only a change repaints.
+    QString svg = buildSvg();
+    if (svg == _svg)
+        return;
+    _svg = std::move(svg);
     update();
 }
 
@@ -276,15 +287,15 @@ QString BodyMapView::buildSvg() const
 
 void BodyMapView::paintEvent(QPaintEvent *)
 {
-    const QString svg = buildSvg();
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (svg != _cachedSvg || _cache.size() != pixels) {
-        _cachedSvg = svg;
+    if (_svg != _cachedSvg || _cache.size() != pixels) {
+        _cachedSvg = _svg;
+        ++_renders;
         _cache = QPixmap(pixels);
         _cache.setDevicePixelRatio(ratio);
         _cache.fill(Qt::transparent);
-        QSvgRenderer renderer(svg.toUtf8());
+        QSvgRenderer renderer(_svg.toUtf8());
         QPainter painter(&_cache);
         painter.setRenderHint(QPainter::Antialiasing);
         // Scaled to fit with its proportions kept, centred.

@@ -28,6 +28,8 @@ public:
 
     // The document for the current flags and sex.
     QString buildSvg() const;
+    // How many times the figure was drawn into its cache.
+    int renderCount() const { return _renders; }
 
     QSize sizeHint() const override;
 
@@ -47,9 +49,14 @@ private:
     double _width;
     double _height;
     std::optional<QString> _sex;
+    void _documentChanged();
+
+    // The document for the current flags and sex, built when either changes.
+    QString _svg;
     // The last rendering, rebuilt when the document or the size changes.
-    mutable QString _cachedSvg;
-    mutable QPixmap _cache;
+    QString _cachedSvg;
+    QPixmap _cache;
+    int _renders = 0;
 };
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 #include "features/doctor/doctors_screen.h"
 #include "features/entry/manual_panel_screen.h"
 #include "features/family/family_screen.h"
+#include "features/home/home_logic.h"
 #include "features/home/home_screen.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
@@ -139,15 +140,8 @@ DesktopShell::~DesktopShell() = default;
 
 std::optional<ProfileRecord> DesktopShell::_profile() const
 {
-    const QList<ProfileRecord> &profiles = _store.profiles();
-    const auto active = _store.activeProfileId();
-    for (const ProfileRecord &profile : profiles) {
-        if (profile.id == active)
-            return profile;
-    }
-    if (profiles.isEmpty())
-        return std::nullopt;
-    return profiles.constFirst();
+    // The home page's rule, so that both name the same person.
+    return home::activeProfile(_store);
 }
 
 QWidget *DesktopShell::currentPage() const
@@ -189,7 +183,7 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     const auto refreshCallback = [this] { refresh(); };
     switch (index) {
     case 0: {
-        auto *home = new HomeScreen(_store, refreshCallback, true);
+        auto *home = new HomeScreen(_store, _preferences, refreshCallback, true);
         return { home, [home] { home->rebuild(); } };
     }
     case 1: {
@@ -201,10 +195,15 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
         };
         return { new TodayScreen(_store, refreshCallback, true, openPage(7), openPage(6)) };
     }
-    case 2:
-        return { new AllTestsScreen(_store, refreshCallback, true) };
-    case 3:
-        return { new TestsScreen(_store, refreshCallback, true, _testsCode) };
+    case 2: {
+        auto *allTests = new AllTestsScreen(_store, refreshCallback, true);
+        return { allTests, [allTests] { allTests->rebuild(); } };
+    }
+    case 3: {
+        // A new chart code replaces the page (_replaceTestsPage); the same one rebuilds it.
+        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode);
+        return { tests, [tests] { tests->rebuild(); } };
+    }
     case 4: {
         auto *records = new RecordsScreen(_store, true);
         return { records, [records] { records->rebuild(); } };

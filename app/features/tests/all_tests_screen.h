@@ -18,6 +18,9 @@ public:
                    QWidget *parent = nullptr)
         : PlaceholderPage(QStringLiteral("All tests"), parent)
     { }
+
+    // The page reads the store's lists afresh on every rebuild of the shell.
+    void rebuild() { _called(QStringLiteral("rebuild")); }
 };
 
 } // namespace corvane

@@ -22,6 +22,8 @@ public:
     { }
 
     std::optional<QString> initialCode() const { return _initialCode; }
+    // The page reads the store's lists afresh on every rebuild of the shell.
+    void rebuild() { _called(QStringLiteral("rebuild")); }
 
 private:
     std::optional<QString> _initialCode;

@@ -1,0 +1,466 @@
+#include "features/home/home_screen.h"
+
+#include "dart_date.h"
+#include "data/local_store.h"
+#include "error_report.h"
+#include "features/home/body_map.h"
+#include "features/home/customize_sheets.h"
+#include "features/home/home_logic.h"
+#include "features/home/organ_detail_screen.h"
+#include "features/home/organ_status_row.h"
+#include "features/home/trend_panel.h"
+#include "features/records/report_detail.h"
+#include "features/records/report_groups.h"
+#include "platform/preferences.h"
+#include "widgets/buttons.h"
+#include "widgets/card.h"
+#include "widgets/elided_label.h"
+#include "widgets/glyph_view.h"
+#include "widgets/layout_swap.h"
+#include "widgets/page_scroll_area.h"
+#include "widgets/pill.h"
+#include "widgets/report_title.h"
+#include "widgets/rounded_box.h"
+#include "widgets/tab_chip.h"
+#include "widgets/text_label.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr int kBodyCardWidth = 272;
+constexpr int kSideColumnWidth = 292;
+constexpr int kGap = 20;
+
+QScrollArea *innerScroll(QWidget *content, Qt::Orientation orientation = Qt::Vertical)
+{
+    QScrollArea *scroll = pageScrollArea(content);
+    if (orientation == Qt::Horizontal) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    return scroll;
+}
+
+// A card of the page: a rounded bordered panel with its own column.
+Card *pageCard(QVBoxLayout *&column)
+{
+    auto *card = new Card;
+    column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(10);
+    return card;
+}
+
+TextLabel *cardTitle(const QString &text)
+{
+    auto *title = new TextLabel(text, TextRole::TitleMedium);
+    title->setWeight(QFont::Bold);
+    return title;
+}
+
+TextLabel *centredText(const QString &text)
+{
+    auto *label = new TextLabel(text, TextRole::BodyMedium);
+    label->setTone(LumenaryColors::Token::InkSubtle);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// A list of rows with 1-pixel dividers between them, scrolling inside its card.
+QWidget *dividedList(const QList<QWidget *> &rows)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            column->addWidget(new Divider);
+        column->addWidget(rows.at(i));
+    }
+    column->addStretch(1);
+    return innerScroll(content);
+}
+
+} // namespace
+
+HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::function<void()> onChanged, bool,
+                       QWidget *parent)
+    : QWidget(parent)
+    , _store(store)
+    , _preferences(preferences)
+    , _onChanged(std::move(onChanged))
+    , _bodyMap(new BodyMapView({}, 180, 300, std::nullopt))
+{
+    setAccessibleName(QStringLiteral("Overview"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(32, 12, 32, 28);
+    row->setSpacing(kGap);
+
+    Card *body = pageCard(_bodyColumn);
+    body->setFixedWidth(kBodyCardWidth);
+    auto *bodyHeader = new QHBoxLayout;
+    bodyHeader->addWidget(cardTitle(QStringLiteral("Your body")), 1);
+    auto *customizeBodyButton
+        = new IconButton(Glyph::FilterList, QStringLiteral("Customize"), 18, LumenaryColors::Token::InkMuted);
+    connect(customizeBodyButton, &QToolButton::clicked, this, &HomeScreen::customizeBody);
+    bodyHeader->addWidget(customizeBodyButton);
+    _bodyColumn->addLayout(bodyHeader);
+    _bodyMap->setFixedSize(180, 300);
+    _bodyColumn->addWidget(_bodyMap, 0, Qt::AlignHCenter);
+    row->addWidget(body);
+
+    Card *needs = pageCard(_needsColumn);
+    _needsHeader = new QHBoxLayout;
+    _needsHeader->setSpacing(10);
+    auto *needsTitle = new TextLabel(QStringLiteral("Needs attention"), TextRole::LabelLarge);
+    needsTitle->setWeight(QFont::Bold);
+    needsTitle->setTone(LumenaryColors::Token::InkMuted);
+    _needsHeader->addWidget(needsTitle);
+    auto *customizeNeedsButton
+        = new IconButton(Glyph::FilterList, QStringLiteral("Customize"), 18, LumenaryColors::Token::InkMuted);
+    connect(customizeNeedsButton, &QToolButton::clicked, this, &HomeScreen::customizeAttention);
+    _needsHeader->addWidget(customizeNeedsButton);
+    _needsColumn->addLayout(_needsHeader);
+    row->addWidget(needs, 1);
+
+    auto *side = new QVBoxLayout;
+    side->setSpacing(kGap);
+    Card *upcoming = pageCard(_upcomingColumn);
+    upcoming->setFixedWidth(kSideColumnWidth);
+    _upcomingColumn->addWidget(cardTitle(QStringLiteral("Upcoming · family")));
+    side->addWidget(upcoming, 1);
+    Card *recent = pageCard(_recentColumn);
+    recent->setFixedWidth(kSideColumnWidth);
+    _recentColumn->addWidget(cardTitle(QStringLiteral("Recent records")));
+    side->addWidget(recent, 1);
+    row->addLayout(side);
+
+    connect(&_store, &LocalStore::changed, this, &HomeScreen::_onStore);
+    _render();
+    load();
+}
+
+HomeScreen::~HomeScreen() = default;
+
+TrendPanel *HomeScreen::needsTrend() const
+{
+    return _needsTrend;
+}
+
+void HomeScreen::rebuild()
+{
+    if (isVisible())
+        _requestLoad();
+    else
+        _stale = true;
+}
+
+void HomeScreen::_onStore()
+{
+    // The lists the page works out at each build changed with the store.
+    if (isVisible()) {
+        _render();
+        _requestLoad();
+    } else {
+        _stale = true;
+    }
+}
+
+void HomeScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_stale)
+        _requestLoad();
+}
+
+void HomeScreen::_requestLoad()
+{
+    // A store notification and the shell's rebuild come together: one load serves both.
+    if (_loadPending)
+        return;
+    _loadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (_loadPending)
+            load();
+    });
+}
+
+void HomeScreen::load()
+{
+    _loadPending = false;
+    _stale = false;
+    // The last load started decides what shows, so a profile switched
+    // meanwhile never shows the previous profile's values.
+    const int generation = ++_loadGeneration;
+    OrganFlags flags;
+    QList<OrganSummary> summaries;
+    BodyPanelPrefs bodyPrefs;
+    AttentionPrefs attentionPrefs;
+    QList<ReminderRecord> reminders;
+    try {
+        flags = _store.organFlags();
+        summaries = _store.organSummaries();
+        QStringList codes;
+        for (const OrganSummary &summary : summaries)
+            codes.append(summary.code);
+        const std::optional<QString> active = _store.activeProfileId();
+        bodyPrefs = BodyPanelPrefs::load(_preferences, codes, active);
+        attentionPrefs = AttentionPrefs::load(_preferences, active);
+        if (active)
+            reminders = _store.dueReminders(*active);
+    } catch (const std::exception &error) {
+        // The page keeps what it showed.
+        logFailure(QStringLiteral("load the home page"), error);
+        return;
+    }
+    if (generation != _loadGeneration)
+        return;
+    _systemFlags = flags;
+    _summaries = summaries;
+    _bodyPanelPrefs = bodyPrefs;
+    _attentionPrefs = attentionPrefs;
+    _visibleSummaries = BodyPanelPrefs::applyToSummaries(_bodyPanelPrefs, _summaries,
+                                                         [](const OrganSummary &s) { return s.code; });
+    _reminders = reminders;
+    _selectedNeedsIndex = home::clampSelection(_selectedNeedsIndex, needsAttention().size());
+    _render();
+}
+
+QList<ObservationRecord> HomeScreen::flaggedLatest() const
+{
+    return home::flaggedLatest(_store.observations(), _store.activeProfileId());
+}
+
+QList<ObservationRecord> HomeScreen::needsAttention() const
+{
+    return home::needsAttention(flaggedLatest(), _attentionPrefs);
+}
+
+QList<ReportRecord> HomeScreen::recentReports() const
+{
+    return activeProfileReports(_store);
+}
+
+OrganFlags HomeScreen::bodyFlags() const
+{
+    return BodyPanelPrefs::mapFlags(_bodyPanelPrefs, _systemFlags);
+}
+
+void HomeScreen::selectNeeds(int index)
+{
+    _selectedNeedsIndex = index;
+    _render();
+}
+
+void HomeScreen::customizeAttention()
+{
+    const QPointer<HomeScreen> self(this);
+    const std::optional<AttentionPrefs> chosen
+        = showCustomizeAttentionSheet(this, flaggedLatest(), _attentionPrefs);
+    if (!chosen || !self)
+        return;
+    try {
+        if (const auto active = _store.activeProfileId())
+            chosen->save(_preferences, *active);
+    } catch (const std::exception &error) {
+        logFailure(QStringLiteral("save the Needs attention choice"), error);
+        return;
+    }
+    _attentionPrefs = *chosen;
+    _selectedNeedsIndex = home::clampSelection(_selectedNeedsIndex, needsAttention().size());
+    _render();
+}
+
+void HomeScreen::customizeBody()
+{
+    const QPointer<HomeScreen> self(this);
+    const std::optional<BodyPanelPrefs> chosen = showCustomizeBodySheet(this, _summaries, _bodyPanelPrefs);
+    if (!chosen || !self)
+        return;
+    try {
+        if (const auto active = _store.activeProfileId())
+            chosen->save(_preferences, *active);
+    } catch (const std::exception &error) {
+        logFailure(QStringLiteral("save the body panel choice"), error);
+        return;
+    }
+    _bodyPanelPrefs = *chosen;
+    _visibleSummaries = BodyPanelPrefs::applyToSummaries(_bodyPanelPrefs, _summaries,
+                                                         [](const OrganSummary &s) { return s.code; });
+    _render();
+}
+
+void HomeScreen::openOrgan(const QString &systemCode)
+{
+    const QPointer<HomeScreen> self(this);
+    Route *route = OrganDetailScreen::open(this, _store, systemCode);
+    connect(route, &Route::finished, this, [self] {
+        if (self)
+            self->_requestLoad();
+    });
+}
+
+void HomeScreen::openReport(const ReportRecord &report)
+{
+    ReportDetailScreen::open(this, _store, report, _onChanged);
+}
+
+// ---- Building
+
+void HomeScreen::_render()
+{
+    const std::optional<ProfileRecord> profile = home::activeProfile(_store);
+    _bodyMap->setFlags(bodyFlags());
+    _bodyMap->setSex(profile ? profile->sex : std::nullopt);
+    _organs = swapInLayout(_bodyColumn, _organs, _organList());
+
+    const QList<ObservationRecord> needs = needsAttention();
+    _chips = swapInLayout(_needsHeader, _chips, _needsChips(needs));
+    QWidget *needsBody = _needsBody(needs);
+    if (needsBody != _needs)
+        _needs = swapInLayout(_needsColumn, _needs, needsBody);
+
+    _upcoming = swapInLayout(_upcomingColumn, _upcoming, _upcomingList());
+    _recent = swapInLayout(_recentColumn, _recent, _recentList());
+}
+
+QWidget *HomeScreen::_organList()
+{
+    QList<QWidget *> rows;
+    for (const OrganSummary &summary : _visibleSummaries) {
+        auto *row = new OrganStatusRow(summary);
+        const QString code = summary.code;
+        connect(row, &QAbstractButton::clicked, this, [this, code] { openOrgan(code); });
+        rows.append(row);
+    }
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (QWidget *row : rows)
+        column->addWidget(row);
+    column->addStretch(1);
+    return innerScroll(content);
+}
+
+QWidget *HomeScreen::_needsChips(const QList<ObservationRecord> &needs)
+{
+    auto *content = new QWidget;
+    auto *chips = new QHBoxLayout(content);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    const int selected = home::clampSelection(_selectedNeedsIndex, needs.size());
+    for (qsizetype i = 0; i < needs.size(); ++i) {
+        auto *chip = new TabChip(home::needsChipLabel(needs.at(i)));
+        chip->setChecked(i == selected);
+        connect(chip, &QPushButton::clicked, this, [this, i] { selectNeeds(int(i)); });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    auto *scroll = innerScroll(content, Qt::Horizontal);
+    scroll->setFixedHeight(content->sizeHint().height() + 4);
+    return scroll;
+}
+
+QWidget *HomeScreen::_needsBody(const QList<ObservationRecord> &needs)
+{
+    if (needs.isEmpty()) {
+        _needsTrend = nullptr;
+        return centredText(flaggedLatest().isEmpty()
+                               ? QStringLiteral("No flagged values. Add a report with the lab’s printed range to "
+                                                "see what needs attention.")
+                               : QStringLiteral("All flagged tests are hidden. Tap Customize to show them again."));
+    }
+    const ObservationRecord &reading = needs.at(home::clampSelection(_selectedNeedsIndex, needs.size()));
+    TrendPanelConfig config;
+    config.parameterCode = reading.parameterCode;
+    config.displayName = reading.parameterName;
+    config.showHistory = false;
+    config.showRangeSelector = false;
+    config.compact = true;
+    // Another test builds a fresh panel; the same one is rebuilt in place.
+    if (_needsTrend && _needsTrend->config().parameterCode == config.parameterCode) {
+        _needsTrend->setConfig(config);
+        return _needsTrend;
+    }
+    _needsTrend = new TrendPanel(_store, config);
+    return _needsTrend;
+}
+
+QWidget *HomeScreen::_upcomingList()
+{
+    if (_reminders.isEmpty())
+        return centredText(QStringLiteral("No reminders due. Add care reminders from Health profile."));
+    QList<QWidget *> rows;
+    for (const ReminderRecord &reminder : _reminders) {
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 10, 0, 10);
+        layout->setSpacing(12);
+        auto *well = new RoundedBox(10, tokenColor(LumenaryColors::Token::TealTint));
+        well->setFixedSize(36, 36);
+        auto *wellLayout = new QVBoxLayout(well);
+        wellLayout->setContentsMargins(0, 0, 0, 0);
+        wellLayout->addWidget(new GlyphView(Glyph::CalendarToday, 18, LumenaryColors::Token::TealDark), 0,
+                              Qt::AlignCenter);
+        layout->addWidget(well);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new ElidedLabel(displayReportTitle(reminder.title), TextRole::BodyMedium);
+        title->setPixelSize(14);
+        title->setWeight(QFont::Bold);
+        texts->addWidget(title);
+        auto *due = new TextLabel(QStringLiteral("Due ")
+                                      + englishUs().toString(reminder.dueAt, QStringLiteral("d MMM · h:mm AP")),
+                                  TextRole::BodySmall);
+        due->setTone(LumenaryColors::Token::InkSubtle);
+        texts->addWidget(due);
+        layout->addLayout(texts, 1);
+        rows.append(row);
+    }
+    return dividedList(rows);
+}
+
+QWidget *HomeScreen::_recentList()
+{
+    const QList<ReportRecord> reports = recentReports().mid(0, 4);
+    if (reports.isEmpty())
+        return centredText(QStringLiteral("No reports yet."));
+    QList<QWidget *> rows;
+    for (const ReportRecord &report : reports) {
+        auto *row = new PressableBox(12, {});
+        row->setAccessibleName(displayReportTitle(report.title));
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(4, 10, 4, 10);
+        layout->setSpacing(10);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new ElidedLabel(displayReportTitle(report.title), TextRole::BodyMedium);
+        title->setPixelSize(14);
+        title->setWeight(QFont::Bold);
+        texts->addWidget(title);
+        auto *date = new TextLabel(englishUs().toString(report.collectedAt.date(), QStringLiteral("d MMM yyyy")),
+                                   TextRole::BodySmall);
+        date->setTone(LumenaryColors::Token::InkSubtle);
+        texts->addWidget(date);
+        layout->addLayout(texts, 1);
+        const int flagged = home::flaggedCountOf(_store.observations(), report.id);
+        layout->addWidget(flagged == 0 ? new Pill(QStringLiteral("In range"), PillTone::Teal)
+                                       : new Pill(QString::number(flagged) + QStringLiteral(" flagged"),
+                                                  PillTone::Orange),
+                          0, Qt::AlignVCenter);
+        connect(row, &QAbstractButton::clicked, this, [this, report] { openReport(report); });
+        rows.append(row);
+    }
+    return dividedList(rows);
+}
+
+} // namespace corvane
