@@ -199,7 +199,7 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
                 rebuild();
             };
         };
-        return { new TodayScreen(_store, refreshCallback, true, openPage(7), openPage(6)) };
+        return { new TodayScreen(_store, _preferences, refreshCallback, true, openPage(7), openPage(6)) };
     }
     case 2:
         return { new AllTestsScreen(_store, refreshCallback, true) };
