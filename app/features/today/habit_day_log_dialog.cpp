@@ -14,6 +14,7 @@
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -268,6 +269,12 @@ private:
 
     void _render()
     {
+        const auto showAll = qScopeGuard([this] {
+            for (int i = 0; i < _column->count(); ++i) {
+                if (QWidget *w = _column->itemAt(i)->widget())
+                    w->show();
+            }
+        });
         while (QLayoutItem *item = _column->takeAt(0)) {
             if (QWidget *w = item->widget()) {
                 w->hide();

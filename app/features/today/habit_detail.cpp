@@ -19,6 +19,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -392,6 +393,7 @@ void HabitDetailScreen::_render()
     }
     _content = new QWidget;
     _outer->addWidget(_content);
+    const auto showContent = qScopeGuard([this] { _content->show(); });
     auto *frame = new QVBoxLayout(_content);
     frame->setContentsMargins(0, 0, 0, 0);
     if (_loading) {

@@ -12,6 +12,7 @@
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -189,6 +190,12 @@ void HabitNotesCard::load()
 
 void HabitNotesCard::_render()
 {
+    const auto showAll = qScopeGuard([this] {
+        for (int i = 0; i < _list->count(); ++i) {
+            if (QWidget *w = _list->itemAt(i)->widget())
+                w->show();
+        }
+    });
     while (QLayoutItem *item = _list->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();

@@ -48,6 +48,16 @@ QScrollArea *scrolling(QWidget *content)
     return scroll;
 }
 
+// Widgets added to a shown layout appear only once the event loop runs;
+// they are shown at once so that the pane answers right away.
+void showAdded(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget *w = layout->itemAt(i)->widget())
+            w->show();
+    }
+}
+
 void clear(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -224,6 +234,9 @@ void HabitsScreen::_render()
     _renderList();
     _renderDetail();
     _renderSide();
+    for (QLayout *layout : { static_cast<QLayout *>(_listColumn), static_cast<QLayout *>(_detailColumn),
+                             static_cast<QLayout *>(_sideColumn) })
+        showAdded(layout);
 }
 
 void HabitsScreen::_renderList()

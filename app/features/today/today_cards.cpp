@@ -487,6 +487,7 @@ void FamilyTodayCard::_render()
     }
     lines->addStretch(1);
     _column->addWidget(_lines);
+    _lines->show();
 }
 
 TodayHealthFooter::TodayHealthFooter(LocalStore &store, Preferences &preferences, QWidget *parent)

@@ -15,6 +15,7 @@
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -210,6 +211,8 @@ void TodayScreen::_render()
     _weekGrid = nullptr;
     _content = new QWidget;
     _outer->addWidget(_content);
+    // Shown at once, not when the layout gets to it, so the new cards answer right away.
+    const auto showContent = qScopeGuard([this] { _content->show(); });
     auto *frame = new QVBoxLayout(_content);
     frame->setContentsMargins(0, 0, 0, 0);
     if (_loading) {
