@@ -1,3 +1,4 @@
+#include "features/today/today_kit.h"
 #include "features/today/habit_day_log_dialog.h"
 
 #include "data/json_list_column.h"
@@ -29,15 +30,10 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-
-TextLabel *styled(const QString &text, int pixelSize, QFont::Weight weight, Token tone)
-{
-    auto *label = new TextLabel(text, TextRole::BodyMedium);
-    label->setPixelSize(pixelSize);
-    label->setWeight(weight);
-    label->setTone(tone);
-    return label;
-}
+using today_kit::clear;
+using today_kit::scrolling;
+using today_kit::showAdded;
+const auto styled = today_kit::text;
 
 // A tinted rounded box around an entry or the day's note.
 class TintBox : public QWidget
@@ -325,13 +321,8 @@ private:
                 row->addWidget(remove);
                 rows->addWidget(box);
             }
-            auto *scroll = new QScrollArea;
-            scroll->setWidget(list);
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
+            QScrollArea *scroll = scrolling(list);
             scroll->setMaximumHeight(280);
-            scroll->viewport()->setAutoFillBackground(false);
-            list->setAutoFillBackground(false);
             scroll->setMinimumHeight(std::min(280, list->sizeHint().height()));
             _column->addWidget(scroll);
         }

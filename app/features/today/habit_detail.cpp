@@ -1,3 +1,4 @@
+#include "features/today/today_kit.h"
 #include "features/today/habit_detail.h"
 
 #include "data/json_list_column.h"
@@ -31,15 +32,10 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-
-TextLabel *styled(const QString &text, int pixelSize, QFont::Weight weight, Token tone)
-{
-    auto *label = new TextLabel(text, TextRole::BodyMedium);
-    label->setPixelSize(pixelSize);
-    label->setWeight(weight);
-    label->setTone(tone);
-    return label;
-}
+using today_kit::clear;
+using today_kit::scrolling;
+using today_kit::showAdded;
+const auto styled = today_kit::text;
 
 // A label over a value on the chip colour.
 class StatChipView : public QFrame
@@ -455,14 +451,7 @@ void HabitDetailScreen::_render()
     }
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    frame->addWidget(scroll);
+    frame->addWidget(scrolling(body));
 }
 
 void HabitDetailScreen::openDayLog(const QString &day)

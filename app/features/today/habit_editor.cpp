@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "features/today/habit_amount_dialogs.h"
 #include "features/today/habit_logic.h"
+#include "features/today/today_kit.h"
 #include "notifications/reminder_notifications.h"
 #include "widgets/buttons.h"
 #include "widgets/chart_link_picker.h"
@@ -308,12 +309,7 @@ bool showHabitEditor(QWidget *context, LocalStore &store, const std::optional<Db
     const EditorState initial = habit_page::editorStateFor(existing, defaultProfile, labels);
 
     auto *form = new HabitEditorForm(store, existing, initial, labels);
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(form);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = today_kit::scrolling(form);
     scroll->setMinimumWidth(450);
     scroll->setMinimumHeight(std::min(560, form->sizeHint().height()));
     std::optional<EditorState> saved;

@@ -1,3 +1,4 @@
+#include "features/today/today_kit.h"
 #include "features/today/habit_logic.h"
 
 #include "data/json_list_column.h"
@@ -14,25 +15,10 @@ namespace corvane::habit_page {
 
 namespace {
 
-constexpr Glyph kWalk = Glyph(0xe536); // directions_walk
-constexpr Glyph kWaterDrop = Glyph(0xe798); // water_drop
-constexpr Glyph kBlock = Glyph(0xe14b); // block
-constexpr Glyph kBedtime = Glyph(0xef44); // bedtime
-constexpr Glyph kMeditate = Glyph(0xea78); // self_improvement
-constexpr Glyph kStretch = Glyph(0xe92c); // accessibility_new
-
 QString lowerText(const DbRow &row, const QString &column)
 {
     const QVariant value = row.value(column);
     return value.isValid() && !value.isNull() ? value.toString().toLower() : QString();
-}
-
-std::optional<QString> optionalText(const DbRow &row, const QString &column)
-{
-    const QVariant value = row.value(column);
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
 }
 
 QDateTime midnight(const QDate &day)
@@ -52,18 +38,18 @@ Glyph habitIconFor(const DbRow &habit)
     const QString key = lowerText(habit, QStringLiteral("template_key"));
     const QString title = lowerText(habit, QStringLiteral("title"));
     if (key == QLatin1String("walk") || title.contains(QLatin1String("walk")))
-        return kWalk;
+        return today_kit::walkGlyph;
     if (key == QLatin1String("water") || title.contains(QLatin1String("water")))
-        return kWaterDrop;
+        return today_kit::waterDropGlyph;
     if (title.contains(QLatin1String("sugar")) || title.startsWith(QLatin1String("no "))
         || title.contains(QLatin1String("avoid")))
-        return kBlock;
+        return today_kit::blockGlyph;
     if (key == QLatin1String("sleep_early") || title.contains(QLatin1String("sleep")))
-        return kBedtime;
+        return today_kit::bedtimeGlyph;
     if (key == QLatin1String("meditate") || title.contains(QLatin1String("meditat")))
-        return kMeditate;
+        return today_kit::meditateGlyph;
     if (title.contains(QLatin1String("stretch")))
-        return kStretch;
+        return today_kit::stretchGlyph;
     for (const char *word : { "pill", "tablet", "medicine", "statin", "thyroid" }) {
         if (title.contains(QLatin1String(word)))
             return Glyph::Medication;
@@ -90,7 +76,7 @@ QString tallyLine(const DbRow &habit, const HabitDayLogs &logs, const QDate &tod
     const QString tally = stats.scheduled == 0
         ? QStringLiteral("—")
         : QString::number(stats.done) + QLatin1Char('/') + QString::number(stats.scheduled);
-    return habitScheduleLabel(optionalText(habit, QStringLiteral("days_mask"))) + QStringLiteral(" · ") + tally;
+    return habitScheduleLabel(today_page::optionalColumn(habit, QStringLiteral("days_mask"))) + QStringLiteral(" · ") + tally;
 }
 
 std::pair<QDate, QDate> detailWindow(const QDate &today)
@@ -103,7 +89,7 @@ std::pair<QDate, QDate> detailWindow(const QDate &today)
 
 QString detailUnit(const DbRow &habit)
 {
-    const QString unit = optionalText(habit, QStringLiteral("unit_label")).value_or(QString()).trimmed();
+    const QString unit = today_page::optionalColumn(habit, QStringLiteral("unit_label")).value_or(QString()).trimmed();
     if (!unit.isEmpty())
         return unit;
     return today_page::habitKind(habit) == QLatin1String("duration") ? QStringLiteral("min") : QString();
@@ -135,7 +121,7 @@ QList<StatChip> detailChips(const DbRow &habit, const HabitDayLogs &logs, const 
 
 MonthCell monthCellState(const DbRow &habit, const HabitDayLogs &logs, const QDate &day, const QDate &today)
 {
-    const QString mask = normalizedHabitMask(optionalText(habit, QStringLiteral("days_mask")));
+    const QString mask = normalizedHabitMask(today_page::optionalColumn(habit, QStringLiteral("days_mask")));
     if (!habitScheduledOn(mask, day) || day > today)
         return MonthCell::Off;
     switch (habitDayState(today_page::habitGoal(habit), today_page::habitKind(habit),
@@ -267,16 +253,16 @@ EditorState editorStateFor(const std::optional<DbRow> &existing, const QString &
     if (!existing)
         return state;
     const DbRow &row = *existing;
-    state.profileId = optionalText(row, QStringLiteral("profile_id")).value_or(defaultProfileId);
-    state.title = optionalText(row, QStringLiteral("title")).value_or(QString());
+    state.profileId = today_page::optionalColumn(row, QStringLiteral("profile_id")).value_or(defaultProfileId);
+    state.title = today_page::optionalColumn(row, QStringLiteral("title")).value_or(QString());
     state.kind = today_page::habitKind(row);
     if (const std::optional<double> goal = today_page::habitGoal(row))
         state.goal = goalText(*goal);
-    state.unit = optionalText(row, QStringLiteral("unit_label")).value_or(QString());
-    state.days = normalizedHabitMask(optionalText(row, QStringLiteral("days_mask")));
+    state.unit = today_page::optionalColumn(row, QStringLiteral("unit_label")).value_or(QString());
+    state.days = normalizedHabitMask(today_page::optionalColumn(row, QStringLiteral("days_mask")));
     state.reminderOn = row.value(QStringLiteral("reminder_enabled")).toInt() == 1;
-    state.reminderTime = optionalText(row, QStringLiteral("reminder_hm")).value_or(QStringLiteral("08:00"));
-    state.templateKey = optionalText(row, QStringLiteral("template_key"));
+    state.reminderTime = today_page::optionalColumn(row, QStringLiteral("reminder_hm")).value_or(QStringLiteral("08:00"));
+    state.templateKey = today_page::optionalColumn(row, QStringLiteral("template_key"));
     const QStringList links = habitChartCodes(row);
     state.allCharts = chartCodesAreAll(links);
     for (const QString &link : links) {

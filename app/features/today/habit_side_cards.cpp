@@ -1,3 +1,4 @@
+#include "features/today/today_kit.h"
 #include "features/today/habit_side_cards.h"
 
 #include "data/json_list_column.h"
@@ -24,15 +25,10 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-
-TextLabel *styled(const QString &text, int pixelSize, QFont::Weight weight, Token tone)
-{
-    auto *label = new TextLabel(text, TextRole::BodyMedium);
-    label->setPixelSize(pixelSize);
-    label->setWeight(weight);
-    label->setTone(tone);
-    return label;
-}
+using today_kit::clear;
+using today_kit::scrolling;
+using today_kit::showAdded;
+const auto styled = today_kit::text;
 
 LumenaryButton *linkButton(const QString &text)
 {
@@ -41,14 +37,6 @@ LumenaryButton *linkButton(const QString &text)
     font.setBold(true);
     button->setFont(font);
     return button;
-}
-
-std::optional<QString> optionalText(const DbRow &row, const QString &column)
-{
-    const QVariant value = row.value(column);
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
 }
 
 // A note of the list: its day over its text; a click edits it.
@@ -123,7 +111,7 @@ HabitSettingsCard::HabitSettingsCard(const DbRow &habit, std::function<void()> o
                                       : kind == QLatin1String("count") ? QStringLiteral("Count")
                                                                        : QStringLiteral("Yes / no") },
         { QStringLiteral("Your goal"), habitGoalLabel(habit) },
-        { QStringLiteral("Days"), habitScheduleLabel(optionalText(habit, QStringLiteral("days_mask"))) },
+        { QStringLiteral("Days"), habitScheduleLabel(today_page::optionalColumn(habit, QStringLiteral("days_mask"))) },
         { QStringLiteral("Reminder"), habitReminderLabel(habit) },
     };
     if (profileName && !profileName->isEmpty())
@@ -211,7 +199,7 @@ void HabitNotesCard::_render()
         return;
     }
     for (const DbRow &note : _notes) {
-        auto *block = new NoteBlock(dateLabel(note), optionalText(note, QStringLiteral("body")).value_or(QString()));
+        auto *block = new NoteBlock(dateLabel(note), today_page::optionalColumn(note, QStringLiteral("body")).value_or(QString()));
         connect(block, &QAbstractButton::clicked, this, [this, note] { addOrEdit(note); });
         _list->addWidget(block);
     }
@@ -219,7 +207,7 @@ void HabitNotesCard::_render()
 
 QString HabitNotesCard::dateLabel(const DbRow &note)
 {
-    const QString start = optionalText(note, QStringLiteral("start_ymd")).value_or(QString());
+    const QString start = today_page::optionalColumn(note, QStringLiteral("start_ymd")).value_or(QString());
     if (start.isEmpty())
         return QStringLiteral("Undated");
     const QDate date = QDate::fromString(start, QStringLiteral("yyyy-MM-dd"));
@@ -234,14 +222,14 @@ void HabitNotesCard::addOrEdit(const std::optional<DbRow> &existing)
     const QString today = today_page::dayKey(_store.clock().now().date());
     QString day = today;
     if (existing) {
-        const QString start = optionalText(*existing, QStringLiteral("start_ymd")).value_or(QString());
+        const QString start = today_page::optionalColumn(*existing, QStringLiteral("start_ymd")).value_or(QString());
         if (!start.isEmpty())
             day = start;
     }
     const QPointer<HabitNotesCard> self(this);
     const std::optional<QString> text = promptHabitDayNote(
         this, existing ? QStringLiteral("Edit note") : QStringLiteral("Note for today"), std::nullopt,
-        existing ? optionalText(*existing, QStringLiteral("body")).value_or(QString()) : QString(),
+        existing ? today_page::optionalColumn(*existing, QStringLiteral("body")).value_or(QString()) : QString(),
         LumenaryDialog::defaultMaxWidth);
     if (!text || !self)
         return;
@@ -266,7 +254,7 @@ HabitTrendsCard::HabitTrendsCard(const QStringList &chartCodes, QWidget *parent)
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(10);
     auto *icon = new QLabel;
-    icon->setPixmap(renderGlyph(Glyph(0xe157), LumenaryColors::color(Token::TealDark), 18, devicePixelRatioF()));
+    icon->setPixmap(renderGlyph(today_kit::linkGlyph, LumenaryColors::color(Token::TealDark), 18, devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);

@@ -1,3 +1,4 @@
+#include "features/today/today_kit.h"
 #include "features/today/habits_screen.h"
 
 #include "data/json_list_column.h"
@@ -26,48 +27,10 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-
-TextLabel *styled(const QString &text, int pixelSize, QFont::Weight weight, Token tone)
-{
-    auto *label = new TextLabel(text, TextRole::BodyMedium);
-    label->setPixelSize(pixelSize);
-    label->setWeight(weight);
-    label->setTone(tone);
-    return label;
-}
-
-QScrollArea *scrolling(QWidget *content)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
-}
-
-// Widgets added to a shown layout appear only once the event loop runs;
-// they are shown at once so that the pane answers right away.
-void showAdded(QLayout *layout)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        if (QWidget *w = layout->itemAt(i)->widget())
-            w->show();
-    }
-}
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
+using today_kit::clear;
+using today_kit::scrolling;
+using today_kit::showAdded;
+const auto styled = today_kit::text;
 
 // One habit of the list.
 class HabitTile : public Pressable

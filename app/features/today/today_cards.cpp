@@ -1,3 +1,4 @@
+#include "features/today/today_kit.h"
 #include "features/today/today_cards.h"
 
 #include "data/local_store.h"
@@ -24,20 +25,15 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
+using today_kit::clear;
+using today_kit::scrolling;
+using today_kit::showAdded;
+const auto styled = today_kit::text;
 using today_page::CellState;
 
 // The medicine rows' icon colours, the same in both themes.
 const QColor kMedicineIcon(0x6B, 0x4F, 0x8A);
 const QColor kMedicineTile(0xE8, 0xE0, 0xF5);
-
-TextLabel *styled(const QString &text, int pixelSize, QFont::Weight weight, Token tone)
-{
-    auto *label = new TextLabel(text, TextRole::BodyMedium);
-    label->setPixelSize(pixelSize);
-    label->setWeight(weight);
-    label->setTone(tone);
-    return label;
-}
 
 // The icon tile of a grid row.
 class RowIconTile : public QWidget

@@ -1,3 +1,4 @@
+#include "features/today/today_kit.h"
 #include "features/today/today_logic.h"
 
 #include "dart_date.h"
@@ -14,12 +15,6 @@ namespace corvane::today_page {
 namespace {
 
 const QString kDot = QStringLiteral(" · ");
-
-// Habit icons of the week grid and the detail, beyond the kit's own set.
-constexpr Glyph kWalk = Glyph(0xe536); // directions_walk
-constexpr Glyph kWaterDrop = Glyph(0xe798); // water_drop
-constexpr Glyph kBlock = Glyph(0xe14b); // block
-constexpr Glyph kBedtime = Glyph(0xef44); // bedtime
 
 QString wholeText(double value)
 {
@@ -48,6 +43,14 @@ QString habitTitle(const DbRow &habit)
 {
     const QVariant title = habit.value(QStringLiteral("title"));
     return title.isValid() && !title.isNull() ? title.toString() : QStringLiteral("Habit");
+}
+
+std::optional<QString> optionalColumn(const DbRow &row, const QString &column)
+{
+    const QVariant value = row.value(column);
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
 }
 
 double dayValue(const DbRow *aggregate)
@@ -202,13 +205,13 @@ Glyph gridHabitIcon(const QString &title)
                            [&t](const char *word) { return t.contains(QLatin1String(word)); });
     };
     if (any({ "walk", "run", "step" }))
-        return kWalk;
+        return today_kit::walkGlyph;
     if (any({ "water", "glass", "hydrat" }))
-        return kWaterDrop;
+        return today_kit::waterDropGlyph;
     if (any({ "sugar", "sweet", "no " }))
-        return kBlock;
+        return today_kit::blockGlyph;
     if (any({ "sleep", "bed" }))
-        return kBedtime;
+        return today_kit::bedtimeGlyph;
     return Glyph::CheckCircleOutline;
 }
 
@@ -272,7 +275,7 @@ QList<GridRow> weekGridRows(const WeekGridInput &input, const QList<QDate> &days
     steps.kind = GridRowKind::Steps;
     steps.title = QStringLiteral("Steps");
     steps.subtitle = QStringLiteral("Your goal ") + fmtSteps(stepGoal) + QStringLiteral(" · from phone");
-    steps.icon = kWalk;
+    steps.icon = today_kit::walkGlyph;
     for (const QDate &day : days) {
         const int count = input.stepsByDay.value(dayKey(day), 0);
         GridCell cell;

@@ -29,6 +29,8 @@ inline constexpr int stepGoal = 8000;
 QString habitKind(const DbRow &habit);
 std::optional<double> habitGoal(const DbRow &habit);
 QString habitTitle(const DbRow &habit);
+// A text column; none when absent or null.
+std::optional<QString> optionalColumn(const DbRow &row, const QString &column);
 // The aggregate's "value"; 0 without an aggregate or a value.
 double dayValue(const DbRow *aggregate);
 QString dayKey(const QDate &day);

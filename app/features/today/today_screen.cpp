@@ -1,3 +1,4 @@
+#include "features/today/today_kit.h"
 #include "features/today/today_screen.h"
 
 #include "data/local_store.h"
@@ -29,27 +30,10 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-
-TextLabel *styled(const QString &text, int pixelSize, QFont::Weight weight, Token tone)
-{
-    auto *label = new TextLabel(text, TextRole::BodyMedium);
-    label->setPixelSize(pixelSize);
-    label->setWeight(weight);
-    label->setTone(tone);
-    return label;
-}
-
-QScrollArea *scrolling(QWidget *content)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
-}
+using today_kit::clear;
+using today_kit::scrolling;
+using today_kit::showAdded;
+const auto styled = today_kit::text;
 
 // The thin rounded bar of an amount habit's progress.
 class ProgressLine : public QWidget
