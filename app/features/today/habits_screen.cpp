@@ -131,11 +131,18 @@ HabitNotesCard *HabitsScreen::notesCard() const
     return _notesCard;
 }
 
+void HabitsScreen::rebuild()
+{
+    if (_store.activeProfileId() != _loadedProfileId)
+        load();
+}
+
 void HabitsScreen::load()
 {
     const quint64 generation = ++_generation;
     const std::optional<QString> profile = _store.activeProfileId();
     if (!profile) {
+        _loadedProfileId.reset();
         _habits.clear();
         _logs90 = {};
         _loading = false;
@@ -157,6 +164,7 @@ void HabitsScreen::load()
         return;
     _habits = habits;
     _logs90 = logs;
+    _loadedProfileId = profile;
     _loading = false;
     _selectedId = habit_page::settledSelection(_selectedId, _habits);
     _render();

@@ -34,6 +34,8 @@ public:
     ~HabitsScreen() override;
 
     void load();
+    // The shell's rebuild: another profile's habits are loaded at once.
+    void rebuild();
     void promptAdd();
     void openDetail(const QString &habitId);
 
@@ -70,6 +72,7 @@ private:
     std::optional<QString> _selectedId;
     int _notesEpoch = 0;
     quint64 _generation = 0;
+    std::optional<QString> _loadedProfileId;
 
     QWidget *_list;
     QVBoxLayout *_listColumn;

@@ -119,11 +119,18 @@ void TodayScreen::resizeEvent(QResizeEvent *event)
         _render();
 }
 
+void TodayScreen::rebuild()
+{
+    if (_store.activeProfileId() != _loadedProfileId)
+        load();
+}
+
 void TodayScreen::load()
 {
     const quint64 generation = ++_generation;
     const std::optional<QString> profile = _store.activeProfileId();
     if (!profile) {
+        _loadedProfileId.reset();
         _habits.clear();
         _todayLogs = {};
         _weekLogs = {};
@@ -168,6 +175,7 @@ void TodayScreen::load()
     _medicineDayStates = dayStates;
     _medicineNames = names;
     _stepsByDay = today_page::stepsByDay(_store.observations(), *profile, from);
+    _loadedProfileId = profile;
     _loading = false;
     _render();
     Q_EMIT loaded();

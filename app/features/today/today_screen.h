@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -40,6 +41,8 @@ public:
     ~TodayScreen() override;
 
     void load();
+    // The shell's rebuild: another profile's day is loaded at once.
+    void rebuild();
     // The habit editor for a new habit.
     void promptAdd();
     // Logs (on) or clears (off) today's progress of the habit.
@@ -80,6 +83,7 @@ private:
 
     bool _loading = true;
     quint64 _generation = 0;
+    std::optional<QString> _loadedProfileId;
     QList<DbRow> _habits;
     OrderedMap<QString, DbRow> _todayLogs;
     OrderedMap<QString, HabitDayLogs> _weekLogs;

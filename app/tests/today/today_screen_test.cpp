@@ -9,6 +9,7 @@
 #include "platform/fake_alert_scheduler.h"
 #include "platform/preferences.h"
 #include "support/screen_fixture.h"
+#include "widgets/page_route.h"
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
@@ -193,6 +194,24 @@ TEST_F(TodayPageTest, TheFamilyCardSaysWhoIsCaughtUpAndLogSwitchesTheProfile)
     EXPECT_EQ(page->habits().size(), 2);
 }
 
+TEST_F(TodayPageTest, ARebuildAfterAProfileSwitchLoadsThatProfilesDay)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    const QString bo = addProfile(QStringLiteral("Bo")).id;
+    addHabit(bo, QStringLiteral("Walk"), QStringLiteral("yes_no"));
+    store->switchProfile(ann);
+    TodayScreen *page = showToday();
+    int loads = 0;
+    QObject::connect(page, &TodayScreen::loaded, page, [&loads] { ++loads; });
+    page->rebuild();
+    EXPECT_EQ(loads, 0); // same profile: nothing to read again
+    store->switchProfile(bo);
+    page->rebuild();
+    EXPECT_EQ(loads, 1);
+    ASSERT_EQ(page->habits().size(), 1);
+    EXPECT_EQ(page->habits().at(0).value(QStringLiteral("title")).toString(), QStringLiteral("Walk"));
+}
+
 TEST_F(TodayPageTest, TheFooterShowsTheLatestReadingsOrHowToGetThem)
 {
     const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
@@ -258,6 +277,33 @@ TEST_F(HabitsPageTest, DeletingTheSelectedHabitSelectsTheNewestLeft)
     EXPECT_EQ(page->detail()->habitId(), newer);
     EXPECT_TRUE(scheduler.calls().contains(QStringLiteral("cancel ")
                                            + QString::number(ReminderNotifications::habitAlertId(older))));
+}
+
+TEST_F(HabitsPageTest, BelowTheWidthTheDetailOpensAsAPageThatClosesAfterADeletion)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    const QString older = addHabit(ann, QStringLiteral("Walk"), QStringLiteral("yes_no"));
+    clock.advanceMs(1000);
+    const QString newer = addHabit(ann, QStringLiteral("Water"), QStringLiteral("count"), 8);
+    window->resize(HabitsScreen::inPlaceWidth - 1, 800);
+    navigator->setGeometry(window->rect());
+    HabitsScreen *page = showHabits();
+    int loads = 0;
+    QObject::connect(page, &HabitsScreen::loaded, page, [&loads] { ++loads; });
+    page->openDetail(older);
+    EXPECT_EQ(page->selectedId(), newer); // not selected in place
+    auto *route = qobject_cast<PageRoute *>(top());
+    ASSERT_NE(route, nullptr);
+    auto *detail = qobject_cast<HabitDetailScreen *>(route->page());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->habitId(), older);
+    detail->setAlerts(alerts.get());
+    onNextRoute([](Route *dialog) { press(dialog, QStringLiteral("Delete")); });
+    press(detail, QStringLiteral("Delete habit"));
+    EXPECT_TRUE(route->isFinished());
+    EXPECT_EQ(changes, 1);
+    EXPECT_GE(loads, 2); // after the change and again when the page closed
+    EXPECT_EQ(page->habits().size(), 1);
 }
 
 TEST_F(HabitsPageTest, ADayNoteSavedBesideTheDetailRenewsTheNotesCard)
