@@ -8,6 +8,7 @@
 #include "notifications/reminder_notifications.h"
 #include "platform/fake_alert_scheduler.h"
 #include "platform/preferences.h"
+#include "support/keyboard_check.h"
 #include "support/screen_fixture.h"
 #include "widgets/page_route.h"
 #include "widgets/text_label.h"
@@ -400,4 +401,22 @@ TEST_F(HabitsPageTest, TheEditorStoresATemplateAndRearmsTheHabitAlerts)
     });
     EXPECT_FALSE(showHabitEditor(host, *store, std::nullopt, alerts.get()));
     EXPECT_EQ(store->listHabits(ann).size(), 1);
+}
+
+TEST_F(HabitsPageTest, EveryControlCanBeReachedByKeyboardAndIsNamed)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    const QString bo = addProfile(QStringLiteral("Bo")).id;
+    addHabit(ann, QStringLiteral("Stretch"), QStringLiteral("yes_no"));
+    addHabit(ann, QStringLiteral("Water"), QStringLiteral("count"), 8, QStringLiteral("glasses"));
+    store->switchProfile(ann);
+    expectControlsReachableAndNamed(showToday(), "today page");
+    expectControlsReachableAndNamed(showHabits(), "habits page");
+    auto *host = new QWidget;
+    show(host);
+    onNextRoute([](Route *dialog) { expectControlsReachableAndNamed(dialog, "habit editor"); });
+    showHabitEditor(host, *store, std::nullopt, alerts.get());
+    onNextRoute([](Route *dialog) { expectControlsReachableAndNamed(dialog, "day log"); });
+    showHabitDayLogDialog(host, store->listHabits(ann).at(0), QStringLiteral("2026-01-05"), {}, *store);
+    (void)bo;
 }
