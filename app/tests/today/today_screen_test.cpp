@@ -420,3 +420,82 @@ TEST_F(HabitsPageTest, EveryControlCanBeReachedByKeyboardAndIsNamed)
     showHabitDayLogDialog(host, store->listHabits(ann).at(0), QStringLiteral("2026-01-05"), {}, *store);
     (void)bo;
 }
+
+TEST_F(HabitsPageTest, TheWeekSectionShowsForAmountHabitsWithTheirUnit)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    const struct
+    {
+        const char *kind;
+        const char *unit;
+        QStringList shown;
+    } cases[] = {
+        { "yes_no", "", {} },
+        { "duration", "", { "min" } },
+        { "count", "", { "amount" } },
+        { "count", "glasses", { "glasses" } },
+    };
+    for (const auto &c : cases) {
+        const QString id = addHabit(ann, QStringLiteral("Habit"), QString::fromUtf8(c.kind), 8, QString::fromUtf8(c.unit));
+        HabitDetailScreen detail(*store, id, {}, true, false);
+        detail.show();
+        EXPECT_EQ(texts(&detail, QStringLiteral("weekUnit")), c.shown) << c.kind << " " << c.unit;
+    }
+    HabitDetailScreen missing(*store, QStringLiteral("no-such-habit"), {}, true, false);
+    missing.show();
+    EXPECT_FALSE(missing.isLoading());
+    EXPECT_TRUE(showsText(&missing, QStringLiteral("Habit not found")));
+}
+
+TEST_F(HabitsPageTest, YesNoEntriesAreAddedOneByOneAndEditingTurnsThemOver)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    const QString stretch = addHabit(ann, QStringLiteral("Stretch"), QStringLiteral("yes_no"));
+    auto *host = new QWidget;
+    show(host);
+    QStringList rows;
+    onNextRoute([&rows](Route *dayLog) {
+        press(dayLog, QStringLiteral("Log done"));
+        press(dayLog, QStringLiteral("Log done"));
+        QList<QAbstractButton *> edits;
+        for (QAbstractButton *b : dayLog->findChildren<QAbstractButton *>()) {
+            if (nameOf(b) == QStringLiteral("Edit") && b->isVisibleTo(dayLog))
+                edits.append(b);
+        }
+        ASSERT_EQ(edits.size(), 2);
+        QTest::mouseClick(edits.at(0), Qt::LeftButton);
+        for (QWidget *w : dayLog->findChildren<QWidget *>(QStringLiteral("entry"))) {
+            if (w->isVisibleTo(dayLog))
+                rows.append(w->accessibleName());
+        }
+        dayLog->dismiss(); // Escape and a tap outside answer the changed flag too
+    });
+    EXPECT_TRUE(showHabitDayLogDialog(host, *store->getHabit(stretch), QStringLiteral("2026-01-05"), {}, *store));
+    EXPECT_EQ(rows, (QStringList { "Not done", "Done" }));
+}
+
+TEST_F(HabitsPageTest, AListedDayNoteIsEditedOnItsOwnDayAndABlankTextRemovesIt)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    const QString walk = addHabit(ann, QStringLiteral("Walk"), QStringLiteral("yes_no"));
+    store->upsertHabitDayNote(walk, QStringLiteral("Walk"), ann, QStringLiteral("2026-01-02"), QStringLiteral("Rain"));
+    HabitsScreen *page = showHabits();
+    ASSERT_EQ(page->notesCard()->notes().size(), 1);
+    const auto editListed = [this, page](const QString &text) {
+        onNextRoute([text](Route *dialog) {
+            EXPECT_EQ(qobject_cast<LumenaryDialog *>(dialog)->titleLabel()->text(), QStringLiteral("Edit note"));
+            auto *field = dialog->findChild<QPlainTextEdit *>();
+            field->clear();
+            QTest::keyClicks(field, text);
+            press(dialog, QStringLiteral("Save"));
+        });
+        press(page->notesCard(), QStringLiteral("2 Jan 2026"));
+    };
+    editListed(QStringLiteral("Heavy rain, walked indoors"));
+    ASSERT_EQ(page->notesCard()->notes().size(), 1);
+    EXPECT_EQ(store->habitDayNote(walk, QStringLiteral("2026-01-02"))->value(QStringLiteral("body")).toString(),
+              QStringLiteral("Heavy rain, walked indoors"));
+    EXPECT_EQ(store->habitDayNote(walk, QStringLiteral("2026-01-05")), std::nullopt);
+    editListed(QStringLiteral("   "));
+    EXPECT_TRUE(page->notesCard()->notes().isEmpty());
+}
