@@ -488,21 +488,29 @@ void FamilyTodayCard::_render()
 
 TodayHealthFooter::TodayHealthFooter(LocalStore &store, Preferences &preferences, QWidget *parent)
     : QWidget(parent)
-    , _text(new TextLabel(QString(), TextRole::BodyMedium))
+    , _lead(styled(QString(), 13, QFont::Normal, Token::InkSubtle))
+    , _parts(styled(QString(), 13, QFont::Bold, Token::InkSubtle))
 {
     const QStringList parts = today_page::footerParts(store.observations(), store.activeProfileId());
-    _text->setPixelSize(13);
-    _text->setTone(Token::InkSubtle);
-    _text->setWordWrap(true);
-    if (parts.isEmpty()) {
-        _text->setText(
-            QStringLiteral("Also today: sync sleep, weight, or BP from Health Connect or add them manually."));
-    } else {
-        _text->setText(QStringLiteral("Also today, synced from your phone: ") + parts.join(QStringLiteral(" · ")));
-    }
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(_text, 1, Qt::AlignTop);
+    row->setSpacing(4);
+    if (parts.isEmpty()) {
+        _lead->setText(
+            QStringLiteral("Also today: sync sleep, weight, or BP from Health Connect or add them manually."));
+        _lead->setWordWrap(true);
+        row->addWidget(_lead, 1, Qt::AlignTop);
+        row->addWidget(_parts);
+        _parts->hide();
+    } else {
+        // The readings are bold; they are report values, so they stay plain
+        // text in a label of their own.
+        _lead->setText(QStringLiteral("Also today, synced from your phone:"));
+        _parts->setText(parts.join(QStringLiteral(" · ")));
+        _parts->setWordWrap(true);
+        row->addWidget(_lead, 0, Qt::AlignTop);
+        row->addWidget(_parts, 1, Qt::AlignTop);
+    }
     auto *link = new LumenaryButton(ButtonKind::Text, QStringLiteral("Health data →"));
     row->addWidget(link, 0, Qt::AlignTop);
     connect(link, &QPushButton::clicked, this, [this, &store, &preferences] {
@@ -512,7 +520,7 @@ TodayHealthFooter::TodayHealthFooter(LocalStore &store, Preferences &preferences
 
 QString TodayHealthFooter::text() const
 {
-    return _text->text();
+    return _parts->text().isEmpty() ? _lead->text() : _lead->text() + QLatin1Char(' ') + _parts->text();
 }
 
 } // namespace corvane

@@ -109,10 +109,12 @@ class TodayHealthFooter : public QWidget
 public:
     TodayHealthFooter(LocalStore &store, Preferences &preferences, QWidget *parent = nullptr);
 
+    // The whole line as it reads.
     QString text() const;
 
 private:
-    TextLabel *_text;
+    TextLabel *_lead;
+    TextLabel *_parts;
 };
 
 } // namespace corvane

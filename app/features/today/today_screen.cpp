@@ -231,7 +231,8 @@ void TodayScreen::_render()
 
     _familyCard = new FamilyTodayCard(_store, [this] { _refreshAndReload(); });
     auto *familyNote = styled(QStringLiteral("Click to log for them"), 12, QFont::Normal, Token::InkSubtle);
-    auto *familyShell = new TodayCardShell(QStringLiteral("Family today"), familyNote, scrolling(_familyCard));
+    auto *familyShell = new TodayCardShell(QStringLiteral("Family today"), familyNote,
+                                           _twoBand ? static_cast<QWidget *>(scrolling(_familyCard)) : _familyCard);
 
     today_page::WeekGridInput grid;
     grid.habits = _habits;
