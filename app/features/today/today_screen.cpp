@@ -19,10 +19,8 @@
 #include <QScopeGuard>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace corvane {

@@ -223,6 +223,12 @@ TEST_F(TodayPageTest, TheFooterShowsTheLatestReadingsOrHowToGetThem)
                             line(QStringLiteral("bp_sys"), QStringLiteral("121")) });
     TodayHealthFooter footer(*store, preferences);
     EXPECT_EQ(footer.text(), QStringLiteral("Also today, synced from your phone: Sleep 7 h 30 m · BP 121"));
+
+    // Its link leads to the health-data bridge.
+    addHabit(ann.id, QStringLiteral("Walk"), QStringLiteral("yes_no"));
+    TodayScreen *page = showToday();
+    press(page, QStringLiteral("Health data →"));
+    EXPECT_NE(qobject_cast<PageRoute *>(top()), nullptr);
 }
 
 class HabitsPageTest : public TodayPageTest
