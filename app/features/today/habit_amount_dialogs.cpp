@@ -63,7 +63,8 @@ HabitAmountDialogSpec habitAmountDialogSpec(std::optional<double> current, std::
         spec.subtitle = parts.join(QStringLiteral(" · "));
     const bool duration = kind == QLatin1String("duration");
     if (loggedSoFar) {
-        spec.label = unit.isEmpty() ? QStringLiteral("Amount") : QStringLiteral("Amount (") + unit + QLatin1Char(')');
+        spec.label = unit.isEmpty() ? QStringLiteral("Amount")
+                                    : QStringLiteral("Amount (") + unit + QLatin1Char(')');
         spec.hint = duration ? QStringLiteral("e.g. 20 more") : QStringLiteral("e.g. 3000 more");
         spec.help = QStringLiteral("Add to today’s total, or set a new total.");
         spec.actions = { QStringLiteral("Cancel"), QStringLiteral("Add"), QStringLiteral("Set total") };
@@ -76,7 +77,8 @@ HabitAmountDialogSpec habitAmountDialogSpec(std::optional<double> current, std::
     return spec;
 }
 
-std::optional<double> habitAmountAnswer(const QString &action, std::optional<double> current, const QString &typed)
+std::optional<double> habitAmountAnswer(const QString &action, std::optional<double> current,
+                                        const QString &typed)
 {
     const std::optional<double> entered = parseHabitAmount(typed);
     if (!entered)
@@ -89,7 +91,8 @@ std::optional<double> habitAmountAnswer(const QString &action, std::optional<dou
 void restrictToAmount(QWidget *lineEdit)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(lineEdit)) {
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     }
 }
@@ -120,18 +123,20 @@ std::optional<double> showHabitAmountLogDialog(QWidget *context, std::optional<d
             for (const QString &action : spec.actions) {
                 const bool cancel = action == QLatin1String("Cancel");
                 const bool last = action == spec.actions.constLast();
-                auto *button = new LumenaryButton(cancel ? ButtonKind::Text
-                                                      : last   ? ButtonKind::Filled
-                                                               : ButtonKind::Outlined,
+                auto *button = new LumenaryButton(cancel     ? ButtonKind::Text
+                                                      : last ? ButtonKind::Filled
+                                                             : ButtonKind::Outlined,
                                                   action);
-                QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, field, action, cancel, current] {
-                    if (cancel) {
-                        dialog.finish();
-                        return;
-                    }
-                    if (const std::optional<double> total = habitAmountAnswer(action, current, field->text()))
-                        dialog.finish(*total);
-                });
+                QObject::connect(button, &QPushButton::clicked, &dialog,
+                                 [&dialog, field, action, cancel, current] {
+                                     if (cancel) {
+                                         dialog.finish();
+                                         return;
+                                     }
+                                     if (const std::optional<double> total
+                                         = habitAmountAnswer(action, current, field->text()))
+                                         dialog.finish(*total);
+                                 });
                 buttons.append(button);
             }
             return buttons;
@@ -144,8 +149,9 @@ std::optional<double> showHabitAmountLogDialog(QWidget *context, std::optional<d
 
 bool confirmClearHabitLog(QWidget *context, const QString &title)
 {
-    auto *text = new TextLabel(QStringLiteral("This removes what you logged for today. You can log again afterwards."),
-                               TextRole::BodyMedium);
+    auto *text = new TextLabel(
+        QStringLiteral("This removes what you logged for today. You can log again afterwards."),
+        TextRole::BodyMedium);
     text->setWordWrap(true);
     const QVariant answer = showLumenaryDialog(
         context, QStringLiteral("Clear today’s log?"), title, text,

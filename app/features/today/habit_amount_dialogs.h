@@ -30,7 +30,8 @@ HabitAmountDialogSpec habitAmountDialogSpec(std::optional<double> current, std::
                                             const QString &kind, const std::optional<QString> &unitLabel);
 // The day's new total for an action ("Add", "Set total", "Save"); none when
 // the typed text is no amount, and the dialog stays open.
-std::optional<double> habitAmountAnswer(const QString &action, std::optional<double> current, const QString &typed);
+std::optional<double> habitAmountAnswer(const QString &action, std::optional<double> current,
+                                        const QString &typed);
 
 // Asks how much of a count or duration habit was done; the day's new total,
 // or none when cancelled.

@@ -1,24 +1,24 @@
-#include "features/today/today_kit.h"
 #include "features/today/habit_day_log_dialog.h"
+#include "features/today/today_kit.h"
 
+#include "dart_date.h"
 #include "data/json_list_column.h"
 #include "data/local_store.h"
-#include "dart_date.h"
 #include "error_report.h"
-#include "platform/clock.h"
 #include "features/today/habit_amount_dialogs.h"
 #include "features/today/habit_side_cards.h"
 #include "features/today/today_logic.h"
+#include "platform/clock.h"
 #include "widgets/buttons.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -163,8 +163,8 @@ public:
     {
         const QPointer<DayLogContent> self(this);
         if (!confirmSmall(this, QStringLiteral("Delete this log?"), title(),
-                          QStringLiteral("Removes this entry for the day. Other entries stay."), QStringLiteral("Keep"),
-                          QStringLiteral("Delete"))
+                          QStringLiteral("Removes this entry for the day. Other entries stay."),
+                          QStringLiteral("Keep"), QStringLiteral("Delete"))
             || !self)
             return;
         const QString id = row.value(QStringLiteral("id")).toString();
@@ -200,8 +200,8 @@ public:
             return;
         const QPointer<DayLogContent> self(this);
         if (!confirmSmall(this, QStringLiteral("Remove day note?"), title(),
-                          QStringLiteral("Removes this note from the habit and from Notes."), QStringLiteral("Keep"),
-                          QStringLiteral("Remove"))
+                          QStringLiteral("Removes this note from the habit and from Notes."),
+                          QStringLiteral("Keep"), QStringLiteral("Remove"))
             || !self)
             return;
         if (!_write([&] { _store.upsertHabitDayNote(habitId(), title(), *profile, _day, QString()); }))
@@ -231,16 +231,17 @@ private:
             _onChange();
     }
 
-    std::optional<double> _promptAmount(const QString &promptTitle, std::optional<double> initial = std::nullopt)
+    std::optional<double> _promptAmount(const QString &promptTitle,
+                                        std::optional<double> initial = std::nullopt)
     {
         const std::optional<double> goal = today_page::habitGoal(_habit);
         std::optional<QString> subtitle;
         if (goal && *goal > 0)
             subtitle = QStringLiteral("Goal: ") + withUnit(*goal);
         const QString u = unit();
-        auto *field = new TextField(u.isEmpty() ? QStringLiteral("Amount") : QStringLiteral("Amount (") + u + QLatin1Char(')'),
-                                    kind() == QLatin1String("duration") ? QStringLiteral("e.g. 20")
-                                                                        : QStringLiteral("e.g. 3000"));
+        auto *field = new TextField(
+            u.isEmpty() ? QStringLiteral("Amount") : QStringLiteral("Amount (") + u + QLatin1Char(')'),
+            kind() == QLatin1String("duration") ? QStringLiteral("e.g. 20") : QStringLiteral("e.g. 3000"));
         restrictToAmount(field->lineEdit());
         if (initial)
             field->setText(fmtHabitAmount(*initial));
@@ -279,22 +280,25 @@ private:
             delete item;
         }
         QDate date = QDate::fromString(_day, QStringLiteral("yyyy-MM-dd"));
-        auto *dayLine = styled(date.isValid() ? englishUs().toString(date, QStringLiteral("dddd, d MMMM yyyy")) : _day,
-                               13, QFont::Normal, Token::InkSubtle);
+        auto *dayLine
+            = styled(date.isValid() ? englishUs().toString(date, QStringLiteral("dddd, d MMMM yyyy")) : _day,
+                     13, QFont::Normal, Token::InkSubtle);
         dayLine->setObjectName(QStringLiteral("dayLine"));
         _column->addWidget(dayLine);
         if (!yesNo() && !_entries.isEmpty()) {
             double total = 0;
             for (const DbRow &entry : _entries)
                 total += today_page::dayValue(&entry);
-            auto *totalLine = styled(QStringLiteral("Total: ") + withUnit(total), 13, QFont::DemiBold, Token::Teal);
+            auto *totalLine
+                = styled(QStringLiteral("Total: ") + withUnit(total), 13, QFont::DemiBold, Token::Teal);
             totalLine->setObjectName(QStringLiteral("totalLine"));
             _column->addWidget(totalLine);
         }
         if (_loading)
             return;
         if (_entries.isEmpty()) {
-            _column->addWidget(styled(QStringLiteral("No logs for this day yet."), 14, QFont::Normal, Token::InkSubtle));
+            _column->addWidget(
+                styled(QStringLiteral("No logs for this day yet."), 14, QFont::Normal, Token::InkSubtle));
         } else {
             auto *list = new QWidget;
             auto *rows = new QVBoxLayout(list);
@@ -304,7 +308,7 @@ private:
                 QString text;
                 if (yesNo())
                     text = entry.value(QStringLiteral("done")).toInt() == 1 ? QStringLiteral("Done")
-                                                                             : QStringLiteral("Not done");
+                                                                            : QStringLiteral("Not done");
                 else
                     text = withUnit(today_page::dayValue(&entry));
                 auto *box = new TintBox;
@@ -314,7 +318,8 @@ private:
                 row->setContentsMargins(14, 6, 6, 6);
                 row->addWidget(styled(text, 15, QFont::DemiBold, Token::Ink), 1);
                 auto *edit = new IconButton(Glyph::Edit, QStringLiteral("Edit"), 20, Token::InkMuted);
-                auto *remove = new IconButton(Glyph::DeleteOutline, QStringLiteral("Delete"), 20, Token::InkMuted);
+                auto *remove
+                    = new IconButton(Glyph::DeleteOutline, QStringLiteral("Delete"), 20, Token::InkMuted);
                 connect(edit, &QToolButton::clicked, this, [this, entry] { editEntry(entry); });
                 connect(remove, &QToolButton::clicked, this, [this, entry] { deleteEntry(entry); });
                 row->addWidget(edit);
@@ -337,11 +342,13 @@ private:
             box->setObjectName(QStringLiteral("dayNote"));
             auto *row = new QHBoxLayout(box);
             row->setContentsMargins(14, 8, 6, 8);
-            auto *body = styled(_note->value(QStringLiteral("body")).toString(), 14, QFont::Normal, Token::Ink);
+            auto *body
+                = styled(_note->value(QStringLiteral("body")).toString(), 14, QFont::Normal, Token::Ink);
             body->setWordWrap(true);
             row->addWidget(body, 1);
             auto *edit = new IconButton(Glyph::Edit, QStringLiteral("Edit note"), 20, Token::InkMuted);
-            auto *remove = new IconButton(Glyph::DeleteOutline, QStringLiteral("Remove note"), 20, Token::InkMuted);
+            auto *remove
+                = new IconButton(Glyph::DeleteOutline, QStringLiteral("Remove note"), 20, Token::InkMuted);
             connect(edit, &QToolButton::clicked, this, [this] { editDayNote(); });
             connect(remove, &QToolButton::clicked, this, [this] { clearDayNote(); });
             row->addWidget(edit, 0, Qt::AlignTop);
@@ -363,8 +370,8 @@ private:
 
 } // namespace
 
-bool showHabitDayLogDialog(QWidget *context, const DbRow &habit, const QString &day, std::function<void()> onChange,
-                           LocalStore &store)
+bool showHabitDayLogDialog(QWidget *context, const DbRow &habit, const QString &day,
+                           std::function<void()> onChange, LocalStore &store)
 {
     const auto changed = std::make_shared<bool>(false);
     auto *content = new DayLogContent(store, habit, day, std::move(onChange), changed);
@@ -373,10 +380,11 @@ bool showHabitDayLogDialog(QWidget *context, const DbRow &habit, const QString &
         context, today_page::habitTitle(habit), std::nullopt, content,
         [content, changed, yesNo](LumenaryDialog &dialog) -> QList<QWidget *> {
             auto *close = new LumenaryButton(ButtonKind::Text, QStringLiteral("Close"));
-            auto *add = new LumenaryButton(ButtonKind::Filled, yesNo ? QStringLiteral("Log done")
-                                                                    : QStringLiteral("Add log"),
+            auto *add = new LumenaryButton(ButtonKind::Filled,
+                                           yesNo ? QStringLiteral("Log done") : QStringLiteral("Add log"),
                                            Glyph::Add);
-            QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog, changed] { dialog.finish(*changed); });
+            QObject::connect(close, &QPushButton::clicked, &dialog,
+                             [&dialog, changed] { dialog.finish(*changed); });
             QObject::connect(add, &QPushButton::clicked, content, [content] { content->addEntry(); });
             auto *spacer = new QWidget;
             spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

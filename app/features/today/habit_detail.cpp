@@ -1,17 +1,17 @@
-#include "features/today/today_kit.h"
 #include "features/today/habit_detail.h"
+#include "features/today/today_kit.h"
 
+#include "dart_date.h"
 #include "data/json_list_column.h"
 #include "data/local_store.h"
 #include "error_report.h"
-#include "platform/clock.h"
 #include "features/today/habit_day_log_dialog.h"
 #include "features/today/habit_editor.h"
 #include "features/today/habit_logic.h"
 #include "features/today/habit_side_cards.h"
 #include "features/today/today_logic.h"
 #include "notifications/reminder_notifications.h"
-#include "dart_date.h"
+#include "platform/clock.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/lumenary_dialog.h"
@@ -20,10 +20,10 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -263,8 +263,9 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(LumenaryColors::color(Token::TealTint));
         painter.drawRoundedRect(rect(), 12, 12);
-        painter.drawPixmap(QPointF(11, 11), renderGlyph(_glyph, LumenaryColors::color(Token::TealDark), 26,
-                                                        devicePixelRatioF()));
+        painter.drawPixmap(
+            QPointF(11, 11),
+            renderGlyph(_glyph, LumenaryColors::color(Token::TealDark), 26, devicePixelRatioF()));
     }
 
 private:
@@ -273,8 +274,9 @@ private:
 
 } // namespace
 
-HabitDetailScreen::HabitDetailScreen(LocalStore &store, const QString &habitId, std::function<void()> onChanged,
-                                     bool embedded, bool showSideCards, QWidget *parent)
+HabitDetailScreen::HabitDetailScreen(LocalStore &store, const QString &habitId,
+                                     std::function<void()> onChanged, bool embedded, bool showSideCards,
+                                     QWidget *parent)
     : QWidget(parent)
     , _store(store)
     , _habitId(habitId)
@@ -321,8 +323,9 @@ void HabitDetailScreen::load()
         habit = _store.getHabit(habitId);
         if (habit) {
             const auto [first, last] = habit_page::detailWindow(_store.clock().now().date());
-            const auto byHabit = _store.habitLogsForRange(habit->value(QStringLiteral("profile_id")).toString(),
-                                                          today_page::dayKey(first), today_page::dayKey(last));
+            const auto byHabit
+                = _store.habitLogsForRange(habit->value(QStringLiteral("profile_id")).toString(),
+                                           today_page::dayKey(first), today_page::dayKey(last));
             logs = byHabit.value(habitId);
         }
     } catch (const std::exception &error) {
@@ -355,8 +358,8 @@ QWidget *HabitDetailScreen::_header()
     title->setWordWrap(true);
     texts->addWidget(title);
     const QVariant mask = habit.value(QStringLiteral("days_mask"));
-    QString line = habitScheduleLabel(mask.isNull() || !mask.isValid() ? std::nullopt
-                                                                        : std::optional<QString>(mask.toString()));
+    QString line = habitScheduleLabel(
+        mask.isNull() || !mask.isValid() ? std::nullopt : std::optional<QString>(mask.toString()));
     const QVariant created = habit.value(QStringLiteral("created_at"));
     if (created.isValid() && !created.isNull())
         line += QStringLiteral(" · since ")
@@ -422,7 +425,8 @@ void HabitDetailScreen::_render()
     auto *monthsLine = new QHBoxLayout;
     monthsLine->addWidget(styled(QStringLiteral("Last 3 months"), 14, QFont::Bold, Token::Ink));
     monthsLine->addStretch(1);
-    monthsLine->addWidget(styled(QStringLiteral("Lighter = partial day"), 12, QFont::Normal, Token::InkSubtle));
+    monthsLine->addWidget(
+        styled(QStringLiteral("Lighter = partial day"), 12, QFont::Normal, Token::InkSubtle));
     column->addLayout(monthsLine);
     auto *months = new QHBoxLayout;
     months->setSpacing(12);
@@ -436,7 +440,8 @@ void HabitDetailScreen::_render()
         weekLine->addWidget(styled(QStringLiteral("This week"), 14, QFont::Bold, Token::Ink));
         weekLine->addStretch(1);
         const QString unit = habit_page::detailUnit(habit);
-        auto *unitLabel = styled(unit.isEmpty() ? QStringLiteral("amount") : unit, 12, QFont::Normal, Token::InkSubtle);
+        auto *unitLabel
+            = styled(unit.isEmpty() ? QStringLiteral("amount") : unit, 12, QFont::Normal, Token::InkSubtle);
         unitLabel->setObjectName(QStringLiteral("weekUnit"));
         weekLine->addWidget(unitLabel);
         column->addLayout(weekLine);
@@ -444,7 +449,8 @@ void HabitDetailScreen::_render()
     }
 
     if (_showSideCards) {
-        column->addWidget(new HabitSettingsCard(habit, [this] { edit(); }, std::nullopt));
+        column->addWidget(new HabitSettingsCard(
+            habit, [this] { edit(); }, std::nullopt));
         const QStringList codes = habitChartCodes(habit);
         if (!codes.isEmpty())
             column->addWidget(new HabitTrendsCard(codes));

@@ -26,8 +26,8 @@ class HabitDetailScreen : public QWidget
     Q_OBJECT
 
 public:
-    HabitDetailScreen(LocalStore &store, const QString &habitId, std::function<void()> onChanged, bool embedded,
-                      bool showSideCards, QWidget *parent = nullptr);
+    HabitDetailScreen(LocalStore &store, const QString &habitId, std::function<void()> onChanged,
+                      bool embedded, bool showSideCards, QWidget *parent = nullptr);
 
     // Pushes the detail as a page of its own, with its side cards.
     static Route *open(QWidget *context, LocalStore &store, const QString &habitId,

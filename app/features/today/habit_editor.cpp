@@ -2,11 +2,11 @@
 
 #include "data/local_store.h"
 #include "error_report.h"
-#include "platform/clock.h"
 #include "features/today/habit_amount_dialogs.h"
 #include "features/today/habit_logic.h"
 #include "features/today/today_kit.h"
 #include "notifications/reminder_notifications.h"
+#include "platform/clock.h"
 #include "widgets/buttons.h"
 #include "widgets/chart_link_picker.h"
 #include "widgets/lumenary_dialog.h"
@@ -90,9 +90,9 @@ public:
         QList<LumenarySelectOption<QString>> templateOptions { { QString(), QStringLiteral("Custom") } };
         for (const HabitTemplate &t : _templates)
             templateOptions.append({ t.key, t.title });
-        _template = new LumenarySelectField<QString>(
-            QStringLiteral("Template"), _templateLabel(), _state.templateKey.value_or(QString()), templateOptions,
-            [this](const QString &key) { _chooseTemplate(key); });
+        _template = new LumenarySelectField<QString>(QStringLiteral("Template"), _templateLabel(),
+                                                     _state.templateKey.value_or(QString()), templateOptions,
+                                                     [this](const QString &key) { _chooseTemplate(key); });
         _template->setPlaceholder(QStringLiteral("Custom or pick a starter"));
         column->addWidget(_template);
 
@@ -105,15 +105,15 @@ public:
                     current = profile.name;
             }
             auto holder = std::make_shared<LumenarySelectField<QString> *>(nullptr);
-            auto *who = new LumenarySelectField<QString>(
-                QStringLiteral("Who it is for"), current, _state.profileId, people,
-                [this, holder, people](const QString &id) {
-                    _state.profileId = id;
-                    for (const auto &option : people) {
-                        if (option.value == id && *holder)
-                            (*holder)->setValue(id, option.label);
-                    }
-                });
+            auto *who
+                = new LumenarySelectField<QString>(QStringLiteral("Who it is for"), current, _state.profileId,
+                                                   people, [this, holder, people](const QString &id) {
+                                                       _state.profileId = id;
+                                                       for (const auto &option : people) {
+                                                           if (option.value == id && *holder)
+                                                               (*holder)->setValue(id, option.label);
+                                                       }
+                                                   });
             *holder = who;
             who->setEnabled(!existing);
             column->addWidget(who);
@@ -161,20 +161,21 @@ public:
         column->addWidget(caption(QStringLiteral("Which days")));
         auto *days = new QHBoxLayout;
         const char *letters[] = { "M", "T", "W", "T", "F", "S", "S" };
-        const char *names[] = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
+        const char *names[]
+            = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
         for (int i = 0; i < 7; ++i) {
             auto *circle = new DayCircle(QString::fromLatin1(letters[i]), QString::fromLatin1(names[i]));
             circle->setChecked(_state.days.at(i) == QLatin1Char('1'));
-            connect(circle, &QAbstractButton::toggled, this, [this, i](bool on) {
-                _state.days[i] = on ? QLatin1Char('1') : QLatin1Char('0');
-            });
+            connect(circle, &QAbstractButton::toggled, this,
+                    [this, i](bool on) { _state.days[i] = on ? QLatin1Char('1') : QLatin1Char('0'); });
             days->addWidget(circle);
             if (i < 6)
                 days->addStretch(1);
         }
         column->addLayout(days);
 
-        _reminder = new SwitchRow(QStringLiteral("Reminder"), QStringLiteral("Off by default"), _state.reminderOn);
+        _reminder
+            = new SwitchRow(QStringLiteral("Reminder"), QStringLiteral("Off by default"), _state.reminderOn);
         connect(_reminder, &SwitchRow::toggled, this, [this](bool on) {
             _state.reminderOn = on;
             _sync();
@@ -185,9 +186,10 @@ public:
         column->addWidget(_time);
 
         column->addWidget(caption(QStringLiteral("Show on charts")));
-        _allCharts = new SwitchRow(QStringLiteral("All charts"),
-                                   QStringLiteral("Pins this habit on every trend — for context, not cause and effect."),
-                                   _state.allCharts);
+        _allCharts = new SwitchRow(
+            QStringLiteral("All charts"),
+            QStringLiteral("Pins this habit on every trend — for context, not cause and effect."),
+            _state.allCharts);
         connect(_allCharts, &SwitchRow::toggled, this, [this](bool on) {
             _state.allCharts = on;
             _state.chosenCharts.clear();
@@ -205,7 +207,8 @@ public:
                 _picker->setSelected(chosen);
                 _sync();
             },
-            [this](const QString &code) { return _labels.labelFor(code); }, QStringLiteral("Search tests to add…"));
+            [this](const QString &code) { return _labels.labelFor(code); },
+            QStringLiteral("Search tests to add…"));
         column->addWidget(_picker);
         _chartsHint = caption(QStringLiteral("Shown beside trends — not cause and effect."));
         _chartsHint->setPixelSize(11);

@@ -1,5 +1,5 @@
-#include "features/today/today_kit.h"
 #include "features/today/habit_logic.h"
+#include "features/today/today_kit.h"
 
 #include "data/json_list_column.h"
 #include "features/today/habit_amount_dialogs.h"
@@ -76,7 +76,8 @@ QString tallyLine(const DbRow &habit, const HabitDayLogs &logs, const QDate &tod
     const QString tally = stats.scheduled == 0
         ? QStringLiteral("—")
         : QString::number(stats.done) + QLatin1Char('/') + QString::number(stats.scheduled);
-    return habitScheduleLabel(today_page::optionalColumn(habit, QStringLiteral("days_mask"))) + QStringLiteral(" · ") + tally;
+    return habitScheduleLabel(today_page::optionalColumn(habit, QStringLiteral("days_mask")))
+        + QStringLiteral(" · ") + tally;
 }
 
 std::pair<QDate, QDate> detailWindow(const QDate &today)
@@ -89,7 +90,8 @@ std::pair<QDate, QDate> detailWindow(const QDate &today)
 
 QString detailUnit(const DbRow &habit)
 {
-    const QString unit = today_page::optionalColumn(habit, QStringLiteral("unit_label")).value_or(QString()).trimmed();
+    const QString unit
+        = today_page::optionalColumn(habit, QStringLiteral("unit_label")).value_or(QString()).trimmed();
     if (!unit.isEmpty())
         return unit;
     return today_page::habitKind(habit) == QLatin1String("duration") ? QStringLiteral("min") : QString();
@@ -100,8 +102,9 @@ QList<StatChip> detailChips(const DbRow &habit, const HabitDayLogs &logs, const 
     const HabitWindowStats s30 = windowStats(habit, logs, today, 30);
     const HabitWindowStats s90 = windowStats(habit, logs, today, 90);
     const auto ofText = [](const HabitWindowStats &s) {
-        return s.scheduled == 0 ? QStringLiteral("—")
-                                : QString::number(s.done) + QStringLiteral(" of ") + QString::number(s.scheduled);
+        return s.scheduled == 0
+            ? QStringLiteral("—")
+            : QString::number(s.done) + QStringLiteral(" of ") + QString::number(s.scheduled);
     };
     QString average = QStringLiteral("—");
     if (s30.valuedDays > 0) {
@@ -230,7 +233,8 @@ ChartLabels chartLabels(const QList<ObservationRecord> &observations, const QStr
         if (observation.profileId != profileId || observation.parameterCode.isEmpty())
             continue;
         labels.set(observation.parameterCode,
-                   observation.parameterName.isEmpty() ? observation.parameterCode : observation.parameterName);
+                   observation.parameterName.isEmpty() ? observation.parameterCode
+                                                       : observation.parameterName);
     }
     for (const auto &[code, name] : catalogCodes)
         labels.addIfMissing(code, name.isEmpty() ? code : name);
@@ -253,7 +257,8 @@ EditorState editorStateFor(const std::optional<DbRow> &existing, const QString &
     if (!existing)
         return state;
     const DbRow &row = *existing;
-    state.profileId = today_page::optionalColumn(row, QStringLiteral("profile_id")).value_or(defaultProfileId);
+    state.profileId
+        = today_page::optionalColumn(row, QStringLiteral("profile_id")).value_or(defaultProfileId);
     state.title = today_page::optionalColumn(row, QStringLiteral("title")).value_or(QString());
     state.kind = today_page::habitKind(row);
     if (const std::optional<double> goal = today_page::habitGoal(row))
@@ -261,7 +266,8 @@ EditorState editorStateFor(const std::optional<DbRow> &existing, const QString &
     state.unit = today_page::optionalColumn(row, QStringLiteral("unit_label")).value_or(QString());
     state.days = normalizedHabitMask(today_page::optionalColumn(row, QStringLiteral("days_mask")));
     state.reminderOn = row.value(QStringLiteral("reminder_enabled")).toInt() == 1;
-    state.reminderTime = today_page::optionalColumn(row, QStringLiteral("reminder_hm")).value_or(QStringLiteral("08:00"));
+    state.reminderTime
+        = today_page::optionalColumn(row, QStringLiteral("reminder_hm")).value_or(QStringLiteral("08:00"));
     state.templateKey = today_page::optionalColumn(row, QStringLiteral("template_key"));
     const QStringList links = habitChartCodes(row);
     state.allCharts = chartCodesAreAll(links);
@@ -312,8 +318,8 @@ QString chosenChartsLine(int count)
 {
     if (count == 0)
         return QStringLiteral("Search and add a chart");
-    return QStringLiteral("Shows on ") + QString::number(count) + (count == 1 ? QStringLiteral(" chart")
-                                                                             : QStringLiteral(" charts"));
+    return QStringLiteral("Shows on ") + QString::number(count)
+        + (count == 1 ? QStringLiteral(" chart") : QStringLiteral(" charts"));
 }
 
 } // namespace corvane::habit_page

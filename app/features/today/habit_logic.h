@@ -16,7 +16,6 @@
 
 namespace corvane {
 
-
 // The rules of the habits page, the habit detail and the habit editor,
 // apart from their widgets.
 namespace habit_page {

@@ -1,22 +1,22 @@
-#include "features/today/today_kit.h"
 #include "features/today/habit_side_cards.h"
+#include "features/today/today_kit.h"
 
+#include "dart_date.h"
 #include "data/json_list_column.h"
 #include "data/local_store.h"
-#include "dart_date.h"
 #include "error_report.h"
-#include "platform/clock.h"
 #include "features/today/today_logic.h"
+#include "platform/clock.h"
 #include "widgets/buttons.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
-#include <QScopeGuard>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -73,7 +73,8 @@ protected:
 } // namespace
 
 std::optional<QString> promptHabitDayNote(QWidget *context, const QString &title,
-                                          const std::optional<QString> &subtitle, const QString &body, int maxWidth)
+                                          const std::optional<QString> &subtitle, const QString &body,
+                                          int maxWidth)
 {
     auto *field = new QPlainTextEdit;
     field->setPlainText(body);
@@ -107,11 +108,13 @@ HabitSettingsCard::HabitSettingsCard(const DbRow &habit, std::function<void()> o
     setAccessibleName(QStringLiteral("Settings"));
     const QString kind = today_page::habitKind(habit);
     _rows = {
-        { QStringLiteral("Type"), kind == QLatin1String("duration") ? QStringLiteral("Duration")
-                                      : kind == QLatin1String("count") ? QStringLiteral("Count")
-                                                                       : QStringLiteral("Yes / no") },
+        { QStringLiteral("Type"),
+          kind == QLatin1String("duration")    ? QStringLiteral("Duration")
+              : kind == QLatin1String("count") ? QStringLiteral("Count")
+                                               : QStringLiteral("Yes / no") },
         { QStringLiteral("Your goal"), habitGoalLabel(habit) },
-        { QStringLiteral("Days"), habitScheduleLabel(today_page::optionalColumn(habit, QStringLiteral("days_mask"))) },
+        { QStringLiteral("Days"),
+          habitScheduleLabel(today_page::optionalColumn(habit, QStringLiteral("days_mask"))) },
         { QStringLiteral("Reminder"), habitReminderLabel(habit) },
     };
     if (profileName && !profileName->isEmpty())
@@ -192,14 +195,15 @@ void HabitNotesCard::_render()
         delete item;
     }
     if (_notes.isEmpty()) {
-        auto *empty = styled(QStringLiteral("Day notes for this habit show here and on Notes."), 12, QFont::Normal,
-                             Token::InkSubtle);
+        auto *empty = styled(QStringLiteral("Day notes for this habit show here and on Notes."), 12,
+                             QFont::Normal, Token::InkSubtle);
         empty->setWordWrap(true);
         _list->addWidget(empty);
         return;
     }
     for (const DbRow &note : _notes) {
-        auto *block = new NoteBlock(dateLabel(note), today_page::optionalColumn(note, QStringLiteral("body")).value_or(QString()));
+        auto *block = new NoteBlock(
+            dateLabel(note), today_page::optionalColumn(note, QStringLiteral("body")).value_or(QString()));
         connect(block, &QAbstractButton::clicked, this, [this, note] { addOrEdit(note); });
         _list->addWidget(block);
     }
@@ -222,20 +226,23 @@ void HabitNotesCard::addOrEdit(const std::optional<DbRow> &existing)
     const QString today = today_page::dayKey(_store.clock().now().date());
     QString day = today;
     if (existing) {
-        const QString start = today_page::optionalColumn(*existing, QStringLiteral("start_ymd")).value_or(QString());
+        const QString start
+            = today_page::optionalColumn(*existing, QStringLiteral("start_ymd")).value_or(QString());
         if (!start.isEmpty())
             day = start;
     }
     const QPointer<HabitNotesCard> self(this);
     const std::optional<QString> text = promptHabitDayNote(
         this, existing ? QStringLiteral("Edit note") : QStringLiteral("Note for today"), std::nullopt,
-        existing ? today_page::optionalColumn(*existing, QStringLiteral("body")).value_or(QString()) : QString(),
+        existing ? today_page::optionalColumn(*existing, QStringLiteral("body")).value_or(QString())
+                 : QString(),
         LumenaryDialog::defaultMaxWidth);
     if (!text || !self)
         return;
     try {
-        _store.upsertHabitDayNote(_habit.value(QStringLiteral("id")).toString(), today_page::habitTitle(_habit),
-                                  *profile, day, *text, habitChartCodes(_habit));
+        _store.upsertHabitDayNote(_habit.value(QStringLiteral("id")).toString(),
+                                  today_page::habitTitle(_habit), *profile, day, *text,
+                                  habitChartCodes(_habit));
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("save a habit's day note"), error);
         return;
@@ -254,7 +261,8 @@ HabitTrendsCard::HabitTrendsCard(const QStringList &chartCodes, QWidget *parent)
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(10);
     auto *icon = new QLabel;
-    icon->setPixmap(renderGlyph(today_kit::linkGlyph, LumenaryColors::color(Token::TealDark), 18, devicePixelRatioF()));
+    icon->setPixmap(
+        renderGlyph(today_kit::linkGlyph, LumenaryColors::color(Token::TealDark), 18, devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);

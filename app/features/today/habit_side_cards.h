@@ -21,8 +21,8 @@ class HabitSettingsCard : public Card
     Q_OBJECT
 
 public:
-    HabitSettingsCard(const DbRow &habit, std::function<void()> onEdit, const std::optional<QString> &profileName,
-                      QWidget *parent = nullptr);
+    HabitSettingsCard(const DbRow &habit, std::function<void()> onEdit,
+                      const std::optional<QString> &profileName, QWidget *parent = nullptr);
 
     // The rows as (label, value), in order.
     const QList<std::pair<QString, QString>> &rows() const { return _rows; }
@@ -38,7 +38,8 @@ class HabitNotesCard : public Card
     Q_OBJECT
 
 public:
-    HabitNotesCard(LocalStore &store, const DbRow &habit, std::function<void()> onChanged, QWidget *parent = nullptr);
+    HabitNotesCard(LocalStore &store, const DbRow &habit, std::function<void()> onChanged,
+                   QWidget *parent = nullptr);
 
     void load();
     // Opens the note dialog; with a note, for that note's day.

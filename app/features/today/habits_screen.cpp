@@ -1,15 +1,15 @@
-#include "features/today/today_kit.h"
 #include "features/today/habits_screen.h"
+#include "features/today/today_kit.h"
 
 #include "data/json_list_column.h"
 #include "data/local_store.h"
 #include "error_report.h"
-#include "platform/clock.h"
 #include "features/today/habit_detail.h"
 #include "features/today/habit_editor.h"
 #include "features/today/habit_logic.h"
 #include "features/today/habit_side_cards.h"
 #include "features/today/today_logic.h"
+#include "platform/clock.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
@@ -48,8 +48,8 @@ public:
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
         auto *icon = new QLabel;
-        icon->setPixmap(renderGlyph(habit_page::habitIconFor(habit), LumenaryColors::color(Token::TealDark), 22,
-                                    devicePixelRatioF()));
+        icon->setPixmap(renderGlyph(habit_page::habitIconFor(habit), LumenaryColors::color(Token::TealDark),
+                                    22, devicePixelRatioF()));
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -155,7 +155,8 @@ void HabitsScreen::load()
     OrderedMap<QString, HabitDayLogs> logs;
     try {
         habits = _store.listHabits(*profile);
-        logs = _store.habitLogsForRange(*profile, today_page::dayKey(today.addDays(-89)), today_page::dayKey(today));
+        logs = _store.habitLogsForRange(*profile, today_page::dayKey(today.addDays(-89)),
+                                        today_page::dayKey(today));
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("load the habits page"), error);
         return;
@@ -222,8 +223,8 @@ void HabitsScreen::_renderList()
         auto *title = new TextLabel(QStringLiteral("No habits yet"), TextRole::TitleMedium);
         title->setAlignment(Qt::AlignCenter);
         _listColumn->addWidget(title);
-        auto *text = styled(QStringLiteral("Track daily check-ins on this device — not streaks or advice."), 13,
-                            QFont::Normal, Token::InkSubtle);
+        auto *text = styled(QStringLiteral("Track daily check-ins on this device — not streaks or advice."),
+                            13, QFont::Normal, Token::InkSubtle);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         _listColumn->addWidget(text);
@@ -255,8 +256,9 @@ void HabitsScreen::_renderDetail()
             _detail->deleteLater();
             _detail = nullptr;
         }
-        const QString text = _habits.isEmpty() ? QStringLiteral("Add a habit from + New habit to get started.")
-                                               : QStringLiteral("Select a habit");
+        const QString text = _habits.isEmpty()
+            ? QStringLiteral("Add a habit from + New habit to get started.")
+            : QStringLiteral("Select a habit");
         if (!_detailHint) {
             _detailHint = styled(text, 14, QFont::Normal, Token::InkSubtle);
             static_cast<QLabel *>(_detailHint)->setAlignment(Qt::AlignCenter);
@@ -271,7 +273,8 @@ void HabitsScreen::_renderDetail()
         _detailHint = nullptr;
     }
     if (!_detail) {
-        _detail = new HabitDetailScreen(_store, *_selectedId, [this] { _detailChanged(); }, true, false);
+        _detail = new HabitDetailScreen(
+            _store, *_selectedId, [this] { _detailChanged(); }, true, false);
         _detailColumn->addWidget(_detail);
     } else {
         _detail->setHabitId(*_selectedId);
@@ -292,7 +295,8 @@ void HabitsScreen::_renderSide()
     _notesCard = nullptr;
     if (!habit)
         return;
-    _sideColumn->addWidget(new HabitSettingsCard(*habit, [this] { _edit(); }, _profileName()));
+    _sideColumn->addWidget(new HabitSettingsCard(
+        *habit, [this] { _edit(); }, _profileName()));
     _notesCard = new HabitNotesCard(_store, *habit, [this] { _notesChanged(); });
     _notesCard->setObjectName(key);
     _sideColumn->addWidget(_notesCard);

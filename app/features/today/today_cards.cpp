@@ -1,10 +1,10 @@
-#include "features/today/today_kit.h"
 #include "features/today/today_cards.h"
+#include "features/today/today_kit.h"
 
 #include "data/local_store.h"
 #include "error_report.h"
-#include "platform/clock.h"
 #include "features/settings/health_connect_screen.h"
+#include "platform/clock.h"
 #include "widgets/avatar.h"
 #include "widgets/buttons.h"
 #include "widgets/flow_layout.h"
@@ -325,8 +325,9 @@ TodayWeekGrid::TodayWeekGrid(const today_page::WeekGridInput &input, const QDate
     const QString todayKey = today_page::dayKey(today);
     for (int i = 0; i < days.size(); ++i) {
         const bool isToday = days.at(i) == today;
-        auto *cell = styled(today_page::dayHeading(days.at(i), isToday), 11,
-                            isToday ? QFont::ExtraBold : QFont::DemiBold, isToday ? Token::Teal : Token::InkSubtle);
+        auto *cell
+            = styled(today_page::dayHeading(days.at(i), isToday), 11,
+                     isToday ? QFont::ExtraBold : QFont::DemiBold, isToday ? Token::Teal : Token::InkSubtle);
         cell->setAlignment(Qt::AlignCenter);
         cell->setContentsMargins(2, 0, 2, 0);
         cell->setMinimumWidth(10);
@@ -365,7 +366,8 @@ TodayWeekGrid::TodayWeekGrid(const today_page::WeekGridInput &input, const QDate
             view->setAccessibleName(row.title + QStringLiteral(", ") + today_page::dayKey(days.at(i)));
             grid->addWidget(view, gridRow, 1 + i);
         }
-        auto *count = styled(QString::number(row.goodDays) + QStringLiteral(" / 7"), 12, QFont::Bold, Token::Ink);
+        auto *count
+            = styled(QString::number(row.goodDays) + QStringLiteral(" / 7"), 12, QFont::Bold, Token::Ink);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(count, gridRow, 8);
         ++gridRow;
@@ -496,8 +498,8 @@ TodayHealthFooter::TodayHealthFooter(LocalStore &store, Preferences &preferences
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     if (parts.isEmpty()) {
-        _lead->setText(
-            QStringLiteral("Also today: sync sleep, weight, or BP from Health Connect or add them manually."));
+        _lead->setText(QStringLiteral(
+            "Also today: sync sleep, weight, or BP from Health Connect or add them manually."));
         _lead->setWordWrap(true);
         row->addWidget(_lead, 1, Qt::AlignTop);
         row->addWidget(_parts);
@@ -513,9 +515,8 @@ TodayHealthFooter::TodayHealthFooter(LocalStore &store, Preferences &preferences
     }
     auto *link = new LumenaryButton(ButtonKind::Text, QStringLiteral("Health data →"));
     row->addWidget(link, 0, Qt::AlignTop);
-    connect(link, &QPushButton::clicked, this, [this, &store, &preferences] {
-        HealthConnectScreen::open(this, store, preferences, {});
-    });
+    connect(link, &QPushButton::clicked, this,
+            [this, &store, &preferences] { HealthConnectScreen::open(this, store, preferences, {}); });
 }
 
 QString TodayHealthFooter::text() const

@@ -1,5 +1,5 @@
-#include "features/today/today_kit.h"
 #include "features/today/today_logic.h"
+#include "features/today/today_kit.h"
 
 #include "dart_date.h"
 #include "number_text.h"
@@ -97,14 +97,15 @@ HabitRowView habitRowView(const DbRow &habit, const DbRow *todayAggregate)
     const double value = dayValue(todayAggregate);
     view.state = habitDayState(goalValue, kind, todayAggregate);
     const QString unit = habit.value(QStringLiteral("unit_label")).toString();
-    const QString suffix = !unit.isEmpty() ? QStringLiteral(" ") + unit
-        : kind == QLatin1String("duration")  ? QStringLiteral(" min")
-                                             : QString();
+    const QString suffix = !unit.isEmpty()  ? QStringLiteral(" ") + unit
+        : kind == QLatin1String("duration") ? QStringLiteral(" min")
+                                            : QString();
     const bool goalSet = goal > 0;
     if (view.yesNo) {
         view.status = view.state == HabitDayState::Done ? QStringLiteral("Done") : QStringLiteral("Not yet");
     } else if (view.state == HabitDayState::None) {
-        view.status = goalSet ? QString(QStringLiteral("0 of ") + wholeText(goal) + suffix) : QStringLiteral("Not logged");
+        view.status = goalSet ? QString(QStringLiteral("0 of ") + wholeText(goal) + suffix)
+                              : QStringLiteral("Not logged");
     } else {
         view.status = goalSet ? QString(wholeText(value) + QStringLiteral(" of ") + wholeText(goal) + suffix)
                               : QString(wholeText(value) + suffix);
@@ -233,7 +234,7 @@ QList<GridRow> weekGridRows(const WeekGridInput &input, const QList<QDate> &days
         row.icon = Glyph::Medication;
         for (const QDate &day : days) {
             const DoseDayState state = states.value(dayKey(day), DoseDayState::None);
-            row.cells.append({ state == DoseDayState::Done      ? CellState::Done
+            row.cells.append({ state == DoseDayState::Done          ? CellState::Done
                                    : state == DoseDayState::Partial ? CellState::Partial
                                                                     : CellState::None,
                                {} });
@@ -279,7 +280,9 @@ QList<GridRow> weekGridRows(const WeekGridInput &input, const QList<QDate> &days
     for (const QDate &day : days) {
         const int count = input.stepsByDay.value(dayKey(day), 0);
         GridCell cell;
-        cell.state = count < 1 ? CellState::None : count < stepGoal ? CellState::StepsPartial : CellState::StepsMet;
+        cell.state = count < 1 ? CellState::None
+            : count < stepGoal ? CellState::StepsPartial
+                               : CellState::StepsMet;
         if (count > 0)
             cell.label = fmtSteps(count);
         if (cell.state == CellState::StepsMet)
@@ -327,11 +330,13 @@ QString familyStatusLine(int dosesLeft, int habitsOpen)
         return QStringLiteral("Caught up today");
     QStringList parts;
     if (dosesLeft > 0)
-        parts.append(QString::number(dosesLeft) + (dosesLeft == 1 ? QStringLiteral(" dose") : QStringLiteral(" doses"))
+        parts.append(QString::number(dosesLeft)
+                     + (dosesLeft == 1 ? QStringLiteral(" dose") : QStringLiteral(" doses"))
                      + QStringLiteral(" left"));
     if (habitsOpen > 0)
         parts.append(QString::number(habitsOpen)
-                     + (habitsOpen == 1 ? QStringLiteral(" habit") : QStringLiteral(" habits")) + QStringLiteral(" open"));
+                     + (habitsOpen == 1 ? QStringLiteral(" habit") : QStringLiteral(" habits"))
+                     + QStringLiteral(" open"));
     return parts.join(kDot);
 }
 
@@ -355,7 +360,8 @@ QString sleepLabel(const ObservationRecord &observation)
     if (!hours || !std::isfinite(*hours))
         hours = observation.valueNum;
     if (!hours || !std::isfinite(*hours))
-        return QStringLiteral("Sleep ") + observation.valueReported + QLatin1Char(' ') + observation.unitReported;
+        return QStringLiteral("Sleep ") + observation.valueReported + QLatin1Char(' ')
+            + observation.unitReported;
     const qint64 minutes = std::llround(*hours * 60);
     const qint64 h = minutes / 60;
     const qint64 m = minutes % 60;
@@ -370,10 +376,13 @@ QStringList footerParts(const QList<ObservationRecord> &observations, const std:
     QStringList parts;
     if (!profileId)
         return parts;
-    if (const ObservationRecord *sleep = latestObservation(observations, *profileId, QStringLiteral("sleep_hrs")))
+    if (const ObservationRecord *sleep
+        = latestObservation(observations, *profileId, QStringLiteral("sleep_hrs")))
         parts.append(sleepLabel(*sleep));
-    if (const ObservationRecord *weight = latestObservation(observations, *profileId, QStringLiteral("weight")))
-        parts.append(QStringLiteral("Weight ") + weight->valueReported + QLatin1Char(' ') + weight->unitReported);
+    if (const ObservationRecord *weight
+        = latestObservation(observations, *profileId, QStringLiteral("weight")))
+        parts.append(QStringLiteral("Weight ") + weight->valueReported + QLatin1Char(' ')
+                     + weight->unitReported);
     const ObservationRecord *sys = latestObservation(observations, *profileId, QStringLiteral("bp_sys"));
     const ObservationRecord *dia = latestObservation(observations, *profileId, QStringLiteral("bp_dia"));
     if (sys && dia)

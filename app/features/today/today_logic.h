@@ -126,7 +126,8 @@ const ObservationRecord *latestObservation(const QList<ObservationRecord> &obser
 // "Sleep 7 h 30 m", "Sleep 8 h", or the reported text and unit.
 QString sleepLabel(const ObservationRecord &observation);
 // The footer's bold parts, in order: sleep, weight, blood pressure.
-QStringList footerParts(const QList<ObservationRecord> &observations, const std::optional<QString> &profileId);
+QStringList footerParts(const QList<ObservationRecord> &observations,
+                        const std::optional<QString> &profileId);
 
 } // namespace today_page
 

@@ -1,25 +1,25 @@
-#include "features/today/today_kit.h"
 #include "features/today/today_screen.h"
+#include "features/today/today_kit.h"
 
 #include "data/local_store.h"
 #include "error_report.h"
-#include "platform/clock.h"
 #include "features/medicines/todays_doses_panel.h"
 #include "features/today/habit_amount_dialogs.h"
 #include "features/today/habit_detail.h"
 #include "features/today/habit_editor.h"
 #include "features/today/today_cards.h"
+#include "platform/clock.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/navigator.h"
 #include "widgets/buttons.h"
+#include "widgets/navigator.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
-#include <QScopeGuard>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -215,7 +215,8 @@ void TodayScreen::_render()
         if (_onOpenMedicines)
             _onOpenMedicines();
     });
-    _medicinesCard = new TodayCardShell(today_page::medicinesTitle(_doses), medicinesAction, _medicinesBody());
+    _medicinesCard
+        = new TodayCardShell(today_page::medicinesTitle(_doses), medicinesAction, _medicinesBody());
 
     auto *habitsAction = new LumenaryButton(ButtonKind::Text, QStringLiteral("All habits"));
     connect(habitsAction, &QPushButton::clicked, this, [this] {
@@ -229,8 +230,9 @@ void TodayScreen::_render()
 
     _familyCard = new FamilyTodayCard(_store, [this] { _refreshAndReload(); });
     auto *familyNote = styled(QStringLiteral("Click to log for them"), 12, QFont::Normal, Token::InkSubtle);
-    auto *familyShell = new TodayCardShell(QStringLiteral("Family today"), familyNote,
-                                           _twoBand ? static_cast<QWidget *>(scrolling(_familyCard)) : _familyCard);
+    auto *familyShell
+        = new TodayCardShell(QStringLiteral("Family today"), familyNote,
+                             _twoBand ? static_cast<QWidget *>(scrolling(_familyCard)) : _familyCard);
 
     today_page::WeekGridInput grid;
     grid.habits = _habits;
@@ -239,7 +241,8 @@ void TodayScreen::_render()
     grid.firstDoseTimes = today_page::firstDoseTimes(_doses);
     grid.weekLogs = _weekLogs;
     grid.stepsByDay = _stepsByDay;
-    _weekGrid = new TodayWeekGrid(grid, _store.clock().now().date(), new TodayHealthFooter(_store, _preferences));
+    _weekGrid
+        = new TodayWeekGrid(grid, _store.clock().now().date(), new TodayHealthFooter(_store, _preferences));
 
     if (_twoBand) {
         frame->setContentsMargins(32, 8, 32, 24);
@@ -277,8 +280,8 @@ QWidget *TodayScreen::_medicinesBody()
         empty->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         return empty;
     }
-    auto *panel = new TodaysDosesPanel(_store, [this] { _refreshAndReload(); }, true, TodaysDosesMode::detailList,
-                                       false);
+    auto *panel = new TodaysDosesPanel(
+        _store, [this] { _refreshAndReload(); }, true, TodaysDosesMode::detailList, false);
     return _twoBand ? static_cast<QWidget *>(scrolling(panel)) : panel;
 }
 
@@ -331,11 +334,13 @@ QWidget *TodayScreen::_habitRow(const DbRow &habit)
         row->addWidget(button);
     } else {
         const bool none = view.state == HabitDayState::None;
-        auto *log = new LumenaryButton(ButtonKind::Filled, none ? QStringLiteral("Log") : QStringLiteral("Update"));
+        auto *log
+            = new LumenaryButton(ButtonKind::Filled, none ? QStringLiteral("Log") : QStringLiteral("Update"));
         connect(log, &QPushButton::clicked, this, [this, id] { toggleHabit(id, true); });
         row->addWidget(log);
         if (!none) {
-            auto *clear = new IconButton(Glyph::DeleteOutline, QStringLiteral("Clear today’s log"), 20, Token::InkSubtle);
+            auto *clear = new IconButton(Glyph::DeleteOutline, QStringLiteral("Clear today’s log"), 20,
+                                         Token::InkSubtle);
             connect(clear, &QToolButton::clicked, this, [this, id] { toggleHabit(id, false); });
             row->addWidget(clear);
         }

@@ -9,8 +9,8 @@ using namespace corvane::habit_page;
 
 namespace {
 
-DbRow habit(const QString &kind, std::optional<double> goal = std::nullopt, const QString &mask = QStringLiteral("1111111"),
-            const QString &unit = {})
+DbRow habit(const QString &kind, std::optional<double> goal = std::nullopt,
+            const QString &mask = QStringLiteral("1111111"), const QString &unit = {})
 {
     DbRow row { { QStringLiteral("id"), QStringLiteral("h1") },
                 { QStringLiteral("profile_id"), QStringLiteral("p1") },
@@ -24,7 +24,8 @@ DbRow habit(const QString &kind, std::optional<double> goal = std::nullopt, cons
 
 DbRow day(double value, bool done = false)
 {
-    return { { QStringLiteral("value"), value }, { QStringLiteral("done"), done ? 1 : 0 },
+    return { { QStringLiteral("value"), value },
+             { QStringLiteral("done"), done ? 1 : 0 },
              { QStringLiteral("entry_count"), 1 } };
 }
 
@@ -95,7 +96,8 @@ TEST(HabitDetail, StatisticsChips)
     logs.insert(QStringLiteral("2026-01-05"), day(8)); // done at the goal
     logs.insert(QStringLiteral("2026-01-04"), day(10));
     logs.insert(QStringLiteral("2026-01-03"), day(4)); // partial
-    QList<StatChip> chips = detailChips(habit("count", 8, QStringLiteral("1111111"), QStringLiteral("glasses")), logs, today);
+    QList<StatChip> chips
+        = detailChips(habit("count", 8, QStringLiteral("1111111"), QStringLiteral("glasses")), logs, today);
     EXPECT_EQ(chipValue(chips, "Last 30 days"), QStringLiteral("2 of 30"));
     EXPECT_EQ(chipValue(chips, "Last 90 days"), QStringLiteral("2 of 90"));
     EXPECT_EQ(chipValue(chips, "Average"), QStringLiteral("7.3 glasses")); // 22 / 3
@@ -165,7 +167,8 @@ TEST(HabitEditor, OpensAnExistingRowAsStored)
     labels.set(QStringLiteral("hba1c"), QStringLiteral("HbA1c"));
     labels.set(QStringLiteral("ldl"), QStringLiteral("LDL cholesterol"));
     DbRow row = habit("count", 8.0, QStringLiteral("10"), QStringLiteral("glasses"));
-    row.insert(QStringLiteral("chart_codes_json"), QStringLiteral(R"(["HBA1C", "ldl cholesterol", "ferritin", "*"])"));
+    row.insert(QStringLiteral("chart_codes_json"),
+               QStringLiteral(R"(["HBA1C", "ldl cholesterol", "ferritin", "*"])"));
     row.insert(QStringLiteral("reminder_enabled"), 1);
     row.insert(QStringLiteral("reminder_hm"), QVariant());
     EditorState state = editorStateFor(row, QStringLiteral("p9"), labels);
@@ -282,7 +285,8 @@ TEST(HabitEditor, TemplatesFillTheFields)
 
 TEST(HabitAmountDialog, SubtitleLabelsAndAnswers)
 {
-    HabitAmountDialogSpec spec = habitAmountDialogSpec(3.0, 8.0, QStringLiteral("count"), QStringLiteral("glasses"));
+    HabitAmountDialogSpec spec
+        = habitAmountDialogSpec(3.0, 8.0, QStringLiteral("count"), QStringLiteral("glasses"));
     EXPECT_EQ(spec.subtitle, QStringLiteral("Goal: 8 glasses · Logged so far: 3 glasses"));
     EXPECT_EQ(spec.label, QStringLiteral("Amount (glasses)"));
     EXPECT_EQ(spec.hint, QStringLiteral("e.g. 3000 more"));
@@ -304,11 +308,14 @@ TEST(HabitAmountDialog, SubtitleLabelsAndAnswers)
     EXPECT_EQ(spec.actions, (QStringList { "Cancel", "Save" }));
 
     for (const char *text : { "", ".", "1.2.", "-1", "abc" })
-        EXPECT_EQ(habitAmountAnswer(QStringLiteral("Save"), std::nullopt, QString::fromUtf8(text)), std::nullopt) << text;
+        EXPECT_EQ(habitAmountAnswer(QStringLiteral("Save"), std::nullopt, QString::fromUtf8(text)),
+                  std::nullopt)
+            << text;
     EXPECT_EQ(habitAmountAnswer(QStringLiteral("Save"), std::nullopt, QStringLiteral("0")), 0.0);
     EXPECT_EQ(habitAmountAnswer(QStringLiteral("Save"), std::nullopt, QStringLiteral(" 2.5 ")), 2.5);
     EXPECT_EQ(fmtHabitAmount(30.0), QStringLiteral("30"));
     EXPECT_EQ(fmtHabitAmount(0.5), QStringLiteral("0.5"));
-    EXPECT_EQ(habitAmountUnitSuffix(QStringLiteral("duration"), QStringLiteral("  ")), QStringLiteral(" min"));
+    EXPECT_EQ(habitAmountUnitSuffix(QStringLiteral("duration"), QStringLiteral("  ")),
+              QStringLiteral(" min"));
     EXPECT_EQ(habitAmountUnitSuffix(QStringLiteral("count"), std::nullopt), QString());
 }

@@ -28,29 +28,40 @@ protected:
         asha = addProfile(QStringLiteral("Asha")).id;
         const QString ravi = addProfile(QStringLiteral("Ravi")).id;
         const QDate today(2026, 1, 5);
-        const QString metformin = store->addMedication(asha, { .name = QStringLiteral("Metformin"),
-                                                               .kind = QStringLiteral("allopathic"),
-                                                               .strength = QStringLiteral("500 mg") });
+        const QString metformin = store->addMedication(asha,
+                                                       { .name = QStringLiteral("Metformin"),
+                                                         .kind = QStringLiteral("allopathic"),
+                                                         .strength = QStringLiteral("500 mg") });
         store->addMedicationSchedule(metformin, { QStringLiteral("08:00"), QStringLiteral("20:00") });
-        const QString vitaminD = store->addMedication(asha, { .name = QStringLiteral("Vitamin D"),
-                                                              .kind = QStringLiteral("allopathic") });
+        const QString vitaminD = store->addMedication(
+            asha, { .name = QStringLiteral("Vitamin D"), .kind = QStringLiteral("allopathic") });
         store->addMedicationSchedule(vitaminD, { QStringLiteral("09:00") });
-        const QString thyro = store->addMedication(ravi, { .name = QStringLiteral("Levothyroxine"),
-                                                           .kind = QStringLiteral("allopathic") });
+        const QString thyro = store->addMedication(
+            ravi, { .name = QStringLiteral("Levothyroxine"), .kind = QStringLiteral("allopathic") });
         store->addMedicationSchedule(thyro, { QStringLiteral("07:00") });
-        water = store->addHabit(asha, { .title = QStringLiteral("Drink water"), .kind = QStringLiteral("count"),
-                                        .goalValue = 8, .unitLabel = QStringLiteral("glasses"),
-                                        .daysMask = QStringLiteral("1111111"), .reminderEnabled = true,
-                                        .reminderHm = QStringLiteral("09:00"),
-                                        .chartCodes = { QStringLiteral("hba1c") } },
+        water = store->addHabit(asha,
+                                { .title = QStringLiteral("Drink water"),
+                                  .kind = QStringLiteral("count"),
+                                  .goalValue = 8,
+                                  .unitLabel = QStringLiteral("glasses"),
+                                  .daysMask = QStringLiteral("1111111"),
+                                  .reminderEnabled = true,
+                                  .reminderHm = QStringLiteral("09:00"),
+                                  .chartCodes = { QStringLiteral("hba1c") } },
                                 QStringLiteral("water"));
-        walk = store->addHabit(asha, { .title = QStringLiteral("Evening walk"), .kind = QStringLiteral("duration"),
-                                       .goalValue = 30, .daysMask = QStringLiteral("1111100") });
-        const QString stretch = store->addHabit(asha, { .title = QStringLiteral("Stretch"),
-                                                        .kind = QStringLiteral("yes_no"),
-                                                        .daysMask = QStringLiteral("1111111") });
-        store->addHabit(ravi, { .title = QStringLiteral("No sugar"), .kind = QStringLiteral("yes_no"),
-                                .daysMask = QStringLiteral("1111111") });
+        walk = store->addHabit(asha,
+                               { .title = QStringLiteral("Evening walk"),
+                                 .kind = QStringLiteral("duration"),
+                                 .goalValue = 30,
+                                 .daysMask = QStringLiteral("1111100") });
+        const QString stretch = store->addHabit(asha,
+                                                { .title = QStringLiteral("Stretch"),
+                                                  .kind = QStringLiteral("yes_no"),
+                                                  .daysMask = QStringLiteral("1111111") });
+        store->addHabit(ravi,
+                        { .title = QStringLiteral("No sugar"),
+                          .kind = QStringLiteral("yes_no"),
+                          .daysMask = QStringLiteral("1111111") });
         for (int back = 40; back >= 1; --back) {
             const QDate day = today.addDays(-back);
             const QString key = day.toString(QStringLiteral("yyyy-MM-dd"));
@@ -105,10 +116,12 @@ TEST_F(TodayScreenshots, TodayHabitsEditorAndDayLog)
     for (const Brightness b : { Brightness::light, Brightness::dark }) {
         const QString tag = b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
         applyLumenaryTheme(b);
-        show(new TodayScreen(*store, preferences, [] { }, true, [] { }, [] { }));
+        show(new TodayScreen(
+            *store, preferences, [] {}, true, [] {}, [] {}));
         EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("today-%1").arg(tag)));
 
-        auto *habits = new HabitsScreen(*store, [] { }, true);
+        auto *habits = new HabitsScreen(
+            *store, [] {}, true);
         show(habits);
         habits->openDetail(water);
         EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("habits-%1").arg(tag)));

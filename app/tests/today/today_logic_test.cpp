@@ -12,7 +12,9 @@ namespace {
 DbRow habit(const QString &id, const QString &kind, std::optional<double> goal = std::nullopt,
             const QString &unit = {}, const QString &title = QStringLiteral("Habit"))
 {
-    DbRow row { { QStringLiteral("id"), id }, { QStringLiteral("title"), title }, { QStringLiteral("kind"), kind } };
+    DbRow row { { QStringLiteral("id"), id },
+                { QStringLiteral("title"), title },
+                { QStringLiteral("kind"), kind } };
     row.insert(QStringLiteral("goal_value"), goal ? QVariant(*goal) : QVariant());
     row.insert(QStringLiteral("unit_label"), unit.isEmpty() ? QVariant() : QVariant(unit));
     return row;
@@ -20,12 +22,14 @@ DbRow habit(const QString &id, const QString &kind, std::optional<double> goal =
 
 DbRow day(double value, bool done = false)
 {
-    return { { QStringLiteral("value"), value }, { QStringLiteral("done"), done ? 1 : 0 },
+    return { { QStringLiteral("value"), value },
+             { QStringLiteral("done"), done ? 1 : 0 },
              { QStringLiteral("entry_count"), 1 } };
 }
 
-ObservationRecord observation(const QString &profile, const QString &code, const QDateTime &at, const QString &text,
-                              std::optional<double> value = std::nullopt, const QString &unit = {})
+ObservationRecord observation(const QString &profile, const QString &code, const QDateTime &at,
+                              const QString &text, std::optional<double> value = std::nullopt,
+                              const QString &unit = {})
 {
     ObservationRecord o;
     o.id = code + at.toString();
@@ -54,7 +58,9 @@ TEST(TodaySummary, CountsDoneHabitsAndPartialShares)
         const char *summary;
     } cases[] = {
         { { a, b, c }, { { "a", day(1, true) }, { "b", day(1, true) } }, "2 of 3 partial counts" },
-        { { a, b, c }, { { "a", day(1, true) }, { "b", day(1, true) }, { "c", day(1, true) } }, "3 of 3 done today" },
+        { { a, b, c },
+          { { "a", day(1, true) }, { "b", day(1, true) }, { "c", day(1, true) } },
+          "3 of 3 done today" },
         { { a, b, c }, {}, "0 of 3 done today" },
         { { a, water }, { { "a", day(1, true) }, { "w", day(4) } }, "1.5 of 2 partial counts" },
         // An amount without a goal is partial and adds nothing.
@@ -144,10 +150,9 @@ TEST(TodaySteps, EachDayKeepsItsHighestCountFromTheCutOffInstant)
 
 TEST(TodayWeekGrid, FormatsStepCounts)
 {
-    const std::pair<int, const char *> cases[] = { { 0, "0" },       { 999, "999" },     { 1000, "1k" },
-                                                   { 1500, "1.5k" }, { 3999, "4.0k" },   { 7999, "8.0k" },
-                                                   { 8000, "8k" },   { 10000, "10k" },   { 10049, "10k" },
-                                                   { 12345, "12.3k" } };
+    const std::pair<int, const char *> cases[]
+        = { { 0, "0" },       { 999, "999" }, { 1000, "1k" },   { 1500, "1.5k" }, { 3999, "4.0k" },
+            { 7999, "8.0k" }, { 8000, "8k" }, { 10000, "10k" }, { 10049, "10k" }, { 12345, "12.3k" } };
     for (const auto &[count, text] : cases)
         EXPECT_EQ(fmtSteps(count), QString::fromUtf8(text)) << count;
 }
@@ -170,7 +175,8 @@ TEST(TodayWeekGrid, RowsCellsAndWeekCounts)
     EXPECT_EQ(rows.at(0).cells.at(6).state, CellState::None);
     EXPECT_EQ(rows.at(0).goodDays, 1);
 
-    input.habits = { habit("g", "count", 8, {}, "Morning run"), habit("n", "count", std::nullopt, {}, "Brunch") };
+    input.habits
+        = { habit("g", "count", 8, {}, "Morning run"), habit("n", "count", std::nullopt, {}, "Brunch") };
     input.weekLogs[QStringLiteral("g")].insert(QStringLiteral("2026-01-10"), day(3));
     input.weekLogs[QStringLiteral("g")].insert(QStringLiteral("2026-01-11"), day(3));
     input.weekLogs[QStringLiteral("n")].insert(QStringLiteral("2026-01-08"), day(2));
@@ -227,12 +233,15 @@ TEST_F(TodayDstWeek, AWeekOverTheAutumnChangeHasSevenDaysEachCountedOnce)
     QStringList keys;
     for (const QDate &d : days)
         keys.append(dayKey(d));
-    EXPECT_EQ(keys, (QStringList { "2024-10-24", "2024-10-25", "2024-10-26", "2024-10-27", "2024-10-28",
-                                   "2024-10-29", "2024-10-30" }));
+    EXPECT_EQ(keys,
+              (QStringList { "2024-10-24", "2024-10-25", "2024-10-26", "2024-10-27", "2024-10-28",
+                             "2024-10-29", "2024-10-30" }));
 
     const QString profile = addProfile(QStringLiteral("Ann")).id;
-    const QString walk = store->addHabit(profile, { .title = QStringLiteral("Walk"), .kind = QStringLiteral("yes_no"),
-                                                    .daysMask = QStringLiteral("1111111") });
+    const QString walk = store->addHabit(profile,
+                                         { .title = QStringLiteral("Walk"),
+                                           .kind = QStringLiteral("yes_no"),
+                                           .daysMask = QStringLiteral("1111111") });
     for (const QString &key : keys)
         store->addHabitLogEntry(walk, profile, profile, key, QStringLiteral("yes_no"), { .done = true });
     WeekGridInput input;
@@ -242,8 +251,9 @@ TEST_F(TodayDstWeek, AWeekOverTheAutumnChangeHasSevenDaysEachCountedOnce)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).cells.size(), 7);
     EXPECT_EQ(rows.at(0).goodDays, 7);
-    const HabitWindowStats stats = habitWindowStats(input.habits.at(0), input.weekLogs.value(walk),
-                                                    days.constFirst().startOfDay(), days.constLast().startOfDay(), today);
+    const HabitWindowStats stats
+        = habitWindowStats(input.habits.at(0), input.weekLogs.value(walk), days.constFirst().startOfDay(),
+                           days.constLast().startOfDay(), today);
     EXPECT_EQ(stats.scheduled, 7);
     EXPECT_EQ(stats.done, 7);
 }
@@ -251,8 +261,8 @@ TEST_F(TodayDstWeek, AWeekOverTheAutumnChangeHasSevenDaysEachCountedOnce)
 TEST(TodayFamily, CountsAndStatusLines)
 {
     const std::tuple<int, int, const char *> lines[] = {
-        { 0, 0, "Caught up today" }, { 1, 0, "1 dose left" },      { 2, 0, "2 doses left" },
-        { 0, 1, "1 habit open" },    { 0, 3, "3 habits open" },    { 2, 1, "2 doses left · 1 habit open" },
+        { 0, 0, "Caught up today" }, { 1, 0, "1 dose left" },   { 2, 0, "2 doses left" },
+        { 0, 1, "1 habit open" },    { 0, 3, "3 habits open" }, { 2, 1, "2 doses left · 1 habit open" },
     };
     for (const auto &[doses, habits, text] : lines)
         EXPECT_EQ(familyStatusLine(doses, habits), QString::fromUtf8(text));
@@ -281,10 +291,13 @@ TEST(TodayFooter, SleepWeightAndBloodPressure)
 {
     const QDateTime at(QDate(2026, 1, 10), QTime(7, 0));
     const QString me = QStringLiteral("p1");
-    EXPECT_EQ(sleepLabel(observation(me, "sleep_hrs", at, "7.5", 7.5, "h")), QStringLiteral("Sleep 7 h 30 m"));
+    EXPECT_EQ(sleepLabel(observation(me, "sleep_hrs", at, "7.5", 7.5, "h")),
+              QStringLiteral("Sleep 7 h 30 m"));
     EXPECT_EQ(sleepLabel(observation(me, "sleep_hrs", at, "8", 8, "h")), QStringLiteral("Sleep 8 h"));
-    EXPECT_EQ(sleepLabel(observation(me, "sleep_hrs", at, "7.0833", std::nullopt, "h")), QStringLiteral("Sleep 7 h 05 m"));
-    EXPECT_EQ(sleepLabel(observation(me, "sleep_hrs", at, "7h30", std::nullopt, "hrs")), QStringLiteral("Sleep 7h30 hrs"));
+    EXPECT_EQ(sleepLabel(observation(me, "sleep_hrs", at, "7.0833", std::nullopt, "h")),
+              QStringLiteral("Sleep 7 h 05 m"));
+    EXPECT_EQ(sleepLabel(observation(me, "sleep_hrs", at, "7h30", std::nullopt, "hrs")),
+              QStringLiteral("Sleep 7h30 hrs"));
 
     QList<ObservationRecord> observations {
         observation(me, "weight", at, "71", 71, "kg"),

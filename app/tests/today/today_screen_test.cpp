@@ -41,7 +41,8 @@ protected:
 
     TodayScreen *showToday()
     {
-        auto *page = new TodayScreen(*store, preferences, [this] { ++changes; }, true, [] { }, [] { });
+        auto *page = new TodayScreen(
+            *store, preferences, [this] { ++changes; }, true, [] {}, [] {});
         show(page);
         return page;
     }
@@ -49,7 +50,9 @@ protected:
     QString addHabit(const QString &profile, const QString &title, const QString &kind,
                      std::optional<double> goal = std::nullopt, const QString &unit = {})
     {
-        HabitInput input { .title = title, .kind = kind, .goalValue = goal, .daysMask = QStringLiteral("1111111") };
+        HabitInput input {
+            .title = title, .kind = kind, .goalValue = goal, .daysMask = QStringLiteral("1111111")
+        };
         if (!unit.isEmpty())
             input.unitLabel = unit;
         return store->addHabit(profile, input);
@@ -95,9 +98,10 @@ TEST_F(TodayPageTest, WithoutAProfileEveryCardSaysWhatToAdd)
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->medicinesCard()->title(), QStringLiteral("Medicines"));
     EXPECT_EQ(page->habitsCard()->title(), QStringLiteral("Habits"));
-    for (const char *text : { "No dose times for today. Add schedules under Medicines.",
-                              "No habits yet. Use All habits to add one.",
-                              "Add medicines, habits, or steps to see a week grid here.", "No profiles yet." })
+    for (const char *text :
+         { "No dose times for today. Add schedules under Medicines.",
+           "No habits yet. Use All habits to add one.",
+           "Add medicines, habits, or steps to see a week grid here.", "No profiles yet." })
         EXPECT_TRUE(showsText(page, QString::fromUtf8(text))) << text;
 }
 
@@ -142,7 +146,8 @@ TEST_F(TodayPageTest, MarkDoneLogsAtOnceAndUndoAsksFirst)
 TEST_F(TodayPageTest, AnAmountIsAddedToTodayOrSetAsTheTotalAndZeroClearsTheDay)
 {
     const QString ann = addProfile(QStringLiteral("Ann")).id;
-    const QString water = addHabit(ann, QStringLiteral("Water"), QStringLiteral("count"), 8, QStringLiteral("glasses"));
+    const QString water
+        = addHabit(ann, QStringLiteral("Water"), QStringLiteral("count"), 8, QStringLiteral("glasses"));
     TodayScreen *page = showToday();
     EXPECT_EQ(texts(page, QStringLiteral("habitStatus")), QStringList { QStringLiteral("0 of 8 glasses") });
 
@@ -217,7 +222,9 @@ TEST_F(TodayPageTest, TheFooterShowsTheLatestReadingsOrHowToGetThem)
 {
     const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
     TodayHealthFooter empty(*store, preferences);
-    EXPECT_EQ(empty.text(), QStringLiteral("Also today: sync sleep, weight, or BP from Health Connect or add them manually."));
+    EXPECT_EQ(
+        empty.text(),
+        QStringLiteral("Also today: sync sleep, weight, or BP from Health Connect or add them manually."));
     store->addManualPanel(QDateTime(QDate(2026, 1, 4), QTime(7, 0)), ann.id, QStringLiteral("Morning"),
                           { line(QStringLiteral("sleep_hrs"), QStringLiteral("7.5"), QStringLiteral("h")),
                             line(QStringLiteral("bp_sys"), QStringLiteral("121")) });
@@ -236,7 +243,8 @@ class HabitsPageTest : public TodayPageTest
 protected:
     HabitsScreen *showHabits()
     {
-        auto *page = new HabitsScreen(*store, [this] { ++changes; }, true);
+        auto *page = new HabitsScreen(
+            *store, [this] { ++changes; }, true);
         show(page);
         return page;
     }
@@ -335,7 +343,8 @@ TEST_F(HabitsPageTest, ADayNoteSavedBesideTheDetailRenewsTheNotesCard)
 TEST_F(HabitsPageTest, TheDayLogAddsEntriesTotalsThemAndAnswersWhetherItChanged)
 {
     const QString ann = addProfile(QStringLiteral("Ann")).id;
-    const QString water = addHabit(ann, QStringLiteral("Water"), QStringLiteral("count"), 8, QStringLiteral("glasses"));
+    const QString water
+        = addHabit(ann, QStringLiteral("Water"), QStringLiteral("count"), 8, QStringLiteral("glasses"));
     auto *host = new QWidget;
     show(host);
     const DbRow habit = *store->getHabit(water);
@@ -356,7 +365,8 @@ TEST_F(HabitsPageTest, TheDayLogAddsEntriesTotalsThemAndAnswersWhetherItChanged)
         totals = texts(dayLog, QStringLiteral("totalLine"));
         press(dayLog, QStringLiteral("Close"));
     });
-    const bool changed = showHabitDayLogDialog(host, habit, QStringLiteral("2026-01-05"), [&reported] { ++reported; }, *store);
+    const bool changed = showHabitDayLogDialog(
+        host, habit, QStringLiteral("2026-01-05"), [&reported] { ++reported; }, *store);
     EXPECT_TRUE(changed);
     EXPECT_EQ(reported, 2);
     EXPECT_EQ(totals, QStringList { QStringLiteral("Total: 8 glasses") });
@@ -442,7 +452,8 @@ TEST_F(HabitsPageTest, TheWeekSectionShowsForAmountHabitsWithTheirUnit)
         { "count", "glasses", { "glasses" } },
     };
     for (const auto &c : cases) {
-        const QString id = addHabit(ann, QStringLiteral("Habit"), QString::fromUtf8(c.kind), 8, QString::fromUtf8(c.unit));
+        const QString id
+            = addHabit(ann, QStringLiteral("Habit"), QString::fromUtf8(c.kind), 8, QString::fromUtf8(c.unit));
         HabitDetailScreen detail(*store, id, {}, true, false);
         detail.show();
         EXPECT_EQ(texts(&detail, QStringLiteral("weekUnit")), c.shown) << c.kind << " " << c.unit;
@@ -476,7 +487,8 @@ TEST_F(HabitsPageTest, YesNoEntriesAreAddedOneByOneAndEditingTurnsThemOver)
         }
         dayLog->dismiss(); // Escape and a tap outside answer the changed flag too
     });
-    EXPECT_TRUE(showHabitDayLogDialog(host, *store->getHabit(stretch), QStringLiteral("2026-01-05"), {}, *store));
+    EXPECT_TRUE(
+        showHabitDayLogDialog(host, *store->getHabit(stretch), QStringLiteral("2026-01-05"), {}, *store));
     EXPECT_EQ(rows, (QStringList { "Not done", "Done" }));
 }
 
@@ -484,12 +496,14 @@ TEST_F(HabitsPageTest, AListedDayNoteIsEditedOnItsOwnDayAndABlankTextRemovesIt)
 {
     const QString ann = addProfile(QStringLiteral("Ann")).id;
     const QString walk = addHabit(ann, QStringLiteral("Walk"), QStringLiteral("yes_no"));
-    store->upsertHabitDayNote(walk, QStringLiteral("Walk"), ann, QStringLiteral("2026-01-02"), QStringLiteral("Rain"));
+    store->upsertHabitDayNote(walk, QStringLiteral("Walk"), ann, QStringLiteral("2026-01-02"),
+                              QStringLiteral("Rain"));
     HabitsScreen *page = showHabits();
     ASSERT_EQ(page->notesCard()->notes().size(), 1);
     const auto editListed = [this, page](const QString &text) {
         onNextRoute([text](Route *dialog) {
-            EXPECT_EQ(qobject_cast<LumenaryDialog *>(dialog)->titleLabel()->text(), QStringLiteral("Edit note"));
+            EXPECT_EQ(qobject_cast<LumenaryDialog *>(dialog)->titleLabel()->text(),
+                      QStringLiteral("Edit note"));
             auto *field = dialog->findChild<QPlainTextEdit *>();
             field->clear();
             QTest::keyClicks(field, text);
@@ -499,8 +513,9 @@ TEST_F(HabitsPageTest, AListedDayNoteIsEditedOnItsOwnDayAndABlankTextRemovesIt)
     };
     editListed(QStringLiteral("Heavy rain, walked indoors"));
     ASSERT_EQ(page->notesCard()->notes().size(), 1);
-    EXPECT_EQ(store->habitDayNote(walk, QStringLiteral("2026-01-02"))->value(QStringLiteral("body")).toString(),
-              QStringLiteral("Heavy rain, walked indoors"));
+    EXPECT_EQ(
+        store->habitDayNote(walk, QStringLiteral("2026-01-02"))->value(QStringLiteral("body")).toString(),
+        QStringLiteral("Heavy rain, walked indoors"));
     EXPECT_EQ(store->habitDayNote(walk, QStringLiteral("2026-01-05")), std::nullopt);
     editListed(QStringLiteral("   "));
     EXPECT_TRUE(page->notesCard()->notes().isEmpty());
