@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Renders the app frame (shell light and dark, sidebar expanded and collapsed,
-# the app dialog, the option sheet, the date picker) and the profile screens
-# (onboarding, family page, member dialogs), the reference-range editor, the
-# report review screen, the text import, manual entry (panel, pickers, edit),
-# the records page (by month, by day, documents, visits, the full report), the
-# medicines page with its editor, the care pages (visits, reminders, doctors
-# and their dialogs, the visit editor with medicine-name suggestions) and the
-# home page (with its two customising sheets) and an organ page into PNG files
-# under Xvfb.
+# Renders into PNG files under Xvfb, light and dark:
+# - the app frame: shell, sidebar expanded and collapsed, the app dialog, the
+#   option sheet, the date picker
+# - onboarding, the family page and the member dialogs
+# - the reference-range editor, the report review screen, the text import,
+#   manual entry (panel, pickers, edit)
+# - the records page (by month, by day, documents, visits, the full report)
+# - the medicines page with its editor
+# - the care pages (visits, reminders, doctors and their dialogs, the visit
+#   editor with medicine-name suggestions)
+# - the home page with its two customising sheets, and an organ page
+# - the today page, the habits page with a selected habit, the habit editor
+#   and the habit day-log dialog
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -193,7 +193,8 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
                 rebuild();
             };
         };
-        return { new TodayScreen(_store, refreshCallback, true, openPage(7), openPage(6)) };
+        auto *today = new TodayScreen(_store, _preferences, refreshCallback, true, openPage(7), openPage(6));
+        return { today, [today] { today->rebuild(); } };
     }
     case 2: {
         auto *allTests = new AllTestsScreen(_store, refreshCallback, true);
@@ -218,8 +219,10 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
         auto *medicines = new MedicinesScreen(_store, refreshCallback, true);
         return { medicines, [medicines] { medicines->rebuild(); } };
     }
-    case 7:
-        return { new HabitsScreen(_store, refreshCallback, true) };
+    case 7: {
+        auto *habits = new HabitsScreen(_store, refreshCallback, true);
+        return { habits, [habits] { habits->rebuild(); } };
+    }
     case 8: {
         auto *reminders = new RemindersScreen(_store, refreshCallback, true);
         return { reminders, [reminders] { reminders->rebuild(); } };

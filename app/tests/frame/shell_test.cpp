@@ -33,6 +33,7 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
+#include "widgets/text_label.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -105,14 +106,16 @@ protected:
 
     void TearDown() override { delete window; }
 
-    // Records the operations the frame asks of the placeholder pages.
+    // Records the loads the frame asks of the today and habits pages.
     void watch(QWidget *page)
     {
-        auto *placeholder = qobject_cast<PlaceholderPage *>(page);
-        ASSERT_NE(placeholder, nullptr);
-        QObject::connect(
-            placeholder, &PlaceholderPage::operationCalled, placeholder,
-            [this, placeholder](const QString &op) { calls.append(placeholder->name() + ':' + op); });
+        if (auto *today = qobject_cast<TodayScreen *>(page)) {
+            QObject::connect(today, &TodayScreen::loaded, today, [this] { calls.append(QStringLiteral("Today:load")); });
+            return;
+        }
+        auto *habits = qobject_cast<HabitsScreen *>(page);
+        ASSERT_NE(habits, nullptr);
+        QObject::connect(habits, &HabitsScreen::loaded, habits, [this] { calls.append(QStringLiteral("Habits:load")); });
     }
 
     NavItem *item(const QString &label) const
@@ -498,19 +501,25 @@ TEST_F(ShellTest, ChartOpenerFindsTheActiveProfilesCodeByCodeOrNameInAnyCase)
     EXPECT_EQ(DesktopShell::chartCodeFor(*store, QStringLiteral("chol")), QStringLiteral("Chol"));
 }
 
-TEST_F(ShellTest, NewHabitGoesToTheHabitsPageOnlyFromThere)
+TEST_F(ShellTest, NewHabitOpensTheHabitEditorOnTodayAndHabits)
 {
-    watch(shell->page(1));
-    watch(shell->page(7));
+    QStringList opened;
+    const auto newHabit = [this, &opened] {
+        QTimer::singleShot(0, navigator, [this, &opened] {
+            auto *dialog = qobject_cast<LumenaryDialog *>(navigator->top());
+            ASSERT_NE(dialog, nullptr);
+            opened.append(dialog->titleLabel()->text() + QLatin1Char(':') + QString::number(shell->pageIndex()));
+            dialog->dismiss();
+        });
+        Q_EMIT shell->topBar()->newHabit();
+    };
     shell->selectPage(7);
     settle();
-    calls.clear();
-    Q_EMIT shell->topBar()->newHabit();
+    newHabit();
     shell->selectPage(1);
     settle();
-    calls.removeAll(QStringLiteral("Today:load"));
-    Q_EMIT shell->topBar()->newHabit();
-    EXPECT_EQ(calls, (QStringList { "Habits:promptAdd", "Today:promptAdd" }));
+    newHabit();
+    EXPECT_EQ(opened, (QStringList { "New habit:7", "New habit:1" }));
 }
 
 TEST_F(ShellTest, DoseWaitChipOpensTheRemindersTimerAlsoFromFamilyMode)

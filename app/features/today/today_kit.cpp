@@ -1,0 +1,48 @@
+#include "features/today/today_kit.h"
+
+#include "widgets/page_scroll_area.h"
+#include "widgets/text_label.h"
+
+#include <QLayout>
+#include <QScrollArea>
+
+namespace corvane::today_kit {
+
+TextLabel *text(const QString &text, int pixelSize, QFont::Weight weight, LumenaryColors::Token tone)
+{
+    auto *label = new TextLabel(text, TextRole::BodyMedium);
+    label->setPixelSize(pixelSize);
+    label->setWeight(weight);
+    label->setTone(tone);
+    return label;
+}
+
+QScrollArea *scrolling(QWidget *content)
+{
+    QScrollArea *scroll = pageScrollArea(content);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+void showAdded(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget *w = layout->itemAt(i)->widget())
+            w->show();
+    }
+}
+
+void clear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace corvane::today_kit
