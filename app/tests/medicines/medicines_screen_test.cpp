@@ -5,7 +5,7 @@
 #include "medicines_fixture.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
-#include "widgets/card_row_list.h"
+#include "widgets/card_list.h"
 #include "widgets/stat_tile.h"
 
 namespace corvane {
@@ -36,17 +36,17 @@ protected:
         return id;
     }
 
-    QStringList cardTitles(CardRowList *list) const
+    QStringList cardTitles(CardListView *list) const
     {
         QStringList titles;
-        for (const CardRow &row : list->cardModel()->rows())
+        for (const CardListItem &row : list->items())
             titles.append(row.title);
         return titles;
     }
 
-    CardRow card(const QString &title) const
+    CardListItem card(const QString &title) const
     {
-        for (const CardRow &row : screen->medicineList()->cardModel()->rows()) {
+        for (const CardListItem &row : screen->medicineList()->items()) {
             if (row.title == title)
                 return row;
         }
@@ -87,9 +87,9 @@ TEST_F(MedicinesScreenTest, TheStripCountsTodayAndNamesTheNextDoseAndEarliestRef
     EXPECT_EQ(tileValues(), (QStringList { "1", "0", "2 left" }));
     EXPECT_EQ(screen->stripLine(),
               QStringLiteral("Next · Thyronorm at 07:00 · Refill · Thyronorm by 2026-03-15"));
-    EXPECT_EQ(card(QStringLiteral("Metformin")).lines.value(0).text,
+    EXPECT_EQ(card(QStringLiteral("Metformin")).lines.value(0),
               QStringLiteral("1 taken in last 30 days"));
-    EXPECT_NE(card(QStringLiteral("Zinc")).lines.value(0).text, QStringLiteral("0 taken in last 30 days"));
+    EXPECT_NE(card(QStringLiteral("Zinc")).lines.value(0), QStringLiteral("0 taken in last 30 days"));
 
     store->logMedicationSkipped(profile(), metformin, QDateTime(clock.now().date(), QTime(20, 0)));
     store->logMedicationTaken(profile(), store->listMedications(profile()).at(1).id,
@@ -132,7 +132,7 @@ TEST_F(MedicinesScreenTest, AVisitListsItsMedicinesEndedOnesIncluded)
     addMedicine(QStringLiteral("Metformin"), { "08:00" });
     showPage();
     EXPECT_EQ(cardTitles(screen->visitList()), (QStringList { "December 2025", "Visit" }));
-    EXPECT_EQ(screen->visitList()->cardModel()->rows().at(1).lines.value(0).text,
+    EXPECT_EQ(screen->visitList()->items().at(1).lines.value(0),
               QStringLiteral("20 Dec 2025 · Dr Rao"));
 
     screen->selectVisit(visit.id);
@@ -192,7 +192,7 @@ TEST_F(MedicinesScreenTest, TheCardMenuOffersTheThreeActions)
             offered.append(row->text());
         sheet->dismiss();
     });
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuRect(0).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuRect(list->items().at(0).key).center());
     EXPECT_EQ(offered, (QStringList { "Edit", "Taking alternative / generic", "Delete" }));
 }
 
