@@ -4,9 +4,9 @@
 # (onboarding, family page, member dialogs), the reference-range editor, the
 # report review screen, the text import, manual entry (panel, pickers, edit),
 # the records page (by month, by day, documents, visits, the full report), the
-# medicines page with its editor and the care pages (visits, reminders, doctors
-# and their dialogs, the visit editor with medicine-name suggestions) into PNG
-# files under Xvfb.
+# medicines page with its editor and its single column, and the care pages
+# (visits, reminders, doctors and their dialogs, the visit editor with
+# medicine-name suggestions) into PNG files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

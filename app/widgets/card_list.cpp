@@ -292,7 +292,8 @@ void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         icons.setPixelSize(22);
         painter->setFont(icons);
         painter->setPen(LumenaryColors::inkMuted());
-        painter->drawText(menuBox(option.rect), Qt::AlignCenter, QString(QChar(char16_t(0xe5d4)))); // more_vert
+        painter->drawText(menuBox(option.rect), Qt::AlignCenter,
+                          QString(QChar(char16_t(0xe5d4)))); // more_vert
     }
     painter->restore();
 }
@@ -368,8 +369,8 @@ void CardListView::mouseReleaseEvent(QMouseEvent *event)
 void CardListView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
-    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-        || event->key() == Qt::Key_Space;
+    const bool press
+        = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
     const bool menu = event->key() == Qt::Key_Menu
         || (event->key() == Qt::Key_F10 && event->modifiers().testFlag(Qt::ShiftModifier));
     if (press && current.isValid()) {

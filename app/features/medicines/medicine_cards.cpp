@@ -56,8 +56,9 @@ bool MedicineActions::offer(QWidget *context, const MedicalItem &item) const
     return true;
 }
 
-MedsDetailPage::MedsDetailPage(const QString &title, bool activeMode, std::function<QList<MedicalItem>()> meds,
-                               MedicineActions actions, QWidget *parent)
+MedsDetailPage::MedsDetailPage(const QString &title, bool activeMode,
+                               std::function<QList<MedicalItem>()> meds, MedicineActions actions,
+                               QWidget *parent)
     : QWidget(parent)
     , _activeMode(activeMode)
     , _meds(std::move(meds))

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/medicines/medicine_cards.h"
-#include "features/medicines/medicine_month_track.h"
 #include "data/care_records.h"
 #include "data/medical_models.h"
+#include "features/medicines/medicine_cards.h"
+#include "features/medicines/medicine_month_track.h"
 
 #include <QHash>
 #include <QList>

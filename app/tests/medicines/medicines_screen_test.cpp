@@ -8,8 +8,8 @@
 #include "widgets/card_list.h"
 #include "widgets/page_route.h"
 #include "widgets/selectable_card.h"
-#include "widgets/text_label.h"
 #include "widgets/stat_tile.h"
+#include "widgets/text_label.h"
 
 namespace corvane {
 namespace {
@@ -90,8 +90,7 @@ TEST_F(MedicinesScreenTest, TheStripCountsTodayAndNamesTheNextDoseAndEarliestRef
     EXPECT_EQ(tileValues(), (QStringList { "1", "0", "2 left" }));
     EXPECT_EQ(screen->stripLine(),
               QStringLiteral("Next · Thyronorm at 07:00 · Refill · Thyronorm by 2026-03-15"));
-    EXPECT_EQ(card(QStringLiteral("Metformin")).lines.value(0),
-              QStringLiteral("1 taken in last 30 days"));
+    EXPECT_EQ(card(QStringLiteral("Metformin")).lines.value(0), QStringLiteral("1 taken in last 30 days"));
     EXPECT_NE(card(QStringLiteral("Zinc")).lines.value(0), QStringLiteral("0 taken in last 30 days"));
 
     store->logMedicationSkipped(profile(), metformin, QDateTime(clock.now().date(), QTime(20, 0)));
@@ -135,8 +134,7 @@ TEST_F(MedicinesScreenTest, AVisitListsItsMedicinesEndedOnesIncluded)
     addMedicine(QStringLiteral("Metformin"), { "08:00" });
     showPage();
     EXPECT_EQ(cardTitles(screen->visitList()), (QStringList { "December 2025", "Visit" }));
-    EXPECT_EQ(screen->visitList()->items().at(1).lines.value(0),
-              QStringLiteral("20 Dec 2025 · Dr Rao"));
+    EXPECT_EQ(screen->visitList()->items().at(1).lines.value(0), QStringLiteral("20 Dec 2025 · Dr Rao"));
 
     screen->selectVisit(visit.id);
     EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Amoxicillin" }));
@@ -275,15 +273,17 @@ TEST_F(MedicinesColumnTest, TheFlagAloneChoosesTheLayout)
 TEST_F(MedicinesColumnTest, TheColumnListsTheChoicesWithTheAddButton)
 {
     const VisitRecord march = store->addVisit(
-        profile(), { .doctorName = QStringLiteral("Dr Rao"), .visitedAt = QDateTime(QDate(2026, 3, 4), QTime(10, 0)) });
+        profile(),
+        { .doctorName = QStringLiteral("Dr Rao"), .visitedAt = QDateTime(QDate(2026, 3, 4), QTime(10, 0)) });
     store->addVisit(profile(), { .visitedAt = QDateTime(QDate(2026, 3, 1), QTime(10, 0)) }); // nothing linked
     addMedicine(QStringLiteral("Metformin"), { "08:00" });
     addMedicine(QStringLiteral("Amoxicillin"), { "08:00" }, {}, march.id);
     showPage(false);
-    EXPECT_TRUE(showsText(screen,
-                          QStringLiteral("Allopathic, Ayurvedic / AYUSH, homeopathic, or supplements — name is always "
-                                         "free text. Optional times send a local alert. Mark taken or skipped under "
-                                         "Reminders.")));
+    EXPECT_TRUE(showsText(
+        screen,
+        QStringLiteral("Allopathic, Ayurvedic / AYUSH, homeopathic, or supplements — name is always "
+                       "free text. Optional times send a local alert. Mark taken or skipped under "
+                       "Reminders.")));
     EXPECT_TRUE(showsText(screen, QStringLiteral("2 currently taking · prescription, ad-hoc, supplements")));
     EXPECT_EQ(cardTitles(screen->visitList()), (QStringList { "March 2026", "Visit" }));
     EXPECT_EQ(screen->visitList()->items().at(1).lines, QStringList { "4 Mar 2026 · Dr Rao" });
@@ -291,10 +291,11 @@ TEST_F(MedicinesColumnTest, TheColumnListsTheChoicesWithTheAddButton)
 
     // The add button runs the add flow.
     int opened = 0;
-    screen->flows().openEditor = [&](QWidget *, const QList<FollowUpOption> &, const std::optional<MedicalItem> &) {
-        ++opened;
-        return std::optional<MedicineEditorResult>();
-    };
+    screen->flows().openEditor
+        = [&](QWidget *, const QList<FollowUpOption> &, const std::optional<MedicalItem> &) {
+              ++opened;
+              return std::optional<MedicineEditorResult>();
+          };
     QAbstractButton *add = named<QAbstractButton>(screen, QStringLiteral("Add medicine"));
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->toolTip(), QStringLiteral("Add medicine"));
@@ -325,8 +326,9 @@ TEST_F(MedicinesColumnTest, ActiveMedicationOpensItsCardsAndClosingReloads)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(routeTitle(), QStringLiteral("Active medication"));
     EXPECT_EQ(screen->leftMode(), MedicinesScreen::LeftMode::active);
-    EXPECT_TRUE(showsText(page, QStringLiteral("Each card is one medicine. Menu for edit, alternative, or delete. "
-                                               "Dose Taken / Skip is on Reminders.")));
+    EXPECT_TRUE(showsText(page,
+                          QStringLiteral("Each card is one medicine. Menu for edit, alternative, or delete. "
+                                         "Dose Taken / Skip is on Reminders.")));
     EXPECT_EQ(cardTitles(page->list()), (QStringList { "Metformin", "Zinc" }));
     const CardListItem zinc = page->list()->items().at(1);
     EXPECT_EQ(zinc.note, QStringLiteral("After food"));
@@ -349,7 +351,8 @@ TEST_F(MedicinesColumnTest, AnActionFromThePageShowsItsResultThere)
     showPage(false);
     QTest::mouseClick(screen->activeCard(), Qt::LeftButton);
     ASSERT_NE(detail(), nullptr);
-    chooseAction(metformin, QStringLiteral("Delete"), [](Route *confirm) { press(confirm, QStringLiteral("Delete")); });
+    chooseAction(metformin, QStringLiteral("Delete"),
+                 [](Route *confirm) { press(confirm, QStringLiteral("Delete")); });
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(cardTitles(detail()->list()), (QStringList { "Zinc" }));
     EXPECT_EQ(snackText(), QStringLiteral("Deleted Metformin."));
@@ -372,7 +375,8 @@ TEST_F(MedicinesColumnTest, AVisitPageKeepsToItsVisitAfterItsLastMedicineGoes)
     EXPECT_TRUE(showsText(detail(), QStringLiteral("Medicines linked to this visit.")));
     EXPECT_EQ(cardTitles(detail()->list()), (QStringList { "Amoxicillin" }));
 
-    chooseAction(amoxicillin, QStringLiteral("Delete"), [](Route *confirm) { press(confirm, QStringLiteral("Delete")); });
+    chooseAction(amoxicillin, QStringLiteral("Delete"),
+                 [](Route *confirm) { press(confirm, QStringLiteral("Delete")); });
     // The page still lists its visit's medicines, now none, not the active ones.
     EXPECT_TRUE(detail()->list()->items().isEmpty());
     EXPECT_TRUE(showsText(detail(), QStringLiteral("No medicines linked to this visit yet.")));
@@ -432,6 +436,36 @@ TEST_F(MedicinesScreenshots, PageWithThreeMedicinesAndTheEditor)
                 return showMedicineEditorDialog(
                     screen, *store, {}, store->listMedications(profile()).constLast(), drugIndex.get());
             });
+    }
+    applyLumenaryTheme(Brightness::light);
+}
+
+TEST_F(MedicinesScreenshots, SingleColumnAndTheActiveMedicationPage)
+{
+    const QString out = screenshotDir();
+    if (out.isEmpty())
+        GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+    window->resize(480, 860);
+    navigator->setGeometry(window->rect());
+    const VisitRecord visit = store->addVisit(profile(),
+                                              { .doctorName = QStringLiteral("Dr Rao"),
+                                                .visitedAt = QDateTime(QDate(2025, 12, 20), QTime(10, 0)),
+                                                .reason = QStringLiteral("Chest infection") });
+    addMedicine(QStringLiteral("Amoxicillin"), { "08:00", "20:00" },
+                { .endDate = QStringLiteral("2025-12-27") }, visit.id);
+    addMedicine(QStringLiteral("Metformin"), { "08:00", "20:00" },
+                { .strength = QStringLiteral("500 mg"), .instructions = QStringLiteral("After food") });
+    addMedicine(QStringLiteral("Thyronorm"), { "07:00" }, { .strength = QStringLiteral("50 mcg") });
+    showPage(false);
+    for (const Brightness brightness : { Brightness::light, Brightness::dark }) {
+        applyLumenaryTheme(brightness);
+        const QString suffix
+            = brightness == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+        screen->rebuild();
+        EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("medicines-column-") + suffix));
+        screen->openMobileDetail(MedicinesScreen::LeftMode::active, QStringLiteral("Active medication"));
+        EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("medicines-column-active-") + suffix));
+        top()->dismiss();
     }
     applyLumenaryTheme(Brightness::light);
 }

@@ -19,7 +19,9 @@ protected:
         list->show();
         list->setItems({
             { .kind = CardListItem::Kind::Heading, .title = QStringLiteral("March 2026") },
-            { .key = QStringLiteral("a"), .title = QStringLiteral("Metformin"), .menuLabel = QStringLiteral("Actions") },
+            { .key = QStringLiteral("a"),
+              .title = QStringLiteral("Metformin"),
+              .menuLabel = QStringLiteral("Actions") },
             { .key = QStringLiteral("b"),
               .title = QStringLiteral("Zinc"),
               .note = QStringLiteral("After food"),
