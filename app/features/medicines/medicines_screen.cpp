@@ -498,9 +498,23 @@ void MedicinesScreen::selectMedicine(const QString &medicationId)
 
 MedicineActions MedicinesScreen::_actions()
 {
-    return { .onEdit = [this](const MedicalItem &item) { _flows->editMedicine(item); },
-             .onAlternative = [this](const MedicalItem &item) { _flows->markAlternative(item); },
-             .onDelete = [this](const MedicalItem &item) { _flows->deleteMedicine(item); } };
+    // The pushed page may outlive this one.
+    const QPointer<MedicineFlows> flows(_flows);
+    return { .onEdit =
+                 [flows](const MedicalItem &item) {
+                     if (flows)
+                         flows->editMedicine(item);
+                 },
+             .onAlternative =
+                 [flows](const MedicalItem &item) {
+                     if (flows)
+                         flows->markAlternative(item);
+                 },
+             .onDelete =
+                 [flows](const MedicalItem &item) {
+                     if (flows)
+                         flows->deleteMedicine(item);
+                 } };
 }
 
 void MedicinesScreen::_openActions(const QString &medicationId)
