@@ -6,7 +6,7 @@
 # - the reference-range editor, the report review screen, the text import,
 #   manual entry (panel, pickers, edit)
 # - the records page (by month, by day, documents, visits, the full report)
-# - the medicines page with its editor
+# - the medicines page with its editor, and its single column
 # - the care pages (visits, reminders, doctors and their dialogs, the visit
 #   editor with medicine-name suggestions)
 # - the home page with its two customising sheets, and an organ page

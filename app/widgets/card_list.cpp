@@ -1,11 +1,14 @@
 #include "widgets/card_list.h"
 
-#include "theme/lumenary_colors.h"
 #include "theme/lumenary_theme.h"
+#include "theme/material_icons.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace corvane {
 
@@ -17,6 +20,9 @@ constexpr int kLineGap = 3;
 constexpr int kAvatar = 40;
 constexpr int kHeadingTop = 10;
 constexpr int kHeadingBottom = 6;
+constexpr int kMenuSize = 32;
+constexpr int kPillGap = 8;
+constexpr int kPillHeight = 20;
 
 QFont titleFont()
 {
@@ -29,6 +35,14 @@ QFont titleFont()
 QFont lineFont()
 {
     return LumenaryTheme::font(TextRole::BodySmall);
+}
+
+QFont pillFont()
+{
+    QFont font = LumenaryTheme::font(TextRole::LabelMedium);
+    font.setPixelSize(11);
+    font.setWeight(QFont::Bold);
+    return font;
 }
 
 QFont headingFont()
@@ -66,6 +80,18 @@ QStringList noteLines(const QString &note, const QFontMetrics &metrics, int widt
 int textLeft(const CardListItem &item)
 {
     return kPadX + (item.initial.isEmpty() ? 0 : kAvatar + 12);
+}
+
+// The room the text has between the card's left part and its right padding
+// (and its actions button).
+int textWidth(const CardListItem &item, int cardWidth)
+{
+    return cardWidth - textLeft(item) - kPadX - (item.menuLabel.isEmpty() ? 0 : kMenuSize + 4);
+}
+
+QRect menuBox(const QRect &card)
+{
+    return { card.right() - kPadX - kMenuSize + 6, card.top() + 8, kMenuSize, kMenuSize };
 }
 
 } // namespace
@@ -121,6 +147,8 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
         QStringList parts = item.lines;
         if (!item.note.isEmpty())
             parts.append(item.note);
+        if (item.pill)
+            parts.append(*item.pill);
         if (item.kind == CardListItem::Kind::Card && _selectedKey == item.key)
             parts.append(QStringLiteral("selected"));
         return parts.join(QStringLiteral(", "));
@@ -151,7 +179,10 @@ QSize CardListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     if (!model)
         return QStyledItemDelegate::sizeHint(option, index);
     const CardListItem &item = model->items().at(index.row());
-    const int width = std::max(option.rect.width(), 200);
+    // As wide as the list, so that every card spans it and a note wraps
+    // where it is painted.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = std::max(view ? view->viewport()->width() : option.rect.width(), 200);
     if (item.kind == CardListItem::Kind::Heading) {
         const int top = index.row() == 0 ? 0 : kHeadingTop;
         return { width, top + QFontMetrics(headingFont()).height() + kHeadingBottom };
@@ -160,10 +191,10 @@ QSize CardListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const QFontMetrics line(lineFont());
     int height = kPadY + title.height();
     height += int(item.lines.size()) * (kLineGap + line.height());
-    if (!item.note.isEmpty()) {
-        const int textWidth = width - textLeft(item) - kPadX;
-        height += int(noteLines(item.note, line, textWidth).size()) * (kLineGap + line.height());
-    }
+    if (!item.note.isEmpty())
+        height += int(noteLines(item.note, line, textWidth(item, width)).size()) * (kLineGap + line.height());
+    if (item.pill)
+        height += kPillGap + kPillHeight;
     height += kPadY;
     if (!item.initial.isEmpty())
         height = std::max(height, kAvatar + 2 * kPadY);
@@ -195,9 +226,8 @@ void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const bool selected = index.data(CardListModel::SelectedRole).toBool();
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
     const QRectF box = QRectF(option.rect.adjusted(0, 0, 0, -gap)).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = selected ? LumenaryColors::selectedWash() : LumenaryColors::surface();
-    if (!selected && hovered)
-        fill = LumenaryColors::chip();
+    QColor fill = selected ? LumenaryColors::selectedWash()
+                           : (item.chipFill || hovered ? LumenaryColors::chip() : LumenaryColors::surface());
     painter->setPen(QPen(selected ? LumenaryColors::teal() : LumenaryColors::border(), 1));
     painter->setBrush(fill);
     painter->drawRoundedRect(box, radius, radius);
@@ -208,7 +238,7 @@ void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
 
     const int left = option.rect.left() + textLeft(item);
-    const int width = option.rect.right() - kPadX - left;
+    const int width = textWidth(item, option.rect.width());
     int y = option.rect.top() + kPadY;
     if (!item.initial.isEmpty()) {
         const QRectF circle(option.rect.left() + kPadX, y, kAvatar, kAvatar);
@@ -231,16 +261,39 @@ void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     const QFontMetrics line(lineFont());
     painter->setFont(lineFont());
-    painter->setPen(LumenaryColors::inkSubtle());
-    QStringList lines;
-    for (const QString &text : item.lines)
-        lines.append(line.elidedText(text, Qt::ElideRight, width));
-    if (!item.note.isEmpty())
-        lines += noteLines(item.note, line, width);
-    for (const QString &text : lines) {
+    const auto drawLine = [&](const QString &text) {
         y += kLineGap;
         painter->drawText(QRect(left, y, width, line.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
         y += line.height();
+    };
+    painter->setPen(LumenaryColors::inkSubtle());
+    for (const QString &text : item.lines)
+        drawLine(line.elidedText(text, Qt::ElideRight, width));
+    if (!item.note.isEmpty()) {
+        painter->setPen(item.noteMuted ? LumenaryColors::inkSubtle() : LumenaryColors::ink());
+        for (const QString &text : noteLines(item.note, line, width))
+            drawLine(text);
+    }
+
+    if (item.pill) {
+        y += kPillGap;
+        const QFontMetrics metrics(pillFont());
+        const QRectF pill(left, y, metrics.horizontalAdvance(*item.pill) + 16, kPillHeight);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(LumenaryColors::color(item.pillFill));
+        painter->drawRoundedRect(pill, 8, 8);
+        painter->setFont(pillFont());
+        painter->setPen(LumenaryColors::color(item.pillText));
+        painter->drawText(pill, Qt::AlignCenter, *item.pill);
+    }
+
+    if (!item.menuLabel.isEmpty()) {
+        QFont icons(kIconFamily);
+        icons.setPixelSize(22);
+        painter->setFont(icons);
+        painter->setPen(LumenaryColors::inkMuted());
+        painter->drawText(menuBox(option.rect), Qt::AlignCenter,
+                          QString(QChar(char16_t(0xe5d4)))); // more_vert
     }
     painter->restore();
 }
@@ -259,12 +312,15 @@ CardListView::CardListView(const QString &accessibleName, QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Heights follow the width: a note wraps to the width it has.
+    setResizeMode(QListView::Adjust);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-    connect(this, &QAbstractItemView::clicked, this, &CardListView::_activate);
+    connect(this, &QAbstractItemView::clicked, this, &CardListView::_clicked);
 }
 
 void CardListView::setItems(const QList<CardListItem> &items)
@@ -290,16 +346,72 @@ QRect CardListView::cardRect(const QString &key) const
     return row < 0 ? QRect() : visualRect(_model->index(row));
 }
 
+QRect CardListView::menuRect(const QString &key) const
+{
+    const int row = _model->rowOfKey(key);
+    return row < 0 ? QRect() : _menuRect(_model->index(row));
+}
+
+QRect CardListView::_menuRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || _model->items().at(index.row()).menuLabel.isEmpty())
+        return {};
+    return menuBox(visualRect(index));
+}
+
+void CardListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Read by the click that the base class reports.
+    _releasedAt = event->position().toPoint();
+    QListView::mouseReleaseEvent(event);
+}
+
 void CardListView::keyPressEvent(QKeyEvent *event)
 {
-    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-        || event->key() == Qt::Key_Space;
-    if (press && currentIndex().isValid()) {
-        _activate(currentIndex());
+    const QModelIndex current = currentIndex();
+    const bool press
+        = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    const bool menu = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers().testFlag(Qt::ShiftModifier));
+    if (press && current.isValid()) {
+        _activate(current);
         event->accept();
         return;
     }
+    if (menu && current.isValid()) {
+        const CardListItem &item = _model->items().at(current.row());
+        if (item.kind == CardListItem::Kind::Card && !item.menuLabel.isEmpty()) {
+            const QString key = item.key; // a handler may replace the items
+            Q_EMIT menuRequested(key);
+            event->accept();
+            return;
+        }
+    }
     QListView::keyPressEvent(event);
+}
+
+bool CardListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+        const QModelIndex index = indexAt(at);
+        if (_menuRect(index).contains(at)) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                               _model->items().at(index.row()).menuLabel, viewport(), _menuRect(index));
+            return true;
+        }
+    }
+    return QListView::viewportEvent(event);
+}
+
+void CardListView::_clicked(const QModelIndex &index)
+{
+    if (!index.isValid() || !_menuRect(index).contains(_releasedAt)) {
+        _activate(index);
+        return;
+    }
+    const QString key = _model->items().at(index.row()).key; // a handler may replace the items
+    Q_EMIT menuRequested(key);
 }
 
 void CardListView::_activate(const QModelIndex &index)
@@ -307,8 +419,10 @@ void CardListView::_activate(const QModelIndex &index)
     if (!index.isValid())
         return;
     const CardListItem &item = _model->items().at(index.row());
-    if (item.kind == CardListItem::Kind::Card)
-        Q_EMIT cardActivated(item.key);
+    if (item.kind != CardListItem::Kind::Card)
+        return;
+    const QString key = item.key; // a handler may replace the items
+    Q_EMIT cardActivated(key);
 }
 
 } // namespace corvane

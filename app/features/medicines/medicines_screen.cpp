@@ -1,6 +1,7 @@
 #include "features/medicines/medicines_screen.h"
 
 #include "data/local_store.h"
+#include "features/medicines/dose_wait_views.h"
 #include "features/medicines/medicine_flows.h"
 #include "features/medicines/medicine_month_track.h"
 #include "notifications/reminder_notifications.h"
@@ -9,14 +10,15 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
-#include "widgets/card_row_list.h"
-#include "widgets/lumenary_dialog.h"
+#include "widgets/card_list.h"
+#include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/selectable_card.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_label.h"
 
 #include <QDebug>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QScrollArea>
@@ -164,59 +166,116 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
                   _onChanged();
           },
           [this] { _load(); }, drugIndex))
+    , _desktop(desktop)
     , _stack(new QStackedWidget(this))
-    , _activeCard(new SelectableCard(kActiveTitle))
-    , _visitList(new CardRowList)
-    , _noVisits(mutedLabel(QStringLiteral("No visit-linked medicines yet.")))
-    , _paneTitle(new TextLabel(kActiveTitle, TextRole::TitleLarge))
-    , _paneExplain(mutedLabel(kActiveExplain))
-    , _strip(new QWidget)
-    , _takenTile(new StatTile(QStringLiteral("Last 30 days taken"), QStringLiteral("0")))
-    , _skippedTile(new StatTile(QStringLiteral("Skipped"), QStringLiteral("0")))
-    , _todayTile(new StatTile(QStringLiteral("Today"), QStringLiteral("All logged")))
-    , _stripLine(mutedLabel(QString(), 12))
-    , _medicineList(new CardRowList)
-    , _noMedicines(mutedLabel(QString()))
-    , _rail(new QStackedWidget)
-    , _railColumn(nullptr)
 {
-    // Only the master/detail layout exists; the shell always asks for it.
-    Q_UNUSED(desktop);
     setAccessibleName(QStringLiteral("Medicines & schedule"));
 
     auto *loadingBox = new QWidget;
     auto *loadingColumn = new QVBoxLayout(loadingBox);
     loadingColumn->addWidget(busyIndicator(QStringLiteral("Loading medicines")), 0, Qt::AlignCenter);
     _stack->addWidget(loadingBox);
+    QWidget *left = _buildLeft();
+    _stack->addWidget(desktop ? _buildDesktop(left) : _buildMobileBody(left));
 
-    auto *page = new QWidget;
-    auto *row = new QHBoxLayout(page);
-    row->setContentsMargins(32, 8, 32, 28);
-    row->setSpacing(20);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_stack);
+}
 
-    // Left: what the middle pane lists.
+QWidget *MedicinesScreen::_buildLeft()
+{
+    // What the middle pane (or the pushed page) lists.
     auto *left = new QWidget;
-    left->setFixedWidth(280);
     auto *leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(10);
+    _activeCard = new SelectableCard(kActiveTitle);
     _activeCard->titleLabel()->setPixelSize(16);
     _activeSubtitle = mutedLabel(QString());
     _activeCard->addLine(_activeSubtitle);
-    connect(_activeCard, &QAbstractButton::clicked, this, &MedicinesScreen::selectActive);
     leftColumn->addWidget(_activeCard);
     auto *visitsHeading = new TextLabel(QStringLiteral("Visits"), TextRole::TitleSmall);
     visitsHeading->setWeight(QFont::Bold);
     leftColumn->addWidget(visitsHeading);
     leftColumn->addWidget(mutedLabel(QStringLiteral("Only visits that have linked medicines."), 12));
-    _visitList->setAccessibleName(QStringLiteral("Visits"));
-    connect(_visitList, &CardRowList::cardActivated, this, &MedicinesScreen::selectVisit);
+    _visitList = new CardListView(QStringLiteral("Visits"));
     leftColumn->addWidget(_visitList, 1);
+    _noVisits = mutedLabel(QStringLiteral("No visit-linked medicines yet."));
     leftColumn->addWidget(_noVisits);
     leftColumn->addStretch(0);
+    if (_desktop) {
+        connect(_activeCard, &QAbstractButton::clicked, this, &MedicinesScreen::selectActive);
+        connect(_visitList, &CardListView::cardActivated, this, &MedicinesScreen::selectVisit);
+    } else {
+        connect(_activeCard, &QAbstractButton::clicked, this,
+                [this] { openMobileDetail(LeftMode::active, kActiveTitle); });
+        connect(_visitList, &CardListView::cardActivated, this, &MedicinesScreen::_openVisit);
+    }
+    return left;
+}
+
+QWidget *MedicinesScreen::_buildMobileBody(QWidget *left)
+{
+    auto *page = new QWidget;
+    // The paper of the theme, black when dark.
+    page->setBackgroundRole(QPalette::Window);
+    page->setAutoFillBackground(true);
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(12);
+    auto *bar = new QHBoxLayout;
+    auto *title = new TextLabel(QStringLiteral("Medicines & remedies"), TextRole::TitleLarge);
+    title->setWeight(QFont::Bold);
+    bar->addWidget(title, 1);
+    // Icon only; a tap opens the running clock.
+    bar->addWidget(new DoseWaitHeaderChip({}, true));
+    column->addLayout(bar);
+    column->addWidget(mutedLabel(QStringLiteral(
+        "Allopathic, Ayurvedic / AYUSH, homeopathic, or supplements — name is always free text. Optional "
+        "times send a local alert. Mark taken or skipped under Reminders.")));
+    column->addWidget(left, 1);
+    grid->setSpacing(0);
+    grid->addWidget(body, 0, 0, 3, 3);
+
+    auto *add = new LumenaryButton(ButtonKind::Filled, QString(), Glyph::Add);
+    add->setToolTip(QStringLiteral("Add medicine"));
+    add->setAccessibleName(QStringLiteral("Add medicine"));
+    add->setFixedSize(56, 56);
+    connect(add, &QPushButton::clicked, this, &MedicinesScreen::addMedicine);
+    // Floats over the body, 20 in from its bottom right corner.
+    grid->addWidget(add, 1, 1);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setRowMinimumHeight(2, 20);
+    grid->setColumnMinimumWidth(2, 20);
+    add->raise();
+    return page;
+}
+
+QWidget *MedicinesScreen::_buildDesktop(QWidget *left)
+{
+    auto *page = new QWidget;
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(32, 8, 32, 28);
+    row->setSpacing(20);
+    left->setFixedWidth(280);
     row->addWidget(left);
 
     // Middle: the medicine cards.
+    _paneTitle = new TextLabel(kActiveTitle, TextRole::TitleLarge);
+    _paneExplain = mutedLabel(kActiveExplain);
+    _strip = new QWidget;
+    _takenTile = new StatTile(QStringLiteral("Last 30 days taken"), QStringLiteral("0"));
+    _skippedTile = new StatTile(QStringLiteral("Skipped"), QStringLiteral("0"));
+    _todayTile = new StatTile(QStringLiteral("Today"), QStringLiteral("All logged"));
+    _stripLine = mutedLabel(QString(), 12);
+    _medicineList = new CardListView(QStringLiteral("Medicines"));
+    _noMedicines = mutedLabel(QString());
     auto *pane = new Card;
     auto *paneColumn = new QVBoxLayout(pane);
     paneColumn->setContentsMargins(18, 16, 18, 16);
@@ -234,15 +293,15 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
     stripColumn->addLayout(tiles);
     stripColumn->addWidget(_stripLine);
     paneColumn->addWidget(_strip);
-    _medicineList->setAccessibleName(QStringLiteral("Medicines"));
-    connect(_medicineList, &CardRowList::cardActivated, this, &MedicinesScreen::selectMedicine);
-    connect(_medicineList, &CardRowList::menuRequested, this, &MedicinesScreen::_openActions);
+    connect(_medicineList, &CardListView::cardActivated, this, &MedicinesScreen::selectMedicine);
+    connect(_medicineList, &CardListView::menuRequested, this, &MedicinesScreen::_openActions);
     paneColumn->addWidget(_medicineList, 1);
     paneColumn->addWidget(_noMedicines);
     paneColumn->addStretch(0);
     row->addWidget(pane, 1);
 
     // Right: the chosen medicine.
+    _rail = new QStackedWidget;
     _rail->setFixedWidth(260);
     auto *hintCard = new Card;
     auto *hintColumn = new QVBoxLayout(hintCard);
@@ -260,11 +319,7 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
     _railColumn->setSpacing(12);
     _rail->addWidget(pageScrollArea(railContent));
     row->addWidget(_rail);
-
-    _stack->addWidget(page);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_stack);
+    return page;
 }
 
 MedicinesScreen::~MedicinesScreen() = default;
@@ -373,18 +428,23 @@ std::optional<MedicalItem> MedicinesScreen::_medicine(const QString &id) const
     return std::nullopt;
 }
 
-QList<MedicalItem> MedicinesScreen::paneMeds() const
+QList<MedicalItem> MedicinesScreen::_medsOf(LeftMode mode, const std::optional<QString> &visitId) const
 {
-    if (_leftMode == LeftMode::active)
+    if (mode == LeftMode::active)
         return _activeMeds;
     QList<MedicalItem> linked;
-    if (!_selectedVisitId)
+    if (!visitId)
         return linked;
     for (const MedicalItem &item : _allMeds) {
-        if (item.visitId == _selectedVisitId)
+        if (item.visitId == visitId)
             linked.append(item);
     }
     return linked;
+}
+
+QList<MedicalItem> MedicinesScreen::paneMeds() const
+{
+    return _medsOf(_leftMode, _selectedVisitId);
 }
 
 std::optional<MedicalItem> MedicinesScreen::railMedicine() const
@@ -404,7 +464,7 @@ QList<StatTile *> MedicinesScreen::stripTiles() const
 
 QString MedicinesScreen::stripLine() const
 {
-    return _stripLine->text();
+    return _stripLine ? _stripLine->text() : QString();
 }
 
 void MedicinesScreen::selectActive()
@@ -436,45 +496,79 @@ void MedicinesScreen::selectMedicine(const QString &medicationId)
     _render();
 }
 
+MedicineActions MedicinesScreen::_actions()
+{
+    // The pushed page may outlive this one.
+    const QPointer<MedicineFlows> flows(_flows);
+    return { .onEdit =
+                 [flows](const MedicalItem &item) {
+                     if (flows)
+                         flows->editMedicine(item);
+                 },
+             .onAlternative =
+                 [flows](const MedicalItem &item) {
+                     if (flows)
+                         flows->markAlternative(item);
+                 },
+             .onDelete =
+                 [flows](const MedicalItem &item) {
+                     if (flows)
+                         flows->deleteMedicine(item);
+                 } };
+}
+
 void MedicinesScreen::_openActions(const QString &medicationId)
 {
-    const std::optional<MedicalItem> item = _medicine(medicationId);
-    if (!item)
-        return;
-    const QList<LumenarySelectOption<QString>> options {
-        { QStringLiteral("edit"), QStringLiteral("Edit") },
-        { QStringLiteral("alt"), QStringLiteral("Taking alternative / generic") },
-        { QStringLiteral("delete"), QStringLiteral("Delete") },
-    };
+    if (const std::optional<MedicalItem> item = _medicine(medicationId))
+        _actions().offer(this, *item);
+}
+
+void MedicinesScreen::_openVisit(const QString &visitId)
+{
+    const auto visit = std::find_if(_visits.cbegin(), _visits.cend(),
+                                    [&visitId](const VisitRecord &v) { return v.id == visitId; });
+    const QString reason = visit == _visits.cend() ? QString() : visit->reason.value_or(QString());
+    openMobileDetail(LeftMode::visit, reason.isEmpty() ? QStringLiteral("Visit medicines") : reason, visitId);
+}
+
+MedsDetailPage *MedicinesScreen::openMobileDetail(LeftMode mode, const QString &title,
+                                                  const std::optional<QString> &visitId)
+{
+    _leftMode = mode;
+    _selectedVisitId = mode == LeftMode::active ? std::nullopt : visitId;
+    _render();
     const QPointer<MedicinesScreen> self(this);
-    const auto chosen
-        = showLumenarySelectOption<QString>(this, options, QString(), QStringLiteral("Medicine actions"));
-    if (!self || !chosen)
-        return;
-    if (chosen->value == QStringLiteral("edit"))
-        _flows->editMedicine(*item);
-    else if (chosen->value == QStringLiteral("alt"))
-        _flows->markAlternative(*item);
-    else
-        _flows->deleteMedicine(*item);
+    // Read afresh at every refresh of the page, from what the last load gave.
+    auto meds = [self, mode, visitId] {
+        return self ? self->_medsOf(mode, mode == LeftMode::active ? std::nullopt : visitId)
+                    : QList<MedicalItem>();
+    };
+    auto *page = new MedsDetailPage(title, mode == LeftMode::active, std::move(meds), _actions());
+    auto *route = new PageRoute(page, title);
+    connect(route, &Route::finished, this, [this] { rebuild(); });
+    route->open(this);
+    return page;
 }
 
 void MedicinesScreen::_render()
 {
     _stack->setCurrentIndex(_loading ? 0 : 1);
     _renderLeft();
+    if (!_desktop)
+        return;
     _renderPane();
     _renderRail();
 }
 
 void MedicinesScreen::_renderLeft()
 {
-    _activeCard->setSelected(_leftMode == LeftMode::active);
+    // The single column's cards open a page rather than select.
+    _activeCard->setSelected(_desktop && _leftMode == LeftMode::active);
     _activeSubtitle->setText(QString::number(_activeMeds.size())
                              + QStringLiteral(" currently taking · prescription, ad-hoc, supplements"));
 
     // Visits with at least one linked medicine, grouped by month in order of appearance.
-    QList<CardRow> rows;
+    QList<CardListItem> rows;
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     QList<std::pair<QString, QList<const VisitRecord *>>> groups;
     for (const VisitRecord &visit : std::as_const(_visits)) {
@@ -492,16 +586,12 @@ void MedicinesScreen::_renderLeft()
             group->second.append(&visit);
     }
     for (const auto &[name, visits] : std::as_const(groups)) {
-        rows.append({ .kind = CardRow::Kind::Header, .title = name });
-        for (const VisitRecord *visit : visits) {
-            rows.append({ .key = visit->id,
-                          .title = visitTitle(*visit),
-                          .lines = { { visitLine(*visit), 13, true } } });
-        }
+        rows.append({ .kind = CardListItem::Kind::Heading, .title = name });
+        for (const VisitRecord *visit : visits)
+            rows.append({ .key = visit->id, .title = visitTitle(*visit), .lines = { visitLine(*visit) } });
     }
-    _visitList->cardModel()->setRows(rows);
-    _visitList->cardModel()->setSelectedKey(
-        _leftMode == LeftMode::visit ? _selectedVisitId.value_or(QString()) : QString());
+    _visitList->setItems(rows);
+    _visitList->setSelectedKey(_desktop && _leftMode == LeftMode::visit ? _selectedVisitId : std::nullopt);
     _visitList->setVisible(!rows.isEmpty());
     _noVisits->setVisible(rows.isEmpty());
 }
@@ -525,26 +615,20 @@ void MedicinesScreen::_renderPane()
     _stripLine->setText(summary.nextText + QStringLiteral(" · ") + summary.refillText);
 
     const QDate today = _store.clock().now().date();
-    QList<CardRow> rows;
+    QList<CardListItem> rows;
     for (const MedicalItem &item : paneMeds()) {
-        CardRow row {
-            .key = item.id, .title = item.title, .titlePixelSize = 15, .chipFill = true, .hasMenu = true
-        };
+        CardListItem row = medicineCardItem(item);
         const int taken = _takenCounts.value(item.id, 0);
         if (taken > 0)
-            row.lines.append({ QString::number(taken) + QStringLiteral(" taken in last 30 days"), 12, true });
-        if (item.subtitle && !item.subtitle->isEmpty())
-            row.lines.append({ *item.subtitle, 13, true });
-        if (hasText(item.instructions))
-            row.lines.append({ *item.instructions, 12, false });
+            row.lines.prepend(QString::number(taken) + QStringLiteral(" taken in last 30 days"));
         const bool running = item.isActiveCourse(today);
         row.pill = running ? QStringLiteral("Active") : QStringLiteral("Completed");
         row.pillFill = running ? LumenaryColors::Token::TealTint : LumenaryColors::Token::Chip;
         row.pillText = running ? LumenaryColors::Token::TealDark : LumenaryColors::Token::InkMuted;
         rows.append(row);
     }
-    _medicineList->cardModel()->setRows(rows);
-    _medicineList->cardModel()->setSelectedKey(_selectedMedId.value_or(QString()));
+    _medicineList->setItems(rows);
+    _medicineList->setSelectedKey(_selectedMedId);
     _medicineList->setVisible(!rows.isEmpty());
     _noMedicines->setText(active ? QStringLiteral("No active medicines yet. Tap Add medicine to start.")
                                  : QStringLiteral("No medicines linked to this visit yet."));

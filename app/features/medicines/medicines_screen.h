@@ -1,8 +1,9 @@
 #pragma once
 
-#include "features/medicines/medicine_month_track.h"
 #include "data/care_records.h"
 #include "data/medical_models.h"
+#include "features/medicines/medicine_cards.h"
+#include "features/medicines/medicine_month_track.h"
 
 #include <QHash>
 #include <QList>
@@ -17,11 +18,12 @@ class QVBoxLayout;
 
 namespace corvane {
 
-class CardRowList;
+class CardListView;
 class DrugIndex;
 class LocalStore;
 class MedicineFlows;
 class MedicineSettingsCard;
+class MedsDetailPage;
 class ReminderNotifications;
 class SelectableCard;
 class StatTile;
@@ -62,8 +64,10 @@ private:
 // The active profile's medicines: "Active medication" or the medicines
 // linked to one visit on the left, the medicine cards with the adherence
 // strip in the middle, and the chosen medicine's settings and month track
-// on the right. It reads the store when shown (a hidden page only marks
-// itself stale) and starts the add, edit, delete and alternative-name flows.
+// on the right. Without the desktop flag the page is one column of those
+// choices under its own bar, each opening a page of its medicines. It reads
+// the store when shown (a hidden page only marks itself stale) and starts
+// the add, edit, delete and alternative-name flows.
 class MedicinesScreen : public QWidget
 {
     Q_OBJECT
@@ -84,6 +88,10 @@ public:
     void selectActive();
     void selectVisit(const QString &visitId);
     void selectMedicine(const QString &medicationId);
+    // Single column: pushes the page of the mode's medicines and reloads
+    // once it closes.
+    MedsDetailPage *openMobileDetail(LeftMode mode, const QString &title,
+                                     const std::optional<QString> &visitId = std::nullopt);
 
     MedicineFlows &flows() const { return *_flows; }
     bool isLoading() const { return _loading; }
@@ -98,8 +106,11 @@ public:
     // The medicine of the right rail; none shows the hint.
     std::optional<MedicalItem> railMedicine() const;
 
-    CardRowList *medicineList() const { return _medicineList; }
-    CardRowList *visitList() const { return _visitList; }
+    bool isDesktop() const { return _desktop; }
+    // The middle pane, the strip and the rail exist in the desktop layout only.
+    CardListView *medicineList() const { return _medicineList; }
+    CardListView *visitList() const { return _visitList; }
+    SelectableCard *activeCard() const { return _activeCard; }
     QList<StatTile *> stripTiles() const;
     QString stripLine() const;
     MedicineSettingsCard *settingsCard() const { return _settings; }
@@ -109,6 +120,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QWidget *_buildLeft();
+    QWidget *_buildDesktop(QWidget *left);
+    QWidget *_buildMobileBody(QWidget *left);
     void _load();
     void _reconcileSelection();
     void _render();
@@ -116,11 +130,15 @@ private:
     void _renderPane();
     void _renderRail();
     void _openActions(const QString &medicationId);
+    void _openVisit(const QString &visitId);
     std::optional<MedicalItem> _medicine(const QString &id) const;
+    QList<MedicalItem> _medsOf(LeftMode mode, const std::optional<QString> &visitId) const;
+    MedicineActions _actions();
 
     LocalStore &_store;
     std::function<void()> _onChanged;
     MedicineFlows *_flows;
+    bool _desktop;
 
     QList<MedicalItem> _activeMeds;
     QList<MedicalItem> _allMeds;
@@ -137,21 +155,21 @@ private:
     QHash<QString, QString> _timesByMed;
 
     QStackedWidget *_stack;
-    SelectableCard *_activeCard;
+    SelectableCard *_activeCard = nullptr;
     TextLabel *_activeSubtitle = nullptr;
-    CardRowList *_visitList;
-    TextLabel *_noVisits;
-    TextLabel *_paneTitle;
-    TextLabel *_paneExplain;
-    QWidget *_strip;
-    StatTile *_takenTile;
-    StatTile *_skippedTile;
-    StatTile *_todayTile;
-    TextLabel *_stripLine;
-    CardRowList *_medicineList;
-    TextLabel *_noMedicines;
-    QStackedWidget *_rail;
-    QVBoxLayout *_railColumn;
+    CardListView *_visitList = nullptr;
+    TextLabel *_noVisits = nullptr;
+    TextLabel *_paneTitle = nullptr;
+    TextLabel *_paneExplain = nullptr;
+    QWidget *_strip = nullptr;
+    StatTile *_takenTile = nullptr;
+    StatTile *_skippedTile = nullptr;
+    StatTile *_todayTile = nullptr;
+    TextLabel *_stripLine = nullptr;
+    CardListView *_medicineList = nullptr;
+    TextLabel *_noMedicines = nullptr;
+    QStackedWidget *_rail = nullptr;
+    QVBoxLayout *_railColumn = nullptr;
     QPointer<MedicineSettingsCard> _settings;
     QPointer<MedicineMonthTrack> _track;
 };

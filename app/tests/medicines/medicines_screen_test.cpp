@@ -5,8 +5,11 @@
 #include "medicines_fixture.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
-#include "widgets/card_row_list.h"
+#include "widgets/card_list.h"
+#include "widgets/page_route.h"
+#include "widgets/selectable_card.h"
 #include "widgets/stat_tile.h"
+#include "widgets/text_label.h"
 
 namespace corvane {
 namespace {
@@ -14,10 +17,10 @@ namespace {
 class MedicinesScreenTest : public MedicinesFixture
 {
 protected:
-    MedicinesScreen *showPage()
+    MedicinesScreen *showPage(bool desktop = true)
     {
         screen = new MedicinesScreen(
-            *store, [this] { ++changes; }, true, nullptr, notifications.get(), drugIndex.get());
+            *store, [this] { ++changes; }, desktop, nullptr, notifications.get(), drugIndex.get());
         show(screen);
         return screen;
     }
@@ -36,17 +39,17 @@ protected:
         return id;
     }
 
-    QStringList cardTitles(CardRowList *list) const
+    QStringList cardTitles(CardListView *list) const
     {
         QStringList titles;
-        for (const CardRow &row : list->cardModel()->rows())
+        for (const CardListItem &row : list->items())
             titles.append(row.title);
         return titles;
     }
 
-    CardRow card(const QString &title) const
+    CardListItem card(const QString &title) const
     {
-        for (const CardRow &row : screen->medicineList()->cardModel()->rows()) {
+        for (const CardListItem &row : screen->medicineList()->items()) {
             if (row.title == title)
                 return row;
         }
@@ -87,9 +90,8 @@ TEST_F(MedicinesScreenTest, TheStripCountsTodayAndNamesTheNextDoseAndEarliestRef
     EXPECT_EQ(tileValues(), (QStringList { "1", "0", "2 left" }));
     EXPECT_EQ(screen->stripLine(),
               QStringLiteral("Next · Thyronorm at 07:00 · Refill · Thyronorm by 2026-03-15"));
-    EXPECT_EQ(card(QStringLiteral("Metformin")).lines.value(0).text,
-              QStringLiteral("1 taken in last 30 days"));
-    EXPECT_NE(card(QStringLiteral("Zinc")).lines.value(0).text, QStringLiteral("0 taken in last 30 days"));
+    EXPECT_EQ(card(QStringLiteral("Metformin")).lines.value(0), QStringLiteral("1 taken in last 30 days"));
+    EXPECT_NE(card(QStringLiteral("Zinc")).lines.value(0), QStringLiteral("0 taken in last 30 days"));
 
     store->logMedicationSkipped(profile(), metformin, QDateTime(clock.now().date(), QTime(20, 0)));
     store->logMedicationTaken(profile(), store->listMedications(profile()).at(1).id,
@@ -132,8 +134,7 @@ TEST_F(MedicinesScreenTest, AVisitListsItsMedicinesEndedOnesIncluded)
     addMedicine(QStringLiteral("Metformin"), { "08:00" });
     showPage();
     EXPECT_EQ(cardTitles(screen->visitList()), (QStringList { "December 2025", "Visit" }));
-    EXPECT_EQ(screen->visitList()->cardModel()->rows().at(1).lines.value(0).text,
-              QStringLiteral("20 Dec 2025 · Dr Rao"));
+    EXPECT_EQ(screen->visitList()->items().at(1).lines.value(0), QStringLiteral("20 Dec 2025 · Dr Rao"));
 
     screen->selectVisit(visit.id);
     EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Amoxicillin" }));
@@ -192,8 +193,196 @@ TEST_F(MedicinesScreenTest, TheCardMenuOffersTheThreeActions)
             offered.append(row->text());
         sheet->dismiss();
     });
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuRect(0).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuRect(list->items().at(0).key).center());
     EXPECT_EQ(offered, (QStringList { "Edit", "Taking alternative / generic", "Delete" }));
+}
+
+// The single-column layout: the page of choices, and the page each opens.
+class MedicinesColumnTest : public MedicinesScreenTest
+{
+protected:
+    // The page the last tap pushed.
+    MedsDetailPage *detail() const
+    {
+        auto *route = qobject_cast<PageRoute *>(top());
+        return route ? qobject_cast<MedsDetailPage *>(route->page()) : nullptr;
+    }
+
+    QString routeTitle() const
+    {
+        const QList<TextLabel *> labels = top()->findChildren<TextLabel *>();
+        return labels.isEmpty() ? QString() : labels.constFirst()->text();
+    }
+
+    bool showsText(QWidget *root, const QString &text) const
+    {
+        for (QLabel *label : root->findChildren<QLabel *>()) {
+            if (label->text() == text && label->isVisibleTo(root))
+                return true;
+        }
+        return false;
+    }
+
+    void tapCard(CardListView *list, const QString &key)
+    {
+        list->doItemsLayout();
+        const QRect rect = list->cardRect(key);
+        ASSERT_TRUE(rect.isValid()) << key.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Picks the action from the card's menu on the open page, then runs the
+    // steps on the route the action opens.
+    void chooseAction(const QString &key, const QString &action, std::function<void(Route *)> steps)
+    {
+        CardListView *list = detail()->list();
+        list->doItemsLayout();
+        later([this, action, steps] {
+            auto *sheet = qobject_cast<OptionSheet *>(top());
+            ASSERT_NE(sheet, nullptr);
+            for (QAbstractButton *row : sheet->rows()) {
+                if (row->text() == action)
+                    row->click();
+            }
+            onNextRoute(steps);
+        });
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuRect(key).center());
+    }
+};
+
+TEST_F(MedicinesColumnTest, TheFlagAloneChoosesTheLayout)
+{
+    addMedicine(QStringLiteral("Metformin"), { "08:00" });
+    for (const bool desktop : { true, false }) {
+        showPage(desktop);
+        SCOPED_TRACE(desktop);
+        EXPECT_EQ(screen->isDesktop(), desktop);
+        EXPECT_EQ(screen->medicineList() != nullptr, desktop);
+        EXPECT_EQ(showsText(screen, QStringLiteral("Medicines & remedies")), !desktop);
+        EXPECT_EQ(showsText(screen, QStringLiteral("Select Active or a visit, then a medicine."))
+                      || screen->settingsCard() != nullptr,
+                  desktop);
+        // Selected on the desktop; a card that opens a page in one column.
+        EXPECT_EQ(screen->activeCard()->isSelected(), desktop);
+    }
+    // Wider than a phone: still one column, the flag decides.
+    window->resize(1600, 1000);
+    EXPECT_EQ(screen->medicineList(), nullptr);
+}
+
+TEST_F(MedicinesColumnTest, TheColumnListsTheChoicesWithTheAddButton)
+{
+    const VisitRecord march = store->addVisit(
+        profile(),
+        { .doctorName = QStringLiteral("Dr Rao"), .visitedAt = QDateTime(QDate(2026, 3, 4), QTime(10, 0)) });
+    store->addVisit(profile(), { .visitedAt = QDateTime(QDate(2026, 3, 1), QTime(10, 0)) }); // nothing linked
+    addMedicine(QStringLiteral("Metformin"), { "08:00" });
+    addMedicine(QStringLiteral("Amoxicillin"), { "08:00" }, {}, march.id);
+    showPage(false);
+    EXPECT_TRUE(showsText(
+        screen,
+        QStringLiteral("Allopathic, Ayurvedic / AYUSH, homeopathic, or supplements — name is always "
+                       "free text. Optional times send a local alert. Mark taken or skipped under "
+                       "Reminders.")));
+    EXPECT_TRUE(showsText(screen, QStringLiteral("2 currently taking · prescription, ad-hoc, supplements")));
+    EXPECT_EQ(cardTitles(screen->visitList()), (QStringList { "March 2026", "Visit" }));
+    EXPECT_EQ(screen->visitList()->items().at(1).lines, QStringList { "4 Mar 2026 · Dr Rao" });
+    EXPECT_FALSE(showsText(screen, QStringLiteral("No visit-linked medicines yet.")));
+
+    // The add button runs the add flow.
+    int opened = 0;
+    screen->flows().openEditor
+        = [&](QWidget *, const QList<FollowUpOption> &, const std::optional<MedicalItem> &) {
+              ++opened;
+              return std::optional<MedicineEditorResult>();
+          };
+    QAbstractButton *add = named<QAbstractButton>(screen, QStringLiteral("Add medicine"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Add medicine"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MedicinesColumnTest, WithNoLinkedVisitTheColumnSaysSo)
+{
+    showPage(false);
+    EXPECT_TRUE(showsText(screen, QStringLiteral("No visit-linked medicines yet.")));
+    EXPECT_TRUE(showsText(screen, QStringLiteral("0 currently taking · prescription, ad-hoc, supplements")));
+
+    QTest::mouseClick(screen->activeCard(), Qt::LeftButton);
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_TRUE(detail()->activeMode());
+    EXPECT_EQ(routeTitle(), QStringLiteral("Active medication"));
+    EXPECT_TRUE(showsText(detail(), QStringLiteral("No active medicines yet. Tap + to start.")));
+}
+
+TEST_F(MedicinesColumnTest, ActiveMedicationOpensItsCardsAndClosingReloads)
+{
+    addMedicine(QStringLiteral("Zinc"), {}, { .instructions = QStringLiteral("After food") });
+    addMedicine(QStringLiteral("Metformin"), { "08:00" }, { .strength = QStringLiteral("500 mg") });
+    showPage(false);
+    QTest::mouseClick(screen->activeCard(), Qt::LeftButton);
+    MedsDetailPage *page = detail();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(routeTitle(), QStringLiteral("Active medication"));
+    EXPECT_EQ(screen->leftMode(), MedicinesScreen::LeftMode::active);
+    EXPECT_TRUE(showsText(page,
+                          QStringLiteral("Each card is one medicine. Menu for edit, alternative, or delete. "
+                                         "Dose Taken / Skip is on Reminders.")));
+    EXPECT_EQ(cardTitles(page->list()), (QStringList { "Metformin", "Zinc" }));
+    const CardListItem zinc = page->list()->items().at(1);
+    EXPECT_EQ(zinc.note, QStringLiteral("After food"));
+    EXPECT_EQ(zinc.menuLabel, QStringLiteral("Medicine actions"));
+    // No selection, pill or taken count on these cards.
+    EXPECT_EQ(zinc.pill, std::nullopt);
+    EXPECT_EQ(page->list()->selectedKey(), std::nullopt);
+
+    // Added elsewhere while the page is open: shown once it closes.
+    addMedicine(QStringLiteral("Vitamin D"), {});
+    EXPECT_EQ(screen->activeMeds().size(), 2);
+    top()->dismiss();
+    EXPECT_EQ(screen->activeMeds().size(), 3);
+}
+
+TEST_F(MedicinesColumnTest, AnActionFromThePageShowsItsResultThere)
+{
+    addMedicine(QStringLiteral("Zinc"), {});
+    const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00" });
+    showPage(false);
+    QTest::mouseClick(screen->activeCard(), Qt::LeftButton);
+    ASSERT_NE(detail(), nullptr);
+    chooseAction(metformin, QStringLiteral("Delete"),
+                 [](Route *confirm) { press(confirm, QStringLiteral("Delete")); });
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(cardTitles(detail()->list()), (QStringList { "Zinc" }));
+    EXPECT_EQ(snackText(), QStringLiteral("Deleted Metformin."));
+}
+
+TEST_F(MedicinesColumnTest, AVisitPageKeepsToItsVisitAfterItsLastMedicineGoes)
+{
+    const VisitRecord visit
+        = store->addVisit(profile(), { .visitedAt = QDateTime(QDate(2025, 12, 20), QTime(10, 0)) });
+    const QString amoxicillin = addMedicine(QStringLiteral("Amoxicillin"), { "08:00", "20:00" },
+                                            { .endDate = QStringLiteral("2025-12-27") }, visit.id);
+    addMedicine(QStringLiteral("Metformin"), { "08:00" });
+    showPage(false);
+    tapCard(screen->visitList(), visit.id);
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_FALSE(detail()->activeMode());
+    EXPECT_EQ(routeTitle(), QStringLiteral("Visit medicines"));
+    EXPECT_EQ(screen->leftMode(), MedicinesScreen::LeftMode::visit);
+    EXPECT_EQ(screen->selectedVisitId(), visit.id);
+    EXPECT_TRUE(showsText(detail(), QStringLiteral("Medicines linked to this visit.")));
+    EXPECT_EQ(cardTitles(detail()->list()), (QStringList { "Amoxicillin" }));
+
+    chooseAction(amoxicillin, QStringLiteral("Delete"),
+                 [](Route *confirm) { press(confirm, QStringLiteral("Delete")); });
+    // The page still lists its visit's medicines, now none, not the active ones.
+    EXPECT_TRUE(detail()->list()->items().isEmpty());
+    EXPECT_TRUE(showsText(detail(), QStringLiteral("No medicines linked to this visit yet.")));
+    EXPECT_EQ(screen->leftMode(), MedicinesScreen::LeftMode::active);
+    top()->dismiss();
+    EXPECT_TRUE(showsText(screen, QStringLiteral("No visit-linked medicines yet.")));
 }
 
 // Pictures for a person to look at (scripts/screenshots.sh runs them under
@@ -247,6 +436,36 @@ TEST_F(MedicinesScreenshots, PageWithThreeMedicinesAndTheEditor)
                 return showMedicineEditorDialog(
                     screen, *store, {}, store->listMedications(profile()).constLast(), drugIndex.get());
             });
+    }
+    applyLumenaryTheme(Brightness::light);
+}
+
+TEST_F(MedicinesScreenshots, SingleColumnAndTheActiveMedicationPage)
+{
+    const QString out = screenshotDir();
+    if (out.isEmpty())
+        GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+    window->resize(480, 860);
+    navigator->setGeometry(window->rect());
+    const VisitRecord visit = store->addVisit(profile(),
+                                              { .doctorName = QStringLiteral("Dr Rao"),
+                                                .visitedAt = QDateTime(QDate(2025, 12, 20), QTime(10, 0)),
+                                                .reason = QStringLiteral("Chest infection") });
+    addMedicine(QStringLiteral("Amoxicillin"), { "08:00", "20:00" },
+                { .endDate = QStringLiteral("2025-12-27") }, visit.id);
+    addMedicine(QStringLiteral("Metformin"), { "08:00", "20:00" },
+                { .strength = QStringLiteral("500 mg"), .instructions = QStringLiteral("After food") });
+    addMedicine(QStringLiteral("Thyronorm"), { "07:00" }, { .strength = QStringLiteral("50 mcg") });
+    showPage(false);
+    for (const Brightness brightness : { Brightness::light, Brightness::dark }) {
+        applyLumenaryTheme(brightness);
+        const QString suffix
+            = brightness == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+        screen->rebuild();
+        EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("medicines-column-") + suffix));
+        screen->openMobileDetail(MedicinesScreen::LeftMode::active, QStringLiteral("Active medication"));
+        EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("medicines-column-active-") + suffix));
+        top()->dismiss();
     }
     applyLumenaryTheme(Brightness::light);
 }
