@@ -424,3 +424,82 @@ TEST_F(ReportReadingTest, ALipidPanelInTwoUnitsIsCheckedInOne)
     for (const ParsedLabLine &line : found)
         EXPECT_EQ(line.status.value_or(QString()).toStdString(), "autoAccept") << line.code.toStdString();
 }
+
+TEST_F(ReportReadingTest, ABandBlockEndsAtTheNextTestRow)
+{
+    const QList<RefBand> hdl { { "Low", std::nullopt, 40.0 }, { "High", 60.0, std::nullopt } };
+    const QList<RefBand> ldl { { "Optimal", std::nullopt, 100.0 },
+                               { "Near Optimal", 100.0, 129.0 },
+                               { "Borderline High", 130.0, 159.0 },
+                               { "High", 160.0, 189.0 },
+                               { "Very High", 190.0, std::nullopt } };
+    const struct
+    {
+        QString report;
+        QList<RefBand> hdlBands;
+        std::optional<QList<RefBand>> ldlBands;
+    } cases[] = {
+        // The next test carries its first band inline.
+        { lines({ "HDL Cholesterol 45 mg/dL Low: < 40", "High: >= 60",
+                  "LDL Cholesterol 130 mg/dL Optimal: < 100", "Near Optimal: 100 - 129",
+                  "Borderline High: 130 - 159", "High: 160 - 189", "Very High: >= 190" }),
+          hdl, ldl },
+        // The next test's name holds a band word and its limit follows the unit.
+        { lines({ "HDL Cholesterol 45 mg/dL", "Low: < 40", "High: >= 60", "Non-HDL Cholesterol 160 mg/dL < 130",
+                  "LDL Cholesterol 130 mg/dL" }),
+          hdl, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report.toStdString());
+        const QList<ParsedLabLine> found
+            = matchLabText(catalog.textCatalog(), normalizeOcrLabText(c.report), c.report);
+        ASSERT_EQ(found.size(), 2);
+        EXPECT_EQ(found.at(0).code, "hdl");
+        EXPECT_EQ(found.at(0).bands, c.hdlBands);
+        EXPECT_EQ(found.at(1).code, "ldl");
+        EXPECT_EQ(found.at(1).bands, c.ldlBands);
+
+        // The rows of a table get the same bands from the report text.
+        QList<WordBox> boxes = printedRow({ "HDL Cholesterol", "45", "mg/dL" }, 100);
+        boxes += printedRow({ "LDL Cholesterol", "130", "mg/dL" }, 120);
+        const QList<ParsedLabLine> rows = matchLabBoxes(catalog, boxes, c.report, QString());
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows.at(0).bands, c.hdlBands);
+        EXPECT_EQ(rows.at(1).bands, c.ldlBands);
+    }
+}
+
+TEST_F(ReportReadingTest, BandsAreReadFromTheWholeReport)
+{
+    const QList<RefBand> cholesterol { { "Desirable", std::nullopt, 200.0 },
+                                       { "Borderline", 200.0, 239.0 },
+                                       { "High", 240.0, std::nullopt } };
+    // Under an interpretation heading after the results.
+    const QString interpretation
+        = lines({ "Total Cholesterol 203 mg/dL", "HDL Cholesterol 45 mg/dL 40 - 60", "Interpretation",
+                  "Total Cholesterol", "Desirable: < 200", "Borderline: 200 - 239", "High: >= 240" });
+    // Before a page whose column titles repeat.
+    const QString repeatedTitles
+        = lines({ "Test Result Unit Biological Reference Interval", "Total Cholesterol 203 mg/dL Desirable: < 200",
+                  "Borderline: 200 - 239", "High: >= 240", "--- page 2",
+                  "Test Result Unit Biological Reference Interval", "HDL Cholesterol 45 mg/dL 40 - 60" });
+
+    const QList<ParsedLabLine> found
+        = matchLabText(catalog.textCatalog(), normalizeOcrLabText(interpretation), interpretation);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found.at(0).code, "hdl");
+    EXPECT_FALSE(found.at(0).bands.has_value());
+    EXPECT_EQ(found.at(1).code, "tc");
+    EXPECT_EQ(found.at(1).bands, cholesterol);
+
+    QList<WordBox> boxes = printedRow({ "Total Cholesterol", "203", "mg/dL" }, 100);
+    boxes += printedRow({ "HDL Cholesterol", "45", "mg/dL", "40 - 60" }, 120);
+    for (const QString &report : { interpretation, repeatedTitles }) {
+        SCOPED_TRACE(report.toStdString());
+        const QList<ParsedLabLine> rows = matchLabBoxes(catalog, boxes, report, QString());
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows.at(0).code, "tc");
+        EXPECT_EQ(rows.at(0).bands, cholesterol);
+        EXPECT_FALSE(rows.at(1).bands.has_value());
+    }
+}
