@@ -65,8 +65,8 @@ bool isBandLabel(const QString &label)
         QStringLiteral(
             R"(^(?:(?:very|near|above|below|borderline|moderate(?:ly)?|mild(?:ly)?|average|low|high|increased)"
             R"(|decreased|optimal|desirable|normal|acceptable|ideal|elevated|deficien(?:t|cy)|insufficien(?:t|cy))"
-            R"(|sufficien(?:t|cy)|toxic(?:ity)?|pre[\s\-]?diabet\w*|diabet\w*|risk|adults?|male|female|men|women)"
-            R"(|child(?:ren)?|pregnant|non|\d+(?:st|nd|rd|th)|trimester|and|or)[\s,/\-]*)+:?$)"),
+            R"(|sufficien(?:t|cy)|toxic(?:ity)?|pre[\s\-]?diabet(?:es|ic)?|diabet(?:es|ics?)?|risk|adults?)"
+            R"(|male|female|men|women|child(?:ren)?|pregnant|non|\d+(?:st|nd|rd|th)|trimester|and|or)[\s,/\-]*)+:?$)"),
         Ci);
     const QString t = trim(label);
     return ecmaTest(bandWords, t) || ecmaTest(labpat::refBandLabelLine(), t);
