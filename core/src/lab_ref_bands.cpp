@@ -17,10 +17,13 @@ QString normAnalyteKey(const QString &label)
     return ocrLooseFold(label);
 }
 
+// A test's value printed under its name, with an optional flag and unit.
 const QRegularExpression &bareValueRe()
 {
-    static const QRegularExpression re
-        = ecmaRegex(QStringLiteral(R"(^[<>]?\d+(?:\.\d+)?\s*(?:[HL]\*?)?\s*$)"), Ci);
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(^[<>]?\d+(?:\.\d+)?\s*(?:[HL]\*?(?![A-Za-z/]))?)"
+                       R"(\s*(?:[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s*$)"),
+        Ci);
     return re;
 }
 

@@ -98,6 +98,11 @@ TEST(LabRefBands, ReadsBandBlocksByTestLabel)
             QStringLiteral("Pre-diabetes: 5.7 - 6.4"), QStringLiteral("Diabetes: >= 6.5") },
           { { QStringLiteral("hba1c"),
               { band("Non-diabetic", 4.0, 5.6), band("Pre-diabetes", 5.7, 6.4), band("Diabetes", 6.5, std::nullopt) } } } },
+        // The value under the name may carry its unit.
+        { { QStringLiteral("LDL Cholesterol"), QStringLiteral("130 mg/dL"), QStringLiteral("Optimal: < 100"),
+            QStringLiteral("Near Optimal: 100 - 129"), QStringLiteral("HDL Cholesterol"), QStringLiteral("45 mg/dL") },
+          { { QStringLiteral("ldlcholesterol"),
+              { band("Optimal", std::nullopt, 100), band("Near Optimal", 100, 129) } } } },
         // A name line followed by labelled bands starts a block, as under an interpretation heading.
         { { QStringLiteral("Interpretation"), QStringLiteral("Total Cholesterol"), QStringLiteral("Desirable: < 200"),
             QStringLiteral("Borderline: 200 - 239") },
