@@ -22,6 +22,8 @@ const QString kParameterRows
 const QString kLimitRows
     = QStringLiteral("SELECT parameter_code, low, high, unit FROM physical_limit ORDER BY rowid");
 const QString kUnitAliasRows = QStringLiteral("SELECT alias_norm, unit_code FROM unit_alias ORDER BY rowid");
+const QString kAlternativeUnitRows
+    = QStringLiteral("SELECT parameter_code, unit, factor FROM alternative_unit ORDER BY rowid");
 
 // A text column, or none when it holds anything else.
 std::optional<QString> textOf(const Statement &row, int column)
@@ -86,6 +88,26 @@ UnitAliasMap readUnitAliases(Database &catalog)
     return aliases;
 }
 
+OrderedMap<QString, PhysicalLimit> readPhysicalLimits(Database &catalog)
+{
+    OrderedMap<QString, PhysicalLimit> limits;
+    readWhatCanBeRead(catalog, kLimitRows, [&limits](const Statement &row) {
+        limits.insert(requiredText(row, 0),
+                      PhysicalLimit { requiredNumber(row, 1), requiredNumber(row, 2), requiredText(row, 3) });
+    });
+    return limits;
+}
+
+// Catalogues written before the table existed have none: nothing is read.
+AlternativeUnits readAlternativeUnits(Database &catalog)
+{
+    AlternativeUnits units;
+    readWhatCanBeRead(catalog, kAlternativeUnitRows, [&units](const Statement &row) {
+        units.add(trimmedText(row, 0), trimmedText(row, 1), requiredNumber(row, 2));
+    });
+    return units;
+}
+
 } // namespace
 
 LabTextCatalog readLabTextCatalog(Database &catalog)
@@ -106,6 +128,8 @@ LabTextCatalog readLabTextCatalog(Database &catalog)
     });
     tables.finish();
     tables.unitAliases = readUnitAliases(catalog);
+    tables.alternativeUnits = readAlternativeUnits(catalog);
+    tables.physicalLimits = readPhysicalLimits(catalog);
     return tables;
 }
 
@@ -128,12 +152,9 @@ MatchCatalog readMatchCatalog(Database &catalog)
             addBoxAlias(maps, folded, code);
         addBoxAlias(maps, code, code);
     });
-    readWhatCanBeRead(catalog, kLimitRows, [&maps](const Statement &row) {
-        maps.physicalLimits.insert(
-            requiredText(row, 0),
-            PhysicalLimit { requiredNumber(row, 1), requiredNumber(row, 2), requiredText(row, 3) });
-    });
+    maps.physicalLimits = readPhysicalLimits(catalog);
     maps.unitAliases = readUnitAliases(catalog);
+    maps.alternativeUnits = readAlternativeUnits(catalog);
     return maps;
 }
 

@@ -70,15 +70,30 @@ bool unitsCompatible(const QString &a, const QString &b)
     return x == y || x.contains(y) || y.contains(x);
 }
 
+// What the row's value is multiplied by to be in the code's canonical unit:
+// 1 when the unit fits it (or either is missing), the catalogue's factor for
+// another unit of the test, none for a unit that fits neither.
+std::optional<double> canonicalFactor(const ParsedExtractionRow &row, const QString &code, const MatchCatalog &catalog)
+{
+    const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
+    const QString canonical = catalog.canonicalUnits.value(code);
+    if (unit.isEmpty() || canonical.isEmpty() || unitsCompatible(unit, canonical))
+        return 1.0;
+    return catalog.alternativeUnits.factor(code, unit, catalog.unitAliases);
+}
+
 int evidenceScore(const ParsedExtractionRow &row, const QString &code, int base, const MatchCatalog &catalog)
 {
     int score = base;
     const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
     const QString canonical = catalog.canonicalUnits.value(code);
+    // A unit the catalogue lists as another scale of the test's fits too;
+    // the value is held against the limits once converted.
+    const std::optional<double> factor = canonicalFactor(row, code, catalog);
     if (!unit.isEmpty() && !canonical.isEmpty())
-        score += unitsCompatible(unit, canonical) ? 20 : -30;
-    if (const PhysicalLimit *limit = catalog.physicalLimits.find(code); limit && row.value)
-        score += (limit->low <= *row.value && *row.value <= limit->high) ? 15 : -40;
+        score += factor ? 20 : -30;
+    if (catalog.physicalLimits.contains(code) && row.value)
+        score += withinPhysicalLimit(catalog.physicalLimits, code, *row.value * factor.value_or(1)) ? 15 : -40;
     if (row.low && row.high && row.value) {
         const double midpoint = (*row.low + *row.high) / 2;
         if (midpoint > 0) {
@@ -225,7 +240,7 @@ bool topCodeIs(const ScoredExtractionRow &scored, const QString &code)
 
 // Total cholesterol should be about HDL + LDL + VLDL; when the four disagree
 // by more than a tenth, none of them is trusted without review.
-void applyCrossChecks(QList<ScoredExtractionRow> &rows)
+void applyCrossChecks(QList<ScoredExtractionRow> &rows, const MatchCatalog &catalog)
 {
     static const QStringList lipidCodes = {QStringLiteral("tc"), QStringLiteral("hdl"), QStringLiteral("ldl"),
                                            QStringLiteral("vldl")};
@@ -236,7 +251,8 @@ void applyCrossChecks(QList<ScoredExtractionRow> &rows)
         });
         if (first == rows.cend() || !first->row.value)
             return;
-        values[i] = *first->row.value;
+        // Compared in one unit: a panel may print lipids in mmol/L.
+        values[i] = *first->row.value * canonicalFactor(first->row, lipidCodes.at(i), catalog).value_or(1);
     }
     const double tc = values[0];
     if (std::abs(values[1] + values[2] + values[3] - tc) <= 0.1 * tc)
@@ -262,7 +278,7 @@ QList<ScoredExtractionRow> matchAndScore(const QList<ParsedExtractionRow> &rows,
     scored.reserve(rows.size());
     for (const ParsedExtractionRow &row : rows)
         scored.append(scoreRow(row, matcher));
-    applyCrossChecks(scored);
+    applyCrossChecks(scored, catalog);
     return scored;
 }
 

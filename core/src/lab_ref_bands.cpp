@@ -17,10 +17,13 @@ QString normAnalyteKey(const QString &label)
     return ocrLooseFold(label);
 }
 
+// A test's value printed under its name, with an optional flag and unit.
 const QRegularExpression &bareValueRe()
 {
-    static const QRegularExpression re
-        = ecmaRegex(QStringLiteral(R"(^[<>]?\d+(?:\.\d+)?\s*(?:[HL]\*?)?\s*$)"), Ci);
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(^[<>]?\d+(?:\.\d+)?\s*(?:[HL]\*?(?![A-Za-z/]))?)"
+                       R"(\s*(?:[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s*$)"),
+        Ci);
     return re;
 }
 
@@ -57,6 +60,35 @@ std::optional<RefBand> embeddedBand(const QString &line)
     return std::nullopt;
 }
 
+// A label made of band words only ("Borderline High", "Near Optimal",
+// "Pregnant women 1st trimester"), never a test's name.
+bool isBandLabel(const QString &label)
+{
+    static const QRegularExpression bandWords = ecmaRegex(
+        QStringLiteral(
+            R"(^(?:(?:very|near|above|below|borderline|moderate(?:ly)?|mild(?:ly)?|average|low|high|increased)"
+            R"(|decreased|optimal|desirable|normal|acceptable|ideal|elevated|deficien(?:t|cy)|insufficien(?:t|cy))"
+            R"(|sufficien(?:t|cy)|toxic(?:ity)?|pre[\s\-]?diabet(?:es|ic)?|diabet(?:es|ics?)?|risk|adults?)"
+            R"(|male|female|men|women|child(?:ren)?|pregnant|non|\d+(?:st|nd|rd|th)|trimester|and|or)[\s,/\-]*)+:?$)"),
+        Ci);
+    const QString t = trim(label);
+    return ecmaTest(bandWords, t) || ecmaTest(labpat::refBandLabelLine(), t);
+}
+
+// A test's own row, which ends the band block of the test above it: a name
+// that is no band label, then a value with a unit, a band or a limit after
+// it ("LDL Cholesterol 130 mg/dL Optimal: < 100", "Non-HDL Cholesterol 160
+// < 130"). Without this, such a row reads as one more band of the test above.
+bool isTestRow(const QString &line)
+{
+    static const QRegularExpression nameThenValue = ecmaRegex(
+        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?)\s+\d+(?:\.\d+)?)"
+                       R"((?:\s*(?!to\b)[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*(?:\s|$)|\s+(?:<|>|≤|≥|up\s*to)))"),
+        Ci);
+    const QRegularExpressionMatch m = nameThenValue.match(line);
+    return m.hasMatch() && !isBandLabel(m.captured(1)) && !ecmaTest(labpat::refBandLabelLine(), line);
+}
+
 struct BandBlock
 {
     QList<RefBand> bands;
@@ -86,6 +118,8 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j)
     };
     for (; j < lines.size(); ++j) {
         const QString &l = lines.at(j);
+        if (isTestRow(l))
+            break;
         if (const std::optional<RefBand> band = embeddedBand(l)) {
             addBand(*band);
             continue;
@@ -216,7 +250,7 @@ LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text)
         if (!labelValue
             && !(next
                  && (ecmaTest(labpat::refBandLabelLine(), *next) || ecmaTest(labpat::rangeLineRe(), *next)
-                     || valueBelow))) {
+                     || valueBelow || embeddedBand(*next)))) {
             ++i;
             continue;
         }

@@ -195,11 +195,10 @@ QString extractLabResultsTableWindow(const QString &text)
 
 QString prepTextForBiologicalBandExtract(const QString &text)
 {
-    QString prepared = unifyLineBreaks(text);
-    prepared = stripInterpretationBlocks(prepared);
-    prepared = stripOcrFooterNoise(prepared);
-    prepared = extractLabResultsTableWindow(prepared);
-    return reflowBrokenPdfLabText(prepared);
+    // Nothing is cut: band blocks often stand outside the results window
+    // (under an interpretation heading, or before a page whose column titles
+    // repeat), and a block is only ever read under a test's own line.
+    return reflowBrokenPdfLabText(unifyLineBreaks(text));
 }
 
 } // namespace corvane

@@ -19,7 +19,8 @@ QString stripOcrFooterNoise(const QString &text);
 // its first test line) to before the first line that ends the table.
 QString extractLabResultsTableWindow(const QString &text);
 
-// The text from which reference bands are read by label.
+// The text from which reference bands are read by label: the raw text with
+// its line breaks unified and broken ranges joined, nothing cut away.
 QString prepTextForBiologicalBandExtract(const QString &text);
 
 // True when a line reads like a result row (a name, then a number, and a

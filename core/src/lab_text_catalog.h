@@ -21,6 +21,10 @@ struct LabTextCatalog
     QHash<QString, QString> canonicalUnits; // code -> canonical unit, "" when none
     // Printed unit (unitAliasKey form) -> the catalogue unit it stands for.
     UnitAliasMap unitAliases;
+    // Other units a test may be printed in, and the limits a value converted
+    // from one of them must lie within.
+    AlternativeUnits alternativeUnits;
+    OrderedMap<QString, PhysicalLimit> physicalLimits; // code -> possible values
 
     // Building, in this order: every stored alias as it stands, then per
     // parameter its short name, its code and its name, then finish().

@@ -227,6 +227,7 @@ private:
     std::optional<QString> _resolveWithoutUnit(const QString &label);
     std::optional<QString> _pickByUnit(const QStringList &codes, const QString &unit) const;
     std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
+    bool _isPlausibleInOtherUnit(const QString &code, const QString &value, const QString &unit) const;
     bool _isKnownUnit(const QString &word) const;
     void _addHit(const Hit &hit);
 
@@ -514,6 +515,18 @@ std::optional<QString> TextMatchRun::_fittingUnit(const QString &unit, const QSt
     return std::nullopt;
 }
 
+// A unit the catalogue lists as another scale of the test's ("µmol/L" for
+// creatinine), with a value that is possible once converted to the
+// canonical unit. The line keeps the value and unit as printed.
+bool TextMatchRun::_isPlausibleInOtherUnit(const QString &code, const QString &value, const QString &unit) const
+{
+    const std::optional<double> factor = _catalog.alternativeUnits.factor(code, unit, _catalog.unitAliases);
+    if (!factor)
+        return false;
+    const std::optional<double> number = parseReportedValue(value).numeric;
+    return !number || withinPhysicalLimit(_catalog.physicalLimits, code, *number * *factor);
+}
+
 // A short word is a unit, not a label, when it is a unit the report lines
 // or the catalogue know; "Sodium" is a label.
 bool TextMatchRun::_isKnownUnit(const QString &word) const
@@ -556,9 +569,12 @@ void TextMatchRun::_addHit(const Hit &hit)
     // Refined first: a free hormone's unit never fits the total hormone.
     const QString code = refineThyroidCode(hit.code, hit.unit);
     const QString canonical = _catalog.canonicalUnits.value(code);
-    const std::optional<QString> fitting = _fittingUnit(hit.unit, canonical);
-    if (!fitting)
-        return;
+    std::optional<QString> fitting = _fittingUnit(hit.unit, canonical);
+    if (!fitting) {
+        if (!_isPlausibleInOtherUnit(code, hit.value, hit.unit))
+            return;
+        fitting = canonical;
+    }
     const int score = labHitScore(canonical, hit.high, hit.low, hit.sourceLine, *fitting, hit.value);
     if (score < kLowestHitScore)
         return;

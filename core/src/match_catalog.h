@@ -1,22 +1,12 @@
 #pragma once
 
+#include "alternative_units.h"
 #include "ordered_map.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace corvane {
-
-// The range of values a parameter can physically take.
-struct PhysicalLimit
-{
-    double low = 0;
-    double high = 0;
-    QString unit;
-};
-
-// Unit text in the unitAliasKey form -> catalogue unit code.
-using UnitAliasMap = OrderedMap<QString, QString>;
 
 // The catalogue as matching one report needs it. Every map keeps the order
 // in which its keys were first inserted: the fuzzy tier stops after its
@@ -28,6 +18,7 @@ struct MatchCatalog
     OrderedMap<QString, QString> canonicalUnits;       // code -> canonical unit, "" when none
     OrderedMap<QString, PhysicalLimit> physicalLimits; // code -> possible values
     UnitAliasMap unitAliases;
+    AlternativeUnits alternativeUnits;
 };
 
 } // namespace corvane

@@ -87,6 +87,27 @@ TEST(LabRefBands, ReadsBandBlocksByTestLabel)
           { { QStringLiteral("iron"), { band("Adult", 60, 170), band("Normal", 50, 120) } },
             { QStringLiteral("ferritin"), { band("Male", 30, 400), band("Female", 15, 150) } } } },
         { { QStringLiteral("Haemoglobin"), QStringLiteral("Male: 10 - 20") }, {} },
+        // The next test's row ends a block even when it reads like a band ("... Optimal: < 100"); band
+        // labels that hold "non", "diabetic" or "to" do not.
+        { { QStringLiteral("HDL Cholesterol 45 mg/dL Low: < 40"), QStringLiteral("High: >= 60"),
+            QStringLiteral("LDL Cholesterol 130 mg/dL Optimal: < 100"), QStringLiteral("Near Optimal: 100 - 129") },
+          { { QStringLiteral("hdlcholesterol"), { band("Low", std::nullopt, 40), band("High", 60, std::nullopt) } },
+            { QStringLiteral("ldlcholesterol"),
+              { band("Optimal", std::nullopt, 100), band("Near Optimal", 100, 129) } } } },
+        { { QStringLiteral("HbA1c 5.4 %"), QStringLiteral("Non-diabetic: 4.0 to 5.6"),
+            QStringLiteral("Pre-diabetes: 5.7 - 6.4"), QStringLiteral("Diabetes: >= 6.5") },
+          { { QStringLiteral("hba1c"),
+              { band("Non-diabetic", 4.0, 5.6), band("Pre-diabetes", 5.7, 6.4), band("Diabetes", 6.5, std::nullopt) } } } },
+        // The value under the name may carry its unit.
+        { { QStringLiteral("LDL Cholesterol"), QStringLiteral("130 mg/dL"), QStringLiteral("Optimal: < 100"),
+            QStringLiteral("Near Optimal: 100 - 129"), QStringLiteral("HDL Cholesterol"), QStringLiteral("45 mg/dL") },
+          { { QStringLiteral("ldlcholesterol"),
+              { band("Optimal", std::nullopt, 100), band("Near Optimal", 100, 129) } } } },
+        // A name line followed by labelled bands starts a block, as under an interpretation heading.
+        { { QStringLiteral("Interpretation"), QStringLiteral("Total Cholesterol"), QStringLiteral("Desirable: < 200"),
+            QStringLiteral("Borderline: 200 - 239") },
+          { { QStringLiteral("totalcholesterol"),
+              { band("Desirable", std::nullopt, 200), band("Borderline", 200, 239) } } } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(entriesOf(c.lines), c.expected) << reportLines(c.lines).toStdString();

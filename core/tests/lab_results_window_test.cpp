@@ -121,5 +121,8 @@ TEST(LabResultsWindow, BandTextPreparation)
 {
     const QString text
         = QStringLiteral("Patient Name: A\r\nHaemoglobin\r13.5\r\n12\r\n-\r\n20\r\nEnd of Report");
-    EXPECT_EQ(prepTextForBiologicalBandExtract(text), QStringLiteral("Haemoglobin\n13.5\n12 - 20"));
+    // Line breaks unified and a broken range joined; nothing outside the
+    // results window is cut, as bands are often printed there.
+    EXPECT_EQ(prepTextForBiologicalBandExtract(text),
+              QStringLiteral("Patient Name: A\nHaemoglobin\n13.5\n12 - 20\nEnd of Report"));
 }

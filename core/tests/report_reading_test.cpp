@@ -37,6 +37,8 @@ const Parameter kParameters[] = {
     { "ldl_hdl_ratio", "LDL HDL ratio", "", "ratio", { "LDL HDL Ratio", "LDL/HDL Ratio" } },
     { "crp", "C-reactive protein", "CRP", "mg/L", { "C Reactive Protein" } },
     { "creat", "Creatinine", "", "mg/dL", { "Serum Creatinine" } },
+    { "alb", "Albumin", "", "g/dL", { "Serum Albumin" } },
+    { "vldl", "VLDL Cholesterol", "", "mg/dL", { "VLDL" } },
     { "uric", "Uric Acid", "", "mg/dL", { "Serum Uric Acid" } },
     { "t4", "Thyroxine (total)", "T4", "\u00b5g/dL", { "Total T4", "Thyroxine" } },
     { "ft4", "Thyroxine (free)", "Free T4", "ng/dL", { "FT4", "Free Thyroxine" } },
@@ -63,6 +65,29 @@ const char *const kUnits[][2] = {
     { "ratio", "ratio" },       { "/cumm", "/\u00b5L" },    { "cells/cumm", "/\u00b5L" },
     { "10^3/ul", "10^3/\u00b5L" }, { "x10^3/ul", "10^3/\u00b5L" }, { "x10^9/l", "10^3/\u00b5L" },
     { "pg", "pg" },
+    { "umol/l", "\u00b5mol/L" }, { "g/l", "g/L" },
+};
+
+// Other units the catalogue knows for a test, with the factor to its own.
+const struct
+{
+    const char *code;
+    const char *unit;
+    double factor;
+} kAlternativeUnits[] = {
+    { "creat", "\u00b5mol/L", 0.01131 }, { "alb", "g/L", 0.1 },      { "glu_r", "mmol/L", 18.016 },
+    { "tc", "mmol/L", 38.67 },           { "hdl", "mmol/L", 38.67 }, { "ldl", "mmol/L", 38.67 },
+    { "vldl", "mmol/L", 38.67 },
+};
+
+const struct
+{
+    const char *code;
+    double low;
+    double high;
+} kLimits[] = {
+    { "creat", 0.05, 30 }, { "alb", 0.5, 7 }, { "glu_r", 10, 1500 }, { "tc", 20, 1500 },
+    { "hdl", 1, 300 },     { "ldl", 1, 1000 }, { "vldl", 0.5, 500 },
 };
 
 // The catalogue both matchers read, keyed as the catalogue builder keys it.
@@ -93,6 +118,15 @@ public:
         for (const auto &[alias, unit] : kUnits) {
             _text.unitAliases.insert(unitAliasKey(QString::fromUtf8(alias)), QString::fromUtf8(unit));
             _match.unitAliases.insert(unitAliasKey(QString::fromUtf8(alias)), QString::fromUtf8(unit));
+        }
+        for (const auto &[code, unit, factor] : kAlternativeUnits) {
+            _text.alternativeUnits.add(QString::fromUtf8(code), QString::fromUtf8(unit), factor);
+            _match.alternativeUnits.add(QString::fromUtf8(code), QString::fromUtf8(unit), factor);
+        }
+        for (const auto &[code, low, high] : kLimits) {
+            const QString unit = _match.canonicalUnits.value(QString::fromUtf8(code));
+            _text.physicalLimits.insert(QString::fromUtf8(code), { low, high, unit });
+            _match.physicalLimits.insert(QString::fromUtf8(code), { low, high, unit });
         }
     }
 
@@ -348,4 +382,124 @@ TEST_F(ReportReadingTest, TablesSideBySideAndRangeRowsUnderAResult)
               (QList<LineView> { { "hb", "14.1", "g/dL", 13.0, 17.0 }, { "na", "140", "mmol/L", 135.0, 145.0 } }));
     EXPECT_EQ(table({ { "Haemoglobin", "13.1", "g/dL" }, { "Normal range: 12.0 - 15.5 g/dL" } }),
               (QList<LineView> { { "hb", "13.1", "g/dL", 12.0, 15.5 } }));
+}
+
+TEST_F(ReportReadingTest, ValuesInAnotherUnitOfTheTestKeepTheirValueAndUnit)
+{
+    const TextCase texts[] = {
+        { lines({ "Creatinine 88 umol/L 60 - 110", "Albumin 41 g/L 35 - 50" }),
+          { { "alb", "41", "g/L", 35.0, 50.0 }, { "creat", "88", "umol/L", 60.0, 110.0 } } },
+        { "Glucose 5.4 mmol/L 3.9 - 7.8", { { "glu_r", "5.4", "mmol/L", 3.9, 7.8 } } },
+        // Limits are checked after conversion: 8800 umol/L is about 100 mg/dL of creatinine.
+        { "Creatinine 8800 umol/L", {} },
+        // A unit that is neither the test's nor one of its others still rules the line out.
+        { "Creatinine 88 ng/mL", {} },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+
+    const TableCase tables[] = {
+        { { { "Creatinine", "88", "umol/L", "60 - 110" }, { "Albumin", "41", "g/L", "35 - 50" } },
+          { { "creat", "88", "\u00b5mol/L", 60.0, 110.0 }, { "alb", "41", "g/L", 35.0, 50.0 } } },
+        { { { "Creatinine", "8800", "umol/L" } }, {} },
+    };
+    for (const TableCase &c : tables)
+        EXPECT_EQ(table(c.rows), c.expected) << c.rows.first().join(" | ").toStdString();
+}
+
+TEST_F(ReportReadingTest, ALipidPanelInTwoUnitsIsCheckedInOne)
+{
+    // 1.3 and 3.2 mmol/L are about 50 and 124 mg/dL: the four agree.
+    QList<WordBox> boxes;
+    double y = 100;
+    for (const QStringList &row : QList<QStringList> { { "Total Cholesterol", "201", "mg/dL" },
+                                                       { "HDL Cholesterol", "1.3", "mmol/L" },
+                                                       { "LDL Cholesterol", "3.2", "mmol/L" },
+                                                       { "VLDL Cholesterol", "27", "mg/dL" } }) {
+        boxes += printedRow(row, y);
+        y += 20;
+    }
+    const QList<ParsedLabLine> found = matchLabBoxes(catalog, boxes, QString(), QString());
+    ASSERT_EQ(found.size(), 4);
+    for (const ParsedLabLine &line : found)
+        EXPECT_EQ(line.status.value_or(QString()).toStdString(), "autoAccept") << line.code.toStdString();
+}
+
+TEST_F(ReportReadingTest, ABandBlockEndsAtTheNextTestRow)
+{
+    const QList<RefBand> hdl { { "Low", std::nullopt, 40.0 }, { "High", 60.0, std::nullopt } };
+    const QList<RefBand> ldl { { "Optimal", std::nullopt, 100.0 },
+                               { "Near Optimal", 100.0, 129.0 },
+                               { "Borderline High", 130.0, 159.0 },
+                               { "High", 160.0, 189.0 },
+                               { "Very High", 190.0, std::nullopt } };
+    const struct
+    {
+        QString report;
+        QList<RefBand> hdlBands;
+        std::optional<QList<RefBand>> ldlBands;
+    } cases[] = {
+        // The next test carries its first band inline.
+        { lines({ "HDL Cholesterol 45 mg/dL Low: < 40", "High: >= 60",
+                  "LDL Cholesterol 130 mg/dL Optimal: < 100", "Near Optimal: 100 - 129",
+                  "Borderline High: 130 - 159", "High: 160 - 189", "Very High: >= 190" }),
+          hdl, ldl },
+        // The next test's name holds a band word and its limit follows the unit.
+        { lines({ "HDL Cholesterol 45 mg/dL", "Low: < 40", "High: >= 60", "Non-HDL Cholesterol 160 mg/dL < 130",
+                  "LDL Cholesterol 130 mg/dL" }),
+          hdl, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report.toStdString());
+        const QList<ParsedLabLine> found
+            = matchLabText(catalog.textCatalog(), normalizeOcrLabText(c.report), c.report);
+        ASSERT_EQ(found.size(), 2);
+        EXPECT_EQ(found.at(0).code, "hdl");
+        EXPECT_EQ(found.at(0).bands, c.hdlBands);
+        EXPECT_EQ(found.at(1).code, "ldl");
+        EXPECT_EQ(found.at(1).bands, c.ldlBands);
+
+        // The rows of a table get the same bands from the report text.
+        QList<WordBox> boxes = printedRow({ "HDL Cholesterol", "45", "mg/dL" }, 100);
+        boxes += printedRow({ "LDL Cholesterol", "130", "mg/dL" }, 120);
+        const QList<ParsedLabLine> rows = matchLabBoxes(catalog, boxes, c.report, QString());
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows.at(0).bands, c.hdlBands);
+        EXPECT_EQ(rows.at(1).bands, c.ldlBands);
+    }
+}
+
+TEST_F(ReportReadingTest, BandsAreReadFromTheWholeReport)
+{
+    const QList<RefBand> cholesterol { { "Desirable", std::nullopt, 200.0 },
+                                       { "Borderline", 200.0, 239.0 },
+                                       { "High", 240.0, std::nullopt } };
+    // Under an interpretation heading after the results.
+    const QString interpretation
+        = lines({ "Total Cholesterol 203 mg/dL", "HDL Cholesterol 45 mg/dL 40 - 60", "Interpretation",
+                  "Total Cholesterol", "Desirable: < 200", "Borderline: 200 - 239", "High: >= 240" });
+    // Before a page whose column titles repeat.
+    const QString repeatedTitles
+        = lines({ "Test Result Unit Biological Reference Interval", "Total Cholesterol 203 mg/dL Desirable: < 200",
+                  "Borderline: 200 - 239", "High: >= 240", "--- page 2",
+                  "Test Result Unit Biological Reference Interval", "HDL Cholesterol 45 mg/dL 40 - 60" });
+
+    const QList<ParsedLabLine> found
+        = matchLabText(catalog.textCatalog(), normalizeOcrLabText(interpretation), interpretation);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found.at(0).code, "hdl");
+    EXPECT_FALSE(found.at(0).bands.has_value());
+    EXPECT_EQ(found.at(1).code, "tc");
+    EXPECT_EQ(found.at(1).bands, cholesterol);
+
+    QList<WordBox> boxes = printedRow({ "Total Cholesterol", "203", "mg/dL" }, 100);
+    boxes += printedRow({ "HDL Cholesterol", "45", "mg/dL", "40 - 60" }, 120);
+    for (const QString &report : { interpretation, repeatedTitles }) {
+        SCOPED_TRACE(report.toStdString());
+        const QList<ParsedLabLine> rows = matchLabBoxes(catalog, boxes, report, QString());
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows.at(0).code, "tc");
+        EXPECT_EQ(rows.at(0).bands, cholesterol);
+        EXPECT_FALSE(rows.at(1).bands.has_value());
+    }
 }

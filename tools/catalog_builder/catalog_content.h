@@ -53,6 +53,14 @@ struct CatalogLimit
     QString unit;
 };
 
+// Another unit a parameter is printed in: value x factor = canonical value.
+struct CatalogAlternativeUnit
+{
+    QString parameterCode;
+    QString unit;
+    double factor = 1;
+};
+
 struct CatalogRange
 {
     QString parameterCode;
@@ -97,6 +105,7 @@ struct CatalogContent
     std::vector<CatalogAlias> aliases;
     std::vector<CatalogUnitAlias> unitAliases;
     std::vector<CatalogLimit> limits;
+    std::vector<CatalogAlternativeUnit> alternativeUnits;
     std::vector<CatalogRange> ranges;
     std::vector<CatalogParameterInfo> parameterInfos;
     std::vector<CatalogBodySystem> systems;

@@ -113,6 +113,7 @@ std::optional<CatalogContent> CatalogSourceReader::read()
     _readPanels(content);
     _readAliases(content);
     _readLimits(content);
+    _readAlternativeUnits(content);
     _readRanges(content);
     _readParameterInfo(content);
     _readMeta(content);
@@ -447,6 +448,59 @@ void CatalogSourceReader::_readLimits(CatalogContent &content)
         if (parameter.numeric && !has)
             _error(QStringLiteral("physical_limits.tsv"), QStringLiteral("numeric parameter ")
                        + quoted(parameter.code) + " has no physical limit");
+    }
+}
+
+void CatalogSourceReader::_readAlternativeUnits(CatalogContent &content)
+{
+    TsvTable table;
+    if (!table.load(_path(QStringLiteral("alternative_units.tsv")), {"parameter_code", "unit", "factor"}, _errors))
+        return;
+    QHash<QString, QString> unitOfKey;
+    for (const CatalogUnitAlias &alias : content.unitAliases)
+        unitOfKey.insert(alias.key, alias.unitCode);
+    QSet<QString> units;
+    for (const CatalogUnitAlias &alias : content.unitAliases)
+        units.insert(alias.unitCode);
+    for (const TsvRow &row : table.rows()) {
+        const QString code = row.value("parameter_code");
+        const QString unit = row.value("unit");
+        const QString where = row.at().text();
+        const CatalogParameter *parameter = findParameter(content, code);
+        if (!parameter) {
+            _error(where, QStringLiteral("unknown parameter ") + quoted(code));
+            continue;
+        }
+        if (!parameter->numeric || parameter->canonicalUnit.isEmpty()) {
+            _error(where, quoted(code) + " has no canonical unit to convert to");
+            continue;
+        }
+        if (!units.contains(unit)) {
+            _error(where, QStringLiteral("alternative unit ") + quoted(unit) + " of " + quoted(code)
+                       + " is missing from unit_aliases.tsv");
+            continue;
+        }
+        // A spelling of the canonical unit converts by 1 through the unit aliases already.
+        if (unit == parameter->canonicalUnit
+            || unitOfKey.value(unitAliasKey(unit)) == parameter->canonicalUnit) {
+            _error(where, quoted(unit) + " is the canonical unit of " + quoted(code));
+            continue;
+        }
+        const std::optional<double> factor = toNumber(row.value("factor"));
+        if (!factor || *factor <= 0) {
+            _error(where, QStringLiteral("factor of ") + quoted(unit) + " for " + quoted(code)
+                       + " must be a positive number");
+            continue;
+        }
+        const bool twice = std::any_of(content.alternativeUnits.begin(), content.alternativeUnits.end(),
+                                       [&](const CatalogAlternativeUnit &u) {
+                                           return u.parameterCode == code && u.unit == unit;
+                                       });
+        if (twice) {
+            _error(where, quoted(unit) + " of " + quoted(code) + " given twice");
+            continue;
+        }
+        content.alternativeUnits.push_back({code, unit, *factor});
     }
 }
 

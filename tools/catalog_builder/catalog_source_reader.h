@@ -12,8 +12,9 @@ namespace corvane {
 // Reads the catalogue sources of one folder (the .tsv files of assets/catalog)
 // and checks that they hang together: every code referred to exists, no alias
 // key names two parameters unless both mark it shared, every canonical unit is
-// a known unit, every default range lies within its parameter's physical
-// limits, and every parameter and body system has all its texts.
+// a known unit, every alternative unit is a known unit other than the
+// canonical one with a positive factor, every default range lies within its
+// parameter's physical limits, and every parameter and body system has all its texts.
 class CatalogSourceReader
 {
 public:
@@ -32,6 +33,7 @@ private:
     void _readPanels(CatalogContent &content);
     void _readAliases(CatalogContent &content);
     void _readLimits(CatalogContent &content);
+    void _readAlternativeUnits(CatalogContent &content);
     void _readRanges(CatalogContent &content);
     void _readParameterInfo(CatalogContent &content);
     void _readMeta(CatalogContent &content);

@@ -32,6 +32,8 @@ CREATE TABLE parameter_alias (alias_norm TEXT NOT NULL, parameter_code TEXT NOT 
 CREATE TABLE unit_alias (alias_norm TEXT PRIMARY KEY NOT NULL, unit_code TEXT NOT NULL);
 CREATE TABLE physical_limit (parameter_code TEXT PRIMARY KEY NOT NULL, low REAL NOT NULL,
     high REAL NOT NULL, unit TEXT NOT NULL);
+CREATE TABLE alternative_unit (parameter_code TEXT NOT NULL, unit TEXT NOT NULL, factor REAL NOT NULL,
+    PRIMARY KEY (parameter_code, unit));
 CREATE TABLE default_ref_range (parameter_code TEXT NOT NULL, sex TEXT NOT NULL,
     age_min_days INTEGER NOT NULL, low REAL, high REAL, PRIMARY KEY (parameter_code, sex, age_min_days));
 CREATE TABLE parameter_info (parameter_code TEXT NOT NULL, lang TEXT NOT NULL, what_it_measures TEXT,
@@ -197,6 +199,11 @@ void writeRows(Database &db, const CatalogContent &content)
     for (const CatalogLimit &limit : content.limits)
         rows.push_back({limit.parameterCode, limit.low, limit.high, QVariant(QString(limit.unit))});
     db.insert("INSERT INTO physical_limit (parameter_code, low, high, unit) VALUES (?, ?, ?, ?)", rows);
+
+    rows.clear();
+    for (const CatalogAlternativeUnit &unit : content.alternativeUnits)
+        rows.push_back({unit.parameterCode, unit.unit, unit.factor});
+    db.insert("INSERT INTO alternative_unit (parameter_code, unit, factor) VALUES (?, ?, ?)", rows);
 
     rows.clear();
     for (const CatalogRange &range : content.ranges)

@@ -53,8 +53,25 @@ const char *const kAliases[][2] = {
 };
 
 const char *const kUnitAliases[][2] = {
-    { "gm%", "g/dL" }, { "/cumm", "/\u00b5L" }, { "mill/cumm", "10^6/\u00b5L" },
+    { "gm%", "g/dL" }, { "/cumm", "/\u00b5L" }, { "mill/cumm", "10^6/\u00b5L" }, { "umol/l", "\u00b5mol/L" },
 };
+
+// Other units of a test, and limits to check the converted value against.
+const struct
+{
+    const char *code;
+    const char *unit;
+    double factor;
+} kAlternativeUnits[] = {
+    { "creat", "\u00b5mol/L", 0.01131 }, { "hb", "g/L", 0.1 }, { "tc", "mmol/L", 38.67 }, { "glu_f", "mmol/L", 18.016 },
+};
+
+const struct
+{
+    const char *code;
+    double low;
+    double high;
+} kLimits[] = { { "creat", 0.05, 30 }, { "hb", 1, 25 }, { "tc", 20, 1500 }, { "glu_f", 10, 1500 } };
 
 std::unique_ptr<LabTextCatalog> catalog;
 
@@ -109,6 +126,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     catalog->finish();
     for (const auto &[alias, unit] : kUnitAliases)
         catalog->unitAliases.insert(QString::fromUtf8(alias), QString::fromUtf8(unit));
+    for (const auto &[code, unit, factor] : kAlternativeUnits)
+        catalog->alternativeUnits.add(QString::fromUtf8(code), QString::fromUtf8(unit), factor);
+    for (const auto &[code, low, high] : kLimits)
+        catalog->physicalLimits.insert(QString::fromUtf8(code), { low, high, catalog->canonicalUnits.value(QString::fromUtf8(code)) });
     return 0;
 }
 

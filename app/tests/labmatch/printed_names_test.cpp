@@ -77,16 +77,11 @@ QStringList codesOf(const QList<ParsedLabLine> &lines)
 // and unit on the line below.
 QStringList textCodes(const PrintedName &name, const LabTextCatalog &catalog)
 {
-    // Glucose in mmol/L is not compared with mg/dL: the text path leaves such
-    // lines out, so only the name is checked.
-    const QString unit = name.unit == QLatin1String("mmol/L") && name.code.startsWith(QLatin1String("glu"))
-        ? QString()
-        : name.unit;
-    const QString line = name.printed + QStringLiteral(" 12.5 ") + unit;
+    const QString line = name.printed + QStringLiteral(" 12.5 ") + name.unit;
     const QStringList sameLine = codesOf(matchLabText(catalog, normalizeOcrLabText(line), line));
     if (!sameLine.isEmpty())
         return sameLine;
-    const QString stacked = name.printed + QStringLiteral("\n12.5 ") + unit;
+    const QString stacked = name.printed + QStringLiteral("\n12.5 ") + name.unit;
     return codesOf(matchLabText(catalog, stacked, stacked));
 }
 

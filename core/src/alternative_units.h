@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ordered_map.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace corvane {
+
+// Unit text in the unitAliasKey form -> catalogue unit code.
+using UnitAliasMap = OrderedMap<QString, QString>;
+
+// The range of values a parameter can physically take, in its canonical unit.
+struct PhysicalLimit
+{
+    double low = 0;
+    double high = 0;
+    QString unit;
+};
+
+// The units a parameter may be printed in besides its canonical one
+// (creatinine in µmol/L, albumin in g/L), each with the factor that turns a
+// value in it into the canonical unit.
+class AlternativeUnits
+{
+public:
+    // A unit of the catalogue's for `code`: value in `unit` x factor = value
+    // in the canonical unit. Factors that are not positive are passed over.
+    void add(const QString &code, const QString &unit, double factor);
+
+    // The factor of `unit` for `code`, matched as printed or as the unit code
+    // `unitAliases` gives for it; none when it is not one of the code's units.
+    std::optional<double> factor(const QString &code, const QString &unit, const UnitAliasMap &unitAliases) const;
+
+    bool isEmpty() const { return _byCode.isEmpty(); }
+
+private:
+    QHash<QString, QList<std::pair<QString, double>>> _byCode; // code -> (unit key, factor)
+};
+
+// True when the value lies within the limit (a code without one is not checked).
+bool withinPhysicalLimit(const OrderedMap<QString, PhysicalLimit> &limits, const QString &code, double value);
+
+} // namespace corvane
