@@ -162,7 +162,11 @@ bool PresenterSessionScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched == _window && event->type() == QEvent::Close && !isFinished()) {
         event->ignore();
         // Asked after the close has been refused, outside the window's own handling.
-        QTimer::singleShot(0, this, [this] { requestEnd(); });
+        QTimer::singleShot(0, this, [this] {
+            const QPointer<QWidget> window = _window;
+            if (requestEnd() && window)
+                window->close();
+        });
         return true;
     }
     return Route::eventFilter(watched, event);
@@ -184,24 +188,25 @@ bool PresenterSessionScreen::_confirmEnd()
     return answer.toBool();
 }
 
-void PresenterSessionScreen::requestEnd()
+bool PresenterSessionScreen::requestEnd()
 {
     if (_asking || isFinished())
-        return;
+        return false;
     _asking = true;
     const QPointer<PresenterSessionScreen> self(this);
     const bool end = _confirmEnd();
     if (!self)
-        return;
+        return false;
     _asking = false;
     if (!end)
-        return;
+        return false;
     // A device handed to a clinician goes back to the household's records
     // only with the PIN.
     if (_lock && _lock->enabled())
         _lock->lockNow();
     _leaveFullScreen();
     finish();
+    return true;
 }
 
 void PresenterSessionScreen::openAttachment(const AttachmentRecord &attachment)

@@ -30,8 +30,8 @@ public:
     const PresenterSnapshot &snapshot() const { return _snapshot; }
     bool isLoading() const { return _loading; }
 
-    // Asks "End presentation?" and ends it on "End".
-    void requestEnd();
+    // Asks "End presentation?" and ends it on "End"; true when it ended.
+    bool requestEnd();
     void openAttachment(const AttachmentRecord &attachment);
 
 protected:

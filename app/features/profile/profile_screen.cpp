@@ -31,6 +31,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace corvane {
 
 namespace {
@@ -523,7 +525,9 @@ QWidget *ProfileScreen::_emergencyCard()
 void ProfileScreen::openSection(HistorySection section, const QString &title)
 {
     const QPointer<ProfileScreen> self(this);
-    QPointer<SectionListDialog> dialog;
+    // The close button may outlive this call only inside the dialog, which
+    // the pointer follows.
+    const auto dialog = std::make_shared<QPointer<SectionListDialog>>();
     auto *list = new SectionListView(
         _store, section, title,
         [self] {
@@ -534,13 +538,14 @@ void ProfileScreen::openSection(HistorySection section, const QString &title)
             if (self)
                 self->reload();
         },
-        [&dialog] {
-            if (dialog)
-                dialog->dismiss();
+        [dialog] {
+            if (*dialog)
+                (*dialog)->dismiss();
         },
         _files);
-    dialog = new SectionListDialog(list);
-    dialog->exec(this);
+    auto *route = new SectionListDialog(list);
+    *dialog = route;
+    route->exec(this);
     if (self)
         reload();
 }

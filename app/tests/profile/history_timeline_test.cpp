@@ -138,7 +138,7 @@ TEST_F(HistoryTimelineTest, TimelineRowsDatesAndOrder)
     store->addCondition(profileId, QStringLiteral("Eczema"));
     store->db().execute(QStringLiteral("UPDATE condition SET status = 'resolved', onset_date = '2019-05', created_at = ? "
                                        "WHERE name = 'Eczema'"),
-                        { QDateTime(QDate(2020, 2, 1), QTime(0, 0), QTimeZone::UTC).toMSecsSinceEpoch() });
+                        { QVariant(QDateTime(QDate(2020, 2, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch()) });
     store->addMedication(profileId, { .name = QStringLiteral("Amoxicillin"), .kind = QStringLiteral("allopathic"),
                                       .endDate = QStringLiteral("2022-08-01") });
     store->addImmunization(profileId, QStringLiteral("Flu"), QStringLiteral("2023-10-01"));
@@ -185,6 +185,7 @@ TEST_F(HistoryTimelineTest, TimelineFiltersAndEmptyTexts)
     EXPECT_EQ(view->selected(), TimelineCategory::Visits);
     view->select(TimelineCategory::Medicines);
     ASSERT_EQ(view->shown().size(), 1);
+    QCoreApplication::processEvents(); // new rows show once the loop runs
     QTest::mouseClick(named<QAbstractButton>(view, QStringLiteral("Iron started")), Qt::LeftButton);
     ASSERT_EQ(tapped.size(), 1);
     EXPECT_EQ(tapped.first().id, QStringLiteral("med:1"));

@@ -24,6 +24,7 @@ protected:
 
     static QStringList texts(QWidget *root)
     {
+        QCoreApplication::processEvents(); // rebuilt parts show once the loop runs
         QStringList all;
         for (TextLabel *label : root->findChildren<TextLabel *>()) {
             if (label->isVisibleTo(root))

@@ -1,5 +1,6 @@
 #include "features/profile/profile_vitals.h"
 
+#include "support/qt_printers.h"
 #include "support/time_zone_override.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,10 @@ TEST(ProfileVitals, AgeTurnsOnTheBirthdayAndTheMetaLineJoinsWhatIsKnown)
     profile.sex = QStringLiteral("female");
     profile.dob = QStringLiteral("1990-06-15");
     profile.relation = QStringLiteral("self");
-    EXPECT_EQ(profileMetaLine(profile, QDate(2024, 6, 15)), QStringLiteral("Female \u00b7 34 yrs \u00b7 Self"));
+    EXPECT_EQ(profileMetaLine(profile, QDate(2024, 6, 15)), QStringLiteral("Female \u00b7 34 yrs \u00b7 You"));
     profile.sex = QStringLiteral("f");
     profile.dob = QStringLiteral("not a date");
-    EXPECT_EQ(profileMetaLine(profile, QDate(2024, 6, 15)), QStringLiteral("F \u00b7 Self"));
+    EXPECT_EQ(profileMetaLine(profile, QDate(2024, 6, 15)), QStringLiteral("F \u00b7 You"));
 }
 
 TEST(ProfileVitals, BmiTextsCutOffAndUnits)
