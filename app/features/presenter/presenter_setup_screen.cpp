@@ -204,7 +204,9 @@ void PresenterSetupScreen::_render()
         auto *chips = new QWidget;
         auto *flow = new FlowLayout(chips, 8);
         for (const BodySystem &system : _systems) {
-            auto *chip = new Chip(system.name);
+            // A button reads "&" as a shortcut mark; the name shows as written.
+            auto *chip = new Chip(QString(system.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            chip->setAccessibleName(system.name);
             chip->setChecked(_selection.contains(system.code));
             const QString code = system.code;
             connect(chip, &QPushButton::toggled, this, [this, code](bool on) {

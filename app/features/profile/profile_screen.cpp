@@ -12,6 +12,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/glyph_view.h"
 #include "widgets/lumenary_dialog.h"
@@ -69,9 +70,12 @@ TextLabel *label(const QString &text, int size, QFont::Weight weight = QFont::No
 TextLabel *oneLine(const QString &text, int size, QFont::Weight weight = QFont::Normal,
                    std::optional<Token> tone = std::nullopt)
 {
-    TextLabel *l = label(text, size, weight, tone);
-    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    l->setToolTip(plainToolTip(text));
+    auto *l = new ElidedLabel(text, TextRole::BodyMedium, 1);
+    l->setTextFormat(Qt::PlainText);
+    l->setPixelSize(size);
+    l->setWeight(weight);
+    if (tone)
+        l->setTone(*tone);
     return l;
 }
 
@@ -316,18 +320,21 @@ QWidget *ProfileScreen::_tile(const QString &caption, const QString &value, cons
     stat->setDetail(sub);
     stat->setMinimumHeight(72);
     _tiles.append(stat);
-    auto *box = new PressableBox(12, tokenColor(Token::Chip));
+    // Only a tile with something to set is a control.
+    QWidget *box = nullptr;
+    if (onTap) {
+        auto *button = new PressableBox(12, tokenColor(Token::Chip));
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+        box = button;
+    } else {
+        box = new RoundedBox(12, tokenColor(Token::Chip));
+    }
     box->setFixedWidth(kTileWidth);
     box->setAccessibleName(caption);
     auto *inside = new QVBoxLayout(box);
     inside->setContentsMargins(0, 0, 0, 0);
     inside->addWidget(stat);
-    if (onTap) {
-        box->setCursor(Qt::PointingHandCursor);
-        connect(box, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
-    } else {
-        box->setFocusPolicy(Qt::NoFocus);
-    }
     return box;
 }
 
@@ -354,8 +361,7 @@ void ProfileScreen::_renderHeader()
     row->addWidget(avatar, 0, Qt::AlignVCenter);
 
     auto *identity = new QWidget;
-    identity->setMaximumWidth(168);
-    identity->setMinimumWidth(120);
+    identity->setFixedWidth(168);
     auto *names = new QVBoxLayout(identity);
     names->setContentsMargins(0, 0, 0, 0);
     names->setSpacing(2);

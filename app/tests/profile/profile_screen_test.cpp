@@ -3,6 +3,7 @@
 #include "features/profile/medical_history.h"
 #include "support/screen_fixture.h"
 #include "support/time_zone_override.h"
+#include "widgets/elided_label.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_label.h"
 
@@ -27,8 +28,10 @@ protected:
         QCoreApplication::processEvents(); // rebuilt parts show once the loop runs
         QStringList all;
         for (TextLabel *label : root->findChildren<TextLabel *>()) {
-            if (label->isVisibleTo(root))
-                all.append(label->text());
+            if (!label->isVisibleTo(root))
+                continue;
+            auto *elided = qobject_cast<ElidedLabel *>(label);
+            all.append(elided ? elided->fullText() : label->text());
         }
         return all;
     }
@@ -55,7 +58,12 @@ TEST_F(ProfileScreenTest, WithoutAProfileEverythingIsEmptyAndNothingOpens)
     EXPECT_TRUE(shown.contains(QStringLiteral("0 contacts")));
     EXPECT_EQ(tileOf(page, QStringLiteral("BMI")), std::pair(QStringLiteral("\u2014"), QStringLiteral("needs height + weight")));
     EXPECT_FALSE(named<QAbstractButton>(page, QStringLiteral("Edit details"))->isEnabled());
-    QTest::mouseClick(named<QAbstractButton>(page, QStringLiteral("Weight")), Qt::LeftButton);
+    // No tile can be tapped.
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+        for (const char *caption : { "Blood group", "Height", "Weight", "BMI" })
+            EXPECT_NE(button->accessibleName(), QString::fromLatin1(caption));
+    }
+    page->setWeight();
     EXPECT_EQ(top(), nullptr);
 }
 

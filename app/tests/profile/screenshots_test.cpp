@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace corvane {
 namespace {
@@ -71,8 +73,21 @@ protected:
                               .reason = QStringLiteral("Thyroid review"),
                               .diagnosis = QStringLiteral("TSH slightly high; dose raised to 75 mcg") });
         store->addManualPanel(QDateTime(QDate(2025, 12, 10), QTime(8, 0)), id, QStringLiteral("Thyroid and blood"),
-                              { line(QStringLiteral("tsh"), QStringLiteral("5.8"), QStringLiteral("uIU/mL")),
-                                line(QStringLiteral("hb"), QStringLiteral("12.9"), QStringLiteral("g/dL")) });
+                              { ranged(QStringLiteral("tsh"), QStringLiteral("5.8"), QStringLiteral("uIU/mL"), 0.4, 4.5),
+                                ranged(QStringLiteral("hb"), QStringLiteral("12.9"), QStringLiteral("g/dL"), 12, 15.5),
+                                ranged(QStringLiteral("ldl"), QStringLiteral("128"), QStringLiteral("mg/dL"), std::nullopt, 100) });
+        const VisitRecord visit = store->listVisits(id).first();
+        store->addAttachmentBytes(QByteArray("%PDF"), QStringLiteral("visit"), visit.id, QStringLiteral("application/pdf"),
+                                  QStringLiteral("thyroid-review-notes.pdf"));
+    }
+
+    static ManualObservationInput ranged(const QString &code, const QString &value, const QString &unit,
+                                         std::optional<double> low, std::optional<double> high)
+    {
+        ManualObservationInput input = line(code, value, unit);
+        input.refLow = low;
+        input.refHigh = high;
+        return input;
     }
 
     void save(const QString &name) { EXPECT_TRUE(saveScreenshot(window.get(), out, name)); }
@@ -93,6 +108,12 @@ TEST_F(ProfileScreenshots, ProfileAndPresenter)
         profile->setAttribute(Qt::WA_StyledBackground);
         show(profile);
         save(QStringLiteral("profile-%1").arg(tag));
+        // The emergency contacts under the history card.
+        for (QScrollArea *scroll : profile->findChildren<QScrollArea *>()) {
+            if (scroll->width() <= 400)
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        }
+        save(QStringLiteral("profile-contacts-%1").arg(tag));
         later([&] {
             save(QStringLiteral("profile-allergies-%1").arg(tag));
             top()->dismiss();
