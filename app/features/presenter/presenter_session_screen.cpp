@@ -111,6 +111,7 @@ void PresenterSessionScreen::_load()
         // The page says so rather than spinning for ever.
         qDebug().noquote() << "Corvane: presentation load failed:" << error.what();
         _snapshot = PresenterSnapshot { .patientName = QStringLiteral("Patient") };
+        _loadFailed = true;
         _loading = false;
     }
 }
@@ -230,7 +231,10 @@ void PresenterSessionScreen::_render()
         return;
     }
     if (_snapshot.isEmpty()) {
-        auto *empty = text(QStringLiteral("No records match these filters.\nGo back and widen systems, kinds, or dates."), 17);
+        auto *empty = text(_loadFailed ? QStringLiteral("Could not load these records.")
+                                       : QStringLiteral("No records match these filters.\nGo back and widen "
+                                                        "systems, kinds, or dates."),
+                           17);
         empty->setAlignment(Qt::AlignCenter);
         slot->addWidget(empty, 1);
         return;

@@ -56,6 +56,7 @@ private:
     FileServices _files;
     PresenterSnapshot _snapshot;
     bool _loading = true;
+    bool _loadFailed = false;
     bool _asking = false;
     QPointer<QWidget> _window;
     Qt::WindowStates _windowStateBefore;

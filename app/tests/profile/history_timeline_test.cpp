@@ -1,9 +1,11 @@
 #include "features/profile/medical_history.h"
 #include "features/profile/medical_timeline.h"
 
+#include "support/fake_file_services.h"
 #include "support/screen_fixture.h"
 #include "support/time_zone_override.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QToolButton>
 
@@ -107,8 +109,9 @@ TEST_F(HistoryTimelineTest, FormRulesAndFamilyHistoryLines)
 TEST_F(HistoryTimelineTest, SectionListAddsThroughItsFormAndProceduresOpenFirst)
 {
     int changes = 0;
+    FakeFileServices files;
     auto *list = new SectionListView(*store, HistorySection::Surgeries, QStringLiteral("Surgeries & procedures"),
-                                     [&] { ++changes; }, [] {});
+                                     [&] { ++changes; }, [] {}, files.services());
     show(list);
     // Add, then Skip the file question.
     later([&] {
@@ -123,12 +126,33 @@ TEST_F(HistoryTimelineTest, SectionListAddsThroughItsFormAndProceduresOpenFirst)
     EXPECT_EQ(list->items().first().subtitle, QStringLiteral("around 2010"));
     EXPECT_EQ(changes, 1);
 
+    // Attach stores the picked file with the new procedure.
+    const QString path = root.filePath(QStringLiteral("discharge.pdf"));
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4");
+    pdf.close();
+    files.picker->queued.append({ path });
+    later([&] {
+        type(top(), QStringLiteral("Procedure"), QStringLiteral("Knee arthroscopy"));
+        press(top(), QStringLiteral("Save"));
+        later([&] { press(top(), QStringLiteral("Attach")); });
+    });
+    list->add();
+    ASSERT_EQ(list->items().size(), 2);
+    const MedicalItem knee = list->items().first();
+    EXPECT_EQ(knee.title, QStringLiteral("Knee arthroscopy"));
+    const QList<AttachmentRecord> stored = store->listAttachments(QStringLiteral("procedure"), knee.id);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().fileName, QStringLiteral("discharge.pdf"));
+    EXPECT_TRUE(store->listAttachments(QStringLiteral("procedure"), list->items().last().id).isEmpty());
+
     QStringList entries;
     for (QMenu *menu : list->findChildren<QMenu *>()) {
         for (QAction *action : menu->actions())
             entries.append(action->text());
     }
-    EXPECT_EQ(entries, (QStringList { "Open", "Edit", "Delete" }));
+    EXPECT_EQ(entries.mid(0, 3), (QStringList { "Open", "Edit", "Delete" }));
 }
 
 TEST_F(HistoryTimelineTest, TimelineRowsDatesAndOrder)
