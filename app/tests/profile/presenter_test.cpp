@@ -252,6 +252,9 @@ TEST_F(PresenterTest, EndingAPresentationWithTheLockOnAsksForThePin)
     auto *lockScreen = gate->findChild<LockScreen *>();
     ASSERT_NE(lockScreen, nullptr);
     EXPECT_TRUE(lockScreen->isVisible());
+    // Nothing beneath takes a click: no presentation starts again.
+    QTest::mouseClick(named<QAbstractButton>(setup, QStringLiteral("Start presentation")), Qt::LeftButton);
+    EXPECT_EQ(nav->top(), nullptr);
     auto *pinField = gate->findChild<QLineEdit *>(QStringLiteral("pinField"));
     ASSERT_NE(pinField, nullptr);
     QTest::keyClicks(pinField, QStringLiteral("1111"));
@@ -263,6 +266,9 @@ TEST_F(PresenterTest, EndingAPresentationWithTheLockOnAsksForThePin)
     QTest::keyClick(pinField, Qt::Key_Return);
     EXPECT_TRUE(lock.unlocked());
     EXPECT_FALSE(lockScreen->isVisible());
+    // Back on the set-up page with its choices.
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_TRUE(setup->canStart());
 }
 
 } // namespace
