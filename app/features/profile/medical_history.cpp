@@ -53,8 +53,9 @@ HistoryFields historyFields(HistorySection section)
 {
     switch (section) {
     case HistorySection::Conditions:
-    case HistorySection::Medications:
         return { QStringLiteral("Condition name"), std::nullopt, std::nullopt };
+    case HistorySection::Medications:
+        return { QStringLiteral("Medicine"), std::nullopt, std::nullopt };
     case HistorySection::Allergies:
         return { QStringLiteral("Substance"), QStringLiteral("Reaction"), QStringLiteral("Severity") };
     case HistorySection::Vaccinations:
@@ -139,8 +140,10 @@ QList<MedicalItem> listHistory(LocalStore &store, HistorySection section, const 
 QString addHistory(LocalStore &store, HistorySection section, const QString &profileId, const MedicalEntry &entry)
 {
     switch (section) {
-    case HistorySection::Conditions:
     case HistorySection::Medications:
+        // Medicines are added on the medicines page, with their schedules.
+        break;
+    case HistorySection::Conditions:
         store.addCondition(profileId, entry.name);
         break;
     case HistorySection::Allergies:
@@ -164,8 +167,9 @@ QString addHistory(LocalStore &store, HistorySection section, const QString &pro
 void updateHistory(LocalStore &store, HistorySection section, const QString &id, const MedicalEntry &entry)
 {
     switch (section) {
-    case HistorySection::Conditions:
     case HistorySection::Medications:
+        break;
+    case HistorySection::Conditions:
         store.updateCondition(id, entry.name);
         break;
     case HistorySection::Allergies:
@@ -189,8 +193,9 @@ void updateHistory(LocalStore &store, HistorySection section, const QString &id,
 void deleteHistory(LocalStore &store, HistorySection section, const QString &id)
 {
     switch (section) {
-    case HistorySection::Conditions:
     case HistorySection::Medications:
+        break;
+    case HistorySection::Conditions:
         store.softDeleteCondition(id);
         break;
     case HistorySection::Allergies:

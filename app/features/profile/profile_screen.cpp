@@ -331,6 +331,8 @@ QWidget *ProfileScreen::_tile(const QString &caption, const QString &value, cons
         box = new RoundedBox(12, tokenColor(Token::Chip));
     }
     box->setFixedWidth(kTileWidth);
+    // Every tile as high as the tallest.
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     box->setAccessibleName(caption);
     auto *inside = new QVBoxLayout(box);
     inside->setContentsMargins(0, 0, 0, 0);
