@@ -12,6 +12,8 @@
 # - the home page with its two customising sheets, and an organ page
 # - the today page, the habits page with a selected habit, the habit editor
 #   and the habit day-log dialog
+# - the health profile page with its timeline and a section list, presenter
+#   set-up and a presentation
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,9 @@ struct MedicalItem
     QString id {};
     QString title {};
     std::optional<QString> subtitle {};
+    // A history item's subtitle columns apart, in subtitle order, so that an
+    // editor can show each one in its own field even when some are empty.
+    QList<std::optional<QString>> details {};
     std::optional<QString> kind {};
     std::optional<QString> strength {};
     std::optional<QString> instructions {};

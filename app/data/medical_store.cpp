@@ -310,6 +310,7 @@ QList<MedicalItem> MedicalStoreMixin::_listHistory(const QString &table, const Q
             .id = row.text(QStringLiteral("id")),
             .title = row.text(titleColumn),
             .subtitle = joinSubtitles ? std::optional(joinedSubtitle(subtitles)) : subtitles.first(),
+            .details = subtitles,
         };
     });
 }

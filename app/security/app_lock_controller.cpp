@@ -200,6 +200,14 @@ void AppLockController::onPaused()
     Q_EMIT changed();
 }
 
+void AppLockController::lockNow()
+{
+    if (!_enabled)
+        return;
+    _unlocked = false;
+    Q_EMIT changed();
+}
+
 void AppLockController::onResumed()
 {
     if (!_enabled) {

@@ -73,6 +73,9 @@ public:
 
     void onPaused();
     void onResumed();
+    // Locks at once, so the PIN is asked before anything shows again; does
+    // nothing while the lock is off.
+    void lockNow();
 
 Q_SIGNALS:
     void changed();

@@ -5,6 +5,7 @@
 #include "data/drug_index.h"
 #include "data/local_store.h"
 #include "features/medicines/dose_wait_views.h"
+#include "features/presenter/presenter_setup_screen.h"
 #include "features/settings/health_connect_screen.h"
 #include "features/settings/help_screen.h"
 #include "features/sync/sync_screen.h"
@@ -202,7 +203,14 @@ QWidget *SettingsScreen::_desktopGrid()
     syncRows.append(_actionRow(QStringLiteral("Open"), settings_icons::kDevices, [this] { _openSync(); },
                                QStringLiteral("Host stays on \u00b7 phones sync automatically when paired"),
                                QStringLiteral("Devices & Wi\u2011Fi sync")));
-    // "Present to doctor" stays hidden until its page exists.
+    syncRows.append(_actionRow(QStringLiteral("Present"), settings_icons::kPresentToAll,
+                               [this] {
+                                   (new PageRoute(new PresenterSetupScreen(_store, &_lock),
+                                                  QStringLiteral("Present to doctor")))
+                                       ->open(this);
+                               },
+                               QStringLiteral("Filtered clinic view on this screen"),
+                               QStringLiteral("Present to doctor")));
     syncRows.append(_actionRow(QStringLiteral("Export"), settings_icons::kDownload, [this] { _export(); },
                                QStringLiteral("Encrypted archive or readable CSV + JSON"),
                                QStringLiteral("Export all data")));

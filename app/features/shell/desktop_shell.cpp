@@ -235,12 +235,14 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
         auto *doctors = new DoctorsScreen(_store, refreshCallback);
         return { doctors, [doctors] { doctors->rebuild(); } };
     }
-    default:
-        return { new ProfileScreen(_store, refreshCallback, true, [this](int tab) {
+    default: {
+        auto *profile = new ProfileScreen(_store, refreshCallback, true, [this](int tab) {
             _setFamilyMode(false);
             _pageIndex = tab;
             rebuild();
-        }) };
+        });
+        return { profile, [profile] { profile->rebuild(); } };
+    }
     }
 }
 

@@ -58,8 +58,8 @@ TEST_F(SettingsScreenTest, OpeningShowsLoadingUntilTheStatusesArrive)
     EXPECT_EQ(subtitleOf(QStringLiteral("Corvane 0.2.9")),
               QStringLiteral("This copy is 0.2.9. No newer release is published."));
     EXPECT_EQ(*updateChecks, 1);
-    // The presenter page is not built yet: no row leads to it.
-    EXPECT_TRUE(page->findChildren<QWidget *>(QStringLiteral("Present to doctor")).isEmpty());
+    // The presenter set-up has its row.
+    EXPECT_FALSE(page->findChildren<QWidget *>(QStringLiteral("Present to doctor")).isEmpty());
 }
 
 TEST_F(SettingsScreenTest, PinSetUpNeedsFourToEightMatchingDigits)

@@ -1,0 +1,699 @@
+#include "features/profile/profile_screen.h"
+
+#include "data/local_store.h"
+#include "platform/clock.h"
+#include "features/profile/profile_vitals.h"
+#include "features/profiles/edit_profile_dialog.h"
+#include "number_text.h"
+#include "text_util.h"
+#include "theme/lumenary_colors.h"
+#include "theme/material_icons.h"
+#include "widgets/avatar.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/buttons.h"
+#include "widgets/card.h"
+#include "widgets/elided_label.h"
+#include "widgets/flow_layout.h"
+#include "widgets/glyph_view.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/page_scroll_area.h"
+#include "widgets/pressable.h"
+#include "widgets/rounded_box.h"
+#include "widgets/snack_bar.h"
+#include "widgets/stat_tile.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+using Token = LumenaryColors::Token;
+
+constexpr auto kHealing = static_cast<Glyph>(0xe3f3);
+constexpr auto kWarningAmber = static_cast<Glyph>(0xf083);
+constexpr auto kVaccines = static_cast<Glyph>(0xe138);
+constexpr auto kLocalHospital = static_cast<Glyph>(0xe548);
+constexpr auto kAccountTree = static_cast<Glyph>(0xe97a);
+constexpr int kLeftColumnWidth = 400;
+constexpr int kTileWidth = 128;
+constexpr int kShownItems = 4;
+constexpr int kShownContacts = 3;
+const QString kEmergencyTitle = QStringLiteral("Emergency contacts");
+const QStringList kBloodGroups { QStringLiteral("A+"),  QStringLiteral("A-"),  QStringLiteral("B+"),
+                                 QStringLiteral("B-"),  QStringLiteral("AB+"), QStringLiteral("AB-"),
+                                 QStringLiteral("O+"),  QStringLiteral("O-") };
+
+TextLabel *label(const QString &text, int size, QFont::Weight weight = QFont::Normal,
+                 std::optional<Token> tone = std::nullopt)
+{
+    auto *l = new TextLabel(text, TextRole::BodyMedium);
+    l->setTextFormat(Qt::PlainText);
+    l->setPixelSize(size);
+    l->setWeight(weight);
+    if (tone)
+        l->setTone(*tone);
+    return l;
+}
+
+// An elided one-line label: long names are cut rather than widening the column.
+TextLabel *oneLine(const QString &text, int size, QFont::Weight weight = QFont::Normal,
+                   std::optional<Token> tone = std::nullopt)
+{
+    auto *l = new ElidedLabel(text, TextRole::BodyMedium, 1);
+    l->setTextFormat(Qt::PlainText);
+    l->setPixelSize(size);
+    l->setWeight(weight);
+    if (tone)
+        l->setTone(*tone);
+    return l;
+}
+
+// "+ Add contact" inside a dashed outline.
+class DashedButton : public Pressable
+{
+public:
+    explicit DashedButton(const QString &text)
+    {
+        setText(text);
+        setAccessibleName(text);
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setBold(true);
+        setFont(f);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return { metrics.horizontalAdvance(text()) + 28, metrics.height() + 20 };
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        constexpr qreal width = 1.2;
+        QPen pen(LumenaryColors::color(Token::InkSubtle), width);
+        pen.setDashPattern({ 4 / width, 3 / width });
+        painter.setPen(pen);
+        const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        painter.drawRoundedRect(box, 10, 10);
+        painter.setPen(LumenaryColors::color(Token::InkMuted));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            paintFocusRing(painter, box, 10);
+    }
+};
+
+// The blood-group choices, the chip of the current one selected, and "Clear".
+class BloodGroupSheet : public Route
+{
+public:
+    explicit BloodGroupSheet(const QString &current)
+        : Route(Kind::Sheet)
+    {
+        setAccessibleName(QStringLiteral("Blood group"));
+        auto *column = new QVBoxLayout(panel());
+        column->setContentsMargins(22, 10, 22, 18);
+        column->setSpacing(0);
+        column->addWidget(new DragHandle(panel()), 0, Qt::AlignHCenter);
+        column->addSpacing(14);
+        auto *title = new TextLabel(QStringLiteral("Blood group"), TextRole::HeadlineSmall);
+        column->addWidget(title);
+        column->addSpacing(4);
+        auto *line = new TextLabel(QStringLiteral("Saved on this device only."), TextRole::BodySmall);
+        line->setTone(Token::InkSubtle);
+        column->addWidget(line);
+        column->addSpacing(14);
+        auto *chips = new QWidget;
+        auto *flow = new FlowLayout(chips, 8);
+        for (const QString &group : kBloodGroups) {
+            auto *chip = new Chip(group);
+            chip->setChecked(group == current);
+            connect(chip, &QPushButton::clicked, this, [this, group] { finish(group); });
+            flow->addWidget(chip);
+        }
+        column->addWidget(chips);
+        column->addSpacing(10);
+        auto *clear = new LumenaryButton(ButtonKind::Text, QStringLiteral("Clear"));
+        connect(clear, &QPushButton::clicked, this, [this] { finish(QString()); });
+        column->addWidget(clear, 0, Qt::AlignLeft);
+        column->addStretch(1);
+    }
+};
+
+// The number typed in a vital's dialog; none when cancelled.
+std::optional<QString> promptVital(QWidget *context, const QString &title, const QString &subtitle,
+                                   const QString &fieldLabel, const QString &hint, const QString &prefill)
+{
+    auto *field = new TextField(fieldLabel, hint);
+    field->setText(prefill);
+    field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    QMetaObject::invokeMethod(field->lineEdit(), qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+    const QPointer<TextField> read(field);
+    QString text;
+    const QVariant saved = showLumenaryDialog(
+        context, title, subtitle, field,
+        [&](LumenaryDialog &dialog) -> QList<QWidget *> {
+            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
+            auto *save = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Save"));
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
+            QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
+                text = field->text();
+                dialog.finish(true);
+            });
+            return { cancel, save };
+        },
+        LumenaryDialog::defaultMaxWidth, false);
+    if (!saved.toBool())
+        return std::nullopt;
+    return trim(text);
+}
+
+} // namespace
+
+ProfileScreen::ProfileScreen(LocalStore &store, std::function<void()> onChanged, bool, std::function<void(int)> onOpenTab,
+                             FileServices files, QWidget *parent)
+    : QWidget(parent)
+    , onOpenTab(std::move(onOpenTab))
+    , _store(store)
+    , _onChanged(std::move(onChanged))
+    , _files(std::move(files))
+    , _headerSlot(new QVBoxLayout)
+    , _bodyRow(new QHBoxLayout)
+    , _timeline(new MedicalTimelineView([this](const MedicalTimelineEvent &event) { onTimelineEventTap(event); }))
+{
+    setAccessibleName(QStringLiteral("Health profile"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(20);
+    _headerSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(_headerSlot);
+    _bodyRow->setContentsMargins(0, 0, 0, 0);
+    _bodyRow->setSpacing(20);
+    column->addLayout(_bodyRow, 1);
+
+    _timelineCard = new Card;
+    auto *timelineColumn = new QVBoxLayout(_timelineCard);
+    timelineColumn->setContentsMargins(20, 18, 20, 0);
+    timelineColumn->setSpacing(4);
+    timelineColumn->addWidget(label(QStringLiteral("Medical timeline"), 16, QFont::Bold));
+    timelineColumn->addWidget(label(QStringLiteral("Newest first \u00b7 conditions, medicines, vaccinations, "
+                                                   "surgeries and visits"),
+                                    12, QFont::Normal, Token::InkSubtle));
+    timelineColumn->addSpacing(12);
+    auto *timelineBox = new QWidget;
+    auto *timelineInner = new QVBoxLayout(timelineBox);
+    timelineInner->setContentsMargins(0, 0, 12, 20);
+    timelineInner->addWidget(_timeline);
+    timelineColumn->addWidget(pageScrollArea(timelineBox), 1);
+    _timelineCard->hide();
+
+    _busy = busyIndicator(accessibleName());
+    _bodyRow->addWidget(_busy, 1, Qt::AlignCenter);
+    _renderHeader();
+    reload();
+}
+
+std::optional<ProfileRecord> ProfileScreen::_profile() const
+{
+    const auto active = _store.activeProfileId();
+    if (!active)
+        return std::nullopt;
+    const QList<ProfileRecord> &profiles = _store.profiles();
+    for (const ProfileRecord &profile : profiles) {
+        if (profile.id == *active)
+            return profile;
+    }
+    if (profiles.isEmpty())
+        return std::nullopt;
+    return profiles.constFirst();
+}
+
+std::optional<ObservationRecord> ProfileScreen::_latestVital(const std::optional<QString> &profileId,
+                                                             const QString &code) const
+{
+    if (!profileId)
+        return std::nullopt;
+    return _store.latestObservation(code, *profileId);
+}
+
+bool ProfileScreen::_write(const QString &what, const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        SnackBar::showFailure(this, what, error);
+        return false;
+    }
+}
+
+void ProfileScreen::rebuild()
+{
+    _renderHeader();
+    if (_store.activeProfileId() != _shownProfileId)
+        reload();
+}
+
+void ProfileScreen::reload()
+{
+    const int generation = ++_loadGeneration;
+    const auto profileId = _store.activeProfileId();
+    QMap<HistorySection, QList<MedicalItem>> sections;
+    QList<MedicalTimelineEvent> events;
+    if (profileId) {
+        try {
+            for (const HistorySection section :
+                 { HistorySection::Conditions, HistorySection::Allergies, HistorySection::Vaccinations,
+                   HistorySection::Surgeries, HistorySection::FamilyHistory, HistorySection::Emergency })
+                sections.insert(section, listHistory(_store, section, *profileId));
+            events = loadMedicalTimelineEvents(_store, *profileId);
+        } catch (const std::exception &error) {
+            // The page keeps what it showed; a first load still leaves the progress indicator.
+            SnackBar::showFailure(this, QStringLiteral("load the medical history"), error);
+            if (!_loading)
+                return;
+            sections.clear();
+            events.clear();
+        }
+    }
+    // Only the newest load is applied, so a quick profile switch never
+    // shows the previous profile's history.
+    if (generation != _loadGeneration)
+        return;
+    _sections = sections;
+    _events = events;
+    _shownProfileId = profileId;
+    _loading = false;
+    _renderBody();
+}
+
+StatTile *ProfileScreen::tile(const QString &caption) const
+{
+    for (StatTile *t : _tiles) {
+        if (t && t->objectName() == caption)
+            return t;
+    }
+    return nullptr;
+}
+
+QWidget *ProfileScreen::_tile(const QString &caption, const QString &value, const QString &sub,
+                              std::function<void()> onTap)
+{
+    auto *stat = new StatTile(caption, value);
+    stat->setObjectName(caption);
+    stat->setLargeValue(true);
+    stat->setDetail(sub);
+    stat->setMinimumHeight(72);
+    _tiles.append(stat);
+    // Only a tile with something to set is a control.
+    QWidget *box = nullptr;
+    if (onTap) {
+        auto *button = new PressableBox(12, tokenColor(Token::Chip));
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+        box = button;
+    } else {
+        box = new RoundedBox(12, tokenColor(Token::Chip));
+    }
+    box->setFixedWidth(kTileWidth);
+    // Every tile as high as the tallest.
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    box->setAccessibleName(caption);
+    auto *inside = new QVBoxLayout(box);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addWidget(stat);
+    return box;
+}
+
+void ProfileScreen::_renderHeader()
+{
+    if (_header) {
+        _header->hide();
+        _header->deleteLater();
+    }
+    _tiles.clear();
+    const auto profile = _profile();
+    const QDate today = _store.clock().now().date();
+    auto *card = new Card;
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 18, 20, 18);
+    row->setSpacing(16);
+    const QString initial = profile && !profile->name.isEmpty() ? profile->name.left(1).toUpper() : QStringLiteral("?");
+    auto *avatar = new Avatar(initial, 0, 32);
+    QFont initialFont = avatar->font();
+    initialFont.setPixelSize(26);
+    initialFont.setBold(true);
+    avatar->setFont(initialFont);
+    avatar->setFixedSize(64, 64);
+    row->addWidget(avatar, 0, Qt::AlignVCenter);
+
+    auto *identity = new QWidget;
+    identity->setFixedWidth(168);
+    auto *names = new QVBoxLayout(identity);
+    names->setContentsMargins(0, 0, 0, 0);
+    names->setSpacing(2);
+    names->addWidget(oneLine(profile ? profile->name : QStringLiteral("Profile"), 24, QFont::DemiBold));
+    names->addWidget(oneLine(profileMetaLine(profile, today), 13, QFont::Normal, Token::InkSubtle));
+    auto *edit = new LumenaryButton(ButtonKind::Text, QStringLiteral("Edit details"));
+    edit->setEnabled(profile.has_value());
+    connect(edit, &QPushButton::clicked, this, [this] { editDetails(); });
+    names->addWidget(edit, 0, Qt::AlignLeft);
+    row->addWidget(identity);
+    row->addStretch(1);
+
+    const std::optional<QString> profileId = profile ? std::optional(profile->id) : std::nullopt;
+    const auto weight = _latestVital(profileId, QStringLiteral("weight"));
+    const auto heightReading = _latestVital(profileId, QStringLiteral("height"));
+    const auto height = effectiveHeightCm(profile, heightReading);
+    const bool hasBloodGroup = profile && profile->bloodGroup && !profile->bloodGroup->isEmpty();
+    const auto tap = [this, &profile](void (ProfileScreen::*flow)()) -> std::function<void()> {
+        if (!profile)
+            return {};
+        return [this, flow] { (this->*flow)(); };
+    };
+    auto *strip = new QHBoxLayout;
+    strip->setSpacing(8);
+    strip->addWidget(_tile(QStringLiteral("Blood group"), hasBloodGroup ? *profile->bloodGroup : QStringLiteral("\u2014"),
+                           hasBloodGroup ? QStringLiteral("set by you") : QStringLiteral("tap to set"),
+                           tap(&ProfileScreen::setBloodGroup)));
+    strip->addWidget(_tile(QStringLiteral("Height"), heightValueText(height), heightSub(heightReading, height, today),
+                           tap(&ProfileScreen::setHeight)));
+    strip->addWidget(_tile(QStringLiteral("Weight"), weightValueText(weight), vitalWhenSub(weight, today),
+                           tap(&ProfileScreen::setWeight)));
+    const BmiTile bmi = bmiTile(height, weight);
+    strip->addWidget(_tile(QStringLiteral("BMI"), bmi.value, bmi.sub, {}));
+    row->addLayout(strip);
+    _header = card;
+    _headerSlot->addWidget(card);
+}
+
+void ProfileScreen::_renderBody()
+{
+    if (_busy) {
+        _busy->hide();
+        _busy->deleteLater();
+        _busy = nullptr;
+    }
+    if (_left) {
+        _left->hide();
+        _left->deleteLater();
+    }
+    auto *leftContent = new QWidget;
+    auto *leftColumn = new QVBoxLayout(leftContent);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(20);
+    leftColumn->addWidget(_historyCard());
+    leftColumn->addWidget(_emergencyCard());
+    leftColumn->addStretch(1);
+    QScrollArea *scroll = pageScrollArea(leftContent);
+    scroll->setFixedWidth(kLeftColumnWidth);
+    _left = scroll;
+    _bodyRow->insertWidget(0, _left);
+    if (_bodyRow->indexOf(_timelineCard) < 0)
+        _bodyRow->addWidget(_timelineCard, 1);
+    _timelineCard->show();
+    _timeline->setEvents(_events);
+}
+
+QWidget *ProfileScreen::_historyCard()
+{
+    auto *card = new Card;
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 18, 20, 10);
+    column->setSpacing(4);
+    column->addWidget(label(QStringLiteral("Medical history"), 16, QFont::Bold));
+    auto *line = label(QStringLiteral("Used in your doctor summary and emergency card."), 12, QFont::Normal,
+                       Token::InkSubtle);
+    line->setWordWrap(true);
+    column->addWidget(line);
+    column->addSpacing(8);
+    column->addWidget(_historyBlock(HistorySection::Conditions, QStringLiteral("Conditions"),
+                                    new GlyphView(kHealing, 18, Token::TealDark), QStringLiteral("+ Add condition")));
+    column->addWidget(_historyBlock(HistorySection::Allergies, QStringLiteral("Allergies"),
+                                    new GlyphView(kWarningAmber, 18, Token::Orange), QStringLiteral("+ Add allergy")));
+    column->addWidget(_historyBlock(HistorySection::Vaccinations, QStringLiteral("Vaccinations"),
+                                    new GlyphView(kVaccines, 18, Token::TealDark), QStringLiteral("+ Add vaccination")));
+    column->addWidget(_historyBlock(HistorySection::Surgeries, QStringLiteral("Surgeries & procedures"),
+                                    new GlyphView(kLocalHospital, 18, Token::TealDark), QStringLiteral("+ Add surgery")));
+    column->addWidget(_historyBlock(HistorySection::FamilyHistory, QStringLiteral("Family history"),
+                                    new GlyphView(kAccountTree, 18, Token::TealDark), QStringLiteral("+ Add note")));
+    return card;
+}
+
+QWidget *ProfileScreen::_historyBlock(HistorySection section, const QString &title, QWidget *icon,
+                                      const QString &buttonText)
+{
+    auto *block = new QWidget;
+    block->setAccessibleName(title);
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(icon);
+    head->addWidget(label(title, 14, QFont::Bold), 1);
+    auto *button = new LumenaryButton(ButtonKind::Text, buttonText);
+    connect(button, &QPushButton::clicked, this, [this, section, title] { openSection(section, title); });
+    head->addWidget(button);
+    column->addLayout(head);
+    const QList<MedicalItem> items = _sections.value(section);
+    if (items.isEmpty())
+        column->addWidget(label(QStringLiteral("None yet"), 13, QFont::Normal, Token::InkSubtle));
+    for (qsizetype i = 0; i < items.size() && i < kShownItems; ++i) {
+        const MedicalItem &item = items.at(i);
+        auto *line = new QHBoxLayout;
+        line->addWidget(oneLine(item.title, 14, QFont::DemiBold), 1);
+        if (item.subtitle && !item.subtitle->isEmpty()) {
+            TextLabel *sub = oneLine(*item.subtitle, 12, QFont::Normal, Token::InkSubtle);
+            sub->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            line->addWidget(sub, 1);
+        }
+        column->addLayout(line);
+    }
+    if (items.size() > kShownItems)
+        column->addWidget(label(QStringLiteral("+%1 more").arg(items.size() - kShownItems), 12, QFont::Normal,
+                                Token::InkSubtle));
+    column->addSpacing(6);
+    column->addWidget(new Divider);
+    return block;
+}
+
+QWidget *ProfileScreen::_emergencyCard()
+{
+    auto *card = new PressableBox(16, tokenColor(Token::Surface), tokenColor(Token::Border));
+    card->setAccessibleName(kEmergencyTitle);
+    card->setMinimumHeight(180);
+    connect(card, &QAbstractButton::clicked, this, [this] { openSection(HistorySection::Emergency, kEmergencyTitle); });
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(6);
+    const QList<MedicalItem> contacts = _sections.value(HistorySection::Emergency);
+    auto *head = new QHBoxLayout;
+    head->addWidget(label(kEmergencyTitle, 16, QFont::Bold), 1);
+    const qsizetype count = contacts.size();
+    head->addWidget(label(count == 1 ? QStringLiteral("1 contact") : QStringLiteral("%1 contacts").arg(count), 12,
+                          QFont::Normal, Token::InkSubtle));
+    column->addLayout(head);
+    if (contacts.isEmpty())
+        column->addWidget(label(QStringLiteral("None added yet"), 13, QFont::Normal, Token::InkSubtle));
+    for (qsizetype i = 0; i < contacts.size() && i < kShownContacts; ++i) {
+        const MedicalItem &contact = contacts.at(i);
+        auto *line = new QHBoxLayout;
+        line->addWidget(oneLine(contact.title, 14, QFont::DemiBold), 1);
+        if (contact.subtitle && !contact.subtitle->isEmpty()) {
+            TextLabel *sub = oneLine(*contact.subtitle, 13, QFont::Normal, Token::InkSubtle);
+            sub->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            line->addWidget(sub, 1);
+        }
+        column->addLayout(line);
+        column->addWidget(new Divider);
+    }
+    column->addStretch(1);
+    auto *add = new DashedButton(QStringLiteral("+ Add contact"));
+    connect(add, &QAbstractButton::clicked, this, [this] { openSection(HistorySection::Emergency, kEmergencyTitle); });
+    column->addWidget(add, 0, Qt::AlignLeft);
+    return card;
+}
+
+void ProfileScreen::openSection(HistorySection section, const QString &title)
+{
+    const QPointer<ProfileScreen> self(this);
+    // The close button may outlive this call only inside the dialog, which
+    // the pointer follows.
+    const auto dialog = std::make_shared<QPointer<SectionListDialog>>();
+    auto *list = new SectionListView(
+        _store, section, title,
+        [self] {
+            if (!self)
+                return;
+            if (self->_onChanged)
+                self->_onChanged();
+            if (self)
+                self->reload();
+        },
+        [dialog] {
+            if (*dialog)
+                (*dialog)->dismiss();
+        },
+        _files);
+    auto *route = new SectionListDialog(list);
+    *dialog = route;
+    route->exec(this);
+    if (self)
+        reload();
+}
+
+void ProfileScreen::onTimelineEventTap(const MedicalTimelineEvent &event)
+{
+    switch (event.category) {
+    case TimelineCategory::Conditions:
+        openSection(HistorySection::Conditions, QStringLiteral("Conditions"));
+        break;
+    case TimelineCategory::Medicines:
+        if (onOpenTab)
+            onOpenTab(6);
+        break;
+    case TimelineCategory::Vaccinations:
+        openSection(HistorySection::Vaccinations, QStringLiteral("Vaccinations"));
+        break;
+    case TimelineCategory::Surgeries:
+        openSection(HistorySection::Surgeries, QStringLiteral("Surgeries & procedures"));
+        break;
+    case TimelineCategory::Visits:
+        // A visit is shown on the visits page.
+        if (onOpenTab)
+            onOpenTab(9);
+        break;
+    }
+}
+
+void ProfileScreen::setWeight()
+{
+    const auto profile = _profile();
+    if (!profile)
+        return;
+    const auto reading = _latestVital(profile->id, QStringLiteral("weight"));
+    QString prefill;
+    if (reading) {
+        const auto number = readingNumber(*reading);
+        prefill = number ? vitalNumberText(*number) : trim(reading->valueReported);
+    }
+    const QPointer<ProfileScreen> self(this);
+    const auto text = promptVital(this, QStringLiteral("Weight"),
+                                  QStringLiteral("Kilograms \u00b7 also saved with your reports on this device."),
+                                  QStringLiteral("Weight (kg)"), QStringLiteral("e.g. 72.5"), prefill);
+    if (!self || !text || text->isEmpty())
+        return;
+    const auto kg = validWeightInput(*text);
+    if (!kg) {
+        SnackBar::show(this, QStringLiteral("Enter a weight between 15 and 400 kg."));
+        return;
+    }
+    if (!_write(QStringLiteral("save the weight"), [&] {
+            _store.recordVital(QStringLiteral("weight"), profile->id, QStringLiteral("Weight"), QStringLiteral("kg"),
+                               vitalNumberText(*kg));
+        }))
+        return;
+    if (_onChanged)
+        _onChanged();
+    if (self) {
+        _renderHeader();
+        reload();
+    }
+}
+
+void ProfileScreen::setHeight()
+{
+    const auto profile = _profile();
+    if (!profile)
+        return;
+    const QString prefill = profile->heightCm ? wholeOrShortestText(*profile->heightCm) : QString();
+    const QPointer<ProfileScreen> self(this);
+    const auto text = promptVital(this, QStringLiteral("Height"),
+                                  QStringLiteral("Centimetres \u00b7 also saved with your reports on this device."),
+                                  QStringLiteral("Height (cm)"), QStringLiteral("e.g. 172"), prefill);
+    if (!self || !text)
+        return;
+    if (text->isEmpty()) {
+        ProfileChanges changes;
+        changes.clearHeightCm = true;
+        if (!_write(QStringLiteral("clear the height"), [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
+            return;
+    } else {
+        const auto cm = validHeightInput(*text);
+        if (!cm) {
+            SnackBar::show(this, QStringLiteral("Enter a height between 50 and 280 cm."));
+            return;
+        }
+        ProfileChanges changes;
+        changes.heightCm = *cm;
+        if (!_write(QStringLiteral("save the height"), [&] {
+                _store.updateProfile(profile->id, std::nullopt, changes);
+                _store.recordVital(QStringLiteral("height"), profile->id, QStringLiteral("Height"),
+                                   QStringLiteral("cm"), vitalNumberText(*cm));
+            }))
+            return;
+    }
+    if (_onChanged)
+        _onChanged();
+    if (self) {
+        _renderHeader();
+        reload();
+    }
+}
+
+void ProfileScreen::setBloodGroup()
+{
+    const auto profile = _profile();
+    if (!profile)
+        return;
+    const QPointer<ProfileScreen> self(this);
+    const QVariant answer = (new BloodGroupSheet(profile->bloodGroup.value_or(QString())))->exec(this);
+    if (!self || !answer.isValid())
+        return;
+    const QString group = answer.toString();
+    ProfileChanges changes;
+    if (group.isEmpty())
+        changes.clearBloodGroup = true;
+    else
+        changes.bloodGroup = group;
+    if (!_write(QStringLiteral("save the blood group"), [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
+        return;
+    if (_onChanged)
+        _onChanged();
+    if (self)
+        _renderHeader();
+}
+
+void ProfileScreen::editDetails()
+{
+    const auto profile = _profile();
+    if (!profile)
+        return;
+    const QPointer<ProfileScreen> self(this);
+    if (!showEditProfileDialog(this, *profile, _store) || !self)
+        return;
+    if (_onChanged)
+        _onChanged();
+    if (self) {
+        _renderHeader();
+        reload();
+    }
+}
+
+} // namespace corvane
