@@ -203,8 +203,10 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     }
     case 2:
         return { new AllTestsScreen(_store, refreshCallback, true) };
-    case 3:
-        return { new TestsScreen(_store, refreshCallback, true, _testsCode) };
+    case 3: {
+        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode);
+        return { tests, [tests] { tests->rebuild(); } };
+    }
     case 4: {
         auto *records = new RecordsScreen(_store, true);
         return { records, [records] { records->rebuild(); } };
