@@ -201,8 +201,10 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
         };
         return { new TodayScreen(_store, refreshCallback, true, openPage(7), openPage(6)) };
     }
-    case 2:
-        return { new AllTestsScreen(_store, refreshCallback, true) };
+    case 2: {
+        auto *allTests = new AllTestsScreen(_store, refreshCallback, true);
+        return { allTests, [allTests] { allTests->rebuild(); } };
+    }
     case 3: {
         auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode);
         return { tests, [tests] { tests->rebuild(); } };

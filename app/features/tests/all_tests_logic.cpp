@@ -155,6 +155,7 @@ ChartGeometry::ChartGeometry(const QSizeF &size, const QDateTime &minT, const QD
     , _plotWidth(std::max(0.0, size.width() - left - right))
     , _plotHeight(std::max(0.0, size.height() - top - bottom))
     , _span(std::max<qint64>(1, minT.msecsTo(maxT)))
+    , _flat(minT.msecsTo(maxT) <= 0)
 { }
 
 double ChartGeometry::xOf(const QDateTime &d) const
@@ -170,8 +171,8 @@ double ChartGeometry::yOf(double value, double lo, double hi) const
 
 QDateTime ChartGeometry::timeAt(const QPointF &position) const
 {
-    // No plot width: nothing to map across, every position is the start.
-    if (_plotWidth <= 0)
+    // No plot width, or one moment only: every position is the start.
+    if (_plotWidth <= 0 || _flat)
         return _minT;
     const double x = std::clamp(position.x() - left, 0.0, _plotWidth);
     return _minT.addMSecs(std::llround(x / _plotWidth * double(_span)));

@@ -109,6 +109,7 @@ private:
     double _plotWidth;
     double _plotHeight;
     qint64 _span;
+    bool _flat;
 };
 
 // A series' own range, widened by 1 each way when its values are all equal.
