@@ -10,7 +10,7 @@ namespace corvane {
 //   glu   104 (high) Aug 2025, 90 Nov 2025 (normal, newest): 2 flagged latest
 //   vitd  "Positive" (text) Nov 2025, and "Negative" Aug 2025
 //   hb    13.4 Oct 2025
-//   tsh   "5.2 mIU/L high" with its number, Sep 2025
+//   tsh   "5.2 mIU/L high" (text, no number) Sep 2025
 class TestsFixture : public RecordsFixture
 {
 public:
