@@ -1,5 +1,6 @@
 #include "features/tests/all_tests_logic.h"
 
+#include "features/tests/tests_logic.h"
 #include "text_util.h"
 
 #include <QHash>
@@ -26,15 +27,20 @@ QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
     QList<SeriesMeta> series;
     QHash<QString, qsizetype> indexOf;
     // The store lists readings oldest first; a series is made where its code is first met.
-    QList<const ObservationRecord *> mine;
+    const qint64 fromMs = filter.from ? filter.from->startOfDay().toMSecsSinceEpoch() : 0;
+    const qint64 toMs = filter.to ? filter.to->startOfDay().addMSecs(24LL * 3600 * 1000).toMSecsSinceEpoch() : 0;
+    EpochMsOf epochMs;
+    QList<std::pair<qint64, const ObservationRecord *>> mine;
     for (const ObservationRecord &o : observations) {
-        if (o.profileId == *profileId && o.valueNum && inRange(o.observedAt, filter.from, filter.to))
-            mine.append(&o);
+        if (o.profileId != *profileId || !o.valueNum)
+            continue;
+        const qint64 ms = epochMs(o.observedAt);
+        if ((filter.from && ms < fromMs) || (filter.to && ms > toMs))
+            continue;
+        mine.append({ ms, &o });
     }
-    std::stable_sort(mine.begin(), mine.end(), [](const ObservationRecord *a, const ObservationRecord *b) {
-        return a->observedAt < b->observedAt;
-    });
-    for (const ObservationRecord *o : std::as_const(mine)) {
+    std::stable_sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[ms, o] : std::as_const(mine)) {
         auto found = indexOf.constFind(o->parameterCode);
         if (found == indexOf.cend()) {
             found = indexOf.insert(o->parameterCode, series.size());
@@ -42,11 +48,11 @@ QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
                             QDateTime::fromMSecsSinceEpoch(0) });
         }
         SeriesMeta &s = series[*found];
-        s.points.append({ o->observedAt, *o->valueNum, o->valueReported });
+        s.points.append({ o->observedAt, *o->valueNum, o->valueReported, ms });
         if (o->flag && *o->flag != ObservationFlag::normal)
             s.flagged = true;
-        if (o->observedAt > s.latest)
-            s.latest = o->observedAt;
+        // Points come oldest first: the last one is the latest.
+        s.latest = o->observedAt;
     }
     const QString q = trim(filter.query).toLower();
     QList<SeriesMeta> kept;
@@ -57,8 +63,9 @@ QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
             continue;
         kept.append(std::move(s));
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const SeriesMeta &a, const SeriesMeta &b) { return a.latest > b.latest; });
+    std::stable_sort(kept.begin(), kept.end(), [](const SeriesMeta &a, const SeriesMeta &b) {
+        return a.points.constLast().ms > b.points.constLast().ms;
+    });
     return kept;
 }
 
@@ -112,55 +119,65 @@ QColor seriesColor(qsizetype index)
     return palette[std::max<qsizetype>(index, 0) % maxSeries];
 }
 
-std::optional<QDateTime> minTime(const QList<SeriesMeta> &series)
+namespace {
+
+// The point with the smallest (or largest) time over the series.
+std::optional<QDateTime> extremeTime(const QList<SeriesMeta> &series, bool earliest)
 {
-    std::optional<QDateTime> t;
+    const SeriesPoint *found = nullptr;
     for (const SeriesMeta &s : series) {
         for (const SeriesPoint &p : s.points) {
-            if (!t || p.date < *t)
-                t = p.date;
+            if (!found || (earliest ? p.ms < found->ms : p.ms > found->ms))
+                found = &p;
         }
     }
-    return t;
+    if (!found)
+        return std::nullopt;
+    return found->date;
+}
+
+} // namespace
+
+std::optional<QDateTime> minTime(const QList<SeriesMeta> &series)
+{
+    return extremeTime(series, true);
 }
 
 std::optional<QDateTime> maxTime(const QList<SeriesMeta> &series)
 {
-    std::optional<QDateTime> t;
-    for (const SeriesMeta &s : series) {
-        for (const SeriesPoint &p : s.points) {
-            if (!t || p.date > *t)
-                t = p.date;
-        }
-    }
-    return t;
+    return extremeTime(series, false);
 }
 
 std::optional<SeriesPoint> nearestAt(const SeriesMeta &series, const QDateTime &t)
 {
-    std::optional<SeriesPoint> best;
-    qint64 bestDistance = 0;
-    for (const SeriesPoint &p : series.points) {
-        const qint64 distance = std::llabs(p.date.msecsTo(t));
-        if (!best || distance < bestDistance) {
-            best = p;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    // Points are oldest first: look at the neighbours of where t would go.
+    if (series.points.isEmpty())
+        return std::nullopt;
+    const qint64 at = t.toMSecsSinceEpoch();
+    const auto &points = series.points;
+    const auto after = std::lower_bound(points.cbegin(), points.cend(), at,
+                                        [](const SeriesPoint &p, qint64 ms) { return p.ms < ms; });
+    if (after == points.cbegin())
+        return *after;
+    const auto before = std::prev(after);
+    if (after == points.cend())
+        return *before;
+    // Of two equally close points the earlier wins.
+    return at - before->ms <= after->ms - at ? *before : *after;
 }
 
 ChartGeometry::ChartGeometry(const QSizeF &size, const QDateTime &minT, const QDateTime &maxT)
     : _minT(minT)
+    , _minMs(minT.toMSecsSinceEpoch())
     , _plotWidth(std::max(0.0, size.width() - left - right))
     , _plotHeight(std::max(0.0, size.height() - top - bottom))
     , _span(std::max<qint64>(1, minT.msecsTo(maxT)))
     , _flat(minT.msecsTo(maxT) <= 0)
 { }
 
-double ChartGeometry::xOf(const QDateTime &d) const
+double ChartGeometry::xOfMs(qint64 ms) const
 {
-    const double t = std::clamp(double(_minT.msecsTo(d)) / double(_span), 0.0, 1.0);
+    const double t = std::clamp(double(ms - _minMs) / double(_span), 0.0, 1.0);
     return left + _plotWidth * t;
 }
 

@@ -20,8 +20,15 @@ struct SeriesPoint
     QDateTime date;
     double value = 0;
     QString reported;
+    // The date in milliseconds since the epoch: the chart measures with it,
+    // since comparing local date-times converts them every time.
+    qint64 ms = 0;
 
-    friend bool operator==(const SeriesPoint &, const SeriesPoint &) = default;
+    // By the milliseconds: comparing local date-times converts them.
+    friend bool operator==(const SeriesPoint &a, const SeriesPoint &b)
+    {
+        return a.ms == b.ms && a.value == b.value && a.reported == b.reported;
+    }
 };
 
 // One test's readings over the date range, oldest first.
@@ -33,6 +40,13 @@ struct SeriesMeta
     QList<SeriesPoint> points;
     bool flagged = false;
     QDateTime latest = QDateTime::fromMSecsSinceEpoch(0);
+
+    // The latest date follows from the points.
+    friend bool operator==(const SeriesMeta &a, const SeriesMeta &b)
+    {
+        return a.code == b.code && a.name == b.name && a.unit == b.unit && a.flagged == b.flagged
+            && a.points == b.points;
+    }
 };
 
 // What narrows the series the all-tests page offers.
@@ -98,7 +112,8 @@ struct ChartGeometry
     double plotBottom() const { return top + _plotHeight; }
     qint64 span() const { return _span; }
 
-    double xOf(const QDateTime &d) const;
+    double xOf(const QDateTime &d) const { return xOfMs(d.toMSecsSinceEpoch()); }
+    double xOfMs(qint64 ms) const;
     // The value's height in its own range lo..hi (already widened when flat).
     double yOf(double value, double lo, double hi) const;
     // The moment under the pointer's x.
@@ -106,6 +121,7 @@ struct ChartGeometry
 
 private:
     QDateTime _minT;
+    qint64 _minMs;
     double _plotWidth;
     double _plotHeight;
     qint64 _span;

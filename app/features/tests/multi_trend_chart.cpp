@@ -28,6 +28,26 @@ QFont chartFont(int pixelSize, QFont::Weight weight)
     return f;
 }
 
+constexpr int kStampSize = 8;
+
+// A point's mark: a disc of radius 3.2 in the colour with a card-coloured
+// centre of radius 1.6.
+QPixmap dotStamp(const QColor &color, qreal ratio)
+{
+    QPixmap stamp(QSize(kStampSize, kStampSize) * ratio);
+    stamp.setDevicePixelRatio(ratio);
+    stamp.fill(Qt::transparent);
+    QPainter painter(&stamp);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QPointF centre(kStampSize / 2.0, kStampSize / 2.0);
+    painter.setBrush(color);
+    painter.drawEllipse(centre, 3.2, 3.2);
+    painter.setBrush(kCard);
+    painter.drawEllipse(centre, 1.6, 1.6);
+    return stamp;
+}
+
 } // namespace
 
 MultiSeriesPainter::MultiSeriesPainter(const QList<SeriesMeta> &series, const QHash<QString, QColor> &colors,
@@ -71,27 +91,18 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
             continue;
         const QColor color = _colors.value(series.code, kDefaultLine);
         const auto [lo, hi] = all_tests::valueRange(series);
-        QPainterPath path;
         QList<QPointF> dots;
         dots.reserve(series.points.size());
-        for (const SeriesPoint &point : series.points) {
-            const QPointF at(geometry.xOf(point.date), geometry.yOf(point.value, lo, hi));
-            if (dots.isEmpty())
-                path.moveTo(at);
-            else
-                path.lineTo(at);
-            dots.append(at);
-        }
+        for (const SeriesPoint &point : series.points)
+            dots.append(QPointF(geometry.xOfMs(point.ms), geometry.yOf(point.value, lo, hi)));
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(path);
-        painter.setPen(Qt::NoPen);
-        for (const QPointF &at : std::as_const(dots)) {
-            painter.setBrush(color);
-            painter.drawEllipse(at, 3.2, 3.2);
-            painter.setBrush(kCard);
-            painter.drawEllipse(at, 1.6, 1.6);
-        }
+        painter.drawPolyline(dots.constData(), int(dots.size()));
+        // Every dot is the same: draw it once and stamp it on each point.
+        const QPixmap dot = dotStamp(color, painter.device()->devicePixelRatioF());
+        const QPointF half(kStampSize / 2.0, kStampSize / 2.0);
+        for (const QPointF &at : std::as_const(dots))
+            painter.drawPixmap(at - half, dot);
     }
 }
 
@@ -117,6 +128,10 @@ MultiTrendChart::MultiTrendChart(QWidget *parent)
 
 void MultiTrendChart::setSeries(const QList<SeriesMeta> &series, const QHash<QString, QColor> &colors)
 {
+    // The same lines again (a rebuild, a search that hides none of them)
+    // keep the drawn layer.
+    if (series == _series && colors == _colors)
+        return;
     _series = series;
     _colors = colors;
     _minT = all_tests::minTime(_series);

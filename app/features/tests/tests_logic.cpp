@@ -7,6 +7,17 @@
 
 namespace corvane {
 
+qint64 EpochMsOf::operator()(const QDateTime &local)
+{
+    if (local.timeSpec() != Qt::LocalTime)
+        return local.toMSecsSinceEpoch();
+    const qint64 wall = local.date().toJulianDay() * 86'400'000LL + local.time().msecsSinceStartOfDay();
+    auto found = _byWallClock.constFind(wall);
+    if (found == _byWallClock.cend())
+        found = _byWallClock.insert(wall, local.toMSecsSinceEpoch());
+    return *found;
+}
+
 QString testsSortLabel(TestsSortMode mode)
 {
     switch (mode) {
@@ -42,29 +53,42 @@ TestsDerived deriveTests(const QList<ObservationRecord> &observations, const std
     TestsDerived derived;
     if (!profileId)
         return derived;
-    QList<const ObservationRecord *> mine;
+    // Times in milliseconds, worked out once: comparing local date-times
+    // converts them on every comparison.
+    EpochMsOf epochMs;
+    QList<std::pair<qint64, const ObservationRecord *>> mine;
     for (const ObservationRecord &o : observations) {
         if (o.profileId == *profileId)
-            mine.append(&o);
+            mine.append({ epochMs(o.observedAt), &o });
     }
     // Oldest first, so the history comes out in order and the newest of a
     // code is the last one met; equal times keep the store's order, and the
     // first of them in that order counts as the newest.
-    std::stable_sort(mine.begin(), mine.end(), [](const ObservationRecord *a, const ObservationRecord *b) {
-        return a->observedAt < b->observedAt;
-    });
-    QHash<QString, const ObservationRecord *> newest;
-    for (const ObservationRecord *o : std::as_const(mine)) {
-        ++derived.counts[o->parameterCode];
+    std::stable_sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    struct PerCode
+    {
+        qint64 newestMs = 0;
+        const ObservationRecord *newest = nullptr;
+        int count = 0;
+        QList<double> history;
+    };
+    QHash<QString, PerCode> byCode;
+    for (const auto &[ms, o] : std::as_const(mine)) {
+        PerCode &code = byCode[o->parameterCode];
+        ++code.count;
         if (o->valueNum)
-            derived.history[o->parameterCode].append(*o->valueNum);
-        const ObservationRecord *&seen = newest[o->parameterCode];
-        if (!seen || seen->observedAt < o->observedAt)
-            seen = o;
+            code.history.append(*o->valueNum);
+        if (!code.newest || code.newestMs < ms) {
+            code.newestMs = ms;
+            code.newest = o;
+        }
     }
-    derived.latest.reserve(newest.size());
-    for (const ObservationRecord *o : std::as_const(newest))
-        derived.latest.append(*o);
+    derived.latest.reserve(byCode.size());
+    for (auto it = byCode.begin(); it != byCode.end(); ++it) {
+        derived.latest.append(*it->newest);
+        derived.counts.insert(it.key(), it->count);
+        derived.history.insert(it.key(), std::move(it->history));
+    }
     std::sort(derived.latest.begin(), derived.latest.end(), [](const ObservationRecord &a, const ObservationRecord &b) {
         if (a.parameterName != b.parameterName)
             return a.parameterName < b.parameterName;

@@ -12,6 +12,18 @@ namespace corvane {
 
 class LocalStore;
 
+// Local date-times as milliseconds since the epoch. Converting a local time
+// costs a time-zone look-up, and the readings of one report share their
+// time, so each distinct wall-clock time is converted once.
+class EpochMsOf
+{
+public:
+    qint64 operator()(const QDateTime &local);
+
+private:
+    QHash<qint64, qint64> _byWallClock;
+};
+
 enum class TestsFilter { all, flagged };
 enum class TestsSortMode { alpha, mostTested, lastTested };
 

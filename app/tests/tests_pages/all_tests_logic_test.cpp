@@ -48,7 +48,7 @@ SeriesMeta series(const QString &code, const QList<std::pair<QDateTime, double>>
     s.name = code;
     s.flagged = flagged;
     for (const auto &[when, value] : points)
-        s.points.append({ when, value, QString::number(value) });
+        s.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch() });
     return s;
 }
 

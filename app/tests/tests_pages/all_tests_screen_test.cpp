@@ -111,6 +111,10 @@ TEST_F(AllTestsScreenTest, CursorMovesWithoutRedrawingTheSeries)
         chart->repaint();
     }
     EXPECT_EQ(chart->layerPaints(), painted);
+    // A rebuild, or a search that hides no drawn test, keeps the layer too.
+    QTest::keyClicks(page->findField(), QStringLiteral("l"));
+    chart->repaint();
+    EXPECT_EQ(chart->layerPaints(), painted);
     chart->pointAt(QPointF(48, 80));
     const QStringList lines = chart->tooltipLines();
     ASSERT_EQ(lines.size(), 4);
