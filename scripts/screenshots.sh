@@ -4,8 +4,9 @@
 # (onboarding, family page, member dialogs), the reference-range editor, the
 # report review screen, the text import, manual entry (panel, pickers, edit),
 # the records page (by month, by day, documents, visits, the full report), the
-# medicines page with its editor and the care pages (visits, reminders, doctors
-# and their dialogs) into PNG files under Xvfb.
+# medicines page with its editor, the care pages (visits, reminders, doctors
+# and their dialogs) and the tests and all-tests pages (list, flagged, no
+# match, the chart with its cursor, a date range) into PNG files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

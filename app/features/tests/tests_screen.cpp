@@ -110,6 +110,8 @@ public:
         }
         auto *value = new ElidedLabel(reading.valueReported, TextRole::TitleSmall, text ? 2 : 1);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Its own width within the bounds below; the name takes the rest.
+        value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         value->setWeight(QFont::Bold);
         value->setPixelSize(text ? 13 : 15);
         value->setTone(valueToken(reading));

@@ -151,6 +151,12 @@ TEST_F(TestsScreenTest, ListsTheLatestOfEachTestUnderOneHeading)
     EXPECT_EQ(sparkOf(row(page, "Vitamin D")), nullptr);
     EXPECT_EQ(sparkOf(row(page, "TSH")), nullptr);
     EXPECT_TRUE(row(page, "LDL Cholesterol")->accessibleDescription().startsWith("168 · mg/dL · 2 Nov"));
+    // The value sits inside its row.
+    for (const char *name : { "LDL Cholesterol", "TSH" }) {
+        QAbstractButton *r = row(page, name);
+        for (auto *label : r->findChildren<QLabel *>())
+            EXPECT_TRUE(r->rect().contains(label->geometry())) << name << label->text().toStdString();
+    }
 
     // The first listed test is selected, and its trend shows.
     EXPECT_EQ(page->selectedReading()->parameterCode, "ldl");
