@@ -3,6 +3,7 @@
 // search (done on every keystroke), and painting the multi-series chart with
 // 5 series of 500 readings beside an empty chart of the same size, both the
 // full series layer and the cursor over the kept layer (every mouse move).
+#include "bench_app.h"
 #include "features/tests/all_tests_logic.h"
 #include "features/tests/multi_trend_chart.h"
 #include "features/tests/tests_logic.h"
@@ -27,21 +28,7 @@ constexpr int kSeries = 5;
 constexpr int kPoints = 500;
 const QSize kChartSize(1100, 520);
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_tests_pages";
-    static char *argv[] = { name, nullptr };
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto made = std::make_unique<QApplication>(argc, argv);
-        registerBundledFonts();
-        applyLumenaryTheme(Brightness::light);
-        return made;
-    }();
-    return *app;
-}
+using bench::application;
 
 // 50,000 readings of 100 tests under one profile, ten to a report as a lab
 // report has them, reports a day apart in no particular order, a fifth of

@@ -122,15 +122,8 @@ void ChartLinkPicker::setSelected(const QStringList &selected)
 
 void ChartLinkPicker::_buildChips()
 {
-    // The old chips go at once from view; they are freed later, since the
-    // click of one of them may be what is running now.
-    while (QLayoutItem *item = _chipFlow->takeAt(0)) {
-        if (QWidget *chip = item->widget()) {
-            chip->hide();
-            chip->deleteLater();
-        }
-        delete item;
-    }
+    // The old chips go from view at once; a click of one may be running now.
+    _chipFlow->clearLater();
     for (const QString &code : std::as_const(_selected)) {
         auto *chip = new Chip(_labelFor(code));
         chip->setCheckable(false);

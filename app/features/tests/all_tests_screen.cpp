@@ -368,13 +368,7 @@ void AllTestsScreen::_renderChart()
     _plot->setCurrentIndex(_drawn.isEmpty() ? 0 : 1);
     _chart->setSeries(_drawn, colors);
 
-    while (QLayoutItem *item = _legendFlow->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    _legendFlow->clearLater();
     for (const SeriesMeta &series : std::as_const(_drawn)) {
         auto *item = new LegendItem(series, colors.value(series.code));
         const QString code = series.code;
