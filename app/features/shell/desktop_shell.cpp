@@ -206,7 +206,7 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
         return { allTests, [allTests] { allTests->rebuild(); } };
     }
     case 3: {
-        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode);
+        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode, nullptr, [this] { selectPage(2); });
         return { tests, [tests] { tests->rebuild(); } };
     }
     case 4: {

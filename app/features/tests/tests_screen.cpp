@@ -146,7 +146,8 @@ private:
 } // namespace
 
 TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, bool,
-                         const std::optional<QString> &initialCode, QWidget *parent)
+                         const std::optional<QString> &initialCode, QWidget *parent,
+                         std::function<void()> openAllTests)
     : QWidget(parent)
     , _store(store)
     , _onChanged(std::move(onChanged))
@@ -183,6 +184,12 @@ TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, boo
     chipFlow->addWidget(_allChip);
     chipFlow->addWidget(_flaggedChip);
     chipFlow->addWidget(_sortPill);
+    // The all-tests page has no entry of its own in the sidebar: it is reached from here.
+    if (openAllTests) {
+        auto *compare = new LumenaryButton(ButtonKind::Text, QStringLiteral("Compare tests"), Glyph::ShowChart);
+        connect(compare, &QPushButton::clicked, this, [openAllTests] { openAllTests(); });
+        chipFlow->addWidget(compare);
+    }
     column->addWidget(chips);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);

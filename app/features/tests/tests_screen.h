@@ -34,8 +34,10 @@ class TestsScreen : public QWidget
     Q_OBJECT
 
 public:
+    // `openAllTests` leads to the all-tests page; without it the page offers no way there.
     TestsScreen(LocalStore &store, std::function<void()> onChanged, bool desktop,
-                const std::optional<QString> &initialCode, QWidget *parent = nullptr);
+                const std::optional<QString> &initialCode, QWidget *parent = nullptr,
+                std::function<void()> openAllTests = {});
     ~TestsScreen() override;
 
     std::optional<QString> initialCode() const { return _initialCode; }

@@ -1,5 +1,7 @@
+#include "features/entry/manual_panel_screen.h"
 #include "features/home/trend_panel.h"
 #include "features/shell/desktop_shell.h"
+#include "features/tests/all_tests_screen.h"
 #include "features/tests/tests_screen.h"
 #include "features/tests/tests_sort_pill.h"
 #include "platform/biometrics.h"
@@ -8,6 +10,7 @@
 #include "sync/lan_sync_service.h"
 #include "tests_pages/tests_fixture.h"
 #include "theme/theme_controller.h"
+#include "widgets/page_route.h"
 #include "widgets/sparkline.h"
 
 #include <QLineEdit>
@@ -247,6 +250,24 @@ TEST_F(TestsScreenTest, ReminderRefreshesEvenWhenCancelledAndEditNeedsItsReport)
     orphan.reportId = QStringLiteral("gone");
     page->editReading(orphan);
     EXPECT_EQ(top(), nullptr);
+
+    // With its report, manual entry opens on that report; adding opens it empty.
+    std::optional<QString> edited;
+    onNextRoute([&edited](Route *route) {
+        auto *entry = qobject_cast<ManualPanelScreen *>(static_cast<PageRoute *>(route)->page());
+        ASSERT_NE(entry, nullptr);
+        if (entry->editReport())
+            edited = entry->editReport()->id;
+    });
+    page->editReading(*page->selectedReading());
+    EXPECT_EQ(edited, lipids.id);
+    bool added = false;
+    onNextRoute([&added](Route *route) {
+        auto *entry = qobject_cast<ManualPanelScreen *>(static_cast<PageRoute *>(route)->page());
+        added = entry && !entry->isEditing();
+    });
+    page->addReading(QStringLiteral("hdl"));
+    EXPECT_TRUE(added);
 }
 
 class TestsNoProfileTest : public ScreenFixture
@@ -294,6 +315,10 @@ TEST_F(TestsInShellTest, ChartLinkOpensTheTestsPageOnItsTest)
               { ranged(QStringLiteral("trace"), QStringLiteral("1.5"), std::nullopt, 2) });
     shell->refresh();
     EXPECT_TRUE(codesOf(page->listed()).contains("trace"));
+    // The all-tests page is reached from here.
+    press(page, QStringLiteral("Compare tests"));
+    EXPECT_EQ(shell->pageIndex(), 2);
+    EXPECT_NE(qobject_cast<AllTestsScreen *>(shell->currentPage()), nullptr);
 }
 
 } // namespace
