@@ -209,13 +209,13 @@ TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, boo
     _pane->addWidget(_trendCard);
     row->addWidget(_pane, 1);
 
-    connect(_search, &QLineEdit::textChanged, this, &TestsScreen::rebuild);
+    connect(_search, &QLineEdit::textChanged, this, [this] { _update(false); });
     connect(_allChip, &QAbstractButton::clicked, this, [this] { setFilter(TestsFilter::all); });
     connect(_flaggedChip, &QAbstractButton::clicked, this, [this] { setFilter(TestsFilter::flagged); });
     connect(_sortPill, &TestsSortPill::modeChosen, this, &TestsScreen::setSortMode);
 
     _loadSystems();
-    rebuild();
+    _update(true);
 }
 
 TestsScreen::~TestsScreen() = default;
@@ -242,23 +242,28 @@ void TestsScreen::_loadSystems()
 void TestsScreen::setFilter(TestsFilter filter)
 {
     _filter = filter;
-    rebuild();
+    _update(false);
 }
 
 void TestsScreen::setSortMode(TestsSortMode mode)
 {
     _sortMode = mode;
     _sortPill->setMode(mode);
-    rebuild();
+    _update(false);
 }
 
 void TestsScreen::selectTest(const QString &code)
 {
     _selectedCode = code;
-    rebuild();
+    _update(false);
 }
 
 void TestsScreen::rebuild()
+{
+    _update(true);
+}
+
+void TestsScreen::_update(bool refreshPane)
 {
     const TestsDerived &derived = _derivation.current();
     _listed = filterTests(derived, _search->text(), _filter, _sortMode);
@@ -285,12 +290,12 @@ void TestsScreen::rebuild()
             const std::optional<QString> now = effectiveTestCode(_listed, _selectedCode);
             if (now != _selectedCode) {
                 _selectedCode = now;
-                rebuild();
+                _update(false);
             }
         });
     }
     _renderList();
-    _renderPane();
+    _renderPane(refreshPane);
 }
 
 void TestsScreen::_renderList()
@@ -347,7 +352,7 @@ void TestsScreen::_renderList()
         _scroll->verticalScrollBar()->setValue(scrolled);
 }
 
-void TestsScreen::_renderPane()
+void TestsScreen::_renderPane(bool refresh)
 {
     if (!_selectedReading) {
         _pane->setCurrentIndex(0);
@@ -375,8 +380,11 @@ void TestsScreen::_renderPane()
         _trend->deleteLater();
         _trend = nullptr;
     }
+    // The panel reads the store when rebuilt; typing or sorting with the
+    // same test chosen leaves it as it is.
     if (_trend) {
-        _trend->setConfig(config);
+        if (refresh)
+            _trend->setConfig(config);
     } else {
         _trend = new TrendPanel(_store, config);
         _trendLayout->addWidget(_trend, 1);

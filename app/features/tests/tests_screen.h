@@ -73,8 +73,11 @@ public:
 
 private:
     void _loadSystems();
+    // Works the list out again; the trend pane reads the store again when
+    // asked, or when another test is chosen.
+    void _update(bool refreshPane);
     void _renderList();
-    void _renderPane();
+    void _renderPane(bool refresh);
 
     LocalStore &_store;
     std::function<void()> _onChanged;
