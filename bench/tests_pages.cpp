@@ -76,8 +76,8 @@ void BM_TestsSearchKeystroke(benchmark::State &state)
 {
     const TestsDerived derived = deriveTests(observations(), QStringLiteral("p1"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(filterTests(derived, QStringLiteral("test 1"), TestsFilter::all,
-                                             TestsSortMode::mostTested));
+        benchmark::DoNotOptimize(
+            filterTests(derived, QStringLiteral("test 1"), TestsFilter::all, TestsSortMode::mostTested));
 }
 BENCHMARK(BM_TestsSearchKeystroke)->Unit(benchmark::kMicrosecond);
 
@@ -91,8 +91,8 @@ QList<SeriesMeta> chartSeries()
         meta.name = QStringLiteral("Series %1").arg(s);
         for (int p = 0; p < kPoints; ++p) {
             const double value = 100 + 30 * std::sin((p + s * 40) / 25.0);
-            const QDateTime when
-                = QDateTime::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() + qint64(p) * 3 * 86'400'000, Qt::LocalTime);
+            const QDateTime when = QDateTime::fromMSecsSinceEpoch(
+                start.toMSecsSinceEpoch() + qint64(p) * 3 * 86'400'000, Qt::LocalTime);
             meta.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch() });
         }
         series.append(meta);

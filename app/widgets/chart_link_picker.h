@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QListWidget>
 #include <QPointer>
 #include <QStringList>
-#include <QListWidget>
 #include <QWidget>
 
 #include <functional>

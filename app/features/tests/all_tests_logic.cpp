@@ -28,7 +28,8 @@ QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
     QHash<QString, qsizetype> indexOf;
     // The store lists readings oldest first; a series is made where its code is first met.
     const qint64 fromMs = filter.from ? filter.from->startOfDay().toMSecsSinceEpoch() : 0;
-    const qint64 toMs = filter.to ? filter.to->startOfDay().addMSecs(24LL * 3600 * 1000).toMSecsSinceEpoch() : 0;
+    const qint64 toMs
+        = filter.to ? filter.to->startOfDay().addMSecs(24LL * 3600 * 1000).toMSecsSinceEpoch() : 0;
     EpochMsOf epochMs;
     QList<std::pair<qint64, const ObservationRecord *>> mine;
     for (const ObservationRecord &o : observations) {
@@ -39,12 +40,17 @@ QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
             continue;
         mine.append({ ms, &o });
     }
-    std::stable_sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(mine.begin(), mine.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[ms, o] : std::as_const(mine)) {
         auto found = indexOf.constFind(o->parameterCode);
         if (found == indexOf.cend()) {
             found = indexOf.insert(o->parameterCode, series.size());
-            series.append({ o->parameterCode, o->parameterName, o->unitReported, {}, false,
+            series.append({ o->parameterCode,
+                            o->parameterName,
+                            o->unitReported,
+                            {},
+                            false,
                             QDateTime::fromMSecsSinceEpoch(0) });
         }
         SeriesMeta &s = series[*found];
@@ -78,8 +84,8 @@ SelectionSync syncSelection(const QList<SeriesMeta> &available, const QSet<QStri
     }
     if (!seeded && !available.isEmpty()) {
         result.seeded = true;
-        const bool anyFlagged
-            = std::any_of(available.cbegin(), available.cend(), [](const SeriesMeta &s) { return s.flagged; });
+        const bool anyFlagged = std::any_of(available.cbegin(), available.cend(),
+                                            [](const SeriesMeta &s) { return s.flagged; });
         result.selection.clear();
         for (const SeriesMeta &s : available) {
             if (result.selection.size() == maxSeries)
@@ -113,9 +119,9 @@ QList<SeriesMeta> drawnSeries(const QList<SeriesMeta> &available, const QSet<QSt
 
 QColor seriesColor(qsizetype index)
 {
-    static const QColor palette[maxSeries] = { QColor(0x0D, 0x73, 0x77), QColor(0xC4, 0x5C, 0x26),
-                                               QColor(0x2F, 0x5D, 0x8C), QColor(0x6B, 0x4E, 0x9B),
-                                               QColor(0x2E, 0x7D, 0x4F), QColor(0xB3, 0x3A, 0x3A) };
+    static const QColor palette[maxSeries]
+        = { QColor(0x0D, 0x73, 0x77), QColor(0xC4, 0x5C, 0x26), QColor(0x2F, 0x5D, 0x8C),
+            QColor(0x6B, 0x4E, 0x9B), QColor(0x2E, 0x7D, 0x4F), QColor(0xB3, 0x3A, 0x3A) };
     return palette[std::max<qsizetype>(index, 0) % maxSeries];
 }
 

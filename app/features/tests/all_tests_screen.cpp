@@ -2,9 +2,9 @@
 
 #include "dart_date.h"
 #include "data/local_store.h"
-#include "platform/clock.h"
 #include "features/tests/multi_trend_chart.h"
 #include "features/tests/tests_screen.h"
+#include "platform/clock.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/flow_layout.h"
@@ -71,8 +71,8 @@ public:
         row->setSpacing(0);
         row->addWidget(new Dot(color, 10));
         row->addSpacing(6);
-        const QString text = series.name + kDot
-            + all_tests::valueWithUnit(series.points.constLast().reported, series.unit);
+        const QString text
+            = series.name + kDot + all_tests::valueWithUnit(series.points.constLast().reported, series.unit);
         _text = new TextLabel(text, TextRole::BodySmall);
         row->addWidget(_text);
         row->addSpacing(4);
@@ -134,8 +134,8 @@ protected:
                 c.setAlphaF(shadow.color.alphaF() / (steps * 2));
                 painter.setBrush(c);
                 const qreal grow = shadow.blurRadius * i / (2.0 * steps);
-                painter.drawRoundedRect(card.translated(shadow.offset).adjusted(-grow, -grow, grow, grow), 14 + grow,
-                                        14 + grow);
+                painter.drawRoundedRect(card.translated(shadow.offset).adjusted(-grow, -grow, grow, grow),
+                                        14 + grow, 14 + grow);
             }
         }
     }
@@ -168,9 +168,10 @@ AllTestsScreen::AllTestsScreen(LocalStore &store, std::function<void()> onChange
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *intro = new TextLabel(QStringLiteral("Overlay up to 6 tests. Each line is scaled to that test’s own range so "
-                                               "units can differ — we do not diagnose."),
-                                TextRole::BodyMedium);
+    auto *intro = new TextLabel(
+        QStringLiteral("Overlay up to 6 tests. Each line is scaled to that test’s own range so "
+                       "units can differ — we do not diagnose."),
+        TextRole::BodyMedium);
     intro->setTone(LumenaryColors::Token::InkSubtle);
     intro->setWordWrap(true);
     intro->setContentsMargins(20, 12, 20, 4);
@@ -256,8 +257,8 @@ void AllTestsScreen::_pickFrom()
 {
     const QDate now = _store.clock().now().date();
     const QPointer<AllTestsScreen> self(this);
-    const auto picked = pickLumenaryDate(this, QDate(2000, 1, 1), _filter.from.value_or(now.addDays(-365)), now,
-                                         QStringLiteral("From date"));
+    const auto picked = pickLumenaryDate(this, QDate(2000, 1, 1), _filter.from.value_or(now.addDays(-365)),
+                                         now, QStringLiteral("From date"));
     if (self && picked)
         setRange(*picked, _filter.to);
 }
@@ -266,8 +267,8 @@ void AllTestsScreen::_pickTo()
 {
     const QDate now = _store.clock().now().date();
     const QPointer<AllTestsScreen> self(this);
-    const auto picked = pickLumenaryDate(this, QDate(2000, 1, 1), _filter.to.value_or(now), now,
-                                         QStringLiteral("To date"));
+    const auto picked
+        = pickLumenaryDate(this, QDate(2000, 1, 1), _filter.to.value_or(now), now, QStringLiteral("To date"));
     if (self && picked)
         setRange(_filter.from, *picked);
 }

@@ -31,7 +31,8 @@ class AllTestsScreen : public QWidget
     Q_OBJECT
 
 public:
-    AllTestsScreen(LocalStore &store, std::function<void()> onChanged, bool desktop, QWidget *parent = nullptr);
+    AllTestsScreen(LocalStore &store, std::function<void()> onChanged, bool desktop,
+                   QWidget *parent = nullptr);
     ~AllTestsScreen() override;
 
     // What the shell runs on each of its rebuilds.

@@ -167,7 +167,8 @@ QStringList MultiTrendChart::tooltipLines() const
     QStringList lines { englishUs().toString(*_cursor, QStringLiteral("d MMM yyyy")) };
     for (const SeriesMeta &series : _series) {
         if (const auto point = all_tests::nearestAt(series, *_cursor))
-            lines.append(series.name + QStringLiteral(": ") + all_tests::valueWithUnit(point->reported, series.unit));
+            lines.append(series.name + QStringLiteral(": ")
+                         + all_tests::valueWithUnit(point->reported, series.unit));
     }
     return lines;
 }

@@ -19,8 +19,8 @@ namespace corvane {
 class MultiSeriesPainter
 {
 public:
-    MultiSeriesPainter(const QList<SeriesMeta> &series, const QHash<QString, QColor> &colors, const QDateTime &minT,
-                       const QDateTime &maxT);
+    MultiSeriesPainter(const QList<SeriesMeta> &series, const QHash<QString, QColor> &colors,
+                       const QDateTime &minT, const QDateTime &maxT);
 
     void paint(QPainter &painter, const QSizeF &size) const;
     void paintCursor(QPainter &painter, const QSizeF &size, const QDateTime &cursor) const;

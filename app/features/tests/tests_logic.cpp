@@ -44,11 +44,13 @@ bool isTextResult(const ObservationRecord &reading)
     if (text.size() < 7)
         return false;
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
     });
 }
 
-TestsDerived deriveTests(const QList<ObservationRecord> &observations, const std::optional<QString> &profileId)
+TestsDerived deriveTests(const QList<ObservationRecord> &observations,
+                         const std::optional<QString> &profileId)
 {
     TestsDerived derived;
     if (!profileId)
@@ -64,7 +66,8 @@ TestsDerived deriveTests(const QList<ObservationRecord> &observations, const std
     // Oldest first, so the history comes out in order and the newest of a
     // code is the last one met; equal times keep the store's order, and the
     // first of them in that order counts as the newest.
-    std::stable_sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(mine.begin(), mine.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     struct PerCode
     {
         qint64 newestMs = 0;
@@ -89,12 +92,14 @@ TestsDerived deriveTests(const QList<ObservationRecord> &observations, const std
         derived.counts.insert(it.key(), it->count);
         derived.history.insert(it.key(), std::move(it->history));
     }
-    std::sort(derived.latest.begin(), derived.latest.end(), [](const ObservationRecord &a, const ObservationRecord &b) {
-        if (a.parameterName != b.parameterName)
-            return a.parameterName < b.parameterName;
-        return a.parameterCode < b.parameterCode;
-    });
-    derived.flaggedCount = int(std::count_if(derived.latest.cbegin(), derived.latest.cend(), isFlaggedReading));
+    std::sort(derived.latest.begin(), derived.latest.end(),
+              [](const ObservationRecord &a, const ObservationRecord &b) {
+                  if (a.parameterName != b.parameterName)
+                      return a.parameterName < b.parameterName;
+                  return a.parameterCode < b.parameterCode;
+              });
+    derived.flaggedCount
+        = int(std::count_if(derived.latest.cbegin(), derived.latest.cend(), isFlaggedReading));
     return derived;
 }
 
@@ -115,20 +120,23 @@ QList<ObservationRecord> filterTests(const TestsDerived &derived, const QString 
     case TestsSortMode::alpha:
         break;
     case TestsSortMode::mostTested:
-        std::stable_sort(rows.begin(), rows.end(), [&derived](const ObservationRecord &a, const ObservationRecord &b) {
-            return derived.counts.value(a.parameterCode) > derived.counts.value(b.parameterCode);
-        });
+        std::stable_sort(
+            rows.begin(), rows.end(), [&derived](const ObservationRecord &a, const ObservationRecord &b) {
+                return derived.counts.value(a.parameterCode) > derived.counts.value(b.parameterCode);
+            });
         break;
     case TestsSortMode::lastTested:
-        std::stable_sort(rows.begin(), rows.end(), [](const ObservationRecord &a, const ObservationRecord &b) {
-            return a.observedAt > b.observedAt;
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const ObservationRecord &a, const ObservationRecord &b) {
+                             return a.observedAt > b.observedAt;
+                         });
         break;
     }
     return rows;
 }
 
-std::optional<QString> effectiveTestCode(const QList<ObservationRecord> &listed, const std::optional<QString> &selected)
+std::optional<QString> effectiveTestCode(const QList<ObservationRecord> &listed,
+                                         const std::optional<QString> &selected)
 {
     if (listed.isEmpty())
         return std::nullopt;

@@ -49,7 +49,8 @@ struct TestsDerived
     int flaggedCount = 0;
 };
 
-TestsDerived deriveTests(const QList<ObservationRecord> &observations, const std::optional<QString> &profileId);
+TestsDerived deriveTests(const QList<ObservationRecord> &observations,
+                         const std::optional<QString> &profileId);
 
 // The latest readings the list shows: the query (trimmed, any case) within
 // name or code, the filter, then the sort with the name breaking ties.

@@ -105,7 +105,8 @@ public:
 
         const bool text = isTextResult(reading);
         if (!text) {
-            row->addWidget(new Sparkline(history, LumenaryColors::color(sparkToken(reading))), 0, Qt::AlignVCenter);
+            row->addWidget(new Sparkline(history, LumenaryColors::color(sparkToken(reading))), 0,
+                           Qt::AlignVCenter);
             row->addSpacing(8);
         }
         auto *value = new ElidedLabel(reading.valueReported, TextRole::TitleSmall, text ? 2 : 1);
@@ -186,7 +187,8 @@ TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, boo
     chipFlow->addWidget(_sortPill);
     // The all-tests page has no entry of its own in the sidebar: it is reached from here.
     if (openAllTests) {
-        auto *compare = new LumenaryButton(ButtonKind::Text, QStringLiteral("Compare tests"), Glyph::ShowChart);
+        auto *compare
+            = new LumenaryButton(ButtonKind::Text, QStringLiteral("Compare tests"), Glyph::ShowChart);
         connect(compare, &QPushButton::clicked, this, [openAllTests] { openAllTests(); });
         chipFlow->addWidget(compare);
     }
@@ -203,7 +205,8 @@ TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, boo
     _pane->addWidget(hint);
     _trendLayout->setContentsMargins(20, 20, 20, 20);
     _trendLayout->setSpacing(12);
-    auto *reminder = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Set reminder"), Glyph::Notifications);
+    auto *reminder
+        = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Set reminder"), Glyph::Notifications);
     connect(reminder, &QPushButton::clicked, this, &TestsScreen::setReminder);
     _trendLayout->addWidget(reminder, 0, Qt::AlignLeft);
     _pane->addWidget(_trendCard);

@@ -27,7 +27,8 @@ void TestsSortPill::_fillMenu()
     setLabel(testsSortLabel(_mode));
     setActive(_mode != TestsSortMode::mostTested);
     menu()->clear();
-    for (const TestsSortMode mode : { TestsSortMode::alpha, TestsSortMode::mostTested, TestsSortMode::lastTested }) {
+    for (const TestsSortMode mode :
+         { TestsSortMode::alpha, TestsSortMode::mostTested, TestsSortMode::lastTested }) {
         QAction *action = addChoice(testsSortLabel(mode), mode == _mode);
         connect(action, &QAction::triggered, this, [this, mode] { Q_EMIT modeChosen(mode); });
     }

@@ -41,7 +41,8 @@ QStringList codesOf(const QList<SeriesMeta> &series)
     return codes;
 }
 
-SeriesMeta series(const QString &code, const QList<std::pair<QDateTime, double>> &points, bool flagged = false)
+SeriesMeta series(const QString &code, const QList<std::pair<QDateTime, double>> &points,
+                  bool flagged = false)
 {
     SeriesMeta s;
     s.code = code;
@@ -73,7 +74,8 @@ TEST(AllTestsSeries, BuildsNumericSeriesNewestTestFirst)
     EXPECT_EQ(s.at(2).points.size(), 1);
     EXPECT_FALSE(s.at(2).flagged);
 
-    EXPECT_EQ(codesOf(availableSeries(all, QStringLiteral("p1"), { .flaggedOnly = true })), QStringList { "ldl" });
+    EXPECT_EQ(codesOf(availableSeries(all, QStringLiteral("p1"), { .flaggedOnly = true })),
+              QStringList { "ldl" });
     EXPECT_EQ(codesOf(availableSeries(all, QStringLiteral("p1"), { .query = QStringLiteral(" DL ") })),
               QStringList({ "ldl", "hdl" }));
     EXPECT_TRUE(availableSeries(all, std::nullopt, {}).isEmpty());
@@ -116,7 +118,8 @@ TEST(AllTestsSeries, SeedsOnceAndDropsWhatIsNoLongerOffered)
     // None flagged: the first six of all.
     for (SeriesMeta &s : available)
         s.flagged = false;
-    EXPECT_EQ(syncSelection(available, {}, false).selection, QSet<QString>({ "s0", "s1", "s2", "s3", "s4", "s5" }));
+    EXPECT_EQ(syncSelection(available, {}, false).selection,
+              QSet<QString>({ "s0", "s1", "s2", "s3", "s4", "s5" }));
     // Seeded already: an empty choice stays empty, and codes not offered go.
     EXPECT_TRUE(syncSelection(available, {}, true).selection.isEmpty());
     EXPECT_EQ(syncSelection(available.mid(1), { "s0", "s1" }, true).selection, QSet<QString> { "s1" });

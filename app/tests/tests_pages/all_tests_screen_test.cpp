@@ -22,7 +22,8 @@ class AllTestsScreenTest : public TestsFixture
 protected:
     AllTestsScreen *open()
     {
-        auto *page = new AllTestsScreen(*store, [this] { ++changes; }, true);
+        auto *page = new AllTestsScreen(
+            *store, [this] { ++changes; }, true);
         show(page);
         return page;
     }
@@ -40,7 +41,8 @@ protected:
 
 TEST_F(AllTestsScreenTest, SeedsTheFlaggedSeriesFromTheNextFrame)
 {
-    auto *page = new AllTestsScreen(*store, [] {}, true);
+    auto *page = new AllTestsScreen(
+        *store, [] {}, true);
     // Newest first, equal times in the order the tests were first met;
     // text-only tests are not offered.
     EXPECT_EQ(codesOf(page->available()), QStringList({ "ldl", "glu", "hdl", "hb" }));
@@ -49,8 +51,9 @@ TEST_F(AllTestsScreenTest, SeedsTheFlaggedSeriesFromTheNextFrame)
     show(page);
     QTRY_COMPARE_WITH_TIMEOUT(page->selection(), QSet<QString>({ "ldl", "hdl", "glu" }), 2000);
     EXPECT_EQ(codesOf(page->drawn()), QStringList({ "ldl", "glu", "hdl" }));
-    EXPECT_EQ(page->legendTexts(),
-              QStringList({ "LDL Cholesterol · 168 mg/dL", "Glucose · 90 mg/dL", "HDL Cholesterol · 35 mg/dL" }));
+    EXPECT_EQ(
+        page->legendTexts(),
+        QStringList({ "LDL Cholesterol · 168 mg/dL", "Glucose · 90 mg/dL", "HDL Cholesterol · 35 mg/dL" }));
     EXPECT_EQ(page->chart()->series().size(), 3);
 
     // A search that hides a selected series drops it for good.
@@ -91,7 +94,8 @@ TEST_F(AllTestsScreenTest, DateRangeAndFlaggedSwitchNarrowTheOffer)
     EXPECT_EQ(codesOf(page->available()), QStringList({ "glu", "ldl" }));
     EXPECT_NE(RecordsFixture::labelWithText<QAbstractButton>(page, QStringLiteral("Clear dates")), nullptr);
     page->setRange(QDate(2026, 1, 1), std::nullopt);
-    EXPECT_NE(RecordsFixture::labelWithText(page, QStringLiteral("No test values yet for this profile.")), nullptr);
+    EXPECT_NE(RecordsFixture::labelWithText(page, QStringLiteral("No test values yet for this profile.")),
+              nullptr);
     press(page, QStringLiteral("Clear dates"));
     EXPECT_FALSE(page->seriesFilter().from);
     EXPECT_EQ(page->fromButton()->text(), "From");
@@ -140,15 +144,18 @@ TEST_F(AllTestsScreenTest, LegendOpensTheTestsPageOnItsTest)
 }
 
 class AllTestsNoProfileTest : public ScreenFixture
-{ };
+{
+};
 
 TEST_F(AllTestsNoProfileTest, SaysThereAreNoValues)
 {
-    auto *page = new AllTestsScreen(*store, [] {}, true);
+    auto *page = new AllTestsScreen(
+        *store, [] {}, true);
     show(page);
     EXPECT_TRUE(page->available().isEmpty());
     EXPECT_FALSE(page->isSeeded());
-    EXPECT_NE(RecordsFixture::labelWithText(page, QStringLiteral("No test values yet for this profile.")), nullptr);
+    EXPECT_NE(RecordsFixture::labelWithText(page, QStringLiteral("No test values yet for this profile.")),
+              nullptr);
 }
 
 } // namespace

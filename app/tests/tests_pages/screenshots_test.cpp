@@ -36,8 +36,8 @@ protected:
                       { ranged(QStringLiteral("hb"), QString::number(12.1 + month * 0.2), 12, 16,
                                QStringLiteral("g/dL")),
                         ranged(QStringLiteral("hdl"), QString::number(44 - month), 40, std::nullopt),
-                        ranged(QStringLiteral("trace"), QString::number(1.2 + (month % 2) * 0.9), std::nullopt,
-                               2, QStringLiteral("mg/L")) });
+                        ranged(QStringLiteral("trace"), QString::number(1.2 + (month % 2) * 0.9),
+                               std::nullopt, 2, QStringLiteral("mg/L")) });
         }
     }
 

@@ -56,12 +56,13 @@ TEST(TestsLogic, TextResultRule)
         std::optional<double> num;
         bool text;
     } cases[] = {
-        { "Negative", std::nullopt, true }, { "12.5", 12.5, false },  { "5.2 mmol/L high", 5.2, true },
+        { "Negative", std::nullopt, true }, { "12.5", 12.5, false },       { "5.2 mmol/L high", 5.2, true },
         { "  ", std::nullopt, true },       { "1234567", 1234567, false }, { "12.5 H", 12.5, false },
         { "<5.0 mg", 5.0, true },           { "5", std::nullopt, true },
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(isTextResult(reading("x", "X", day(1), QString::fromUtf8(c.value), c.num)), c.text) << c.value;
+        EXPECT_EQ(isTextResult(reading("x", "X", day(1), QString::fromUtf8(c.value), c.num)), c.text)
+            << c.value;
     }
 }
 
@@ -92,18 +93,26 @@ TEST(TestsLogic, SortsFiltersAndSearches)
 {
     // Names in code-unit order: upper case before lower case.
     const QList<ObservationRecord> all {
-        reading("b", "beta", day(5), "1", 1), reading("b", "beta", day(4), "1", 1),
-        reading("a", "Alpha", day(2), "2", 2, ObservationFlag::high), reading("a", "Alpha", day(1), "x", std::nullopt),
-        reading("c", "Gamma", day(5), "3", 3), reading("hb1", "HbA1c", day(3), "6.1", 6.1, ObservationFlag::high),
+        reading("b", "beta", day(5), "1", 1),
+        reading("b", "beta", day(4), "1", 1),
+        reading("a", "Alpha", day(2), "2", 2, ObservationFlag::high),
+        reading("a", "Alpha", day(1), "x", std::nullopt),
+        reading("c", "Gamma", day(5), "3", 3),
+        reading("hb1", "HbA1c", day(3), "6.1", 6.1, ObservationFlag::high),
         reading("xhbz", "Other", day(1), "4", 4),
     };
     const TestsDerived d = deriveTests(all, QStringLiteral("p1"));
-    const auto listed = [&d](const QString &q, TestsFilter f, TestsSortMode s) { return codesOf(filterTests(d, q, f, s)); };
-    EXPECT_EQ(listed({}, TestsFilter::all, TestsSortMode::alpha), QStringList({ "a", "c", "hb1", "xhbz", "b" }));
+    const auto listed
+        = [&d](const QString &q, TestsFilter f, TestsSortMode s) { return codesOf(filterTests(d, q, f, s)); };
+    EXPECT_EQ(listed({}, TestsFilter::all, TestsSortMode::alpha),
+              QStringList({ "a", "c", "hb1", "xhbz", "b" }));
     // Counts include the text reading of "a"; equal counts go by name.
-    EXPECT_EQ(listed({}, TestsFilter::all, TestsSortMode::mostTested), QStringList({ "a", "b", "c", "hb1", "xhbz" }));
-    EXPECT_EQ(listed({}, TestsFilter::all, TestsSortMode::lastTested), QStringList({ "c", "b", "hb1", "a", "xhbz" }));
-    EXPECT_EQ(listed(QStringLiteral(" hB "), TestsFilter::all, TestsSortMode::alpha), QStringList({ "hb1", "xhbz" }));
+    EXPECT_EQ(listed({}, TestsFilter::all, TestsSortMode::mostTested),
+              QStringList({ "a", "b", "c", "hb1", "xhbz" }));
+    EXPECT_EQ(listed({}, TestsFilter::all, TestsSortMode::lastTested),
+              QStringList({ "c", "b", "hb1", "a", "xhbz" }));
+    EXPECT_EQ(listed(QStringLiteral(" hB "), TestsFilter::all, TestsSortMode::alpha),
+              QStringList({ "hb1", "xhbz" }));
     EXPECT_EQ(listed({}, TestsFilter::flagged, TestsSortMode::alpha), QStringList({ "a", "hb1" }));
     EXPECT_TRUE(listed(QStringLiteral("zzz"), TestsFilter::all, TestsSortMode::alpha).isEmpty());
 
@@ -119,7 +128,8 @@ class TestsScreenTest : public TestsFixture
 protected:
     TestsScreen *open(const std::optional<QString> &initialCode = std::nullopt)
     {
-        auto *page = new TestsScreen(*store, [this] { ++changes; }, true, initialCode);
+        auto *page = new TestsScreen(
+            *store, [this] { ++changes; }, true, initialCode);
         show(page);
         return page;
     }
@@ -271,17 +281,20 @@ TEST_F(TestsScreenTest, ReminderRefreshesEvenWhenCancelledAndEditNeedsItsReport)
 }
 
 class TestsNoProfileTest : public ScreenFixture
-{ };
+{
+};
 
 TEST_F(TestsNoProfileTest, ShowsTheEmptyTexts)
 {
     ASSERT_FALSE(store->activeProfileId());
-    auto *page = new TestsScreen(*store, [] {}, true, std::nullopt);
+    auto *page = new TestsScreen(
+        *store, [] {}, true, std::nullopt);
     show(page);
     EXPECT_TRUE(page->listed().isEmpty());
     EXPECT_EQ(page->flaggedChip()->text(), "Flagged · 0");
     EXPECT_NE(RecordsFixture::labelWithText(page, QStringLiteral("No tests yet.")), nullptr);
-    EXPECT_NE(RecordsFixture::labelWithText(page, QStringLiteral("Select a test to see its trend.")), nullptr);
+    EXPECT_NE(RecordsFixture::labelWithText(page, QStringLiteral("Select a test to see its trend.")),
+              nullptr);
 }
 
 // The shell's page 3 is the tests page, and a chart link opens it on its test.
