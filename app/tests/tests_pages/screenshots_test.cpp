@@ -2,13 +2,8 @@
 #include "features/tests/all_tests_screen.h"
 #include "features/tests/multi_trend_chart.h"
 #include "features/tests/tests_screen.h"
-#include "platform/biometrics.h"
-#include "platform/preferences.h"
-#include "security/app_lock_controller.h"
 #include "support/screenshot.h"
-#include "sync/lan_sync_service.h"
 #include "tests_pages/tests_fixture.h"
-#include "theme/theme_controller.h"
 
 using namespace corvane;
 
@@ -17,7 +12,7 @@ namespace {
 // Pictures of the tests and all-tests pages in the shell for a person to
 // look at; scripts/screenshots.sh runs this under Xvfb. Skipped unless
 // CORVANE_SCREENSHOT_DIR names a folder.
-class TestsPagesScreenshots : public TestsFixture
+class TestsPagesScreenshots : public TestsShellFixture
 {
 protected:
     void SetUp() override
@@ -25,10 +20,9 @@ protected:
         out = screenshotDir();
         if (out.isEmpty())
             GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
-        TestsFixture::SetUp();
+        TestsShellFixture::SetUp();
         window->resize(1440, 900);
         navigator->setGeometry(window->rect());
-        sync = std::make_unique<LanSyncService>(*store);
         // A longer history for the lines.
         for (int month = 1; month <= 10; month += 3) {
             const QDateTime when(QDate(2025, month, 20), QTime(8, 0));
@@ -41,20 +35,9 @@ protected:
         }
     }
 
-    void TearDown() override
-    {
-        TestsFixture::TearDown();
-        sync.reset();
-    }
-
     void save(const QString &name) { EXPECT_TRUE(saveScreenshot(window.get(), out, name)); }
 
     QString out;
-    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
-    ThemeController theme { secureStorage };
-    UnsupportedBiometrics biometrics;
-    AppLockController lock { secureStorage, biometrics, clock };
-    std::unique_ptr<LanSyncService> sync;
 };
 
 } // namespace
@@ -64,8 +47,7 @@ TEST_F(TestsPagesScreenshots, TestsAndAllTestsPages)
     for (const Brightness b : { Brightness::light, Brightness::dark }) {
         const QString tag = b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
         applyLumenaryTheme(b);
-        auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
-        show(shell);
+        DesktopShell *shell = openShell();
         shell->selectPage(3);
         auto *tests = qobject_cast<TestsScreen *>(shell->currentPage());
         ASSERT_NE(tests, nullptr);

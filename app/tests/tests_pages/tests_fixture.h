@@ -1,6 +1,14 @@
 #pragma once
 
+#include "features/shell/desktop_shell.h"
+#include "platform/biometrics.h"
+#include "platform/preferences.h"
 #include "records/records_fixture.h"
+#include "security/app_lock_controller.h"
+#include "sync/lan_sync_service.h"
+#include "theme/theme_controller.h"
+
+#include <memory>
 
 namespace corvane {
 
@@ -37,6 +45,31 @@ public:
     }
 
     ReportRecord lipids;
+};
+
+// The same readings, and what a desktop shell over them needs.
+class TestsShellFixture : public TestsFixture
+{
+public:
+    void TearDown() override
+    {
+        TestsFixture::TearDown();
+        sync.reset();
+    }
+
+    DesktopShell *openShell()
+    {
+        sync = std::make_unique<LanSyncService>(*store);
+        auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+        show(shell);
+        return shell;
+    }
+
+    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
+    ThemeController theme { secureStorage };
+    UnsupportedBiometrics biometrics;
+    AppLockController lock { secureStorage, biometrics, clock };
+    std::unique_ptr<LanSyncService> sync;
 };
 
 } // namespace corvane

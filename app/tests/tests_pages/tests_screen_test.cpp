@@ -4,12 +4,7 @@
 #include "features/tests/all_tests_screen.h"
 #include "features/tests/tests_screen.h"
 #include "features/tests/tests_sort_pill.h"
-#include "platform/biometrics.h"
-#include "platform/preferences.h"
-#include "security/app_lock_controller.h"
-#include "sync/lan_sync_service.h"
 #include "tests_pages/tests_fixture.h"
-#include "theme/theme_controller.h"
 #include "widgets/page_route.h"
 #include "widgets/sparkline.h"
 
@@ -298,27 +293,11 @@ TEST_F(TestsNoProfileTest, ShowsTheEmptyTexts)
 }
 
 // The shell's page 3 is the tests page, and a chart link opens it on its test.
-class TestsInShellTest : public TestsFixture
-{
-protected:
-    void TearDown() override
-    {
-        TestsFixture::TearDown();
-        sync.reset();
-    }
-
-    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
-    ThemeController theme { secureStorage };
-    UnsupportedBiometrics biometrics;
-    AppLockController lock { secureStorage, biometrics, clock };
-    std::unique_ptr<LanSyncService> sync;
-};
+using TestsInShellTest = TestsShellFixture;
 
 TEST_F(TestsInShellTest, ChartLinkOpensTheTestsPageOnItsTest)
 {
-    sync = std::make_unique<LanSyncService>(*store);
-    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
-    show(shell);
+    DesktopShell *shell = openShell();
     shell->openChart(QStringLiteral("hdl cholesterol"));
     auto *page = qobject_cast<TestsScreen *>(shell->currentPage());
     ASSERT_NE(page, nullptr);
