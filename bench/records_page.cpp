@@ -1,6 +1,7 @@
 // The records page of a household with 5,000 reports under one profile:
 // switching to it from the home page, and scrolling its list from top to
 // bottom, each frame timed from the scroll to the painted window.
+#include "bench_app.h"
 #include "bench_vault.h"
 #include "data/local_store.h"
 #include "features/records/records_screen.h"
@@ -32,21 +33,7 @@ namespace {
 // How far one frame of a quick wheel scroll moves the list.
 constexpr int kScrollStep = 240;
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_records_page";
-    static char *argv[] = { name, nullptr };
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto made = std::make_unique<QApplication>(argc, argv);
-        registerBundledFonts();
-        applyLumenaryTheme(Brightness::light);
-        return made;
-    }();
-    return *app;
-}
+using bench::application;
 
 // One profile holding every report of the bench vault.
 class RecordsVault

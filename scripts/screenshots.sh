@@ -14,6 +14,8 @@
 #   and the habit day-log dialog
 # - the health profile page with its timeline and a section list, presenter
 #   set-up and a presentation
+# - the tests and all-tests pages (list, flagged, no match, the chart with its
+#   cursor, a date range)
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

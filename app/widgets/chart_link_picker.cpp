@@ -5,6 +5,7 @@
 #include "theme/material_icons.h"
 #include "widgets/buttons.h"
 #include "widgets/flow_layout.h"
+#include "widgets/navigator.h"
 #include "widgets/search_field.h"
 
 #include <QEvent>
@@ -67,7 +68,6 @@ ChartLinkPicker::ChartLinkPicker(QStringList allCodes, QStringList selected, OnC
     , _chips(new QWidget)
     , _chipFlow(new FlowLayout(_chips, 6))
     , _field(new SearchField(hintText))
-    , _list(new QListWidget)
 {
     if (!_labelFor)
         _labelFor = [](const QString &code) { return code; };
@@ -76,12 +76,14 @@ ChartLinkPicker::ChartLinkPicker(QStringList allCodes, QStringList selected, OnC
     layout->setSpacing(8);
     layout->addWidget(_chips);
     layout->addWidget(_field);
+    // The list floats under the field, over whatever follows it; it moves
+    // onto the navigator once the picker is placed in one.
+    _list = new QListWidget(this);
     _list->setAccessibleName(QStringLiteral("Chart suggestions"));
     _list->setMaximumSize(listMaxWidth, listMaxHeight);
     _list->setProperty("surface", QStringLiteral("surface"));
     _list->setUniformItemSizes(true);
     _list->hide();
-    layout->addWidget(_list, 0, Qt::AlignLeft);
 
     _field->installEventFilter(this);
     _list->installEventFilter(this);
@@ -95,6 +97,15 @@ ChartLinkPicker::ChartLinkPicker(QStringList allCodes, QStringList selected, OnC
 
     _buildChips();
     _refreshSuggestions();
+}
+
+ChartLinkPicker::~ChartLinkPicker()
+{
+    // The list may live on the navigator, not on the picker.
+    if (_list) {
+        _list->removeEventFilter(this);
+        delete _list;
+    }
 }
 
 void ChartLinkPicker::setSelected(const QStringList &selected)
@@ -111,11 +122,8 @@ void ChartLinkPicker::setSelected(const QStringList &selected)
 
 void ChartLinkPicker::_buildChips()
 {
-    while (QLayoutItem *item = _chipFlow->takeAt(0)) {
-        if (QWidget *chip = item->widget())
-            chip->deleteLater();
-        delete item;
-    }
+    // The old chips go from view at once; a click of one may be running now.
+    _chipFlow->clearLater();
     for (const QString &code : std::as_const(_selected)) {
         auto *chip = new Chip(_labelFor(code));
         chip->setCheckable(false);
@@ -124,6 +132,7 @@ void ChartLinkPicker::_buildChips()
         chip->setAccessibleDescription(QStringLiteral("Remove"));
         connect(chip, &QAbstractButton::clicked, this, [this, code] { _remove(code); });
         _chipFlow->addWidget(chip);
+        chip->show();
     }
     _chips->setVisible(!_selected.isEmpty());
 }
@@ -131,6 +140,8 @@ void ChartLinkPicker::_buildChips()
 void ChartLinkPicker::_refreshSuggestions()
 {
     _offered = chart_link_picker::suggestions(_allCodes, _selected, _field->text(), _labelFor);
+    if (!_list)
+        return;
     _list->clear();
     const QIcon chart = glyphIcon(Glyph::ShowChart, LumenaryColors::inkMuted(), 18);
     for (const QString &code : std::as_const(_offered)) {
@@ -146,7 +157,33 @@ void ChartLinkPicker::_refreshSuggestions()
 
 void ChartLinkPicker::_updateListVisibility()
 {
-    _list->setVisible(!_offered.isEmpty() && (_field->hasFocus() || _list->hasFocus()));
+    if (!_list)
+        return;
+    const bool shown = !_offered.isEmpty() && isVisible() && (_field->hasFocus() || _list->hasFocus());
+    if (shown)
+        _placeList();
+    _list->setVisible(shown);
+    if (shown)
+        _list->raise();
+}
+
+void ChartLinkPicker::_placeList()
+{
+    // On the navigator the lock still covers it.
+    if (QWidget *navigator = Navigator::of(this); navigator && _list->parentWidget() != navigator)
+        _list->setParent(navigator);
+    QWidget *host = _list->parentWidget();
+    const QPoint below = _field->mapTo(window(), QPoint(0, _field->height()));
+    const QPoint topLeft = host->mapFrom(window(), below);
+    const int width = std::min(listMaxWidth, std::max(_field->width(), 240));
+    _list->setGeometry(QRect(topLeft, QSize(width, _list->height())).intersected(host->rect()));
+}
+
+void ChartLinkPicker::hideEvent(QHideEvent *event)
+{
+    if (_list)
+        _list->hide();
+    QWidget::hideEvent(event);
 }
 
 bool ChartLinkPicker::eventFilter(QObject *watched, QEvent *event)
@@ -156,9 +193,11 @@ bool ChartLinkPicker::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::FocusOut) {
         // Focus may be moving between the field and its list: decide once it has landed.
         QTimer::singleShot(0, this, &ChartLinkPicker::_updateListVisibility);
-    } else if (watched == _field && event->type() == QEvent::KeyPress
+    } else if (watched == _field && _list && event->type() == QEvent::KeyPress
                && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && !_offered.isEmpty()) {
+        _placeList();
         _list->setVisible(true);
+        _list->raise();
         _list->setFocus(Qt::TabFocusReason);
         _list->setCurrentRow(0);
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QListWidget>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -7,7 +9,6 @@
 #include <optional>
 
 class QLineEdit;
-class QListWidget;
 
 namespace corvane {
 
@@ -48,6 +49,7 @@ public:
 
     ChartLinkPicker(QStringList allCodes, QStringList selected, OnChanged onChanged,
                     chart_link_picker::LabelFor labelFor, const QString &hintText, QWidget *parent = nullptr);
+    ~ChartLinkPicker() override;
 
     const QStringList &selected() const { return _selected; }
     // A changed selection starts the field afresh, empty.
@@ -60,11 +62,13 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void _buildChips();
     void _refreshSuggestions();
     void _updateListVisibility();
+    void _placeList();
     void _add(const QString &code);
     void _remove(const QString &code);
     void _submit();
@@ -77,7 +81,7 @@ private:
     QWidget *_chips;
     FlowLayout *_chipFlow;
     QLineEdit *_field;
-    QListWidget *_list;
+    QPointer<QListWidget> _list;
 };
 
 } // namespace corvane

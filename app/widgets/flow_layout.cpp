@@ -27,6 +27,17 @@ QLayoutItem *FlowLayout::itemAt(int index) const
     return index >= 0 && index < _items.size() ? _items.at(index) : nullptr;
 }
 
+void FlowLayout::clearLater()
+{
+    while (QLayoutItem *item = takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 QLayoutItem *FlowLayout::takeAt(int index)
 {
     if (index < 0 || index >= _items.size())

@@ -19,6 +19,9 @@ public:
     int count() const override { return static_cast<int>(_items.size()); }
     QLayoutItem *itemAt(int index) const override;
     QLayoutItem *takeAt(int index) override;
+    // Takes every item out and hides its widget at once; the widgets are
+    // freed later, since a click on one of them may be what is running now.
+    void clearLater();
 
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }

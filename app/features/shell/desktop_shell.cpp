@@ -202,7 +202,7 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     }
     case 3: {
         // A new chart code replaces the page (_replaceTestsPage); the same one rebuilds it.
-        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode);
+        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode, nullptr, [this] { selectPage(2); });
         return { tests, [tests] { tests->rebuild(); } };
     }
     case 4: {

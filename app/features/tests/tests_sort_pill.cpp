@@ -4,28 +4,13 @@
 
 namespace corvane {
 
-const QList<TestsSortMode> &testsSortModes()
-{
-    static const QList<TestsSortMode> modes { TestsSortMode::alpha, TestsSortMode::mostTested,
-                                              TestsSortMode::lastTested };
-    return modes;
-}
-
-QString testsSortLabel(TestsSortMode mode)
-{
-    switch (mode) {
-    case TestsSortMode::alpha:
-        return QStringLiteral("A–Z");
-    case TestsSortMode::mostTested:
-        return QStringLiteral("Most tested");
-    case TestsSortMode::lastTested:
-        break;
-    }
-    return QStringLiteral("Last tested");
-}
+namespace {
+// The Material "sort" glyph.
+constexpr Glyph kSortGlyph = Glyph(0xe164);
+} // namespace
 
 TestsSortPill::TestsSortPill(TestsSortMode mode, QWidget *parent)
-    : MenuPill(Glyph::FilterList, QStringLiteral("Sort tests"), parent)
+    : MenuPill(kSortGlyph, QStringLiteral("Sort tests"), parent)
     , _mode(mode)
 {
     _fillMenu();
@@ -42,7 +27,8 @@ void TestsSortPill::_fillMenu()
     setLabel(testsSortLabel(_mode));
     setActive(_mode != TestsSortMode::mostTested);
     menu()->clear();
-    for (const TestsSortMode mode : testsSortModes()) {
+    for (const TestsSortMode mode :
+         { TestsSortMode::alpha, TestsSortMode::mostTested, TestsSortMode::lastTested }) {
         QAction *action = addChoice(testsSortLabel(mode), mode == _mode);
         connect(action, &QAction::triggered, this, [this, mode] { Q_EMIT modeChosen(mode); });
     }

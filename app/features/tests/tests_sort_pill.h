@@ -1,20 +1,12 @@
 #pragma once
 
+#include "features/tests/tests_logic.h"
 #include "widgets/menu_pill.h"
-
-#include <QList>
 
 namespace corvane {
 
-// The orders of the tests list, in menu order; a fresh page sorts by mostTested.
-enum class TestsSortMode { alpha, mostTested, lastTested };
-const QList<TestsSortMode> &testsSortModes();
-// "A–Z", "Most tested", "Last tested"
-QString testsSortLabel(TestsSortMode mode);
-
-// The chip over the tests list that names the order and opens the menu of
-// orders. It stays quiet on the default order and is filled in ink on any
-// other, so a changed order stands out.
+// The tests page's sort order as a pill with a menu of the three orders.
+// It stays quiet on the default order and fills in ink on the others.
 class TestsSortPill : public MenuPill
 {
     Q_OBJECT
@@ -26,11 +18,11 @@ public:
     void setMode(TestsSortMode mode);
 
 Q_SIGNALS:
-    // The page stores the mode (setMode) and sorts again.
     void modeChosen(TestsSortMode mode);
 
 private:
     void _fillMenu();
+
     TestsSortMode _mode;
 };
 

@@ -1,10 +1,13 @@
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/buttons.h"
 #include "widgets/chart_link_picker.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QListWidget>
 #include <QTest>
 
@@ -95,7 +98,7 @@ protected:
     QList<QStringList> changes;
 };
 
-TEST_F(ChartLinkPickerTest, DISABLED_ChangesGoToTheOwnerAndShowOnlyOnceHandedBack)
+TEST_F(ChartLinkPickerTest, ChangesGoToTheOwnerAndShowOnlyOnceHandedBack)
 {
     EXPECT_EQ(picker->searchField()->placeholderText(), "Search charts to add…");
     ASSERT_NE(chip("Label LDL"), nullptr);
@@ -131,6 +134,43 @@ TEST_F(ChartLinkPickerTest, DISABLED_ChangesGoToTheOwnerAndShowOnlyOnceHandedBac
     picker->setSelected({});
     EXPECT_EQ(chip("Label TSH"), nullptr);
     EXPECT_EQ(picker->offered(), QStringList({ "tsh", "ldl", "hba1c" }));
+}
+
+// The suggestions float under the field, over what follows the picker, and
+// take no room in the page.
+class ChartLinkPickerOnPageTest : public ScreenFixture
+{ };
+
+TEST_F(ChartLinkPickerOnPageTest, SuggestionsFloatUnderTheField)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *picker = new ChartLinkPicker(codes(20), {}, [](const QStringList &) {}, upperLabel,
+                                       QStringLiteral("Search tests to add…"));
+    column->addWidget(picker);
+    auto *below = new QLabel(QStringLiteral("Below"));
+    column->addWidget(below);
+    column->addStretch(1);
+    show(page);
+    const int belowTop = below->y();
+    picker->searchField()->setFocus();
+    QListWidget *list = picker->suggestionList();
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 2000);
+    EXPECT_EQ(list->parentWidget(), navigator);
+    EXPECT_EQ(list->count(), 12);
+    EXPECT_LE(list->width(), ChartLinkPicker::listMaxWidth);
+    EXPECT_LE(list->height(), ChartLinkPicker::listMaxHeight);
+    const QPoint fieldBottom = picker->searchField()->mapTo(navigator, QPoint(0, picker->searchField()->height()));
+    EXPECT_EQ(list->geometry().topLeft(), fieldBottom);
+    EXPECT_EQ(below->y(), belowTop);
+
+    // Nothing matches: no list at all.
+    QTest::keyClicks(picker->searchField(), QStringLiteral("zz"));
+    EXPECT_FALSE(list->isVisible());
+    // The picker going away takes its list with it.
+    const QPointer<QListWidget> gone(list);
+    delete picker;
+    EXPECT_TRUE(gone.isNull());
 }
 
 } // namespace

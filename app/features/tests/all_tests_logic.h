@@ -1,0 +1,143 @@
+#pragma once
+
+#include "data/models.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// One reading on the multi-series chart.
+struct SeriesPoint
+{
+    QDateTime date;
+    double value = 0;
+    QString reported;
+    // The date in milliseconds since the epoch: the chart measures with it,
+    // since comparing local date-times converts them every time.
+    qint64 ms = 0;
+
+    // By the milliseconds: comparing local date-times converts them.
+    friend bool operator==(const SeriesPoint &a, const SeriesPoint &b)
+    {
+        return a.ms == b.ms && a.value == b.value && a.reported == b.reported;
+    }
+};
+
+// One test's readings over the date range, oldest first.
+struct SeriesMeta
+{
+    QString code;
+    QString name;
+    QString unit; // of the first reading met; may be empty
+    QList<SeriesPoint> points;
+    bool flagged = false;
+    QDateTime latest = QDateTime::fromMSecsSinceEpoch(0);
+
+    // The latest date follows from the points.
+    friend bool operator==(const SeriesMeta &a, const SeriesMeta &b)
+    {
+        return a.code == b.code && a.name == b.name && a.unit == b.unit && a.flagged == b.flagged
+            && a.points == b.points;
+    }
+};
+
+// What narrows the series the all-tests page offers.
+struct SeriesFilter
+{
+    bool flaggedOnly = false;
+    QString query;
+    std::optional<QDate> from;
+    std::optional<QDate> to; // the whole day counts
+};
+
+namespace all_tests {
+
+inline constexpr int maxSeries = 6;
+
+// The series of the active profile's numeric readings inside the range,
+// newest test first, after the flagged switch and the query.
+QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
+                                  const std::optional<QString> &profileId, const SeriesFilter &filter);
+
+// Whether the moment lies in the range: not before `from`, and not after
+// `to` plus 24 hours, both ends inclusive.
+bool inRange(const QDateTime &when, const std::optional<QDate> &from, const std::optional<QDate> &to);
+
+struct SelectionSync
+{
+    QSet<QString> selection;
+    bool seeded = false;
+};
+// Drops what is no longer offered and, the first time anything is offered,
+// seeds the newest six flagged series (or the newest six when none is flagged).
+SelectionSync syncSelection(const QList<SeriesMeta> &available, const QSet<QString> &selection, bool seeded);
+
+enum class ToggleResult { added, removed, full };
+ToggleResult toggle(QSet<QString> &selection, const QString &code);
+
+// The drawn series: the offered ones that are selected, in offered order.
+QList<SeriesMeta> drawnSeries(const QList<SeriesMeta> &available, const QSet<QString> &selection);
+// The palette colour of the i-th drawn series.
+QColor seriesColor(qsizetype index);
+
+// The first and last point dates over the series; none without points.
+std::optional<QDateTime> minTime(const QList<SeriesMeta> &series);
+std::optional<QDateTime> maxTime(const QList<SeriesMeta> &series);
+
+// The point closest in time; of equally close points the earlier in the list.
+std::optional<SeriesPoint> nearestAt(const SeriesMeta &series, const QDateTime &t);
+
+// The plot geometry of a chart of that size, shared by the painter and the
+// pointer mapping. A chart too small for its insets has no plot width, and
+// every moment maps to its left edge.
+struct ChartGeometry
+{
+    static constexpr double left = 48;
+    static constexpr double top = 24;
+    static constexpr double right = 16;
+    static constexpr double bottom = 36;
+
+    ChartGeometry(const QSizeF &size, const QDateTime &minT, const QDateTime &maxT);
+
+    double plotWidth() const { return _plotWidth; }
+    double plotHeight() const { return _plotHeight; }
+    double plotBottom() const { return top + _plotHeight; }
+    qint64 span() const { return _span; }
+
+    double xOf(const QDateTime &d) const { return xOfMs(d.toMSecsSinceEpoch()); }
+    double xOfMs(qint64 ms) const;
+    // The value's height in its own range lo..hi (already widened when flat).
+    double yOf(double value, double lo, double hi) const;
+    // The moment under the pointer's x.
+    QDateTime timeAt(const QPointF &position) const;
+
+private:
+    QDateTime _minT;
+    qint64 _minMs;
+    double _plotWidth;
+    double _plotHeight;
+    qint64 _span;
+    bool _flat;
+};
+
+// A series' own range, widened by 1 each way when its values are all equal.
+std::pair<double, double> valueRange(const SeriesMeta &series);
+
+// Where the tooltip's top left goes: beside the pointer, kept inside the
+// chart while the chart is big enough to hold it.
+QPointF tooltipOrigin(const QPointF &hover, const QSizeF &chart);
+
+// "Name: reported unit" for the tooltip; "Name · reported unit" for the legend.
+QString valueWithUnit(const QString &reported, const QString &unit);
+
+} // namespace all_tests
+
+} // namespace corvane

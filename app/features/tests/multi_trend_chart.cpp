@@ -1,0 +1,262 @@
+#include "features/tests/multi_trend_chart.h"
+
+#include "dart_date.h"
+#include "theme/lumenary_theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace corvane {
+
+namespace {
+
+// The card and its marks keep their light colours in both themes.
+const QColor kCard(0xFF, 0xFD, 0xF8);
+const QColor kCardOutline(0xE2, 0xDD, 0xD2);
+const QColor kGrid(0xEF, 0xEB, 0xE2);
+const QColor kAxisText(0x6B, 0x67, 0x5E);
+const QColor kInk(0x1C, 0x22, 0x30);
+const QColor kDefaultLine(0x0E, 0x6B, 0x63);
+constexpr qreal kCardRadius = 14;
+
+QFont chartFont(int pixelSize, QFont::Weight weight)
+{
+    QFont f = LumenaryTheme::textStyle(TextRole::BodySmall).font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+constexpr int kStampSize = 8;
+
+// A point's mark: a disc of radius 3.2 in the colour with a card-coloured
+// centre of radius 1.6.
+QPixmap dotStamp(const QColor &color, qreal ratio)
+{
+    QPixmap stamp(QSize(kStampSize, kStampSize) * ratio);
+    stamp.setDevicePixelRatio(ratio);
+    stamp.fill(Qt::transparent);
+    QPainter painter(&stamp);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QPointF centre(kStampSize / 2.0, kStampSize / 2.0);
+    painter.setBrush(color);
+    painter.drawEllipse(centre, 3.2, 3.2);
+    painter.setBrush(kCard);
+    painter.drawEllipse(centre, 1.6, 1.6);
+    return stamp;
+}
+
+} // namespace
+
+MultiSeriesPainter::MultiSeriesPainter(const QList<SeriesMeta> &series, const QHash<QString, QColor> &colors,
+                                       const QDateTime &minT, const QDateTime &maxT)
+    : _series(series)
+    , _colors(colors)
+    , _minT(minT)
+    , _maxT(maxT)
+{ }
+
+void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
+{
+    using G = all_tests::ChartGeometry;
+    const G geometry(size, _minT, _maxT);
+    const double p = geometry.plotWidth();
+    const double q = geometry.plotHeight();
+    const double bottom = geometry.plotBottom();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    painter.setPen(QPen(kGrid, 1));
+    for (int i = 0; i <= 4; ++i) {
+        const double y = G::top + q * i / 4;
+        painter.drawLine(QPointF(G::left, y), QPointF(G::left + p, y));
+    }
+
+    painter.setFont(chartFont(10, QFont::Normal));
+    painter.setPen(kAxisText);
+    const QFontMetricsF metrics(painter.font());
+    const auto textAt = [&](const QString &text, double x, double top, bool rightEdge) {
+        const double width = metrics.horizontalAdvance(text);
+        painter.drawText(QPointF(rightEdge ? x - width : x, top + metrics.ascent()), text);
+    };
+    textAt(QStringLiteral("High"), 42, 22, true);
+    textAt(QStringLiteral("Low"), 42, bottom - 10, true);
+    const QLocale locale = englishUs();
+    textAt(locale.toString(_minT, QStringLiteral("MMM yy")), G::left, bottom + 8, false);
+    textAt(locale.toString(_maxT, QStringLiteral("MMM yy")), G::left + p, bottom + 8, true);
+
+    for (const SeriesMeta &series : _series) {
+        if (series.points.isEmpty())
+            continue;
+        const QColor color = _colors.value(series.code, kDefaultLine);
+        const auto [lo, hi] = all_tests::valueRange(series);
+        QList<QPointF> dots;
+        dots.reserve(series.points.size());
+        for (const SeriesPoint &point : series.points)
+            dots.append(QPointF(geometry.xOfMs(point.ms), geometry.yOf(point.value, lo, hi)));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(dots.constData(), int(dots.size()));
+        // Every dot is the same: draw it once and stamp it on each point.
+        const QPixmap dot = dotStamp(color, painter.device()->devicePixelRatioF());
+        const QPointF half(kStampSize / 2.0, kStampSize / 2.0);
+        for (const QPointF &at : std::as_const(dots))
+            painter.drawPixmap(at - half, dot);
+    }
+}
+
+void MultiSeriesPainter::paintCursor(QPainter &painter, const QSizeF &size, const QDateTime &cursor) const
+{
+    const all_tests::ChartGeometry geometry(size, _minT, _maxT);
+    QColor line = kInk;
+    line.setAlphaF(0.35);
+    painter.setPen(QPen(line, 1));
+    const double x = geometry.xOf(cursor);
+    painter.drawLine(QPointF(x, all_tests::ChartGeometry::top), QPointF(x, geometry.plotBottom()));
+}
+
+MultiTrendChart::MultiTrendChart(QWidget *parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMinimumSize(240, 160);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("Chart of the selected tests"));
+}
+
+void MultiTrendChart::setSeries(const QList<SeriesMeta> &series, const QHash<QString, QColor> &colors)
+{
+    // The same lines again (a rebuild, a search that hides none of them)
+    // keep the drawn layer.
+    if (series == _series && colors == _colors)
+        return;
+    _series = series;
+    _colors = colors;
+    _minT = all_tests::minTime(_series);
+    _maxT = all_tests::maxTime(_series);
+    if (_hover && _minT)
+        _cursor = all_tests::ChartGeometry(size(), *_minT, *_maxT).timeAt(*_hover);
+    else
+        clearPointer();
+    _layer = QPixmap();
+    update();
+}
+
+void MultiTrendChart::pointAt(const QPointF &position)
+{
+    if (!_minT || !_maxT)
+        return;
+    _hover = position;
+    _cursor = all_tests::ChartGeometry(size(), *_minT, *_maxT).timeAt(position);
+    update();
+}
+
+void MultiTrendChart::clearPointer()
+{
+    _hover.reset();
+    _cursor.reset();
+    update();
+}
+
+QStringList MultiTrendChart::tooltipLines() const
+{
+    if (!_hover || !_cursor)
+        return {};
+    QStringList lines { englishUs().toString(*_cursor, QStringLiteral("d MMM yyyy")) };
+    for (const SeriesMeta &series : _series) {
+        if (const auto point = all_tests::nearestAt(series, *_cursor))
+            lines.append(series.name + QStringLiteral(": ")
+                         + all_tests::valueWithUnit(point->reported, series.unit));
+    }
+    return lines;
+}
+
+void MultiTrendChart::resizeEvent(QResizeEvent *event)
+{
+    _layer = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+void MultiTrendChart::mouseMoveEvent(QMouseEvent *event)
+{
+    pointAt(event->position());
+}
+
+void MultiTrendChart::mousePressEvent(QMouseEvent *event)
+{
+    pointAt(event->position());
+}
+
+void MultiTrendChart::leaveEvent(QEvent *event)
+{
+    clearPointer();
+    QWidget::leaveEvent(event);
+}
+
+void MultiTrendChart::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(kCardOutline, 1));
+    painter.setBrush(kCard);
+    painter.drawRoundedRect(box, kCardRadius, kCardRadius);
+    if (!_minT || !_maxT) {
+        painter.setPen(kAxisText);
+        painter.setFont(chartFont(14, QFont::Normal));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Not enough points to chart."));
+        return;
+    }
+    const MultiSeriesPainter series(_series, _colors, *_minT, *_maxT);
+    const qreal ratio = devicePixelRatioF();
+    if (_layer.isNull() || _layer.size() != size() * ratio) {
+        _layer = QPixmap(size() * ratio);
+        _layer.setDevicePixelRatio(ratio);
+        _layer.fill(Qt::transparent);
+        QPainter layer(&_layer);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
+        layer.setClipPath(clip);
+        series.paint(layer, size());
+        ++_layerPaints;
+    }
+    painter.drawPixmap(0, 0, _layer);
+    if (_cursor) {
+        series.paintCursor(painter, size(), *_cursor);
+        _paintTooltip(painter);
+    }
+}
+
+void MultiTrendChart::_paintTooltip(QPainter &painter)
+{
+    const QStringList lines = tooltipLines();
+    if (lines.isEmpty())
+        return;
+    const QFont bold = chartFont(12, QFont::Bold);
+    const QFont medium = chartFont(12, QFont::Medium);
+    const double lineHeight = 12 * 1.3;
+    double width = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        width = std::max(width, QFontMetricsF(i == 0 ? bold : medium).horizontalAdvance(lines.at(i)));
+    const QPointF origin = all_tests::tooltipOrigin(*_hover, size());
+    const QRectF box(origin, QSizeF(width + 20, lineHeight * lines.size() + 16));
+    // A soft shadow under the box.
+    painter.setPen(Qt::NoPen);
+    for (int i = 4; i >= 1; --i) {
+        painter.setBrush(QColor(0, 0, 0, 22 / i));
+        painter.drawRoundedRect(box.translated(0, 2).adjusted(-i, -i, i, i), 10 + i, 10 + i);
+    }
+    painter.setBrush(kInk);
+    painter.drawRoundedRect(box, 10, 10);
+    painter.setPen(Qt::white);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        painter.setFont(i == 0 ? bold : medium);
+        const QFontMetricsF metrics(painter.font());
+        const double top = box.top() + 8 + lineHeight * i + (lineHeight - metrics.height()) / 2;
+        painter.drawText(QPointF(box.left() + 10, top + metrics.ascent()), lines.at(i));
+    }
+}
+
+} // namespace corvane

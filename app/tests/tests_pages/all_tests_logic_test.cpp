@@ -1,0 +1,211 @@
+#include "features/tests/all_tests_logic.h"
+#include "features/tests/multi_trend_chart.h"
+#include "support/qt_printers.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using namespace all_tests;
+
+ObservationRecord reading(const QString &code, const QDateTime &at, std::optional<double> num,
+                          std::optional<ObservationFlag> flag = std::nullopt, const QString &unit = {},
+                          const QString &profile = QStringLiteral("p1"))
+{
+    ObservationRecord o;
+    o.profileId = profile;
+    o.parameterCode = code;
+    o.parameterName = code.toUpper();
+    o.observedAt = at;
+    o.valueReported = num ? QString::number(*num) : QStringLiteral("Negative");
+    o.unitReported = unit;
+    o.valueNum = num;
+    o.flag = flag;
+    return o;
+}
+
+QDateTime at(int month, int day, int hour = 8, int ms = 0)
+{
+    return QDateTime(QDate(2025, month, day), QTime(hour, 0)).addMSecs(ms);
+}
+
+QStringList codesOf(const QList<SeriesMeta> &series)
+{
+    QStringList codes;
+    for (const SeriesMeta &s : series)
+        codes.append(s.code);
+    return codes;
+}
+
+SeriesMeta series(const QString &code, const QList<std::pair<QDateTime, double>> &points,
+                  bool flagged = false)
+{
+    SeriesMeta s;
+    s.code = code;
+    s.name = code;
+    s.flagged = flagged;
+    for (const auto &[when, value] : points)
+        s.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch() });
+    return s;
+}
+
+TEST(AllTestsSeries, BuildsNumericSeriesNewestTestFirst)
+{
+    const QList<ObservationRecord> all {
+        reading("ldl", at(3, 1), 150, ObservationFlag::high, "mg/dL"),
+        reading("ldl", at(1, 1), 120, ObservationFlag::normal, "mmol"),
+        reading("hdl", at(2, 1), 50, ObservationFlag::normal),
+        reading("hdl", at(2, 2), std::nullopt),
+        reading("tsh", at(4, 1), 2.1, std::nullopt, "", QStringLiteral("p2")),
+        reading("glu", at(2, 15), 90),
+    };
+    const QList<SeriesMeta> s = availableSeries(all, QStringLiteral("p1"), {});
+    EXPECT_EQ(codesOf(s), QStringList({ "ldl", "glu", "hdl" }));
+    // Points oldest first; the unit of the oldest reading; text readings left out.
+    ASSERT_EQ(s.at(0).points.size(), 2);
+    EXPECT_EQ(s.at(0).points.at(0).value, 120);
+    EXPECT_EQ(s.at(0).unit, "mmol");
+    EXPECT_TRUE(s.at(0).flagged);
+    EXPECT_EQ(s.at(0).latest, at(3, 1));
+    EXPECT_EQ(s.at(2).points.size(), 1);
+    EXPECT_FALSE(s.at(2).flagged);
+
+    EXPECT_EQ(codesOf(availableSeries(all, QStringLiteral("p1"), { .flaggedOnly = true })),
+              QStringList { "ldl" });
+    EXPECT_EQ(codesOf(availableSeries(all, QStringLiteral("p1"), { .query = QStringLiteral(" DL ") })),
+              QStringList({ "ldl", "hdl" }));
+    EXPECT_TRUE(availableSeries(all, std::nullopt, {}).isEmpty());
+}
+
+// The range includes the whole `to` day, up to and including the next midnight.
+TEST(AllTestsSeries, DateRangeIsInclusive)
+{
+    const std::optional<QDate> from = QDate(2025, 2, 1);
+    const std::optional<QDate> to = QDate(2025, 2, 10);
+    const struct
+    {
+        QDateTime when;
+        bool in;
+    } cases[] = {
+        { at(1, 31, 23), false },
+        { at(2, 1, 0), true },
+        { at(2, 10, 23), true },
+        { QDateTime(QDate(2025, 2, 11), QTime(0, 0)), true },
+        { QDateTime(QDate(2025, 2, 11), QTime(0, 0)).addMSecs(1), false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(inRange(c.when, from, to), c.in) << c.when.toString(Qt::ISODateWithMs).toStdString();
+    EXPECT_TRUE(inRange(at(1, 1), std::nullopt, std::nullopt));
+    const QList<ObservationRecord> all { reading("ldl", at(1, 1), 1), reading("ldl", at(2, 5), 2) };
+    const QList<SeriesMeta> s = availableSeries(all, QStringLiteral("p1"), { .from = from, .to = to });
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s.at(0).points.size(), 1);
+}
+
+TEST(AllTestsSeries, SeedsOnceAndDropsWhatIsNoLongerOffered)
+{
+    QList<SeriesMeta> available;
+    for (int i = 0; i < 8; ++i)
+        available.append(series(QStringLiteral("s%1").arg(i), { { at(1, 1), 1 } }, i % 4 != 3));
+    // Seven flagged: the first six of them.
+    SelectionSync synced = syncSelection(available, {}, false);
+    EXPECT_TRUE(synced.seeded);
+    EXPECT_EQ(synced.selection, QSet<QString>({ "s0", "s1", "s2", "s4", "s5", "s6" }));
+    // None flagged: the first six of all.
+    for (SeriesMeta &s : available)
+        s.flagged = false;
+    EXPECT_EQ(syncSelection(available, {}, false).selection,
+              QSet<QString>({ "s0", "s1", "s2", "s3", "s4", "s5" }));
+    // Seeded already: an empty choice stays empty, and codes not offered go.
+    EXPECT_TRUE(syncSelection(available, {}, true).selection.isEmpty());
+    EXPECT_EQ(syncSelection(available.mid(1), { "s0", "s1" }, true).selection, QSet<QString> { "s1" });
+    // Nothing offered yet: not seeded.
+    EXPECT_FALSE(syncSelection({}, {}, false).seeded);
+
+    QSet<QString> chosen { "a", "b", "c", "d", "e", "f" };
+    EXPECT_EQ(toggle(chosen, "g"), ToggleResult::full);
+    EXPECT_EQ(chosen.size(), 6);
+    EXPECT_EQ(toggle(chosen, "a"), ToggleResult::removed);
+    EXPECT_EQ(toggle(chosen, "g"), ToggleResult::added);
+}
+
+TEST(AllTestsSeries, DrawnOrderGivesTheColours)
+{
+    const QList<SeriesMeta> available { series("a", {}), series("b", {}), series("c", {}) };
+    const QList<SeriesMeta> drawn = drawnSeries(available, { "c", "a" });
+    EXPECT_EQ(codesOf(drawn), QStringList({ "a", "c" }));
+    EXPECT_EQ(seriesColor(0), QColor(0x0D, 0x73, 0x77));
+    EXPECT_EQ(seriesColor(1), QColor(0xC4, 0x5C, 0x26));
+    EXPECT_EQ(seriesColor(6), seriesColor(0));
+}
+
+TEST(AllTestsChart, NearestPointAndTimeMapping)
+{
+    const SeriesMeta s = series("a", { { at(1, 1), 1 }, { at(1, 3), 3 } });
+    EXPECT_EQ(nearestAt(s, at(1, 2))->value, 1); // equally close: the earlier
+    EXPECT_EQ(nearestAt(s, at(1, 2, 9))->value, 3);
+    EXPECT_FALSE(nearestAt(series("e", {}), at(1, 1)));
+
+    // 464 x 260: a plot 400 wide from x = 48, 200 high from y = 24.
+    const ChartGeometry g(QSizeF(464, 260), at(1, 1), at(1, 11));
+    EXPECT_EQ(g.plotWidth(), 400);
+    EXPECT_EQ(g.plotBottom(), 224);
+    EXPECT_EQ(g.timeAt({ 48, 50 }), at(1, 1));
+    EXPECT_EQ(g.timeAt({ 0, 50 }), at(1, 1));
+    EXPECT_EQ(g.timeAt({ 248, 50 }), at(1, 6));
+    EXPECT_EQ(g.timeAt({ 900, 50 }), at(1, 11));
+    EXPECT_EQ(g.xOf(at(1, 6)), 248);
+    EXPECT_EQ(g.xOf(at(2, 1)), 448);
+    const auto [lo, hi] = valueRange(series("flat", { { at(1, 1), 5 }, { at(1, 2), 5 } }));
+    EXPECT_EQ(g.yOf(5, lo, hi), 124); // a flat series sits at mid-height
+
+    // One moment only: every position reads it, every point is at the left edge.
+    const ChartGeometry one(QSizeF(464, 260), at(1, 1), at(1, 1));
+    EXPECT_EQ(one.timeAt({ 440, 10 }), at(1, 1));
+    EXPECT_EQ(one.xOf(at(1, 1)), 48);
+
+    // Too small for its insets: no division by a zero or negative width,
+    // and the tooltip's bounds never cross.
+    const ChartGeometry tiny(QSizeF(40, 30), at(1, 1), at(1, 11));
+    EXPECT_EQ(tiny.plotWidth(), 0);
+    EXPECT_EQ(tiny.timeAt({ 20, 10 }), at(1, 1));
+    EXPECT_EQ(tooltipOrigin({ 20, 10 }, QSizeF(100, 60)), QPointF(8, 8));
+    EXPECT_EQ(tooltipOrigin({ 100, 100 }, QSizeF(600, 400)), QPointF(112, 92));
+    EXPECT_EQ(tooltipOrigin({ 590, 390 }, QSizeF(600, 400)), QPointF(400, 280));
+}
+
+// The series layer on a fixed canvas: the flat line at mid-height in the
+// first palette colour, the second series in the second.
+// Antialiased lines blend a little into what is under them.
+bool near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST(AllTestsChart, PaintsEachSeriesOnItsOwnRange)
+{
+    const QList<SeriesMeta> drawn { series("flat", { { at(1, 1), 5 }, { at(1, 11), 5 } }),
+                                    series("rise", { { at(1, 1), 10 }, { at(1, 11), 20 } }) };
+    const QHash<QString, QColor> colors { { "flat", seriesColor(0) }, { "rise", seriesColor(1) } };
+    QImage image(464, 260, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        MultiSeriesPainter(drawn, colors, at(1, 1), at(1, 11)).paint(painter, image.size());
+    }
+    EXPECT_TRUE(near(image.pixelColor(148, 124), seriesColor(0), 24));
+    // The rising line from bottom left to top right: at its middle, x 248, y 124,
+    // over the flat one; a quarter along, a quarter up.
+    EXPECT_TRUE(near(image.pixelColor(248, 124), seriesColor(1), 24));
+    EXPECT_TRUE(near(image.pixelColor(148, 174), seriesColor(1), 24));
+    EXPECT_TRUE(near(image.pixelColor(148, 90), Qt::white, 0)); // nothing above the flat line there
+    EXPECT_TRUE(near(image.pixelColor(300, 24), QColor(0xEF, 0xEB, 0xE2), 16)); // top grid line
+}
+
+} // namespace
+} // namespace corvane
