@@ -41,8 +41,6 @@ public:
     ~TestsScreen() override;
 
     std::optional<QString> initialCode() const { return _initialCode; }
-    // The page reads the store's lists afresh on every rebuild of the shell.
-    void rebuild() { _called(QStringLiteral("rebuild")); }
 
     // What the shell runs on each of its rebuilds, and what every change of
     // the search, filter, sort or selection runs.
