@@ -1,4 +1,5 @@
 #include "features/home/trend_chart.h"
+#include "features/home/chart_note_dialog.h"
 #include "features/home/trend_panel.h"
 #include "support/catalog_file.h"
 #include "support/qt_printers.h"
