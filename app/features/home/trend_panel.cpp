@@ -195,7 +195,7 @@ void TrendPanel::_loadAnns()
         return;
     }
     try {
-        QList<DbRow> notes = _store.notesForChartCode(*profileId, _config.parameterCode);
+        QList<NoteRecord> notes = noteRecordsOf(_store.notesForChartCode(*profileId, _config.parameterCode));
         QList<DbRow> habits = _store.habitsForChartCode(*profileId, _config.parameterCode);
         _notes = std::move(notes);
         _habits = std::move(habits);
@@ -384,14 +384,14 @@ QWidget *TrendPanel::_summaryCards(const QList<ObservationRecord> &series)
 QWidget *TrendPanel::_openNoteCard()
 {
     const qsizetype index = *_selectedNoteIndex;
-    const DbRow &note = _notes.at(index);
+    const NoteRecord &note = _notes.at(index);
     auto *card = new RoundedBox(12, &LumenaryColors::surface, [] { return QColor(kNoteColor); }, 1.5);
     auto *layout = column(card, QMargins(14, 12, 14, 12), 6);
     layout->addWidget(label(QStringLiteral("Note %1 · ").arg(index + 1) + trend_panel::noteWhen(note),
                             TextRole::BodyMedium, 13, QFont::Bold));
-    const QString body = textColumn(note, QStringLiteral("body")).value_or(QString());
-    const QString title = textColumn(note, QStringLiteral("title")).value_or(QString());
-    layout->addWidget(label(!body.isEmpty() ? body : textColumn(note, QStringLiteral("title")).value_or(QStringLiteral("Note")),
+    const QString &body = note.body;
+    const QString &title = note.title;
+    layout->addWidget(label(!body.isEmpty() ? body : title.isEmpty() ? QStringLiteral("Note") : title,
                             TextRole::BodyMedium, 14));
     if (!body.isEmpty() && !title.isEmpty())
         layout->addWidget(label(title, TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
@@ -426,7 +426,7 @@ QWidget *TrendPanel::_annotations()
         layout->addLayout(row);
     }
     for (qsizetype i = 0; i < _notes.size(); ++i) {
-        const DbRow &note = _notes.at(i);
+        const NoteRecord &note = _notes.at(i);
         const bool open = _selectedNoteIndex == i;
         auto *row = new PressableBox(
             12, open ? ColorOf([] {

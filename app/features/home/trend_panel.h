@@ -56,7 +56,7 @@ public:
     void selectReading(const QString &id);
     std::optional<qsizetype> selectedNoteIndex() const { return _selectedNoteIndex; }
     void openNote(qsizetype index);
-    const QList<DbRow> &notes() const { return _notes; }
+    const QList<NoteRecord> &notes() const { return _notes; }
     const QList<DbRow> &habits() const { return _habits; }
     const CatalogTexts &about() const { return _about; }
     bool aboutExpanded() const { return _aboutExpanded; }
@@ -87,7 +87,7 @@ private:
     TrendRange _range = TrendRange::all;
     std::optional<QString> _selectedReadingId;
     std::optional<qsizetype> _selectedNoteIndex;
-    QList<DbRow> _notes;
+    QList<NoteRecord> _notes;
     QList<DbRow> _habits;
     CatalogTexts _about;
     bool _aboutExpanded = false;

@@ -8,15 +8,6 @@
 
 namespace corvane {
 
-namespace {
-
-std::optional<QString> textColumn(const DbRow &row, const QString &column)
-{
-    return row.kind(column) == DbRow::Kind::Text ? std::optional(row.value(column).toString()) : std::nullopt;
-}
-
-} // namespace
-
 namespace trend_panel {
 
 QDateTime rangeCutoff(TrendRange range, const QDate &today)
@@ -99,23 +90,23 @@ QString rangeAttribution(const ObservationRecord &reading, const QList<ReportRec
     return QStringLiteral("Range as printed on this reading");
 }
 
-QString noteWhen(const DbRow &note)
+QString noteWhen(const NoteRecord &note)
 {
-    const QString kind = textColumn(note, QStringLiteral("when_kind")).value_or(QStringLiteral("none"));
-    const QString start = textColumn(note, QStringLiteral("start_ymd")).value_or(QString());
+    const QString &kind = note.whenKind;
+    const QString start = note.startYmd.value_or(QString());
     if (kind == QLatin1String("period"))
-        return start + QStringLiteral(" → ") + textColumn(note, QStringLiteral("end_ymd")).value_or(QString());
+        return start + QStringLiteral(" → ") + note.endYmd.value_or(QString());
     if (kind == QLatin1String("day"))
         return start;
     return QStringLiteral("undated");
 }
 
-QString noteText(const DbRow &note)
+QString noteText(const NoteRecord &note)
 {
-    const QString body = textColumn(note, QStringLiteral("body")).value_or(QString()).trimmed();
+    const QString body = note.body.trimmed();
     if (!body.isEmpty())
         return body;
-    return textColumn(note, QStringLiteral("title")).value_or(QStringLiteral("Note"));
+    return note.title.isEmpty() ? QStringLiteral("Note") : note.title;
 }
 
 QString oftenTestedWithNames(const QString &codes, CatalogQueries &catalog)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/catalog_queries.h"
-#include "data/db_row.h"
 #include "data/models.h"
+#include "data/note_record.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -48,9 +48,9 @@ QString rangeBoundsLabel(const ObservationRecord &reading);
 // "Range as printed · " and the report's title, when it has one.
 QString rangeAttribution(const ObservationRecord &reading, const QList<ReportRecord> &reports);
 // "2024-03-01 → 2024-03-05" for a period, the day for a day note, else "undated".
-QString noteWhen(const DbRow &note);
+QString noteWhen(const NoteRecord &note);
 // The body when it has one, else the title, else "Note".
-QString noteText(const DbRow &note);
+QString noteText(const NoteRecord &note);
 // "often_tested_with" as catalogue names joined by " · "; the text as it
 // stands when it names no code.
 QString oftenTestedWithNames(const QString &codes, CatalogQueries &catalog);
