@@ -5,7 +5,9 @@
 # report review screen, the text import, manual entry (panel, pickers, edit),
 # the records page (by month, by day, documents, visits, the full report), the
 # medicines page with its editor and the care pages (visits, reminders, doctors
-# and their dialogs, the visit editor with medicine-name suggestions) into PNG
+# and their dialogs, the visit editor with medicine-name suggestions), and every
+# page of the shell with the family page, settings, report review, text import
+# and manual entry at the smallest window (1100x700) and at 1440x900, into PNG
 # files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail

@@ -10,6 +10,7 @@
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/card_row_list.h"
+#include "widgets/flow_layout.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/selectable_card.h"
@@ -195,8 +196,10 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
     row->setSpacing(20);
 
     // Left: what the middle pane lists.
+    // The side columns give way before the middle one at the smallest window.
     auto *left = new QWidget;
-    left->setFixedWidth(280);
+    left->setMinimumWidth(190);
+    left->setMaximumWidth(280);
     auto *leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(10);
@@ -227,11 +230,12 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
     auto *stripColumn = new QVBoxLayout(_strip);
     stripColumn->setContentsMargins(0, 0, 0, 0);
     stripColumn->setSpacing(8);
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(8);
+    // The tiles wrap where the pane is too narrow for them side by side.
+    auto *tileBox = new QWidget;
+    auto *tiles = new FlowLayout(tileBox, 8);
     for (StatTile *tile : { _takenTile, _skippedTile, _todayTile })
-        tiles->addWidget(tile, 1);
-    stripColumn->addLayout(tiles);
+        tiles->addWidget(tile);
+    stripColumn->addWidget(tileBox);
     stripColumn->addWidget(_stripLine);
     paneColumn->addWidget(_strip);
     _medicineList->setAccessibleName(QStringLiteral("Medicines"));
@@ -243,7 +247,8 @@ MedicinesScreen::MedicinesScreen(LocalStore &store, std::function<void()> onChan
     row->addWidget(pane, 1);
 
     // Right: the chosen medicine.
-    _rail->setFixedWidth(260);
+    _rail->setMinimumWidth(250);
+    _rail->setMaximumWidth(320);
     auto *hintCard = new Card;
     auto *hintColumn = new QVBoxLayout(hintCard);
     hintColumn->setContentsMargins(16, 14, 16, 14);
