@@ -90,8 +90,8 @@ DoseWaitHeaderChip::DoseWaitHeaderChip(DoseWaitController &controller, std::func
     _row->setSpacing(4);
     _row->addWidget(_face);
     _row->addWidget(_switch);
-    connect(&_controller, &DoseWaitController::changed, this, &DoseWaitHeaderChip::_refresh);
-    _refresh();
+    connect(&_controller, &DoseWaitController::changed, this, &DoseWaitHeaderChip::_showClock);
+    _showClock();
 }
 
 void DoseWaitHeaderChip::openClock(QWidget *context, DoseWaitController &controller)
@@ -121,7 +121,7 @@ QString DoseWaitHeaderChip::timeText() const
     return _time->text();
 }
 
-void DoseWaitHeaderChip::_refresh()
+void DoseWaitHeaderChip::_showClock()
 {
     if (!_controller.isRunning()) {
         _shown.reset();

@@ -42,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void _refresh();
+    void _showClock();
 
     DoseWaitController &_controller;
     std::function<void()> _onTap;
