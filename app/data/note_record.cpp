@@ -52,7 +52,8 @@ NoteRecord NoteRecord::fromRow(const DbRow &row)
     note.endYmd = textColumn(row, QStringLiteral("end_ymd"));
     note.tags = noteTags(row);
     note.chartCodes = habitChartCodes(row);
-    note.includeInDoctorSummary = row.kind(QStringLiteral("include_in_doctor_summary")) == DbRow::Kind::Integer
+    note.includeInDoctorSummary
+        = row.kind(QStringLiteral("include_in_doctor_summary")) == DbRow::Kind::Integer
         && row.value(QStringLiteral("include_in_doctor_summary")).toLongLong() == 1;
     note.updatedAtMs = millisOf(row, QStringLiteral("updated_at"));
     return note;

@@ -34,10 +34,11 @@ private:
     void _apply()
     {
         const QString sheet
-            = QStringLiteral("QScrollBar:vertical { width: 6px; height: 48px; background: transparent; margin: 0; }"
-                             "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            = QStringLiteral(
+                  "QScrollBar:vertical { width: 6px; height: 48px; background: transparent; margin: 0; }"
+                  "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                  "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                  "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
                   .arg(LumenaryColors::inkSubtle().name());
         // The app-wide sheet gives bars no size; a bar without a size hint
         // never shows. Setting the sheet may bring another palette change; only a new colour restyles.

@@ -18,9 +18,10 @@ using namespace panel_parts;
 bool AboutTestCard::hasContent(const CatalogTexts &about)
 {
     static const QStringList keys {
-        QStringLiteral("what_it_measures"),  QStringLiteral("why_its_tested"),      QStringLiteral("before_the_test"),
-        QStringLiteral("what_can_shift_it"), QStringLiteral("above_range_general"), QStringLiteral("below_range_general"),
-        QStringLiteral("often_tested_with"), QStringLiteral("closing_line"),
+        QStringLiteral("what_it_measures"),    QStringLiteral("why_its_tested"),
+        QStringLiteral("before_the_test"),     QStringLiteral("what_can_shift_it"),
+        QStringLiteral("above_range_general"), QStringLiteral("below_range_general"),
+        QStringLiteral("often_tested_with"),   QStringLiteral("closing_line"),
     };
     for (const QString &key : keys) {
         if (!about.value(key).value_or(QString()).isEmpty())
@@ -32,7 +33,8 @@ bool AboutTestCard::hasContent(const CatalogTexts &about)
 AboutTestCard::AboutTestCard(const CatalogTexts &about, bool expanded, QWidget *parent)
     : RoundedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1, parent)
 {
-    const auto text = [&about](const char *key) { return about.value(QLatin1String(key)).value_or(QString()); };
+    const auto text
+        = [&about](const char *key) { return about.value(QLatin1String(key)).value_or(QString()); };
     auto *card = this;
     auto *layout = column(card, QMargins(6, 6, 6, 12), 8);
 
@@ -50,7 +52,8 @@ AboutTestCard::AboutTestCard(const CatalogTexts &about, bool expanded, QWidget *
         headerTexts->addWidget(leadLabel);
     }
     headerRow->addLayout(headerTexts, 1);
-    headerRow->addWidget(new GlyphView(expanded ? Glyph::ExpandLess : Glyph::ExpandMore, 22, LumenaryColors::Token::InkSubtle));
+    headerRow->addWidget(new GlyphView(expanded ? Glyph::ExpandLess : Glyph::ExpandMore, 22,
+                                       LumenaryColors::Token::InkSubtle));
     connect(header, &QAbstractButton::clicked, this, &AboutTestCard::toggleRequested);
     layout->addWidget(header);
     if (!expanded)
@@ -83,7 +86,8 @@ AboutTestCard::AboutTestCard(const CatalogTexts &about, bool expanded, QWidget *
         if (!first)
             bodyLayout->addWidget(new Divider);
         first = false;
-        auto *headingLabel = label(heading.toUpper(), TextRole::LabelMedium, 11, QFont::Bold, LumenaryColors::Token::InkSubtle);
+        auto *headingLabel = label(heading.toUpper(), TextRole::LabelMedium, 11, QFont::Bold,
+                                   LumenaryColors::Token::InkSubtle);
         headingLabel->setLetterSpacing(0.6);
         bodyLayout->addWidget(headingLabel);
         bodyLayout->addWidget(label(value, TextRole::BodyMedium));
@@ -91,11 +95,13 @@ AboutTestCard::AboutTestCard(const CatalogTexts &about, bool expanded, QWidget *
     const QString closing = text("closing_line");
     if (!closing.isEmpty()) {
         bodyLayout->addWidget(new Divider);
-        bodyLayout->addWidget(label(closing, TextRole::BodySmall, 0, QFont::Normal, LumenaryColors::Token::InkSubtle));
+        bodyLayout->addWidget(
+            label(closing, TextRole::BodySmall, 0, QFont::Normal, LumenaryColors::Token::InkSubtle));
     }
     if (text("review_status").toLower().contains(QLatin1String("draft")))
-        bodyLayout->addWidget(label(QStringLiteral("Educational only — not a diagnosis."), TextRole::BodySmall, 11,
-                                    QFont::Normal, LumenaryColors::Token::InkSubtle));
+        bodyLayout->addWidget(label(QStringLiteral("Educational only — not a diagnosis."),
+                                    TextRole::BodySmall, 11, QFont::Normal,
+                                    LumenaryColors::Token::InkSubtle));
     layout->addWidget(body);
 }
 

@@ -67,8 +67,8 @@ std::optional<NoteInput> NoteDraft::toNote(const QString &title, const QString &
     return note;
 }
 
-bool askForChartNote(QWidget *parent, LocalStore &store, const QString &profileId, const QString &parameterCode,
-                     const QDate &day, const QDate &today)
+bool askForChartNote(QWidget *parent, LocalStore &store, const QString &profileId,
+                     const QString &parameterCode, const QDate &day, const QDate &today)
 {
     const QPointer<QWidget> self(parent);
     NoteDraft draft(day, today);
@@ -107,8 +107,8 @@ bool askForChartNote(QWidget *parent, LocalStore &store, const QString &profileI
     layout->addWidget(startTile);
     layout->addWidget(endTile);
     layout->addWidget(hint);
-    layout->addWidget(label(QStringLiteral("Pins are for context, not cause and effect."), TextRole::BodySmall, 12,
-                            QFont::Normal, LumenaryColors::Token::InkSubtle));
+    layout->addWidget(label(QStringLiteral("Pins are for context, not cause and effect."),
+                            TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
 
     const auto refresh = [&] {
         const bool isPeriod = draft.kind() == QLatin1String("period");

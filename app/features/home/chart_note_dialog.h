@@ -28,7 +28,8 @@ public:
     void pickEnd(const QDate &day);
 
     // The note to store, or none when both texts are blank.
-    std::optional<NoteInput> toNote(const QString &title, const QString &text, const QString &parameterCode) const;
+    std::optional<NoteInput> toNote(const QString &title, const QString &text,
+                                    const QString &parameterCode) const;
 
 private:
     QString _kind = QStringLiteral("day");
@@ -42,7 +43,7 @@ class LocalStore;
 // The "New note" dialog for a chart day: the note is stored while the
 // dialog is open, so a failed save says why and keeps what was typed.
 // Whether a note was stored; nothing when the parent went meanwhile.
-bool askForChartNote(QWidget *parent, LocalStore &store, const QString &profileId, const QString &parameterCode,
-                     const QDate &day, const QDate &today);
+bool askForChartNote(QWidget *parent, LocalStore &store, const QString &profileId,
+                     const QString &parameterCode, const QDate &day, const QDate &today);
 
 } // namespace corvane

@@ -11,8 +11,9 @@
 namespace corvane::panel_parts {
 
 // The trend panel's word-wrapped text, in one call.
-inline TextLabel *label(const QString &text, TextRole role, int pixelSize = 0, QFont::Weight weight = QFont::Normal,
-                 std::optional<LumenaryColors::Token> tone = std::nullopt)
+inline TextLabel *label(const QString &text, TextRole role, int pixelSize = 0,
+                        QFont::Weight weight = QFont::Normal,
+                        std::optional<LumenaryColors::Token> tone = std::nullopt)
 {
     auto *l = new TextLabel(text, role);
     if (pixelSize > 0)

@@ -391,7 +391,9 @@ QWidget *TrendPanel::_openNoteCard()
                             TextRole::BodyMedium, 13, QFont::Bold));
     const QString &body = note.body;
     const QString &title = note.title;
-    layout->addWidget(label(!body.isEmpty() ? body : title.isEmpty() ? QStringLiteral("Note") : title,
+    layout->addWidget(label(!body.isEmpty()       ? body
+                                : title.isEmpty() ? QStringLiteral("Note")
+                                                  : title,
                             TextRole::BodyMedium, 14));
     if (!body.isEmpty() && !title.isEmpty())
         layout->addWidget(label(title, TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
@@ -523,7 +525,8 @@ void TrendPanel::promptNoteForDay(const QDateTime &when)
     if (!profileId || !when.isValid())
         return;
     const QPointer<TrendPanel> self(this);
-    const bool saved = askForChartNote(this, _store, *profileId, _config.parameterCode, when.date(), _today());
+    const bool saved
+        = askForChartNote(this, _store, *profileId, _config.parameterCode, when.date(), _today());
     if (!self || !saved)
         return;
     _loadAnns();

@@ -18,7 +18,8 @@ QDateTime rangeCutoff(TrendRange range, const QDate &today)
     return localMidnight(lenientDate(today.year() - years, today.month(), today.day()));
 }
 
-QList<ObservationRecord> seriesOf(const QList<ObservationRecord> &readings, TrendRange range, const QDate &today)
+QList<ObservationRecord> seriesOf(const QList<ObservationRecord> &readings, TrendRange range,
+                                  const QDate &today)
 {
     const QDateTime cutoff = rangeCutoff(range, today);
     if (!cutoff.isValid())
@@ -60,7 +61,8 @@ Summary summaryOf(const QList<ObservationRecord> &series)
     const auto card = [](const ObservationRecord *reading) -> SummaryCard {
         if (!reading)
             return { QStringLiteral("—"), {} };
-        return { reading->valueReported, englishUs().toString(reading->observedAt.date(), QStringLiteral("MMM yy")) };
+        return { reading->valueReported,
+                 englishUs().toString(reading->observedAt.date(), QStringLiteral("MMM yy")) };
     };
     Summary summary { card(highest), card(lowest), { QString::number(series.size()), {} } };
     if (!series.isEmpty())
@@ -112,7 +114,8 @@ QString noteText(const NoteRecord &note)
 QString oftenTestedWithNames(const QString &codes, CatalogQueries &catalog)
 {
     QStringList parts;
-    for (const QString &part : QString(codes).replace(QLatin1Char(';'), QLatin1Char(',')).split(QLatin1Char(','))) {
+    for (const QString &part :
+         QString(codes).replace(QLatin1Char(';'), QLatin1Char(',')).split(QLatin1Char(','))) {
         const QString trimmed = part.trimmed();
         if (!trimmed.isEmpty())
             parts.append(trimmed);

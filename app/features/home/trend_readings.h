@@ -23,7 +23,8 @@ namespace trend_panel {
 // 29 February the earlier year lacks becomes 1 March); invalid for all.
 QDateTime rangeCutoff(TrendRange range, const QDate &today);
 // The readings of the range, oldest first; one exactly at the cut-off stays.
-QList<ObservationRecord> seriesOf(const QList<ObservationRecord> &readings, TrendRange range, const QDate &today);
+QList<ObservationRecord> seriesOf(const QList<ObservationRecord> &readings, TrendRange range,
+                                  const QDate &today);
 // The reading with that id when the series has it, else the newest.
 std::optional<ObservationRecord> selectedOf(const QList<ObservationRecord> &series,
                                             const std::optional<QString> &selectedId);

@@ -7,9 +7,10 @@
 
 namespace corvane {
 
-std::optional<PickedReportPdf> pickAndReadReportPdf(QWidget *owner, FilePicker &picker,
-                                                    const std::function<void(const QString &status, bool busy)> &showStatus,
-                                                    const QString &readFailedStatus)
+std::optional<PickedReportPdf>
+pickAndReadReportPdf(QWidget *owner, FilePicker &picker,
+                     const std::function<void(const QString &status, bool busy)> &showStatus,
+                     const QString &readFailedStatus)
 {
     const QPointer<QWidget> alive(owner);
     std::optional<PickedFile> file;

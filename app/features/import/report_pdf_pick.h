@@ -27,8 +27,9 @@ struct PickedReportPdf
 // while the owner exists. A read with text is returned with its file;
 // nothing is said of it yet. Nothing when no file was picked, none was
 // read, or the owner is gone.
-std::optional<PickedReportPdf> pickAndReadReportPdf(QWidget *owner, FilePicker &picker,
-                                                    const std::function<void(const QString &status, bool busy)> &showStatus,
-                                                    const QString &readFailedStatus);
+std::optional<PickedReportPdf>
+pickAndReadReportPdf(QWidget *owner, FilePicker &picker,
+                     const std::function<void(const QString &status, bool busy)> &showStatus,
+                     const QString &readFailedStatus);
 
 } // namespace corvane

@@ -166,8 +166,9 @@ void ReviewEntryList::_relistEntries()
     _entries.clear();
     _made.clear();
     _headings.clear();
-    const QList<ReviewPanelGroup> groups
-        = _groups.isEmpty() ? QList<ReviewPanelGroup> { { QStringLiteral("all"), kAllRowsName, _rows } } : _groups;
+    const QList<ReviewPanelGroup> groups = _groups.isEmpty()
+        ? QList<ReviewPanelGroup> { { QStringLiteral("all"), kAllRowsName, _rows } }
+        : _groups;
     for (qsizetype g = 0; g < groups.size(); ++g) {
         const qsizetype headingAt = _entries.size();
         for (EditableMatch *row : groups.at(g).rows) {

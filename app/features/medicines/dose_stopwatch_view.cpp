@@ -95,7 +95,6 @@ private:
     QList<DoseWaitLap> _laps;
 };
 
-
 DoseStopwatchView::DoseStopwatchView(bool showHeading, QWidget *parent)
     : DoseStopwatchView(DoseWaitController::instance(), showHeading, parent)
 { }

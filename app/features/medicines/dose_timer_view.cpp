@@ -1,6 +1,6 @@
 #include "features/medicines/dose_timer_view.h"
-#include "features/medicines/time_wheel.h"
 #include "features/medicines/dose_wait_parts.h"
+#include "features/medicines/time_wheel.h"
 
 #include "theme/lumenary_colors.h"
 #include "theme/material_icons.h"

@@ -1,6 +1,6 @@
 #include "features/medicines/dose_wait_header_chip.h"
-#include "features/medicines/dose_wait_screen.h"
 #include "features/medicines/dose_wait_parts.h"
+#include "features/medicines/dose_wait_screen.h"
 
 #include "theme/lumenary_colors.h"
 #include "theme/material_icons.h"

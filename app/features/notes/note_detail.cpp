@@ -58,8 +58,8 @@ NoteDetail::NoteDetail(const NoteRecord &note, const QString &whenLine, Glyph wh
 
     column->addWidget(wrappedLabel(notes_page::cardText(note), TextRole::HeadlineSmall));
     if (notes_page::showsTitleLine(note))
-        column->addWidget(wrappedLabel(note.title.trimmed(),
-                                       TextRole::BodySmall, LumenaryColors::Token::InkSubtle));
+        column->addWidget(
+            wrappedLabel(note.title.trimmed(), TextRole::BodySmall, LumenaryColors::Token::InkSubtle));
     column->addWidget(wrappedLabel(QStringLiteral("Written by You · last edited ") + edited, TextRole::BodySmall,
                                    LumenaryColors::Token::InkSubtle));
 

@@ -260,15 +260,14 @@ bool matchesSearch(const NoteRecord &note, const QString &search)
 {
     if (search.isEmpty())
         return true;
-    const QStringList haystacks { note.title, note.body,
-                                  note.tags.join(QLatin1Char(' ')),
+    const QStringList haystacks { note.title, note.body, note.tags.join(QLatin1Char(' ')),
                                   note.chartCodes.join(QLatin1Char(' ')) };
     return std::any_of(haystacks.cbegin(), haystacks.cend(),
                        [&search](const QString &text) { return text.toLower().contains(search); });
 }
 
-QList<NoteRecord> filtered(const QList<NoteRecord> &notes, NotesFilter filter, const std::optional<QString> &tagFilter,
-                      const QString &searchText)
+QList<NoteRecord> filtered(const QList<NoteRecord> &notes, NotesFilter filter,
+                           const std::optional<QString> &tagFilter, const QString &searchText)
 {
     const QString search = trim(searchText).toLower();
     const std::optional<QString> tag = tagFilterInForce(tagFilter, tagCounts(notes));
@@ -300,9 +299,10 @@ QList<NoteGroup> grouped(const QList<NoteRecord> &notes)
         }
     }
     for (NoteGroup &group : years) {
-        std::stable_sort(group.notes.begin(), group.notes.end(), [](const NoteRecord &a, const NoteRecord &b) {
-            return a.startYmd.value_or(QString()) > b.startYmd.value_or(QString());
-        });
+        std::stable_sort(group.notes.begin(), group.notes.end(),
+                         [](const NoteRecord &a, const NoteRecord &b) {
+                             return a.startYmd.value_or(QString()) > b.startYmd.value_or(QString());
+                         });
     }
     std::stable_sort(years.begin(), years.end(),
                      [](const NoteGroup &a, const NoteGroup &b) { return a.header.toInt() > b.header.toInt(); });

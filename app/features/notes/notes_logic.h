@@ -81,8 +81,8 @@ bool matchesTag(const NoteRecord &note, const std::optional<QString> &tagInForce
 // The search text is trimmed and lower-cased by the caller.
 bool matchesSearch(const NoteRecord &note, const QString &search);
 // The notes that pass the when filter, the tag filter and the search, in order.
-QList<NoteRecord> filtered(const QList<NoteRecord> &notes, NotesFilter filter, const std::optional<QString> &tagFilter,
-                      const QString &searchText);
+QList<NoteRecord> filtered(const QList<NoteRecord> &notes, NotesFilter filter,
+                           const std::optional<QString> &tagFilter, const QString &searchText);
 
 struct NoteGroup
 {

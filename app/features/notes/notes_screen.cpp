@@ -256,9 +256,7 @@ void NotesScreen::_load(bool quiet)
     _loadedProfileId = profileId;
     _loading = false;
     const auto hasId = [&rows](const QString &id) {
-        return std::any_of(rows.cbegin(), rows.cend(), [&id](const NoteRecord &row) {
-            return row.id == id;
-        });
+        return std::any_of(rows.cbegin(), rows.cend(), [&id](const NoteRecord &row) { return row.id == id; });
     };
     if (!_selectedId || !hasId(*_selectedId)) {
         if (rows.isEmpty())
@@ -411,9 +409,8 @@ void NotesScreen::_renderList(const QList<NoteRecord> &passing)
 void NotesScreen::_renderDetail(const QList<NoteRecord> &passing)
 {
     const std::optional<NoteRecord> selected = _selected();
-    const QString edited = selected
-        ? notes_page::relativeEdited(selected->updatedAtMs, _store.clock().now())
-        : QString();
+    const QString edited
+        = selected ? notes_page::relativeEdited(selected->updatedAtMs, _store.clock().now()) : QString();
     const bool hint = !selected && !passing.isEmpty();
     if (_detail && selected == _detailNote && edited == _detailEdited && hint == _detailHint)
         return;
@@ -525,9 +522,7 @@ void NotesScreen::add(std::optional<NoteRecord> existing)
         // The new note shows at once, selected, before the reload.
         if (row) {
             _notes.erase(std::remove_if(_notes.begin(), _notes.end(),
-                                        [&id](const NoteRecord &note) {
-                                            return note.id == id;
-                                        }),
+                                        [&id](const NoteRecord &note) { return note.id == id; }),
                          _notes.end());
             _notes.prepend(*row);
         }

@@ -96,10 +96,12 @@ TEST(TrendGeometry, NoteMarksKeepTheirNumbersAndWidth)
         note(QStringLiteral("none"), QStringLiteral("2024-01-06")), // kind none: no mark
         note(QStringLiteral("day"), QStringLiteral("")), // undated
         note(QStringLiteral("day"), QStringLiteral("2024-1-6")), // not the stored form
-        note(QStringLiteral("period"), QStringLiteral("2023-01-01"), QStringLiteral("2023-02-01")), // wholly before
+        note(QStringLiteral("period"), QStringLiteral("2023-01-01"),
+             QStringLiteral("2023-02-01")), // wholly before
         note(QStringLiteral("period"), QStringLiteral("2024-01-03"), QStringLiteral("2024-01-03")), // one day
         note(QStringLiteral("period"), QStringLiteral("2024-01-03"), {}), // no end: the start
-        NoteRecord::fromRow(DbRow { { QStringLiteral("start_ymd"), QStringLiteral("2024-01-03") } }), // no kind
+        NoteRecord::fromRow(
+            DbRow { { QStringLiteral("start_ymd"), QStringLiteral("2024-01-03") } }), // no kind
     };
     const QList<NoteMark> marks = noteMarks(g, notes);
     ASSERT_EQ(marks.size(), 4);

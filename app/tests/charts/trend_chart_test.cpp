@@ -21,9 +21,10 @@ QDateTime day(int y, int m, int d)
 
 NoteRecord note(const QString &kind, const QString &start, const QString &end = {})
 {
-    return NoteRecord::fromRow(DbRow { { QStringLiteral("when_kind"), kind },
-                                       { QStringLiteral("start_ymd"), start },
-                                       { QStringLiteral("end_ymd"), end.isEmpty() ? QVariant() : QVariant(end) } });
+    return NoteRecord::fromRow(
+        DbRow { { QStringLiteral("when_kind"), kind },
+                { QStringLiteral("start_ymd"), start },
+                { QStringLiteral("end_ymd"), end.isEmpty() ? QVariant() : QVariant(end) } });
 }
 
 TrendGeometry geometry(const QList<double> &values, const QList<QDateTime> &dates)
@@ -77,7 +78,8 @@ TEST(TrendHits, NotesAreHitOnTheirPinLineOrBand)
         note(QStringLiteral("none"), QStringLiteral("2024-01-06")),
         note(QStringLiteral("day"), QStringLiteral("")),
         note(QStringLiteral("day"), QStringLiteral("2024-01-06")), // x1 = 166
-        note(QStringLiteral("period"), QStringLiteral("2024-01-08"), QStringLiteral("2024-01-10")), // 226..286
+        note(QStringLiteral("period"), QStringLiteral("2024-01-08"),
+             QStringLiteral("2024-01-10")), // 226..286
         note(QStringLiteral("period"), QStringLiteral("2023-05-01"), QStringLiteral("2023-06-01")), // 16..22
     };
     const struct

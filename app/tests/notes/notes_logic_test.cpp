@@ -11,8 +11,8 @@ using namespace notes_page;
 
 // A note row as the store hands it over; absent keys stay absent.
 DbRow noteRow(const QString &id, const QVariant &kind = QStringLiteral("none"), const QVariant &start = {},
-           const QVariant &end = {}, const QString &tags = QStringLiteral("[]"),
-           const QString &links = QStringLiteral("[]"))
+              const QVariant &end = {}, const QString &tags = QStringLiteral("[]"),
+              const QString &links = QStringLiteral("[]"))
 {
     DbRow row { { QStringLiteral("id"), id } };
     if (kind.isValid())
@@ -55,9 +55,13 @@ QStringList idsOf(const QList<NoteRecord> &notes)
 TEST(NotesFilters, WhenKindsAreComparedExactlyAndAnyLinkCountsAsLinked)
 {
     const QList<NoteRecord> notes {
-        note("undated"), note("absent kind", QVariant()), note("day", "day", "2025-03-05"),
-        note("period", "period", "2025-03-03", "2025-03-09"), note("Day", "Day", "2025-03-05"),
-        note("all charts", "none", {}, {}, "[]", R"(["*"])"), note("linked", "day", "2025-01-02", {}, "[]", R"(["tsh"])"),
+        note("undated"),
+        note("absent kind", QVariant()),
+        note("day", "day", "2025-03-05"),
+        note("period", "period", "2025-03-03", "2025-03-09"),
+        note("Day", "Day", "2025-03-05"),
+        note("all charts", "none", {}, {}, "[]", R"(["*"])"),
+        note("linked", "day", "2025-01-02", {}, "[]", R"(["tsh"])"),
     };
     const struct
     {
@@ -134,8 +138,8 @@ TEST(NotesFilters, SearchLooksAtTitleBodyTagsAndStoredLinks)
 TEST(NotesGrouping, UndatedFirstThenYearsNewestFirst)
 {
     const QList<NoteRecord> notes {
-        note("march 2025", "day", "2025-03-09"),     note("undated"),
-        note("bad day", "day", "not a date"),        note("2023", "period", "2023-06-01", "2023-06-02"),
+        note("march 2025", "day", "2025-03-09"),    note("undated"),
+        note("bad day", "day", "not a date"),       note("2023", "period", "2023-06-01", "2023-06-02"),
         note("november 2025", "day", "2025-11-02"), note("empty day", "day", ""),
         note("odd kind", "later", "2024-01-01"),
     };

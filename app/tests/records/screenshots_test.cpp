@@ -91,16 +91,19 @@ protected:
         RecordsScreenshots::SetUp();
         if (IsSkipped())
             return;
-        store->addNote(ann.id, { .title = QStringLiteral("Started levothyroxine"),
-                                 .body = QStringLiteral("Started levothyroxine 50 mcg before breakfast."),
-                                 .whenKind = QStringLiteral("day"),
-                                 .startYmd = QStringLiteral("2025-11-04"),
-                                 .endYmd = QStringLiteral("2025-11-04"),
-                                 .chartCodes = { QStringLiteral("tsh") },
-                                 .tags = { QStringLiteral("Doctor said") } });
-        store->addMedication(ann.id, { .name = QStringLiteral("Levothyroxine"), .kind = QStringLiteral("allopathic"),
-                                       .strength = QStringLiteral("50 mcg"),
-                                       .instructions = QStringLiteral("Before breakfast") });
+        store->addNote(ann.id,
+                       { .title = QStringLiteral("Started levothyroxine"),
+                         .body = QStringLiteral("Started levothyroxine 50 mcg before breakfast."),
+                         .whenKind = QStringLiteral("day"),
+                         .startYmd = QStringLiteral("2025-11-04"),
+                         .endYmd = QStringLiteral("2025-11-04"),
+                         .chartCodes = { QStringLiteral("tsh") },
+                         .tags = { QStringLiteral("Doctor said") } });
+        store->addMedication(ann.id,
+                             { .name = QStringLiteral("Levothyroxine"),
+                               .kind = QStringLiteral("allopathic"),
+                               .strength = QStringLiteral("50 mcg"),
+                               .instructions = QStringLiteral("Before breakfast") });
         store->addReminder(ann.id, QStringLiteral("retest"), QStringLiteral("Retest lipids"),
                            QDateTime(QDate(2026, 5, 2), QTime(9, 0)), QStringLiteral("ldl"),
                            QStringLiteral("FREQ=MONTHLY;INTERVAL=6"));
@@ -137,7 +140,8 @@ TEST_F(AllPagesScreenshots, EveryPageAtTheSmallestWindowAndAt1440x900)
         resizeWindow(size);
         for (const Brightness b : { Brightness::light, Brightness::dark }) {
             const QString prefix = QStringLiteral("pages-%1x%2-").arg(size.width()).arg(size.height());
-            const QString suffix = b == Brightness::light ? QStringLiteral("-light") : QStringLiteral("-dark");
+            const QString suffix
+                = b == Brightness::light ? QStringLiteral("-light") : QStringLiteral("-dark");
             const auto name = [&](const QString &page) -> QString { return prefix + page + suffix; };
             applyLumenaryTheme(b);
             auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);

@@ -115,9 +115,10 @@ TEST_F(ReviewTest, ALongReportMakesCardsOnlyAsTheListScrollsToThem)
     screen->pageChips().at(2)->click();
     EXPECT_EQ(screen->pageFilter(), 2);
     EXPECT_EQ(liveCards(screen), 3);
-    EXPECT_EQ(textsOf(screen->listEntries()),
-              QStringList({ "Complete Blood Count · 1 of 1", "[Haemoglobin]", "Lipid Profile · 1 of 1",
-                            "[Total cholesterol]", "Thyroid Profile · 1 of 1", "[Thyroid-stimulating hormone]" }));
+    EXPECT_EQ(
+        textsOf(screen->listEntries()),
+        QStringList({ "Complete Blood Count · 1 of 1", "[Haemoglobin]", "Lipid Profile · 1 of 1",
+                      "[Total cholesterol]", "Thyroid Profile · 1 of 1", "[Thyroid-stimulating hormone]" }));
     QStringList checked;
     for (Chip *chip : screen->pageChips()) {
         if (chip->isChecked())
