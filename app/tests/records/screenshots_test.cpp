@@ -4,6 +4,7 @@
 #include "features/records/records_screen.h"
 #include "features/records/report_detail.h"
 #include "features/shell/desktop_shell.h"
+#include "features/shell/sidebar.h"
 #include "platform/biometrics.h"
 #include "platform/preferences.h"
 #include "records_fixture.h"
@@ -151,6 +152,12 @@ TEST_F(AllPagesScreenshots, EveryPageAtTheSmallestWindowAndAt1440x900)
                 QApplication::processEvents();
                 save(name(slug(DesktopShell::pageTitle(index, false))));
             }
+            shell->selectPage(4);
+            shell->toggleSidebar();
+            QTest::qWait(Sidebar::animationMs + 50);
+            save(name(QStringLiteral("records-collapsed-sidebar")));
+            shell->toggleSidebar();
+            QTest::qWait(Sidebar::animationMs + 50);
             shell->openFamily();
             QApplication::processEvents();
             save(name(QStringLiteral("family")));
