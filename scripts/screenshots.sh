@@ -16,6 +16,8 @@
 #   set-up and a presentation
 # - the tests and all-tests pages (list, flagged, no match, the chart with its
 #   cursor, a date range)
+# - every page of the shell with the family page, settings, report review, text
+#   import and manual entry at the smallest window (1100x700) and at 1440x900
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -15,6 +15,7 @@
 #include "widgets/glyph_view.h"
 #include "widgets/masonry_layout.h"
 #include "widgets/month_year_date_picker.h"
+#include "widgets/page_header.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/ref_range_editor.h"
@@ -198,14 +199,11 @@ ManualPanelScreen::~ManualPanelScreen() = default;
 
 QWidget *ManualPanelScreen::_buildHeader()
 {
-    auto *header = new QWidget;
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new TextLabel(accessibleName(), TextRole::HeadlineMedium), 1);
+    auto *header = new PageHeader(accessibleName());
     if (!isEditing()) {
         auto *paste = new LumenaryButton(ButtonKind::Text, QStringLiteral("Paste / import"));
         connect(paste, &QPushButton::clicked, this, &ManualPanelScreen::openImport);
-        row->addWidget(paste, 0, Qt::AlignVCenter);
+        header->addAction(paste);
     }
     return header;
 }

@@ -148,20 +148,20 @@ std::optional<QDateTime> chartDayStart(const std::optional<QString> &ymd)
     return localMidnight(*day);
 }
 
-QList<NoteMark> noteMarks(const TrendGeometry &geometry, const QList<DbRow> &notes)
+QList<NoteMark> noteMarks(const TrendGeometry &geometry, const QList<NoteRecord> &notes)
 {
     QList<NoteMark> marks;
     if (!geometry.first().isValid())
         return marks;
     for (qsizetype j = 0; j < notes.size(); ++j) {
-        const DbRow &note = notes.at(j);
-        const QString kind = textOf(note, QStringLiteral("when_kind")).value_or(QStringLiteral("none"));
+        const NoteRecord &note = notes.at(j);
+        const QString &kind = note.whenKind;
         if (kind == QLatin1String("none"))
             continue;
-        const std::optional<QDateTime> start = chartDayStart(textOf(note, QStringLiteral("start_ymd")));
+        const std::optional<QDateTime> start = chartDayStart(note.startYmd);
         if (!start)
             continue;
-        const QDateTime end = chartDayStart(textOf(note, QStringLiteral("end_ymd"))).value_or(*start);
+        const QDateTime end = chartDayStart(note.endYmd).value_or(*start);
         NoteMark mark;
         mark.index = j;
         mark.x1 = geometry.xForMoment(*start);

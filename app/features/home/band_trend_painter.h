@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db_row.h"
+#include "data/note_record.h"
 #include "ref_band.h"
 
 #include <QDateTime>
@@ -71,7 +72,7 @@ struct NoteMark
     double x1 = 0;
     double x2 = 0; // the period's far edge, at least 6 right of x1; x1 for a day
 };
-QList<NoteMark> noteMarks(const TrendGeometry &geometry, const QList<DbRow> &notes);
+QList<NoteMark> noteMarks(const TrendGeometry &geometry, const QList<NoteRecord> &notes);
 
 // A linked habit's bracket, from its creation (or the first reading) to its
 // end day (or the last reading).
@@ -90,7 +91,7 @@ struct BandTrendPainter
     QList<double> values;
     QList<QString> labels; // one per value, the value as reported
     QList<QDateTime> dates; // one per value, ascending
-    QList<DbRow> notes;
+    QList<NoteRecord> notes;
     QList<DbRow> habits;
     std::optional<double> refLow;
     std::optional<double> refHigh;

@@ -58,7 +58,8 @@ std::optional<QDateTime> dateAtX(const TrendGeometry &geometry, double x)
     return fromEpochMs(first + std::llround(double(last - first) * t));
 }
 
-std::optional<qsizetype> hitNote(const TrendGeometry &geometry, const QList<DbRow> &notes, const QPointF &at)
+std::optional<qsizetype> hitNote(const TrendGeometry &geometry, const QList<NoteRecord> &notes,
+                                 const QPointF &at)
 {
     const double laneTop = 18;
     const double bottom = geometry.plotBottom();

@@ -30,7 +30,7 @@ struct TrendChartInput
     std::optional<double> refHigh;
     std::optional<QList<RefBand>> refBands;
     std::optional<qsizetype> selectedIndex;
-    QList<DbRow> notes;
+    QList<NoteRecord> notes;
     QList<DbRow> habits;
 };
 
@@ -48,7 +48,8 @@ qsizetype nearestAlways(const TrendGeometry &geometry, const QList<double> &valu
 // The moment under x, linear in time between the first and last reading.
 std::optional<QDateTime> dateAtX(const TrendGeometry &geometry, double x);
 // The first note (list index) whose pin, day line or period band is at the position.
-std::optional<qsizetype> hitNote(const TrendGeometry &geometry, const QList<DbRow> &notes, const QPointF &at);
+std::optional<qsizetype> hitNote(const TrendGeometry &geometry, const QList<NoteRecord> &notes,
+                                 const QPointF &at);
 // The tooltip's top-left corner for a point at that position: above the
 // point, kept 8 inside the chart (and anchored at the top left when the
 // chart is too small for the box).

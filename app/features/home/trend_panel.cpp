@@ -3,6 +3,9 @@
 #include "dart_date.h"
 #include "data/local_store.h"
 #include "error_report.h"
+#include "features/home/about_test_card.h"
+#include "features/home/chart_note_dialog.h"
+#include "features/home/panel_parts.h"
 #include "features/home/trend_chart.h"
 #include "number_text.h"
 #include "platform/clock.h"
@@ -46,6 +49,8 @@
 
 namespace corvane {
 
+using namespace panel_parts;
+
 namespace {
 
 constexpr QRgb kChartCard = 0xFFFDF8;
@@ -55,20 +60,6 @@ constexpr QRgb kNoteColor = 0xE07A3D;
 std::optional<QString> textColumn(const DbRow &row, const QString &column)
 {
     return row.kind(column) == DbRow::Kind::Text ? std::optional(row.value(column).toString()) : std::nullopt;
-}
-
-TextLabel *label(const QString &text, TextRole role, int pixelSize = 0, QFont::Weight weight = QFont::Normal,
-                 std::optional<LumenaryColors::Token> tone = std::nullopt)
-{
-    auto *l = new TextLabel(text, role);
-    if (pixelSize > 0)
-        l->setPixelSize(pixelSize);
-    if (weight != QFont::Normal)
-        l->setWeight(weight);
-    if (tone)
-        l->setTone(*tone);
-    l->setWordWrap(true);
-    return l;
 }
 
 // The numbered badge of a note row.
@@ -102,181 +93,7 @@ private:
     int _number;
 };
 
-QVBoxLayout *column(QWidget *owner, const QMargins &margins = {}, int spacing = 0)
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 } // namespace
-
-// ---- Derivations
-
-namespace trend_panel {
-
-QDateTime rangeCutoff(TrendRange range, const QDate &today)
-{
-    const int years = range == TrendRange::y1 ? 1 : range == TrendRange::y3 ? 3 : 0;
-    if (years == 0)
-        return {};
-    return localMidnight(lenientDate(today.year() - years, today.month(), today.day()));
-}
-
-QList<ObservationRecord> seriesOf(const QList<ObservationRecord> &readings, TrendRange range, const QDate &today)
-{
-    const QDateTime cutoff = rangeCutoff(range, today);
-    if (!cutoff.isValid())
-        return readings;
-    QList<ObservationRecord> kept;
-    for (const ObservationRecord &reading : readings) {
-        if (reading.observedAt >= cutoff)
-            kept.append(reading);
-    }
-    return kept;
-}
-
-std::optional<ObservationRecord> selectedOf(const QList<ObservationRecord> &series,
-                                            const std::optional<QString> &selectedId)
-{
-    if (series.isEmpty())
-        return std::nullopt;
-    if (selectedId) {
-        for (const ObservationRecord &reading : series) {
-            if (reading.id == *selectedId)
-                return reading;
-        }
-    }
-    return series.last();
-}
-
-Summary summaryOf(const QList<ObservationRecord> &series)
-{
-    const ObservationRecord *highest = nullptr;
-    const ObservationRecord *lowest = nullptr;
-    for (const ObservationRecord &reading : series) {
-        if (!reading.valueNum)
-            continue;
-        if (!highest || *reading.valueNum > *highest->valueNum)
-            highest = &reading;
-        if (!lowest || *reading.valueNum < *lowest->valueNum)
-            lowest = &reading;
-    }
-    const auto card = [](const ObservationRecord *reading) -> SummaryCard {
-        if (!reading)
-            return { QStringLiteral("—"), {} };
-        return { reading->valueReported, englishUs().toString(reading->observedAt.date(), QStringLiteral("MMM yy")) };
-    };
-    Summary summary { card(highest), card(lowest), { QString::number(series.size()), {} } };
-    if (!series.isEmpty())
-        summary.tests.subLine = QStringLiteral("since %1").arg(series.first().observedAt.date().year());
-    return summary;
-}
-
-QString rangeBoundsLabel(const ObservationRecord &reading)
-{
-    if (!reading.refLow && !reading.refHigh)
-        return QStringLiteral("No printed range on this reading");
-    const QString low = reading.refLow ? doubleText(*reading.refLow) : QStringLiteral("-");
-    const QString high = reading.refHigh ? doubleText(*reading.refHigh) : QStringLiteral("-");
-    return QStringLiteral("Lab ") + low + QLatin1Char('-') + high;
-}
-
-QString rangeAttribution(const ObservationRecord &reading, const QList<ReportRecord> &reports)
-{
-    for (const ReportRecord &report : reports) {
-        if (report.id != reading.reportId)
-            continue;
-        const QString title = report.title.trimmed();
-        if (!title.isEmpty())
-            return QStringLiteral("Range as printed · ") + displayReportTitle(title);
-        break;
-    }
-    return QStringLiteral("Range as printed on this reading");
-}
-
-QString noteWhen(const DbRow &note)
-{
-    const QString kind = textColumn(note, QStringLiteral("when_kind")).value_or(QStringLiteral("none"));
-    const QString start = textColumn(note, QStringLiteral("start_ymd")).value_or(QString());
-    if (kind == QLatin1String("period"))
-        return start + QStringLiteral(" → ") + textColumn(note, QStringLiteral("end_ymd")).value_or(QString());
-    if (kind == QLatin1String("day"))
-        return start;
-    return QStringLiteral("undated");
-}
-
-QString noteText(const DbRow &note)
-{
-    const QString body = textColumn(note, QStringLiteral("body")).value_or(QString()).trimmed();
-    if (!body.isEmpty())
-        return body;
-    return textColumn(note, QStringLiteral("title")).value_or(QStringLiteral("Note"));
-}
-
-QString oftenTestedWithNames(const QString &codes, CatalogQueries &catalog)
-{
-    QStringList parts;
-    for (const QString &part : QString(codes).replace(QLatin1Char(';'), QLatin1Char(',')).split(QLatin1Char(','))) {
-        const QString trimmed = part.trimmed();
-        if (!trimmed.isEmpty())
-            parts.append(trimmed);
-    }
-    if (parts.isEmpty())
-        return codes;
-    const QStringList names = catalog.parameterDisplayNames(parts);
-    return names.isEmpty() ? codes : names.join(kDot);
-}
-
-} // namespace trend_panel
-
-// ---- The note draft
-
-NoteDraft::NoteDraft(const QDate &day, const QDate &today)
-    : _start(day)
-    , _end(day)
-    , _today(today)
-{ }
-
-void NoteDraft::setKind(const QString &kind)
-{
-    _kind = kind;
-    if (kind == QLatin1String("day"))
-        _end = _start;
-}
-
-void NoteDraft::pickStart(const QDate &day)
-{
-    _start = day;
-    if (_kind == QLatin1String("day") || _end < day)
-        _end = day;
-}
-
-void NoteDraft::pickEnd(const QDate &day)
-{
-    // The "To" picker starts at the start day; a day before it cannot be picked.
-    _end = std::max(day, _start);
-}
-
-std::optional<NoteInput> NoteDraft::toNote(const QString &title, const QString &text,
-                                           const QString &parameterCode) const
-{
-    const QString body = text.trimmed();
-    QString heading = title.trimmed();
-    if (heading.isEmpty() && body.isEmpty())
-        return std::nullopt;
-    if (heading.isEmpty())
-        heading = titleFromNoteText(body);
-    NoteInput note;
-    note.title = heading;
-    note.body = body;
-    note.whenKind = _kind;
-    note.startYmd = dayKey(_start);
-    note.endYmd = _kind == QLatin1String("period") ? dayKey(_end) : dayKey(_start);
-    note.chartCodes = QStringList { parameterCode };
-    return note;
-}
 
 // ---- The panel
 
@@ -378,7 +195,7 @@ void TrendPanel::_loadAnns()
         return;
     }
     try {
-        QList<DbRow> notes = _store.notesForChartCode(*profileId, _config.parameterCode);
+        QList<NoteRecord> notes = noteRecordsOf(_store.notesForChartCode(*profileId, _config.parameterCode));
         QList<DbRow> habits = _store.habitsForChartCode(*profileId, _config.parameterCode);
         _notes = std::move(notes);
         _habits = std::move(habits);
@@ -451,8 +268,11 @@ void TrendPanel::rebuild()
         layout->addWidget(_annotations());
     if (_config.showHistory)
         layout->addWidget(_savedResults(series, selected));
-    if (_hasAboutContent())
-        layout->addWidget(_aboutThisTest());
+    if (AboutTestCard::hasContent(_about)) {
+        auto *about = new AboutTestCard(_about, _aboutExpanded);
+        connect(about, &AboutTestCard::toggleRequested, this, &TrendPanel::toggleAbout);
+        layout->addWidget(about);
+    }
     layout->addStretch(1);
 
     _top = swapInLayout(_contentLayout, _top, top, 0);
@@ -564,14 +384,16 @@ QWidget *TrendPanel::_summaryCards(const QList<ObservationRecord> &series)
 QWidget *TrendPanel::_openNoteCard()
 {
     const qsizetype index = *_selectedNoteIndex;
-    const DbRow &note = _notes.at(index);
+    const NoteRecord &note = _notes.at(index);
     auto *card = new RoundedBox(12, &LumenaryColors::surface, [] { return QColor(kNoteColor); }, 1.5);
     auto *layout = column(card, QMargins(14, 12, 14, 12), 6);
     layout->addWidget(label(QStringLiteral("Note %1 · ").arg(index + 1) + trend_panel::noteWhen(note),
                             TextRole::BodyMedium, 13, QFont::Bold));
-    const QString body = textColumn(note, QStringLiteral("body")).value_or(QString());
-    const QString title = textColumn(note, QStringLiteral("title")).value_or(QString());
-    layout->addWidget(label(!body.isEmpty() ? body : textColumn(note, QStringLiteral("title")).value_or(QStringLiteral("Note")),
+    const QString &body = note.body;
+    const QString &title = note.title;
+    layout->addWidget(label(!body.isEmpty()       ? body
+                                : title.isEmpty() ? QStringLiteral("Note")
+                                                  : title,
                             TextRole::BodyMedium, 14));
     if (!body.isEmpty() && !title.isEmpty())
         layout->addWidget(label(title, TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
@@ -606,7 +428,7 @@ QWidget *TrendPanel::_annotations()
         layout->addLayout(row);
     }
     for (qsizetype i = 0; i < _notes.size(); ++i) {
-        const DbRow &note = _notes.at(i);
+        const NoteRecord &note = _notes.at(i);
         const bool open = _selectedNoteIndex == i;
         auto *row = new PressableBox(
             12, open ? ColorOf([] {
@@ -697,200 +519,15 @@ QWidget *TrendPanel::_historyRow(const ObservationRecord &reading, bool selected
     return row;
 }
 
-bool TrendPanel::_hasAboutContent() const
-{
-    static const QStringList keys {
-        QStringLiteral("what_it_measures"),  QStringLiteral("why_its_tested"),      QStringLiteral("before_the_test"),
-        QStringLiteral("what_can_shift_it"), QStringLiteral("above_range_general"), QStringLiteral("below_range_general"),
-        QStringLiteral("often_tested_with"), QStringLiteral("closing_line"),
-    };
-    for (const QString &key : keys) {
-        if (!_about.value(key).value_or(QString()).isEmpty())
-            return true;
-    }
-    return false;
-}
-
-QWidget *TrendPanel::_aboutThisTest()
-{
-    const auto text = [this](const char *key) { return _about.value(QLatin1String(key)).value_or(QString()); };
-    auto *card = new RoundedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1);
-    auto *layout = column(card, QMargins(6, 6, 6, 12), 8);
-
-    auto *header = new PressableBox(10, ColorOf(), ColorOf());
-    header->setAccessibleName(QStringLiteral("About this test"));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(10, 8, 10, 8);
-    auto *headerTexts = new QVBoxLayout;
-    headerTexts->setSpacing(2);
-    headerTexts->addWidget(label(QStringLiteral("About this test"), TextRole::TitleSmall, 0, QFont::Bold));
-    const QString lead = text("what_it_measures");
-    if (!_aboutExpanded && !lead.isEmpty()) {
-        auto *leadLabel = new ElidedLabel(lead, TextRole::BodySmall, 2);
-        leadLabel->setTone(LumenaryColors::Token::InkSubtle);
-        headerTexts->addWidget(leadLabel);
-    }
-    headerRow->addLayout(headerTexts, 1);
-    headerRow->addWidget(new GlyphView(_aboutExpanded ? Glyph::ExpandLess : Glyph::ExpandMore, 22, LumenaryColors::Token::InkSubtle));
-    connect(header, &QAbstractButton::clicked, this, &TrendPanel::toggleAbout);
-    layout->addWidget(header);
-    if (!_aboutExpanded)
-        return card;
-
-    auto *body = new QWidget;
-    auto *bodyLayout = column(body, QMargins(10, 0, 10, 0), 10);
-    bodyLayout->addWidget(new Divider);
-    const std::pair<const char *, QString> sections[] = {
-        { "why_its_tested", QStringLiteral("Why it’s checked") },
-        { "before_the_test", QStringLiteral("Before you measure") },
-        { "what_can_shift_it", QStringLiteral("What can change it") },
-        { "above_range_general", QStringLiteral("When it’s higher") },
-        { "below_range_general", QStringLiteral("When it’s lower") },
-        { "often_tested_with", QStringLiteral("Often checked with") },
-    };
-    bool anySection = false;
-    for (const auto &[key, heading] : sections)
-        anySection = anySection || !text(key).isEmpty();
-    if (!lead.isEmpty()) {
-        bodyLayout->addWidget(label(lead, TextRole::BodyMedium));
-        if (anySection)
-            bodyLayout->addWidget(new Divider);
-    }
-    bool first = true;
-    for (const auto &[key, heading] : sections) {
-        const QString value = text(key);
-        if (value.isEmpty())
-            continue;
-        if (!first)
-            bodyLayout->addWidget(new Divider);
-        first = false;
-        auto *headingLabel = label(heading.toUpper(), TextRole::LabelMedium, 11, QFont::Bold, LumenaryColors::Token::InkSubtle);
-        headingLabel->setLetterSpacing(0.6);
-        bodyLayout->addWidget(headingLabel);
-        bodyLayout->addWidget(label(value, TextRole::BodyMedium));
-    }
-    const QString closing = text("closing_line");
-    if (!closing.isEmpty()) {
-        bodyLayout->addWidget(new Divider);
-        bodyLayout->addWidget(label(closing, TextRole::BodySmall, 0, QFont::Normal, LumenaryColors::Token::InkSubtle));
-    }
-    if (text("review_status").toLower().contains(QLatin1String("draft")))
-        bodyLayout->addWidget(label(QStringLiteral("Educational only — not a diagnosis."), TextRole::BodySmall, 11,
-                                    QFont::Normal, LumenaryColors::Token::InkSubtle));
-    layout->addWidget(body);
-    return card;
-}
-
 void TrendPanel::promptNoteForDay(const QDateTime &when)
 {
     const std::optional<QString> profileId = _store.activeProfileId();
     if (!profileId || !when.isValid())
         return;
     const QPointer<TrendPanel> self(this);
-    NoteDraft draft(when.date(), _today());
-
-    auto *content = new QWidget;
-    auto *layout = column(content, {}, 10);
-    auto *noteEdit = new QPlainTextEdit;
-    noteEdit->setAccessibleName(QStringLiteral("Note"));
-    noteEdit->setPlaceholderText(QStringLiteral("Things reports and prescriptions don’t say"));
-    noteEdit->setTabChangesFocus(true);
-    noteEdit->setFixedHeight(QFontMetrics(noteEdit->font()).lineSpacing() * 4 + 16);
-    layout->addWidget(label(QStringLiteral("Note"), TextRole::LabelMedium));
-    layout->addWidget(noteEdit);
-    auto *titleField = new TextField(QStringLiteral("Title (optional)"));
-    layout->addWidget(titleField);
-    layout->addWidget(label(QStringLiteral("When"), TextRole::LabelMedium));
-
-    auto *segments = new QHBoxLayout;
-    auto *oneDay = new Chip(QStringLiteral("One day"));
-    auto *period = new Chip(QStringLiteral("Period"));
-    auto *group = new QButtonGroup(content);
-    group->setExclusive(true);
-    for (Chip *chip : { oneDay, period }) {
-        chip->setCheckable(true);
-        group->addButton(chip);
-        segments->addWidget(chip);
-    }
-    segments->addStretch(1);
-    oneDay->setChecked(true);
-    layout->addLayout(segments);
-
-    const QString yMMMd = QStringLiteral("MMM d, yyyy");
-    auto *startTile = new LumenaryButton(ButtonKind::Outlined, QString(), Glyph::CalendarToday);
-    auto *endTile = new LumenaryButton(ButtonKind::Outlined, QString(), Glyph::CalendarToday);
-    auto *hint = label(QString(), TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle);
-    layout->addWidget(startTile);
-    layout->addWidget(endTile);
-    layout->addWidget(hint);
-    layout->addWidget(label(QStringLiteral("Pins are for context, not cause and effect."), TextRole::BodySmall, 12,
-                            QFont::Normal, LumenaryColors::Token::InkSubtle));
-
-    const auto refresh = [&] {
-        const bool isPeriod = draft.kind() == QLatin1String("period");
-        startTile->setText((isPeriod ? QStringLiteral("From  ") : QStringLiteral("Date  "))
-                           + englishUs().toString(draft.start(), yMMMd));
-        endTile->setText(QStringLiteral("To  ") + englishUs().toString(draft.end(), yMMMd));
-        endTile->setVisible(isPeriod);
-        hint->setText(isPeriod ? QStringLiteral("Shows as a shaded band across this period on the chart.")
-                               : QStringLiteral("Shows as a pin on this day on the chart."));
-    };
-    refresh();
-    connect(oneDay, &QAbstractButton::clicked, content, [&] {
-        draft.setKind(QStringLiteral("day"));
-        refresh();
-    });
-    connect(period, &QAbstractButton::clicked, content, [&] {
-        draft.setKind(QStringLiteral("period"));
-        refresh();
-    });
-    connect(startTile, &QAbstractButton::clicked, content, [&] {
-        if (const auto day = pickLumenaryDate(startTile, draft.earliest(), draft.start(), draft.latest())) {
-            draft.pickStart(*day);
-            refresh();
-        }
-    });
-    connect(endTile, &QAbstractButton::clicked, content, [&] {
-        if (const auto day = pickLumenaryDate(endTile, draft.start(), draft.end(), draft.latest())) {
-            draft.pickEnd(*day);
-            refresh();
-        }
-    });
-    noteEdit->setFocus();
-
-    // The note is stored while the dialog is open, so a failed save keeps
-    // what was typed for another try.
-    bool empty = false;
-    const QVariant saved = showLumenaryDialog(
-        this, QStringLiteral("New note"), std::nullopt, content,
-        [&](LumenaryDialog &dialog) -> QList<QWidget *> {
-            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-            auto *save = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Save note"));
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
-            QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
-                const std::optional<NoteInput> note
-                    = draft.toNote(titleField->text(), noteEdit->toPlainText(), _config.parameterCode);
-                if (!note) {
-                    empty = true;
-                    dialog.finish(false);
-                    return;
-                }
-                try {
-                    _store.addNote(*profileId, *note);
-                } catch (const std::exception &error) {
-                    SnackBar::showFailure(&dialog, QStringLiteral("save the note"), error);
-                    return;
-                }
-                dialog.finish(true);
-            });
-            return { cancel, save };
-        },
-        420, false);
-    if (!self)
-        return;
-    if (empty)
-        SnackBar::show(this, QStringLiteral("Add a title or note text to save."));
-    if (!saved.toBool())
+    const bool saved
+        = askForChartNote(this, _store, *profileId, _config.parameterCode, when.date(), _today());
+    if (!self || !saved)
         return;
     _loadAnns();
     rebuild();

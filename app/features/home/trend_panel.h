@@ -2,8 +2,8 @@
 
 #include "data/catalog_queries.h"
 #include "data/db_row.h"
-#include "data/habits_notes_store.h"
 #include "data/models.h"
+#include "features/home/trend_readings.h"
 
 #include <QDate>
 #include <QPointer>
@@ -21,9 +21,6 @@ namespace corvane {
 class InteractiveTrendChart;
 class LocalStore;
 
-// The period of readings the trend panel shows.
-enum class TrendRange { y1, y3, all };
-
 // What a page hands the trend panel.
 struct TrendPanelConfig
 {
@@ -34,73 +31,6 @@ struct TrendPanelConfig
     bool compact = true;
     std::function<void(const ObservationRecord &)> onEditReading {}; // no edit button without it
     std::function<void()> onAddResult {}; // no add button without it
-};
-
-// What the panel derives from the store on every build.
-namespace trend_panel {
-
-// Local midnight of the same day one or three calendar years back (a
-// 29 February the earlier year lacks becomes 1 March); invalid for all.
-QDateTime rangeCutoff(TrendRange range, const QDate &today);
-// The readings of the range, oldest first; one exactly at the cut-off stays.
-QList<ObservationRecord> seriesOf(const QList<ObservationRecord> &readings, TrendRange range, const QDate &today);
-// The reading with that id when the series has it, else the newest.
-std::optional<ObservationRecord> selectedOf(const QList<ObservationRecord> &series,
-                                            const std::optional<QString> &selectedId);
-
-struct SummaryCard
-{
-    QString value;
-    QString subLine; // empty: none
-};
-struct Summary
-{
-    SummaryCard highest;
-    SummaryCard lowest;
-    SummaryCard tests;
-};
-// "Highest" and "Lowest" among the numeric readings (the earlier one wins a
-// tie), and how many readings there are since which year.
-Summary summaryOf(const QList<ObservationRecord> &series);
-
-// "Lab 3.5-5.0", "Lab --5.0", "Lab 3.5--", or "No printed range on this reading".
-QString rangeBoundsLabel(const ObservationRecord &reading);
-// "Range as printed · " and the report's title, when it has one.
-QString rangeAttribution(const ObservationRecord &reading, const QList<ReportRecord> &reports);
-// "2024-03-01 → 2024-03-05" for a period, the day for a day note, else "undated".
-QString noteWhen(const DbRow &note);
-// The body when it has one, else the title, else "Note".
-QString noteText(const DbRow &note);
-// "often_tested_with" as catalogue names joined by " · "; the text as it
-// stands when it names no code.
-QString oftenTestedWithNames(const QString &codes, CatalogQueries &catalog);
-
-} // namespace trend_panel
-
-// What the "New note" dialog collects about when a note applies.
-class NoteDraft
-{
-public:
-    NoteDraft(const QDate &day, const QDate &today);
-
-    QString kind() const { return _kind; } // "day" or "period"
-    QDate start() const { return _start; }
-    QDate end() const { return _end; }
-    QDate earliest() const { return QDate(2000, 1, 1); }
-    QDate latest() const { return _today.addDays(365); }
-
-    void setKind(const QString &kind);
-    void pickStart(const QDate &day);
-    void pickEnd(const QDate &day);
-
-    // The note to store, or none when both texts are blank.
-    std::optional<NoteInput> toNote(const QString &title, const QString &text, const QString &parameterCode) const;
-
-private:
-    QString _kind = QStringLiteral("day");
-    QDate _start;
-    QDate _end;
-    QDate _today;
 };
 
 // One test for the active profile: the selected reading and its printed
@@ -126,7 +56,7 @@ public:
     void selectReading(const QString &id);
     std::optional<qsizetype> selectedNoteIndex() const { return _selectedNoteIndex; }
     void openNote(qsizetype index);
-    const QList<DbRow> &notes() const { return _notes; }
+    const QList<NoteRecord> &notes() const { return _notes; }
     const QList<DbRow> &habits() const { return _habits; }
     const CatalogTexts &about() const { return _about; }
     bool aboutExpanded() const { return _aboutExpanded; }
@@ -151,15 +81,13 @@ private:
     QWidget *_annotations();
     QWidget *_savedResults(const QList<ObservationRecord> &series, const std::optional<ObservationRecord> &selected);
     QWidget *_historyRow(const ObservationRecord &reading, bool selected);
-    QWidget *_aboutThisTest();
-    bool _hasAboutContent() const;
 
     LocalStore &_store;
     TrendPanelConfig _config;
     TrendRange _range = TrendRange::all;
     std::optional<QString> _selectedReadingId;
     std::optional<qsizetype> _selectedNoteIndex;
-    QList<DbRow> _notes;
+    QList<NoteRecord> _notes;
     QList<DbRow> _habits;
     CatalogTexts _about;
     bool _aboutExpanded = false;

@@ -2,13 +2,14 @@
 
 #include "data/local_store.h"
 #include "features/import/editable_match.h"
-#include "lab_report_date.h"
 #include "features/import/lab_review.h"
 #include "features/import/ocr_exception.h"
-#include "ocr_layout.h"
 #include "features/import/ocr_service_desktop.h"
 #include "features/import/ocr_service_io.h"
+#include "features/import/report_pdf_pick.h"
 #include "features/import/review_row_card.h"
+#include "lab_report_date.h"
+#include "ocr_layout.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
 #include "text_util.h"
@@ -282,52 +283,24 @@ void ImportTextScreen::fromPdf()
 {
     if (_busy)
         return;
-    const QPointer<ImportTextScreen> self(this);
-    std::optional<PickedFile> file;
-    try {
-        file = _pdfPicker->pickOne({ QStringLiteral("pdf") });
-    } catch (const std::exception &error) {
-        logFailure("picking a PDF", error);
-        return;
-    }
-    if (!self || !file)
-        return;
-    if (file->path.isEmpty() && file->bytes.isEmpty()) {
-        _status = QStringLiteral("Could not open that file. Try again, or paste the report text.");
-        _refresh();
-        return;
-    }
-
-    _busy = true;
-    _status = QStringLiteral("Reading PDF text…");
-    _refresh();
-    try {
-        const PdfReportText read = readReportPdf(this, *file);
-        if (!self)
-            return;
-        if (read.failure) {
-            _words.reset();
-            _busy = false;
-            _status = read.failure;
+    const std::optional<PickedReportPdf> picked = pickAndReadReportPdf(
+        this, *_pdfPicker,
+        [this](const QString &status, bool busy) {
+            _busy = busy;
+            _status = status;
             _refresh();
-            return;
-        }
-        _setText(read.text, read.wordBoxes);
-        const QString title = trim(_titleField->text());
-        if (title.isEmpty() || title == kDefaultTitle)
-            _titleField->setText(withoutPdfExtension(file->name));
-        _busy = false;
-        _status = QStringLiteral("PDF text extracted on-device. Review matches before saving.");
-        _refresh();
-        parse();
-    } catch (const std::exception &error) {
-        logFailure("reading the PDF", error);
-        if (!self)
-            return;
-        _busy = false;
-        _status = QStringLiteral("PDF read failed. Paste the text instead.");
-        _refresh();
-    }
+        },
+        QStringLiteral("PDF read failed. Paste the text instead."));
+    if (!picked)
+        return;
+    _setText(picked->read.text, picked->read.wordBoxes);
+    const QString title = trim(_titleField->text());
+    if (title.isEmpty() || title == kDefaultTitle)
+        _titleField->setText(withoutPdfExtension(picked->file.name));
+    _busy = false;
+    _status = QStringLiteral("PDF text extracted on-device. Review matches before saving.");
+    _refresh();
+    parse();
 }
 
 void ImportTextScreen::parse()

@@ -5,8 +5,10 @@
 #include "ecma_regex.h"
 #include "error_report.h"
 #include "features/import/editable_match.h"
+#include "features/import/report_pdf_pick.h"
 #include "features/import/report_preview_pane.h"
-#include "features/import/review_row_card.h"
+#include "features/import/review_date_field.h"
+#include "features/import/review_entry_list.h"
 #include "lab_report_date.h"
 #include "ocr_layout.h"
 #include "ocr_normalize.h"
@@ -14,10 +16,9 @@
 #include "platform/file_picker.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
-#include "widgets/layout_swap.h"
 #include "widgets/month_year_date_picker.h"
+#include "widgets/page_header.h"
 #include "widgets/page_route.h"
-#include "widgets/page_scroll_area.h"
 #include "widgets/report_title.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_field.h"
@@ -27,8 +28,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,7 +58,7 @@ ReportReviewScreen::ReportReviewScreen(LocalStore &store, std::function<void()> 
         if (_showAllPages == showAll)
             return;
         _showAllPages = showAll;
-        _refresh();
+        _showState();
     });
 
     auto *body = new QHBoxLayout;
@@ -73,61 +72,23 @@ ReportReviewScreen::ReportReviewScreen(LocalStore &store, std::function<void()> 
     column->addWidget(_buildHeader());
     column->addLayout(body, 1);
 
-    _rebuildList();
-    _refresh();
+    _showState();
 }
 
 ReportReviewScreen::~ReportReviewScreen() = default;
 
 QWidget *ReportReviewScreen::_buildHeader()
 {
-    auto *header = new QWidget;
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(new TextLabel(QStringLiteral("Review report"), TextRole::HeadlineMedium));
-    _subtitle = new TextLabel(QString(), TextRole::BodyMedium);
-    _subtitle->setWordWrap(true);
-    texts->addWidget(_subtitle);
-    _statusLabel = new TextLabel(QString(), TextRole::BodySmall);
-    _statusLabel->setWordWrap(true);
-    texts->addWidget(_statusLabel);
-
+    auto *header = new PageHeader(QStringLiteral("Review report"));
+    _subtitle = header->addLine(new TextLabel(QString(), TextRole::BodyMedium));
+    _statusLabel = header->addLine(new TextLabel(QString(), TextRole::BodySmall));
     _cancelButton = new LumenaryButton(ButtonKind::Outline, QStringLiteral("Cancel"));
     connect(_cancelButton, &QPushButton::clicked, this, &ReportReviewScreen::_close);
+    header->addAction(_cancelButton);
     _saveButton = new LumenaryButton(ButtonKind::Ink, QStringLiteral("Save values"));
     connect(_saveButton, &QPushButton::clicked, this, &ReportReviewScreen::save);
-
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addLayout(texts, 1);
-    row->addWidget(_cancelButton, 0, Qt::AlignTop);
-    row->addWidget(_saveButton, 0, Qt::AlignTop);
+    header->addAction(_saveButton);
     return header;
-}
-
-QWidget *ReportReviewScreen::_buildDateField()
-{
-    auto *box = new QFrame;
-    box->setProperty("kind", QStringLiteral("textField"));
-    auto *label = new TextLabel(QStringLiteral("Check / collection date"), TextRole::BodySmall);
-    label->setTone(LumenaryColors::Token::InkMuted);
-    _dateValue = new TextLabel(QString(), TextRole::TitleMedium);
-    _dateNote = new TextLabel(QString(), TextRole::BodySmall);
-    _dateNote->setWordWrap(true);
-    _dateButton = new LumenaryButton(ButtonKind::Text, QStringLiteral("Set"));
-    connect(_dateButton, &QPushButton::clicked, this, &ReportReviewScreen::pickCollectedDate);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(label);
-    texts->addWidget(_dateValue);
-    texts->addWidget(_dateNote);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(14, 8, 8, 8);
-    row->addLayout(texts, 1);
-    row->addWidget(_dateButton, 0, Qt::AlignVCenter);
-    return box;
 }
 
 QWidget *ReportReviewScreen::_buildMatchedPane()
@@ -137,8 +98,10 @@ QWidget *ReportReviewScreen::_buildMatchedPane()
     _titleField->setText(_title);
     connect(_titleField->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         _title = text;
-        _refresh();
+        _showState();
     });
+    _dateField = new ReviewDateField;
+    connect(_dateField, &ReviewDateField::pickRequested, this, &ReportReviewScreen::pickCollectedDate);
 
     _summary = new TextLabel(QString(), TextRole::LabelLarge);
     _summary->setWeight(QFont::Bold);
@@ -151,53 +114,17 @@ QWidget *ReportReviewScreen::_buildMatchedPane()
     summary->addWidget(_summaryRest);
     summary->addStretch(1);
 
-    auto *chips = new QWidget;
-    _chipRow = new QHBoxLayout(chips);
-    _chipRow->setContentsMargins(0, 0, 0, 0);
-    _chipRow->setSpacing(8);
-    QScrollArea *chipScroll = pageScrollArea(chips);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(40);
-    _chipStrip = chipScroll;
-
-    auto *heads = new QHBoxLayout;
-    heads->setContentsMargins(12, 0, 12, 0);
-    heads->setSpacing(0);
-    heads->addSpacing(ReviewRowCard::tickWidth);
-    const auto head = [heads](const QString &text, int width) {
-        auto *label = new TextLabel(text, TextRole::LabelMedium);
-        label->setTone(LumenaryColors::Token::InkSubtle);
-        if (width > 0) {
-            heads->addSpacing(8);
-            label->setFixedWidth(width);
-            heads->addWidget(label);
-        } else {
-            heads->addWidget(label, 1);
-        }
-    };
-    head(QStringLiteral("Parameter"), 0);
-    head(QStringLiteral("Value"), ReviewRowCard::valueWidth);
-    head(QStringLiteral("Unit"), ReviewRowCard::unitWidth);
-
-    _listMessage = new TextLabel(QString(), TextRole::BodyMedium);
-    _listMessage->setAlignment(Qt::AlignCenter);
-    auto *entries = new QWidget;
-    _listLayout = new QVBoxLayout(entries);
-    _listLayout->setContentsMargins(0, 0, 0, 0);
-    _listLayout->setSpacing(8);
-    _listStates = new QStackedWidget;
-    _listStates->addWidget(_listMessage);
-    _listStates->addWidget(pageScrollArea(entries));
+    _list = new ReviewEntryList;
+    connect(_list, &ReviewEntryList::rowChanged, this, &ReportReviewScreen::_showState);
+    connect(_list, &ReviewEntryList::pageFilterChanged, this, &ReportReviewScreen::_showState);
 
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(_titleField);
-    column->addWidget(_buildDateField());
+    column->addWidget(_dateField);
     column->addLayout(summary);
-    column->addWidget(_chipStrip);
-    column->addLayout(heads);
-    column->addWidget(_listStates, 1);
+    column->addWidget(_list, 1);
     return pane;
 }
 
@@ -239,53 +166,29 @@ void ReportReviewScreen::pickPdf()
 {
     if (_busy)
         return;
-    const QPointer<ReportReviewScreen> self(this);
-    std::optional<PickedFile> file;
-    try {
-        file = _picker->pickOne({ QStringLiteral("pdf") });
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("pick a PDF"), error);
+    const std::optional<PickedReportPdf> picked = pickAndReadReportPdf(
+        this, *_picker,
+        [this](const QString &status, bool busy) {
+            _busy = busy;
+            _status = status;
+            _showState();
+        },
+        QStringLiteral("PDF read failed."));
+    if (!picked)
         return;
+    if (_title == kDefaultTitle) {
+        _title = displayReportTitle(withoutPdfExtension(picked->file.name));
+        _titleField->setText(_title);
     }
-    if (!self || !file)
-        return;
-    if (file->path.isEmpty() && file->bytes.isEmpty()) {
-        _status = QStringLiteral("Could not open that file. Try again, or paste the report text.");
-        _refresh();
-        return;
-    }
-
-    _busy = true;
-    _status = QStringLiteral("Reading PDF text…");
-    _refresh();
-    try {
-        const PdfReportText read = readReportPdf(this, *file);
-        if (!self)
-            return;
-        if (read.failure) {
-            _busy = false;
-            _status = read.failure;
-            _refresh();
-            return;
-        }
-        if (_title == kDefaultTitle) {
-            _title = displayReportTitle(withoutPdfExtension(file->name));
-            _titleField->setText(_title);
-        }
-        // The page markers and the dates live in the text before its clean-up.
-        const QString reportText = read.text;
-        _pdfPath = file->path;
-        _pdfBytes = file->bytes;
-        _pdfName = file->name;
-        _previewText = reportText;
-        _busy = false;
-        _status = QStringLiteral("PDF text extracted on-device. Review matches before saving.");
-        _refresh();
-        _parse(reportText, read.wordBoxes);
-    } catch (const std::exception &error) {
-        if (self)
-            _readFailed(error);
-    }
+    // The page markers and the dates live in the text before its clean-up.
+    _pdfPath = picked->file.path;
+    _pdfBytes = picked->file.bytes;
+    _pdfName = picked->file.name;
+    _previewText = picked->read.text;
+    _busy = false;
+    _status = QStringLiteral("PDF text extracted on-device. Review matches before saving.");
+    _showState();
+    _parse(picked->read.text, picked->read.wordBoxes);
 }
 
 void ReportReviewScreen::_readFailed(const std::exception &error)
@@ -293,14 +196,13 @@ void ReportReviewScreen::_readFailed(const std::exception &error)
     logFailure(QStringLiteral("read the PDF"), error);
     _busy = false;
     _status = QStringLiteral("PDF read failed.");
-    _rebuildList();
-    _refresh();
+    _showState();
 }
 
 void ReportReviewScreen::_parse(const QString &text, const std::optional<QList<WordBox>> &boxes)
 {
     _busy = true;
-    _refresh();
+    _showState();
     matchReportText(
         this, _store, text, boxes, [this, text](const QList<ParsedLabLine> &lines) { _applyMatches(text, lines); },
         [this](const std::exception &error) { _readFailed(error); });
@@ -310,22 +212,19 @@ void ReportReviewScreen::_applyMatches(const QString &text, QList<ParsedLabLine>
 {
     sortForReview(lines);
     // The cards edit the old rows; they go first.
-    clearLayout(_listLayout);
-    _headings.clear();
-    _cards.clear();
+    _list->setRows({}, {});
     _groups.clear();
     _rows.clear();
     for (const ParsedLabLine &line : std::as_const(lines))
         _rows.push_back(EditableMatch::fromLine(line, _store));
     _previewText = text;
-    _pageFilter.reset();
     _busy = false;
     _showAllPages = true;
     _applyDatesFromText(text);
     _status = _statusAfterMatching(lines, text);
     _rebuildPanelGroups();
-    _rebuildList();
-    _refresh();
+    _list->setRows(rows(), _groups);
+    _showState();
 }
 
 QString ReportReviewScreen::_statusAfterMatching(const QList<ParsedLabLine> &lines, const QString &text) const
@@ -393,7 +292,7 @@ void ReportReviewScreen::pickCollectedDate()
         return;
     _collectedAt = localMidnight(*picked);
     _dateLabel = QStringLiteral("Set manually");
-    _refresh();
+    _showState();
 }
 
 void ReportReviewScreen::save()
@@ -441,8 +340,11 @@ void ReportReviewScreen::_excludeStoredPanels(const QStringList &panelCodes)
         for (EditableMatch *row : group.rows)
             row->included = false;
     }
-    _rebuildList();
-    _refresh();
+    // The cards show the ticks as they were; make them again on the same page.
+    const std::optional<int> page = _list->pageFilter();
+    _list->setRows(rows(), _groups);
+    _list->setPageFilter(page);
+    _showState();
 }
 
 bool ReportReviewScreen::_attachPdf(const QString &reportId)
@@ -472,95 +374,42 @@ void ReportReviewScreen::_close()
         route->finish();
 }
 
-void ReportReviewScreen::_setPageFilter(std::optional<int> page)
+LumenaryButton *ReportReviewScreen::dateButton() const
 {
-    _pageFilter = page;
-    _rebuildList();
-    _refresh();
+    return _dateField->button();
+}
+
+TextLabel *ReportReviewScreen::dateValueLabel() const
+{
+    return _dateField->valueLabel();
+}
+
+TextLabel *ReportReviewScreen::dateNoteLabel() const
+{
+    return _dateField->noteLabel();
+}
+
+std::optional<int> ReportReviewScreen::pageFilter() const
+{
+    return _list->pageFilter();
+}
+
+QList<Chip *> ReportReviewScreen::pageChips() const
+{
+    return _list->pageChips();
 }
 
 QList<QWidget *> ReportReviewScreen::listEntries() const
 {
-    QList<QWidget *> entries;
-    for (int i = 0; i < _listLayout->count(); ++i) {
-        if (QWidget *widget = _listLayout->itemAt(i)->widget())
-            entries.append(widget);
-    }
-    return entries;
+    return _list->madeEntries();
 }
 
 QString ReportReviewScreen::listMessage() const
 {
-    return _listStates->currentIndex() == 0 ? _listMessage->text() : QString();
+    return _list->message();
 }
 
-void ReportReviewScreen::_rebuildList()
-{
-    clearLayout(_chipRow);
-    _pageChips.clear();
-    clearLayout(_listLayout);
-    _headings.clear();
-    _cards.clear();
-
-    // Page chips, when the rows come from more than one page.
-    QList<int> pages;
-    for (const auto &row : _rows) {
-        if (!pages.contains(row->page))
-            pages.append(row->page);
-    }
-    std::sort(pages.begin(), pages.end());
-    if (pages.size() > 1) {
-        const auto addChip = [this](const QString &text, bool selected, std::optional<int> page) {
-            auto *chip = new Chip(text);
-            chip->setChecked(selected);
-            connect(chip, &QPushButton::clicked, this, [this, chip, page] {
-                chip->setChecked(true);
-                if (_pageFilter != page)
-                    _setPageFilter(page);
-            });
-            _chipRow->addWidget(chip);
-            _pageChips.append(chip);
-        };
-        addChip(QStringLiteral("All pages (%1)").arg(_rows.size()), !_pageFilter, std::nullopt);
-        for (int page : std::as_const(pages)) {
-            const auto onPage = std::count_if(_rows.begin(), _rows.end(),
-                                              [page](const auto &row) { return row->page == page; });
-            addChip(QStringLiteral("Page %1 (%2)").arg(page).arg(onPage), _pageFilter == page, page);
-        }
-    }
-    _chipRow->addStretch(1);
-    _chipStrip->setVisible(pages.size() > 1);
-
-    // Headings and rows, panel by panel.
-    const QList<ReviewPanelGroup> groups = _groups.isEmpty()
-        ? QList<ReviewPanelGroup> { { QStringLiteral("all"), QStringLiteral("Matched tests"), rows() } }
-        : _groups;
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-        QList<EditableMatch *> shown;
-        for (EditableMatch *row : groups.at(g).rows) {
-            if (!_pageFilter || row->page == *_pageFilter)
-                shown.append(row);
-        }
-        if (shown.isEmpty())
-            continue;
-        auto *heading = new TextLabel(QString(), TextRole::LabelLarge);
-        heading->setPixelSize(13);
-        heading->setWeight(QFont::Bold);
-        heading->setTone(LumenaryColors::Token::Teal);
-        heading->setContentsMargins(0, _headings.isEmpty() ? 4 : 16, 0, 0);
-        _listLayout->addWidget(heading);
-        _headings.append({ heading, g });
-        for (EditableMatch *row : std::as_const(shown)) {
-            auto *card = new ReviewRowCard(*row);
-            connect(card, &ReviewRowCard::changed, this, &ReportReviewScreen::_refresh);
-            _listLayout->addWidget(card);
-            _cards.append(card);
-        }
-    }
-    _listLayout->addStretch(1);
-}
-
-void ReportReviewScreen::_refresh()
+void ReportReviewScreen::_showState()
 {
     const int rowCount = static_cast<int>(_rows.size());
     const int included = includedCount();
@@ -587,50 +436,21 @@ void ReportReviewScreen::_refresh()
         _saveButton->setText(QStringLiteral("Save panel (%1)").arg(included));
     _saveButton->setEnabled(included > 0 && !_busy);
 
-    if (!_collectedAt)
-        _dateNote->setText(QStringLiteral("Not found in PDF — using today unless you set one"));
-    else if (_dateLabel)
-        _dateNote->setText(QStringLiteral("From report: ") + *_dateLabel);
-    else
-        _dateNote->setText(QStringLiteral("From report text"));
-    _dateValue->setText(_collectedAt ? reviewDateText(*_collectedAt) : QStringLiteral("Tap to set"));
-    _dateButton->setText(_collectedAt ? QStringLiteral("Change") : QStringLiteral("Set"));
-    _dateButton->setAccessibleName(_dateButton->text() + QStringLiteral(" check / collection date"));
+    _dateField->showDate(_collectedAt, _dateLabel);
 
     _summary->setText(groupCount > 1 ? QStringLiteral("%1 to save · %2 panels").arg(included).arg(groupCount)
                                      : QStringLiteral("%1 to save").arg(included));
     _summaryRest->setText(included == rowCount ? QStringLiteral("%1 matched").arg(rowCount)
                                                : QStringLiteral("%1 excluded").arg(rowCount - included));
 
-    const QList<ReviewPanelGroup> &groups = _groups;
-    for (const auto &[heading, g] : std::as_const(_headings)) {
-        const QList<EditableMatch *> groupRows = groups.isEmpty() ? rows() : groups.at(g).rows;
-        int shown = 0;
-        int ticked = 0;
-        QString name = groups.isEmpty() ? QStringLiteral("Matched tests") : groups.at(g).panelName;
-        for (const EditableMatch *row : groupRows) {
-            if (_pageFilter && row->page != *_pageFilter)
-                continue;
-            ++shown;
-            if (row->included)
-                ++ticked;
-        }
-        heading->setText(QStringLiteral("%1 · %2 of %3").arg(name).arg(ticked).arg(shown));
-    }
-
-    const bool anyVisible = std::any_of(_rows.begin(), _rows.end(), [this](const auto &row) {
-        return !_pageFilter || row->page == *_pageFilter;
-    });
-    if (_busy) {
-        _listMessage->setText(QStringLiteral("Matching…"));
-        _listStates->setCurrentIndex(0);
-    } else if (anyVisible) {
-        _listStates->setCurrentIndex(1);
-    } else {
-        _listMessage->setText(_rows.empty() ? QStringLiteral("Matched values appear here.")
-                                            : QStringLiteral("No matches on this page."));
-        _listStates->setCurrentIndex(0);
-    }
+    _list->recountHeadings();
+    if (_busy)
+        _list->showMessage(QStringLiteral("Matching…"));
+    else if (_list->anyRowShown())
+        _list->showEntries();
+    else
+        _list->showMessage(_rows.empty() ? QStringLiteral("Matched values appear here.")
+                                         : QStringLiteral("No matches on this page."));
 
     _preview->setPreview(
         { _title, profileName, _previewText, _constRows(), _showAllPages, _collectedAt, _busy });

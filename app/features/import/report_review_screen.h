@@ -12,10 +12,6 @@
 #include <optional>
 #include <vector>
 
-class QHBoxLayout;
-class QStackedWidget;
-class QVBoxLayout;
-
 namespace corvane {
 
 class Chip;
@@ -23,7 +19,8 @@ class FilePicker;
 class LocalStore;
 class LumenaryButton;
 class ReportPreviewPane;
-class ReviewRowCard;
+class ReviewDateField;
+class ReviewEntryList;
 class TextField;
 class TextLabel;
 struct EditableMatch;
@@ -58,7 +55,7 @@ public:
     QString previewText() const { return _previewText; }
     std::optional<QDateTime> collectedAt() const { return _collectedAt; }
     std::optional<QString> dateLabel() const { return _dateLabel; }
-    std::optional<int> pageFilter() const { return _pageFilter; }
+    std::optional<int> pageFilter() const;
     QList<EditableMatch *> rows() const;
     const QList<ReviewPanelGroup> &groups() const { return _groups; }
     int includedCount() const;
@@ -66,15 +63,15 @@ public:
     // Views the tests look at.
     LumenaryButton *saveButton() const { return _saveButton; }
     LumenaryButton *cancelButton() const { return _cancelButton; }
-    LumenaryButton *dateButton() const { return _dateButton; }
+    LumenaryButton *dateButton() const;
     TextField *titleField() const { return _titleField; }
     TextLabel *subtitleLabel() const { return _subtitle; }
     TextLabel *summaryLabel() const { return _summary; }
-    TextLabel *dateValueLabel() const { return _dateValue; }
-    TextLabel *dateNoteLabel() const { return _dateNote; }
+    TextLabel *dateValueLabel() const;
+    TextLabel *dateNoteLabel() const;
     ReportPreviewPane *previewPane() const { return _preview; }
-    QList<Chip *> pageChips() const { return _pageChips; }
-    // The list's headings and row cards in display order.
+    QList<Chip *> pageChips() const;
+    // The list's headings and row cards made so far, in display order.
     QList<QWidget *> listEntries() const;
     // "Matching…", an empty-list message, or empty while entries show.
     QString listMessage() const;
@@ -86,7 +83,6 @@ Q_SIGNALS:
 private:
     QWidget *_buildHeader();
     QWidget *_buildMatchedPane();
-    QWidget *_buildDateField();
 
     void _parse(const QString &text, const std::optional<QList<WordBox>> &boxes);
     void _applyMatches(const QString &text, QList<ParsedLabLine> lines);
@@ -99,11 +95,8 @@ private:
     void _readFailed(const std::exception &error);
     void _close();
 
-    // Brings every count, label and button up to date with the state.
-    void _refresh();
-    // Builds the page chips and the list entries afresh.
-    void _rebuildList();
-    void _setPageFilter(std::optional<int> page);
+    // Brings every count, label, button and the preview up to date with the state.
+    void _showState();
     QList<const EditableMatch *> _constRows() const;
     std::optional<QString> _profileName() const;
 
@@ -114,7 +107,6 @@ private:
     QString _title = QStringLiteral("Imported report");
     std::vector<std::unique_ptr<EditableMatch>> _rows;
     QList<ReviewPanelGroup> _groups;
-    std::optional<int> _pageFilter;
     bool _busy = false;
     std::optional<QString> _status;
     QString _previewText;
@@ -131,20 +123,10 @@ private:
     LumenaryButton *_saveButton = nullptr;
     ReportPreviewPane *_preview = nullptr;
     TextField *_titleField = nullptr;
-    TextLabel *_dateValue = nullptr;
-    TextLabel *_dateNote = nullptr;
-    LumenaryButton *_dateButton = nullptr;
+    ReviewDateField *_dateField = nullptr;
     TextLabel *_summary = nullptr;
     TextLabel *_summaryRest = nullptr;
-    QWidget *_chipStrip = nullptr;
-    QHBoxLayout *_chipRow = nullptr;
-    QList<Chip *> _pageChips;
-    QStackedWidget *_listStates = nullptr;
-    TextLabel *_listMessage = nullptr;
-    QVBoxLayout *_listLayout = nullptr;
-    // Each heading with the group it counts.
-    QList<QPair<TextLabel *, qsizetype>> _headings;
-    QList<ReviewRowCard *> _cards;
+    ReviewEntryList *_list = nullptr;
 };
 
 } // namespace corvane

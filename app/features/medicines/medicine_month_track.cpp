@@ -265,13 +265,14 @@ MedicineMonthTrack::MedicineMonthTrack(LocalStore &store, const MedicalItem &med
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *stats = new QHBoxLayout;
-    stats->setSpacing(10);
+    // The tiles wrap in a narrow rail rather than run past its edge.
+    auto *statsBox = new QWidget;
+    auto *stats = new FlowLayout(statsBox, 10);
     for (StatTile *tile : { _thisMonth, _partial, _skipped }) {
         tile->valueLabel()->setPixelSize(15);
-        stats->addWidget(tile, 1);
+        stats->addWidget(tile);
     }
-    column->addLayout(stats);
+    column->addWidget(statsBox);
     column->addSpacing(22);
 
     auto *header = new QHBoxLayout;

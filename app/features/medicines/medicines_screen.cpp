@@ -11,6 +11,8 @@
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/card_list.h"
+#include "widgets/flow_layout.h"
+#include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/selectable_card.h"
@@ -263,7 +265,9 @@ QWidget *MedicinesScreen::_buildDesktop(QWidget *left)
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(32, 8, 32, 28);
     row->setSpacing(20);
-    left->setFixedWidth(280);
+    // The side columns give way before the middle one at the smallest window.
+    left->setMinimumWidth(190);
+    left->setMaximumWidth(280);
     row->addWidget(left);
 
     // Middle: the medicine cards.
@@ -286,11 +290,12 @@ QWidget *MedicinesScreen::_buildDesktop(QWidget *left)
     auto *stripColumn = new QVBoxLayout(_strip);
     stripColumn->setContentsMargins(0, 0, 0, 0);
     stripColumn->setSpacing(8);
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(8);
+    // The tiles wrap where the pane is too narrow for them side by side.
+    auto *tileBox = new QWidget;
+    auto *tiles = new FlowLayout(tileBox, 8);
     for (StatTile *tile : { _takenTile, _skippedTile, _todayTile })
-        tiles->addWidget(tile, 1);
-    stripColumn->addLayout(tiles);
+        tiles->addWidget(tile);
+    stripColumn->addWidget(tileBox);
     stripColumn->addWidget(_stripLine);
     paneColumn->addWidget(_strip);
     connect(_medicineList, &CardListView::cardActivated, this, &MedicinesScreen::selectMedicine);
@@ -302,7 +307,8 @@ QWidget *MedicinesScreen::_buildDesktop(QWidget *left)
 
     // Right: the chosen medicine.
     _rail = new QStackedWidget;
-    _rail->setFixedWidth(260);
+    _rail->setMinimumWidth(250);
+    _rail->setMaximumWidth(320);
     auto *hintCard = new Card;
     auto *hintColumn = new QVBoxLayout(hintCard);
     hintColumn->setContentsMargins(16, 14, 16, 14);

@@ -28,13 +28,13 @@ TextLabel *wrappedLabel(const QString &text, TextRole role, LumenaryColors::Toke
 
 } // namespace
 
-NoteDetail::NoteDetail(const DbRow &note, const QString &whenLine, Glyph whenIcon,
+NoteDetail::NoteDetail(const NoteRecord &note, const QString &whenLine, Glyph whenIcon,
                        const std::function<QString(const QString &)> &chartLabel, const QString &edited,
                        NoteDetailActions actions, QWidget *parent)
     : QWidget(parent)
     , _actions(std::move(actions))
 {
-    const bool doctorOn = notes_page::noteInputOf(note).includeInDoctorSummary;
+    const bool doctorOn = note.includeInDoctorSummary;
     _doctor = new SwitchRow(QStringLiteral("Doctor summary"),
                             doctorOn ? QStringLiteral("Included in the doctor summary when you share it.")
                                      : QStringLiteral("Not in the doctor summary. Only you see it."),
@@ -51,20 +51,20 @@ NoteDetail::NoteDetail(const DbRow &note, const QString &whenLine, Glyph whenIco
     auto *when = new TextLabel(whenLine, TextRole::TitleSmall);
     when->setWeight(QFont::Bold);
     header->addWidget(when, 1);
-    const QStringList tags = noteTags(note);
+    const QStringList tags = note.tags;
     if (!tags.isEmpty())
         header->addWidget(new TagPill(tags.constFirst()));
     column->addLayout(header);
 
     column->addWidget(wrappedLabel(notes_page::cardText(note), TextRole::HeadlineSmall));
     if (notes_page::showsTitleLine(note))
-        column->addWidget(wrappedLabel(notes_page::textOf(note, QStringLiteral("title")).trimmed(),
-                                       TextRole::BodySmall, LumenaryColors::Token::InkSubtle));
+        column->addWidget(
+            wrappedLabel(note.title.trimmed(), TextRole::BodySmall, LumenaryColors::Token::InkSubtle));
     column->addWidget(wrappedLabel(QStringLiteral("Written by You · last edited ") + edited, TextRole::BodySmall,
                                    LumenaryColors::Token::InkSubtle));
 
     column->addWidget(new TextLabel(QStringLiteral("Shown on"), TextRole::TitleSmall));
-    column->addWidget(_shownOn(habitChartCodes(note), chartLabel));
+    column->addWidget(_shownOn(note.chartCodes, chartLabel));
     auto *link = new LumenaryButton(ButtonKind::Text, QStringLiteral("+ Link to a test, habit or medicine"));
     connect(link, &QAbstractButton::clicked, this, [this] {
         if (_actions.linkCharts)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/db_row.h"
+#include "data/note_record.h"
 #include "theme/material_icons.h"
 
 #include <QWidget>
@@ -30,7 +30,7 @@ class NoteDetail : public QWidget
     Q_OBJECT
 
 public:
-    NoteDetail(const DbRow &note, const QString &whenLine, Glyph whenIcon,
+    NoteDetail(const NoteRecord &note, const QString &whenLine, Glyph whenIcon,
                const std::function<QString(const QString &)> &chartLabel, const QString &edited,
                NoteDetailActions actions, QWidget *parent = nullptr);
 

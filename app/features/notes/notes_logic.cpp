@@ -26,9 +26,9 @@ QString english(const QDate &date, const QString &format)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, format);
 }
 
-std::optional<QDate> dayOf(const DbRow &note, const QString &column)
+std::optional<QDate> dayOf(const std::optional<QString> &ymd)
 {
-    return parseYmd(textOf(note, column));
+    return parseYmd(ymd.value_or(QString()));
 }
 
 // Code-unit order of the lower-cased texts; ties keep their order.
@@ -64,27 +64,27 @@ QString filterLabel(NotesFilter filter)
     return QStringLiteral("Linked");
 }
 
-bool passesWhen(const DbRow &note, NotesFilter filter)
+bool passesWhen(const NoteRecord &note, NotesFilter filter)
 {
     switch (filter) {
     case NotesFilter::all:
         return true;
     case NotesFilter::none:
-        return whenKind(note) == kNone;
+        return note.whenKind == kNone;
     case NotesFilter::day:
-        return whenKind(note) == kDay;
+        return note.whenKind == kDay;
     case NotesFilter::period:
-        return whenKind(note) == kPeriod;
+        return note.whenKind == kPeriod;
     case NotesFilter::linked:
         break;
     }
-    return !habitChartCodes(note).isEmpty();
+    return !note.chartCodes.isEmpty();
 }
 
-int count(const QList<DbRow> &notes, NotesFilter filter)
+int count(const QList<NoteRecord> &notes, NotesFilter filter)
 {
     return int(std::count_if(notes.cbegin(), notes.cend(),
-                             [filter](const DbRow &note) { return passesWhen(note, filter); }));
+                             [filter](const NoteRecord &note) { return passesWhen(note, filter); }));
 }
 
 const QStringList &builtInTags()
@@ -103,18 +103,6 @@ QString canonicalTag(const QString &tag)
     return tag;
 }
 
-QString textOf(const DbRow &note, const QString &column)
-{
-    return note.kind(column) == DbRow::Kind::Text ? note.value(column).toString() : QString();
-}
-
-QString whenKind(const DbRow &note)
-{
-    return note.kind(QStringLiteral("when_kind")) == DbRow::Kind::Text
-        ? note.value(QStringLiteral("when_kind")).toString()
-        : kNone;
-}
-
 std::optional<QDate> parseYmd(const QString &text)
 {
     if (text.isEmpty())
@@ -122,44 +110,17 @@ std::optional<QDate> parseYmd(const QString &text)
     return parseDayKey(text);
 }
 
-qint64 updatedAtMs(const DbRow &note)
+QString whenHeader(const NoteRecord &note)
 {
-    const QVariant value = note.value(QStringLiteral("updated_at"));
-    switch (note.kind(QStringLiteral("updated_at"))) {
-    case DbRow::Kind::Integer:
-        return value.toLongLong();
-    case DbRow::Kind::Real: {
-        const double real = value.toDouble();
-        // Out of range (or not a number) reads as no time rather than as garbage.
-        if (!(real > -9.2e18 && real < 9.2e18))
-            return 0;
-        return qint64(real);
-    }
-    case DbRow::Kind::Text: {
-        const QString text = trim(value.toString());
-        bool ok = false;
-        const qint64 whole = text.toLongLong(&ok);
-        if (ok)
-            return whole;
-        const double real = text.toDouble(&ok);
-        return ok && real > -9.2e18 && real < 9.2e18 ? qint64(real) : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-QString whenHeader(const DbRow &note)
-{
-    const QString kind = whenKind(note);
+    const QString kind = note.whenKind;
     if (kind == kNone)
         return QStringLiteral("No date");
-    const std::optional<QDate> start = dayOf(note, QStringLiteral("start_ymd"));
+    const std::optional<QDate> start = dayOf(note.startYmd);
     if (kind == kDay && start)
         return dayMonthYearText(*start);
     if (kind != kPeriod || !start)
         return QStringLiteral("Dated");
-    const QDate end = dayOf(note, QStringLiteral("end_ymd")).value_or(*start);
+    const QDate end = dayOf(note.endYmd).value_or(*start);
     const QString dash = QStringLiteral(" – ");
     if (start->year() == end.year() && start->month() == end.month())
         return QString::number(start->day()) + dash + QString::number(end.day()) + QLatin1Char(' ')
@@ -169,9 +130,9 @@ QString whenHeader(const DbRow &note)
     return dayMonthYearText(*start) + dash + dayMonthYearText(end);
 }
 
-QString detailWhenLine(const DbRow &note)
+QString detailWhenLine(const NoteRecord &note)
 {
-    const QString kind = whenKind(note);
+    const QString kind = note.whenKind;
     if (kind == kNone)
         return QStringLiteral("No date");
     if (kind == kDay)
@@ -235,27 +196,27 @@ QStringList chartChoices(const QList<ObservationRecord> &observations, const std
     return choices;
 }
 
-QString cardText(const DbRow &note)
+QString cardText(const NoteRecord &note)
 {
-    const QString body = trim(textOf(note, QStringLiteral("body")));
+    const QString body = trim(note.body);
     if (!body.isEmpty())
         return body;
-    const QString title = trim(textOf(note, QStringLiteral("title")));
+    const QString title = trim(note.title);
     return title.isEmpty() ? QStringLiteral("Empty note") : title;
 }
 
-bool showsTitleLine(const DbRow &note)
+bool showsTitleLine(const NoteRecord &note)
 {
-    const QString body = trim(textOf(note, QStringLiteral("body")));
-    const QString title = trim(textOf(note, QStringLiteral("title")));
+    const QString body = trim(note.body);
+    const QString title = trim(note.title);
     return !body.isEmpty() && !title.isEmpty() && title != body && !body.startsWith(title);
 }
 
-QList<std::pair<QString, int>> tagCounts(const QList<DbRow> &notes)
+QList<std::pair<QString, int>> tagCounts(const QList<NoteRecord> &notes)
 {
     QList<std::pair<QString, int>> counts;
-    for (const DbRow &note : notes) {
-        for (const QString &tag : noteTags(note)) {
+    for (const NoteRecord &note : notes) {
+        for (const QString &tag : note.tags) {
             const QString key = canonicalTag(tag);
             const auto it = std::find_if(counts.begin(), counts.end(),
                                          [&key](const std::pair<QString, int> &entry) { return entry.first == key; });
@@ -286,47 +247,46 @@ QList<std::pair<QString, int>> sortedTagCounts(QList<std::pair<QString, int>> co
     return counts;
 }
 
-bool matchesTag(const DbRow &note, const std::optional<QString> &tagInForce)
+bool matchesTag(const NoteRecord &note, const std::optional<QString> &tagInForce)
 {
     if (!tagInForce)
         return true;
     const QString wanted = tagInForce->toLower();
-    const QStringList tags = noteTags(note);
+    const QStringList tags = note.tags;
     return std::any_of(tags.cbegin(), tags.cend(), [&wanted](const QString &tag) { return tag.toLower() == wanted; });
 }
 
-bool matchesSearch(const DbRow &note, const QString &search)
+bool matchesSearch(const NoteRecord &note, const QString &search)
 {
     if (search.isEmpty())
         return true;
-    const QStringList haystacks { textOf(note, QStringLiteral("title")), textOf(note, QStringLiteral("body")),
-                                  noteTags(note).join(QLatin1Char(' ')),
-                                  habitChartCodes(note).join(QLatin1Char(' ')) };
+    const QStringList haystacks { note.title, note.body, note.tags.join(QLatin1Char(' ')),
+                                  note.chartCodes.join(QLatin1Char(' ')) };
     return std::any_of(haystacks.cbegin(), haystacks.cend(),
                        [&search](const QString &text) { return text.toLower().contains(search); });
 }
 
-QList<DbRow> filtered(const QList<DbRow> &notes, NotesFilter filter, const std::optional<QString> &tagFilter,
-                      const QString &searchText)
+QList<NoteRecord> filtered(const QList<NoteRecord> &notes, NotesFilter filter,
+                           const std::optional<QString> &tagFilter, const QString &searchText)
 {
     const QString search = trim(searchText).toLower();
     const std::optional<QString> tag = tagFilterInForce(tagFilter, tagCounts(notes));
-    QList<DbRow> passing;
-    for (const DbRow &note : notes) {
+    QList<NoteRecord> passing;
+    for (const NoteRecord &note : notes) {
         if (matchesTag(note, tag) && passesWhen(note, filter) && matchesSearch(note, search))
             passing.append(note);
     }
     return passing;
 }
 
-QList<NoteGroup> grouped(const QList<DbRow> &notes)
+QList<NoteGroup> grouped(const QList<NoteRecord> &notes)
 {
     NoteGroup undated { QStringLiteral("NO DATE"), {} };
     QList<NoteGroup> years;
     QList<int> yearKeys;
-    for (const DbRow &note : notes) {
-        const std::optional<QDate> start = dayOf(note, QStringLiteral("start_ymd"));
-        if (whenKind(note) == kNone || !start) {
+    for (const NoteRecord &note : notes) {
+        const std::optional<QDate> start = dayOf(note.startYmd);
+        if (note.whenKind == kNone || !start) {
             undated.notes.append(note);
             continue;
         }
@@ -339,9 +299,10 @@ QList<NoteGroup> grouped(const QList<DbRow> &notes)
         }
     }
     for (NoteGroup &group : years) {
-        std::stable_sort(group.notes.begin(), group.notes.end(), [](const DbRow &a, const DbRow &b) {
-            return textOf(a, QStringLiteral("start_ymd")) > textOf(b, QStringLiteral("start_ymd"));
-        });
+        std::stable_sort(group.notes.begin(), group.notes.end(),
+                         [](const NoteRecord &a, const NoteRecord &b) {
+                             return a.startYmd.value_or(QString()) > b.startYmd.value_or(QString());
+                         });
     }
     std::stable_sort(years.begin(), years.end(),
                      [](const NoteGroup &a, const NoteGroup &b) { return a.header.toInt() > b.header.toInt(); });
@@ -375,12 +336,12 @@ TagStyle tagStyle(const QString &tag, Brightness brightness)
     return { QColor(QRgb(0xF6F4EF)), QColor(QRgb(0x4A4740)) };
 }
 
-QStringList allTagOptions(const QList<DbRow> &notes, const QStringList &customTags)
+QStringList allTagOptions(const QList<NoteRecord> &notes, const QStringList &customTags)
 {
     QStringList options = builtInTags();
     options.append(customTags);
-    for (const DbRow &note : notes) {
-        for (const QString &tag : noteTags(note))
+    for (const NoteRecord &note : notes) {
+        for (const QString &tag : note.tags)
             options.append(canonicalTag(tag));
     }
     options.removeDuplicates();
@@ -412,26 +373,23 @@ std::optional<QStringList> withCustomTag(const QStringList &customTags, const QS
     return tags;
 }
 
-NoteInput noteInputOf(const DbRow &note)
+NoteInput noteInputOf(const NoteRecord &note)
 {
     NoteInput input;
-    input.title = textOf(note, QStringLiteral("title"));
-    input.body = textOf(note, QStringLiteral("body"));
-    input.includeInDoctorSummary = note.kind(QStringLiteral("include_in_doctor_summary")) == DbRow::Kind::Integer
-        && note.value(QStringLiteral("include_in_doctor_summary")).toLongLong() == 1;
-    input.whenKind = whenKind(note);
-    if (note.kind(QStringLiteral("start_ymd")) == DbRow::Kind::Text)
-        input.startYmd = textOf(note, QStringLiteral("start_ymd"));
-    if (note.kind(QStringLiteral("end_ymd")) == DbRow::Kind::Text)
-        input.endYmd = textOf(note, QStringLiteral("end_ymd"));
-    input.tags = noteTags(note);
-    input.chartCodes = habitChartCodes(note);
+    input.title = note.title;
+    input.body = note.body;
+    input.includeInDoctorSummary = note.includeInDoctorSummary;
+    input.whenKind = note.whenKind;
+    input.startYmd = note.startYmd;
+    input.endYmd = note.endYmd;
+    input.tags = note.tags;
+    input.chartCodes = note.chartCodes;
     return input;
 }
 
 } // namespace notes_page
 
-NoteEditorState NoteEditorState::fromNote(const DbRow &note)
+NoteEditorState NoteEditorState::fromNote(const NoteRecord &note)
 {
     const NoteInput stored = notes_page::noteInputOf(note);
     NoteEditorState state;

@@ -183,12 +183,12 @@ std::optional<QString> NotesScreen::_profileId() const
     return std::nullopt;
 }
 
-std::optional<DbRow> NotesScreen::_selected() const
+std::optional<NoteRecord> NotesScreen::_selected() const
 {
     if (!_selectedId)
         return std::nullopt;
-    for (const DbRow &note : _notes) {
-        if (notes_page::textOf(note, QStringLiteral("id")) == *_selectedId)
+    for (const NoteRecord &note : _notes) {
+        if (note.id == *_selectedId)
             return note;
     }
     return std::nullopt;
@@ -237,9 +237,9 @@ void NotesScreen::_load(bool quiet)
         _loading = _notes.isEmpty();
         _render();
     }
-    QList<DbRow> rows;
+    QList<NoteRecord> rows;
     try {
-        rows = _store.listNotes(*profileId);
+        rows = noteRecordsOf(_store.listNotes(*profileId));
     } catch (const std::exception &error) {
         qDebug().noquote() << QString(QStringLiteral("NotesScreen._load failed: ") + errorText(error));
         if (generation != _loadGeneration)
@@ -256,15 +256,13 @@ void NotesScreen::_load(bool quiet)
     _loadedProfileId = profileId;
     _loading = false;
     const auto hasId = [&rows](const QString &id) {
-        return std::any_of(rows.cbegin(), rows.cend(), [&id](const DbRow &row) {
-            return notes_page::textOf(row, QStringLiteral("id")) == id;
-        });
+        return std::any_of(rows.cbegin(), rows.cend(), [&id](const NoteRecord &row) { return row.id == id; });
     };
     if (!_selectedId || !hasId(*_selectedId)) {
         if (rows.isEmpty())
             _selectedId.reset();
         else
-            _selectedId = notes_page::textOf(rows.constFirst(), QStringLiteral("id"));
+            _selectedId = rows.constFirst().id;
     }
     _render();
 }
@@ -324,7 +322,7 @@ QString NotesScreen::_chartLabel(const QString &link) const
 void NotesScreen::_render()
 {
     _stack->setCurrentIndex(_loading ? 0 : 1);
-    const QList<DbRow> passing
+    const QList<NoteRecord> passing
         = notes_page::filtered(_notes, _filter, _tagFilter, _search ? _search->text() : QString());
     _renderPills();
     _renderList(passing);
@@ -369,7 +367,7 @@ void NotesScreen::_renderPills()
     }
 }
 
-void NotesScreen::_renderList(const QList<DbRow> &passing)
+void NotesScreen::_renderList(const QList<NoteRecord> &passing)
 {
     if (_notes.isEmpty()) {
         _listStack->setCurrentWidget(_emptyState);
@@ -382,16 +380,16 @@ void NotesScreen::_renderList(const QList<DbRow> &passing)
             header.isHeader = true;
             header.header = group.header;
             items.append(header);
-            for (const DbRow &note : group.notes) {
+            for (const NoteRecord &note : group.notes) {
                 NoteListItem item;
-                item.id = notes_page::textOf(note, QStringLiteral("id"));
-                item.whenIcon = whenIcon(notes_page::whenKind(note));
+                item.id = note.id;
+                item.whenIcon = whenIcon(note.whenKind);
                 item.when = notes_page::whenHeader(note);
                 item.text = notes_page::cardText(note);
-                const QStringList tags = noteTags(note);
+                const QStringList tags = note.tags;
                 if (!tags.isEmpty())
                     item.firstTag = tags.constFirst();
-                const QStringList links = habitChartCodes(note);
+                const QStringList links = note.chartCodes;
                 if (chartCodesAreAll(links)) {
                     item.chips = QStringList { QStringLiteral("All charts") };
                 } else {
@@ -408,12 +406,11 @@ void NotesScreen::_renderList(const QList<DbRow> &passing)
     _model->setSelectedId(_selectedId);
 }
 
-void NotesScreen::_renderDetail(const QList<DbRow> &passing)
+void NotesScreen::_renderDetail(const QList<NoteRecord> &passing)
 {
-    const std::optional<DbRow> selected = _selected();
-    const QString edited = selected
-        ? notes_page::relativeEdited(notes_page::updatedAtMs(*selected), _store.clock().now())
-        : QString();
+    const std::optional<NoteRecord> selected = _selected();
+    const QString edited
+        = selected ? notes_page::relativeEdited(selected->updatedAtMs, _store.clock().now()) : QString();
     const bool hint = !selected && !passing.isEmpty();
     if (_detail && selected == _detailNote && edited == _detailEdited && hint == _detailHint)
         return;
@@ -426,7 +423,7 @@ void NotesScreen::_renderDetail(const QList<DbRow> &passing)
         _detail->deleteLater();
     }
     if (selected) {
-        const DbRow note = *selected;
+        const NoteRecord note = *selected;
         NoteDetailActions actions;
         actions.edit = [this, note] { add(note); };
         actions.remove = [this, note] { confirmDelete(note); };
@@ -437,7 +434,7 @@ void NotesScreen::_renderDetail(const QList<DbRow> &passing)
                 _onOpenChart(link);
         };
         _detail = new NoteDetail(
-            note, notes_page::detailWhenLine(note), whenIcon(notes_page::whenKind(note)),
+            note, notes_page::detailWhenLine(note), whenIcon(note.whenKind),
             [this](const QString &link) { return _chartLabel(link); }, edited, std::move(actions));
     } else if (hint) {
         _detail = centredText(QStringLiteral("Select a note"), TextRole::BodyMedium, LumenaryColors::Token::InkSubtle);
@@ -468,7 +465,7 @@ void NotesScreen::_afterWrite(bool quiet)
         _load(quiet);
 }
 
-void NotesScreen::add(std::optional<DbRow> existing)
+void NotesScreen::add(std::optional<NoteRecord> existing)
 {
     const std::optional<QString> profileId = _profileId();
     if (!profileId)
@@ -510,23 +507,22 @@ void NotesScreen::add(std::optional<DbRow> existing)
         _persistCustomTag(tag);
 
     if (existing) {
-        const QString id = notes_page::textOf(*existing, QStringLiteral("id"));
+        const QString id = existing->id;
         if (!_write(QStringLiteral("Could not save note: "), [&] { _store.updateNote(id, *input); }))
             return;
     } else {
         QString id;
-        std::optional<DbRow> row;
+        std::optional<NoteRecord> row;
         if (!_write(QStringLiteral("Could not save note: "), [&] {
                 id = _store.addNote(*profileId, *input);
-                row = _store.getNote(id);
+                if (const std::optional<DbRow> stored = _store.getNote(id))
+                    row = NoteRecord::fromRow(*stored);
             }))
             return;
         // The new note shows at once, selected, before the reload.
         if (row) {
             _notes.erase(std::remove_if(_notes.begin(), _notes.end(),
-                                        [&id](const DbRow &note) {
-                                            return notes_page::textOf(note, QStringLiteral("id")) == id;
-                                        }),
+                                        [&id](const NoteRecord &note) { return note.id == id; }),
                          _notes.end());
             _notes.prepend(*row);
         }
@@ -538,7 +534,7 @@ void NotesScreen::add(std::optional<DbRow> existing)
     _afterWrite(true);
 }
 
-void NotesScreen::promptLinkCharts(DbRow note)
+void NotesScreen::promptLinkCharts(NoteRecord note)
 {
     const std::optional<QString> profileId = _profileId();
     if (!profileId)
@@ -588,19 +584,19 @@ void NotesScreen::promptLinkCharts(DbRow note)
         return;
     NoteInput input = notes_page::noteInputOf(note);
     input.chartCodes = allCharts ? QStringList { QStringLiteral("*") } : links;
-    const QString id = notes_page::textOf(note, QStringLiteral("id"));
+    const QString id = note.id;
     if (!_write(QStringLiteral("Could not update note: "), [&] { _store.updateNote(id, input); }))
         return;
     _afterWrite(true);
 }
 
-void NotesScreen::setDoctor(DbRow note, bool value)
+void NotesScreen::setDoctor(NoteRecord note, bool value)
 {
-    if (note.kind(QStringLiteral("id")) != DbRow::Kind::Text)
+    if (note.id.isEmpty())
         return;
     NoteInput input = notes_page::noteInputOf(note);
     input.includeInDoctorSummary = value;
-    const QString id = notes_page::textOf(note, QStringLiteral("id"));
+    const QString id = note.id;
     if (!_write(QStringLiteral("Could not update note: "), [&] { _store.updateNote(id, input); })) {
         // The switch shows the stored flag again.
         _detailNote.reset();
@@ -610,7 +606,7 @@ void NotesScreen::setDoctor(DbRow note, bool value)
     _afterWrite(true);
 }
 
-void NotesScreen::confirmDelete(DbRow note)
+void NotesScreen::confirmDelete(NoteRecord note)
 {
     const QPointer<NotesScreen> self(this);
     const bool confirmed = confirmLumenaryDialog(this, QStringLiteral("Delete note?"),
@@ -618,7 +614,7 @@ void NotesScreen::confirmDelete(DbRow note)
                                                  QStringLiteral("Delete"), ButtonKind::Danger);
     if (!self || !confirmed)
         return;
-    const QString id = notes_page::textOf(note, QStringLiteral("id"));
+    const QString id = note.id;
     if (!_write(QStringLiteral("Could not delete note: "), [&] { _store.softDeleteNote(id); }))
         return;
     _afterWrite(false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/db_row.h"
+#include "data/note_record.h"
 #include "features/notes/notes_logic.h"
 
 #include <QList>
@@ -48,12 +48,12 @@ public:
     // The note editor, for a new note or the given one. The actions take
     // their note by value: the pane that asked may be rebuilt while their
     // dialog is open.
-    void add(std::optional<DbRow> existing = std::nullopt);
-    void promptLinkCharts(DbRow note);
-    void setDoctor(DbRow note, bool value);
-    void confirmDelete(DbRow note);
+    void add(std::optional<NoteRecord> existing = std::nullopt);
+    void promptLinkCharts(NoteRecord note);
+    void setDoctor(NoteRecord note, bool value);
+    void confirmDelete(NoteRecord note);
 
-    const QList<DbRow> &notes() const { return _notes; }
+    const QList<NoteRecord> &notes() const { return _notes; }
     const std::optional<QString> &selectedId() const { return _selectedId; }
     const std::optional<QString> &loadedProfileId() const { return _loadedProfileId; }
     bool isLoading() const { return _loading; }
@@ -78,15 +78,15 @@ protected:
 
 private:
     std::optional<QString> _profileId() const;
-    std::optional<DbRow> _selected() const;
+    std::optional<NoteRecord> _selected() const;
     void _load(bool quiet);
     void _loadCustomTags();
     // Adds a custom tag; a failed preference write is logged and the tag kept for this run.
     void _persistCustomTag(const QString &tag);
     void _render();
     void _renderPills();
-    void _renderList(const QList<DbRow> &passing);
-    void _renderDetail(const QList<DbRow> &passing);
+    void _renderList(const QList<NoteRecord> &passing);
+    void _renderDetail(const QList<NoteRecord> &passing);
     QString _chartLabel(const QString &link) const;
     // Runs a write; a failure is logged and shown with the lead-in.
     bool _write(const QString &leadIn, const std::function<void()> &write);
@@ -98,7 +98,7 @@ private:
     std::function<void(const QString &)> _onOpenChart;
     QPointer<QLineEdit> _search;
 
-    QList<DbRow> _notes;
+    QList<NoteRecord> _notes;
     std::optional<QString> _selectedId;
     std::optional<QString> _loadedProfileId;
     bool _loading = true;
@@ -119,7 +119,7 @@ private:
     QVBoxLayout *_detailColumn;
     QPointer<QWidget> _detail;
     // What the detail pane shows now, so that it is built again only when that changes.
-    std::optional<DbRow> _detailNote;
+    std::optional<NoteRecord> _detailNote;
     QString _detailEdited;
     bool _detailHint = false;
 };

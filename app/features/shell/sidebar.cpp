@@ -6,6 +6,7 @@
 #include "widgets/buttons.h"
 #include "widgets/glyph_view.h"
 #include "widgets/pressable.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
 #include <QEasingCurve>
@@ -253,7 +254,7 @@ Sidebar::Sidebar(QWidget *parent)
     scroll->setFocusPolicy(Qt::NoFocus);
     applyLumenaryScrollBehavior(scroll);
     // A short window scrolls the entries; the bar shows that more are below.
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    showSlimScrollBar(scroll);
     column->addWidget(scroll, 1);
     column->addLayout(pinned);
     column->addWidget(_buildFooter());

@@ -21,11 +21,11 @@ QDateTime day(int y, int m, int d)
     return localMidnight(QDate(y, m, d));
 }
 
-DbRow note(const QVariant &kind, const QVariant &start, const QVariant &end = {})
+NoteRecord note(const QVariant &kind, const QVariant &start, const QVariant &end = {})
 {
-    return DbRow { { QStringLiteral("when_kind"), kind },
-                   { QStringLiteral("start_ymd"), start },
-                   { QStringLiteral("end_ymd"), end } };
+    return NoteRecord::fromRow(DbRow { { QStringLiteral("when_kind"), kind },
+                                       { QStringLiteral("start_ymd"), start },
+                                       { QStringLiteral("end_ymd"), end } });
 }
 
 QImage paint(const BandTrendPainter &painter, const QSizeF &size = kCanvas)
@@ -91,15 +91,17 @@ TEST(TrendGeometry, NoteMarksKeepTheirNumbersAndWidth)
 {
     const QList<QDateTime> dates { day(2024, 1, 1), day(2024, 1, 11) };
     const TrendGeometry g(kCanvas, { 1, 2 }, std::nullopt, std::nullopt, dates);
-    const QList<DbRow> notes {
+    const QList<NoteRecord> notes {
         note(QStringLiteral("day"), QStringLiteral("2024-01-06")),
         note(QStringLiteral("none"), QStringLiteral("2024-01-06")), // kind none: no mark
         note(QStringLiteral("day"), QStringLiteral("")), // undated
         note(QStringLiteral("day"), QStringLiteral("2024-1-6")), // not the stored form
-        note(QStringLiteral("period"), QStringLiteral("2023-01-01"), QStringLiteral("2023-02-01")), // wholly before
+        note(QStringLiteral("period"), QStringLiteral("2023-01-01"),
+             QStringLiteral("2023-02-01")), // wholly before
         note(QStringLiteral("period"), QStringLiteral("2024-01-03"), QStringLiteral("2024-01-03")), // one day
         note(QStringLiteral("period"), QStringLiteral("2024-01-03"), {}), // no end: the start
-        DbRow { { QStringLiteral("start_ymd"), QStringLiteral("2024-01-03") } }, // no kind
+        NoteRecord::fromRow(
+            DbRow { { QStringLiteral("start_ymd"), QStringLiteral("2024-01-03") } }), // no kind
     };
     const QList<NoteMark> marks = noteMarks(g, notes);
     ASSERT_EQ(marks.size(), 4);

@@ -19,11 +19,12 @@ QDateTime day(int y, int m, int d)
     return localMidnight(QDate(y, m, d));
 }
 
-DbRow note(const QString &kind, const QString &start, const QString &end = {})
+NoteRecord note(const QString &kind, const QString &start, const QString &end = {})
 {
-    return DbRow { { QStringLiteral("when_kind"), kind },
-                   { QStringLiteral("start_ymd"), start },
-                   { QStringLiteral("end_ymd"), end.isEmpty() ? QVariant() : QVariant(end) } };
+    return NoteRecord::fromRow(
+        DbRow { { QStringLiteral("when_kind"), kind },
+                { QStringLiteral("start_ymd"), start },
+                { QStringLiteral("end_ymd"), end.isEmpty() ? QVariant() : QVariant(end) } });
 }
 
 TrendGeometry geometry(const QList<double> &values, const QList<QDateTime> &dates)
@@ -73,11 +74,12 @@ TEST(TrendHits, NotesAreHitOnTheirPinLineOrBand)
 {
     // Dates 1..11 January: a day is 30 px.
     const TrendGeometry g = geometry({ 1, 2 }, { day(2024, 1, 1), day(2024, 1, 11) });
-    const QList<DbRow> notes {
+    const QList<NoteRecord> notes {
         note(QStringLiteral("none"), QStringLiteral("2024-01-06")),
         note(QStringLiteral("day"), QStringLiteral("")),
         note(QStringLiteral("day"), QStringLiteral("2024-01-06")), // x1 = 166
-        note(QStringLiteral("period"), QStringLiteral("2024-01-08"), QStringLiteral("2024-01-10")), // 226..286
+        note(QStringLiteral("period"), QStringLiteral("2024-01-08"),
+             QStringLiteral("2024-01-10")), // 226..286
         note(QStringLiteral("period"), QStringLiteral("2023-05-01"), QStringLiteral("2023-06-01")), // 16..22
     };
     const struct

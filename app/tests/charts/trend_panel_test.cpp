@@ -1,10 +1,11 @@
+#include "dart_date.h"
+#include "features/home/chart_note_dialog.h"
 #include "features/home/trend_chart.h"
 #include "features/home/trend_panel.h"
+#include "number_text.h"
 #include "support/catalog_file.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
-#include "dart_date.h"
-#include "number_text.h"
 #include "widgets/stat_tile.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "dose_wait_fixture.h"
 
 #include "features/medicines/dose_wait_views.h"
+#include "features/medicines/time_wheel.h"
 #include "support/qt_printers.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"

@@ -38,9 +38,10 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLabel>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -632,7 +633,16 @@ TEST_F(ShellTest, AtTheSmallestWindowEveryReportActionAndSidebarEntryCanBeReache
         EXPECT_LE(at.right(), shown.right()) << label->text().toStdString();
     }
 
-    // Every sidebar entry can be scrolled into the window.
+    // A visible bar says that more entries lie below, and every entry can
+    // be scrolled into the window.
+    QScrollArea *entries = nullptr;
+    for (QWidget *w = shell->sidebar()->items().constFirst(); w && !entries; w = w->parentWidget())
+        entries = qobject_cast<QScrollArea *>(w);
+    ASSERT_NE(entries, nullptr);
+    const QScrollBar *bar = entries->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->width(), 4);
     for (NavItem *entry : shell->sidebar()->items()) {
         QScrollArea *scroll = nullptr;
         for (QWidget *w = entry->parentWidget(); w && !scroll; w = w->parentWidget())

@@ -10,9 +10,9 @@ namespace {
 using namespace notes_page;
 
 // A note row as the store hands it over; absent keys stay absent.
-DbRow note(const QString &id, const QVariant &kind = QStringLiteral("none"), const QVariant &start = {},
-           const QVariant &end = {}, const QString &tags = QStringLiteral("[]"),
-           const QString &links = QStringLiteral("[]"))
+DbRow noteRow(const QString &id, const QVariant &kind = QStringLiteral("none"), const QVariant &start = {},
+              const QVariant &end = {}, const QString &tags = QStringLiteral("[]"),
+              const QString &links = QStringLiteral("[]"))
 {
     DbRow row { { QStringLiteral("id"), id } };
     if (kind.isValid())
@@ -26,27 +26,42 @@ DbRow note(const QString &id, const QVariant &kind = QStringLiteral("none"), con
     return row;
 }
 
-DbRow withText(DbRow row, const QVariant &title, const QVariant &body)
+// The note as the pages read that row.
+NoteRecord note(const QString &id, const QVariant &kind = QStringLiteral("none"), const QVariant &start = {},
+                const QVariant &end = {}, const QString &tags = QStringLiteral("[]"),
+                const QString &links = QStringLiteral("[]"))
 {
-    row.insert(QStringLiteral("title"), title);
-    row.insert(QStringLiteral("body"), body);
-    return row;
+    return NoteRecord::fromRow(noteRow(id, kind, start, end, tags, links));
 }
 
-QStringList idsOf(const QList<DbRow> &rows)
+// The note with title and body columns as given (absent, or of another type).
+NoteRecord withText(NoteRecord note, const QVariant &title, const QVariant &body)
+{
+    const NoteRecord read
+        = NoteRecord::fromRow(DbRow { { QStringLiteral("title"), title }, { QStringLiteral("body"), body } });
+    note.title = read.title;
+    note.body = read.body;
+    return note;
+}
+
+QStringList idsOf(const QList<NoteRecord> &notes)
 {
     QStringList ids;
-    for (const DbRow &row : rows)
-        ids.append(row.text(QStringLiteral("id")));
+    for (const NoteRecord &note : notes)
+        ids.append(note.id);
     return ids;
 }
 
 TEST(NotesFilters, WhenKindsAreComparedExactlyAndAnyLinkCountsAsLinked)
 {
-    const QList<DbRow> notes {
-        note("undated"), note("absent kind", QVariant()), note("day", "day", "2025-03-05"),
-        note("period", "period", "2025-03-03", "2025-03-09"), note("Day", "Day", "2025-03-05"),
-        note("all charts", "none", {}, {}, "[]", R"(["*"])"), note("linked", "day", "2025-01-02", {}, "[]", R"(["tsh"])"),
+    const QList<NoteRecord> notes {
+        note("undated"),
+        note("absent kind", QVariant()),
+        note("day", "day", "2025-03-05"),
+        note("period", "period", "2025-03-03", "2025-03-09"),
+        note("Day", "Day", "2025-03-05"),
+        note("all charts", "none", {}, {}, "[]", R"(["*"])"),
+        note("linked", "day", "2025-01-02", {}, "[]", R"(["tsh"])"),
     };
     const struct
     {
@@ -71,7 +86,7 @@ TEST(NotesFilters, WhenKindsAreComparedExactlyAndAnyLinkCountsAsLinked)
 
 TEST(NotesFilters, TagsCountUnderTheirBuiltInFormAndMatchInAnyCase)
 {
-    const QList<DbRow> notes {
+    const QList<NoteRecord> notes {
         note("a", "none", {}, {}, R"(["diet","Travel"])"),
         note("b", "none", {}, {}, R"(["DIET","diet"])"),
         note("c", "none", {}, {}, R"(["Dietary","dietary"])"),
@@ -94,7 +109,7 @@ TEST(NotesFilters, TagsCountUnderTheirBuiltInFormAndMatchInAnyCase)
 
 TEST(NotesFilters, SearchLooksAtTitleBodyTagsAndStoredLinks)
 {
-    const QList<DbRow> notes {
+    const QList<NoteRecord> notes {
         withText(note("title"), "Slept badly", "after the run"),
         withText(note("tag", "none", {}, {}, R"(["diet"])"), QVariant(), "soup"),
         withText(note("star", "none", {}, {}, "[]", R"(["*"])"), "x", "y"),
@@ -122,9 +137,9 @@ TEST(NotesFilters, SearchLooksAtTitleBodyTagsAndStoredLinks)
 
 TEST(NotesGrouping, UndatedFirstThenYearsNewestFirst)
 {
-    const QList<DbRow> notes {
-        note("march 2025", "day", "2025-03-09"),     note("undated"),
-        note("bad day", "day", "not a date"),        note("2023", "period", "2023-06-01", "2023-06-02"),
+    const QList<NoteRecord> notes {
+        note("march 2025", "day", "2025-03-09"),    note("undated"),
+        note("bad day", "day", "not a date"),       note("2023", "period", "2023-06-01", "2023-06-02"),
         note("november 2025", "day", "2025-11-02"), note("empty day", "day", ""),
         note("odd kind", "later", "2024-01-01"),
     };
@@ -144,7 +159,7 @@ TEST(NotesTexts, WhenHeaderAndDetailLine)
 {
     const struct
     {
-        DbRow row;
+        NoteRecord row;
         const char *header;
         const char *detail;
     } cases[] = {
@@ -162,8 +177,8 @@ TEST(NotesTexts, WhenHeaderAndDetailLine)
         { note("k", "someday", "2025-01-03"), "Dated", "Dated" },
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(whenHeader(c.row), QString::fromUtf8(c.header)) << c.row.text("id").toStdString();
-        EXPECT_EQ(detailWhenLine(c.row), QString::fromUtf8(c.detail)) << c.row.text("id").toStdString();
+        EXPECT_EQ(whenHeader(c.row), QString::fromUtf8(c.header)) << c.row.id.toStdString();
+        EXPECT_EQ(detailWhenLine(c.row), QString::fromUtf8(c.detail)) << c.row.id.toStdString();
     }
 }
 
@@ -196,9 +211,9 @@ TEST(NotesTexts, RelativeEditedCountsWhole24HourSpans)
         { QVariant(QStringLiteral("x")), 0 }, { QVariant(), 0 },             { QVariant(QByteArray("1")), 0 },
     };
     for (const auto &[stored, ms] : stamps) {
-        DbRow row = note("n");
+        DbRow row = noteRow("n");
         row.insert(QStringLiteral("updated_at"), stored);
-        EXPECT_EQ(updatedAtMs(row), ms) << stored.toString().toStdString();
+        EXPECT_EQ(NoteRecord::fromRow(row).updatedAtMs, ms) << stored.toString().toStdString();
     }
 }
 
@@ -220,7 +235,7 @@ TEST(NotesTexts, CardTextAndTheDetailsSecondTitleLine)
         { QString(QString(57, QLatin1Char('a')) + "..."), long61, "", true },
     };
     for (const auto &c : cases) {
-        const DbRow row = withText(note("n"), c.title, c.body);
+        const NoteRecord row = withText(note("n"), c.title, c.body);
         if (*c.text)
             EXPECT_EQ(cardText(row), QString::fromUtf8(c.text));
         EXPECT_EQ(showsTitleLine(row), c.secondLine) << c.title.toString().toStdString();
@@ -251,7 +266,7 @@ TEST(NotesTexts, ChartLabelsAndChoicesComeFromTheProfilesObservations)
 
 TEST(NotesTags, ChoicesAndCustomTags)
 {
-    const QList<DbRow> notes { note("a", "none", {}, {}, R"(["travel","zeta","Alpha"])") };
+    const QList<NoteRecord> notes { note("a", "none", {}, {}, R"(["travel","zeta","Alpha"])") };
     EXPECT_EQ(allTagOptions(notes, { "Beta", "alpha" }),
               QStringList({ "Illness", "Doctor said", "Travel", "Diet", "Other", "alpha", "Alpha", "Beta", "zeta" }));
     EXPECT_EQ(readCustomTags(QStringList { " Gym ", "", "  ", "Beach" }), QStringList({ "Gym", "Beach" }));
@@ -355,8 +370,11 @@ TEST(NoteEditorRules, SaveNormalisesTitleWhenAndLinks)
 
 TEST(NoteEditorRules, AStoredNoteOpensAsItWasStored)
 {
-    DbRow row = withText(note("n", "day", "2025-13-01", {}, R"(["diet","Gym"])", R"(["tsh","*","tsh"])"), "T", "B");
-    row.insert(QStringLiteral("include_in_doctor_summary"), qint64(1));
+    DbRow asStored = noteRow("n", "day", "2025-13-01", {}, R"(["diet","Gym"])", R"(["tsh","*","tsh"])");
+    asStored.insert(QStringLiteral("title"), "T");
+    asStored.insert(QStringLiteral("body"), "B");
+    asStored.insert(QStringLiteral("include_in_doctor_summary"), qint64(1));
+    const NoteRecord row = NoteRecord::fromRow(asStored);
     const NoteEditorState state = NoteEditorState::fromNote(row);
     EXPECT_EQ(state.kind, "day");
     EXPECT_EQ(state.start, std::nullopt); // an unreadable day opens as "Pick a date"

@@ -303,10 +303,10 @@ TEST_F(NotesScreenTest, ANewNoteShowsFirstAndSelectedWithItsCustomTagKept)
         [this] { page->add(); });
 
     ASSERT_EQ(page->notes().size(), 2);
-    const DbRow row = page->notes().constFirst();
-    EXPECT_EQ(row.text("title"), "Slept badly");
-    EXPECT_EQ(noteTags(row), QStringList { "Gym" });
-    EXPECT_EQ(page->selectedId(), row.text("id"));
+    const NoteRecord row = page->notes().constFirst();
+    EXPECT_EQ(row.title, "Slept badly");
+    EXPECT_EQ(row.tags, QStringList { "Gym" });
+    EXPECT_EQ(page->selectedId(), row.id);
     EXPECT_EQ(listed().value(1), "Slept badly\nafter the late run");
     EXPECT_EQ(preferences.getStringList(QStringLiteral("corvane.custom_note_tags")), QStringList { "Gym" });
     EXPECT_EQ(changes, 1);
@@ -508,8 +508,8 @@ TEST_F(NotesScreenTest, ANoteLinkedInTheEditorShowsOnThatTestsTrendChart)
     TrendPanel panel(*store, config);
     panel.rebuild();
     ASSERT_EQ(panel.notes().size(), 1);
-    EXPECT_EQ(panel.notes().at(0).text("body"), "Started levothyroxine");
-    EXPECT_EQ(panel.notes().at(0).text("start_ymd"), "2025-01-03");
+    EXPECT_EQ(panel.notes().at(0).body, "Started levothyroxine");
+    EXPECT_EQ(panel.notes().at(0).startYmd, "2025-01-03");
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(NotesScreenshots, NotesPageAndEditor)
         applyLumenaryTheme(b);
         auto *page = new NotesScreen(*store, preferences, [] {}, true, {}, &search);
         show(page);
-        page->select(page->notes().at(2).text(QStringLiteral("id")));
+        page->select(page->notes().at(2).id);
         EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("notes-%1").arg(tag)));
         later([&] {
             EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("note-editor-%1").arg(tag)));

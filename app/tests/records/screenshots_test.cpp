@@ -1,6 +1,10 @@
+#include "features/entry/manual_panel_screen.h"
+#include "features/import/import_text_screen.h"
+#include "features/import/report_review_screen.h"
 #include "features/records/records_screen.h"
 #include "features/records/report_detail.h"
 #include "features/shell/desktop_shell.h"
+#include "features/shell/sidebar.h"
 #include "platform/biometrics.h"
 #include "platform/preferences.h"
 #include "records_fixture.h"
@@ -9,6 +13,9 @@
 #include "sync/lan_sync_service.h"
 #include "theme/theme_controller.h"
 #include "widgets/clinical_attachments.h"
+#include "widgets/page_route.h"
+
+#include <QRegularExpression>
 
 using namespace corvane;
 
@@ -74,7 +81,99 @@ protected:
     std::unique_ptr<LanSyncService> sync;
 };
 
+// Every page of the shell, the family page and the pages pushed over them,
+// at the smallest window the app allows and at 1440x900, light and dark:
+// "pages-<width>x<height>-<page>-<brightness>".
+class AllPagesScreenshots : public RecordsScreenshots
+{
+protected:
+    void SetUp() override
+    {
+        RecordsScreenshots::SetUp();
+        if (IsSkipped())
+            return;
+        store->addNote(ann.id,
+                       { .title = QStringLiteral("Started levothyroxine"),
+                         .body = QStringLiteral("Started levothyroxine 50 mcg before breakfast."),
+                         .whenKind = QStringLiteral("day"),
+                         .startYmd = QStringLiteral("2025-11-04"),
+                         .endYmd = QStringLiteral("2025-11-04"),
+                         .chartCodes = { QStringLiteral("tsh") },
+                         .tags = { QStringLiteral("Doctor said") } });
+        store->addMedication(ann.id,
+                             { .name = QStringLiteral("Levothyroxine"),
+                               .kind = QStringLiteral("allopathic"),
+                               .strength = QStringLiteral("50 mcg"),
+                               .instructions = QStringLiteral("Before breakfast") });
+        store->addReminder(ann.id, QStringLiteral("retest"), QStringLiteral("Retest lipids"),
+                           QDateTime(QDate(2026, 5, 2), QTime(9, 0)), QStringLiteral("ldl"),
+                           QStringLiteral("FREQ=MONTHLY;INTERVAL=6"));
+    }
+
+    void resizeWindow(const QSize &size)
+    {
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+    }
+
+    static QString slug(const QString &title)
+    {
+        QString slug = title.toLower();
+        slug.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+        return slug;
+    }
+
+    void pushAndSave(DesktopShell *shell, QWidget *page, const QString &name)
+    {
+        (new PageRoute(page))->open(shell);
+        QApplication::processEvents();
+        save(name);
+        top()->dismiss();
+        QApplication::processEvents();
+    }
+};
+
 } // namespace
+
+TEST_F(AllPagesScreenshots, EveryPageAtTheSmallestWindowAndAt1440x900)
+{
+    for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
+        resizeWindow(size);
+        for (const Brightness b : { Brightness::light, Brightness::dark }) {
+            const QString prefix = QStringLiteral("pages-%1x%2-").arg(size.width()).arg(size.height());
+            const QString suffix
+                = b == Brightness::light ? QStringLiteral("-light") : QStringLiteral("-dark");
+            const auto name = [&](const QString &page) -> QString { return prefix + page + suffix; };
+            applyLumenaryTheme(b);
+            auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+            show(shell);
+            for (int index = 0; index < DesktopShell::pageCount; ++index) {
+                shell->selectPage(index);
+                QApplication::processEvents();
+                save(name(slug(DesktopShell::pageTitle(index, false))));
+            }
+            shell->selectPage(4);
+            shell->toggleSidebar();
+            QTest::qWait(Sidebar::animationMs + 50);
+            save(name(QStringLiteral("records-collapsed-sidebar")));
+            shell->toggleSidebar();
+            QTest::qWait(Sidebar::animationMs + 50);
+            shell->openFamily();
+            QApplication::processEvents();
+            save(name(QStringLiteral("family")));
+            shell->selectPage(4);
+
+            shell->openSettings();
+            QApplication::processEvents();
+            save(name(QStringLiteral("settings")));
+            top()->dismiss();
+            QApplication::processEvents();
+            pushAndSave(shell, new ReportReviewScreen(*store, {}), name(QStringLiteral("review")));
+            pushAndSave(shell, new ImportTextScreen(*store, {}, false), name(QStringLiteral("import-text")));
+            pushAndSave(shell, new ManualPanelScreen(*store, {}), name(QStringLiteral("manual-entry")));
+        }
+    }
+}
 
 TEST_F(RecordsScreenshots, RecordsPageInTheShell)
 {

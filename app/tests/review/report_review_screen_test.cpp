@@ -2,10 +2,13 @@
 
 #include "features/import/editable_match.h"
 #include "features/import/report_preview_pane.h"
+#include "features/import/review_entry_list.h"
+#include "features/import/review_row_card.h"
 #include "support/keyboard_check.h"
 #include "support/pdf_file.h"
 #include "support/qt_printers.h"
 #include "widgets/buttons.h"
+#include "widgets/lazy_column.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/navigator.h"
 #include "widgets/text_field.h"
@@ -14,6 +17,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -84,7 +89,61 @@ QLineEdit *valueEdit(ReportReviewScreen *screen, const QString &name)
     return nullptr;
 }
 
+// The row cards alive once the retired ones are gone.
+qsizetype liveCards(ReportReviewScreen *screen)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return screen->findChildren<ReviewRowCard *>().size();
+}
+
 } // namespace
+
+TEST_F(ReviewTest, ALongReportMakesCardsOnlyAsTheListScrollsToThem)
+{
+    // 40 pages of three rows each: 120 rows in three panels.
+    const QStringList page(QStringList { kPage1 }.first().split('\n').mid(3));
+    pick(writeReport(QStringLiteral("long.pdf"), QStringList(40, page.join('\n'))));
+    ASSERT_EQ(screen->rows().size(), 120);
+    auto *list = screen->findChild<ReviewEntryList *>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->entryCount(), 123);
+    EXPECT_LE(liveCards(screen), LazyColumn::batchSize);
+    EXPECT_EQ(textsOf(screen->listEntries()).first(), QStringLiteral("Complete Blood Count · 40 of 40"));
+
+    // A page chip lists that page's entries, making no card of another page.
+    ASSERT_EQ(screen->pageChips().size(), 41);
+    screen->pageChips().at(2)->click();
+    EXPECT_EQ(screen->pageFilter(), 2);
+    EXPECT_EQ(liveCards(screen), 3);
+    EXPECT_EQ(
+        textsOf(screen->listEntries()),
+        QStringList({ "Complete Blood Count · 1 of 1", "[Haemoglobin]", "Lipid Profile · 1 of 1",
+                      "[Total cholesterol]", "Thyroid Profile · 1 of 1", "[Thyroid-stimulating hormone]" }));
+    QStringList checked;
+    for (Chip *chip : screen->pageChips()) {
+        if (chip->isChecked())
+            checked << chip->text();
+    }
+    EXPECT_EQ(checked, QStringList { "Page 2 (3)" });
+
+    screen->pageChips().first()->click();
+    EXPECT_FALSE(screen->pageFilter().has_value());
+    EXPECT_LE(liveCards(screen), LazyColumn::batchSize);
+
+    // Scrolling down makes the rest; an edit far down counts like any other.
+    QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+    for (int step = 0; step < 10 && screen->listEntries().size() < 123; ++step) {
+        QApplication::processEvents();
+        bar->setValue(bar->maximum());
+    }
+    ASSERT_EQ(screen->listEntries().size(), 123);
+    auto *last = qobject_cast<ReviewRowCard *>(screen->listEntries().last());
+    ASSERT_NE(last, nullptr);
+    last->includeBox()->click();
+    EXPECT_EQ(screen->includedCount(), 119);
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("119 to save · 3 panels"));
+    EXPECT_EQ(textsOf(screen->listEntries()).at(82), QStringLiteral("Thyroid Profile · 39 of 40"));
+}
 
 TEST_F(ReviewTest, APdfBecomesOneReportPerPanelWithThePdfKeptOnTheFirst)
 {

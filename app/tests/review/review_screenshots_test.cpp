@@ -73,6 +73,15 @@ TEST_F(ReviewScreenshots, ReviewScreen)
         save(QStringLiteral("review-matched-%1").arg(tag));
         screen->pageChips().last()->click();
         save(QStringLiteral("review-page2-%1").arg(tag));
+        screen->pageChips().first()->click();
+
+        // The smallest window the app allows.
+        window->resize(1100, 700);
+        navigator->setGeometry(window->rect());
+        QApplication::processEvents();
+        save(QStringLiteral("review-1100x700-%1").arg(tag));
+        window->resize(1440, 900);
+        navigator->setGeometry(window->rect());
     }
     applyLumenaryTheme(Brightness::light);
 }
