@@ -71,6 +71,9 @@ public:
     const QStringList &syncProfileIds() const { return _syncProfileIds; }
     const std::optional<QString> &syncAsProfileId() const { return _syncAsProfileId; }
     int pinTick() const { return _pinTick; }
+    // The vault the service syncs, and the time by its clock.
+    LocalStore &store() const { return _store; }
+    QDateTime now() const { return _now(); }
     // For tests and the tool: the vault secret this hub seals with.
     const QString &vaultSecret() const { return _vaultSecret; }
 
