@@ -5,7 +5,8 @@
 # report review screen, the text import, manual entry (panel, pickers, edit),
 # the records page (by month, by day, documents, visits, the full report), the
 # medicines page with its editor and the care pages (visits, reminders, doctors
-# and their dialogs) into PNG files under Xvfb.
+# and their dialogs) and the devices & sync page (hosting with a pending approval,
+# joined to a host) into PNG files under Xvfb.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
