@@ -15,6 +15,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <map>
 
 namespace corvane {
 
@@ -454,6 +455,9 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
     QSet<QString> existing = idsOf(db, table);
     const QStringList schema = columnsOf(db, table);
 
+    // A payload's rows of one table share their columns: each statement is
+    // prepared once and bound for every row.
+    std::map<QString, Statement> writers;
     const auto write = [&](const QJsonObject &row, bool update) {
         QStringList columns;
         QVariantList values;
@@ -463,19 +467,23 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
             columns.append(member.key());
             values.append(jsonToSqlValue(member.value()));
         }
+        QString sql;
         if (update) {
             values.append(row.value(QStringLiteral("id")).toString());
-            db.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?")
-                           .arg(table, columns.join(QStringLiteral(" = ?, "))),
-                       values);
+            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(table, columns.join(QStringLiteral(" = ?, ")));
         } else {
-            const QString placeholders
-                = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
-            db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(table, columns.join(QStringLiteral(", ")), placeholders),
-                       values);
+            const QString placeholders = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, columns.join(QStringLiteral(", ")), placeholders);
         }
+        auto writer = writers.find(sql);
+        if (writer == writers.end())
+            writer = writers.emplace(sql, db.prepare(sql)).first;
+        writer->second.reset();
+        writer->second.bindAll(values);
+        writer->second.step();
     };
+    Statement lookup = db.prepare(QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table));
 
     const qint64 nowStamp = _store.clock().nowMs();
     const qint64 latestAcceptedStamp = nowStamp + kFutureStampSlackMs;
@@ -501,21 +509,23 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
             ++written;
             continue;
         }
-        const std::optional<DbRow> local = firstRow(
-            db, QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table), { id });
-        if (!local) {
+        lookup.reset();
+        lookup.bindAll({ id });
+        if (!lookup.step()) {
             write(row, false);
             ++written;
             continue;
         }
+        const QVariant localStamp = lookup.columnValue(0);
+        const QVariant localDeleted = lookup.columnValue(1);
         const qint64 incoming = stampOf(row.value(QStringLiteral("updated_at")));
-        const qint64 stored = stampOf(local->value(QStringLiteral("updated_at")));
+        const qint64 stored = stampOf(localStamp);
         if (incoming < stored)
             continue;
         // On a tie the deletion wins, so both sides settle on the same row
         // whichever pulls first.
         if (incoming == stored
-            && (incomingDeleted == stampOf(local->value(QStringLiteral("deleted"))) || incomingDeleted == 0))
+            && (incomingDeleted == stampOf(localDeleted) || incomingDeleted == 0))
             continue;
         write(row, true);
         ++written;
