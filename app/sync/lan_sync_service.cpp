@@ -1082,7 +1082,14 @@ void LanSyncService::syncQuietly()
         return;
     if (_lastQuietSyncAt && _lastQuietSyncAt->msecsTo(_now()) < kQuietSyncGapMs)
         return;
+    // The run starts from the event loop: a caller (start-up, a resume)
+    // never waits for a hub that does not answer.
     _syncing = true;
+    QTimer::singleShot(0, this, &LanSyncService::_runQuietSync);
+}
+
+void LanSyncService::_runQuietSync()
+{
     _pulledSomething = false;
     const auto done = qScopeGuard([this] { _syncing = false; });
     try {

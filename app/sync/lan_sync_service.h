@@ -112,7 +112,10 @@ public:
     QList<SyncPeer> fetchPeers(const PairedHub &hub);
     QString syncWithHub(const PairedHub &hub);
     virtual QString syncAllHubs();
+    // Starts a background sync from the event loop unless one runs or one
+    // ended less than 8 s ago; never fails.
     virtual void syncQuietly();
+    bool quietSyncRunning() const { return _syncing; }
     virtual void scheduleSyncSoon();
     virtual void startAutoSync();
     virtual void stopAutoSync();
@@ -145,6 +148,7 @@ private:
         QDateTime decidedAt;
     };
 
+    void _runQuietSync();
     void _ensurePin();
     void _ensureVaultSecret();
     void _startPinRotation();

@@ -282,18 +282,19 @@ TEST_F(LanSyncLoopbackTest, QuietSyncsKeepEightSecondsApart)
     JoiningDevice joiner;
     approveWhenAsked();
     joiner.service->pairWithHub(hubAddress(), service->pairingPin());
-    QDateTime lastSeen;
+    const auto quietSync = [&joiner] {
+        joiner.service->syncQuietly();
+        // It runs from the event loop: the caller does not wait for the hub.
+        EXPECT_TRUE(QTest::qWaitFor([&joiner] { return !joiner.service->quietSyncRunning(); }, 20'000));
+        return joiner.service->lastSyncByDevice().value(joiner.service->pairedHubs().first().deviceId);
+    };
 
-    joiner.service->syncQuietly();
-    const QDateTime first = joiner.service->lastSyncByDevice().value(service->deviceId());
+    const QDateTime first = quietSync();
     ASSERT_TRUE(first.isValid());
     joiner.store.clock.advanceMs(3'000); // a resume three seconds later does nothing
-    joiner.service->syncQuietly();
-    EXPECT_EQ(joiner.service->lastSyncByDevice().value(service->deviceId()), first);
+    EXPECT_EQ(quietSync(), first);
     joiner.store.clock.advanceMs(6'000);
-    joiner.service->syncQuietly();
-    EXPECT_GT(joiner.service->lastSyncByDevice().value(service->deviceId()), first);
-    Q_UNUSED(lastSeen)
+    EXPECT_GT(quietSync(), first);
 }
 
 } // namespace corvane
