@@ -133,9 +133,8 @@ void BM_FullSyncOverLoopback(benchmark::State &state)
     QByteArray joinerEnvelope;
     double joinerPushS = 0;
     const qint64 joinerPush = peakOf([&] {
-        joinerEnvelope = SealedEnvelope::seal(VaultPayload(joiner.store).exportVaultMap().toCompactText(), paired.pin)
-                             .toCompactText()
-                             .toUtf8();
+        joinerEnvelope
+            = SealedEnvelope::sealCompact(VaultPayload(joiner.store).exportVaultMap().toCompactText(), paired.pin);
     }, &joinerPushS);
     push.body = joinerEnvelope;
     double hubPushS = 0;

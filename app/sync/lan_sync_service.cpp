@@ -724,7 +724,7 @@ HubResponse LanSyncService::_routePeers(int sessionIndex)
 
 HubResponse LanSyncService::_routeVaultGet()
 {
-    return jsonAnswer(200, SealedEnvelope::seal(_exportPayloadText(), _vaultSecret));
+    return HubResponse { 200, SealedEnvelope::sealCompact(_exportPayloadText(), _vaultSecret), true };
 }
 
 HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessionIndex)
@@ -1036,9 +1036,8 @@ QString LanSyncService::syncWithHub(const PairedHub &hub)
         throw StateError(QStringLiteral("Session expired — pair again with ") + hub.name);
     }
 
-    const OrderedJson envelope = SealedEnvelope::seal(_exportPayloadText(), hub.pin);
     const LanReply push = _client->post(hub.host, hub.port, QStringLiteral("/v1/vault"), headers,
-                                        envelope.toCompactText().toUtf8(), kVaultTimeoutMs);
+                                        SealedEnvelope::sealCompact(_exportPayloadText(), hub.pin), kVaultTimeoutMs);
     if (!push.status)
         throw StateError(push.message);
     int pushed = 0;

@@ -26,11 +26,6 @@ QByteArray decodedMember(const QJsonObject &envelope, const QString &key)
     return decoded.decoded;
 }
 
-QString base64Text(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64());
-}
-
 } // namespace
 
 QByteArray SealedEnvelope::keyFromPin(const QString &keyText, const QByteArray &salt)
@@ -38,20 +33,41 @@ QByteArray SealedEnvelope::keyFromPin(const QString &keyText, const QByteArray &
     return pbkdf2Sha256(keyText.toUtf8(), salt, kIterations, 32);
 }
 
-OrderedJson SealedEnvelope::seal(const QString &plain, const QString &keyText)
+SealedEnvelope::Parts SealedEnvelope::_sealParts(const QString &plain, const QString &keyText)
 {
     const QByteArray salt = secureRandomBytes(kSaltSize);
     // The cipher helper gives nonce ‖ tag ‖ ciphertext; the envelope keeps
     // the three apart.
     const QByteArray sealed = aesGcmSeal(keyFromPin(keyText, salt), plain.toUtf8());
+    return { salt.toBase64(), sealed.left(kAesGcmNonceSize).toBase64(),
+             sealed.mid(kAesGcmNonceSize, kAesGcmTagSize).toBase64(),
+             QByteArray::fromRawData(sealed.constData() + kAesGcmOverhead, sealed.size() - kAesGcmOverhead)
+                 .toBase64() };
+}
+
+OrderedJson SealedEnvelope::seal(const QString &plain, const QString &keyText)
+{
+    const Parts parts = _sealParts(plain, keyText);
     OrderedJson envelope = OrderedJson::object();
     envelope.insert(QStringLiteral("v"), OrderedJson::integer(1));
-    envelope.insert(QStringLiteral("salt"), OrderedJson::string(base64Text(salt)));
-    envelope.insert(QStringLiteral("nonce"), OrderedJson::string(base64Text(sealed.left(kAesGcmNonceSize))));
-    envelope.insert(QStringLiteral("mac"),
-                    OrderedJson::string(base64Text(sealed.mid(kAesGcmNonceSize, kAesGcmTagSize))));
-    envelope.insert(QStringLiteral("cipher"), OrderedJson::string(base64Text(sealed.mid(kAesGcmOverhead))));
+    envelope.insert(QStringLiteral("salt"), OrderedJson::string(QString::fromLatin1(parts.salt)));
+    envelope.insert(QStringLiteral("nonce"), OrderedJson::string(QString::fromLatin1(parts.nonce)));
+    envelope.insert(QStringLiteral("mac"), OrderedJson::string(QString::fromLatin1(parts.mac)));
+    envelope.insert(QStringLiteral("cipher"), OrderedJson::string(QString::fromLatin1(parts.cipher)));
     return envelope;
+}
+
+QByteArray SealedEnvelope::sealCompact(const QString &plain, const QString &keyText)
+{
+    const Parts parts = _sealParts(plain, keyText);
+    // Base64 needs no escaping inside a JSON string.
+    QByteArray out;
+    out.reserve(parts.cipher.size() + 128);
+    out += "{\"v\":1,\"salt\":\"" + parts.salt + "\",\"nonce\":\"" + parts.nonce + "\",\"mac\":\"" + parts.mac
+        + "\",\"cipher\":\"";
+    out += parts.cipher;
+    out += "\"}";
+    return out;
 }
 
 QString SealedEnvelope::open(const QJsonObject &envelope, const QString &keyText)

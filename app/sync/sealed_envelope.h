@@ -21,11 +21,21 @@ public:
     // A fresh salt and nonce every time. Throws StateError when the cipher
     // library fails.
     static OrderedJson seal(const QString &plain, const QString &keyText);
+    // The same envelope as compact JSON bytes, written without a detour
+    // through UTF-16 text: a whole vault seals to tens of megabytes.
+    static QByteArray sealCompact(const QString &plain, const QString &keyText);
     // The plain text, or StateError for a missing or non-text member, bad
     // Base64, a wrong key, any changed byte or malformed UTF-8.
     static QString open(const QJsonObject &envelope, const QString &keyText);
     // The 32 key bytes for a key text and salt.
     static QByteArray keyFromPin(const QString &keyText, const QByteArray &salt);
+
+private:
+    struct Parts
+    {
+        QByteArray salt, nonce, mac, cipher; // in Base64
+    };
+    static Parts _sealParts(const QString &plain, const QString &keyText);
 };
 
 } // namespace corvane

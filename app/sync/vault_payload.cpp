@@ -202,10 +202,16 @@ OrderedJson VaultPayload::exportVaultMap()
 
 OrderedJson VaultPayload::_syncTableRows(const QString &table)
 {
-    OrderedJson rows = OrderedJson::array();
-    forEachDbRow(_store.db(), QStringLiteral("SELECT * FROM %1").arg(table), {},
-                 [&rows](const DbRow &row) { rows.append(jsonOfRow(row)); });
-    return rows;
+    // Each row becomes text as soon as it is read: a vault of many thousand
+    // readings is held as text, not as a tree of values.
+    QString rows = QStringLiteral("[");
+    forEachDbRow(_store.db(), QStringLiteral("SELECT * FROM %1").arg(table), {}, [&rows](const DbRow &row) {
+        if (rows.size() > 1)
+            rows += QLatin1Char(',');
+        rows += jsonOfRow(row).toCompactText();
+    });
+    rows += QLatin1Char(']');
+    return OrderedJson::raw(rows);
 }
 
 QStringList VaultPayload::_liveBlobNames()

@@ -51,6 +51,13 @@ OrderedJson OrderedJson::string(const QString &value)
     return json;
 }
 
+OrderedJson OrderedJson::raw(const QString &compactJson)
+{
+    OrderedJson json = string(compactJson);
+    json._kind = Kind::Raw;
+    return json;
+}
+
 OrderedJson OrderedJson::array()
 {
     OrderedJson json;
@@ -139,6 +146,9 @@ void OrderedJson::write(QString &out, int indent, int depth) const
         return;
     case Kind::String:
         appendJsonQuoted(out, _string);
+        return;
+    case Kind::Raw:
+        out += _string;
         return;
     case Kind::Array:
     case Kind::Object: {

@@ -119,6 +119,11 @@ TEST(SealedEnvelopeTest, AnotherImplementationOpensWhatIsSealedAndTheOtherWayRou
     EXPECT_EQ(independentOpen(object, kKey), text.toUtf8());
 
     EXPECT_EQ(SealedEnvelope::open(independentSeal(text.toUtf8(), kKey), kKey), text);
+
+    // The compact bytes are the same envelope, ready for the wire.
+    const QByteArray compact = SealedEnvelope::sealCompact(text, kKey);
+    EXPECT_TRUE(compact.startsWith("{\"v\":1,\"salt\":\""));
+    EXPECT_EQ(independentOpen(QJsonDocument::fromJson(compact).object(), kKey), text.toUtf8());
 }
 
 TEST(SealedEnvelopeTest, EverySealIsFreshAndAnEmptyTextSealsToAnEmptyCipher)
