@@ -193,7 +193,7 @@ void LumenaryApp::_onPairUri(const QString &uri)
     QTimer::singleShot(0, this, [this, host] {
         guarded([this, &host] {
             if (_navigator)
-                _navigator->push(new PageRoute(new SyncScreen(_sync, host)));
+                _navigator->push(new PageRoute(new SyncScreen(_sync, host), QStringLiteral("Devices & sync")));
         });
     });
 }

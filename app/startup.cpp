@@ -33,10 +33,6 @@ QDateTime doseSlotTime(const QDateTime &now, const QString &time)
 
 } // namespace
 
-std::unique_ptr<LanSyncService> StartupEnvironment::defaultSync(LocalStore &store)
-{
-    return std::make_unique<LanSyncService>(store);
-}
 
 Startup::Startup(StartupEnvironment environment)
     : _env(std::move(environment))
@@ -88,7 +84,11 @@ void Startup::_boot()
         _theme = std::make_unique<ThemeController>(_env.secureStorage);
         _theme->load();
 
-        _sync = _env.makeSync(*_store);
+        _sync = _env.makeSync
+            ? _env.makeSync(*_store)
+            : std::make_unique<LanSyncService>(*_store, _env.secureStorage, _env.platform.preferences);
+        // What arrives by a background sync gets its alerts like a local edit.
+        _sync->setAfterQuietMerge([this] { _rearmAlerts(); });
         _sync->init();
 
         _env.notifications.init();

@@ -39,9 +39,8 @@ struct StartupEnvironment
     QString attachmentTempDir {};
     CatalogAssets catalogAssets {}; // the shipped catalogue and medicine library
     std::function<void()> initDatabase = initCorvaneDatabase;
-    std::function<std::unique_ptr<LanSyncService>(LocalStore &)> makeSync = defaultSync;
-
-    static std::unique_ptr<LanSyncService> defaultSync(LocalStore &store);
+    // None: the real service on the secure storage and preferences above.
+    std::function<std::unique_ptr<LanSyncService>(LocalStore &)> makeSync {};
 };
 
 // The start of the application, in its fixed order: the window is set up

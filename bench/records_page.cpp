@@ -2,6 +2,7 @@
 // switching to it from the home page, and scrolling its list from top to
 // bottom, each frame timed from the scroll to the painted window.
 #include "bench_app.h"
+#include "bench_store_environment.h"
 #include "bench_vault.h"
 #include "data/local_store.h"
 #include "features/records/records_screen.h"
@@ -40,12 +41,7 @@ class RecordsVault
 {
 public:
     RecordsVault()
-        : store({ .secureStorage = storage,
-                  .clock = clock,
-                  .documentsDir = dir.path(),
-                  .appSupportDir = dir.path(),
-                  .attachmentTempDir = dir.filePath(QStringLiteral("opened")),
-                  .catalogAssets = { QStringLiteral(CORVANE_CATALOG_DB), {} } })
+        : store(bench::benchStoreEnvironment(storage, clock, dir))
     {
         store.open();
         const QString id = store.createProfile({ .name = QStringLiteral("Ann"), .relation = "self" }).id;

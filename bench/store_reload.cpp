@@ -1,4 +1,5 @@
 // Reload and panel writes of the store beside the plain SQL they stand on.
+#include "bench_store_environment.h"
 #include "bench_vault.h"
 #include "data/database.h"
 #include "data/local_store.h"
@@ -23,12 +24,7 @@ class BenchStore
 {
 public:
     BenchStore()
-        : store({ .secureStorage = storage,
-                  .clock = clock,
-                  .documentsDir = dir.path(),
-                  .appSupportDir = dir.path(),
-                  .attachmentTempDir = dir.filePath(QStringLiteral("opened")),
-                  .catalogAssets = { QStringLiteral(CORVANE_CATALOG_DB), {} } })
+        : store(bench::benchStoreEnvironment(storage, clock, dir))
     {
         store.open();
         profiles = addProfiles(store);

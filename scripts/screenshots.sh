@@ -18,6 +18,8 @@
 #   cursor, a date range)
 # - every page of the shell with the family page, settings, report review, text
 #   import and manual entry at the smallest window (1100x700) and at 1440x900
+# - the devices and sync page (hosting with a pending approval, joined to a
+#   host)
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

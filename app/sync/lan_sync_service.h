@@ -1,74 +1,229 @@
 #pragma once
 
+#include "sync/hub_exchange.h"
+#include "sync/pin_attempts.h"
+#include "sync/sync_values.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
 #include <QObject>
+#include <QPair>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTemporaryDir;
 
 namespace corvane {
 
+class HubServer;
+class LanHttpClient;
 class LocalStore;
+class Preferences;
+class SecureStorage;
+struct LanReply;
+struct MergeCounts;
 
-// Stand-in for the LAN sync service while it is being built: no hub is ever
-// paired, so there is nothing to sync. It keeps the calls the app frame makes.
+// Device sync on the local network. One device hosts a hub; others join it
+// with its six-digit join PIN, and once the hub's user approves them they
+// exchange their whole vault with it, sealed under the hub's vault secret.
+// Runs on the UI thread: network waits keep the event loop running.
 class LanSyncService : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kAutoSyncIntervalMs = 40'000;
+    static constexpr int kSyncSoonDelayMs = 2'000;
+    static constexpr qint64 kQuietSyncGapMs = 8'000;
+    static constexpr int kPinLifetimeS = 60;
+    static constexpr qint64 kDecisionLifetimeMs = 120'000;
+    static constexpr int kMaxPairBody = 4 * 1024;
+    static constexpr int kMaxPending = 10;
+    static constexpr qint64 kDefaultVaultBodyCap = 256LL * 1024 * 1024;
 
-    explicit LanSyncService(LocalStore &store, QObject *parent = nullptr)
-        : QObject(parent)
-        , _store(store)
-    {
-        connect(&_autoSync, &QTimer::timeout, this, &LanSyncService::syncQuietly);
-    }
+    LanSyncService(LocalStore &store, SecureStorage &secrets, Preferences &preferences,
+                   QObject *parent = nullptr);
+    // A service that keeps its settings to itself (in memory and a private
+    // temporary file): for screens and tools that never persist sync state.
+    explicit LanSyncService(LocalStore &store, QObject *parent = nullptr);
+    ~LanSyncService() override;
 
-    // Loads the device identity and pairings, then starts the automatic sync.
-    virtual void init() { startAutoSync(); }
+    // ---- Identity, PIN and settings
 
-    // Restarts the periodic quiet sync (never a second timer) and runs one now.
-    // Nothing while sync with paired hubs is paused.
-    virtual void startAutoSync()
-    {
-        if (_hubSyncPaused)
-            return;
-        _autoSync.start(kAutoSyncIntervalMs);
-        syncQuietly();
-    }
-    virtual void stopAutoSync() { _autoSync.stop(); }
-    bool autoSyncActive() const { return _autoSync.isActive(); }
+    const QString &deviceId() const { return _deviceId; }
+    const QString &deviceName() const { return _deviceName; }
+    const QString &platform() const { return _platform; }
+    const std::optional<QString> &localIp() const { return _localIp; }
+    const QString &pairingPin() const { return _pairingPin; }
+    bool isHosting() const { return _isHosting; }
+    const std::optional<QString> &statusMessage() const { return _statusMessage; }
+    const std::optional<QString> &lastError() const { return _lastError; }
+    const QHash<QString, QDateTime> &lastSyncByDevice() const { return _lastSyncByDevice; }
+    const QList<PairedHub> &pairedHubs() const { return _pairedHubs; }
+    const QList<SyncPeer> &peers() const { return _peers; }
+    const QList<PendingPairRequest> &pendingRequests() const { return _pendingRequests; }
+    const QString &syncScope() const { return _syncScope; }
+    const QStringList &syncProfileIds() const { return _syncProfileIds; }
+    const std::optional<QString> &syncAsProfileId() const { return _syncAsProfileId; }
+    int pinTick() const { return _pinTick; }
+    // The vault the service syncs, and the time by its clock.
+    LocalStore &store() const { return _store; }
+    QDateTime now() const { return _now(); }
+    // For tests and the tool: the vault secret this hub seals with.
+    const QString &vaultSecret() const { return _vaultSecret; }
+
+    void setDeviceName(const QString &name);
+    void setFamilySyncPrefs(const QStringList &profileIds, const QString &scope,
+                            const std::optional<QString> &syncAsProfileId);
+    void refreshLocalIp();
+    void refreshPairingPin(bool fromTimer = false);
+    void rotatePin() { refreshPairingPin(false); }
+    int pairingPinSecondsLeft() const;
+
+    // ---- Hub
+
+    // Where the hub listens: every IPv4 interface on 17843 unless changed
+    // (tests use 127.0.0.1 and port 0).
+    void setListenAddress(const QHostAddress &address, quint16 port);
+    // The port the running hub is bound to; 0 when not hosting.
+    quint16 hubPort() const;
+    // The largest vault a device may push, in bytes.
+    void setVaultBodyCap(qint64 bytes) { _vaultBodyCap = bytes; }
+
+    void startHub();
+    void stopHub() { _shutdownServer(true); }
+    void approvePending(const QString &requestId);
+    void denyPending(const QString &requestId);
+    void revokePeer(const QString &deviceId);
+    // The hub's routes, one request to one answer; the server calls this.
+    HubResponse handle(const HubRequest &request);
+
+    // ---- Joining and syncing
+
+    virtual void init();
+    HubHello probeHub(const QString &address);
+    PairedHub pairWithHub(const QString &address, const QString &pin);
+    void forgetHub(const PairedHub &hub);
+    QList<SyncPeer> fetchPeers(const PairedHub &hub);
+    QString syncWithHub(const PairedHub &hub);
+    virtual QString syncAllHubs();
+    // Starts a background sync from the event loop unless one runs or one
+    // ended less than 8 s ago; never fails.
+    virtual void syncQuietly();
+    bool quietSyncRunning() const { return _syncing; }
+    virtual void scheduleSyncSoon();
+    virtual void startAutoSync();
+    virtual void stopAutoSync();
+    bool autoSyncActive() const { return _autoSyncTimer.isActive(); }
 
     // After all local data was deleted, paired hubs would hand every record
     // back at the next sync: sync stays off until the user turns it on.
-    virtual void pauseHubSync()
-    {
-        _hubSyncPaused = true;
-        stopAutoSync();
-        Q_EMIT changed();
-    }
-    virtual void resumeHubSync()
-    {
-        _hubSyncPaused = false;
-        startAutoSync();
-        Q_EMIT changed();
-    }
+    virtual void pauseHubSync();
+    virtual void resumeHubSync();
     bool hubSyncPaused() const { return _hubSyncPaused; }
 
-    // Syncs with every paired hub unless one runs or one finished within the
-    // last 8 seconds; never fails. Nothing without a hub.
-    virtual void syncQuietly() { }
+    // Runs after a background sync that merged something (alerts follow
+    // what arrived); its failures are swallowed.
+    void setAfterQuietMerge(std::function<void()> hook) { _afterQuietMerge = std::move(hook); }
 
-    // A quiet sync two seconds after the last request; nothing without a hub.
-    virtual void scheduleSyncSoon() { }
+    // Host and port of an address text; StateError "Enter the host IP shown
+    // on the other device." for a blank one.
+    static QPair<QString, int> parseHostPort(const QString &address);
 
 Q_SIGNALS:
     // Every change of the sync status.
     void changed();
+    void pinTickChanged();
 
 private:
+    struct Decision
+    {
+        QString value; // the issued token, or "denied"
+        std::optional<QString> clientKey; // the address allowed to read it
+        QDateTime decidedAt;
+    };
+
+    void _runQuietSync();
+    void _ensurePin();
+    void _ensureVaultSecret();
+    void _startPinRotation();
+    void _stopPinRotation();
+    void _loadSessions();
+    void _persistSessions();
+    void _persistHubs();
+    void _writeSecret(const QString &key, const QString &value);
+    void _refreshPeerList();
+    void _shutdownServer(bool userStopped);
+    QString _addSession(const SyncPeer &peer);
+    void _removeSessionsOf(const QString &deviceId);
+    int _sessionIndexForToken(const std::optional<QString> &token) const;
+    void _touch(int sessionIndex);
+    QDateTime _now() const;
+    MergeCounts _mergeSerialised(const QString &payloadText);
+    QString _exportPayloadText();
+
+    HubResponse _routeHello();
+    HubResponse _routePair(const HubRequest &request);
+    HubResponse _routePairStatus(const HubRequest &request);
+    HubResponse _routePeers(int sessionIndex);
+    HubResponse _routeVaultGet();
+    HubResponse _routeVaultPost(const HubRequest &request, int sessionIndex);
+    OrderedJson _approvedAnswer(const QString &token) const;
+
+    QJsonObject _waitForApproval(const QString &host, int port, const QString &requestId);
+    static QString _reachFailure(const LanReply &reply, const QString &host, int port, bool pairing);
+
     LocalStore &_store;
-    QTimer _autoSync;
+    std::unique_ptr<SecureStorage> _ownSecrets;
+    std::unique_ptr<QTemporaryDir> _ownPreferencesDir;
+    std::unique_ptr<Preferences> _ownPreferences;
+    SecureStorage &_secrets;
+    Preferences &_preferences;
+    std::unique_ptr<LanHttpClient> _client;
+
+    QString _deviceId;
+    QString _deviceName = QStringLiteral("Corvane");
+    QString _platform = QStringLiteral("device");
+    std::optional<QString> _localIp;
+    QString _pairingPin;
+    std::optional<QDateTime> _pinIssuedAt;
+    QString _vaultSecret;
+    bool _isHosting = false;
+    std::optional<QString> _statusMessage;
+    std::optional<QString> _lastError;
+    QHash<QString, QDateTime> _lastSyncByDevice;
+    QList<PairedHub> _pairedHubs;
+    QList<SyncPeer> _peers;
+    QList<PendingPairRequest> _pendingRequests;
+    QList<HubSession> _sessions; // in insertion order
+    QHash<QString, Decision> _pairDecisions;
+    PinAttempts _pinAttempts;
+    std::unique_ptr<HubServer> _server;
+    QString _syncScope = QStringLiteral("full");
+    QStringList _syncProfileIds;
+    std::optional<QString> _syncAsProfileId;
+    int _pinTick = 0;
+    QTimer _pinRotationTimer;
+    QTimer _pinTickTimer;
+    QTimer _autoSyncTimer;
+    QTimer _syncSoonTimer;
+    bool _syncing = false;
+    std::optional<QDateTime> _lastQuietSyncAt;
     bool _hubSyncPaused = false;
+    bool _merging = false;
+    bool _pulledSomething = false; // during a background sync
+    QHostAddress _listenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    quint16 _listenPort = kHubPort;
+    qint64 _vaultBodyCap = kDefaultVaultBodyCap;
+    std::function<void()> _afterQuietMerge;
+    // Secure-storage writes in order, the latest value of each key winning.
+    QList<QPair<QString, QString>> _secretQueue;
+    bool _writingSecrets = false;
 };
 
 } // namespace corvane

@@ -73,6 +73,13 @@ std::optional<QString> PairDeepLinks::parseHost(const QString &text)
     return bareIpv4Host(trimmed);
 }
 
+QString PairDeepLinks::encodeHostQr(const QString &address)
+{
+    // Everything but the unreserved characters is escaped, the colon too.
+    return QStringLiteral("corvane://pair?host=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(address + QStringLiteral(":17843")));
+}
+
 PendingPairHost &PairDeepLinks::pendingHost()
 {
     static PendingPairHost host;

@@ -33,6 +33,10 @@ public:
     // optional port of 2 to 5 digits; none for anything else.
     static std::optional<QString> parseHost(const QString &text);
 
+    // The link a hub shows as its QR code: corvane://pair?host=<address>%3A17843.
+    // The join PIN is never part of it.
+    static QString encodeHostQr(const QString &address);
+
     // The one notifier of the process.
     static PendingPairHost &pendingHost();
 };

@@ -15,12 +15,15 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <map>
 
 namespace corvane {
 
 namespace {
 
 const QString kNotAnExport = QStringLiteral("Not a Corvane export");
+// How far ahead of this device's clock a received write time may lie.
+constexpr qint64 kFutureStampSlackMs = 24LL * 60 * 60 * 1000;
 const QString kProfileId = QStringLiteral("profile_id");
 
 // How a table's rows are re-pointed at local profiles.
@@ -160,8 +163,12 @@ VaultPayload::VaultPayload(LocalStore &store)
 OrderedJson VaultPayload::exportVaultMap()
 {
     // One read transaction: rows written meanwhile cannot leave an
-    // observation in the payload without its report.
-    return _store.db().transaction([this] {
+    // observation in the payload without its report. The blobs are read
+    // after it: decrypting needs the blob key, whose read may wait on the
+    // system keyring, and no such wait runs inside a transaction. Blobs are
+    // named by their content, so reading them later gives the same bytes.
+    QStringList blobNames;
+    OrderedJson payload = _store.db().transaction([this, &blobNames] {
         OrderedJson payload = OrderedJson::object();
         payload.insert(QStringLiteral("exported_at"),
                        OrderedJson::string(localIsoText(_store.clock().now())));
@@ -183,22 +190,31 @@ OrderedJson VaultPayload::exportVaultMap()
         tables.append(kAttachments);
         for (const SyncedTable &table : std::as_const(tables))
             payload.insert(table.key, _syncTableRows(table.table));
-        payload.insert(QStringLiteral("blob_files"), _exportBlobFiles());
+        payload.insert(QStringLiteral("blob_files"), OrderedJson::object());
+        blobNames = _liveBlobNames();
         for (const SyncedTable &table : habitTables())
             payload.insert(table.key, _syncTableRows(table.table));
         return payload;
     });
+    payload.insert(QStringLiteral("blob_files"), _exportBlobFiles(blobNames));
+    return payload;
 }
 
 OrderedJson VaultPayload::_syncTableRows(const QString &table)
 {
-    OrderedJson rows = OrderedJson::array();
-    forEachDbRow(_store.db(), QStringLiteral("SELECT * FROM %1").arg(table), {},
-                 [&rows](const DbRow &row) { rows.append(jsonOfRow(row)); });
-    return rows;
+    // Each row becomes text as soon as it is read: a vault of many thousand
+    // readings is held as text, not as a tree of values.
+    QString rows = QStringLiteral("[");
+    forEachDbRow(_store.db(), QStringLiteral("SELECT * FROM %1").arg(table), {}, [&rows](const DbRow &row) {
+        if (rows.size() > 1)
+            rows += QLatin1Char(',');
+        rows += jsonOfRow(row).toCompactText();
+    });
+    rows += QLatin1Char(']');
+    return OrderedJson::raw(rows);
 }
 
-OrderedJson VaultPayload::_exportBlobFiles()
+QStringList VaultPayload::_liveBlobNames()
 {
     QStringList names;
     forEachDbRow(_store.db(), QStringLiteral("SELECT sha256 FROM attachment WHERE deleted = 0"), {},
@@ -207,14 +223,24 @@ OrderedJson VaultPayload::_exportBlobFiles()
                      if (DbRow::kindOf(sha) == DbRow::Kind::Text && !names.contains(sha.toString()))
                          names.append(sha.toString());
                  });
+    return names;
+}
+
+OrderedJson VaultPayload::_exportBlobFiles(const QStringList &names)
+{
     OrderedJson files = OrderedJson::object();
     for (const QString &name : std::as_const(names)) {
         // Decrypted in memory: plain copies of every attachment must not
         // pile up on disk at each sync.
         try {
             files.insert(name, OrderedJson::string(QString::fromLatin1(_store.blobContent(name).toBase64())));
-        } catch (const std::exception &) {
-            // A blob that cannot be read stays behind; its row still travels.
+        } catch (const StateError &error) {
+            // A blob whose file is gone stays behind; its row still travels.
+            // Any other failure (the key cannot be read) fails the export
+            // rather than sending a vault that quietly lacks its files.
+            if (!error.message().startsWith(QLatin1String("Missing blob")))
+                throw;
+            qDebug().noquote() << QStringLiteral("Corvane: a blob is missing; its attachment row is sent alone");
         }
     }
     return files;
@@ -228,6 +254,11 @@ MergeCounts VaultPayload::mergeFromExportJson(const QString &json)
     if (payload.value(QStringLiteral("format")) != QJsonValue(kFormat))
         throw StateError(kNotAnExport);
 
+    // Blobs before their rows, so that a merged attachment opens at once;
+    // and before the transaction, since storing them reads the blob key,
+    // which may wait on the system keyring. A blob left by a merge that
+    // then fails is harmless: it is named by its content.
+    _ingestBlobFiles(payload);
     const MergeCounts counts = inStoreTransaction(_store, [&] { return _merge(payload); });
     _store.reload();
     return counts;
@@ -261,8 +292,6 @@ MergeCounts VaultPayload::_merge(const QJsonObject &payload)
     for (const SyncedTable &table : careTables())
         counts.careRowsAdded
             += _mergeTableById(arrayOrEmpty(payload, table.key), table.table, remapped(table.remap));
-    // Blobs before their rows, so that a merged attachment opens at once.
-    _ingestBlobFiles(payload);
     counts.careRowsAdded += _mergeTableById(arrayOrEmpty(payload, kAttachments.key), kAttachments.table);
     for (const SyncedTable &table : habitTables())
         counts.careRowsAdded
@@ -432,6 +461,9 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
     QSet<QString> existing = idsOf(db, table);
     const QStringList schema = columnsOf(db, table);
 
+    // A payload's rows of one table share their columns: each statement is
+    // prepared once and bound for every row.
+    std::map<QString, Statement> writers;
     const auto write = [&](const QJsonObject &row, bool update) {
         QStringList columns;
         QVariantList values;
@@ -441,20 +473,26 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
             columns.append(member.key());
             values.append(jsonToSqlValue(member.value()));
         }
+        QString sql;
         if (update) {
             values.append(row.value(QStringLiteral("id")).toString());
-            db.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?")
-                           .arg(table, columns.join(QStringLiteral(" = ?, "))),
-                       values);
+            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(table, columns.join(QStringLiteral(" = ?, ")));
         } else {
-            const QString placeholders
-                = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
-            db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(table, columns.join(QStringLiteral(", ")), placeholders),
-                       values);
+            const QString placeholders = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, columns.join(QStringLiteral(", ")), placeholders);
         }
+        auto writer = writers.find(sql);
+        if (writer == writers.end())
+            writer = writers.emplace(sql, db.prepare(sql)).first;
+        writer->second.reset();
+        writer->second.bindAll(values);
+        writer->second.step();
     };
+    Statement lookup = db.prepare(QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table));
 
+    const qint64 nowStamp = _store.clock().nowMs();
+    const qint64 latestAcceptedStamp = nowStamp + kFutureStampSlackMs;
     int written = 0;
     for (const QJsonValue &value : rows) {
         QJsonObject row = requireObject(value, table);
@@ -464,6 +502,11 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
         const QString id = idValue.toString();
         if (touch)
             touch(row);
+        // A peer whose clock runs far ahead would win every later edit; its
+        // time is brought back to now.
+        const QJsonValue rowStamp = row.value(QStringLiteral("updated_at"));
+        if (rowStamp.isDouble() && stampOf(rowStamp) > latestAcceptedStamp)
+            row.insert(QStringLiteral("updated_at"), QJsonValue(nowStamp));
         const qint64 incomingDeleted = deletedFlagOf(row, table);
 
         if (!existing.contains(id)) {
@@ -472,18 +515,23 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
             ++written;
             continue;
         }
-        const std::optional<DbRow> local = firstRow(
-            db, QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table), { id });
-        if (!local) {
+        lookup.reset();
+        lookup.bindAll({ id });
+        if (!lookup.step()) {
             write(row, false);
             ++written;
             continue;
         }
+        const QVariant localStamp = lookup.columnValue(0);
+        const QVariant localDeleted = lookup.columnValue(1);
         const qint64 incoming = stampOf(row.value(QStringLiteral("updated_at")));
-        const qint64 stored = stampOf(local->value(QStringLiteral("updated_at")));
+        const qint64 stored = stampOf(localStamp);
         if (incoming < stored)
             continue;
-        if (incoming == stored && incomingDeleted == stampOf(local->value(QStringLiteral("deleted"))))
+        // On a tie the deletion wins, so both sides settle on the same row
+        // whichever pulls first.
+        if (incoming == stored
+            && (incomingDeleted == stampOf(localDeleted) || incomingDeleted == 0))
             continue;
         write(row, true);
         ++written;

@@ -47,7 +47,8 @@ private:
     using RowTouch = std::function<void(QJsonObject &)>;
 
     OrderedJson _syncTableRows(const QString &table);
-    OrderedJson _exportBlobFiles();
+    QStringList _liveBlobNames();
+    OrderedJson _exportBlobFiles(const QStringList &names);
     MergeCounts _merge(const QJsonObject &payload);
     void _mergeProfiles(const QJsonArray &profiles, ProfileMapping &mapping, MergeCounts &counts);
     int _mergeArchiveReports(const QJsonArray &reports, const QJsonArray &observations,

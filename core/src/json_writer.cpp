@@ -51,6 +51,13 @@ OrderedJson OrderedJson::string(const QString &value)
     return json;
 }
 
+OrderedJson OrderedJson::raw(const QString &compactJson)
+{
+    OrderedJson json = string(compactJson);
+    json._kind = Kind::Raw;
+    return json;
+}
+
 OrderedJson OrderedJson::array()
 {
     OrderedJson json;
@@ -110,6 +117,10 @@ QString OrderedJson::toIndentedText() const
 
 // indent < 0 writes compact text; otherwise each level is indented by
 // `indent` spaces and a key is followed by ": ".
+namespace {
+void appendJsonQuoted(QString &out, const QString &text);
+} // namespace
+
 void OrderedJson::write(QString &out, int indent, int depth) const
 {
     const bool pretty = indent >= 0;
@@ -134,7 +145,10 @@ void OrderedJson::write(QString &out, int indent, int depth) const
         out += std::isfinite(_double) ? doubleText(_double) : QStringLiteral("null");
         return;
     case Kind::String:
-        out += jsonQuote(_string);
+        appendJsonQuoted(out, _string);
+        return;
+    case Kind::Raw:
+        out += _string;
         return;
     case Kind::Array:
     case Kind::Object: {
@@ -161,19 +175,34 @@ void OrderedJson::write(QString &out, int indent, int depth) const
     }
 }
 
-QString jsonQuote(const QString &text)
+namespace {
+
+// Appends the quoted text; runs of characters that need no escape are copied
+// whole, which matters for the long Base64 texts of a vault.
+void appendJsonQuoted(QString &out, const QString &text)
 {
     static const char hex[] = "0123456789abcdef";
-    auto unicodeEscape = [](QString &out, char16_t unit) {
+    auto unicodeEscape = [&out](char16_t unit) {
         out += QLatin1String("\\u");
         for (int shift = 12; shift >= 0; shift -= 4)
             out += QLatin1Char(hex[(unit >> shift) & 0xF]);
     };
-    QString out;
-    out.reserve(text.size() + 2);
     out += QLatin1Char('"');
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart)
+            out.append(text.constData() + runStart, end - runStart);
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i; // a whole pair stays in the run
+            continue;
+        }
+        flush(i);
+        runStart = i + 1;
         switch (c) {
         case u'"': out += QLatin1String("\\\""); continue;
         case u'\\': out += QLatin1String("\\\\"); continue;
@@ -184,19 +213,21 @@ QString jsonQuote(const QString &text)
         case u'\t': out += QLatin1String("\\t"); continue;
         default: break;
         }
-        if (c < 0x20) {
-            unicodeEscape(out, c);
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out += text.at(i);
-            out += text.at(++i);
-        } else if (QChar::isSurrogate(c)) {
-            // A lone surrogate has no UTF-8 form; escaped, it survives the file.
-            unicodeEscape(out, c);
-        } else {
-            out += QChar(c);
-        }
+        // A control character, or a lone surrogate, which has no UTF-8
+        // form; escaped, it survives the file.
+        unicodeEscape(c);
     }
+    flush(text.size());
     out += QLatin1Char('"');
+}
+
+} // namespace
+
+QString jsonQuote(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    appendJsonQuoted(out, text);
     return out;
 }
 

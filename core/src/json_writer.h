@@ -16,7 +16,7 @@ namespace corvane {
 class OrderedJson
 {
 public:
-    enum class Kind { Null, Bool, Integer, Double, String, Array, Object };
+    enum class Kind { Null, Bool, Integer, Double, String, Array, Object, Raw };
 
     OrderedJson(); // null
     static OrderedJson null();
@@ -27,6 +27,9 @@ public:
     static OrderedJson array();
     static OrderedJson object();
     static OrderedJson stringArray(const QStringList &values);
+    // JSON text written before, compact, put out as it stands: a large part
+    // of a document can be kept as text instead of as a tree of values.
+    static OrderedJson raw(const QString &compactJson);
 
     Kind kind() const { return _kind; }
 

@@ -656,7 +656,7 @@ void SettingsScreen::_downloadAppUpdate()
 
 void SettingsScreen::_openSync()
 {
-    (new PageRoute(new SyncScreen(_sync, std::nullopt)))->open(this);
+    (new PageRoute(new SyncScreen(_sync, std::nullopt), QStringLiteral("Devices & sync")))->open(this);
 }
 
 void SettingsScreen::_openHealth()

@@ -165,6 +165,7 @@ struct StampCase
     qint64 incomingUpdatedAt; // relative to the stored row
     int incomingDeleted;
     bool written;
+    int localDeleted = 0;
 };
 
 TEST_F(VaultPayloadTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
@@ -179,11 +180,13 @@ TEST_F(VaultPayloadTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
     const StampCase cases[] = {
         { "older", -1, 0, false }, { "equal, same flag", 0, 0, false }, { "equal, other flag", 0, 1, true },
         { "newer", 1, 0, true },   { "newer as a real", 1, 0, true },
+        // On a tie the deletion wins, whichever side holds it.
+        { "equal, live against a local deletion", 0, 0, false, 1 },
     };
     for (const StampCase &c : cases) {
         SCOPED_TRACE(c.name);
-        store->db().execute(QStringLiteral("UPDATE note SET title = 'Local', deleted = 0, updated_at = ?"),
-                            { stored });
+        store->db().execute(QStringLiteral("UPDATE note SET title = 'Local', deleted = ?, updated_at = ?"),
+                            { c.localDeleted, stored });
         QJsonObject row = exportOf(*store).value(QStringLiteral("notes")).toArray().first().toObject();
         row.insert(QStringLiteral("title"), QStringLiteral("Peer"));
         row.insert(QStringLiteral("deleted"), c.incomingDeleted);
@@ -198,6 +201,20 @@ TEST_F(VaultPayloadTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
                       ->text(QStringLiteral("title")),
                   c.written ? QStringLiteral("Peer") : QStringLiteral("Local"));
     }
+}
+
+TEST_F(VaultPayloadTest, AWriteTimeFarAheadIsBroughtBackToNow)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    store->addNote(alice.id, { .title = QStringLiteral("Local"), .body = QStringLiteral("x"),
+                               .whenKind = QStringLiteral("none") });
+    QJsonObject row = exportOf(*store).value(QStringLiteral("notes")).toArray().first().toObject();
+    row.insert(QStringLiteral("title"), QStringLiteral("From the future"));
+    row.insert(QStringLiteral("updated_at"), clock.nowMs() + 365LL * 24 * 3600 * 1000);
+    merge(*store, payloadWith({ { QStringLiteral("notes"), QJsonArray { row } } }));
+
+    // The row is taken, but a later local edit can still win over it.
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT updated_at FROM note")), clock.nowMs());
 }
 
 TEST_F(VaultPayloadTest, APeerProfileDifferingOnlyInCaseMapsToTheLocalOne)

@@ -183,7 +183,8 @@ TEST_F(LumenaryAppTest, PairingLinksOpenTheSyncPageWithTheHostAfterTheFrame)
     links.arrive(QStringLiteral("10.0.0.7:17843"));
     QTest::qWait(0);
     EXPECT_EQ(syncPageHosts(), QStringList({ "192.168.1.20:17843", "10.0.0.7:17843" }));
-    EXPECT_EQ(PairDeepLinks::pendingHost().value(), QStringLiteral("10.0.0.7:17843"));
+    // The sync page took the host into its join card; the holder is empty again.
+    EXPECT_EQ(PairDeepLinks::pendingHost().value(), std::nullopt);
 }
 
 TEST_F(LumenaryAppTest, ALaunchLinkThatCannotBeReadDoesNotStopLaterLinks)

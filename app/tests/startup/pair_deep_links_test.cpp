@@ -31,6 +31,17 @@ TEST(PairDeepLinks, ParseHostTakesPairingLinksAndBareIpv4Addresses)
         EXPECT_EQ(PairDeepLinks::parseHost(text), host) << text.toStdString();
 }
 
+TEST(PairDeepLinks, TheQrLinkEscapesTheColonAndReadsBack)
+{
+    const QString link = PairDeepLinks::encodeHostQr(QStringLiteral("192.168.1.5"));
+    EXPECT_EQ(link, QStringLiteral("corvane://pair?host=192.168.1.5%3A17843"));
+    EXPECT_EQ(PairDeepLinks::parseHost(link), QStringLiteral("192.168.1.5:17843"));
+    EXPECT_EQ(PairDeepLinks::parseHost(QStringLiteral("CORVANE://PAIR?host=192.168.1.5%3A17843")),
+              QStringLiteral("192.168.1.5:17843"));
+    EXPECT_EQ(PairDeepLinks::parseHost(QStringLiteral("corvane://open/pair?host=10.0.0.2")),
+              QStringLiteral("10.0.0.2"));
+}
+
 TEST(PairDeepLinks, PendingHostNotifiesOnlyOnChange)
 {
     PendingPairHost &pending = PairDeepLinks::pendingHost();

@@ -1,0 +1,618 @@
+#include "features/sync/sync_screen.h"
+
+#include "data/local_store.h"
+#include "state_error.h"
+#include "sync/lan_sync_service.h"
+#include "sync/pair_deep_links.h"
+#include "text_util.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/buttons.h"
+#include "widgets/card.h"
+#include "widgets/glyph_view.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/page_scroll_area.h"
+#include "widgets/qr_code_view.h"
+#include "widgets/snack_bar.h"
+#include "widgets/switch_row.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+// Icons of the icon font that the shared glyph list does not name.
+constexpr char16_t kComputer = 0xe30a;
+constexpr char16_t kPhone = 0xe32c;
+constexpr char16_t kLinkOff = 0xe16f;
+constexpr char16_t kCopy = 0xe14d;
+constexpr char16_t kPhoneLinkLock = 0xe0dc;
+
+const QString kSyncFailed = QStringLiteral("Sync failed. Check Wi\u2011Fi and try again.");
+const QString kPortSuffix = QStringLiteral(":17843");
+
+enum ButtonStyle { TextButton, FilledTeal, FilledInk, OutlinedButton };
+
+QString idPrefix(const QString &id)
+{
+    return id.left(8) + QStringLiteral("…");
+}
+
+TextLabel *plainLabel(const QString &text, TextRole role)
+{
+    auto *label = new TextLabel(text, role);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            // Out of the page at once (an action may still be running from
+            // one of its buttons, so it is deleted later).
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+SyncScreen::SyncScreen(LanSyncService &sync, const std::optional<QString> &initialHost, QWidget *parent)
+    : QWidget(parent)
+    , _sync(sync)
+    , _initialHost(initialHost)
+    , _hostField(new TextField(QStringLiteral("Host address"), QStringLiteral("From host QR / copy · 192.168.1.20:17843"), this))
+    , _pinField(new TextField(QStringLiteral("PIN"), QString(), this))
+    , _nameField(new TextField(QStringLiteral("Display name"), QString(), this))
+{
+    setAccessibleName(QStringLiteral("Devices & sync"));
+    _pinField->lineEdit()->setMaxLength(6);
+    _pinField->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    _hostField->lineEdit()->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    _nameField->setText(_sync.deviceName());
+    confirmHost = [](QWidget *context, const QString &message) {
+        return confirmLumenaryDialog(context, QStringLiteral("Connect to this host?"), message,
+                                     QStringLiteral("Continue"), ButtonKind::FilledInk);
+    };
+
+    auto *holder = new QWidget;
+    _column = new QVBoxLayout(holder);
+    _column->setContentsMargins(32, 12, 32, 32);
+    _column->setSpacing(0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pageScrollArea(holder));
+
+    connect(&_sync, &LanSyncService::changed, this, &SyncScreen::_onSync);
+    connect(&_sync, &LanSyncService::pinTickChanged, this, &SyncScreen::_updateCountdown);
+    connect(&PairDeepLinks::pendingHost(), &PendingPairHost::changed, this, &SyncScreen::_onPendingHost);
+    _rebuild();
+    _sync.refreshLocalIp();
+    _applyHost(initialHost ? initialHost : PairDeepLinks::pendingHost().value());
+}
+
+SyncScreen::~SyncScreen() = default;
+
+QString SyncScreen::hostFieldText() const
+{
+    return _hostField->text();
+}
+
+QString SyncScreen::freshnessText(const std::optional<QDateTime> &lastSync, const QDateTime &now)
+{
+    if (!lastSync)
+        return QStringLiteral("Not synced yet");
+    const qint64 minutes = lastSync->msecsTo(now) / 60'000;
+    if (minutes < 1)
+        return QStringLiteral("Just now");
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral(" min ago");
+    return lastSync->toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+void SyncScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if ((width() >= kWideBreakpoint) != _wide)
+        _rebuild();
+}
+
+void SyncScreen::_onSync()
+{
+    _rebuild();
+}
+
+void SyncScreen::_onPendingHost()
+{
+    _applyHost(PairDeepLinks::pendingHost().value());
+}
+
+void SyncScreen::_applyHost(const std::optional<QString> &text)
+{
+    if (!text || trim(*text).isEmpty())
+        return;
+    _hostField->setText(PairDeepLinks::parseHost(*text).value_or(trim(*text)));
+    PairDeepLinks::pendingHost().setValue(std::nullopt);
+    _rebuild();
+}
+
+void SyncScreen::_run(const std::function<void()> &action)
+{
+    if (_busy)
+        return;
+    const QPointer<SyncScreen> self(this);
+    _busy = true;
+    _rebuild();
+    try {
+        action();
+    } catch (const StateError &error) {
+        if (self)
+            SnackBar::show(this, error.message());
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: sync action failed:") << error.what();
+        if (self)
+            SnackBar::show(this, kSyncFailed);
+    }
+    if (!self)
+        return;
+    _busy = false;
+    _rebuild();
+}
+
+void SyncScreen::_pairFlow()
+{
+    const QPointer<SyncScreen> self(this);
+    const QString typed = trim(_hostField->text());
+    const QString host = PairDeepLinks::parseHost(typed).value_or(typed);
+    const QString pin = trim(_pinField->text());
+    const HubHello hello = _sync.probeHub(host);
+    if (!self)
+        return;
+    const QString message = QStringLiteral("“") + hello.name + QStringLiteral("” (") + hello.platform
+        + QStringLiteral(")\nID ") + idPrefix(hello.deviceId)
+        + QStringLiteral("\n\nOnly continue if this is your device — not a neighbour on the same Wi\u2011Fi.");
+    if (!confirmHost(this, message) || !self)
+        return;
+    const PairedHub hub = _sync.pairWithHub(host, pin);
+    if (!self)
+        return;
+    _pinField->setText(QString());
+    SnackBar::show(this, QStringLiteral("Paired with ") + hub.name);
+}
+
+void SyncScreen::_updateCountdown()
+{
+    if (_countdown)
+        _countdown->setText(QStringLiteral("Refreshes in ") + QString::number(_sync.pairingPinSecondsLeft())
+                            + QStringLiteral("s · trusted devices stay paired"));
+}
+
+// ---- Building
+
+QWidget *SyncScreen::_button(int kind, const QString &text, const std::function<void()> &action)
+{
+    const ButtonKind buttonKind = kind == FilledTeal ? ButtonKind::Filled
+        : kind == FilledInk                          ? ButtonKind::FilledInk
+        : kind == OutlinedButton                     ? ButtonKind::Outlined
+                                                     : ButtonKind::Text;
+    auto *button = new LumenaryButton(buttonKind, text);
+    button->setEnabled(!_busy);
+    connect(button, &QPushButton::clicked, this, [this, action] { _run(action); });
+    return button;
+}
+
+QWidget *SyncScreen::_card(const QList<QWidget *> &children)
+{
+    auto *card = new Card(Card::Shape::Inner);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(0);
+    for (QWidget *child : children)
+        column->addWidget(child);
+    return card;
+}
+
+QWidget *SyncScreen::_section(const QString &title, QWidget *card)
+{
+    auto *section = new QWidget;
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (!title.isEmpty()) {
+        auto *heading = new TextLabel(title, TextRole::TitleMedium);
+        heading->setWeight(QFont::Bold);
+        column->addWidget(heading);
+    }
+    column->addWidget(card);
+    return section;
+}
+
+QWidget *SyncScreen::_listRow(const QString &title, const QString &subtitle, const QList<QWidget *> &trailing,
+                              std::optional<char16_t> glyph)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 10, 12, 10);
+    line->setSpacing(12);
+    if (glyph)
+        line->addWidget(new GlyphView(Glyph(*glyph), 22, LumenaryColors::Token::InkMuted), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(title, TextRole::BodyMedium));
+    if (!subtitle.isEmpty()) {
+        TextLabel *sub = plainLabel(subtitle, TextRole::BodySmall);
+        sub->setTone(LumenaryColors::Token::InkMuted);
+        texts->addWidget(sub);
+    }
+    line->addLayout(texts, 1);
+    for (QWidget *widget : trailing)
+        line->addWidget(widget, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QWidget *SyncScreen::_thisDeviceCard()
+{
+    QWidget *row = _listRow(QStringLiteral("This device"),
+                            _sync.deviceName() + QStringLiteral(" · ") + _sync.platform() + QStringLiteral("\nID ")
+                                + idPrefix(_sync.deviceId()));
+    auto *nameRow = new QWidget;
+    auto *line = new QHBoxLayout(nameRow);
+    line->setContentsMargins(16, 0, 12, 12);
+    line->setSpacing(8);
+    _nameField->setEnabled(!_busy);
+    _nameField->show();
+    line->addWidget(_nameField, 1);
+    line->addWidget(_button(TextButton, QStringLiteral("Save"),
+                            [this] { _sync.setDeviceName(_nameField->text()); }));
+    return _card({ row, nameRow });
+}
+
+QWidget *SyncScreen::_hostCoreCard()
+{
+    const bool hosting = _sync.isHosting();
+    auto *toggle = new SwitchRow(hosting ? QStringLiteral("Hosting") : QStringLiteral("Start as host"),
+                                 hosting ? QStringLiteral("Channel stays on; approve new devices once")
+                                         : QStringLiteral("Desktop or phone can host — channel restarts next launch"),
+                                 hosting);
+    toggle->setContentsMargins(16, 6, 12, 6);
+    toggle->setEnabled(!_busy);
+    connect(toggle, &SwitchRow::toggled, this, [this](bool on) {
+        _run([this, on] {
+            if (on)
+                _sync.startHub();
+            else
+                _sync.stopHub();
+        });
+    });
+    QList<QWidget *> children { toggle };
+    if (!hosting)
+        return _card(children);
+
+    const std::optional<QString> ip = _sync.localIp();
+    children.append(new Divider);
+    auto *copy = new IconButton(Glyph(kCopy), QStringLiteral("Copy"), 20, LumenaryColors::Token::InkMuted);
+    copy->setEnabled(ip.has_value());
+    connect(copy, &QToolButton::clicked, this, [this] {
+        if (_sync.localIp())
+            QGuiApplication::clipboard()->setText(*_sync.localIp() + kPortSuffix);
+    });
+    children.append(_listRow(QStringLiteral("Address"), ip.value_or(QStringLiteral("…")) + kPortSuffix, { copy }));
+
+    if (ip) {
+        auto *qrRow = new QWidget;
+        auto *line = new QHBoxLayout(qrRow);
+        line->setContentsMargins(16, 4, 16, 8);
+        line->setSpacing(16);
+        line->addWidget(new QrCodeView(PairDeepLinks::encodeHostQr(*ip), 220), 0, Qt::AlignTop);
+        line->addWidget(plainLabel(QStringLiteral("Scan with Corvane (or the phone camera) to open Join with this "
+                                                  "address. PIN is not in the QR — enter it on the other device."),
+                                   TextRole::BodySmall),
+                        1, Qt::AlignVCenter);
+        children.append(qrRow);
+    }
+
+    auto *pinRow = new QWidget;
+    auto *pinLine = new QHBoxLayout(pinRow);
+    pinLine->setContentsMargins(16, 8, 12, 12);
+    auto *pinColumn = new QVBoxLayout;
+    pinColumn->setSpacing(0);
+    auto *pinTitle = new TextLabel(QStringLiteral("Join PIN"), TextRole::BodyMedium);
+    pinTitle->setWeight(QFont::DemiBold);
+    pinColumn->addWidget(pinTitle);
+    pinColumn->addSpacing(6);
+    auto *pin = new TextLabel(_sync.pairingPin(), TextRole::DisplaySmall);
+    pin->setTextFormat(Qt::PlainText);
+    pin->setPixelSize(36);
+    pin->setWeight(QFont::ExtraBold);
+    pin->setLetterSpacing(8);
+    pin->setAccessibleName(QStringLiteral("Join PIN ") + _sync.pairingPin());
+    pinColumn->addWidget(pin);
+    pinColumn->addSpacing(4);
+    _countdown = new TextLabel(QString(), TextRole::BodySmall);
+    _updateCountdown();
+    pinColumn->addWidget(_countdown);
+    pinLine->addLayout(pinColumn, 1);
+    pinLine->addWidget(_button(TextButton, QStringLiteral("New PIN"), [this] { _sync.rotatePin(); }), 0,
+                       Qt::AlignVCenter);
+    children.append(pinRow);
+
+    if (!_sync.pendingRequests().isEmpty()) {
+        children.append(new Divider);
+        auto *heading = new TextLabel(QStringLiteral("Waiting for your approval"), TextRole::BodyMedium);
+        heading->setWeight(QFont::Bold);
+        heading->setTone(LumenaryColors::Token::Orange);
+        heading->setContentsMargins(16, 10, 16, 0);
+        children.append(heading);
+        for (const PendingPairRequest &request : _sync.pendingRequests()) {
+            const QString id = request.requestId;
+            children.append(_listRow(
+                request.name,
+                request.platform + QStringLiteral(" · ") + idPrefix(request.deviceId) + QStringLiteral(" · ")
+                    + request.clientKey,
+                { _button(TextButton, QStringLiteral("Deny"), [this, id] { _sync.denyPending(id); }),
+                  _button(FilledTeal, QStringLiteral("Approve"), [this, id] { _sync.approvePending(id); }) },
+                kPhoneLinkLock));
+        }
+    }
+    return _card(children);
+}
+
+QWidget *SyncScreen::_trustedCard()
+{
+    if (!_sync.isHosting())
+        return _card({ _listRow(QStringLiteral("Start hosting to see trusted devices"),
+                                QStringLiteral("Approve join requests once — they stay paired.")) });
+    QList<QWidget *> children;
+    auto *heading = new TextLabel(QStringLiteral("Trusted devices (%1)").arg(_sync.peers().size()), TextRole::BodyMedium);
+    heading->setWeight(QFont::Bold);
+    heading->setContentsMargins(16, 10, 16, 4);
+    children.append(heading);
+    for (const SyncPeer &peer : _sync.peers()) {
+        const QString deviceId = peer.deviceId;
+        auto *forget = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
+        forget->setEnabled(!_busy);
+        connect(forget, &QToolButton::clicked, this, [this, deviceId] { _run([this, deviceId] { _sync.revokePeer(deviceId); }); });
+        const bool phone = peer.platform.contains(QLatin1String("android")) || peer.platform.contains(QLatin1String("ios"));
+        children.append(_listRow(peer.name, peer.platform + QStringLiteral(" · ") + idPrefix(peer.deviceId), { forget },
+                                 phone ? kPhone : kComputer));
+    }
+    if (_sync.peers().isEmpty())
+        children.append(_listRow(QStringLiteral("None yet — wait for a join request"), QString()));
+    return _card(children);
+}
+
+QWidget *SyncScreen::_joinCard()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    for (TextField *field : { _hostField, _pinField }) {
+        field->setEnabled(!_busy);
+        field->show();
+        column->addWidget(field);
+    }
+    column->addWidget(_button(FilledInk, QStringLiteral("Pair"), [this] { _pairFlow(); }));
+    return _card({ body });
+}
+
+QWidget *SyncScreen::_pairedCard()
+{
+    QList<QWidget *> children;
+    const QList<PairedHub> hubs = _sync.pairedHubs();
+    for (const PairedHub &hub : hubs) {
+        const QPointer<SyncScreen> self(this);
+        auto *forget = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
+        forget->setEnabled(!_busy);
+        connect(forget, &QToolButton::clicked, this, [this, hub] { _run([this, hub] { _sync.forgetHub(hub); }); });
+        children.append(_listRow(hub.name, hub.host + QLatin1Char(':') + QString::number(hub.port),
+                                 { _button(TextButton, QStringLiteral("Sync"),
+                                           [this, self, hub] {
+                                               const QString line = _sync.syncWithHub(hub);
+                                               if (self)
+                                                   SnackBar::show(this, line);
+                                           }),
+                                   forget },
+                                 kComputer));
+        children.append(new Divider);
+    }
+    if (hubs.isEmpty()) {
+        children.append(_listRow(QStringLiteral("None yet"),
+                                 QStringLiteral("Pair with each desktop you use — one phone can keep several.")));
+    } else {
+        const QPointer<SyncScreen> self(this);
+        auto *all = new QWidget;
+        auto *line = new QVBoxLayout(all);
+        line->setContentsMargins(12, 12, 12, 12);
+        line->addWidget(_button(OutlinedButton, QStringLiteral("Sync all paired hosts"), [this, self] {
+            const QString text = _sync.syncAllHubs();
+            if (self)
+                SnackBar::show(this, text);
+        }));
+        children.append(all);
+    }
+    return _card(children);
+}
+
+QWidget *SyncScreen::_familyScopeCard()
+{
+    LocalStore &store = _sync.store();
+    QList<LumenarySelectOption<QString>> options;
+    QString chosenLabel;
+    const QString current = _sync.syncAsProfileId().value_or(store.activeProfileId().value_or(QString()));
+    for (const ProfileRecord &profile : store.profiles()) {
+        options.append({ profile.id, profile.name });
+        if (profile.id == current)
+            chosenLabel = profile.name;
+    }
+    auto *syncAs = new LumenarySelectField<QString>(
+        QStringLiteral("Sync as"), chosenLabel, current, options, [this](const QString &id) {
+            _run([this, id] { _sync.setFamilySyncPrefs(_sync.syncProfileIds(), _sync.syncScope(), id); });
+        });
+    syncAs->setEnabled(!_busy);
+
+    auto *segments = new QWidget;
+    auto *line = new QHBoxLayout(segments);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    const bool partial = _sync.syncScope() == QLatin1String("partial");
+    for (const auto &[label, value] : { std::pair { QStringLiteral("Full"), QStringLiteral("full") },
+                                        std::pair { QStringLiteral("Partial"), QStringLiteral("partial") } }) {
+        auto *chip = new Chip(label);
+        chip->setCheckable(true);
+        chip->setChecked((value == QLatin1String("partial")) == partial);
+        chip->setEnabled(!_busy);
+        connect(chip, &QPushButton::clicked, this, [this, value = value] {
+            _run([this, value] {
+                const std::optional<QString> as = _sync.syncAsProfileId() ? _sync.syncAsProfileId()
+                                                                          : _sync.store().activeProfileId();
+                const QStringList ids = value == QLatin1String("partial") && as ? QStringList { *as } : QStringList {};
+                _sync.setFamilySyncPrefs(ids, value, as);
+            });
+        });
+        line->addWidget(chip);
+    }
+    line->addStretch(1);
+
+    auto *controls = new QWidget;
+    auto *column = new QVBoxLayout(controls);
+    column->setContentsMargins(16, 0, 16, 12);
+    column->setSpacing(10);
+    column->addWidget(syncAs);
+    column->addWidget(segments);
+    return _card({ _listRow(QStringLiteral("Family sync scope"),
+                            QStringLiteral("Sync as a member · full vault or selected profiles (ADR-010)")),
+                   controls });
+}
+
+QList<QWidget *> SyncScreen::_extras()
+{
+    QList<QWidget *> items { _familyScopeCard() };
+    if (_sync.isHosting() && !_sync.peers().isEmpty()) {
+        QList<QWidget *> rows { _listRow(QStringLiteral("Device freshness"),
+                                         QStringLiteral("Last successful sync per trusted device")) };
+        for (const SyncPeer &peer : _sync.peers()) {
+            const auto found = _sync.lastSyncByDevice().constFind(peer.deviceId);
+            rows.append(_listRow(peer.name, freshnessText(found == _sync.lastSyncByDevice().cend()
+                                                              ? std::nullopt
+                                                              : std::optional<QDateTime>(*found),
+                                                          _sync.now())));
+        }
+        items.append(_card(rows));
+    }
+    if (!_sync.pairedHubs().isEmpty()) {
+        const QPointer<SyncScreen> self(this);
+        auto *refresh = new QWidget;
+        auto *line = new QHBoxLayout(refresh);
+        line->setContentsMargins(0, 8, 0, 8);
+        line->addWidget(_button(TextButton, QStringLiteral("Refresh peers on first host"), [this, self] {
+            QList<SyncPeer> peers = _sync.fetchPeers(_sync.pairedHubs().first());
+            if (self)
+                _hostPeers = std::move(peers);
+        }));
+        line->addStretch(1);
+        items.append(refresh);
+        if (!_hostPeers.isEmpty()) {
+            QList<QWidget *> rows;
+            for (const SyncPeer &peer : std::as_const(_hostPeers))
+                rows.append(_listRow(peer.name, peer.platform));
+            items.append(_card(rows));
+        }
+    }
+    if (_sync.statusMessage()) {
+        TextLabel *status = plainLabel(*_sync.statusMessage(), TextRole::BodySmall);
+        status->setObjectName(QStringLiteral("syncStatusLine"));
+        status->setContentsMargins(0, 12, 0, 0);
+        items.append(status);
+    }
+    if (_sync.lastError()) {
+        TextLabel *error = plainLabel(*_sync.lastError(), TextRole::BodySmall);
+        error->setObjectName(QStringLiteral("syncErrorLine"));
+        error->setTone(LumenaryColors::Token::Danger);
+        error->setContentsMargins(0, 8, 0, 0);
+        items.append(error);
+    }
+    return items;
+}
+
+void SyncScreen::_rebuild()
+{
+    // The three fields live with the page; they step out of the old content
+    // before it goes, keeping their text and focus.
+    QWidget *focused = QApplication::focusWidget();
+    for (TextField *field : { _hostField, _pinField, _nameField }) {
+        field->hide();
+        field->setParent(this);
+    }
+    clearLayout(_column);
+    _countdown = nullptr;
+    _wide = width() >= kWideBreakpoint || width() <= 0;
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (_busy)
+        column->addWidget(busyIndicator(QStringLiteral("Working")));
+    TextLabel *intro = plainLabel(
+        QStringLiteral("Same Wi\u2011Fi only. Turn hosting on once — it restarts with this app. Join PIN refreshes "
+                       "every minute; trusted devices stay paired. Vault sync uses a separate key — Corvane never "
+                       "stores your data."),
+        TextRole::BodyMedium);
+    column->addWidget(intro);
+
+    QWidget *device = _section(QString(), _thisDeviceCard());
+    QWidget *host = _section(QStringLiteral("Host on this network"), _hostCoreCard());
+    QWidget *trusted = _section(QStringLiteral("Trusted devices"), _trustedCard());
+    QWidget *join = _section(QStringLiteral("Join a host"), _joinCard());
+    QWidget *paired = _section(QStringLiteral("Paired hosts (%1)").arg(_sync.pairedHubs().size()), _pairedCard());
+    const QList<QWidget *> extras = _extras();
+
+    if (_wide) {
+        column->addSpacing(16);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(20);
+        auto *left = new QVBoxLayout;
+        left->addWidget(host);
+        left->addStretch(1);
+        auto *right = new QVBoxLayout;
+        right->setSpacing(20);
+        for (QWidget *section : { device, trusted, join, paired })
+            right->addWidget(section);
+        right->addStretch(1);
+        row->addLayout(left, 5);
+        row->addLayout(right, 4);
+        column->addLayout(row);
+        column->addSpacing(20);
+        for (QWidget *item : extras)
+            column->addWidget(item);
+    } else {
+        for (QWidget *item : QList<QWidget *> { device, host, trusted, join, paired } + extras) {
+            column->addSpacing(20);
+            column->addWidget(item);
+        }
+    }
+    column->addStretch(1);
+    _column->addWidget(content);
+    content->show();
+    _content = content;
+    if (focused && (focused == _hostField->lineEdit() || focused == _pinField->lineEdit()
+                    || focused == _nameField->lineEdit()))
+        focused->setFocus();
+}
+
+} // namespace corvane

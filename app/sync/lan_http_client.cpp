@@ -1,0 +1,113 @@
+#include "sync/lan_http_client.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace corvane {
+
+namespace {
+
+LanReply::Failure failureOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return LanReply::Failure::Timeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+        return LanReply::Failure::Socket;
+    default:
+        return LanReply::Failure::Other;
+    }
+}
+
+} // namespace
+
+LanHttpClient::LanHttpClient()
+    : _manager(std::make_unique<QNetworkAccessManager>())
+{
+    _manager->setProxy(QNetworkProxy::NoProxy);
+    _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+LanHttpClient::~LanHttpClient() = default;
+
+LanReply LanHttpClient::get(const QString &host, int port, const QString &path, const Headers &headers,
+                            int timeoutMs, const std::optional<QPair<QString, QString>> &query)
+{
+    return _send(false, host, port, path, headers, {}, timeoutMs, query);
+}
+
+LanReply LanHttpClient::post(const QString &host, int port, const QString &path, const Headers &headers,
+                             const QByteArray &body, int timeoutMs)
+{
+    return _send(true, host, port, path, headers, body, timeoutMs, std::nullopt);
+}
+
+LanReply LanHttpClient::_send(bool post, const QString &host, int port, const QString &path,
+                              const Headers &headers, const QByteArray &body, int timeoutMs,
+                              const std::optional<QPair<QString, QString>> &query)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(host); // brackets an IPv6 address by itself
+    url.setPort(port);
+    url.setPath(path);
+    if (query) {
+        QUrlQuery items;
+        items.addQueryItem(query->first, QString::fromLatin1(QUrl::toPercentEncoding(query->second)));
+        url.setQuery(items);
+    }
+    LanReply reply;
+    if (!url.isValid()) {
+        reply.failure = LanReply::Failure::Other;
+        reply.message = url.errorString();
+        return reply;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+
+    QNetworkReply *network = post ? _manager->post(request, body) : _manager->get(request);
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        network->abort();
+    });
+    QObject::connect(network, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    if (!network->isFinished())
+        loop.exec();
+    deadline.stop();
+
+    const QVariant status = network->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut) {
+        reply.failure = LanReply::Failure::Timeout;
+        reply.message = QStringLiteral("timed out");
+    } else if (status.isValid()) {
+        // A 403 or 404 also sets an error; the status decides.
+        reply.status = status.toInt();
+        reply.body = network->readAll();
+    } else {
+        reply.failure = failureOf(network->error());
+        reply.message = network->errorString();
+    }
+    network->deleteLater();
+    return reply;
+}
+
+} // namespace corvane

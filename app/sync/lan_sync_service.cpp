@@ -1,0 +1,1140 @@
+#include "sync/lan_sync_service.h"
+
+#include "dart_date.h"
+#include "data/local_store.h"
+#include "json_writer.h"
+#include "platform/clock.h"
+#include "platform/memory_secure_storage.h"
+#include "platform/preferences.h"
+#include "security/secure_random.h"
+#include "state_error.h"
+#include "sync/hub_server.h"
+#include "sync/lan_http_client.h"
+#include "sync/sealed_envelope.h"
+#include "sync/vault_payload.h"
+#include "text_util.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <openssl/crypto.h>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+const QString kPrefDeviceId = QStringLiteral("lan_device_id");
+const QString kPrefDeviceName = QStringLiteral("lan_device_name");
+const QString kPrefPreferHub = QStringLiteral("lan_prefer_hub");
+const QString kPrefScope = QStringLiteral("lan_sync_scope");
+const QString kPrefProfileIds = QStringLiteral("lan_sync_profile_ids");
+const QString kPrefSyncAs = QStringLiteral("lan_sync_as_profile");
+const QString kSecretPin = QStringLiteral("lan_pairing_pin");
+const QString kSecretVault = QStringLiteral("lan_vault_secret");
+const QString kSecretHubs = QStringLiteral("lan_paired_hubs");
+const QString kSecretSessions = QStringLiteral("lan_hub_sessions");
+const QString kDenied = QStringLiteral("denied");
+
+constexpr int kHelloTimeoutMs = 5'000;
+constexpr int kPairTimeoutMs = 8'000;
+constexpr int kPollTimeoutMs = 5'000;
+constexpr int kPollPauseMs = 1'000;
+constexpr qint64 kApprovalWaitMs = 120'000;
+constexpr int kPeersTimeoutMs = 8'000;
+constexpr int kVaultTimeoutMs = 60'000;
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Digits and hex drawn uniformly: bytes that would bias the digit are drawn again.
+QString randomDigits(int count)
+{
+    QString digits;
+    while (digits.size() < count) {
+        for (const char byte : secureRandomBytes(count)) {
+            const auto value = static_cast<unsigned char>(byte);
+            if (value < 250 && digits.size() < count)
+                digits.append(QChar(u'0' + value % 10));
+        }
+    }
+    return digits;
+}
+
+QString randomHex(int count)
+{
+    return QString::fromLatin1(secureRandomBytes((count + 1) / 2).toHex()).left(count);
+}
+
+bool sameSecret(const QString &given, const QString &expected)
+{
+    const QByteArray a = given.toUtf8();
+    const QByteArray b = expected.toUtf8();
+    if (a.size() != b.size()) {
+        CRYPTO_memcmp(b.constData(), b.constData(), size_t(b.size()));
+        return false;
+    }
+    return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+HubResponse jsonAnswer(int status, const OrderedJson &body)
+{
+    return HubResponse { status, body.toCompactText().toUtf8(), true };
+}
+
+HubResponse errorObject(int status, const QString &error, bool json)
+{
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("error"), OrderedJson::string(error));
+    return HubResponse { status, body.toCompactText().toUtf8(), json };
+}
+
+HubResponse plain(int status, const QByteArray &text)
+{
+    return HubResponse { status, text, false };
+}
+
+HubResponse serverError()
+{
+    return plain(500, QByteArrayLiteral("Internal Server Error"));
+}
+
+// The hub serves only the local network: loopback, private and link-local ranges.
+bool isLocalNetworkAddress(const QString &text)
+{
+    const QHostAddress address(text);
+    if (address.isNull())
+        return false;
+    if (address.isLoopback())
+        return true;
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (!isV4)
+        return false;
+    const QHostAddress plainV4(v4);
+    static const QList<QPair<QHostAddress, int>> ranges = {
+        QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
+        QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
+        QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")),
+        QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")),
+        QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8")),
+    };
+    for (const auto &range : ranges) {
+        if (plainV4.isInSubnet(range))
+            return true;
+    }
+    return false;
+}
+
+bool isJsonContentType(const std::optional<QString> &contentType)
+{
+    if (!contentType)
+        return false;
+    const QString mime = contentType->section(QLatin1Char(';'), 0, 0).trimmed();
+    return mime.compare(QLatin1String("application/json"), Qt::CaseInsensitive) == 0;
+}
+
+// A member in its text form: null or missing gives the fallback.
+QString memberText(const QJsonObject &object, const QString &key, const QString &fallback)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    return jsonValueText(value);
+}
+
+QJsonObject bodyObject(const QByteArray &body)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw StateError(QStringLiteral("The answer was not a JSON object."));
+    return document.object();
+}
+
+QString optionalString(const QJsonObject &object, const QString &key, const QString &fallback)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : fallback;
+}
+
+int countOf(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? int(std::trunc(value.toDouble())) : 0;
+}
+
+// Waits while the event loop runs.
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+// ---- Construction
+
+LanSyncService::LanSyncService(LocalStore &store, SecureStorage &secrets, Preferences &preferences,
+                               QObject *parent)
+    : QObject(parent)
+    , _store(store)
+    , _secrets(secrets)
+    , _preferences(preferences)
+    , _client(std::make_unique<LanHttpClient>())
+{
+    connect(&_autoSyncTimer, &QTimer::timeout, this, &LanSyncService::syncQuietly);
+    _syncSoonTimer.setSingleShot(true);
+    connect(&_syncSoonTimer, &QTimer::timeout, this, &LanSyncService::syncQuietly);
+    connect(&_pinRotationTimer, &QTimer::timeout, this, [this] {
+        if (_isHosting)
+            refreshPairingPin(true);
+    });
+    connect(&_pinTickTimer, &QTimer::timeout, this, [this] {
+        if (!_isHosting)
+            return;
+        ++_pinTick;
+        Q_EMIT pinTickChanged();
+    });
+}
+
+LanSyncService::LanSyncService(LocalStore &store, QObject *parent)
+    : QObject(parent)
+    , _store(store)
+    , _ownSecrets(std::make_unique<MemorySecureStorage>())
+    , _ownPreferencesDir(std::make_unique<QTemporaryDir>())
+    , _ownPreferences(std::make_unique<Preferences>(_ownPreferencesDir->filePath(QStringLiteral("sync.ini"))))
+    , _secrets(*_ownSecrets)
+    , _preferences(*_ownPreferences)
+    , _client(std::make_unique<LanHttpClient>())
+{
+    connect(&_autoSyncTimer, &QTimer::timeout, this, &LanSyncService::syncQuietly);
+    _syncSoonTimer.setSingleShot(true);
+    connect(&_syncSoonTimer, &QTimer::timeout, this, &LanSyncService::syncQuietly);
+    connect(&_pinRotationTimer, &QTimer::timeout, this, [this] {
+        if (_isHosting)
+            refreshPairingPin(true);
+    });
+    connect(&_pinTickTimer, &QTimer::timeout, this, [this] {
+        if (!_isHosting)
+            return;
+        ++_pinTick;
+        Q_EMIT pinTickChanged();
+    });
+}
+
+LanSyncService::~LanSyncService()
+{
+    // Hosting stays preferred: it comes back at the next start.
+    _server.reset();
+    _autoSyncTimer.stop();
+    _syncSoonTimer.stop();
+    _stopPinRotation();
+}
+
+QDateTime LanSyncService::_now() const
+{
+    return _store.clock().now();
+}
+
+// ---- Identity, PIN, vault secret
+
+void LanSyncService::setDeviceName(const QString &name)
+{
+    const QString trimmed = trim(name);
+    if (!trimmed.isEmpty())
+        _deviceName = trimmed;
+    _preferences.setString(kPrefDeviceName, _deviceName);
+    Q_EMIT changed();
+}
+
+void LanSyncService::setFamilySyncPrefs(const QStringList &profileIds, const QString &scope,
+                                        const std::optional<QString> &syncAsProfileId)
+{
+    _syncProfileIds = profileIds;
+    _syncScope = scope;
+    _syncAsProfileId = syncAsProfileId;
+    if (syncAsProfileId)
+        _preferences.setString(kPrefSyncAs, *syncAsProfileId);
+    else
+        _preferences.remove(kPrefSyncAs);
+    _preferences.setString(kPrefScope, scope);
+    _preferences.setStringList(kPrefProfileIds, profileIds);
+    Q_EMIT changed();
+}
+
+void LanSyncService::refreshLocalIp()
+{
+    std::optional<QString> found;
+    const auto usable = [](const QHostAddress &address) {
+        return address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()
+            && !address.isInSubnet(QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")));
+    };
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        if (interface.type() != QNetworkInterface::Wifi)
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !found)
+                found = entry.ip().toString();
+        }
+    }
+    for (const QNetworkInterface &interface : interfaces) {
+        if (found)
+            break;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            if (usable(entry.ip())) {
+                found = entry.ip().toString();
+                break;
+            }
+        }
+    }
+    _localIp = found;
+    Q_EMIT changed();
+}
+
+void LanSyncService::refreshPairingPin(bool fromTimer)
+{
+    _pairingPin.clear();
+    _ensurePin();
+    if (!fromTimer)
+        _statusMessage = QStringLiteral("Join PIN refreshed — trusted devices stay paired");
+    Q_EMIT changed();
+}
+
+int LanSyncService::pairingPinSecondsLeft() const
+{
+    if (!_pinIssuedAt)
+        return kPinLifetimeS;
+    const qint64 elapsed = _pinIssuedAt->msecsTo(_now()) / 1000;
+    return int(std::max<qint64>(0, kPinLifetimeS - elapsed));
+}
+
+void LanSyncService::_ensurePin()
+{
+    if (_pairingPin.size() == 6) {
+        if (!_pinIssuedAt)
+            _pinIssuedAt = _now();
+    } else {
+        _pairingPin = randomDigits(6);
+        _pinIssuedAt = _now();
+    }
+    _writeSecret(kSecretPin, _pairingPin);
+}
+
+void LanSyncService::_ensureVaultSecret()
+{
+    if (_vaultSecret.size() < 16)
+        _vaultSecret = randomHex(32);
+    _writeSecret(kSecretVault, _vaultSecret);
+}
+
+void LanSyncService::_startPinRotation()
+{
+    _stopPinRotation();
+    _pinRotationTimer.start(kPinLifetimeS * 1000);
+    _pinTickTimer.start(1000);
+}
+
+void LanSyncService::_stopPinRotation()
+{
+    _pinRotationTimer.stop();
+    _pinTickTimer.stop();
+}
+
+void LanSyncService::_writeSecret(const QString &key, const QString &value)
+{
+    // A storage write can wait on the system; a later write of the same key
+    // must never land before an earlier one, so writes queue and the last
+    // state of each key is what ends up stored.
+    for (auto &queued : _secretQueue) {
+        if (queued.first == key) {
+            queued.second = value;
+            return;
+        }
+    }
+    _secretQueue.append({ key, value });
+    if (_writingSecrets)
+        return;
+    _writingSecrets = true;
+    const auto done = qScopeGuard([this] { _writingSecrets = false; });
+    while (!_secretQueue.isEmpty()) {
+        const auto [nextKey, nextValue] = _secretQueue.takeFirst();
+        try {
+            _secrets.write(nextKey, nextValue);
+        } catch (...) {
+            _secretQueue.clear();
+            throw;
+        }
+    }
+}
+
+// ---- Sessions and hubs
+
+void LanSyncService::_loadSessions()
+{
+    _sessions.clear();
+    const std::optional<QString> stored = _secrets.read(kSecretSessions);
+    if (!stored || stored->isEmpty())
+        return;
+    _sessions = sessionsFromJson(*stored);
+    _refreshPeerList();
+}
+
+void LanSyncService::_persistSessions()
+{
+    _writeSecret(kSecretSessions, sessionsToJson(_sessions));
+}
+
+void LanSyncService::_persistHubs()
+{
+    _writeSecret(kSecretHubs, pairedHubsToJson(_pairedHubs));
+}
+
+void LanSyncService::_refreshPeerList()
+{
+    _peers.clear();
+    for (const HubSession &session : std::as_const(_sessions))
+        _peers.append(session.peer);
+    Q_EMIT changed();
+}
+
+QString LanSyncService::_addSession(const SyncPeer &peer)
+{
+    const QString token = newUuid();
+    _sessions.append(HubSession { tokenHash(token), peer });
+    return token;
+}
+
+void LanSyncService::_removeSessionsOf(const QString &deviceId)
+{
+    _sessions.removeIf([&deviceId](const HubSession &session) { return session.peer.deviceId == deviceId; });
+}
+
+int LanSyncService::_sessionIndexForToken(const std::optional<QString> &token) const
+{
+    if (!token)
+        return -1;
+    const QByteArray hash = tokenHash(*token).toLatin1();
+    int found = -1;
+    // Every stored hash is compared in full, so the time taken does not tell
+    // how close a guess came.
+    for (int i = 0; i < _sessions.size(); ++i) {
+        const QByteArray stored = _sessions.at(i).tokenHash.toLatin1();
+        if (stored.size() == hash.size() && CRYPTO_memcmp(stored.constData(), hash.constData(), size_t(hash.size())) == 0)
+            found = i;
+    }
+    return found;
+}
+
+void LanSyncService::_touch(int sessionIndex)
+{
+    _sessions[sessionIndex].peer.lastSeen = _now();
+    _refreshPeerList();
+    try {
+        _persistSessions();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: could not store hub sessions:") << error.what();
+    }
+}
+
+// ---- Hub
+
+void LanSyncService::setListenAddress(const QHostAddress &address, quint16 port)
+{
+    _listenAddress = address;
+    _listenPort = port;
+}
+
+quint16 LanSyncService::hubPort() const
+{
+    return _server ? _server->port() : 0;
+}
+
+void LanSyncService::startHub()
+{
+    _lastError.reset();
+    try {
+        refreshLocalIp();
+        _ensurePin();
+        _ensureVaultSecret();
+        if (!_server) {
+            _loadSessions();
+            auto server = std::make_unique<HubServer>([this](const HubRequest &request) { return handle(request); });
+            if (!server->listen(_listenAddress, _listenPort))
+                throw StateError(server->errorText());
+            _server = std::move(server);
+            _isHosting = true;
+            _startPinRotation();
+            _statusMessage = QStringLiteral("Hosting on ") + _localIp.value_or(QStringLiteral("this device"))
+                + QLatin1Char(':') + QString::number(_server->port());
+            _preferences.setBool(kPrefPreferHub, true);
+        } else {
+            _isHosting = true;
+            _startPinRotation();
+        }
+    } catch (const std::exception &error) {
+        _lastError = QStringLiteral("Could not start hub: ") + QString::fromUtf8(error.what());
+        _isHosting = false;
+    }
+    Q_EMIT changed();
+}
+
+void LanSyncService::_shutdownServer(bool userStopped)
+{
+    _server.reset();
+    _pendingRequests.clear();
+    _isHosting = false;
+    _stopPinRotation();
+    if (userStopped) {
+        _statusMessage = QStringLiteral("Hub stopped");
+        _preferences.setBool(kPrefPreferHub, false);
+    }
+    _refreshPeerList();
+}
+
+void LanSyncService::approvePending(const QString &requestId)
+{
+    const auto index = std::find_if(_pendingRequests.cbegin(), _pendingRequests.cend(),
+                                    [&](const PendingPairRequest &r) { return r.requestId == requestId; });
+    if (index == _pendingRequests.cend())
+        return;
+    const PendingPairRequest request = *index;
+    _pendingRequests.removeIf([&](const PendingPairRequest &r) { return r.requestId == requestId; });
+    // A device that paired before gets its new token now; the old one ends.
+    _removeSessionsOf(request.deviceId);
+    const QString token
+        = _addSession(SyncPeer { request.deviceId, request.name, request.platform, _now(), request.clientKey });
+    _pairDecisions.insert(requestId, Decision { token, request.clientKey, _now() });
+    _persistSessions();
+    _refreshPeerList();
+    _statusMessage = QStringLiteral("Approved ") + request.name;
+    Q_EMIT changed();
+}
+
+void LanSyncService::denyPending(const QString &requestId)
+{
+    std::optional<PendingPairRequest> request;
+    for (const PendingPairRequest &pending : std::as_const(_pendingRequests)) {
+        if (pending.requestId == requestId)
+            request = pending;
+    }
+    _pendingRequests.removeIf([&](const PendingPairRequest &r) { return r.requestId == requestId; });
+    _pairDecisions.insert(requestId, Decision { kDenied, std::nullopt, _now() });
+    if (request)
+        _statusMessage = QStringLiteral("Denied ") + request->name;
+    Q_EMIT changed();
+}
+
+void LanSyncService::revokePeer(const QString &deviceId)
+{
+    _removeSessionsOf(deviceId);
+    _persistSessions();
+    _refreshPeerList();
+    _statusMessage = QStringLiteral("Removed paired device");
+    Q_EMIT changed();
+}
+
+HubResponse LanSyncService::handle(const HubRequest &request)
+{
+    try {
+        if (!isLocalNetworkAddress(request.remoteAddress))
+            return plain(403, QByteArrayLiteral("forbidden"));
+        // A web page can reach the hub from the user's browser; browsers
+        // always say where they come from, and cannot send JSON without asking.
+        if (request.origin)
+            return plain(403, QByteArrayLiteral("forbidden"));
+        if (request.method == QLatin1String("POST") && !isJsonContentType(request.contentType))
+            return plain(415, QByteArrayLiteral("content-type"));
+
+        const QString &path = request.path;
+        const bool get = request.method == QLatin1String("GET");
+        if (get && path == QLatin1String("/v1/hello"))
+            return _routeHello();
+        if (!get && path == QLatin1String("/v1/pair"))
+            return _routePair(request);
+        if (get && path == QLatin1String("/v1/pair/status"))
+            return _routePairStatus(request);
+        const bool peers = get && path == QLatin1String("/v1/peers");
+        const bool vault = path == QLatin1String("/v1/vault");
+        if (!peers && !vault)
+            return plain(404, {});
+        const int session = _sessionIndexForToken(request.token);
+        if (session < 0)
+            return plain(403, QByteArrayLiteral("auth"));
+        _touch(session);
+        if (peers)
+            return _routePeers(session);
+        return get ? _routeVaultGet() : _routeVaultPost(request, session);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane hub: request failed:") << error.what();
+        return serverError();
+    } catch (...) {
+        return serverError();
+    }
+}
+
+HubResponse LanSyncService::_routeHello()
+{
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("deviceId"), OrderedJson::string(_deviceId));
+    body.insert(QStringLiteral("name"), OrderedJson::string(_deviceName));
+    body.insert(QStringLiteral("platform"), OrderedJson::string(_platform));
+    body.insert(QStringLiteral("port"), OrderedJson::integer(kHubPort));
+    body.insert(QStringLiteral("hub"), OrderedJson::boolean(true));
+    return jsonAnswer(200, body);
+}
+
+OrderedJson LanSyncService::_approvedAnswer(const QString &token) const
+{
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("status"), OrderedJson::string(QStringLiteral("approved")));
+    body.insert(QStringLiteral("token"), OrderedJson::string(token));
+    body.insert(QStringLiteral("deviceId"), OrderedJson::string(_deviceId));
+    body.insert(QStringLiteral("name"), OrderedJson::string(_deviceName));
+    body.insert(QStringLiteral("platform"), OrderedJson::string(_platform));
+    body.insert(QStringLiteral("vaultKey"), OrderedJson::string(_vaultSecret));
+    return body;
+}
+
+HubResponse LanSyncService::_routePair(const HubRequest &request)
+{
+    const QString clientKey = request.remoteAddress;
+    const QDateTime now = _now();
+    if (_pinAttempts.rateLimited(clientKey, now))
+        return errorObject(429, QStringLiteral("rate_limited"), true);
+    if (request.body.size() > kMaxPairBody)
+        return serverError();
+    const QJsonObject body = bodyObject(request.body);
+
+    const QString pin = memberText(body, QStringLiteral("pin"), QString());
+    if (!sameSecret(pin, _pairingPin)) {
+        if (_pinAttempts.noteBad(clientKey, now)) {
+            qDebug().noquote() << QStringLiteral("Corvane hub: too many wrong PINs; pairing paused, PIN renewed");
+            refreshPairingPin(true);
+        }
+        return errorObject(403, QStringLiteral("bad_pin"), false);
+    }
+    _pinAttempts.noteGood(clientKey);
+
+    const QString deviceId = memberText(body, QStringLiteral("deviceId"), newUuid()).left(64);
+    QString name = cleanPeerText(memberText(body, QStringLiteral("name"), QStringLiteral("Device")));
+    if (name.isEmpty())
+        name = QStringLiteral("Device");
+    QString platform = cleanPeerText(memberText(body, QStringLiteral("platform"), QStringLiteral("device")));
+    if (platform.isEmpty())
+        platform = QStringLiteral("device");
+
+    // A trusted device is let in again at once only when it shows its
+    // current token; its id alone is public and proves nothing.
+    const int session = _sessionIndexForToken(request.token);
+    if (session >= 0 && _sessions.at(session).peer.deviceId == deviceId) {
+        _removeSessionsOf(deviceId);
+        const QString token = _addSession(SyncPeer { deviceId, name, platform, now, clientKey });
+        _persistSessions();
+        _refreshPeerList();
+        return jsonAnswer(200, _approvedAnswer(token));
+    }
+
+    _pendingRequests.removeIf([&](const PendingPairRequest &r) { return r.deviceId == deviceId; });
+    if (_pendingRequests.size() >= kMaxPending)
+        return plain(503, QByteArrayLiteral("busy"));
+    const PendingPairRequest pending { newUuid(), deviceId, name, platform, clientKey };
+    _pendingRequests.append(pending);
+    _statusMessage = QStringLiteral("Approve “") + name + QStringLiteral("” to allow sync");
+    Q_EMIT changed();
+
+    OrderedJson answer = OrderedJson::object();
+    answer.insert(QStringLiteral("status"), OrderedJson::string(QStringLiteral("pending")));
+    answer.insert(QStringLiteral("requestId"), OrderedJson::string(pending.requestId));
+    answer.insert(QStringLiteral("hubName"), OrderedJson::string(_deviceName));
+    answer.insert(QStringLiteral("hubDeviceId"), OrderedJson::string(_deviceId));
+    return jsonAnswer(202, answer);
+}
+
+HubResponse LanSyncService::_routePairStatus(const HubRequest &request)
+{
+    const QString requestId = request.requestId.value_or(QString());
+    if (requestId.isEmpty())
+        return plain(400, QByteArrayLiteral("requestId"));
+
+    const auto decision = _pairDecisions.constFind(requestId);
+    if (decision != _pairDecisions.cend()) {
+        // A decision answers for two minutes, and an approval only the
+        // address that asked: the request id travels in clear.
+        if (decision->decidedAt.msecsTo(_now()) > kDecisionLifetimeMs) {
+            _pairDecisions.erase(decision);
+            return errorObject(404, QStringLiteral("unknown"), false);
+        }
+        if (decision->clientKey && *decision->clientKey != request.remoteAddress)
+            return errorObject(404, QStringLiteral("unknown"), false);
+        if (decision->value == kDenied) {
+            OrderedJson body = OrderedJson::object();
+            body.insert(QStringLiteral("status"), OrderedJson::string(kDenied));
+            return jsonAnswer(200, body);
+        }
+        return jsonAnswer(200, _approvedAnswer(decision->value));
+    }
+    for (const PendingPairRequest &pending : std::as_const(_pendingRequests)) {
+        if (pending.requestId == requestId) {
+            OrderedJson body = OrderedJson::object();
+            body.insert(QStringLiteral("status"), OrderedJson::string(QStringLiteral("pending")));
+            body.insert(QStringLiteral("hubName"), OrderedJson::string(_deviceName));
+            return jsonAnswer(200, body);
+        }
+    }
+    return errorObject(404, QStringLiteral("unknown"), false);
+}
+
+HubResponse LanSyncService::_routePeers(int sessionIndex)
+{
+    Q_UNUSED(sessionIndex)
+    OrderedJson hub = OrderedJson::object();
+    hub.insert(QStringLiteral("deviceId"), OrderedJson::string(_deviceId));
+    hub.insert(QStringLiteral("name"), OrderedJson::string(_deviceName));
+    hub.insert(QStringLiteral("platform"), OrderedJson::string(_platform));
+    OrderedJson peers = OrderedJson::array();
+    for (const HubSession &session : std::as_const(_sessions)) {
+        OrderedJson peer = OrderedJson::object();
+        peer.insert(QStringLiteral("deviceId"), OrderedJson::string(session.peer.deviceId));
+        peer.insert(QStringLiteral("name"), OrderedJson::string(session.peer.name));
+        peer.insert(QStringLiteral("platform"), OrderedJson::string(session.peer.platform));
+        peer.insert(QStringLiteral("lastSeen"), session.peer.lastSeen
+                                                    ? OrderedJson::string(localIsoText(*session.peer.lastSeen))
+                                                    : OrderedJson::null());
+        peers.append(std::move(peer));
+    }
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("hub"), std::move(hub));
+    body.insert(QStringLiteral("peers"), std::move(peers));
+    return jsonAnswer(200, body);
+}
+
+HubResponse LanSyncService::_routeVaultGet()
+{
+    return HubResponse { 200, SealedEnvelope::sealCompact(_exportPayloadText(), _vaultSecret), true };
+}
+
+HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessionIndex)
+{
+    if (request.body.size() > _vaultBodyCap)
+        return serverError();
+    const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
+    const QString text = SealedEnvelope::open(bodyObject(request.body), _vaultSecret);
+    const MergeCounts counts = _mergeSerialised(text);
+
+    // The session may have been revoked while the merge ran.
+    std::optional<QString> peerName;
+    for (const HubSession &session : std::as_const(_sessions)) {
+        if (session.peer.deviceId == deviceId) {
+            peerName = session.peer.name;
+            _lastSyncByDevice.insert(deviceId, _now());
+        }
+    }
+    _statusMessage = QStringLiteral("Merged from ") + peerName.value_or(QStringLiteral("peer")) + QStringLiteral(": ")
+        + QString::number(counts.reportsAdded) + QStringLiteral(" reports, ")
+        + QString::number(counts.careRowsAdded) + QStringLiteral(" care rows");
+    Q_EMIT changed();
+
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("ok"), OrderedJson::boolean(true));
+    body.insert(QStringLiteral("profilesAdded"), OrderedJson::integer(counts.profilesAdded));
+    body.insert(QStringLiteral("reportsAdded"), OrderedJson::integer(counts.reportsAdded));
+    body.insert(QStringLiteral("careRowsAdded"), OrderedJson::integer(counts.careRowsAdded));
+    return jsonAnswer(200, body);
+}
+
+MergeCounts LanSyncService::_mergeSerialised(const QString &payloadText)
+{
+    // One merge at a time: a second one arriving while a merge waits is
+    // refused and tried again by its sender at its next sync.
+    if (_merging)
+        throw StateError(QStringLiteral("Another sync is being merged. Try again."));
+    _merging = true;
+    const auto done = qScopeGuard([this] { _merging = false; });
+    return VaultPayload(_store).mergeFromExportJson(payloadText);
+}
+
+QString LanSyncService::_exportPayloadText()
+{
+    return VaultPayload(_store).exportVaultMap().toCompactText();
+}
+
+// ---- Joining
+
+void LanSyncService::init()
+{
+    _deviceId = _preferences.getString(kPrefDeviceId).value_or(QString());
+    if (_deviceId.isEmpty())
+        _deviceId = newUuid();
+    _preferences.setString(kPrefDeviceId, _deviceId);
+    _deviceName = _preferences.getString(kPrefDeviceName).value_or(QStringLiteral("Windows"));
+    _platform = QStringLiteral("windows");
+
+    _pairedHubs.clear();
+    if (const auto stored = _secrets.read(kSecretHubs); stored && !stored->isEmpty())
+        _pairedHubs = pairedHubsFromJson(*stored);
+    _pairingPin = _secrets.read(kSecretPin).value_or(QString());
+    _vaultSecret = _secrets.read(kSecretVault).value_or(QString());
+
+    _syncAsProfileId = _preferences.getString(kPrefSyncAs);
+    _syncScope = _preferences.getString(kPrefScope).value_or(QStringLiteral("full"));
+    _syncProfileIds = _preferences.getStringList(kPrefProfileIds).value_or(QStringList());
+
+    _loadSessions();
+    refreshLocalIp();
+    _ensurePin();
+    _ensureVaultSecret();
+
+    if (_preferences.getBool(kPrefPreferHub).value_or(false))
+        QTimer::singleShot(0, this, &LanSyncService::startHub);
+    startAutoSync();
+    Q_EMIT changed();
+}
+
+QPair<QString, int> LanSyncService::parseHostPort(const QString &address)
+{
+    QString text = trim(address);
+    if (text.isEmpty())
+        throw StateError(QStringLiteral("Enter the host IP shown on the other device."));
+    static const QRegularExpression scheme(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
+    text.remove(scheme);
+    text = trim(text.section(QLatin1Char('/'), 0, 0));
+
+    if (text.startsWith(QLatin1Char('[')) && text.contains(QLatin1Char(']'))) {
+        const int close = int(text.indexOf(QLatin1Char(']')));
+        const QString host = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (rest.startsWith(QLatin1Char(':'))) {
+            bool ok = false;
+            const int port = rest.mid(1).toInt(&ok);
+            if (ok)
+                return { host, port };
+        }
+        return { host, kHubPort };
+    }
+    const int colon = int(text.indexOf(QLatin1Char(':')));
+    if (text.count(QLatin1Char(':')) == 1 && colon > 0) {
+        bool ok = false;
+        const int port = text.mid(colon + 1).toInt(&ok);
+        if (ok)
+            return { text.left(colon), port };
+    }
+    return { text, kHubPort };
+}
+
+QString LanSyncService::_reachFailure(const LanReply &reply, const QString &host, int port, bool pairing)
+{
+    const QString where = host + QLatin1Char(':') + QString::number(port);
+    switch (reply.failure) {
+    case LanReply::Failure::Timeout:
+        return QStringLiteral("Timed out reaching ") + where
+            + QStringLiteral(". Is hosting on, and are both devices on the same Wi\u2011Fi?");
+    case LanReply::Failure::Socket:
+        if (pairing)
+            return QStringLiteral("Cannot reach ") + where + QStringLiteral(" (") + reply.message
+                + QStringLiteral("). Check the IP, same Wi\u2011Fi, and that the host firewall allows port ")
+                + QString::number(port) + QLatin1Char('.');
+        return QStringLiteral("Cannot reach ") + where + QStringLiteral(" (") + reply.message + QStringLiteral(").");
+    case LanReply::Failure::Other:
+    case LanReply::Failure::None:
+        break;
+    }
+    if (pairing)
+        return QStringLiteral("Cannot reach ") + where + QStringLiteral(" (") + reply.message
+            + QStringLiteral("). Same Wi\u2011Fi? Host still running?");
+    return QStringLiteral("Cannot reach ") + where + QStringLiteral(" (") + reply.message + QStringLiteral(").");
+}
+
+HubHello LanSyncService::probeHub(const QString &address)
+{
+    const auto [host, port] = parseHostPort(address);
+    const LanReply reply = _client->get(host, port, QStringLiteral("/v1/hello"), {}, kHelloTimeoutMs);
+    if (!reply.status)
+        throw StateError(_reachFailure(reply, host, port, false));
+    if (*reply.status != 200)
+        throw StateError(QStringLiteral("No Corvane host at ") + host + QLatin1Char(':') + QString::number(port)
+                         + QLatin1Char('.'));
+    const QJsonObject body = bodyObject(reply.body);
+    if (body.value(QStringLiteral("hub")) != QJsonValue(true))
+        throw StateError(QStringLiteral("That address is not a Corvane host."));
+    const QString name = cleanPeerText(optionalString(body, QStringLiteral("name"), QStringLiteral("Desktop")));
+    return HubHello { optionalString(body, QStringLiteral("deviceId"), host),
+                      name.isEmpty() ? QStringLiteral("Desktop") : name,
+                      cleanPeerText(optionalString(body, QStringLiteral("platform"), QStringLiteral("device"))) };
+}
+
+PairedHub LanSyncService::pairWithHub(const QString &address, const QString &pin)
+{
+    _lastError.reset();
+    const auto [host, port] = parseHostPort(address);
+    const QString trimmedPin = trim(pin);
+    if (trimmedPin.size() != 6)
+        throw StateError(QStringLiteral("Enter the 6-digit pairing PIN from the host."));
+
+    OrderedJson request = OrderedJson::object();
+    request.insert(QStringLiteral("pin"), OrderedJson::string(trimmedPin));
+    request.insert(QStringLiteral("deviceId"), OrderedJson::string(_deviceId));
+    request.insert(QStringLiteral("name"), OrderedJson::string(_deviceName));
+    request.insert(QStringLiteral("platform"), OrderedJson::string(_platform));
+    const LanReply reply
+        = _client->post(host, port, QStringLiteral("/v1/pair"),
+                        { { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") } },
+                        request.toCompactText().toUtf8(), kPairTimeoutMs);
+    if (!reply.status)
+        throw StateError(_reachFailure(reply, host, port, true));
+
+    QJsonObject answer;
+    switch (*reply.status) {
+    case 200:
+        answer = bodyObject(reply.body);
+        break;
+    case 202: {
+        const QJsonObject pending = bodyObject(reply.body);
+        const QJsonValue requestId = pending.value(QStringLiteral("requestId"));
+        if (!requestId.isString())
+            throw StateError(QStringLiteral("Host did not return a pairing request id."));
+        _statusMessage = QStringLiteral("Waiting for approval on ")
+            + cleanPeerText(optionalString(pending, QStringLiteral("hubName"), QStringLiteral("host")))
+            + QStringLiteral("…");
+        Q_EMIT changed();
+        answer = _waitForApproval(host, port, requestId.toString());
+        break;
+    }
+    case 403:
+        throw StateError(QStringLiteral("Wrong PIN — check the 6 digits on the host."));
+    case 429:
+        throw StateError(QStringLiteral("Too many wrong PIN tries — wait a minute and try again."));
+    default:
+        throw StateError(QStringLiteral("Pairing failed (HTTP ") + QString::number(*reply.status)
+                         + QStringLiteral("). Check Wi\u2011Fi and try again."));
+    }
+
+    if (answer.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("denied")))
+        throw StateError(QStringLiteral("The host denied this device."));
+    const QJsonValue token = answer.value(QStringLiteral("token"));
+    if (!token.isString() || token.toString().isEmpty())
+        throw StateError(QStringLiteral("Host did not return a session token."));
+    const QJsonValue vaultKey = answer.value(QStringLiteral("vaultKey"));
+    // A key shorter than the hub's own minimum could be a PIN that anyone
+    // who saw the screen can try offline.
+    if (!vaultKey.isString() || trim(vaultKey.toString()).size() < 16)
+        throw StateError(
+            QStringLiteral("Host did not share a vault key. Update Corvane on the host and pair again."));
+
+    PairedHub hub;
+    hub.deviceId = optionalString(answer, QStringLiteral("deviceId"), host);
+    hub.name = cleanPeerText(optionalString(answer, QStringLiteral("name"), QStringLiteral("Desktop")));
+    if (hub.name.isEmpty())
+        hub.name = QStringLiteral("Desktop");
+    hub.host = host;
+    hub.port = port;
+    hub.token = token.toString();
+    hub.pin = trim(vaultKey.toString());
+
+    _pairedHubs.removeIf(
+        [&hub](const PairedHub &other) { return other.deviceId == hub.deviceId || other.host == hub.host; });
+    _pairedHubs.append(hub);
+    _persistHubs();
+    _statusMessage = QStringLiteral("Paired with ") + hub.name;
+    Q_EMIT changed();
+    return hub;
+}
+
+QJsonObject LanSyncService::_waitForApproval(const QString &host, int port, const QString &requestId)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kApprovalWaitMs) {
+        pause(kPollPauseMs);
+        const LanReply reply = _client->get(host, port, QStringLiteral("/v1/pair/status"), {}, kPollTimeoutMs,
+                                            QPair<QString, QString>(QStringLiteral("requestId"), requestId));
+        if (!reply.status)
+            continue;
+        if (*reply.status == 404)
+            throw StateError(QStringLiteral("Pairing request expired on the host."));
+        if (*reply.status != 200)
+            continue;
+        QJsonObject answer;
+        try {
+            answer = bodyObject(reply.body);
+        } catch (const StateError &) {
+            continue;
+        }
+        if (answer.value(QStringLiteral("status")) != QJsonValue(QStringLiteral("pending")))
+            return answer;
+    }
+    throw StateError(QStringLiteral("Timed out waiting for the host to approve this device."));
+}
+
+void LanSyncService::forgetHub(const PairedHub &hub)
+{
+    _pairedHubs.removeIf(
+        [&hub](const PairedHub &other) { return other.deviceId == hub.deviceId && other.host == hub.host; });
+    _persistHubs();
+    Q_EMIT changed();
+}
+
+QList<SyncPeer> LanSyncService::fetchPeers(const PairedHub &hub)
+{
+    const LanReply reply = _client->get(hub.host, hub.port, QStringLiteral("/v1/peers"),
+                                        { { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() } },
+                                        kPeersTimeoutMs);
+    if (!reply.status)
+        throw StateError(reply.message);
+    if (*reply.status != 200)
+        throw StateError(QStringLiteral("Not connected to ") + hub.name);
+    const QJsonObject body = bodyObject(reply.body);
+    const QJsonObject hubInfo = body.value(QStringLiteral("hub")).toObject();
+    QList<SyncPeer> peers;
+    peers.append(SyncPeer { optionalString(hubInfo, QStringLiteral("deviceId"), hub.deviceId),
+                            cleanPeerText(optionalString(hubInfo, QStringLiteral("name"), hub.name)),
+                            cleanPeerText(optionalString(hubInfo, QStringLiteral("platform"), QStringLiteral("desktop"))),
+                            _now(), hub.host });
+    for (const QJsonValue &element : body.value(QStringLiteral("peers")).toArray()) {
+        const QJsonObject peer = element.toObject();
+        std::optional<QDateTime> lastSeen;
+        if (peer.value(QStringLiteral("lastSeen")).isString())
+            lastSeen = parseIso8601(peer.value(QStringLiteral("lastSeen")).toString());
+        peers.append(SyncPeer { optionalString(peer, QStringLiteral("deviceId"), QString()),
+                                cleanPeerText(optionalString(peer, QStringLiteral("name"), QStringLiteral("Device"))),
+                                cleanPeerText(optionalString(peer, QStringLiteral("platform"), QStringLiteral("device"))),
+                                lastSeen, hub.host });
+    }
+    return peers;
+}
+
+QString LanSyncService::syncWithHub(const PairedHub &hub)
+{
+    _lastError.reset();
+    const LanHttpClient::Headers headers = {
+        { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") },
+        { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() },
+    };
+    const LanReply pull = _client->get(hub.host, hub.port, QStringLiteral("/v1/vault"), headers, kVaultTimeoutMs);
+    if (!pull.status)
+        throw StateError(pull.message);
+    int pulled = 0;
+    if (*pull.status == 200) {
+        const QString text = SealedEnvelope::open(bodyObject(pull.body), hub.pin);
+        const MergeCounts counts = _mergeSerialised(text);
+        pulled = counts.reportsAdded + counts.careRowsAdded;
+        _pulledSomething = _pulledSomething || counts.reportsAdded + counts.careRowsAdded + counts.profilesAdded > 0;
+    } else if (*pull.status == 403) {
+        throw StateError(QStringLiteral("Session expired — pair again with ") + hub.name);
+    }
+
+    const LanReply push = _client->post(hub.host, hub.port, QStringLiteral("/v1/vault"), headers,
+                                        SealedEnvelope::sealCompact(_exportPayloadText(), hub.pin), kVaultTimeoutMs);
+    if (!push.status)
+        throw StateError(push.message);
+    int pushed = 0;
+    if (*push.status == 200) {
+        const QJsonObject answer = bodyObject(push.body);
+        pushed = countOf(answer, QStringLiteral("reportsAdded")) + countOf(answer, QStringLiteral("careRowsAdded"));
+    }
+    _lastSyncByDevice.insert(hub.deviceId, _now());
+    const QString line = QStringLiteral("Synced with ") + hub.name + QStringLiteral(": pulled ")
+        + QString::number(pulled) + QStringLiteral(", they added ") + QString::number(pushed)
+        + QStringLiteral(" from us (reports + care)");
+    _statusMessage = line;
+    Q_EMIT changed();
+    return line;
+}
+
+QString LanSyncService::syncAllHubs()
+{
+    if (_pairedHubs.isEmpty())
+        return QStringLiteral("No paired desktops");
+    const QList<PairedHub> hubs = _pairedHubs;
+    QStringList lines;
+    for (const PairedHub &hub : hubs) {
+        try {
+            lines.append(syncWithHub(hub));
+        } catch (const std::exception &error) {
+            const QString text = dynamic_cast<const StateError *>(&error)
+                ? static_cast<const StateError &>(error).message()
+                : QString::fromUtf8(error.what());
+            lines.append(hub.name + QStringLiteral(": failed (") + text + QLatin1Char(')'));
+        }
+    }
+    _statusMessage = lines.join(QStringLiteral(" · "));
+    Q_EMIT changed();
+    return *_statusMessage;
+}
+
+void LanSyncService::syncQuietly()
+{
+    if (_pairedHubs.isEmpty() || _syncing || _hubSyncPaused)
+        return;
+    if (_lastQuietSyncAt && _lastQuietSyncAt->msecsTo(_now()) < kQuietSyncGapMs)
+        return;
+    // The run starts from the event loop: a caller (start-up, a resume)
+    // never waits for a hub that does not answer.
+    _syncing = true;
+    QTimer::singleShot(0, this, &LanSyncService::_runQuietSync);
+}
+
+void LanSyncService::_runQuietSync()
+{
+    _pulledSomething = false;
+    const auto done = qScopeGuard([this] { _syncing = false; });
+    try {
+        syncAllHubs();
+        _lastQuietSyncAt = _now();
+        if (_pulledSomething && _afterQuietMerge)
+            _afterQuietMerge();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: background sync failed:") << error.what();
+    } catch (...) {
+    }
+}
+
+void LanSyncService::scheduleSyncSoon()
+{
+    if (_pairedHubs.isEmpty())
+        return;
+    _syncSoonTimer.start(kSyncSoonDelayMs);
+}
+
+void LanSyncService::startAutoSync()
+{
+    if (_hubSyncPaused)
+        return;
+    _autoSyncTimer.start(kAutoSyncIntervalMs);
+    syncQuietly();
+}
+
+void LanSyncService::stopAutoSync()
+{
+    _autoSyncTimer.stop();
+    _syncSoonTimer.stop();
+}
+
+void LanSyncService::pauseHubSync()
+{
+    _hubSyncPaused = true;
+    stopAutoSync();
+    Q_EMIT changed();
+}
+
+void LanSyncService::resumeHubSync()
+{
+    _hubSyncPaused = false;
+    startAutoSync();
+    Q_EMIT changed();
+}
+
+} // namespace corvane

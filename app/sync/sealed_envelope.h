@@ -1,0 +1,41 @@
+#pragma once
+
+#include "json_writer.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace corvane {
+
+// The sealed form in which vault content travels between devices:
+// {"v":1,"salt","nonce","mac","cipher"}, each a Base64 text. The key is
+// PBKDF2-HMAC-SHA256 (100000 rounds) of the key text with the envelope's
+// own salt; the cipher is AES-256-GCM without associated data.
+class SealedEnvelope
+{
+public:
+    static constexpr int kIterations = 100'000;
+    static constexpr int kSaltSize = 16;
+
+    // A fresh salt and nonce every time. Throws StateError when the cipher
+    // library fails.
+    static OrderedJson seal(const QString &plain, const QString &keyText);
+    // The same envelope as compact JSON bytes, written without a detour
+    // through UTF-16 text: a whole vault seals to tens of megabytes.
+    static QByteArray sealCompact(const QString &plain, const QString &keyText);
+    // The plain text, or StateError for a missing or non-text member, bad
+    // Base64, a wrong key, any changed byte or malformed UTF-8.
+    static QString open(const QJsonObject &envelope, const QString &keyText);
+    // The 32 key bytes for a key text and salt.
+    static QByteArray keyFromPin(const QString &keyText, const QByteArray &salt);
+
+private:
+    struct Parts
+    {
+        QByteArray salt, nonce, mac, cipher; // in Base64
+    };
+    static Parts _sealParts(const QString &plain, const QString &keyText);
+};
+
+} // namespace corvane

@@ -1,0 +1,115 @@
+#include "platform/memory_secure_storage.h"
+#include "platform/preferences.h"
+#include "state_error.h"
+#include "backup/peer_store.h"
+#include "sync/lan_sync_service.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+
+namespace {
+
+// corvane-hub in its own process, driven line by line.
+class HubProcess
+{
+public:
+    explicit HubProcess(const QString &vaultDir, const QString &keyFile)
+    {
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(QStringLiteral(CORVANE_TEST_HUB_TOOL),
+                      { QStringLiteral("--vault"), vaultDir, QStringLiteral("--port"), QStringLiteral("0"),
+                        QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--key-file"),
+                        keyFile });
+    }
+
+    ~HubProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // The next line of its output; empty after 20 s without one.
+    QString readLine()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!process.canReadLine() && waited.elapsed() < 20'000)
+            QTest::qWait(20);
+        return QString::fromUtf8(process.readLine()).trimmed();
+    }
+
+    QString ask(const QString &command)
+    {
+        process.write(command.toUtf8() + '\n');
+        return readLine();
+    }
+
+    QProcess process;
+};
+
+} // namespace
+
+TEST(CorvaneHubToolTest, AnotherProcessPairsThroughTheToolAndIsRevoked)
+{
+    QTemporaryDir dir;
+    QFile key(dir.filePath(QStringLiteral("key")));
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write("a-database-key-for-tests-only\n");
+    key.close();
+
+    HubProcess hub(dir.filePath(QStringLiteral("vault")), key.fileName());
+    const QString address = hub.readLine();
+    ASSERT_TRUE(address.startsWith(QStringLiteral("address "))) << address.toStdString()
+                                                                 << hub.process.readAllStandardError().toStdString();
+    const QString port = hub.readLine().section(QLatin1Char(' '), 1);
+    const QString pin = hub.readLine().section(QLatin1Char(' '), 1);
+    EXPECT_EQ(hub.ask(QStringLiteral("pin")), pin);
+    EXPECT_EQ(hub.ask(QStringLiteral("nonsense")), QStringLiteral("error: unknown command"));
+
+    PeerStore joinerStore;
+    MemorySecureStorage secrets;
+    QTemporaryDir prefsDir;
+    Preferences preferences(prefsDir.filePath(QStringLiteral("prefs.ini")));
+    LanSyncService joiner(*joinerStore, secrets, preferences);
+    joiner.init();
+    joiner.stopAutoSync();
+
+    // The tool's user approves from its command line while the join waits.
+    QTimer approver;
+    QObject::connect(&approver, &QTimer::timeout, [&] {
+        const QString line = hub.ask(QStringLiteral("pending"));
+        if (line.isEmpty() || line == QLatin1String("."))
+            return;
+        hub.readLine(); // the closing "."
+        approver.stop();
+        EXPECT_TRUE(line.contains(joiner.deviceId()));
+        EXPECT_EQ(hub.ask(QStringLiteral("approve ") + line.section(QLatin1Char(' '), 0, 0)), QStringLiteral("ok"));
+    });
+    approver.start(300);
+    const PairedHub paired = joiner.pairWithHub(QStringLiteral("127.0.0.1:") + port, pin);
+    approver.stop();
+    joinerStore->createProfile({ .name = QStringLiteral("Bea"), .relation = QStringLiteral("self") });
+    EXPECT_EQ(joiner.syncWithHub(paired),
+              QStringLiteral("Synced with Windows: pulled 0, they added 0 from us (reports + care)"));
+
+    EXPECT_EQ(hub.ask(QStringLiteral("revoke ") + joiner.deviceId()), QStringLiteral("ok"));
+    try {
+        joiner.syncWithHub(paired);
+        ADD_FAILURE() << "a revoked device still synced";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Session expired — pair again with Windows"));
+    }
+    EXPECT_EQ(hub.ask(QStringLiteral("quit")), QStringLiteral("bye"));
+    EXPECT_TRUE(hub.process.waitForFinished(10'000));
+    EXPECT_EQ(hub.process.exitCode(), 0);
+}
+
+} // namespace corvane

@@ -1,0 +1,300 @@
+#include "backup/peer_store.h"
+#include "data/db_query.h"
+#include "platform/memory_secure_storage.h"
+#include "state_error.h"
+#include "support/loopback_http_server.h"
+#include "sync/sync_fixture.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace corvane {
+
+namespace {
+
+std::optional<QString> failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const StateError &error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+// A second device: its own vault, secure storage and preferences.
+struct JoiningDevice
+{
+    explicit JoiningDevice(const QList<PairedHub> &hubs = {})
+    {
+        if (!hubs.isEmpty())
+            secrets.write(QStringLiteral("lan_paired_hubs"), pairedHubsToJson(hubs));
+        service = std::make_unique<LanSyncService>(*store, secrets, preferences);
+        service->init();
+        service->stopAutoSync();
+    }
+
+    PeerStore store;
+    MemorySecureStorage secrets;
+    QTemporaryDir dir;
+    Preferences preferences { dir.filePath(QStringLiteral("prefs.ini")) };
+    std::unique_ptr<LanSyncService> service;
+};
+
+class LanSyncLoopbackTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        service->setListenAddress(QHostAddress::LocalHost, 0);
+        service->startHub();
+        ASSERT_TRUE(service->isHosting());
+    }
+
+    QString hubAddress() const { return QStringLiteral("127.0.0.1:%1").arg(service->hubPort()); }
+
+    // The hub's user approves the next request as soon as it shows.
+    void approveWhenAsked()
+    {
+        QObject::connect(service.get(), &LanSyncService::changed, service.get(), [this] {
+            if (!service->pendingRequests().isEmpty()) {
+                const QString id = service->pendingRequests().first().requestId;
+                QTimer::singleShot(0, service.get(), [this, id] { service->approvePending(id); });
+            }
+        });
+    }
+
+    static void addRecords(LocalStore &into, const QString &who, QDateTime when)
+    {
+        const ProfileRecord profile = into.createProfile({ .name = who, .relation = QStringLiteral("self") });
+        const auto report = into.addManualPanel(when, profile.id, who + QStringLiteral(" blood"),
+                                                { line(QStringLiteral("HGB"), QStringLiteral("13.5")),
+                                                  line(QStringLiteral("WBC"), QStringLiteral("6.1")) });
+        into.addHabit(profile.id, { .title = who + QStringLiteral(" water"),
+                                    .kind = QStringLiteral("count"),
+                                    .goalValue = 8,
+                                    .daysMask = QStringLiteral("1111111") });
+        into.addNote(profile.id, { .title = who + QStringLiteral(" note"),
+                                   .body = QStringLiteral("text"),
+                                   .whenKind = QStringLiteral("none") });
+        into.addAttachmentBytes(who.toUtf8() + QByteArrayLiteral(" scan"), QStringLiteral("report"), report->id,
+                                QStringLiteral("image/png"), std::nullopt);
+    }
+
+    static bool holds(LocalStore &in, const QString &who)
+    {
+        for (const ProfileRecord &profile : in.profiles()) {
+            if (profile.name != who)
+                continue;
+            QStringList reports;
+            forEachDbRow(in.db(), QStringLiteral("SELECT id FROM report WHERE profile_id = ? AND deleted = 0"),
+                         { profile.id }, [&reports](const DbRow &row) { reports.append(row.text(QStringLiteral("id"))); });
+            if (reports.size() != 1)
+                return false;
+            const QList<AttachmentRecord> files = in.listAttachments(QStringLiteral("report"), reports.first());
+            return in.listHabits(profile.id).size() == 1 && in.listNotes(profile.id).size() == 1
+                && files.size() == 1 && in.blobContent(files.first().sha256) == who.toUtf8() + " scan";
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(LanSyncLoopbackTest, TwoVaultsPairSyncBothWaysAndEndWithARevoke)
+{
+    JoiningDevice joiner;
+    const HubHello hello = joiner.service->probeHub(hubAddress());
+    EXPECT_EQ(hello.deviceId, service->deviceId());
+    EXPECT_EQ(hello.name, QStringLiteral("Windows"));
+
+    EXPECT_EQ(failureOf([&] { joiner.service->pairWithHub(hubAddress(), QStringLiteral("12345")); }),
+              QStringLiteral("Enter the 6-digit pairing PIN from the host."));
+    const QString wrong = service->pairingPin() == QLatin1String("000000") ? QStringLiteral("111111")
+                                                                          : QStringLiteral("000000");
+    EXPECT_EQ(failureOf([&] { joiner.service->pairWithHub(hubAddress(), wrong); }),
+              QStringLiteral("Wrong PIN — check the 6 digits on the host."));
+
+    approveWhenAsked();
+    const PairedHub hub = joiner.service->pairWithHub(hubAddress(), QStringLiteral(" %1 ").arg(service->pairingPin()));
+    EXPECT_EQ(hub.deviceId, service->deviceId());
+    EXPECT_EQ(hub.pin, service->vaultSecret());
+    EXPECT_EQ(joiner.service->pairedHubs(), QList<PairedHub> { hub });
+    EXPECT_EQ(joiner.service->statusMessage(), QStringLiteral("Paired with Windows"));
+    ASSERT_EQ(service->peers().size(), 1);
+    EXPECT_EQ(service->peers().first().deviceId, joiner.service->deviceId());
+
+    addRecords(*store, QStringLiteral("Alice"), clock.now());
+    addRecords(*joiner.store, QStringLiteral("Bob"), joiner.store.clock.now());
+    const QString line = joiner.service->syncWithHub(hub);
+    EXPECT_EQ(line, QStringLiteral("Synced with Windows: pulled 4, they added 4 from us (reports + care)"));
+    EXPECT_TRUE(holds(*store, QStringLiteral("Bob")));
+    EXPECT_TRUE(holds(*joiner.store, QStringLiteral("Alice")));
+    EXPECT_TRUE(holds(*joiner.store, QStringLiteral("Bob")));
+    EXPECT_TRUE(joiner.service->lastSyncByDevice().contains(service->deviceId()));
+    EXPECT_TRUE(service->lastSyncByDevice().contains(joiner.service->deviceId()));
+
+    const QList<SyncPeer> peers = joiner.service->fetchPeers(hub);
+    ASSERT_EQ(peers.size(), 2);
+    EXPECT_EQ(peers.at(1).deviceId, joiner.service->deviceId());
+
+    service->revokePeer(joiner.service->deviceId());
+    EXPECT_EQ(failureOf([&] { joiner.service->syncWithHub(hub); }),
+              QStringLiteral("Session expired — pair again with Windows"));
+    EXPECT_EQ(joiner.service->syncAllHubs(),
+              QStringLiteral("Windows: failed (Session expired — pair again with Windows)"));
+}
+
+TEST_F(LanSyncLoopbackTest, ADenialOrAnUnreachableHostEndsPairingWithItsSentence)
+{
+    JoiningDevice joiner;
+    QObject::connect(service.get(), &LanSyncService::changed, service.get(), [this] {
+        if (!service->pendingRequests().isEmpty()) {
+            const QString id = service->pendingRequests().first().requestId;
+            QTimer::singleShot(0, service.get(), [this, id] { service->denyPending(id); });
+        }
+    });
+    EXPECT_EQ(failureOf([&] { joiner.service->pairWithHub(hubAddress(), service->pairingPin()); }),
+              QStringLiteral("The host denied this device."));
+    EXPECT_TRUE(joiner.service->pairedHubs().isEmpty());
+
+    const quint16 closed = service->hubPort();
+    service->stopHub();
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(closed);
+    const auto probe = failureOf([&] { joiner.service->probeHub(where); });
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(probe->startsWith(QStringLiteral("Cannot reach ") + where + QStringLiteral(" ("))) << probe->toStdString();
+    const auto pair = failureOf([&] { joiner.service->pairWithHub(where, QStringLiteral("123456")); });
+    ASSERT_TRUE(pair);
+    EXPECT_TRUE(pair->endsWith(QStringLiteral("that the host firewall allows port %1.").arg(closed)))
+        << pair->toStdString();
+}
+
+TEST_F(LanSyncLoopbackTest, HubAnswersThatBreakTheRulesEndPairing)
+{
+    LoopbackHttpServer fake;
+    const QString address = fake.baseUrl().host() + QLatin1Char(':') + QString::number(fake.baseUrl().port());
+    JoiningDevice joiner;
+    const struct
+    {
+        const char *name;
+        LoopbackHttpServer::Route pair;
+        const char *failure;
+    } cases[] = {
+        { "202 without a request id", { 202, "{\"status\":\"pending\"}" }, "Host did not return a pairing request id." },
+        { "a short vault key",
+          { 200, "{\"status\":\"approved\",\"token\":\"t\",\"vaultKey\":\"123456789012345\"}" },
+          "Host did not share a vault key. Update Corvane on the host and pair again." },
+        { "no token", { 200, "{\"status\":\"approved\",\"vaultKey\":\"0123456789abcdef\"}" },
+          "Host did not return a session token." },
+        { "too many tries", { 429, "{\"error\":\"rate_limited\"}" },
+          "Too many wrong PIN tries — wait a minute and try again." },
+        { "a server error", { 500, "" }, "Pairing failed (HTTP 500). Check Wi\u2011Fi and try again." },
+    };
+    for (const auto &c : cases) {
+        fake.route(QStringLiteral("/v1/pair"), c.pair);
+        EXPECT_EQ(failureOf([&] { joiner.service->pairWithHub(address, QStringLiteral("123456")); }),
+                  QString::fromUtf8(c.failure))
+            << c.name;
+    }
+    fake.route(QStringLiteral("/v1/hello"), QByteArrayLiteral("{\"hub\":false}"));
+    EXPECT_EQ(failureOf([&] { joiner.service->probeHub(address); }),
+              QStringLiteral("That address is not a Corvane host."));
+    EXPECT_TRUE(joiner.service->pairedHubs().isEmpty());
+
+    // A pull answered 500 is not merged, but the push still happens.
+    const PairedHub hub { QStringLiteral("h"), QStringLiteral("Den"), fake.baseUrl().host(), fake.baseUrl().port(),
+                          QStringLiteral("t"), QStringLiteral("0123456789abcdef") };
+    fake.route(QStringLiteral("/v1/vault"), { 500, "" });
+    EXPECT_EQ(joiner.service->syncWithHub(hub),
+              QStringLiteral("Synced with Den: pulled 0, they added 0 from us (reports + care)"));
+    EXPECT_EQ(fake.requestBodies().last().left(8), QByteArrayLiteral("{\"v\":1,\""));
+}
+
+TEST_F(LanSyncLoopbackTest, TheFirstHubFailingLeavesTheSecondToSync)
+{
+    const quint16 port = service->hubPort();
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub good = joiner.service->pairWithHub(hubAddress(), service->pairingPin());
+
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    const PairedHub dead { QStringLiteral("gone"), QStringLiteral("Attic"), QStringLiteral("127.0.0.1"), deadPort,
+                           QStringLiteral("t"), QStringLiteral("0123456789abcdef") };
+    JoiningDevice both({ dead, good });
+    const QString line = both.service->syncAllHubs();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Attic: failed ("))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" · Synced with Windows: pulled 0, they added 0 from us (reports + care)")))
+        << line.toStdString();
+    Q_UNUSED(port)
+}
+
+namespace {
+
+class CountingSync : public LanSyncService
+{
+public:
+    using LanSyncService::LanSyncService;
+    void syncQuietly() override
+    {
+        ++runs;
+        lastRun.start();
+    }
+    int runs = 0;
+    QElapsedTimer lastRun;
+};
+
+} // namespace
+
+TEST_F(LanSyncLoopbackTest, ABurstOfEditsGivesOneSyncTwoSecondsAfterTheLast)
+{
+    MemorySecureStorage secrets;
+    secrets.write(QStringLiteral("lan_paired_hubs"),
+                  pairedHubsToJson({ PairedHub { QStringLiteral("h"), QStringLiteral("Den"),
+                                                 QStringLiteral("127.0.0.1"), 1, QStringLiteral("t"),
+                                                 QStringLiteral("0123456789abcdef") } }));
+    CountingSync sync(*store, secrets, *preferences);
+    sync.init();
+    sync.startAutoSync();
+    sync.startAutoSync(); // restarted, not doubled
+    EXPECT_EQ(sync.runs, 3); // init's start and the two direct runs
+    sync.runs = 0;
+
+    QElapsedTimer sinceLastCall;
+    for (int i = 0; i < 5; ++i) {
+        sync.scheduleSyncSoon();
+        sinceLastCall.start();
+        QTest::qWait(150);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sync.runs > 0; }, 5'000));
+    EXPECT_EQ(sync.runs, 1);
+    EXPECT_GE(sinceLastCall.elapsed(), 1'900);
+    QTest::qWait(300);
+    EXPECT_EQ(sync.runs, 1);
+}
+
+TEST_F(LanSyncLoopbackTest, QuietSyncsKeepEightSecondsApart)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    joiner.service->pairWithHub(hubAddress(), service->pairingPin());
+    const auto quietSync = [&joiner] {
+        joiner.service->syncQuietly();
+        // It runs from the event loop: the caller does not wait for the hub.
+        EXPECT_TRUE(QTest::qWaitFor([&joiner] { return !joiner.service->quietSyncRunning(); }, 20'000));
+        return joiner.service->lastSyncByDevice().value(joiner.service->pairedHubs().first().deviceId);
+    };
+
+    const QDateTime first = quietSync();
+    ASSERT_TRUE(first.isValid());
+    joiner.store.clock.advanceMs(3'000); // a resume three seconds later does nothing
+    EXPECT_EQ(quietSync(), first);
+    joiner.store.clock.advanceMs(6'000);
+    EXPECT_GT(quietSync(), first);
+}
+
+} // namespace corvane

@@ -1,0 +1,202 @@
+#include "features/sync/sync_screen.h"
+#include "platform/preferences.h"
+#include "support/screen_fixture.h"
+#include "support/screenshot.h"
+#include "sync/lan_sync_service.h"
+#include "sync/pair_deep_links.h"
+#include "theme/lumenary_theme.h"
+#include "widgets/qr_code_view.h"
+#include "widgets/snack_bar.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace corvane;
+
+namespace {
+
+class SyncScreenTest : public ScreenFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        sync = std::make_unique<LanSyncService>(*store, secureStorage, preferences);
+        sync->init();
+        sync->stopAutoSync();
+        sync->setListenAddress(QHostAddress::LocalHost, 0);
+        // Tall enough that every control of the page is on screen for the clicks.
+        window->resize(1300, 2400);
+        navigator->setGeometry(window->rect());
+    }
+
+    void TearDown() override
+    {
+        ScreenFixture::TearDown();
+        sync.reset();
+        PairDeepLinks::pendingHost().setValue(std::nullopt);
+    }
+
+    SyncScreen *open(const std::optional<QString> &host = std::nullopt)
+    {
+        auto *page = new SyncScreen(*sync, host);
+        show(page);
+        return page;
+    }
+
+    // A join request from another device, as the hub's route receives it.
+    void requestJoin(const QString &deviceId, const QString &name)
+    {
+        HubRequest request;
+        request.method = QStringLiteral("POST");
+        request.path = QStringLiteral("/v1/pair");
+        request.contentType = QStringLiteral("application/json");
+        request.remoteAddress = QStringLiteral("192.168.1.44");
+        request.body = QStringLiteral("{\"pin\":\"%1\",\"deviceId\":\"%2\",\"name\":\"%3\",\"platform\":\"android\"}")
+                           .arg(sync->pairingPin(), deviceId, name)
+                           .toUtf8();
+        ASSERT_EQ(sync->handle(request).status, 202);
+    }
+
+    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
+    std::unique_ptr<LanSyncService> sync;
+};
+
+} // namespace
+
+TEST_F(SyncScreenTest, APairingLinkFillsTheHostFieldOnce)
+{
+    PairDeepLinks::pendingHost().setValue(QStringLiteral("corvane://pair?host=192.168.1.20%3A17843"));
+    SyncScreen *page = open();
+    EXPECT_EQ(page->hostFieldText(), QStringLiteral("192.168.1.20:17843"));
+    EXPECT_EQ(PairDeepLinks::pendingHost().value(), std::nullopt);
+
+    // A link arriving while the page is open fills it too; text parseHost does not know is kept trimmed.
+    PairDeepLinks::pendingHost().setValue(QStringLiteral("  hub.local:9000 "));
+    EXPECT_EQ(page->hostFieldText(), QStringLiteral("hub.local:9000"));
+    EXPECT_EQ(PairDeepLinks::pendingHost().value(), std::nullopt);
+}
+
+TEST_F(SyncScreenTest, HostingShowsTheQrPinAndApprovalsAndApprovingTrustsTheDevice)
+{
+    SyncScreen *page = open();
+    EXPECT_EQ(page->findChildren<QrCodeView *>().size(), 0);
+    press(page, QStringLiteral("Start as host"));
+    ASSERT_TRUE(sync->isHosting());
+    if (sync->localIp()) {
+        const QList<QrCodeView *> codes = page->findChildren<QrCodeView *>();
+        ASSERT_EQ(codes.size(), 1);
+        EXPECT_EQ(codes.first()->text(), PairDeepLinks::encodeHostQr(*sync->localIp()));
+        EXPECT_GT(codes.first()->moduleCount(), 20);
+        EXPECT_FALSE(codes.first()->text().contains(sync->pairingPin()));
+    }
+    EXPECT_NE(named<QWidget>(page, QStringLiteral("Join PIN ") + sync->pairingPin()), nullptr);
+
+    requestJoin(QStringLiteral("phone-1"), QStringLiteral("Ann’s phone"));
+    press(page, QStringLiteral("Approve"));
+    ASSERT_EQ(sync->peers().size(), 1);
+    EXPECT_EQ(sync->peers().first().name, QStringLiteral("Ann’s phone"));
+    EXPECT_EQ(sync->statusMessage(), QStringLiteral("Approved Ann’s phone"));
+
+    press(page, QStringLiteral("Forget"));
+    EXPECT_TRUE(sync->peers().isEmpty());
+    press(page, QStringLiteral("Hosting"));
+    EXPECT_FALSE(sync->isHosting());
+}
+
+TEST_F(SyncScreenTest, PairingProbesFirstThenAsksThenChecksThePin)
+{
+    SyncScreen *page = open();
+    int asked = 0;
+    page->confirmHost = [&asked](QWidget *, const QString &message) {
+        ++asked;
+        EXPECT_TRUE(message.startsWith(QStringLiteral("“Windows” (windows)\nID ")));
+        return true;
+    };
+    press(page, QStringLiteral("Pair"));
+    EXPECT_EQ(snackText(), QStringLiteral("Enter the host IP shown on the other device."));
+    EXPECT_EQ(asked, 0);
+
+    sync->startHub();
+    type(page, QStringLiteral("Host address"), QStringLiteral("127.0.0.1:%1").arg(sync->hubPort()));
+    type(page, QStringLiteral("PIN"), QStringLiteral("12345"));
+    press(page, QStringLiteral("Pair"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(snackText(), QStringLiteral("Enter the 6-digit pairing PIN from the host."));
+    EXPECT_EQ(page->hostFieldText(), QStringLiteral("127.0.0.1:%1").arg(sync->hubPort()));
+    EXPECT_FALSE(page->isBusy());
+}
+
+TEST_F(SyncScreenTest, PartialStoresTheProfileSyncedAs)
+{
+    const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
+    SyncScreen *page = open();
+    press(page, QStringLiteral("Partial"));
+    EXPECT_EQ(sync->syncScope(), QStringLiteral("partial"));
+    EXPECT_EQ(sync->syncProfileIds(), QStringList { ann.id });
+    EXPECT_EQ(sync->syncAsProfileId(), ann.id);
+    EXPECT_EQ(preferences.getString(QStringLiteral("lan_sync_as_profile")), ann.id);
+    press(page, QStringLiteral("Full"));
+    EXPECT_EQ(sync->syncScope(), QStringLiteral("full"));
+    EXPECT_TRUE(sync->syncProfileIds().isEmpty());
+}
+
+TEST(SyncScreenFreshness, TextsByAge)
+{
+    const QDateTime now(QDate(2026, 1, 5), QTime(10, 6));
+    const struct
+    {
+        std::optional<QDateTime> last;
+        const char *text;
+    } cases[] = {
+        { std::nullopt, "Not synced yet" },
+        { now.addSecs(-59), "Just now" },
+        { now.addSecs(-59 * 60), "59 min ago" },
+        { now.addSecs(-61 * 60), "09:05" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SyncScreen::freshnessText(c.last, now), QLatin1String(c.text));
+}
+
+// Pictures of the page for a person to look at; run by scripts/screenshots.sh.
+class SyncScreenshots : public SyncScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        out = screenshotDir();
+        if (out.isEmpty())
+            GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+        SyncScreenTest::SetUp();
+        window->resize(1300, 1000);
+        navigator->setGeometry(window->rect());
+    }
+
+    QString out;
+};
+
+TEST_F(SyncScreenshots, HostingAndJoined)
+{
+    addProfile(QStringLiteral("Ann"));
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        const QString tag = b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+        applyLumenaryTheme(b);
+        sync->startHub();
+        requestJoin(QStringLiteral("3f2b1c9e-phone"), QStringLiteral("Ann’s phone"));
+        SyncScreen *page = open();
+        EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("sync-hosting-%1").arg(tag)));
+        sync->stopHub();
+
+        secureStorage.write(QStringLiteral("lan_paired_hubs"),
+                            pairedHubsToJson({ PairedHub { QStringLiteral("hub-1"), QStringLiteral("Study desktop"),
+                                                           QStringLiteral("192.168.1.20"), 17843, QStringLiteral("t"),
+                                                           QStringLiteral("0123456789abcdef") } }));
+        sync->init();
+        sync->stopAutoSync();
+        Q_UNUSED(page)
+        EXPECT_TRUE(saveScreenshot(window.get(), out, QStringLiteral("sync-joined-%1").arg(tag)));
+        secureStorage.remove(QStringLiteral("lan_paired_hubs"));
+        sync->init();
+        sync->stopAutoSync();
+    }
+}

@@ -1,0 +1,172 @@
+// One full sync (pull, then push) between two vaults over loopback: the hub
+// holds 50,000 readings and the joining device 20 MB of attachments. Prints
+// the time of the exchange and the peak memory of each side's half of it.
+#include "bench_store_environment.h"
+#include "bench_vault.h"
+#include "data/local_store.h"
+#include "platform/clock.h"
+#include "platform/memory_secure_storage.h"
+#include "platform/preferences.h"
+#include "security/secure_random.h"
+#include "sync/lan_sync_service.h"
+#include "sync/sealed_envelope.h"
+#include "sync/vault_payload.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace corvane {
+namespace {
+
+using namespace bench;
+
+constexpr int kAttachments = 20;
+constexpr int kAttachmentBytes = 1024 * 1024;
+
+// A memory figure of the process in bytes: "VmRSS:" now, "VmHWM:" the peak
+// since the last reset.
+qint64 processBytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts a new peak at the current size (Linux: "5" to clear_refs).
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The extra memory one step needs above what was resident before it.
+template<typename Step> qint64 peakOf(Step step, double *seconds = nullptr)
+{
+    resetPeak();
+    const qint64 before = processBytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    if (seconds)
+        *seconds = timer.elapsed() / 1000.0;
+    return processBytes("VmHWM:") - before;
+}
+
+struct Device
+{
+    explicit Device()
+        : store(bench::benchStoreEnvironment(storage, clock, dir))
+    {
+        store.open();
+        sync = std::make_unique<LanSyncService>(store, storage, preferences);
+        sync->init();
+        sync->stopAutoSync();
+    }
+
+    QTemporaryDir dir;
+    MemorySecureStorage storage;
+    SystemClock clock;
+    LocalStore store;
+    Preferences preferences { dir.filePath(QStringLiteral("prefs.ini")) };
+    std::unique_ptr<LanSyncService> sync;
+};
+
+void BM_FullSyncOverLoopback(benchmark::State &state)
+{
+    Device hub;
+    fillVault(hub.store, addProfiles(hub.store));
+    hub.store.reload();
+    Device joiner;
+    const QString owner = joiner.store.createProfile({ .name = QStringLiteral("J"), .relation = "self" }).id;
+    for (int i = 0; i < kAttachments; ++i)
+        joiner.store.addAttachmentBytes(secureRandomBytes(kAttachmentBytes), QStringLiteral("profile"), owner,
+                                        QStringLiteral("application/pdf"), QStringLiteral("scan%1.pdf").arg(i));
+    const double attachmentBytes = double(kAttachments) * kAttachmentBytes;
+
+    hub.sync->setListenAddress(QHostAddress::LocalHost, 0);
+    hub.sync->startHub();
+    QObject::connect(hub.sync.get(), &LanSyncService::changed, hub.sync.get(), [&hub] {
+        if (!hub.sync->pendingRequests().isEmpty()) {
+            const QString id = hub.sync->pendingRequests().first().requestId;
+            QTimer::singleShot(0, hub.sync.get(), [&hub, id] { hub.sync->approvePending(id); });
+        }
+    });
+    const PairedHub paired
+        = joiner.sync->pairWithHub(QStringLiteral("127.0.0.1:%1").arg(hub.sync->hubPort()), hub.sync->pairingPin());
+
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString line = joiner.sync->syncWithHub(paired);
+        state.counters["sync_s"] = timer.elapsed() / 1000.0;
+        benchmark::DoNotOptimize(line);
+    }
+
+    // Each side's half, apart, for its peak memory: the hub seals its vault
+    // and opens a push; the joining device opens the pull and seals its push.
+    HubRequest pull;
+    pull.method = QStringLiteral("GET");
+    pull.path = QStringLiteral("/v1/vault");
+    pull.remoteAddress = QStringLiteral("127.0.0.1");
+    HubRequest push = pull;
+    push.method = QStringLiteral("POST");
+    push.contentType = QStringLiteral("application/json");
+    push.token = pull.token = paired.token;
+
+    QByteArray hubEnvelope;
+    double hubPullS = 0;
+    const qint64 hubPull = peakOf([&] { hubEnvelope = hub.sync->handle(pull).body; }, &hubPullS);
+    QByteArray joinerEnvelope;
+    double joinerPushS = 0;
+    const qint64 joinerPush = peakOf([&] {
+        joinerEnvelope
+            = SealedEnvelope::sealCompact(VaultPayload(joiner.store).exportVaultMap().toCompactText(), paired.pin);
+    }, &joinerPushS);
+    push.body = joinerEnvelope;
+    double hubPushS = 0;
+    const qint64 hubPush = peakOf([&] { benchmark::DoNotOptimize(hub.sync->handle(push).status); }, &hubPushS);
+    double joinerPullS = 0;
+    const qint64 joinerPull = peakOf([&] {
+        VaultPayload(joiner.store)
+            .mergeFromExportJson(SealedEnvelope::open(QJsonDocument::fromJson(hubEnvelope).object(), paired.pin));
+    }, &joinerPullS);
+    state.counters["attach_MB"] = attachmentBytes / 1e6;
+    state.counters["hub_peak_x"] = double(std::max(hubPull, hubPush)) / attachmentBytes;
+    state.counters["join_peak_x"] = double(std::max(joinerPull, joinerPush)) / attachmentBytes;
+    state.counters["hub_pull_MB"] = hubPull / 1e6;
+    state.counters["hub_push_MB"] = hubPush / 1e6;
+    state.counters["join_pull_MB"] = joinerPull / 1e6;
+    state.counters["join_push_MB"] = joinerPush / 1e6;
+    state.counters["hub_pull_s"] = hubPullS;
+    state.counters["hub_push_s"] = hubPushS;
+    state.counters["join_pull_s"] = joinerPullS;
+    state.counters["join_push_s"] = joinerPushS;
+}
+BENCHMARK(BM_FullSyncOverLoopback)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+} // namespace corvane
+
+// The network and the timers need an application object.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
