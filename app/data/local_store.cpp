@@ -5,6 +5,8 @@
 #include "data/db_query.h"
 #include "data/legacy_user_db.h"
 #include "data/private_temp_dir.h"
+#include "data/record_row_readers.h"
+#include "data/ref_bands_memo.h"
 #include "data/sql_value.h"
 #include "number_text.h"
 #include "observation_value.h"
@@ -331,15 +333,28 @@ void LocalStore::reload()
     // The lists of the last reload tell roughly how many rows to expect.
     QList<ProfileRecord> profiles = readRecords<ProfileRecord>(
         db(), QStringLiteral("profile"), kProfileSelect, {}, &ProfileRecord::fromRow, _profiles.size());
-    QList<ReportRecord> reports = readRecords<ReportRecord>(db(), QStringLiteral("report"), kReportSelect, {},
-                                                            &ReportRecord::fromRow, _reports.size());
+    // The many report and reading rows go straight from the statement into
+    // their records; the bands JSON is decoded once per distinct text.
+    QList<ReportRecord> reports = readStatementRecords<ReportRecord>(
+        db(), QStringLiteral("report"), kReportSelect, {},
+        [](const StatementRow &columns) {
+            return [reader = ReportRowReader<StatementRow>(columns)](const StatementRow &row) {
+                return reader.read(row);
+            };
+        },
+        _reports.size());
     const QHash<QString, QString> names = _catalogParameterNames();
-    QList<ObservationRecord> observations = readRecords<ObservationRecord>(
+    RefBandsMemo bands;
+    const auto nameOf = [&names](const QString &code) {
+        const auto name = names.constFind(code);
+        return name == names.cend() ? std::nullopt : std::optional(*name);
+    };
+    const auto decodeBands = [&bands](const std::optional<QString> &text) { return bands.decode(text); };
+    QList<ObservationRecord> observations = readStatementRecords<ObservationRecord>(
         db(), QStringLiteral("observation"), kObservationSelect, {},
-        [&names](const DbRow &row) {
-            const auto name = names.constFind(row.value(QStringLiteral("parameter_code")).toString());
-            return ObservationRecord::fromRow(row,
-                                              name == names.cend() ? std::nullopt : std::optional(*name));
+        [&](const StatementRow &columns) {
+            return [reader = ObservationRowReader<StatementRow>(columns), &nameOf,
+                    &decodeBands](const StatementRow &row) { return reader.read(row, nameOf, decodeBands); };
         },
         _observations.size());
 
