@@ -16,11 +16,9 @@ namespace corvane {
 // StatementRow (columns looked up once, cells read from the engine). The
 // reader is made from the row's columns and then reads any row of them.
 
-template<typename Row>
-using RowColumn = decltype(rowColumn(std::declval<const Row &>(), QString()));
+template<typename Row> using RowColumn = decltype(rowColumn(std::declval<const Row &>(), QString()));
 
-template<typename Row>
-class ReportRowReader
+template<typename Row> class ReportRowReader
 {
 public:
     explicit ReportRowReader(const Row &columns)
@@ -45,8 +43,7 @@ private:
     RowColumn<Row> _id, _profileId, _title, _collectedAt;
 };
 
-template<typename Row>
-class ObservationRowReader
+template<typename Row> class ObservationRowReader
 {
 public:
     explicit ObservationRowReader(const Row &columns)

@@ -1,25 +1,12 @@
 #include "data/statement_row.h"
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace corvane {
 
 namespace {
-
-DbRow::Kind kindOf(Statement::Type type)
-{
-    switch (type) {
-    case Statement::Type::Integer:
-        return DbRow::Kind::Integer;
-    case Statement::Type::Real:
-        return DbRow::Kind::Real;
-    case Statement::Type::Text:
-        return DbRow::Kind::Text;
-    case Statement::Type::Blob:
-        return DbRow::Kind::Blob;
-    case Statement::Type::Null:
-        break;
-    }
-    return DbRow::Kind::Null;
-}
 
 // A cell of another kind than wanted: a one-cell DbRow read the same way
 // throws the RowError a full DbRow would, in the same words.
@@ -52,6 +39,7 @@ StatementRow::StatementRow(const Statement &statement)
     _columns.reserve(count);
     for (int i = 0; i < count; ++i)
         _columns.append(statement.columnName(i));
+    _lastTexts.resize(count);
 }
 
 StatementRow::Column StatementRow::column(const QString &name) const
@@ -61,7 +49,35 @@ StatementRow::Column StatementRow::column(const QString &name) const
 
 DbRow::Kind StatementRow::kind(const Column &column) const
 {
-    return column.index < 0 ? DbRow::Kind::Null : kindOf(_statement.columnType(column.index));
+    if (column.index < 0)
+        return DbRow::Kind::Null;
+    switch (sqlite3_column_type(_statement._stmt, column.index)) {
+    case SQLITE_INTEGER:
+        return DbRow::Kind::Integer;
+    case SQLITE_FLOAT:
+        return DbRow::Kind::Real;
+    case SQLITE_TEXT:
+        return DbRow::Kind::Text;
+    case SQLITE_BLOB:
+        return DbRow::Kind::Blob;
+    default:
+        return DbRow::Kind::Null;
+    }
+}
+
+QString StatementRow::_text(int index) const
+{
+    sqlite3_stmt *stmt = _statement._stmt;
+    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
+    const int size = sqlite3_column_bytes(stmt, index);
+    if (size == 0)
+        return QString::fromUtf8(utf8, 0);
+    LastText &last = _lastTexts[index];
+    if (last.utf8.size() == size && std::memcmp(last.utf8.constData(), utf8, size_t(size)) == 0)
+        return last.text;
+    last.utf8 = QByteArray(utf8, size);
+    last.text = QString::fromUtf8(utf8, size);
+    return last.text;
 }
 
 bool StatementRow::_check(const Column &column, DbRow::Kind wanted, bool required) const
@@ -81,37 +97,38 @@ bool StatementRow::_check(const Column &column, DbRow::Kind wanted, bool require
 QString StatementRow::text(const Column &column) const
 {
     _check(column, DbRow::Kind::Text, true);
-    return _statement.columnText(column.index);
+    return _text(column.index);
 }
 
 std::optional<QString> StatementRow::optionalText(const Column &column) const
 {
-    return _check(column, DbRow::Kind::Text, false) ? std::optional(_statement.columnText(column.index))
-                                                    : std::nullopt;
+    return _check(column, DbRow::Kind::Text, false) ? std::optional(_text(column.index)) : std::nullopt;
 }
 
 qint64 StatementRow::integer(const Column &column) const
 {
     _check(column, DbRow::Kind::Integer, true);
-    return _statement.columnInt64(column.index);
+    return qint64(sqlite3_column_int64(_statement._stmt, column.index));
 }
 
 std::optional<qint64> StatementRow::optionalInteger(const Column &column) const
 {
-    return _check(column, DbRow::Kind::Integer, false) ? std::optional(_statement.columnInt64(column.index))
-                                                       : std::nullopt;
+    return _check(column, DbRow::Kind::Integer, false)
+        ? std::optional(qint64(sqlite3_column_int64(_statement._stmt, column.index)))
+        : std::nullopt;
 }
 
 double StatementRow::real(const Column &column) const
 {
     _check(column, DbRow::Kind::Real, true);
-    return _statement.columnDouble(column.index);
+    return sqlite3_column_double(_statement._stmt, column.index);
 }
 
 std::optional<double> StatementRow::optionalReal(const Column &column) const
 {
-    return _check(column, DbRow::Kind::Real, false) ? std::optional(_statement.columnDouble(column.index))
-                                                    : std::nullopt;
+    return _check(column, DbRow::Kind::Real, false)
+        ? std::optional(sqlite3_column_double(_statement._stmt, column.index))
+        : std::nullopt;
 }
 
 DbRow StatementRow::toDbRow() const

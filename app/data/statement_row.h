@@ -17,7 +17,9 @@ namespace corvane {
 // The current row of a running statement, read by column with the checked
 // rules of DbRow (the same kinds, the same RowError messages) but straight
 // from the engine: no QVariant per cell. A column is named once, to get its
-// handle; each row then reads by index.
+// handle; each row then reads by index. A text equal to the one the same
+// column held in the row before is handed out again, shared: rows come in
+// runs of one profile, report or source.
 class StatementRow
 {
 public:
@@ -47,9 +49,18 @@ private:
     // Throws RowError unless the cell is of the wanted kind (a real accepts
     // an integer); false for a null the caller may take as none.
     bool _check(const Column &column, DbRow::Kind wanted, bool required) const;
+    QString _text(int index) const;
+
+    // The last text read from a column, as stored and as read.
+    struct LastText
+    {
+        QByteArray utf8;
+        QString text;
+    };
 
     const Statement &_statement;
     QStringList _columns;
+    mutable QList<LastText> _lastTexts; // by column index
 };
 
 // The handles that record readers take, so one reader serves a DbRow (named

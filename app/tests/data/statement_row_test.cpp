@@ -14,11 +14,9 @@ using namespace corvane;
 namespace {
 
 // A record, or the message of the RowError its row throws.
-template<typename Record>
-using Outcome = std::variant<Record, std::string>;
+template<typename Record> using Outcome = std::variant<Record, std::string>;
 
-template<typename Record, typename Read>
-Outcome<Record> outcomeOf(Read read)
+template<typename Record, typename Read> Outcome<Record> outcomeOf(Read read)
 {
     try {
         return read();
@@ -45,7 +43,8 @@ template<typename Record, typename FromDbRow, typename MakeFast>
 void expectSameOutcomes(Database &db, const QString &sql, FromDbRow fromDbRow, MakeFast makeFast)
 {
     QList<Outcome<Record>> slow;
-    forEachDbRow(db, sql, {}, [&](const DbRow &row) { slow.append(outcomeOf<Record>([&] { return fromDbRow(row); })); });
+    forEachDbRow(db, sql, {},
+                 [&](const DbRow &row) { slow.append(outcomeOf<Record>([&] { return fromDbRow(row); })); });
 
     QList<Outcome<Record>> fast;
     Statement statement = db.prepare(sql);
@@ -80,13 +79,13 @@ QList<QVariantList> trickyObservationRows()
     // id, profile, report, code, observed, value, unit, num, low, high, bands, flag, source
     return {
         { "full", "p1", "r1", "tc", ms, "180", "mg/dL", 180.0, 0.0, 200.0, kBands, "high", "manual" },
-        { "same bands", "p1", "r1", "tc", ms, "250", "mg/dL", qint64(250), null, null, kBands, "critical_high",
-          "pdf" },
+        { "same bands", "p1", "r1", "tc", ms, "250", "mg/dL", qint64(250), null, null, kBands,
+          "critical_high", "pdf" },
         { "all optional null", "p2", null, "hb", ms + 1, "13", null, null, null, null, null, null, null },
         { "empty texts", "", "", "hb", ms, "", "", null, null, null, "", "", "" },
         { "unknown code", "p1", "r2", "zz_unknown", ms, "x", "u", null, null, null, null, "HIGH", "manual" },
-        { "whole-number reals", "p1", "r2", "hb", qint64(0), "5", null, qint64(5), qint64(-1), qint64(9), null,
-          "low", null },
+        { "whole-number reals", "p1", "r2", "hb", qint64(0), "5", null, qint64(5), qint64(-1), qint64(9),
+          null, "low", null },
         { "bands blank", "p1", null, "tc", ms, "1", null, null, null, null, "  ", null, null },
         { "bands null text", "p1", null, "tc", ms, "1", null, null, null, null, "null", null, null },
         { "bands empty list", "p1", null, "tc", ms, "1", null, null, null, null, "[]", null, null },
@@ -99,9 +98,11 @@ QList<QVariantList> trickyObservationRows()
         { "bands text numbers", "p1", null, "tc", ms, "1", null, null, null, null,
           " [{\"low\":\"1,000\",\"high\":\"x\",\"safe\":\"yes\"}] ", null, null },
         { "value_num text", "p1", null, "tc", ms, "1", null, "abc", null, null, null, null, null },
-        { "ref_low blob", "p1", null, "tc", ms, "1", null, null, QByteArray("\x01", 1), null, null, null, null },
+        { "ref_low blob", "p1", null, "tc", ms, "1", null, null, QByteArray("\x01", 1), null, null, null,
+          null },
         { "ref_high text number", "p1", null, "tc", ms, "1", null, null, null, "12", null, null, null },
-        { "observed_at text", "p1", null, "tc", "1710230400123", "1", null, null, null, null, null, null, null },
+        { "observed_at text", "p1", null, "tc", "1710230400123", "1", null, null, null, null, null, null,
+          null },
         { "observed_at real", "p1", null, "tc", 1.5, "1", null, null, null, null, null, null, null },
         { "observed_at null", "p1", null, "tc", null, "1", null, null, null, null, null, null, null },
         { null, "p1", null, "tc", ms, "1", null, null, null, null, null, null, null },
@@ -120,7 +121,7 @@ QList<QVariantList> trickyObservationRows()
 }
 
 const QHash<QString, QString> kNames { { QStringLiteral("tc"), QStringLiteral("Total cholesterol") },
-                                        { QStringLiteral("hb"), QStringLiteral("Haemoglobin") } };
+                                       { QStringLiteral("hb"), QStringLiteral("Haemoglobin") } };
 
 std::optional<QString> catalogName(const QString &code)
 {
@@ -141,16 +142,19 @@ TEST(StatementRowRead, ObservationRowsReadAsFromRowReadsThem)
         };
     };
     const auto slow = [](const DbRow &row) {
-        return ObservationRecord::fromRow(row, catalogName(row.value(QStringLiteral("parameter_code")).toString()));
+        return ObservationRecord::fromRow(
+            row, catalogName(row.value(QStringLiteral("parameter_code")).toString()));
     };
-    expectSameOutcomes<ObservationRecord>(db, QStringLiteral("SELECT %1 FROM observation ORDER BY rowid").arg(kObservationColumns),
-                                          slow, fast);
+    expectSameOutcomes<ObservationRecord>(
+        db, QStringLiteral("SELECT %1 FROM observation ORDER BY rowid").arg(kObservationColumns), slow, fast);
     // A statement without some columns: optional ones read as none, required ones as missing.
     expectSameOutcomes<ObservationRecord>(
-        db, QStringLiteral("SELECT id, profile_id, parameter_code, observed_at, value_reported FROM observation"),
+        db,
+        QStringLiteral("SELECT id, profile_id, parameter_code, observed_at, value_reported FROM observation"),
         slow, fast);
     expectSameOutcomes<ObservationRecord>(
-        db, QStringLiteral("SELECT id, profile_id, parameter_code, observed_at FROM observation"), slow, fast);
+        db, QStringLiteral("SELECT id, profile_id, parameter_code, observed_at FROM observation"), slow,
+        fast);
 
     // The memo hands out what a fresh decode gives, bands or none.
     EXPECT_TRUE(memo.decode(kBands) == decodeRefBandsJson(kBands));
@@ -180,7 +184,8 @@ TEST(StatementRowRead, ReportRowsReadAsFromRowReadsThem)
             return reader.read(row);
         };
     };
-    expectSameOutcomes<ReportRecord>(db, QStringLiteral("SELECT * FROM report"), &ReportRecord::fromRow, fast);
+    expectSameOutcomes<ReportRecord>(db, QStringLiteral("SELECT * FROM report"), &ReportRecord::fromRow,
+                                     fast);
     expectSameOutcomes<ReportRecord>(db, QStringLiteral("SELECT id, collected_at FROM report"),
                                      &ReportRecord::fromRow, fast);
 }
@@ -189,10 +194,10 @@ TEST(StatementRowRead, UnreadableRowsAreSkippedAndTheRestKept)
 {
     Database db = tableOfRows(QStringLiteral("observation"), kObservationColumns, trickyObservationRows());
     const QString sql = QStringLiteral("SELECT %1 FROM observation ORDER BY rowid").arg(kObservationColumns);
-    const QList<ObservationRecord> slow = readRecords<ObservationRecord>(
-        db, QStringLiteral("observation"), sql, {}, [](const DbRow &row) {
-            return ObservationRecord::fromRow(row, catalogName(row.text(QStringLiteral("parameter_code"))));
-        });
+    const QList<ObservationRecord> slow
+        = readRecords<ObservationRecord>(db, QStringLiteral("observation"), sql, {}, [](const DbRow &row) {
+              return ObservationRecord::fromRow(row, catalogName(row.text(QStringLiteral("parameter_code"))));
+          });
     RefBandsMemo memo;
     const QList<ObservationRecord> fast = readStatementRecords<ObservationRecord>(
         db, QStringLiteral("observation"), sql, {}, [&memo](const StatementRow &columns) {
