@@ -75,7 +75,9 @@ QString StatementRow::_text(int index) const
     LastText &last = _lastTexts[index];
     if (last.utf8.size() == size && std::memcmp(last.utf8.constData(), utf8, size_t(size)) == 0)
         return last.text;
-    last.utf8 = QByteArray(utf8, size);
+    // Kept in the same buffer, which grows only for a longer text.
+    last.utf8.resize(size);
+    std::memcpy(last.utf8.data(), utf8, size_t(size));
     last.text = QString::fromUtf8(utf8, size);
     return last.text;
 }
