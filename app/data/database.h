@@ -84,6 +84,7 @@ public:
 
 private:
     friend class Database;
+    friend class StatementRow; // reads cells of a checked type without checking again
     Statement(sqlite3 *db, sqlite3_stmt *stmt, QString sql);
     void _check(int rc) const;
     void _checkColumnType(int column, Type expected) const;

@@ -5,6 +5,8 @@
 #include "data/db_query.h"
 #include "data/legacy_user_db.h"
 #include "data/private_temp_dir.h"
+#include "data/record_row_readers.h"
+#include "data/ref_bands_memo.h"
 #include "data/sql_value.h"
 #include "number_text.h"
 #include "observation_value.h"
@@ -19,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <numeric>
+#include <vector>
 
 namespace corvane {
 
@@ -54,10 +58,38 @@ const QString kProfileSelect
 // Only the columns the records read, so a reload of many rows copies no more than it needs.
 const QString kReportSelect = QStringLiteral("SELECT id, profile_id, title, collected_at FROM report "
                                              "WHERE deleted = 0 ORDER BY collected_at ASC, rowid ASC");
+// Unsorted: the rows are put in order (observed_at, then rowid) once read,
+// which costs far less than the engine sorting whole rows in its temporary store.
 const QString kObservationSelect = QStringLiteral(
     "SELECT id, profile_id, report_id, parameter_code, observed_at, value_reported, unit_reported, "
-    "value_num, ref_low, ref_high, ref_bands_json, flag, source FROM observation "
-    "WHERE deleted = 0 ORDER BY observed_at ASC, rowid ASC");
+    "value_num, ref_low, ref_high, ref_bands_json, flag, source, rowid AS read_rowid FROM observation "
+    "WHERE deleted = 0");
+
+// Where a read row belongs: by its time, then by its place in the table.
+struct ReadOrder
+{
+    qint64 at = 0;
+    qint64 rowid = 0;
+
+    friend auto operator<=>(const ReadOrder &, const ReadOrder &) = default;
+};
+
+// Puts records in the order of their keys (one per record, all distinct).
+template<typename Record> void sortByReadOrder(QList<Record> &records, const QList<ReadOrder> &keys)
+{
+    Q_ASSERT(records.size() == keys.size());
+    if (std::is_sorted(keys.cbegin(), keys.cend()))
+        return;
+    std::vector<qsizetype> positions(std::size_t(keys.size()));
+    std::iota(positions.begin(), positions.end(), qsizetype(0));
+    std::sort(positions.begin(), positions.end(),
+              [&keys](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+    QList<Record> sorted;
+    sorted.reserve(records.size());
+    for (const qsizetype at : positions)
+        sorted.append(std::move(records[at]));
+    records = std::move(sorted);
+}
 
 // The columns value_reported to flag_source of one input line, in table
 // order: inserts and updates write them alike.
@@ -331,17 +363,39 @@ void LocalStore::reload()
     // The lists of the last reload tell roughly how many rows to expect.
     QList<ProfileRecord> profiles = readRecords<ProfileRecord>(
         db(), QStringLiteral("profile"), kProfileSelect, {}, &ProfileRecord::fromRow, _profiles.size());
-    QList<ReportRecord> reports = readRecords<ReportRecord>(db(), QStringLiteral("report"), kReportSelect, {},
-                                                            &ReportRecord::fromRow, _reports.size());
+    // The many report and reading rows go straight from the statement into
+    // their records; the bands JSON is decoded once per distinct text.
+    QList<ReportRecord> reports = readStatementRecords<ReportRecord>(
+        db(), QStringLiteral("report"), kReportSelect, {},
+        [](const StatementRow &columns) {
+            return [reader = ReportRowReader<StatementRow>(columns)](const StatementRow &row) {
+                return reader.read(row);
+            };
+        },
+        _reports.size());
     const QHash<QString, QString> names = _catalogParameterNames();
-    QList<ObservationRecord> observations = readRecords<ObservationRecord>(
+    RefBandsMemo bands;
+    const auto nameOf = [&names](const QString &code) {
+        const auto name = names.constFind(code);
+        return name == names.cend() ? std::nullopt : std::optional(*name);
+    };
+    const auto decodeBands = [&bands](const std::optional<QString> &text) { return bands.decode(text); };
+    QList<ReadOrder> order;
+    order.reserve(_observations.size());
+    QList<ObservationRecord> observations = readStatementRecords<ObservationRecord>(
         db(), QStringLiteral("observation"), kObservationSelect, {},
-        [&names](const DbRow &row) {
-            const auto name = names.constFind(row.value(QStringLiteral("parameter_code")).toString());
-            return ObservationRecord::fromRow(row,
-                                              name == names.cend() ? std::nullopt : std::optional(*name));
+        [&](const StatementRow &columns) {
+            return [reader = ObservationRowReader<StatementRow>(columns),
+                    observedAt = columns.column(QStringLiteral("observed_at")),
+                    rowid = columns.column(QStringLiteral("read_rowid")), &nameOf, &decodeBands,
+                    &order](const StatementRow &row) {
+                ObservationRecord record = reader.read(row, nameOf, decodeBands);
+                order.append({ row.integer(observedAt), row.integer(rowid) });
+                return record;
+            };
         },
         _observations.size());
+    sortByReadOrder(observations, order);
 
     _profiles = std::move(profiles);
     _reports = std::move(reports);

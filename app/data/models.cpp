@@ -1,6 +1,7 @@
 #include "models.h"
 
 #include "dart_date.h"
+#include "data/record_row_readers.h"
 #include "data/sql_value.h"
 
 #include <array>
@@ -79,33 +80,13 @@ ProfileRecord ProfileRecord::copyWith(const QString &newName, const ProfileChang
 
 ReportRecord ReportRecord::fromRow(const DbRow &row)
 {
-    return {
-        .id = row.text(QStringLiteral("id")),
-        .profileId = row.text(QStringLiteral("profile_id")),
-        .title = row.optionalText(QStringLiteral("title")).value_or(QStringLiteral("Report")),
-        .collectedAt = fromEpochMs(row.integer(QStringLiteral("collected_at"))),
-    };
+    return ReportRowReader<DbRow>(row).read(row);
 }
 
 ObservationRecord ObservationRecord::fromRow(const DbRow &row, const std::optional<QString> &catalogName)
 {
-    const QString code = row.text(QStringLiteral("parameter_code"));
-    return {
-        .id = row.text(QStringLiteral("id")),
-        .profileId = row.text(QStringLiteral("profile_id")),
-        .reportId = row.optionalText(QStringLiteral("report_id")).value_or(QString()),
-        .parameterCode = code,
-        .parameterName = catalogName.value_or(code),
-        .observedAt = fromEpochMs(row.integer(QStringLiteral("observed_at"))),
-        .valueReported = row.text(QStringLiteral("value_reported")),
-        .unitReported = row.optionalText(QStringLiteral("unit_reported")).value_or(QString()),
-        .valueNum = row.optionalReal(QStringLiteral("value_num")),
-        .refLow = row.optionalReal(QStringLiteral("ref_low")),
-        .refHigh = row.optionalReal(QStringLiteral("ref_high")),
-        .refBands = decodeRefBandsJson(row.optionalText(QStringLiteral("ref_bands_json"))),
-        .flag = flagFromDb(row.optionalText(QStringLiteral("flag"))),
-        .source = row.optionalText(QStringLiteral("source")),
-    };
+    return ObservationRowReader<DbRow>(row).read(
+        row, [&catalogName](const QString &) { return catalogName; }, &decodeRefBandsJson);
 }
 
 AttachmentRecord AttachmentRecord::fromRow(const DbRow &row)

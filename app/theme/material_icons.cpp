@@ -4,11 +4,24 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace corvane {
 
 QPixmap renderGlyph(Glyph glyph, const QColor &color, int size, qreal devicePixelRatio, GlyphStyle style)
 {
+    // Pages and rows draw the same few icons again and again; each is
+    // rendered once per colour, size and scale.
+    const QString key = QStringLiteral("corvane-glyph:%1:%2:%3:%4:%5")
+                            .arg(int(glyph))
+                            .arg(color.rgba())
+                            .arg(size)
+                            .arg(devicePixelRatio)
+                            .arg(int(style));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
@@ -31,6 +44,8 @@ QPixmap renderGlyph(Glyph glyph, const QColor &color, int size, qreal devicePixe
         painter.setBrush(color);
     }
     painter.drawPath(path);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -262,6 +262,26 @@ TEST_F(LocalStoreReloadTest, ListsHoldLiveRowsOldestFirst)
     EXPECT_EQ(store->observations().first().parameterName, QStringLiteral("hb"));
 }
 
+TEST_F(LocalStoreReloadTest, ReadingsOfOneTimeKeepTheOrderTheyWereStoredIn)
+{
+    {
+        Database db = openUserDb();
+        for (const auto &[id, at] :
+             { std::pair { "late-b", 50 }, std::pair { "late-a", 50 }, std::pair { "first", 10 },
+               std::pair { "mid-z", 30 }, std::pair { "mid-y", 30 }, std::pair { "mid-x", 30 } })
+            plantObservation(db, QString::fromLatin1(id), QStringLiteral("p1"), QStringLiteral("hb"), at);
+        // Deleting and storing again gives a later place in the table.
+        db.execute(QStringLiteral("DELETE FROM observation WHERE id = 'late-b'"));
+        plantObservation(db, QStringLiteral("late-b"), QStringLiteral("p1"), QStringLiteral("hb"), 50);
+    }
+    store->reload();
+    const QStringList expected { "first", "mid-z", "mid-y", "mid-x", "late-a", "late-b" };
+    EXPECT_EQ(ids(store->observations()), expected);
+    // The same order again when nothing is out of place.
+    store->reload();
+    EXPECT_EQ(ids(store->observations()), expected);
+}
+
 TEST_F(LocalStoreReloadTest, ActiveProfileFallsBackToTheFirstLiveProfile)
 {
     const ProfileRecord first = addProfile(QStringLiteral("First"));
