@@ -92,19 +92,49 @@ bool startsResults(const QString &line)
         || matchDottedLabRow(line);
 }
 
-std::optional<qsizetype> tableStart(const QStringList &lines, qsizetype searchEnd)
+qsizetype pastSectionTitles(const QStringList &lines, qsizetype from, qsizetype to)
 {
-    std::optional<qsizetype> header;
+    while (from < to && isLabSectionOrPanelTitle(lines.at(from)))
+        ++from;
+    return from;
+}
+
+// The head of the next page (page marker, letterhead, patient block) that
+// stands before its repeated column titles.
+bool isNextPageHead(const QString &line)
+{
+    return ecmaTest(labpat::pageSeparatorLine(), line)
+        || (isPreambleLine(line) && !ecmaTest(labpat::refBandLabelLine(), line));
+}
+
+// Each column-title line opens a window that runs to the next one, so a
+// report whose pages repeat the titles keeps every page's results, not only
+// the last page's. None when the text has no column titles.
+std::optional<QStringList> windowsAfterColumnTitles(const QStringList &lines, qsizetype searchEnd)
+{
+    QList<qsizetype> titles;
     for (qsizetype i = 0; i < searchEnd; ++i) {
         if (isTableColumnTitles(lines.at(i)))
-            header = i + 1;
+            titles.append(i);
     }
-    if (header) {
-        qsizetype start = *header;
-        while (start < searchEnd && isLabSectionOrPanelTitle(lines.at(start)))
-            ++start;
-        return start;
+    if (titles.isEmpty())
+        return std::nullopt;
+    QStringList kept;
+    for (qsizetype k = 0; k < titles.size(); ++k) {
+        const bool last = k + 1 == titles.size();
+        qsizetype to = last ? searchEnd : titles.at(k + 1);
+        const qsizetype from = pastSectionTitles(lines, titles.at(k) + 1, to);
+        if (!last) {
+            while (to > from && isNextPageHead(lines.at(to - 1)))
+                --to;
+        }
+        kept += lines.mid(from, to - from);
     }
+    return kept;
+}
+
+std::optional<qsizetype> firstResultLine(const QStringList &lines, qsizetype searchEnd)
+{
     for (qsizetype i = 0; i < searchEnd; ++i) {
         if (isPreambleLine(lines.at(i)))
             continue;
@@ -183,11 +213,13 @@ QString extractLabResultsTableWindow(const QString &text)
         if (ecmaTest(labpat::tableWindowEndLine(), lines.at(i)))
             end = i;
     }
-    const std::optional<qsizetype> start = tableStart(lines, end.value_or(n));
+    const qsizetype to = end.value_or(n);
+    if (const std::optional<QStringList> windows = windowsAfterColumnTitles(lines, to))
+        return windows->isEmpty() ? text : windows->join(QLatin1Char('\n'));
+    const std::optional<qsizetype> start = firstResultLine(lines, to);
     if (!start && !end)
         return text;
     const qsizetype from = start.value_or(0);
-    const qsizetype to = end.value_or(n);
     if (from >= to)
         return text;
     return lines.mid(from, to - from).join(QLatin1Char('\n'));

@@ -114,12 +114,27 @@ bool containsLongTitle(const QString &normalised)
     });
 }
 
+// Every column title has four letters or more, so values, ranges and short
+// units are skipped before the costlier normalising and title search.
+bool mayHoldColumnTitle(const QString &text)
+{
+    int letters = 0;
+    for (const QChar c : text) {
+        if (c.isLetter() && ++letters == 4)
+            return true;
+    }
+    return false;
+}
+
 bool isColumnHeaderRow(const LayoutRow &row)
 {
     int score = 0;
     QSet<QString> matching;
     for (const LayoutCell &cell : row.cells) {
-        const QString normalised = trim(splitWords(cell.text().toLower()).join(QLatin1Char(' ')));
+        const QString text = cell.text();
+        if (!mayHoldColumnTitle(text))
+            continue;
+        const QString normalised = trim(splitWords(text.toLower()).join(QLatin1Char(' ')));
         const bool exact = columnTitles().contains(normalised);
         const bool containsTitle = containsLongTitle(normalised);
         if (exact || containsTitle)

@@ -42,11 +42,29 @@ TEST(LabResultsWindow, CutsTextToTheResultsTable)
             { { QStringLiteral("Patient Name: A"), QStringLiteral("Sample ID: 123"),
                 QStringLiteral("Haemoglobin"), QStringLiteral("13.5 g/dL"), QStringLiteral("End of Report") },
               { QStringLiteral("Haemoglobin"), QStringLiteral("13.5 g/dL") } },
-            // The last column-title line counts.
+            // Each column-title line opens a window: results between two are kept.
             { { QStringLiteral("Results"), QStringLiteral("Haemoglobin 13.5 g/dL"),
                 QStringLiteral("Test Report Status Final Results"), QStringLiteral("Glucose 95 mg/dL"),
                 QStringLiteral("Urea 28 mg/dL") },
-              { QStringLiteral("Glucose 95 mg/dL"), QStringLiteral("Urea 28 mg/dL") } },
+              { QStringLiteral("Haemoglobin 13.5 g/dL"), QStringLiteral("Glucose 95 mg/dL"),
+                QStringLiteral("Urea 28 mg/dL") } },
+            // The next page's marker, letterhead and patient block before its
+            // repeated titles go; a band line there stays.
+            { { QStringLiteral("Test Result Unit Biological Reference Interval"),
+                QStringLiteral("Total Cholesterol 203 mg/dL"), QStringLiteral("High: >= 240"),
+                QStringLiteral("--- page 2 of 2 ---"), QStringLiteral("Diagnostic Report"),
+                QStringLiteral("Patient Name: A"), QStringLiteral("Age/Sex: 45/M"),
+                QStringLiteral("Test Result Unit Biological Reference Interval"),
+                QStringLiteral("BIOCHEMISTRY"), QStringLiteral("Urea 28 mg/dL") },
+              { QStringLiteral("Total Cholesterol 203 mg/dL"), QStringLiteral("High: >= 240"),
+                QStringLiteral("Urea 28 mg/dL") } },
+            // Titles with nothing after them leave the text as it was.
+            { { QStringLiteral("Patient Name: A"), QStringLiteral("Age/Sex: 45/M"),
+                QStringLiteral("Glucose 95 mg/dL"), QStringLiteral("Results"),
+                QStringLiteral("End of Report") },
+              { QStringLiteral("Patient Name: A"), QStringLiteral("Age/Sex: 45/M"),
+                QStringLiteral("Glucose 95 mg/dL"), QStringLiteral("Results"),
+                QStringLiteral("End of Report") } },
             // An end on the first line leaves an empty window: the text comes back.
             { pageFirst, pageFirst },
             { noStart, noStart },

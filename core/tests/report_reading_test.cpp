@@ -503,3 +503,23 @@ TEST_F(ReportReadingTest, BandsAreReadFromTheWholeReport)
         EXPECT_FALSE(rows.at(1).bands.has_value());
     }
 }
+
+TEST_F(ReportReadingTest, EveryPageWhoseColumnTitlesRepeatKeepsItsResults)
+{
+    const QStringList pageHead { "City Diagnostics", "Patient Name: A", "Age/Sex: 45/M",
+                                 "Test Description Result Unit Biological Reference Interval" };
+    const TextCase texts[] = {
+        { lines(QStringList { "--- page 1 of 2 ---" } + pageHead
+                + QStringList { "HAEMATOLOGY", "Haemoglobin 13.5 g/dL 13.0 - 17.0", "Page 1 of 2",
+                                "--- page 2 of 2 ---" }
+                + pageHead
+                + QStringList { "BIOCHEMISTRY", "Serum Creatinine 0.9 mg/dL 0.7 - 1.3", "End of Report" }),
+          { { "creat", "0.9", "mg/dL", 0.7, 1.3 }, { "hb", "13.5", "g/dL", 13.0, 17.0 } } },
+        // Titles repeated within one page, with no page marker between.
+        { lines({ "Results", "Haemoglobin 13.5 g/dL 13.0 - 17.0", "Test Report Status Final Results",
+                  "Serum Sodium 139 mmol/L 135 - 145" }),
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 }, { "na", "139", "mmol/L", 135.0, 145.0 } } },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+}
