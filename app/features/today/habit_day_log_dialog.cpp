@@ -266,19 +266,8 @@ private:
 
     void _render()
     {
-        const auto showAll = qScopeGuard([this] {
-            for (int i = 0; i < _column->count(); ++i) {
-                if (QWidget *w = _column->itemAt(i)->widget())
-                    w->show();
-            }
-        });
-        while (QLayoutItem *item = _column->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        const auto showAll = qScopeGuard([this] { showAdded(_column); });
+        clear(_column);
         QDate date = QDate::fromString(_day, QStringLiteral("yyyy-MM-dd"));
         auto *dayLine
             = styled(date.isValid() ? englishUs().toString(date, QStringLiteral("dddd, d MMMM yyyy")) : _day,

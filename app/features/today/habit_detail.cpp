@@ -303,6 +303,21 @@ Route *HabitDetailScreen::open(QWidget *context, LocalStore &store, const QStrin
     return route;
 }
 
+void HabitDetailScreen::openOver(QWidget *page, LocalStore &store, const QString &habitId,
+                                 std::function<void()> onChanged, std::function<void()> reload)
+{
+    const QPointer<QWidget> self(page);
+    Route *route = open(page, store, habitId, [self, onChanged, reload] {
+        if (!self)
+            return;
+        if (onChanged)
+            onChanged();
+        if (self)
+            reload();
+    });
+    connect(route, &Route::finished, page, reload);
+}
+
 void HabitDetailScreen::setHabitId(const QString &habitId)
 {
     if (habitId == _habitId)
@@ -487,13 +502,7 @@ void HabitDetailScreen::edit()
     if (!_habit)
         return;
     const QPointer<HabitDetailScreen> self(this);
-    bool saved = false;
-    try {
-        saved = showHabitEditor(this, _store, *_habit);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("save a habit"), error);
-        return;
-    }
+    const bool saved = editHabitOrLog(this, _store, *_habit);
     if (!saved || !self)
         return;
     if (_onChanged)

@@ -181,19 +181,8 @@ void HabitNotesCard::load()
 
 void HabitNotesCard::_render()
 {
-    const auto showAll = qScopeGuard([this] {
-        for (int i = 0; i < _list->count(); ++i) {
-            if (QWidget *w = _list->itemAt(i)->widget())
-                w->show();
-        }
-    });
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    const auto showAll = qScopeGuard([this] { showAdded(_list); });
+    clear(_list);
     if (_notes.isEmpty()) {
         auto *empty = styled(QStringLiteral("Day notes for this habit show here and on Notes."), 12,
                              QFont::Normal, Token::InkSubtle);

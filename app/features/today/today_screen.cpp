@@ -403,28 +403,13 @@ void TodayScreen::toggleHabit(const QString &habitId, bool on)
 
 void TodayScreen::openHabit(const QString &habitId)
 {
-    const QPointer<TodayScreen> self(this);
-    Route *route = HabitDetailScreen::open(this, _store, habitId, [self] {
-        if (!self)
-            return;
-        if (self->_onChanged)
-            self->_onChanged();
-        if (self)
-            self->load();
-    });
-    connect(route, &Route::finished, this, [this] { load(); });
+    HabitDetailScreen::openOver(this, _store, habitId, _onChanged, [this] { load(); });
 }
 
 void TodayScreen::promptAdd()
 {
     const QPointer<TodayScreen> self(this);
-    bool saved = false;
-    try {
-        saved = showHabitEditor(this, _store);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("save a habit"), error);
-        return;
-    }
+    const bool saved = editHabitOrLog(this, _store);
     if (!saved || !self)
         return;
     if (_onChanged)
