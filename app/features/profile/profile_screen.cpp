@@ -54,10 +54,9 @@ const QStringList kBloodGroups { QStringLiteral("A+"),  QStringLiteral("A-"),  Q
                                  QStringLiteral("B-"),  QStringLiteral("AB+"), QStringLiteral("AB-"),
                                  QStringLiteral("O+"),  QStringLiteral("O-") };
 
-TextLabel *label(const QString &text, int size, QFont::Weight weight = QFont::Normal,
-                 std::optional<Token> tone = std::nullopt)
+// Plain text of the given size, weight and, when named, colour.
+TextLabel *styledLabel(TextLabel *l, int size, QFont::Weight weight, std::optional<Token> tone)
 {
-    auto *l = new TextLabel(text, TextRole::BodyMedium);
     l->setTextFormat(Qt::PlainText);
     l->setPixelSize(size);
     l->setWeight(weight);
@@ -66,17 +65,17 @@ TextLabel *label(const QString &text, int size, QFont::Weight weight = QFont::No
     return l;
 }
 
+TextLabel *label(const QString &text, int size, QFont::Weight weight = QFont::Normal,
+                 std::optional<Token> tone = std::nullopt)
+{
+    return styledLabel(new TextLabel(text, TextRole::BodyMedium), size, weight, tone);
+}
+
 // An elided one-line label: long names are cut rather than widening the column.
 TextLabel *oneLine(const QString &text, int size, QFont::Weight weight = QFont::Normal,
                    std::optional<Token> tone = std::nullopt)
 {
-    auto *l = new ElidedLabel(text, TextRole::BodyMedium, 1);
-    l->setTextFormat(Qt::PlainText);
-    l->setPixelSize(size);
-    l->setWeight(weight);
-    if (tone)
-        l->setTone(*tone);
-    return l;
+    return styledLabel(new ElidedLabel(text, TextRole::BodyMedium, 1), size, weight, tone);
 }
 
 // "+ Add contact" inside a dashed outline.
@@ -260,6 +259,18 @@ bool ProfileScreen::_write(const QString &what, const std::function<void()> &ste
         SnackBar::showFailure(this, what, error);
         return false;
     }
+}
+
+void ProfileScreen::_profileChanged(bool lists)
+{
+    const QPointer<ProfileScreen> self(this);
+    if (_onChanged)
+        _onChanged();
+    if (!self)
+        return;
+    _renderHeader();
+    if (lists)
+        reload();
 }
 
 void ProfileScreen::rebuild()
@@ -609,12 +620,7 @@ void ProfileScreen::setWeight()
                                vitalNumberText(*kg));
         }))
         return;
-    if (_onChanged)
-        _onChanged();
-    if (self) {
-        _renderHeader();
-        reload();
-    }
+    _profileChanged(true);
 }
 
 void ProfileScreen::setHeight()
@@ -649,12 +655,7 @@ void ProfileScreen::setHeight()
             }))
             return;
     }
-    if (_onChanged)
-        _onChanged();
-    if (self) {
-        _renderHeader();
-        reload();
-    }
+    _profileChanged(true);
 }
 
 void ProfileScreen::setBloodGroup()
@@ -674,10 +675,7 @@ void ProfileScreen::setBloodGroup()
         changes.bloodGroup = group;
     if (!_write(QStringLiteral("save the blood group"), [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
         return;
-    if (_onChanged)
-        _onChanged();
-    if (self)
-        _renderHeader();
+    _profileChanged(false);
 }
 
 void ProfileScreen::editDetails()
@@ -688,12 +686,7 @@ void ProfileScreen::editDetails()
     const QPointer<ProfileScreen> self(this);
     if (!showEditProfileDialog(this, *profile, _store) || !self)
         return;
-    if (_onChanged)
-        _onChanged();
-    if (self) {
-        _renderHeader();
-        reload();
-    }
+    _profileChanged(true);
 }
 
 } // namespace corvane
