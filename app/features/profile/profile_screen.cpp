@@ -250,17 +250,6 @@ std::optional<ObservationRecord> ProfileScreen::_latestVital(const std::optional
     return _store.latestObservation(code, *profileId);
 }
 
-bool ProfileScreen::_write(const QString &what, const std::function<void()> &step)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception &error) {
-        SnackBar::showFailure(this, what, error);
-        return false;
-    }
-}
-
 void ProfileScreen::_profileChanged(bool lists)
 {
     const QPointer<ProfileScreen> self(this);
@@ -615,7 +604,7 @@ void ProfileScreen::setWeight()
         SnackBar::show(this, QStringLiteral("Enter a weight between 15 and 400 kg."));
         return;
     }
-    if (!_write(QStringLiteral("save the weight"), [&] {
+    if (!stepOrShowFailure(this, QStringLiteral("save the weight"), [&] {
             _store.recordVital(QStringLiteral("weight"), profile->id, QStringLiteral("Weight"), QStringLiteral("kg"),
                                vitalNumberText(*kg));
         }))
@@ -638,7 +627,8 @@ void ProfileScreen::setHeight()
     if (text->isEmpty()) {
         ProfileChanges changes;
         changes.clearHeightCm = true;
-        if (!_write(QStringLiteral("clear the height"), [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
+        if (!stepOrShowFailure(this, QStringLiteral("clear the height"),
+                               [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
             return;
     } else {
         const auto cm = validHeightInput(*text);
@@ -648,7 +638,7 @@ void ProfileScreen::setHeight()
         }
         ProfileChanges changes;
         changes.heightCm = *cm;
-        if (!_write(QStringLiteral("save the height"), [&] {
+        if (!stepOrShowFailure(this, QStringLiteral("save the height"), [&] {
                 _store.updateProfile(profile->id, std::nullopt, changes);
                 _store.recordVital(QStringLiteral("height"), profile->id, QStringLiteral("Height"),
                                    QStringLiteral("cm"), vitalNumberText(*cm));
@@ -673,7 +663,8 @@ void ProfileScreen::setBloodGroup()
         changes.clearBloodGroup = true;
     else
         changes.bloodGroup = group;
-    if (!_write(QStringLiteral("save the blood group"), [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
+    if (!stepOrShowFailure(this, QStringLiteral("save the blood group"),
+                           [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
         return;
     _profileChanged(false);
 }
