@@ -1,5 +1,6 @@
 #include "features/doctor/doctors_screen.h"
 
+#include "dart_date.h"
 #include "data/local_store.h"
 #include "features/visits/visit_editor.h"
 #include "ordered_map.h"
@@ -32,11 +33,6 @@ using Token = LumenaryColors::Token;
 constexpr int kAddDialogWidth = 400;
 constexpr int kVisitListMaxHeight = 360;
 const QString kNameRequired = QStringLiteral("Doctor name is required");
-
-QLocale english()
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates);
-}
 
 bool hasText(const std::optional<QString> &text)
 {
@@ -190,7 +186,7 @@ QString doctorCardLine(const DoctorRow &row)
             = std::max_element(row.visits.cbegin(), row.visits.cend(), [](const auto &a, const auto &b) {
                   return a.visitedAt < b.visitedAt;
               })->visitedAt;
-        parts.append(QStringLiteral("Last ") + english().toString(last.date(), QStringLiteral("MMM d, yyyy")));
+        parts.append(QStringLiteral("Last ") + englishUs().toString(last.date(), QStringLiteral("MMM d, yyyy")));
     }
     return parts.join(QStringLiteral(" · "));
 }
@@ -408,7 +404,7 @@ void DoctorDetailPane::_render()
                     parts.append(*part);
             }
             items.append({ .key = visit.id,
-                           .title = english().toString(visit.visitedAt.date(), QStringLiteral("MMMM d, yyyy")),
+                           .title = englishUs().toString(visit.visitedAt.date(), QStringLiteral("MMMM d, yyyy")),
                            .lines = parts.isEmpty() ? QStringList() : QStringList { parts.join(QStringLiteral(" · ")) } });
         }
         auto *list = new CardListView(QStringLiteral("Visits with ") + _row.name);

@@ -1,5 +1,6 @@
 #include "features/visits/reminders_screen.h"
 
+#include "dart_date.h"
 #include "data/local_store.h"
 #include "features/medicines/dose_wait_views.h"
 #include "features/medicines/todays_doses_panel.h"
@@ -96,7 +97,7 @@ bool isBlank(const std::optional<QString> &text)
 
 QString reminderDueText(const QDateTime &due)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(due, QStringLiteral("d MMM yyyy · h:mm AP"));
+    return englishUs().toString(due, QStringLiteral("d MMM yyyy · h:mm AP"));
 }
 
 QList<CardListItem> reminderListItems(const QList<ReminderRecord> &reminders)
