@@ -1,6 +1,7 @@
 #include "features/visits/visit_editor.h"
 
 #include "dart_date.h"
+#include "data/follow_up_day.h"
 #include "data/local_store.h"
 #include "notifications/reminder_notifications.h"
 #include "platform/clock.h"
@@ -676,17 +677,10 @@ std::optional<QDate> parseFollowUpDay(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    const QStringList parts = text->split(QLatin1Char('-'));
-    if (parts.size() != 3)
+    const std::optional<std::array<int, 3>> fields = followUpDayParts(*text);
+    if (!fields)
         return std::nullopt;
-    int fields[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::optional<qint64> value = parseInt(parts.at(i));
-        if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-            return std::nullopt;
-        fields[i] = int(*value);
-    }
-    const QDate day = lenientDate(fields[0], fields[1], fields[2]);
+    const QDate day = lenientDate((*fields)[0], (*fields)[1], (*fields)[2]);
     return day.isValid() ? std::optional(day) : std::nullopt;
 }
 
