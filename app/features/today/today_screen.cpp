@@ -64,25 +64,6 @@ private:
     double _share;
 };
 
-// A habit row: a click anywhere outside its buttons opens the habit.
-class HabitRowArea : public Pressable
-{
-public:
-    HabitRowArea() { setCursor(Qt::PointingHandCursor); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!underMouse() && !hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(LumenaryColors::color(Token::Chip));
-        painter.drawRoundedRect(rect(), 12, 12);
-    }
-};
-
 } // namespace
 
 TodayScreen::TodayScreen(LocalStore &store, Preferences &preferences, std::function<void()> onChanged, bool,
@@ -308,7 +289,8 @@ QWidget *TodayScreen::_habitRow(const DbRow &habit)
 {
     const QString id = habit.value(QStringLiteral("id")).toString();
     const today_page::HabitRowView view = today_page::habitRowView(habit, _todayLogs.find(id));
-    auto *area = new HabitRowArea;
+    // A click anywhere outside the row's buttons opens the habit.
+    auto *area = new today_kit::HoverChipArea(12);
     area->setAccessibleName(view.title);
     auto *row = new QHBoxLayout(area);
     row->setContentsMargins(6, 6, 6, 6);
