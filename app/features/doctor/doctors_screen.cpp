@@ -520,12 +520,9 @@ void DoctorsScreen::addDoctor()
         reportStoreFailure(this, QStringLiteral("Could not save the doctor: "), error);
         return;
     }
-    if (_onChanged)
-        _onChanged();
-    if (!self)
-        return;
-    load();
-    select(input->name.toLower());
+    refreshThenLoad(_onChanged)();
+    if (self)
+        select(input->name.toLower());
 }
 
 void DoctorsScreen::select(const QString &key)

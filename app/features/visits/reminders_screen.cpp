@@ -201,12 +201,9 @@ void RemindersScreen::add()
     const std::optional<ReminderRecord> added = showAddReminderDialog(this, _store, {}, *_services.alerts);
     if (!self || !added)
         return;
-    if (_onChanged)
-        _onChanged();
-    if (!self)
-        return;
-    load();
-    _setPane(RightPane::reminder, added->id);
+    refreshThenLoad(_onChanged)();
+    if (self)
+        _setPane(RightPane::reminder, added->id);
 }
 
 void RemindersScreen::openTool(DoseWaitMode mode)
@@ -237,11 +234,7 @@ void RemindersScreen::complete(const ReminderRecord &reminder)
         tryAlert("could not arm the reminder's alert", [&] { _services.alerts->scheduleReminder(*advanced); });
     else
         tryAlert("could not cancel the reminder's alert", [&] { _services.alerts->cancelReminder(reminder.id); });
-    const QPointer<RemindersScreen> self(this);
-    if (_onChanged)
-        _onChanged();
-    if (self)
-        load();
+    refreshThenLoad(_onChanged)();
 }
 
 void RemindersScreen::testAlert()
