@@ -69,21 +69,6 @@ QWidget *readField(const QString &label, const std::optional<QString> &value)
     return box;
 }
 
-TextLabel *mutedLine(const QString &text)
-{
-    auto *label = new TextLabel(text, TextRole::BodySmall);
-    label->setTone(Token::InkSubtle);
-    label->setWordWrap(true);
-    return label;
-}
-
-TextLabel *heading(const QString &text)
-{
-    auto *label = new TextLabel(text, TextRole::TitleSmall);
-    label->setWeight(QFont::Bold);
-    return label;
-}
-
 // The "Add doctor" dialog's values; none when cancelled.
 std::optional<ProviderInput> promptNewDoctor(QWidget *context)
 {
@@ -208,13 +193,7 @@ DoctorDetailPane::DoctorDetailPane(LocalStore &store, const DoctorRow &row, std:
 {
     _phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(_name->lineEdit(), &QLineEdit::textEdited, _name, [this] { _name->setError({}); });
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget;
-    _column = new QVBoxLayout(content);
-    _column->setContentsMargins(24, 20, 24, 24);
-    _column->setSpacing(14);
-    outer->addWidget(pageScrollArea(content));
+    _column = scrollingPaneColumn(this);
     _fieldsFromRow();
     _render();
 }
@@ -386,14 +365,14 @@ void DoctorDetailPane::_render()
     }
 
     auto *visitsHeader = new QHBoxLayout;
-    visitsHeader->addWidget(heading(QStringLiteral("Visits")), 1);
+    visitsHeader->addWidget(careHeading(QStringLiteral("Visits")), 1);
     auto *add = new IconButton(Glyph::Add, QStringLiteral("Add visit (past or upcoming)"), 20, Token::Teal);
     connect(add, &QToolButton::clicked, this, &DoctorDetailPane::addVisit);
     visitsHeader->addWidget(add);
     column->addLayout(visitsHeader);
-    column->addWidget(mutedLine(QStringLiteral("Past visits and upcoming appointments with this doctor.")));
+    column->addWidget(careSmallText(QStringLiteral("Past visits and upcoming appointments with this doctor.")));
     if (_row.visits.isEmpty()) {
-        column->addWidget(mutedLine(QStringLiteral("No visits linked yet. Tap + to add one.")));
+        column->addWidget(careSmallText(QStringLiteral("No visits linked yet. Tap + to add one.")));
     } else {
         const QList<VisitRecord> visits = newestFirst(_row.visits);
         QList<CardListItem> items;
@@ -425,9 +404,9 @@ void DoctorDetailPane::_render()
         column->addWidget(list);
     }
 
-    column->addWidget(heading(QStringLiteral("Prescriptions & files")));
+    column->addWidget(careHeading(QStringLiteral("Prescriptions & files")));
     column->addWidget(
-        mutedLine(QStringLiteral("Attach PDFs or photos for this doctor. Files stay encrypted on device.")));
+        careSmallText(QStringLiteral("Attach PDFs or photos for this doctor. Files stay encrypted on device.")));
     if (_row.id) {
         column->addWidget(new ClinicalAttachmentsSection(
             _store, QStringLiteral("provider"), *_row.id, _onChanged, QStringLiteral("Attached files"),
@@ -435,7 +414,7 @@ void DoctorDetailPane::_render()
             _services.files));
     } else {
         // Viewing writes nothing: a doctor known only from a visit gets a record when its details are saved.
-        column->addWidget(mutedLine(QStringLiteral("Save this doctor's details to attach files.")));
+        column->addWidget(careSmallText(QStringLiteral("Save this doctor's details to attach files.")));
     }
     column->addStretch(1);
     swapInLayout(_column, previous, _content, 0);
