@@ -3,6 +3,7 @@
 #include "dart_date.h"
 #include "data/database.h"
 #include "data/db_query.h"
+#include "data/follow_up_day.h"
 #include "data/reminder_recurrence.h"
 #include "data/sql_value.h"
 #include "number_text.h"
@@ -45,17 +46,10 @@ bool onSameLocalDay(qint64 ms, const QDateTime &when)
 // integer parts.
 std::optional<QDateTime> followUpDue(const QString &day)
 {
-    const QStringList parts = day.split(QLatin1Char('-'));
-    if (parts.size() != 3)
+    const std::optional<std::array<int, 3>> fields = followUpDayParts(day);
+    if (!fields)
         return std::nullopt;
-    int fields[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::optional<qint64> value = parseInt(parts.at(i));
-        if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-            return std::nullopt;
-        fields[i] = int(*value);
-    }
-    const QDateTime due = lenientLocalDateTime(fields[0], fields[1], fields[2]);
+    const QDateTime due = lenientLocalDateTime((*fields)[0], (*fields)[1], (*fields)[2]);
     return due.isValid() ? std::optional(due) : std::nullopt;
 }
 

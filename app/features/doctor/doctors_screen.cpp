@@ -1,5 +1,6 @@
 #include "features/doctor/doctors_screen.h"
 
+#include "dart_date.h"
 #include "data/local_store.h"
 #include "features/visits/visit_editor.h"
 #include "ordered_map.h"
@@ -32,11 +33,6 @@ using Token = LumenaryColors::Token;
 constexpr int kAddDialogWidth = 400;
 constexpr int kVisitListMaxHeight = 360;
 const QString kNameRequired = QStringLiteral("Doctor name is required");
-
-QLocale english()
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates);
-}
 
 bool hasText(const std::optional<QString> &text)
 {
@@ -71,21 +67,6 @@ QWidget *readField(const QString &label, const std::optional<QString> &value)
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
     return box;
-}
-
-TextLabel *mutedLine(const QString &text)
-{
-    auto *label = new TextLabel(text, TextRole::BodySmall);
-    label->setTone(Token::InkSubtle);
-    label->setWordWrap(true);
-    return label;
-}
-
-TextLabel *heading(const QString &text)
-{
-    auto *label = new TextLabel(text, TextRole::TitleSmall);
-    label->setWeight(QFont::Bold);
-    return label;
 }
 
 // The "Add doctor" dialog's values; none when cancelled.
@@ -190,7 +171,7 @@ QString doctorCardLine(const DoctorRow &row)
             = std::max_element(row.visits.cbegin(), row.visits.cend(), [](const auto &a, const auto &b) {
                   return a.visitedAt < b.visitedAt;
               })->visitedAt;
-        parts.append(QStringLiteral("Last ") + english().toString(last.date(), QStringLiteral("MMM d, yyyy")));
+        parts.append(QStringLiteral("Last ") + englishUs().toString(last.date(), QStringLiteral("MMM d, yyyy")));
     }
     return parts.join(QStringLiteral(" · "));
 }
@@ -212,13 +193,7 @@ DoctorDetailPane::DoctorDetailPane(LocalStore &store, const DoctorRow &row, std:
 {
     _phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(_name->lineEdit(), &QLineEdit::textEdited, _name, [this] { _name->setError({}); });
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget;
-    _column = new QVBoxLayout(content);
-    _column->setContentsMargins(24, 20, 24, 24);
-    _column->setSpacing(14);
-    outer->addWidget(pageScrollArea(content));
+    _column = scrollingPaneColumn(this);
     _fieldsFromRow();
     _render();
 }
@@ -390,14 +365,14 @@ void DoctorDetailPane::_render()
     }
 
     auto *visitsHeader = new QHBoxLayout;
-    visitsHeader->addWidget(heading(QStringLiteral("Visits")), 1);
+    visitsHeader->addWidget(careHeading(QStringLiteral("Visits")), 1);
     auto *add = new IconButton(Glyph::Add, QStringLiteral("Add visit (past or upcoming)"), 20, Token::Teal);
     connect(add, &QToolButton::clicked, this, &DoctorDetailPane::addVisit);
     visitsHeader->addWidget(add);
     column->addLayout(visitsHeader);
-    column->addWidget(mutedLine(QStringLiteral("Past visits and upcoming appointments with this doctor.")));
+    column->addWidget(careSmallText(QStringLiteral("Past visits and upcoming appointments with this doctor.")));
     if (_row.visits.isEmpty()) {
-        column->addWidget(mutedLine(QStringLiteral("No visits linked yet. Tap + to add one.")));
+        column->addWidget(careSmallText(QStringLiteral("No visits linked yet. Tap + to add one.")));
     } else {
         const QList<VisitRecord> visits = newestFirst(_row.visits);
         QList<CardListItem> items;
@@ -408,7 +383,7 @@ void DoctorDetailPane::_render()
                     parts.append(*part);
             }
             items.append({ .key = visit.id,
-                           .title = english().toString(visit.visitedAt.date(), QStringLiteral("MMMM d, yyyy")),
+                           .title = englishUs().toString(visit.visitedAt.date(), QStringLiteral("MMMM d, yyyy")),
                            .lines = parts.isEmpty() ? QStringList() : QStringList { parts.join(QStringLiteral(" · ")) } });
         }
         auto *list = new CardListView(QStringLiteral("Visits with ") + _row.name);
@@ -429,9 +404,9 @@ void DoctorDetailPane::_render()
         column->addWidget(list);
     }
 
-    column->addWidget(heading(QStringLiteral("Prescriptions & files")));
+    column->addWidget(careHeading(QStringLiteral("Prescriptions & files")));
     column->addWidget(
-        mutedLine(QStringLiteral("Attach PDFs or photos for this doctor. Files stay encrypted on device.")));
+        careSmallText(QStringLiteral("Attach PDFs or photos for this doctor. Files stay encrypted on device.")));
     if (_row.id) {
         column->addWidget(new ClinicalAttachmentsSection(
             _store, QStringLiteral("provider"), *_row.id, _onChanged, QStringLiteral("Attached files"),
@@ -439,7 +414,7 @@ void DoctorDetailPane::_render()
             _services.files));
     } else {
         // Viewing writes nothing: a doctor known only from a visit gets a record when its details are saved.
-        column->addWidget(mutedLine(QStringLiteral("Save this doctor's details to attach files.")));
+        column->addWidget(careSmallText(QStringLiteral("Save this doctor's details to attach files.")));
     }
     column->addStretch(1);
     swapInLayout(_column, previous, _content, 0);
@@ -524,12 +499,9 @@ void DoctorsScreen::addDoctor()
         reportStoreFailure(this, QStringLiteral("Could not save the doctor: "), error);
         return;
     }
-    if (_onChanged)
-        _onChanged();
-    if (!self)
-        return;
-    load();
-    select(input->name.toLower());
+    refreshThenLoad(_onChanged)();
+    if (self)
+        select(input->name.toLower());
 }
 
 void DoctorsScreen::select(const QString &key)

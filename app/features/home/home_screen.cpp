@@ -89,6 +89,20 @@ QWidget *dividedList(const QList<QWidget *> &rows)
     return innerScroll(content);
 }
 
+// Keeps a panel choice for the active profile; false, logged, when it could not be saved.
+template<typename Prefs>
+bool saveForActiveProfile(const Prefs &chosen, LocalStore &store, Preferences &preferences, const QString &what)
+{
+    try {
+        if (const auto active = store.activeProfileId())
+            chosen.save(preferences, *active);
+    } catch (const std::exception &error) {
+        logFailure(what, error);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::function<void()> onChanged, bool,
@@ -267,13 +281,8 @@ void HomeScreen::customizeAttention()
         = showCustomizeAttentionSheet(this, flaggedLatest(), _attentionPrefs);
     if (!chosen || !self)
         return;
-    try {
-        if (const auto active = _store.activeProfileId())
-            chosen->save(_preferences, *active);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("save the Needs attention choice"), error);
+    if (!saveForActiveProfile(*chosen, _store, _preferences, QStringLiteral("save the Needs attention choice")))
         return;
-    }
     _attentionPrefs = *chosen;
     _selectedNeedsIndex = home::clampSelection(_selectedNeedsIndex, needsAttention().size());
     _render();
@@ -285,13 +294,8 @@ void HomeScreen::customizeBody()
     const std::optional<BodyPanelPrefs> chosen = showCustomizeBodySheet(this, _summaries, _bodyPanelPrefs);
     if (!chosen || !self)
         return;
-    try {
-        if (const auto active = _store.activeProfileId())
-            chosen->save(_preferences, *active);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("save the body panel choice"), error);
+    if (!saveForActiveProfile(*chosen, _store, _preferences, QStringLiteral("save the body panel choice")))
         return;
-    }
     _bodyPanelPrefs = *chosen;
     _visibleSummaries = BodyPanelPrefs::applyToSummaries(_bodyPanelPrefs, _summaries,
                                                          [](const OrganSummary &s) { return s.code; });

@@ -561,14 +561,7 @@ QWidget *OrganDetailScreen::_trendSide()
 
 void OrganDetailScreen::addReading(const QString &parameterCode)
 {
-    const QPointer<OrganDetailScreen> self(this);
-    _openEntry(new ManualPanelScreen(
-        _store,
-        [self] {
-            if (self)
-                self->load();
-        },
-        std::nullopt, parameterCode));
+    _openEntry(new ManualPanelScreen(_store, _reloadIfAlive(), std::nullopt, parameterCode));
 }
 
 void OrganDetailScreen::editReading(const ObservationRecord &reading)
@@ -578,25 +571,23 @@ void OrganDetailScreen::editReading(const ObservationRecord &reading)
                                      [&reading](const ReportRecord &r) { return r.id == reading.reportId; });
     if (report == reports.cend())
         return;
-    const QPointer<OrganDetailScreen> self(this);
-    _openEntry(new ManualPanelScreen(
-        _store,
-        [self] {
-            if (self)
-                self->load();
-        },
-        *report));
+    _openEntry(new ManualPanelScreen(_store, _reloadIfAlive(), *report));
 }
 
 void OrganDetailScreen::_openEntry(QWidget *entry)
 {
-    const QPointer<OrganDetailScreen> self(this);
     auto *route = new PageRoute(entry);
-    connect(route, &Route::finished, this, [self] {
+    connect(route, &Route::finished, this, _reloadIfAlive());
+    route->open(this);
+}
+
+std::function<void()> OrganDetailScreen::_reloadIfAlive()
+{
+    const QPointer<OrganDetailScreen> self(this);
+    return [self] {
         if (self)
             self->load();
-    });
-    route->open(this);
+    };
 }
 
 } // namespace corvane

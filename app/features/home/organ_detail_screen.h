@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QStackedWidget;
@@ -99,6 +100,8 @@ private:
     QWidget *_relatedPanel();
     QWidget *_trendSide();
     void _openEntry(QWidget *entry);
+    // Loads the page again, unless it is gone by then.
+    std::function<void()> _reloadIfAlive();
 
     LocalStore &_store;
     QString _systemCode;

@@ -49,6 +49,17 @@ QString detailAt(const MedicalItem &item, int index)
 
 } // namespace
 
+bool stepOrShowFailure(QWidget *context, const QString &what, const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        SnackBar::showFailure(context, what, error);
+        return false;
+    }
+}
+
 HistoryFields historyFields(HistorySection section)
 {
     switch (section) {
@@ -299,22 +310,11 @@ SectionListView::SectionListView(LocalStore &store, HistorySection section, cons
     load();
 }
 
-bool SectionListView::_call(const QString &what, const std::function<void()> &step)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception &error) {
-        SnackBar::showFailure(this, what, error);
-        return false;
-    }
-}
-
 void SectionListView::load()
 {
     const auto profileId = _store.activeProfileId();
     QList<MedicalItem> items;
-    if (profileId && !_call(QStringLiteral("load this list"),
+    if (profileId && !stepOrShowFailure(this, QStringLiteral("load this list"),
                             [&] { items = listHistory(_store, _section, *profileId); })) {
         // The list keeps what it showed.
         if (!_loading)
@@ -400,7 +400,8 @@ void SectionListView::add()
     if (!self || !entry)
         return;
     QString newId;
-    if (!_call(QStringLiteral("save this item"), [&] { newId = addHistory(_store, _section, *profileId, *entry); }))
+    if (!stepOrShowFailure(this, QStringLiteral("save this item"),
+                           [&] { newId = addHistory(_store, _section, *profileId, *entry); }))
         return;
     if (_section == HistorySection::Surgeries) {
         const QVariant attach = showLumenaryDialog(
@@ -435,7 +436,8 @@ void SectionListView::editItem(const MedicalItem &item)
     const auto entry = promptMedicalItem(this, _section, item);
     if (!self || !entry)
         return;
-    if (!_call(QStringLiteral("save this item"), [&] { updateHistory(_store, _section, item.id, *entry); }))
+    if (!stepOrShowFailure(this, QStringLiteral("save this item"),
+                           [&] { updateHistory(_store, _section, item.id, *entry); }))
         return;
     if (_onChanged)
         _onChanged();
@@ -451,7 +453,8 @@ void SectionListView::deleteItem(const MedicalItem &item)
         QStringLiteral("Remove \"") + item.title + QStringLiteral("\" from this profile?"), QStringLiteral("Delete"));
     if (!self || !confirmed)
         return;
-    if (!_call(QStringLiteral("delete this item"), [&] { deleteHistory(_store, _section, item.id); }))
+    if (!stepOrShowFailure(this, QStringLiteral("delete this item"),
+                           [&] { deleteHistory(_store, _section, item.id); }))
         return;
     if (_onChanged)
         _onChanged();

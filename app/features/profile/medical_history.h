@@ -57,6 +57,9 @@ QString addHistory(LocalStore &store, HistorySection section, const QString &pro
 void updateHistory(LocalStore &store, HistorySection section, const QString &id, const MedicalEntry &entry);
 void deleteHistory(LocalStore &store, HistorySection section, const QString &id);
 
+// Runs a store step; a failure is shown as "Could not <what>: ..." and gives false.
+bool stepOrShowFailure(QWidget *context, const QString &what, const std::function<void()> &step);
+
 // The "Add" / "Edit" form of one item; none when cancelled.
 std::optional<MedicalEntry> promptMedicalItem(QWidget *context, HistorySection section,
                                               const std::optional<MedicalItem> &item);
@@ -84,7 +87,6 @@ public:
 private:
     void _render();
     QWidget *_row(const MedicalItem &item);
-    bool _call(const QString &what, const std::function<void()> &step);
 
     LocalStore &_store;
     HistorySection _section;

@@ -54,10 +54,9 @@ const QStringList kBloodGroups { QStringLiteral("A+"),  QStringLiteral("A-"),  Q
                                  QStringLiteral("B-"),  QStringLiteral("AB+"), QStringLiteral("AB-"),
                                  QStringLiteral("O+"),  QStringLiteral("O-") };
 
-TextLabel *label(const QString &text, int size, QFont::Weight weight = QFont::Normal,
-                 std::optional<Token> tone = std::nullopt)
+// Plain text of the given size, weight and, when named, colour.
+TextLabel *styledLabel(TextLabel *l, int size, QFont::Weight weight, std::optional<Token> tone)
 {
-    auto *l = new TextLabel(text, TextRole::BodyMedium);
     l->setTextFormat(Qt::PlainText);
     l->setPixelSize(size);
     l->setWeight(weight);
@@ -66,17 +65,17 @@ TextLabel *label(const QString &text, int size, QFont::Weight weight = QFont::No
     return l;
 }
 
+TextLabel *label(const QString &text, int size, QFont::Weight weight = QFont::Normal,
+                 std::optional<Token> tone = std::nullopt)
+{
+    return styledLabel(new TextLabel(text, TextRole::BodyMedium), size, weight, tone);
+}
+
 // An elided one-line label: long names are cut rather than widening the column.
 TextLabel *oneLine(const QString &text, int size, QFont::Weight weight = QFont::Normal,
                    std::optional<Token> tone = std::nullopt)
 {
-    auto *l = new ElidedLabel(text, TextRole::BodyMedium, 1);
-    l->setTextFormat(Qt::PlainText);
-    l->setPixelSize(size);
-    l->setWeight(weight);
-    if (tone)
-        l->setTone(*tone);
-    return l;
+    return styledLabel(new ElidedLabel(text, TextRole::BodyMedium, 1), size, weight, tone);
 }
 
 // "+ Add contact" inside a dashed outline.
@@ -251,15 +250,16 @@ std::optional<ObservationRecord> ProfileScreen::_latestVital(const std::optional
     return _store.latestObservation(code, *profileId);
 }
 
-bool ProfileScreen::_write(const QString &what, const std::function<void()> &step)
+void ProfileScreen::_profileChanged(bool lists)
 {
-    try {
-        step();
-        return true;
-    } catch (const std::exception &error) {
-        SnackBar::showFailure(this, what, error);
-        return false;
-    }
+    const QPointer<ProfileScreen> self(this);
+    if (_onChanged)
+        _onChanged();
+    if (!self)
+        return;
+    _renderHeader();
+    if (lists)
+        reload();
 }
 
 void ProfileScreen::rebuild()
@@ -604,17 +604,12 @@ void ProfileScreen::setWeight()
         SnackBar::show(this, QStringLiteral("Enter a weight between 15 and 400 kg."));
         return;
     }
-    if (!_write(QStringLiteral("save the weight"), [&] {
+    if (!stepOrShowFailure(this, QStringLiteral("save the weight"), [&] {
             _store.recordVital(QStringLiteral("weight"), profile->id, QStringLiteral("Weight"), QStringLiteral("kg"),
                                vitalNumberText(*kg));
         }))
         return;
-    if (_onChanged)
-        _onChanged();
-    if (self) {
-        _renderHeader();
-        reload();
-    }
+    _profileChanged(true);
 }
 
 void ProfileScreen::setHeight()
@@ -632,7 +627,8 @@ void ProfileScreen::setHeight()
     if (text->isEmpty()) {
         ProfileChanges changes;
         changes.clearHeightCm = true;
-        if (!_write(QStringLiteral("clear the height"), [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
+        if (!stepOrShowFailure(this, QStringLiteral("clear the height"),
+                               [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
             return;
     } else {
         const auto cm = validHeightInput(*text);
@@ -642,19 +638,14 @@ void ProfileScreen::setHeight()
         }
         ProfileChanges changes;
         changes.heightCm = *cm;
-        if (!_write(QStringLiteral("save the height"), [&] {
+        if (!stepOrShowFailure(this, QStringLiteral("save the height"), [&] {
                 _store.updateProfile(profile->id, std::nullopt, changes);
                 _store.recordVital(QStringLiteral("height"), profile->id, QStringLiteral("Height"),
                                    QStringLiteral("cm"), vitalNumberText(*cm));
             }))
             return;
     }
-    if (_onChanged)
-        _onChanged();
-    if (self) {
-        _renderHeader();
-        reload();
-    }
+    _profileChanged(true);
 }
 
 void ProfileScreen::setBloodGroup()
@@ -672,12 +663,10 @@ void ProfileScreen::setBloodGroup()
         changes.clearBloodGroup = true;
     else
         changes.bloodGroup = group;
-    if (!_write(QStringLiteral("save the blood group"), [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
+    if (!stepOrShowFailure(this, QStringLiteral("save the blood group"),
+                           [&] { _store.updateProfile(profile->id, std::nullopt, changes); }))
         return;
-    if (_onChanged)
-        _onChanged();
-    if (self)
-        _renderHeader();
+    _profileChanged(false);
 }
 
 void ProfileScreen::editDetails()
@@ -688,12 +677,7 @@ void ProfileScreen::editDetails()
     const QPointer<ProfileScreen> self(this);
     if (!showEditProfileDialog(this, *profile, _store) || !self)
         return;
-    if (_onChanged)
-        _onChanged();
-    if (self) {
-        _renderHeader();
-        reload();
-    }
+    _profileChanged(true);
 }
 
 } // namespace corvane

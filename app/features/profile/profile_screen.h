@@ -65,7 +65,9 @@ private:
     QWidget *_historyBlock(HistorySection section, const QString &title, QWidget *icon, const QString &buttonText);
     QWidget *_emergencyCard();
     QWidget *_tile(const QString &caption, const QString &value, const QString &sub, std::function<void()> onTap);
-    bool _write(const QString &what, const std::function<void()> &step);
+    // After a change to the profile: tells the app, then, while the page is
+    // still there, redraws the header and, with `lists`, reloads the rest.
+    void _profileChanged(bool lists);
 
     LocalStore &_store;
     std::function<void()> _onChanged;

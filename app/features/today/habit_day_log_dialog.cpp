@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "widgets/buttons.h"
 #include "widgets/lumenary_dialog.h"
+#include "widgets/rounded_box.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
@@ -36,18 +37,10 @@ using today_kit::showAdded;
 const auto styled = today_kit::text;
 
 // A tinted rounded box around an entry or the day's note.
-class TintBox : public QWidget
+RoundedBox *tintBox()
 {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(LumenaryColors::color(Token::TealTint));
-        painter.drawRoundedRect(rect(), 18, 18);
-    }
-};
+    return new RoundedBox(18, tokenColor(Token::TealTint));
+}
 
 bool confirmSmall(QWidget *context, const QString &title, const QString &subtitle, const QString &message,
                   const QString &keep, const QString &confirm)
@@ -266,19 +259,8 @@ private:
 
     void _render()
     {
-        const auto showAll = qScopeGuard([this] {
-            for (int i = 0; i < _column->count(); ++i) {
-                if (QWidget *w = _column->itemAt(i)->widget())
-                    w->show();
-            }
-        });
-        while (QLayoutItem *item = _column->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        const auto showAll = qScopeGuard([this] { showAdded(_column); });
+        clear(_column);
         QDate date = QDate::fromString(_day, QStringLiteral("yyyy-MM-dd"));
         auto *dayLine
             = styled(date.isValid() ? englishUs().toString(date, QStringLiteral("dddd, d MMMM yyyy")) : _day,
@@ -311,7 +293,7 @@ private:
                                                                             : QStringLiteral("Not done");
                 else
                     text = withUnit(today_page::dayValue(&entry));
-                auto *box = new TintBox;
+                auto *box = tintBox();
                 box->setObjectName(QStringLiteral("entry"));
                 box->setAccessibleName(text);
                 auto *row = new QHBoxLayout(box);
@@ -338,7 +320,7 @@ private:
             connect(add, &QPushButton::clicked, this, [this] { editDayNote(); });
             _column->addWidget(add, 0, Qt::AlignLeft);
         } else {
-            auto *box = new TintBox;
+            auto *box = tintBox();
             box->setObjectName(QStringLiteral("dayNote"));
             auto *row = new QHBoxLayout(box);
             row->setContentsMargins(14, 8, 6, 8);

@@ -16,6 +16,7 @@
 #include "widgets/buttons.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
+#include "widgets/rounded_box.h"
 #include "widgets/text_label.h"
 
 #include <QGridLayout>
@@ -38,10 +39,11 @@ using today_kit::showAdded;
 const auto styled = today_kit::text;
 
 // A label over a value on the chip colour.
-class StatChipView : public QFrame
+class StatChipView : public RoundedBox
 {
 public:
     StatChipView(const QString &label, const QString &value)
+        : RoundedBox(12, tokenColor(Token::Chip))
     {
         setObjectName(QStringLiteral("statChip"));
         setAccessibleName(label);
@@ -59,16 +61,6 @@ public:
             text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             column->addWidget(text);
         }
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(LumenaryColors::color(Token::Chip));
-        painter.drawRoundedRect(rect(), 12, 12);
     }
 };
 
@@ -303,6 +295,21 @@ Route *HabitDetailScreen::open(QWidget *context, LocalStore &store, const QStrin
     return route;
 }
 
+void HabitDetailScreen::openOver(QWidget *page, LocalStore &store, const QString &habitId,
+                                 std::function<void()> onChanged, std::function<void()> reload)
+{
+    const QPointer<QWidget> self(page);
+    Route *route = open(page, store, habitId, [self, onChanged, reload] {
+        if (!self)
+            return;
+        if (onChanged)
+            onChanged();
+        if (self)
+            reload();
+    });
+    connect(route, &Route::finished, page, reload);
+}
+
 void HabitDetailScreen::setHabitId(const QString &habitId)
 {
     if (habitId == _habitId)
@@ -487,13 +494,7 @@ void HabitDetailScreen::edit()
     if (!_habit)
         return;
     const QPointer<HabitDetailScreen> self(this);
-    bool saved = false;
-    try {
-        saved = showHabitEditor(this, _store, *_habit);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("save a habit"), error);
-        return;
-    }
+    const bool saved = editHabitOrLog(this, _store, *_habit);
     if (!saved || !self)
         return;
     if (_onChanged)

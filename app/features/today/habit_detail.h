@@ -32,6 +32,10 @@ public:
     // Pushes the detail as a page of its own, with its side cards.
     static Route *open(QWidget *context, LocalStore &store, const QString &habitId,
                        std::function<void()> onChanged);
+    // Pushes the detail over a page: each change tells `onChanged` (when
+    // set) and then reloads the page with `reload`, as does closing it.
+    static void openOver(QWidget *page, LocalStore &store, const QString &habitId,
+                         std::function<void()> onChanged, std::function<void()> reload);
 
     // Another habit: shows the progress indicator and loads it.
     void setHabitId(const QString &habitId);

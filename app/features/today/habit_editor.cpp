@@ -349,4 +349,14 @@ bool showHabitEditor(QWidget *context, LocalStore &store, const std::optional<Db
     return true;
 }
 
+bool editHabitOrLog(QWidget *context, LocalStore &store, const std::optional<DbRow> &existing)
+{
+    try {
+        return showHabitEditor(context, store, existing);
+    } catch (const std::exception &error) {
+        logFailure(QStringLiteral("save a habit"), error);
+        return false;
+    }
+}
+
 } // namespace corvane

@@ -17,4 +17,8 @@ class ReminderNotifications;
 bool showHabitEditor(QWidget *context, LocalStore &store, const std::optional<DbRow> &existing = std::nullopt,
                      ReminderNotifications *alerts = nullptr);
 
+// The editor behind a page's add and edit actions: a failed write is
+// logged and counts as nothing stored.
+bool editHabitOrLog(QWidget *context, LocalStore &store, const std::optional<DbRow> &existing = std::nullopt);
+
 } // namespace corvane

@@ -40,12 +40,12 @@ LumenaryButton *linkButton(const QString &text)
 }
 
 // A note of the list: its day over its text; a click edits it.
-class NoteBlock : public Pressable
+class NoteBlock : public today_kit::HoverChipArea
 {
 public:
     NoteBlock(const QString &date, const QString &body)
+        : HoverChipArea(8)
     {
-        setCursor(Qt::PointingHandCursor);
         setAccessibleName(date);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(4, 4, 4, 4);
@@ -55,18 +55,6 @@ public:
         text->setWordWrap(true);
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 4);
         column->addWidget(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!underMouse() && !hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(LumenaryColors::color(Token::Chip));
-        painter.drawRoundedRect(rect(), 8, 8);
     }
 };
 
@@ -181,19 +169,8 @@ void HabitNotesCard::load()
 
 void HabitNotesCard::_render()
 {
-    const auto showAll = qScopeGuard([this] {
-        for (int i = 0; i < _list->count(); ++i) {
-            if (QWidget *w = _list->itemAt(i)->widget())
-                w->show();
-        }
-    });
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    const auto showAll = qScopeGuard([this] { showAdded(_list); });
+    clear(_list);
     if (_notes.isEmpty()) {
         auto *empty = styled(QStringLiteral("Day notes for this habit show here and on Notes."), 12,
                              QFont::Normal, Token::InkSubtle);

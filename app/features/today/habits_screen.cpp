@@ -314,28 +314,13 @@ void HabitsScreen::openDetail(const QString &habitId)
         _render();
         return;
     }
-    const QPointer<HabitsScreen> self(this);
-    Route *route = HabitDetailScreen::open(this, _store, habitId, [self] {
-        if (!self)
-            return;
-        if (self->_onChanged)
-            self->_onChanged();
-        if (self)
-            self->load();
-    });
-    connect(route, &Route::finished, this, [this] { load(); });
+    HabitDetailScreen::openOver(this, _store, habitId, _onChanged, [this] { load(); });
 }
 
 void HabitsScreen::promptAdd()
 {
     const QPointer<HabitsScreen> self(this);
-    bool saved = false;
-    try {
-        saved = showHabitEditor(this, _store);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("save a habit"), error);
-        return;
-    }
+    const bool saved = editHabitOrLog(this, _store);
     if (!saved || !self)
         return;
     if (_onChanged)
@@ -359,14 +344,8 @@ void HabitsScreen::_detailChanged()
 void HabitsScreen::_notesChanged()
 {
     const QPointer<HabitsScreen> self(this);
-    if (_onChanged)
-        _onChanged();
-    if (!self)
-        return;
-    ++_notesEpoch;
-    _renderSide();
-    load();
-    if (_detail)
+    _detailChanged();
+    if (self && _detail)
         _detail->load();
 }
 
@@ -376,13 +355,7 @@ void HabitsScreen::_edit()
     if (!habit)
         return;
     const QPointer<HabitsScreen> self(this);
-    bool saved = false;
-    try {
-        saved = showHabitEditor(this, _store, *habit);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("save a habit"), error);
-        return;
-    }
+    const bool saved = editHabitOrLog(this, _store, *habit);
     if (!saved || !self)
         return;
     if (_onChanged)

@@ -4,6 +4,7 @@
 #include "widgets/text_label.h"
 
 #include <QLayout>
+#include <QPainter>
 #include <QScrollArea>
 
 namespace corvane::today_kit {
@@ -43,6 +44,23 @@ void clear(QLayout *layout)
         }
         delete item;
     }
+}
+
+HoverChipArea::HoverChipArea(int radius)
+    : _radius(radius)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void HoverChipArea::paintEvent(QPaintEvent *)
+{
+    if (!underMouse() && !hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(LumenaryColors::color(LumenaryColors::Token::Chip));
+    painter.drawRoundedRect(rect(), _radius, _radius);
 }
 
 } // namespace corvane::today_kit

@@ -2,6 +2,7 @@
 
 #include "theme/lumenary_colors.h"
 #include "theme/material_icons.h"
+#include "widgets/pressable.h"
 
 #include <QFont>
 #include <QString>
@@ -35,6 +36,20 @@ QScrollArea *scrolling(QWidget *content);
 void showAdded(QLayout *layout);
 // Takes every item out of the layout; its widgets are deleted later.
 void clear(QLayout *layout);
+
+// A clickable area with a pointing cursor that shows the chip colour, in
+// corners of the given radius, under the mouse or with the focus.
+class HoverChipArea : public Pressable
+{
+public:
+    explicit HoverChipArea(int radius);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int _radius;
+};
 
 } // namespace today_kit
 

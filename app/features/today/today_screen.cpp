@@ -64,25 +64,6 @@ private:
     double _share;
 };
 
-// A habit row: a click anywhere outside its buttons opens the habit.
-class HabitRowArea : public Pressable
-{
-public:
-    HabitRowArea() { setCursor(Qt::PointingHandCursor); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!underMouse() && !hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(LumenaryColors::color(Token::Chip));
-        painter.drawRoundedRect(rect(), 12, 12);
-    }
-};
-
 } // namespace
 
 TodayScreen::TodayScreen(LocalStore &store, Preferences &preferences, std::function<void()> onChanged, bool,
@@ -308,7 +289,8 @@ QWidget *TodayScreen::_habitRow(const DbRow &habit)
 {
     const QString id = habit.value(QStringLiteral("id")).toString();
     const today_page::HabitRowView view = today_page::habitRowView(habit, _todayLogs.find(id));
-    auto *area = new HabitRowArea;
+    // A click anywhere outside the row's buttons opens the habit.
+    auto *area = new today_kit::HoverChipArea(12);
     area->setAccessibleName(view.title);
     auto *row = new QHBoxLayout(area);
     row->setContentsMargins(6, 6, 6, 6);
@@ -403,28 +385,13 @@ void TodayScreen::toggleHabit(const QString &habitId, bool on)
 
 void TodayScreen::openHabit(const QString &habitId)
 {
-    const QPointer<TodayScreen> self(this);
-    Route *route = HabitDetailScreen::open(this, _store, habitId, [self] {
-        if (!self)
-            return;
-        if (self->_onChanged)
-            self->_onChanged();
-        if (self)
-            self->load();
-    });
-    connect(route, &Route::finished, this, [this] { load(); });
+    HabitDetailScreen::openOver(this, _store, habitId, _onChanged, [this] { load(); });
 }
 
 void TodayScreen::promptAdd()
 {
     const QPointer<TodayScreen> self(this);
-    bool saved = false;
-    try {
-        saved = showHabitEditor(this, _store);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("save a habit"), error);
-        return;
-    }
+    const bool saved = editHabitOrLog(this, _store);
     if (!saved || !self)
         return;
     if (_onChanged)

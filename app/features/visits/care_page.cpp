@@ -3,6 +3,7 @@
 #include "features/visits/care_services.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/card.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
@@ -121,6 +122,33 @@ int CarePage::startLoad()
 {
     _stale = false;
     return ++_loadGeneration;
+}
+
+TextLabel *careSmallText(const QString &text, LumenaryColors::Token tone)
+{
+    auto *label = new TextLabel(text, TextRole::BodySmall);
+    label->setTone(tone);
+    label->setWordWrap(true);
+    return label;
+}
+
+TextLabel *careHeading(const QString &text)
+{
+    auto *label = new TextLabel(text, TextRole::TitleSmall);
+    label->setWeight(QFont::Bold);
+    return label;
+}
+
+QVBoxLayout *scrollingPaneColumn(QWidget *pane)
+{
+    auto *outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(14);
+    outer->addWidget(pageScrollArea(content));
+    return column;
 }
 
 } // namespace corvane

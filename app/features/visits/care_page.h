@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/lumenary_colors.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -74,5 +76,12 @@ private:
     bool _stale = true;
     int _loadGeneration = 0;
 };
+
+// The parts of the care pages' panes and forms: a small wrapped line, muted
+// unless toned; a bold small heading; and the padded column of a pane that
+// scrolls as a whole.
+TextLabel *careSmallText(const QString &text, LumenaryColors::Token tone = LumenaryColors::Token::InkSubtle);
+TextLabel *careHeading(const QString &text);
+QVBoxLayout *scrollingPaneColumn(QWidget *pane);
 
 } // namespace corvane

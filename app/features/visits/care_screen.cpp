@@ -97,13 +97,7 @@ VisitDetailPane::VisitDetailPane(LocalStore &store, const VisitRecord &visit, st
     , _onChanged(std::move(onChanged))
     , _services(services)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget;
-    _column = new QVBoxLayout(content);
-    _column->setContentsMargins(24, 20, 24, 24);
-    _column->setSpacing(14);
-    outer->addWidget(pageScrollArea(content));
+    _column = scrollingPaneColumn(this);
     _render();
     _loadMeds();
 }

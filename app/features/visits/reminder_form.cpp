@@ -1,5 +1,6 @@
 #include "features/visits/reminder_form.h"
 
+#include "dart_date.h"
 #include "data/local_store.h"
 #include "features/visits/care_services.h"
 #include "notifications/reminder_notifications.h"
@@ -30,14 +31,9 @@ namespace {
 constexpr int kFormWidth = 400;
 constexpr int kLastDayAhead = 3650;
 
-QLocale english()
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates);
-}
-
 QString timeText(const QTime &time)
 {
-    return english().toString(time, QStringLiteral("h:mm AP"));
+    return englishUs().toString(time, QStringLiteral("h:mm AP"));
 }
 
 struct ReminderFormState
@@ -186,7 +182,7 @@ QString reminderSavedText(const QDateTime &due, const std::optional<QString> &rr
 {
     if (!alertsOn)
         return QStringLiteral("Reminder saved on this device. Enable notifications in system settings to get alerts.");
-    const QString dueText = english().toString(due, QStringLiteral("d MMM yyyy · h:mm AP"));
+    const QString dueText = englishUs().toString(due, QStringLiteral("d MMM yyyy · h:mm AP"));
     const std::optional<QString> label = ReminderRecord::labelForRrule(rrule);
     if (!rrule || !label)
         return QStringLiteral("Reminder saved. Alert at ") + dueText + QLatin1Char('.');
@@ -198,7 +194,7 @@ std::optional<QTime> pickReminderTime(QWidget *context, const QTime &initial)
 {
     auto *edit = new QTimeEdit(initial);
     edit->setDisplayFormat(QStringLiteral("h:mm AP"));
-    edit->setLocale(english());
+    edit->setLocale(englishUs());
     edit->setAccessibleName(QStringLiteral("Alert time"));
     const QVariant chosen = showLumenaryDialog(
         context, QStringLiteral("Alert time"), std::nullopt, edit,

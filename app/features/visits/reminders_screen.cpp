@@ -1,5 +1,6 @@
 #include "features/visits/reminders_screen.h"
 
+#include "dart_date.h"
 #include "data/local_store.h"
 #include "features/medicines/dose_wait_views.h"
 #include "features/medicines/todays_doses_panel.h"
@@ -96,7 +97,7 @@ bool isBlank(const std::optional<QString> &text)
 
 QString reminderDueText(const QDateTime &due)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(due, QStringLiteral("d MMM yyyy · h:mm AP"));
+    return englishUs().toString(due, QStringLiteral("d MMM yyyy · h:mm AP"));
 }
 
 QList<CardListItem> reminderListItems(const QList<ReminderRecord> &reminders)
@@ -200,12 +201,9 @@ void RemindersScreen::add()
     const std::optional<ReminderRecord> added = showAddReminderDialog(this, _store, {}, *_services.alerts);
     if (!self || !added)
         return;
-    if (_onChanged)
-        _onChanged();
-    if (!self)
-        return;
-    load();
-    _setPane(RightPane::reminder, added->id);
+    refreshThenLoad(_onChanged)();
+    if (self)
+        _setPane(RightPane::reminder, added->id);
 }
 
 void RemindersScreen::openTool(DoseWaitMode mode)
@@ -236,11 +234,7 @@ void RemindersScreen::complete(const ReminderRecord &reminder)
         tryAlert("could not arm the reminder's alert", [&] { _services.alerts->scheduleReminder(*advanced); });
     else
         tryAlert("could not cancel the reminder's alert", [&] { _services.alerts->cancelReminder(reminder.id); });
-    const QPointer<RemindersScreen> self(this);
-    if (_onChanged)
-        _onChanged();
-    if (self)
-        load();
+    refreshThenLoad(_onChanged)();
 }
 
 void RemindersScreen::testAlert()

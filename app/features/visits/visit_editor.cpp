@@ -1,7 +1,9 @@
 #include "features/visits/visit_editor.h"
 
 #include "dart_date.h"
+#include "data/follow_up_day.h"
 #include "data/local_store.h"
+#include "features/visits/care_page.h"
 #include "notifications/reminder_notifications.h"
 #include "platform/clock.h"
 #include "number_text.h"
@@ -54,21 +56,6 @@ QString medicineLine(const QString &title, const std::optional<QString> &strengt
     return extra.isEmpty() ? title : title + kDot + extra;
 }
 
-TextLabel *smallText(const QString &text, Token tone = Token::InkSubtle)
-{
-    auto *label = new TextLabel(text, TextRole::BodySmall);
-    label->setTone(tone);
-    label->setWordWrap(true);
-    return label;
-}
-
-TextLabel *heading(const QString &text)
-{
-    auto *label = new TextLabel(text, TextRole::TitleSmall);
-    label->setWeight(QFont::Bold);
-    return label;
-}
-
 // The name of a medicine typed in a visit, with offline name suggestions. A
 // chosen name only fills the field: the medicine is still saved as allopathic.
 DrugNameField *medicineNameField(DrugIndex *drugs)
@@ -89,7 +76,7 @@ QWidget *itemRow(const QString &text, const QString &secondLine, const QString &
     label->setWordWrap(true);
     texts->addWidget(label);
     if (!secondLine.isEmpty())
-        texts->addWidget(smallText(secondLine));
+        texts->addWidget(careSmallText(secondLine));
     layout->addLayout(texts, 1);
     auto *button = new LumenaryButton(ButtonKind::Text, buttonText);
     button->setAccessibleName(buttonText + QStringLiteral(" ") + text);
@@ -137,16 +124,16 @@ public:
         _newDoctor = _textField(_state->edit ? QStringLiteral("Doctor name") : QStringLiteral("New doctor name"),
                                 _state->newDoctorName, &VisitFormState::newDoctorName);
         column->addWidget(_newDoctor);
-        _newDoctorNote = smallText(QStringLiteral("Saved to Doctors when you save this visit"));
+        _newDoctorNote = careSmallText(QStringLiteral("Saved to Doctors when you save this visit"));
         column->addWidget(_newDoctorNote);
-        _clinic = smallText(QString());
+        _clinic = careSmallText(QString());
         column->addWidget(_clinic);
 
         column->addWidget(
             _textField(QStringLiteral("Diagnosis / findings (optional)"), _state->diagnosis, &VisitFormState::diagnosis));
         if (!_state->edit)
             column->addWidget(
-                smallText(QStringLiteral("What the doctor wrote or what you noted — not a lumenary diagnosis.")));
+                careSmallText(QStringLiteral("What the doctor wrote or what you noted — not a lumenary diagnosis.")));
         column->addWidget(_textField(_state->edit ? QStringLiteral("Notes / remarks (optional)")
                                                   : QStringLiteral("Notes (optional)"),
                                      _state->notes, &VisitFormState::notes));
@@ -166,8 +153,8 @@ public:
         followRow->addWidget(_clearFollowUp);
         column->addLayout(followRow);
 
-        column->addWidget(heading(QStringLiteral("Appointment files (optional)")));
-        column->addWidget(smallText(QStringLiteral("Doctor note, findings, prescription — PDF or photo.")));
+        column->addWidget(careHeading(QStringLiteral("Appointment files (optional)")));
+        column->addWidget(careSmallText(QStringLiteral("Doctor note, findings, prescription — PDF or photo.")));
         _fileRows = new QVBoxLayout;
         _fileRows->setSpacing(4);
         column->addLayout(_fileRows);
@@ -175,8 +162,8 @@ public:
         connect(_attach, &QPushButton::clicked, this, &VisitForm::_pickFiles);
         column->addWidget(_attach, 0, Qt::AlignLeft);
 
-        column->addWidget(heading(QStringLiteral("Medications from this visit (optional)")));
-        column->addWidget(smallText(QStringLiteral("Suggestions are offline names only — not advice.")));
+        column->addWidget(careHeading(QStringLiteral("Medications from this visit (optional)")));
+        column->addWidget(careSmallText(QStringLiteral("Suggestions are offline names only — not advice.")));
         _medicineRows = new QVBoxLayout;
         _medicineRows->setSpacing(4);
         column->addLayout(_medicineRows);
@@ -407,7 +394,7 @@ QList<MedicalItem> promptLinkExistingMedications(QWidget *context, const QList<M
         boxes.append(box);
         column->addWidget(box);
         if (medicine.visitId && !medicine.visitId->isEmpty()) {
-            auto *moved = smallText(QStringLiteral("Linked to another visit — will move here"));
+            auto *moved = careSmallText(QStringLiteral("Linked to another visit — will move here"));
             moved->setContentsMargins(28, 0, 0, 0);
             column->addWidget(moved);
         }
@@ -676,17 +663,10 @@ std::optional<QDate> parseFollowUpDay(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    const QStringList parts = text->split(QLatin1Char('-'));
-    if (parts.size() != 3)
+    const std::optional<std::array<int, 3>> fields = followUpDayParts(*text);
+    if (!fields)
         return std::nullopt;
-    int fields[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::optional<qint64> value = parseInt(parts.at(i));
-        if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-            return std::nullopt;
-        fields[i] = int(*value);
-    }
-    const QDate day = lenientDate(fields[0], fields[1], fields[2]);
+    const QDate day = lenientDate((*fields)[0], (*fields)[1], (*fields)[2]);
     return day.isValid() ? std::optional(day) : std::nullopt;
 }
 

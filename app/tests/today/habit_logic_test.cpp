@@ -1,6 +1,7 @@
 #include "features/today/habit_amount_dialogs.h"
 #include "features/today/habit_logic.h"
 #include "features/today/today_logic.h"
+#include "today/habit_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,16 @@ using namespace corvane::habit_page;
 
 namespace {
 
+using habit_rows::day;
+
 DbRow habit(const QString &kind, std::optional<double> goal = std::nullopt,
             const QString &mask = QStringLiteral("1111111"), const QString &unit = {})
 {
-    DbRow row { { QStringLiteral("id"), QStringLiteral("h1") },
-                { QStringLiteral("profile_id"), QStringLiteral("p1") },
-                { QStringLiteral("title"), QStringLiteral("Water") },
-                { QStringLiteral("kind"), kind },
-                { QStringLiteral("days_mask"), mask } };
-    row.insert(QStringLiteral("goal_value"), goal ? QVariant(*goal) : QVariant());
-    row.insert(QStringLiteral("unit_label"), unit.isEmpty() ? QVariant() : QVariant(unit));
-    return row;
-}
-
-DbRow day(double value, bool done = false)
-{
-    return { { QStringLiteral("value"), value },
-             { QStringLiteral("done"), done ? 1 : 0 },
-             { QStringLiteral("entry_count"), 1 } };
+    return habit_rows::habit({ { QStringLiteral("id"), QStringLiteral("h1") },
+                               { QStringLiteral("profile_id"), QStringLiteral("p1") },
+                               { QStringLiteral("title"), QStringLiteral("Water") },
+                               { QStringLiteral("days_mask"), mask } },
+                             kind, goal, unit);
 }
 
 QString chipValue(const QList<StatChip> &chips, const char *label)

@@ -1,6 +1,7 @@
 #include "features/today/today_logic.h"
 #include "support/store_fixture.h"
 #include "support/time_zone_override.h"
+#include "today/habit_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,12 @@ using namespace corvane::today_page;
 
 namespace {
 
+using habit_rows::day;
+
 DbRow habit(const QString &id, const QString &kind, std::optional<double> goal = std::nullopt,
             const QString &unit = {}, const QString &title = QStringLiteral("Habit"))
 {
-    DbRow row { { QStringLiteral("id"), id },
-                { QStringLiteral("title"), title },
-                { QStringLiteral("kind"), kind } };
-    row.insert(QStringLiteral("goal_value"), goal ? QVariant(*goal) : QVariant());
-    row.insert(QStringLiteral("unit_label"), unit.isEmpty() ? QVariant() : QVariant(unit));
-    return row;
-}
-
-DbRow day(double value, bool done = false)
-{
-    return { { QStringLiteral("value"), value },
-             { QStringLiteral("done"), done ? 1 : 0 },
-             { QStringLiteral("entry_count"), 1 } };
+    return habit_rows::habit({ { QStringLiteral("id"), id }, { QStringLiteral("title"), title } }, kind, goal, unit);
 }
 
 ObservationRecord observation(const QString &profile, const QString &code, const QDateTime &at,
