@@ -158,7 +158,6 @@ HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::functio
     row->addLayout(side);
 
     connect(&_store, &LocalStore::changed, this, &HomeScreen::_onStore);
-    _render();
     load();
 }
 
@@ -231,8 +230,9 @@ void HomeScreen::load()
         if (active)
             reminders = _store.dueReminders(*active);
     } catch (const std::exception &error) {
-        // The page keeps what it showed.
+        // The page keeps what it showed (the empty page, on the first load).
         logFailure(QStringLiteral("load the home page"), error);
+        _render();
         return;
     }
     if (generation != _loadGeneration)

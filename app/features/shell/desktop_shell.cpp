@@ -132,7 +132,7 @@ DesktopShell::DesktopShell(LocalStore &store, AppLockController &lock, ThemeCont
     connect(&_sync, &LanSyncService::changed, this, &DesktopShell::rebuild);
 
     _buildPages();
-    rebuild();
+    // Builds the shown page, once: a second rebuild at start would load it again.
     _loadSidebarPref();
 }
 
