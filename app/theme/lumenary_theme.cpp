@@ -22,6 +22,13 @@ QWidget[surface="chip"] { background: {chip}; }
 QAbstractScrollArea, QAbstractScrollArea > QWidget > QWidget[surface="none"] { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 QScrollBar:vertical, QScrollBar:horizontal { width: 0px; height: 0px; background: transparent; }
+QScrollBar[slim="true"]:vertical { width: 6px; height: 48px; background: transparent; margin: 0; }
+QScrollBar[slim="true"]::handle:vertical { background: {inkSubtle}; border-radius: 3px; min-height: 24px; }
+QScrollBar[slim="true"]::add-line:vertical, QScrollBar[slim="true"]::sub-line:vertical { height: 0; }
+QScrollBar[slim="true"]::add-page:vertical, QScrollBar[slim="true"]::sub-page:vertical { background: none; }
+corvane--CardListView { background: transparent; border: none; }
+QLineEdit[echoMode="2"] { lineedit-password-character: 8226; }
+QLabel#trendNoChart { color: #1C2230; background: transparent; }
 
 QFrame[kind="card"] { background: {surface}; border: 1px solid {border}; border-radius: 18px; }
 QFrame[kind="divider"] { background: {divider}; border: none; min-height: 1px; max-height: 1px; }

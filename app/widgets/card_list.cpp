@@ -319,7 +319,6 @@ CardListView::CardListView(const QString &accessibleName, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     connect(this, &QAbstractItemView::clicked, this, &CardListView::_clicked);
 }
 

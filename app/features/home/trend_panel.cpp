@@ -113,7 +113,8 @@ TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidge
     _noChart = new QLabel(QStringLiteral("No numeric value to chart yet."));
     _noChart->setTextFormat(Qt::PlainText);
     _noChart->setAlignment(Qt::AlignCenter);
-    _noChart->setStyleSheet(QStringLiteral("color: #1C2230; background: transparent;"));
+    // The chart card is light in both themes; the app's style sheet inks this label to match.
+    _noChart->setObjectName(QStringLiteral("trendNoChart"));
     cardLayout->addWidget(_chart);
     cardLayout->addWidget(_noChart);
     _contentLayout->addWidget(card);

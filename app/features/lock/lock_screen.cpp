@@ -38,7 +38,6 @@ LockScreen::LockScreen(QWidget *parent)
     _pin->setObjectName(QStringLiteral("pinField"));
     _pin->setAccessibleName(QStringLiteral("PIN"));
     _pin->setEchoMode(QLineEdit::Password);
-    _pin->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     _pin->setMaxLength(kMaxPinLength);
     _pin->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kMaxPinLength)), _pin));

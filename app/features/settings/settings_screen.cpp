@@ -96,7 +96,6 @@ private:
 QLineEdit *configurePinEdit(QLineEdit *edit)
 {
     edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     edit->setMaxLength(kMaxPinLength);
     edit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kMaxPinLength)), edit));
