@@ -21,6 +21,16 @@ void ElidedLabel::setFullText(const QString &text)
     _refit();
 }
 
+void ElidedLabel::setMaxLines(int maxLines)
+{
+    maxLines = qMax(1, maxLines);
+    if (maxLines == _maxLines)
+        return;
+    _maxLines = maxLines;
+    updateGeometry();
+    _refit();
+}
+
 QSize ElidedLabel::sizeHint() const
 {
     const QFontMetrics metrics(font());

@@ -17,6 +17,8 @@ public:
 
     QString fullText() const { return _fullText; }
     void setFullText(const QString &text);
+    int maxLines() const { return _maxLines; }
+    void setMaxLines(int maxLines);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,48 +1,17 @@
 #include "widgets/stat_tile.h"
 
+#include "widgets/elided_label.h"
 #include "widgets/text_label.h"
 
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace corvane {
-
-namespace {
-
-// The text as it fits in `lines` lines of the width, the last one cut with
-// an ellipsis when the text goes on.
-QString fitLines(const QString &text, const QFont &font, int width, int lines)
-{
-    if (width <= 0 || text.isEmpty())
-        return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList kept;
-    int start = 0;
-    while (kept.size() < lines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        start = line.textStart();
-        kept.append(text.mid(start, line.textLength()));
-    }
-    const bool more = layout.createLine().isValid();
-    layout.endLayout();
-    if (!more)
-        return text;
-    // The last kept line runs on to the end of the text, elided.
-    kept.last() = QFontMetrics(font).elidedText(text.mid(start), Qt::ElideRight, width);
-    return kept.join(QLatin1Char('\n'));
-}
-
-} // namespace
 
 StatTile::StatTile(const QString &caption, const QString &value, QWidget *parent)
     : QFrame(parent)
     , _caption(new TextLabel(caption, TextRole::BodySmall, this))
     , _value(new TextLabel(value, TextRole::TitleLarge, this))
-    , _detail(new TextLabel(QString(), TextRole::BodySmall, this))
+    , _detail(new ElidedLabel(QString(), TextRole::BodySmall, value.isEmpty() ? 2 : 1, this))
 {
     setProperty("kind", QStringLiteral("statTile"));
     auto *column = new QVBoxLayout(this);
@@ -52,8 +21,7 @@ StatTile::StatTile(const QString &caption, const QString &value, QWidget *parent
     column->addWidget(_value);
     column->addWidget(_detail);
     column->addStretch(1);
-    // The detail is fitted to the tile, never the tile to the detail.
-    _detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The detail asks for no width: it is fitted to the tile, never the tile to it.
     _detail->hide();
     _value->setVisible(!value.isEmpty());
     setAccessibleName(caption);
@@ -64,7 +32,7 @@ void StatTile::setValue(const QString &value)
 {
     _value->setText(value);
     _value->setVisible(!value.isEmpty());
-    _fitDetail();
+    _detail->setMaxLines(value.isEmpty() ? 2 : 1);
     _describe();
 }
 
@@ -75,10 +43,14 @@ QString StatTile::value() const
 
 void StatTile::setDetail(const QString &detail)
 {
-    _detailText = detail;
+    _detail->setFullText(detail);
     _detail->setVisible(!detail.isEmpty());
-    _fitDetail();
     _describe();
+}
+
+QString StatTile::detail() const
+{
+    return _detail->fullText();
 }
 
 void StatTile::setLargeValue(bool large)
@@ -92,26 +64,11 @@ void StatTile::setAccent(std::optional<LumenaryColors::Token> accent)
     _value->setTone(accent.value_or(LumenaryColors::Token::Ink));
     _detail->setTone(accent.value_or(LumenaryColors::Token::InkSubtle));
     _detail->setWeight(accent ? QFont::DemiBold : QFont::Normal);
-    _fitDetail();
-}
-
-void StatTile::resizeEvent(QResizeEvent *event)
-{
-    QFrame::resizeEvent(event);
-    _fitDetail();
-}
-
-void StatTile::_fitDetail()
-{
-    const int lines = _value->text().isEmpty() ? 2 : 1;
-    const QMargins margins = layout()->contentsMargins();
-    const int width = contentsRect().width() - margins.left() - margins.right();
-    _detail->setText(fitLines(_detailText, _detail->font(), width, lines));
 }
 
 void StatTile::_describe()
 {
-    QStringList parts { _value->text(), _detailText };
+    QStringList parts { _value->text(), _detail->fullText() };
     parts.removeAll(QString());
     setAccessibleDescription(parts.join(QLatin1Char(' ')));
 }

@@ -8,12 +8,13 @@
 
 namespace corvane {
 
+class ElidedLabel;
 class TextLabel;
 
 // A small tile with a caption above a value ("Values" / "12") and an
 // optional detail line under it ("since 2019"). An empty value is not
 // shown; the detail then takes up to two lines, else one, cut with an
-// ellipsis.
+// ellipsis and the whole detail as the tooltip.
 class StatTile : public QFrame
 {
     Q_OBJECT
@@ -27,7 +28,8 @@ public:
 
     // An empty detail hides the line.
     void setDetail(const QString &detail);
-    QString detail() const { return _detailText; }
+    QString detail() const;
+    ElidedLabel *detailLabel() const { return _detail; }
 
     // The value in the display face at 22, for a headline figure.
     void setLargeValue(bool large);
@@ -35,17 +37,12 @@ public:
     // none gives ink and the quiet detail colour.
     void setAccent(std::optional<LumenaryColors::Token> accent);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void _describe();
-    void _fitDetail();
 
     TextLabel *_caption;
     TextLabel *_value;
-    TextLabel *_detail;
-    QString _detailText;
+    ElidedLabel *_detail;
 };
 
 } // namespace corvane

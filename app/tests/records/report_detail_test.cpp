@@ -4,13 +4,16 @@
 #include "features/records/value_table.h"
 #include "records_fixture.h"
 #include "support/keyboard_check.h"
+#include "widgets/elided_label.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/stat_tile.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_label.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QTextDocument>
 
 using namespace corvane;
 
@@ -216,6 +219,33 @@ TEST_F(ReportDetailTest, ValuesShowInNameOrderWithTheirFlagColoursRangesAndPills
         row.pill.clear();
     navigator->top()->dismiss();
     EXPECT_EQ(rowsOf(openPane(report)), withoutPills);
+}
+
+TEST_F(ReportDetailTest, ALongLinkedVisitIsElidedWithTheWholeTextAsItsTooltip)
+{
+    const ReportRecord report = addMixedReport();
+    const QString reason = QStringLiteral("Cholesterol follow-up with Dr Meera Rao after the new statin dose");
+    store->addVisit(ann.id, { .visitedAt = collected.addDays(-10), .reason = reason });
+    ReportDetailPane *pane = openPane(report);
+    window->resize(560, 860);
+    navigator->setGeometry(window->rect());
+    QCoreApplication::processEvents();
+
+    StatTile *visit = tileOf(pane, QStringLiteral("Linked visit"));
+    ASSERT_NE(visit, nullptr);
+    const QString whole = QStringLiteral("23 Oct \u00b7 ") + reason;
+    EXPECT_EQ(visit->detail(), whole);
+    const ElidedLabel *label = visit->detailLabel();
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << label->text().toStdString();
+    const QFontMetrics metrics(label->font());
+    for (const QString &line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+    EXPECT_GE(label->height(), metrics.lineSpacing() * 2);
+    QTextDocument tip;
+    tip.setHtml(label->toolTip());
+    EXPECT_EQ(tip.toPlainText(), whole);
 }
 
 TEST_F(ReportDetailTest, HeaderAndTilesCountValuesFlagsFilesAndTheLinkedVisit)
