@@ -195,19 +195,7 @@ LanSyncService::LanSyncService(LocalStore &store, SecureStorage &secrets, Prefer
     , _preferences(preferences)
     , _client(std::make_unique<LanHttpClient>())
 {
-    connect(&_autoSyncTimer, &QTimer::timeout, this, &LanSyncService::syncQuietly);
-    _syncSoonTimer.setSingleShot(true);
-    connect(&_syncSoonTimer, &QTimer::timeout, this, &LanSyncService::syncQuietly);
-    connect(&_pinRotationTimer, &QTimer::timeout, this, [this] {
-        if (_isHosting)
-            refreshPairingPin(true);
-    });
-    connect(&_pinTickTimer, &QTimer::timeout, this, [this] {
-        if (!_isHosting)
-            return;
-        ++_pinTick;
-        Q_EMIT pinTickChanged();
-    });
+    _connectTimers();
 }
 
 LanSyncService::LanSyncService(LocalStore &store, QObject *parent)
@@ -219,6 +207,11 @@ LanSyncService::LanSyncService(LocalStore &store, QObject *parent)
     , _secrets(*_ownSecrets)
     , _preferences(*_ownPreferences)
     , _client(std::make_unique<LanHttpClient>())
+{
+    _connectTimers();
+}
+
+void LanSyncService::_connectTimers()
 {
     connect(&_autoSyncTimer, &QTimer::timeout, this, &LanSyncService::syncQuietly);
     _syncSoonTimer.setSingleShot(true);

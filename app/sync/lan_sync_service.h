@@ -141,6 +141,7 @@ Q_SIGNALS:
     void pinTickChanged();
 
 private:
+    void _connectTimers();
     struct Decision
     {
         QString value; // the issued token, or "denied"
