@@ -2,6 +2,7 @@
 
 #include "theme/lumenary_theme.h"
 #include "theme/material_icons.h"
+#include "widgets/text_label.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -396,7 +397,8 @@ bool CardListView::viewportEvent(QEvent *event)
         const QModelIndex index = indexAt(at);
         if (_menuRect(index).contains(at)) {
             QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
-                               _model->items().at(index.row()).menuLabel, viewport(), _menuRect(index));
+                               plainToolTip(_model->items().at(index.row()).menuLabel), viewport(),
+                               _menuRect(index));
             return true;
         }
     }
