@@ -27,7 +27,8 @@ QScrollBar[slim="true"]::handle:vertical { background: {inkSubtle}; border-radiu
 QScrollBar[slim="true"]::add-line:vertical, QScrollBar[slim="true"]::sub-line:vertical { height: 0; }
 QScrollBar[slim="true"]::add-page:vertical, QScrollBar[slim="true"]::sub-page:vertical { background: none; }
 corvane--CardListView { background: transparent; border: none; }
-QLineEdit[echoMode="2"] { lineedit-password-character: 8226; }
+/* On every line edit: a field reads its mask character when it is made, before its echo mode is set. */
+QLineEdit { lineedit-password-character: 8226; }
 QLabel#trendNoChart { color: #1C2230; background: transparent; }
 
 QFrame[kind="card"] { background: {surface}; border: 1px solid {border}; border-radius: 18px; }

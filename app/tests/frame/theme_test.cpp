@@ -5,9 +5,13 @@
 #include "theme/lumenary_theme.h"
 #include "theme/system_brightness.h"
 #include "theme/theme_controller.h"
+#include "widgets/slim_scroll_bar.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
@@ -77,6 +81,25 @@ TEST(LumenaryTheme, BothStyleSheetsNameOnlyRealColours)
         EXPECT_EQ(LumenaryTheme(b).palette().color(QPalette::Window),
                   LumenaryColors::color(LumenaryColors::Token::Paper, b));
     }
+}
+
+// These rules live in the app's sheet, not on the widgets, so the theme must carry them.
+TEST(LumenaryTheme, InstalledThemeMasksPasswordsWithBulletsAndSizesOnlySlimScrollBars)
+{
+    applyLumenaryTheme(Brightness::light);
+    QLineEdit password;
+    password.setEchoMode(QLineEdit::Password);
+    password.setText(QStringLiteral("1234"));
+    password.ensurePolished();
+    EXPECT_EQ(password.displayText(), QString(4, QChar(0x2022)));
+
+    QScrollArea plain;
+    QScrollArea slim;
+    showSlimScrollBar(&slim);
+    plain.verticalScrollBar()->ensurePolished();
+    slim.verticalScrollBar()->ensurePolished();
+    EXPECT_EQ(plain.verticalScrollBar()->sizeHint().width(), 0);
+    EXPECT_EQ(slim.verticalScrollBar()->sizeHint().width(), 6);
 }
 
 TEST(LumenaryTheme, InstalledThemeShowsTooltipsAfterFourHundredMilliseconds)
