@@ -41,7 +41,6 @@ int runCorvane(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
-    registerBundledFonts();
 
     const std::optional<QString> link = SingleInstanceLinks::linkFromArguments(QApplication::arguments());
     const QString serverName = SingleInstanceLinks::defaultServerName();
@@ -52,10 +51,16 @@ int runCorvane(QApplication &app)
         qDebug().noquote() << QStringLiteral("Corvane: cannot receive links from later starts: ")
                 + links.errorString();
 
+    KeychainSecureStorage secureStorage;
+    // The keyring answers in turn, and its first answer waits for the
+    // connection: start-up's reads begin now, while the fonts load and the
+    // vault opens, and find their answers ready.
+    secureStorage.readAhead(startupSecretKeys());
+    registerBundledFonts();
+
     const QString attachmentTempDir = defaultPrivateTempDir();
     emptyPrivateTempDir(attachmentTempDir);
 
-    KeychainSecureStorage secureStorage;
     UnsupportedBiometrics biometrics;
     SystemClock clock;
     Preferences preferences;
@@ -80,6 +85,7 @@ int runCorvane(QApplication &app)
     QObject::connect(&links, &SingleInstanceLinks::activationRequested, &window,
                      [&window] { showDesktopWindow(window); });
     startup.run(window);
+    secureStorage.dropReadAhead();
     const int code = app.exec();
     emptyPrivateTempDir(attachmentTempDir);
     return code;

@@ -3,6 +3,7 @@
 #include "boot_error_app.h"
 #include "dart_date.h"
 #include "data/local_store.h"
+#include "data/secure_keys.h"
 #include "desktop.h"
 #include "features/medicines/dose_wait_controller.h"
 #include "notifications/reminder_notifications.h"
@@ -33,6 +34,13 @@ QDateTime doseSlotTime(const QDateTime &now, const QString &time)
 
 } // namespace
 
+QStringList startupSecretKeys()
+{
+    return QStringList { SecureKeys::kDatabaseKeyName,      AppLockController::kEnabledKey,
+                         AppLockController::kBiometricKey,  AppLockController::kPrivacyScreenKey,
+                         AppLockController::kPinKey,        ThemeController::storageKey }
+        + LanSyncService::secretKeysReadByInit();
+}
 
 Startup::Startup(StartupEnvironment environment)
     : _env(std::move(environment))

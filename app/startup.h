@@ -43,6 +43,10 @@ struct StartupEnvironment
     std::function<std::unique_ptr<LanSyncService>(LocalStore &)> makeSync {};
 };
 
+// The secure-storage entries the start-up steps read, in the order they
+// read them (the lock PIN only when the lock is on).
+QStringList startupSecretKeys();
+
 // The start of the application, in its fixed order: the window is set up
 // and kept hidden, the database layer and the four long-lived objects (the
 // store, the lock, the theme and the sync service) come up, the alerts are

@@ -2,15 +2,59 @@
 
 #include "state_error.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace corvane {
 
 namespace {
 
-// Runs a job to completion; the job must not delete itself.
+using Outcome = KeychainSecureStorage::Outcome;
+
+// QtKeychain queues its jobs on an object that belongs to the thread that ran
+// the first job, so all jobs of the process run on this one thread. It lives
+// until the application object goes; after that no job can run.
+class KeychainThread
+{
+public:
+    // The object jobs are sent to, or none once the thread has ended.
+    static QObject *context()
+    {
+        static KeychainThread *keychain = new KeychainThread; // outlives every storage
+        return keychain->_thread.isFinished() ? nullptr : &keychain->_context;
+    }
+
+private:
+    KeychainThread()
+    {
+        _thread.setObjectName(QStringLiteral("keychain"));
+        _context.moveToThread(&_thread);
+        _thread.start();
+        qAddPostRoutine(stop);
+    }
+
+    static void stop()
+    {
+        if (QObject *context = KeychainThread::context()) {
+            context->thread()->quit();
+            context->thread()->wait();
+        }
+    }
+
+    QThread _thread;
+    QObject _context;
+};
+
+enum class JobKind { Read, Write, Remove };
+
+// Runs a job to completion on the keychain thread; the job must not delete itself.
 void runJob(QKeychain::Job &job)
 {
     job.setAutoDelete(false);
@@ -23,13 +67,85 @@ void runJob(QKeychain::Job &job)
     });
     job.start();
     if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
 }
 
-[[noreturn]] void throwJobError(const QKeychain::Job &job)
+Outcome runJobOf(JobKind kind, const QString &service, const QString &key, const QString &value)
 {
-    const QString detail = job.errorString();
-    switch (job.error()) {
+    Outcome outcome;
+    auto finish = [&](QKeychain::Job &job) {
+        runJob(job);
+        outcome.error = job.error();
+        outcome.errorString = job.errorString();
+    };
+    switch (kind) {
+    case JobKind::Read: {
+        QKeychain::ReadPasswordJob job(service);
+        job.setKey(key);
+        finish(job);
+        if (job.error() == QKeychain::NoError)
+            outcome.text = job.textData();
+        break;
+    }
+    case JobKind::Write: {
+        QKeychain::WritePasswordJob job(service);
+        job.setKey(key);
+        job.setTextData(value);
+        finish(job);
+        break;
+    }
+    case JobKind::Remove: {
+        QKeychain::DeletePasswordJob job(service);
+        job.setKey(key);
+        finish(job);
+        break;
+    }
+    }
+    return outcome;
+}
+
+Outcome waitFor(const QFuture<Outcome> &future)
+{
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<Outcome> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return future.result();
+}
+
+// Sends a job to the keychain thread; the future holds its outcome.
+QFuture<Outcome> startJob(JobKind kind, const QString &service, const QString &key, const QString &value = QString())
+{
+    QObject *context = KeychainThread::context();
+    if (!context)
+        throw StateError(QStringLiteral("Secure key storage is not available after the application has ended."));
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        context,
+        [promise, kind, service, key, value] {
+            Outcome outcome;
+            try {
+                outcome = runJobOf(kind, service, key, value);
+            } catch (...) {
+                outcome = Outcome { QKeychain::OtherError, QStringLiteral("the keychain job failed"), QString() };
+            }
+            promise->addResult(std::move(outcome));
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+[[noreturn]] void throwJobError(const Outcome &outcome)
+{
+    const QString &detail = outcome.errorString;
+    switch (outcome.error) {
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
         throw StateError(QStringLiteral("Secure key storage is not available on this PC: ") + detail);
@@ -47,35 +163,46 @@ KeychainSecureStorage::KeychainSecureStorage(QString service)
     : _service(std::move(service))
 { }
 
+KeychainSecureStorage::~KeychainSecureStorage() = default;
+
+void KeychainSecureStorage::readAhead(const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        if (!_early.contains(key))
+            _early.insert(key, startJob(JobKind::Read, _service, key));
+    }
+}
+
+void KeychainSecureStorage::dropReadAhead()
+{
+    _early.clear();
+}
+
 std::optional<QString> KeychainSecureStorage::read(const QString &key)
 {
-    QKeychain::ReadPasswordJob job(_service);
-    job.setKey(key);
-    runJob(job);
-    if (job.error() == QKeychain::EntryNotFound)
+    const QFuture<Outcome> early = _early.take(key);
+    const Outcome outcome = waitFor(early.isValid() ? early : startJob(JobKind::Read, _service, key));
+    if (outcome.error == QKeychain::EntryNotFound)
         return std::nullopt;
-    if (job.error() != QKeychain::NoError)
-        throwJobError(job);
-    return job.textData();
+    if (outcome.error != QKeychain::NoError)
+        throwJobError(outcome);
+    return outcome.text;
 }
 
 void KeychainSecureStorage::write(const QString &key, const QString &value)
 {
-    QKeychain::WritePasswordJob job(_service);
-    job.setKey(key);
-    job.setTextData(value);
-    runJob(job);
-    if (job.error() != QKeychain::NoError)
-        throwJobError(job);
+    _early.remove(key);
+    const Outcome outcome = waitFor(startJob(JobKind::Write, _service, key, value));
+    if (outcome.error != QKeychain::NoError)
+        throwJobError(outcome);
 }
 
 void KeychainSecureStorage::remove(const QString &key)
 {
-    QKeychain::DeletePasswordJob job(_service);
-    job.setKey(key);
-    runJob(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        throwJobError(job);
+    _early.remove(key);
+    const Outcome outcome = waitFor(startJob(JobKind::Remove, _service, key));
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+        throwJobError(outcome);
 }
 
 } // namespace corvane

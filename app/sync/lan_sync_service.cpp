@@ -767,6 +767,11 @@ QString LanSyncService::_exportPayloadText()
 
 // ---- Joining
 
+QStringList LanSyncService::secretKeysReadByInit()
+{
+    return { kSecretHubs, kSecretPin, kSecretVault, kSecretSessions };
+}
+
 void LanSyncService::init()
 {
     _deviceId = _preferences.getString(kPrefDeviceId).value_or(QString());

@@ -46,6 +46,9 @@ public:
     static constexpr int kMaxPending = 10;
     static constexpr qint64 kDefaultVaultBodyCap = 256LL * 1024 * 1024;
 
+    // The secure-storage entries init() reads, in its order.
+    static QStringList secretKeysReadByInit();
+
     LanSyncService(LocalStore &store, SecureStorage &secrets, Preferences &preferences,
                    QObject *parent = nullptr);
     // A service that keeps its settings to itself (in memory and a private

@@ -22,4 +22,8 @@ TEST(KeychainSecureStorage, WithoutAKeyringEveryCallFails)
     EXPECT_THROW(storage.write(key, QStringLiteral("secret")), StateError);
     EXPECT_THROW(storage.read(key), StateError);
     EXPECT_THROW(storage.remove(key), StateError);
+
+    // An answer read ahead fails the same way, when it is taken.
+    storage.readAhead({ key });
+    EXPECT_THROW(storage.read(key), StateError);
 }
