@@ -315,7 +315,7 @@ int LanSyncService::pairingPinSecondsLeft() const
     return int(std::max<qint64>(0, kPinLifetimeS - elapsed));
 }
 
-void LanSyncService::_ensurePin()
+void LanSyncService::_ensurePin(const std::optional<QString> &stored)
 {
     if (_pairingPin.size() == 6) {
         if (!_pinIssuedAt)
@@ -324,14 +324,16 @@ void LanSyncService::_ensurePin()
         _pairingPin = randomDigits(6);
         _pinIssuedAt = _now();
     }
-    _writeSecret(kSecretPin, _pairingPin);
+    if (stored != _pairingPin)
+        _writeSecret(kSecretPin, _pairingPin);
 }
 
-void LanSyncService::_ensureVaultSecret()
+void LanSyncService::_ensureVaultSecret(const std::optional<QString> &stored)
 {
     if (_vaultSecret.size() < 16)
         _vaultSecret = randomHex(32);
-    _writeSecret(kSecretVault, _vaultSecret);
+    if (stored != _vaultSecret)
+        _writeSecret(kSecretVault, _vaultSecret);
 }
 
 void LanSyncService::_startPinRotation()
@@ -784,8 +786,10 @@ void LanSyncService::init()
     _pairedHubs.clear();
     if (const auto stored = _secrets.read(kSecretHubs); stored && !stored->isEmpty())
         _pairedHubs = pairedHubsFromJson(*stored);
-    _pairingPin = _secrets.read(kSecretPin).value_or(QString());
-    _vaultSecret = _secrets.read(kSecretVault).value_or(QString());
+    const std::optional<QString> storedPin = _secrets.read(kSecretPin);
+    _pairingPin = storedPin.value_or(QString());
+    const std::optional<QString> storedVaultSecret = _secrets.read(kSecretVault);
+    _vaultSecret = storedVaultSecret.value_or(QString());
 
     _syncAsProfileId = _preferences.getString(kPrefSyncAs);
     _syncScope = _preferences.getString(kPrefScope).value_or(QStringLiteral("full"));
@@ -793,8 +797,8 @@ void LanSyncService::init()
 
     _loadSessions();
     refreshLocalIp();
-    _ensurePin();
-    _ensureVaultSecret();
+    _ensurePin(storedPin);
+    _ensureVaultSecret(storedVaultSecret);
 
     if (_preferences.getBool(kPrefPreferHub).value_or(false))
         QTimer::singleShot(0, this, &LanSyncService::startHub);

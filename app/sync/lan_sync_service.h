@@ -153,8 +153,9 @@ private:
     };
 
     void _runQuietSync();
-    void _ensurePin();
-    void _ensureVaultSecret();
+    // `stored`: what the storage was just read to hold; that needs no second write.
+    void _ensurePin(const std::optional<QString> &stored = std::nullopt);
+    void _ensureVaultSecret(const std::optional<QString> &stored = std::nullopt);
     void _startPinRotation();
     void _stopPinRotation();
     void _loadSessions();

@@ -259,6 +259,29 @@ TEST_F(HubRoutesTest, AnIdentityIsMadeOnceAndKeptAcrossRestarts)
     service = makeService();
     EXPECT_EQ(service->pairingPin(), QStringLiteral("ab12cd"));
     EXPECT_EQ(service->vaultSecret().size(), 32);
+    EXPECT_EQ(secureStorage.read(QStringLiteral("lan_vault_secret")), service->vaultSecret());
+
+    // A start that finds both already stored writes nothing back.
+    struct CountingStorage : SecureStorage
+    {
+        explicit CountingStorage(SecureStorage &inner) : inner(inner) { }
+        std::optional<QString> read(const QString &key) override { return inner.read(key); }
+        void write(const QString &key, const QString &value) override
+        {
+            writes.append(key);
+            inner.write(key, value);
+        }
+        void remove(const QString &key) override { inner.remove(key); }
+        SecureStorage &inner;
+        QStringList writes;
+    } counting(secureStorage);
+    {
+        LanSyncService restarted(*store, counting, *preferences);
+        restarted.init();
+        restarted.stopAutoSync();
+        EXPECT_EQ(restarted.vaultSecret(), service->vaultSecret());
+    }
+    EXPECT_EQ(counting.writes, QStringList());
     secureStorage.write(QStringLiteral("lan_vault_secret"), QString(16, u'k'));
     service.reset();
     service = makeService();
