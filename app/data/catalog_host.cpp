@@ -56,6 +56,13 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+// Whether the file holds exactly these bytes; a missing or unreadable file does not.
+bool fileHolds(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == data.size() && file.readAll() == data;
+}
+
 // A manifest value as text, the way the host's JSON shows it; none when absent or null.
 std::optional<QString> textForm(const QJsonValue &value)
 {
@@ -213,7 +220,10 @@ QString CatalogHost::ensureLocalCatalog()
         throw StateError(QStringLiteral("The test catalogue that comes with Corvane could not be read."));
     }
     const QString bundledPath = _path(kBundledFile);
-    writeFileAtomically(bundledPath, shipped);
+    // Rewritten only when it differs: reading the copy back costs less than
+    // writing it and flushing it to disk at every start.
+    if (!fileHolds(bundledPath, shipped))
+        writeFileAtomically(bundledPath, shipped);
     QString shippedVersion;
     {
         Database bundled = openReadOnly(bundledPath);

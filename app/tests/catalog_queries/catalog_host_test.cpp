@@ -154,6 +154,12 @@ TEST_F(CatalogHostTest, StartKeepsADownloadThatIsNotOlderAndRestoresTheShippedCo
         { "a file without a version", "1.0",
           [this] { writeAll(inUse(), catalogBytes(QString(), contentWith(4))); }, "1.0", "bundled",
           std::nullopt, "v1.0 \u00b7 3 parameters \u00b7 1 panels \u00b7 in app" },
+        { "a bundled copy of the right size but other bytes", "1.0",
+          [this] {
+              writeAll(QDir(documents()).filePath(QStringLiteral("catalog.bundled.db")),
+                       QByteArray(readAll(shipped()).size(), 'x'));
+          },
+          "1.0", "bundled", std::nullopt, "v1.0 \u00b7 3 parameters \u00b7 1 panels \u00b7 in app" },
         { "a shipped copy without a version", "", [] {}, "0", "bundled", std::nullopt,
           "v0 \u00b7 3 parameters \u00b7 1 panels \u00b7 in app" },
     };
