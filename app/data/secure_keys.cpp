@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace corvane {
@@ -43,6 +44,27 @@ QByteArray SecureKeys::blobKeyBytes()
     if (!decoded || decoded.decoded.size() != 32)
         throw StateError(QStringLiteral("The attachment encryption key is damaged."));
     return decoded.decoded;
+}
+
+std::optional<QString> SecureKeys::cachedDatabaseRawKey()
+{
+    _migratePlaintextFiles();
+    std::optional<QString> stored = _readKeychain(kDatabaseRawKeyName);
+    // SQLCipher would take any other text for a passphrase and derive from it.
+    static const QRegularExpression rawKeyForm(QStringLiteral("^[0-9a-f]{64}$"));
+    if (stored && !rawKeyForm.match(*stored).hasMatch())
+        return std::nullopt;
+    return stored;
+}
+
+void SecureKeys::cacheDatabaseRawKey(const QString &rawKeyHex)
+{
+    _storage.write(kDatabaseRawKeyName, rawKeyHex);
+}
+
+void SecureKeys::forgetDatabaseRawKey()
+{
+    _storage.remove(kDatabaseRawKeyName);
 }
 
 QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QString()> &generator)

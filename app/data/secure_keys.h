@@ -12,14 +12,16 @@ namespace corvane {
 class SecureStorage;
 
 // The two secrets that protect the user's data: the passphrase of the user
-// database and the key of the attachment blobs. Neither is cached; every
-// request reads the secure storage again. Storage and file-system errors pass
-// out unchanged.
+// database and the key of the attachment blobs, and beside them the raw page
+// key derived from the passphrase, kept so that opening the database can skip
+// the slow derivation. Nothing is held in memory; every request reads the
+// secure storage again. Storage and file-system errors pass out unchanged.
 class SecureKeys
 {
 public:
     static inline const QString kDatabaseKeyName = QStringLiteral("lumenary_user_db_key_v1");
     static inline const QString kBlobKeyName = QStringLiteral("lumenary_blob_key_v1");
+    static inline const QString kDatabaseRawKeyName = QStringLiteral("lumenary_user_db_raw_key_v1");
 
     // appSupportDir holds the plaintext key files of an older layout, which
     // are moved into the storage and wiped; nothing is ever written there.
@@ -32,6 +34,14 @@ public:
     // Reads or creates the blob key (32 random bytes, stored in standard
     // Base64) and returns its 32 bytes.
     QByteArray blobKeyBytes();
+
+    // Moves the old key files, then reads the kept raw key of the database:
+    // 64 lower-case hex digits. An entry that is missing, empty or not of
+    // that form reads as none. Never creates one.
+    std::optional<QString> cachedDatabaseRawKey();
+    // Keeps the raw key; only a key that has just opened the database.
+    void cacheDatabaseRawKey(const QString &rawKeyHex);
+    void forgetDatabaseRawKey();
 
 private:
     QString _readOrCreate(const QString &keyName, const std::function<QString()> &generator);
