@@ -755,8 +755,8 @@ void LocalStore::wipeEverything()
         }
     };
     attempt([this] { wipeBlobs(); });
-    // The passphrase stays with the vault; the key derived from it does not outlive a wipe.
-    attempt([this] { _secureKeys.forgetDatabaseRawKey(); });
+    // The passphrase stays with the vault; the keys derived from it do not outlive a wipe.
+    attempt([this] { _secureKeys.forgetDatabaseRawKeys(); });
     _activeProfileId.reset();
     reload();
     if (failure)

@@ -9,11 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QScopeGuard>
 
 namespace corvane {
 
 namespace {
+
+// Between the salt-and-key pairs of the kept raw keys.
+const QChar kRawKeySeparator = QLatin1Char(';');
 
 const QString kMoveFailed = QStringLiteral("Could not move the local encryption key into Keychain.");
 
@@ -46,23 +50,36 @@ QByteArray SecureKeys::blobKeyBytes()
     return decoded.decoded;
 }
 
-std::optional<QString> SecureKeys::cachedDatabaseRawKey()
+QList<DatabaseRawKey> SecureKeys::cachedDatabaseRawKeys()
 {
     _migratePlaintextFiles();
-    std::optional<QString> stored = _readKeychain(kDatabaseRawKeyName);
-    // SQLCipher would take any other text for a passphrase and derive from it.
-    static const QRegularExpression rawKeyForm(QStringLiteral("^[0-9a-f]{64}$"));
-    if (stored && !rawKeyForm.match(*stored).hasMatch())
-        return std::nullopt;
-    return stored;
+    const std::optional<QString> stored = _readKeychain(kDatabaseRawKeyName);
+    if (!stored)
+        return {};
+    // SQLCipher would take any other key text for a passphrase and derive from it.
+    static const QRegularExpression pairForm(QStringLiteral("^([0-9a-f]{32}):([0-9a-f]{64})$"));
+    QList<DatabaseRawKey> keys;
+    for (const QString &pair : stored->split(kRawKeySeparator)) {
+        const QRegularExpressionMatch match = pairForm.match(pair);
+        if (match.hasMatch())
+            keys.append({ QByteArray::fromHex(match.captured(1).toLatin1()), match.captured(2) });
+    }
+    return keys;
 }
 
-void SecureKeys::cacheDatabaseRawKey(const QString &rawKeyHex)
+void SecureKeys::cacheDatabaseRawKeys(const QList<DatabaseRawKey> &keys)
 {
-    _storage.write(kDatabaseRawKeyName, rawKeyHex);
+    if (keys.isEmpty()) {
+        forgetDatabaseRawKeys();
+        return;
+    }
+    QStringList pairs;
+    for (const DatabaseRawKey &key : keys)
+        pairs.append(QString::fromLatin1(key.salt.toHex()) + QLatin1Char(':') + key.keyHex);
+    _storage.write(kDatabaseRawKeyName, pairs.join(kRawKeySeparator));
 }
 
-void SecureKeys::forgetDatabaseRawKey()
+void SecureKeys::forgetDatabaseRawKeys()
 {
     _storage.remove(kDatabaseRawKeyName);
 }

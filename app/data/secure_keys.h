@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -11,10 +12,20 @@ namespace corvane {
 
 class SecureStorage;
 
+// A raw page key of the user database (64 lower-case hex digits) with the
+// salt of the file it opens (16 bytes, the head of that file).
+struct DatabaseRawKey
+{
+    QByteArray salt;
+    QString keyHex;
+
+    friend bool operator==(const DatabaseRawKey &, const DatabaseRawKey &) = default;
+};
+
 // The two secrets that protect the user's data: the passphrase of the user
 // database and the key of the attachment blobs, and beside them the raw page
-// key derived from the passphrase, kept so that opening the database can skip
-// the slow derivation. Nothing is held in memory; every request reads the
+// keys derived from the passphrase, kept so that opening the database can
+// skip the slow derivation. Nothing is held in memory; every request reads the
 // secure storage again. Storage and file-system errors pass out unchanged.
 class SecureKeys
 {
@@ -35,13 +46,14 @@ public:
     // Base64) and returns its 32 bytes.
     QByteArray blobKeyBytes();
 
-    // Moves the old key files, then reads the kept raw key of the database:
-    // 64 lower-case hex digits. An entry that is missing, empty or not of
-    // that form reads as none. Never creates one.
-    std::optional<QString> cachedDatabaseRawKey();
-    // Keeps the raw key; only a key that has just opened the database.
-    void cacheDatabaseRawKey(const QString &rawKeyHex);
-    void forgetDatabaseRawKey();
+    // Moves the old key files, then reads the kept raw keys of the database,
+    // newest first. A missing or empty entry reads as none, and a pair not of
+    // the stored form is skipped. Never creates one.
+    QList<DatabaseRawKey> cachedDatabaseRawKeys();
+    // Replaces the kept raw keys; none removes the entry. Only keys that have
+    // just opened their file belong here.
+    void cacheDatabaseRawKeys(const QList<DatabaseRawKey> &keys);
+    void forgetDatabaseRawKeys();
 
 private:
     QString _readOrCreate(const QString &keyName, const std::function<QString()> &generator);

@@ -49,7 +49,9 @@ std::optional<KeyDerivation> libraryKeyDerivation()
     return KeyDerivation { *digest, iterations };
 }
 
-QByteArray fileSalt(const QString &path)
+} // namespace
+
+QByteArray sqlCipherFileSalt(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -58,13 +60,8 @@ QByteArray fileSalt(const QString &path)
     return salt.size() == kFileSaltBytes ? salt : QByteArray();
 }
 
-} // namespace
-
-QString deriveSqlCipherRawKey(const QString &path, const QString &passphrase)
+QString deriveSqlCipherRawKey(const QByteArray &salt, const QString &passphrase)
 {
-    const QByteArray salt = fileSalt(path);
-    if (salt.isEmpty())
-        return {};
     const std::optional<KeyDerivation> derivation = libraryKeyDerivation();
     if (!derivation)
         return {};

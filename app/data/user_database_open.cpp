@@ -5,8 +5,8 @@
 #include "data/sqlcipher_raw_key.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -15,6 +15,10 @@
 namespace corvane {
 
 namespace {
+
+// Vaults that share one secure storage (other homes of the same user) each
+// keep their key; the oldest goes beyond this.
+constexpr qsizetype kKeptRawKeys = 4;
 
 // None when the key does not open the file; every other failure passes out.
 std::optional<Database> openIfKeyFits(const QString &path, const DatabaseOpenOptions &options,
@@ -29,14 +33,14 @@ std::optional<Database> openIfKeyFits(const QString &path, const DatabaseOpenOpt
     }
 }
 
-// The kept key only ever saves time, so storage failures around it never
+// Keeping keys only ever saves time, so storage failures around it never
 // fail the open. Their messages carry no key.
-template<typename Fn> void besideTheOpen(const char *what, Fn &&fn)
+void keepQuietly(SecureKeys &keys, const QList<DatabaseRawKey> &kept)
 {
     try {
-        fn();
+        keys.cacheDatabaseRawKeys(kept);
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Corvane: ") + QLatin1String(what) + QStringLiteral(": ")
+        qDebug().noquote() << QStringLiteral("Corvane: database key not kept: ")
                 + QString::fromUtf8(error.what());
     }
 }
@@ -45,26 +49,33 @@ template<typename Fn> void besideTheOpen(const char *what, Fn &&fn)
 
 Database openUserDatabase(const QString &path, const DatabaseOpenOptions &options, SecureKeys &keys)
 {
-    // A raw key would make a missing or empty file into a vault only that key opens.
-    const bool fileHasContent = QFileInfo(path).size() > 0;
-    const std::optional<QString> cached = keys.cachedDatabaseRawKey();
-    if (cached && fileHasContent) {
-        if (std::optional<Database> db = openIfKeyFits(path, options, sqlCipherRawKey(*cached)))
+    // No salt means SQLCipher makes the file anew, and with a raw key it would
+    // make a vault that only that key opens: new files get the passphrase.
+    const QByteArray salt = sqlCipherFileSalt(path);
+    QList<DatabaseRawKey> kept = keys.cachedDatabaseRawKeys();
+    const auto fitting = std::find_if(kept.begin(), kept.end(),
+                                      [&salt](const DatabaseRawKey &key) { return key.salt == salt; });
+    const bool keptKeyFits = !salt.isEmpty() && fitting != kept.end();
+    if (keptKeyFits) {
+        if (std::optional<Database> db = openIfKeyFits(path, options, sqlCipherRawKey(fitting->keyHex)))
             return std::move(*db);
+        kept.erase(fitting);
     }
 
     const QString password = keys.databasePassword();
     // Deriving here costs what SQLCipher's own derivation would, and the open
-    // itself then proves the key before it is kept.
-    const QString derived = fileHasContent ? deriveSqlCipherRawKey(path, password) : QString();
+    // then proves the key before it is kept.
+    const QString derived = salt.isEmpty() ? QString() : deriveSqlCipherRawKey(salt, password);
     if (!derived.isEmpty()) {
         if (std::optional<Database> db = openIfKeyFits(path, options, sqlCipherRawKey(derived))) {
-            besideTheOpen("database key not kept", [&] { keys.cacheDatabaseRawKey(derived); });
+            kept.prepend({ salt, derived });
+            keepQuietly(keys, kept.mid(0, kKeptRawKeys));
             return std::move(*db);
         }
     }
-    if (cached)
-        besideTheOpen("stale database key not removed", [&] { keys.forgetDatabaseRawKey(); });
+    // The key kept for this file opens it no more.
+    if (keptKeyFits)
+        keepQuietly(keys, kept);
     return openCorvaneDatabase(path, options, password);
 }
 

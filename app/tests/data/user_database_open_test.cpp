@@ -7,6 +7,7 @@
 #include "state_error.h"
 #include "support/debug_capture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -47,30 +48,43 @@ public:
 class UserDatabaseOpenTest : public ::testing::Test
 {
 protected:
-    QString path() const { return _dir.filePath(QStringLiteral("user.db")); }
-
-    // Opens as the store does, then adds a row, so each open is seen to write.
-    qint64 openAndAddRow(const QString &name)
+    QString path(const QString &vault = {}) const
     {
-        SecureKeys keys(storage, _dir.path());
+        const QString folder = _dir.filePath(vault.isEmpty() ? QStringLiteral("home") : vault);
+        QDir().mkpath(folder);
+        return QDir(folder).filePath(QStringLiteral("user.db"));
+    }
+
+    // Opens as the store does and adds a row, so each open is seen to write;
+    // returns the rows then held.
+    qint64 openAndAddRow(const QString &name, const QString &vault = {})
+    {
         DatabaseOpenOptions options;
         options.version = 1;
         options.onCreate = [](Database &db, int) {
             db.execute(QStringLiteral("CREATE TABLE profile (name TEXT NOT NULL)"));
         };
-        Database db = openUserDatabase(path(), options, keys);
+        Database db = openUserDatabase(path(vault), options, keys);
         db.execute(QStringLiteral("INSERT INTO profile VALUES (?)"), { name });
         return db.queryRows(QStringLiteral("SELECT count(*) AS n FROM profile")).first().integer("n");
     }
 
+    // Counts the reads of one open only.
+    QHash<QString, int> readsOfAnOpen(const QString &name, const QString &vault = {})
+    {
+        storage.reads.clear();
+        openAndAddRow(name, vault);
+        return std::exchange(storage.reads, {});
+    }
+
     QString passphrase() { return storage.read(kPassphraseName).value_or(QString()); }
-    std::optional<QString> rawKey() { return storage.read(kRawKeyName); }
+    QByteArray salt(const QString &vault = {}) const { return fileBytes(path(vault)).left(16); }
 
     // The rows as the passphrase alone reads them, through the library's own
     // tool: the file keeps the format it has always had.
-    QString namesReadWithThePassphrase()
+    QString namesReadWithThePassphrase(const QString &vault = {})
     {
-        const SqlcipherRun run = runSqlcipher(path(), QStringLiteral("PRAGMA key = '")
+        const SqlcipherRun run = runSqlcipher(path(vault), QStringLiteral("PRAGMA key = '")
                                                   + _pragmaKeyLiteral(passphrase())
                                                   + QStringLiteral("';\nSELECT name FROM profile;\n"));
         return run.ok ? run.output : QStringLiteral("failed: ") + run.output;
@@ -78,6 +92,7 @@ protected:
 
     QTemporaryDir _dir;
     CountingStorage storage;
+    SecureKeys keys { storage, _dir.path() };
 };
 
 } // namespace
@@ -86,22 +101,22 @@ TEST_F(UserDatabaseOpenTest, LaterOpensKeyWithTheKeptKeyAndNeverReadThePassphras
 {
     EXPECT_EQ(openAndAddRow(QStringLiteral("first")), 1);
     EXPECT_EQ(openAndAddRow(QStringLiteral("second")), 2);
-    const std::optional<QString> kept = rawKey();
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->size(), 64);
+    const QList<DatabaseRawKey> kept = keys.cachedDatabaseRawKeys();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().salt, salt());
 
     for (const QString name : { "third", "fourth" }) {
-        storage.reads.clear();
-        EXPECT_EQ(openAndAddRow(name), name == QLatin1String("third") ? 3 : 4);
-        EXPECT_EQ(storage.reads.value(kPassphraseName), 0);
-        EXPECT_EQ(storage.reads.value(kRawKeyName), 1);
-        EXPECT_EQ(rawKey(), kept);
+        const QHash<QString, int> reads = readsOfAnOpen(name);
+        EXPECT_EQ(reads.value(kPassphraseName), 0);
+        EXPECT_EQ(reads.value(kRawKeyName), 1);
+        EXPECT_EQ(keys.cachedDatabaseRawKeys(), kept);
     }
     EXPECT_EQ(namesReadWithThePassphrase(), QStringLiteral("first\nsecond\nthird\nfourth"));
 
     // The kept key is the file's page key: the library takes it as such.
-    const SqlcipherRun withRawKey = runSqlcipher(
-        path(), QStringLiteral("PRAGMA key = \"x'%1'\";\nSELECT count(*) FROM profile;\n").arg(*kept));
+    const SqlcipherRun withRawKey
+        = runSqlcipher(path(), QStringLiteral("PRAGMA key = \"x'%1'\";\nSELECT count(*) FROM profile;\n")
+                                   .arg(kept.first().keyHex));
     EXPECT_TRUE(withRawKey.ok) << withRawKey.output.toStdString();
     EXPECT_EQ(withRawKey.output, QStringLiteral("4"));
 }
@@ -110,32 +125,22 @@ TEST_F(UserDatabaseOpenTest, AKeptKeyThatDoesNotOpenTheVaultCostsOneSlowOpenAndI
 {
     openAndAddRow(QStringLiteral("a"));
     openAndAddRow(QStringLiteral("b"));
-    const QString right = rawKey().value_or(QString());
-    ASSERT_FALSE(right.isEmpty());
-    // The key of another vault with the same passphrase: a restored or replaced file.
-    QTemporaryDir otherDir;
-    {
-        SecureKeys keys(storage, _dir.path());
-        const QString other = otherDir.filePath(QStringLiteral("user.db"));
-        openCorvaneDatabase(other, {}, keys.databasePassword())
-            .execute(QStringLiteral("CREATE TABLE t (x)"));
-        openUserDatabase(other, {}, keys);
-    }
-    const QString otherVaultKey = rawKey().value_or(QString());
-    ASSERT_FALSE(otherVaultKey.isEmpty());
-    ASSERT_NE(otherVaultKey, right);
+    const QList<DatabaseRawKey> right = keys.cachedDatabaseRawKeys();
+    ASSERT_EQ(right.size(), 1);
+    const QString saltHex = QString::fromLatin1(salt().toHex());
+    const QString key = right.first().keyHex;
+    const QString otherDigit = key.at(0) == QLatin1Char('0') ? QStringLiteral("1") : QStringLiteral("0");
 
     const struct
     {
         const char *name;
         QString kept;
     } cases[] = {
-        { "another vault's key", otherVaultKey },
-        { "one digit changed", (right.at(0) == QLatin1Char('0') ? QStringLiteral("1") : QStringLiteral("0"))
-                                   + right.mid(1) },
-        { "not hex", QString(64, QLatin1Char('z')) },
-        { "upper-case", right.toUpper() },
-        { "too short", right.left(62) },
+        { "a wrong key for the file", saltHex + QLatin1Char(':') + otherDigit + key.mid(1) },
+        { "a key without its salt", key },
+        { "upper-case", (saltHex + QLatin1Char(':') + key).toUpper() },
+        { "a short key", saltHex + QLatin1Char(':') + key.left(62) },
+        { "not hex", saltHex + QLatin1Char(':') + QString(64, QLatin1Char('z')) },
         { "a passphrase", QStringLiteral("it's-a-Passphrase") },
         { "empty", QString() },
     };
@@ -146,16 +151,42 @@ TEST_F(UserDatabaseOpenTest, AKeptKeyThatDoesNotOpenTheVaultCostsOneSlowOpenAndI
         storage.reads.clear();
         EXPECT_EQ(openAndAddRow(QString::fromLatin1(c.name)), ++rows);
         EXPECT_EQ(storage.reads.value(kPassphraseName), 1);
-        EXPECT_EQ(rawKey(), right);
+        EXPECT_EQ(keys.cachedDatabaseRawKeys(), right);
 
-        storage.reads.clear();
-        EXPECT_EQ(openAndAddRow(QString::fromLatin1(c.name)), ++rows);
-        EXPECT_EQ(storage.reads.value(kPassphraseName), 0) << "the replaced key serves the next open";
+        EXPECT_EQ(readsOfAnOpen(QString::fromLatin1(c.name)).value(kPassphraseName), 0)
+            << "the replaced key serves the next open";
+        ++rows;
     }
-    EXPECT_TRUE(namesReadWithThePassphrase().startsWith(QStringLiteral("a\nb\nanother vault's key\n")));
+    EXPECT_TRUE(namesReadWithThePassphrase().startsWith(QStringLiteral("a\nb\na wrong key for the file\n")));
 }
 
-TEST_F(UserDatabaseOpenTest, ANewVaultIsMadeWithThePassphraseEvenWhenAKeyIsKept)
+TEST_F(UserDatabaseOpenTest, VaultsSharingOneStorageEachKeepTheirKeyUpToFour)
+{
+    const QStringList vaults = { "v1", "v2", "v3", "v4", "v5" };
+    for (const QString &vault : vaults.mid(0, 2)) {
+        openAndAddRow(QStringLiteral("made"), vault);
+        openAndAddRow(QStringLiteral("kept"), vault);
+    }
+    // Taking turns, as two homes on one keyring do, costs no derivation.
+    for (int turn = 0; turn < 2; ++turn) {
+        for (const QString &vault : vaults.mid(0, 2))
+            EXPECT_EQ(readsOfAnOpen(QStringLiteral("turn"), vault).value(kPassphraseName), 0)
+                << vault.toStdString();
+    }
+
+    for (const QString &vault : vaults.mid(2)) {
+        openAndAddRow(QStringLiteral("made"), vault);
+        openAndAddRow(QStringLiteral("kept"), vault);
+    }
+    QList<QByteArray> keptSalts;
+    for (const DatabaseRawKey &kept : keys.cachedDatabaseRawKeys())
+        keptSalts.append(kept.salt);
+    EXPECT_EQ(keptSalts, QList<QByteArray>({ salt("v5"), salt("v4"), salt("v3"), salt("v2") }));
+    EXPECT_EQ(readsOfAnOpen(QStringLiteral("again"), QStringLiteral("v1")).value(kPassphraseName), 1);
+    EXPECT_EQ(namesReadWithThePassphrase(QStringLiteral("v1")), QStringLiteral("made\nkept\nturn\nturn\nagain"));
+}
+
+TEST_F(UserDatabaseOpenTest, ANewVaultIsMadeWithThePassphraseEvenWhereAKeyWasKept)
 {
     const struct
     {
@@ -166,7 +197,8 @@ TEST_F(UserDatabaseOpenTest, ANewVaultIsMadeWithThePassphraseEvenWhenAKeyIsKept)
         SCOPED_TRACE(c.name);
         openAndAddRow(QStringLiteral("old"));
         openAndAddRow(QStringLiteral("old"));
-        ASSERT_TRUE(rawKey());
+        const QList<DatabaseRawKey> oldKeys = keys.cachedDatabaseRawKeys();
+        ASSERT_FALSE(oldKeys.isEmpty());
         ASSERT_TRUE(QFile::remove(path()));
         if (c.emptyFile) {
             QFile empty(path());
@@ -176,7 +208,9 @@ TEST_F(UserDatabaseOpenTest, ANewVaultIsMadeWithThePassphraseEvenWhenAKeyIsKept)
         EXPECT_EQ(openAndAddRow(QStringLiteral("new")), 1);
 
         EXPECT_EQ(namesReadWithThePassphrase(), QStringLiteral("new"));
-        EXPECT_FALSE(rawKey()) << "the old vault's key is gone";
+        EXPECT_EQ(keys.cachedDatabaseRawKeys(), oldKeys) << "nothing kept for a file just made";
+        EXPECT_EQ(openAndAddRow(QStringLiteral("new")), 2);
+        EXPECT_EQ(keys.cachedDatabaseRawKeys().first().salt, salt());
         ASSERT_TRUE(QFile::remove(path()));
     }
 }
@@ -186,11 +220,12 @@ TEST_F(UserDatabaseOpenTest, APassphraseThatDoesNotOpenTheVaultStillFailsAndLeav
     openAndAddRow(QStringLiteral("a"));
     const QString right = passphrase();
     const QString wrong = QString(right).replace(0, 8, QStringLiteral("AAAAAAAA"));
+    const DatabaseRawKey stale { salt(), QString(64, QLatin1Char('0')) };
     for (const bool staleKeyKept : { false, true }) {
         SCOPED_TRACE(staleKeyKept ? "with a stale kept key" : "without a kept key");
         storage.write(kPassphraseName, wrong);
         if (staleKeyKept)
-            storage.write(kRawKeyName, QString(64, QLatin1Char('0')));
+            keys.cacheDatabaseRawKeys({ stale });
         const QByteArray before = fileBytes(path());
         DebugCapture lines;
         try {
@@ -204,9 +239,9 @@ TEST_F(UserDatabaseOpenTest, APassphraseThatDoesNotOpenTheVaultStillFailsAndLeav
             }
         }
         EXPECT_EQ(fileBytes(path()), before);
-        EXPECT_FALSE(rawKey());
+        EXPECT_TRUE(keys.cachedDatabaseRawKeys().isEmpty());
         for (const QString &line : lines.lines())
-            EXPECT_FALSE(line.contains(wrong) || line.contains(QString(64, QLatin1Char('0'))));
+            EXPECT_FALSE(line.contains(wrong) || line.contains(stale.keyHex));
     }
     storage.write(kPassphraseName, right);
     EXPECT_EQ(openAndAddRow(QStringLiteral("b")), 2);
@@ -218,7 +253,7 @@ TEST_F(UserDatabaseOpenTest, AKeychainThatRefusesTheKeptKeyOnlyCostsSpeed)
     openAndAddRow(QStringLiteral("a"));
     DebugCapture lines;
     EXPECT_EQ(openAndAddRow(QStringLiteral("b")), 2);
-    EXPECT_FALSE(rawKey());
+    EXPECT_TRUE(keys.cachedDatabaseRawKeys().isEmpty());
     EXPECT_EQ(lines.linesWith({ QStringLiteral("Corvane: database key not kept: Keychain refused the change.") })
                   .size(),
               1);
