@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringList>
 #include <QScopeGuard>
+#include <QStringList>
 
 namespace corvane {
 

@@ -259,3 +259,29 @@ TEST_F(UserDatabaseOpenTest, AKeychainThatRefusesTheKeptKeyOnlyCostsSpeed)
               1);
     EXPECT_EQ(namesReadWithThePassphrase(), QStringLiteral("a\nb"));
 }
+
+TEST_F(UserDatabaseOpenTest, KeyFilesOfTheOlderLayoutAreMovedInOnEveryRoad)
+{
+    openAndAddRow(QStringLiteral("a"));
+    const QString keyFile = _dir.filePath(QLatin1Char('.') + kPassphraseName);
+    const auto plantKeyFile = [&] {
+        QFile file(keyFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(passphrase().toUtf8() + '\n');
+    };
+    const QString right = passphrase();
+
+    // Slow road: the passphrase is only in the file.
+    plantKeyFile();
+    storage.remove(kPassphraseName);
+    EXPECT_EQ(openAndAddRow(QStringLiteral("b")), 2);
+    EXPECT_FALSE(QFile::exists(keyFile));
+    EXPECT_EQ(passphrase(), right);
+    ASSERT_FALSE(keys.cachedDatabaseRawKeys().isEmpty());
+
+    // Fast road: the kept key opens, and the file still goes.
+    plantKeyFile();
+    EXPECT_EQ(readsOfAnOpen(QStringLiteral("c")).value(kPassphraseName), 1) << "read once, to check the file";
+    EXPECT_FALSE(QFile::exists(keyFile));
+    EXPECT_EQ(namesReadWithThePassphrase(), QStringLiteral("a\nb\nc"));
+}
