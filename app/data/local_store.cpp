@@ -8,6 +8,7 @@
 #include "data/record_row_readers.h"
 #include "data/ref_bands_memo.h"
 #include "data/sql_value.h"
+#include "data/user_database_open.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "platform/clock.h"
@@ -190,14 +191,13 @@ void LocalStore::open()
     // The vault is the owner's alone; a vault left open by an older run is shut here.
     makeTreePrivate(_env.documentsDir);
     migrateLegacyPlaintextUserDb(_env.documentsDir, _secureKeys, _env.clock);
-    const QString password = _secureKeys.databasePassword();
 
     DatabaseOpenOptions options;
     options.version = kUserSchemaVersion;
     options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
     options.onCreate = [](Database &db, int) { _createUserSchema(db); };
     options.onUpgrade = [](Database &db, int oldVersion, int) { _migrateUserSchema(db, oldVersion); };
-    _db = openCorvaneDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, password);
+    _db = openUserDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _secureKeys);
 
     _ensureProfileHeightColumn();
     _openCatalogStep();
@@ -743,17 +743,24 @@ void LocalStore::recordVital(const QString &code, const QString &profileId, cons
 void LocalStore::wipeEverything()
 {
     deleteAllUserData();
-    std::exception_ptr blobFailure;
-    try {
-        wipeBlobs();
-    } catch (...) {
-        // The rows are gone already: the lists must not keep showing them.
-        blobFailure = std::current_exception();
-    }
+    // The rows are gone already: whatever fails next, the lists must not keep
+    // showing them. The first failure is the one passed on.
+    std::exception_ptr failure;
+    const auto attempt = [&failure](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    attempt([this] { wipeBlobs(); });
+    // The passphrase stays with the vault; the keys derived from it do not outlive a wipe.
+    attempt([this] { _secureKeys.forgetDatabaseRawKeys(); });
     _activeProfileId.reset();
     reload();
-    if (blobFailure)
-        std::rethrow_exception(blobFailure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace corvane

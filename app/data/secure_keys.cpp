@@ -8,11 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringList>
 
 namespace corvane {
 
 namespace {
+
+// Between the salt-and-key pairs of the kept raw keys.
+const QChar kRawKeySeparator = QLatin1Char(';');
 
 const QString kMoveFailed = QStringLiteral("Could not move the local encryption key into Keychain.");
 
@@ -43,6 +48,40 @@ QByteArray SecureKeys::blobKeyBytes()
     if (!decoded || decoded.decoded.size() != 32)
         throw StateError(QStringLiteral("The attachment encryption key is damaged."));
     return decoded.decoded;
+}
+
+QList<DatabaseRawKey> SecureKeys::cachedDatabaseRawKeys()
+{
+    _migratePlaintextFiles();
+    const std::optional<QString> stored = _readKeychain(kDatabaseRawKeyName);
+    if (!stored)
+        return {};
+    // SQLCipher would take any other key text for a passphrase and derive from it.
+    static const QRegularExpression pairForm(QStringLiteral("^([0-9a-f]{32}):([0-9a-f]{64})$"));
+    QList<DatabaseRawKey> keys;
+    for (const QString &pair : stored->split(kRawKeySeparator)) {
+        const QRegularExpressionMatch match = pairForm.match(pair);
+        if (match.hasMatch())
+            keys.append({ QByteArray::fromHex(match.captured(1).toLatin1()), match.captured(2) });
+    }
+    return keys;
+}
+
+void SecureKeys::cacheDatabaseRawKeys(const QList<DatabaseRawKey> &keys)
+{
+    if (keys.isEmpty()) {
+        forgetDatabaseRawKeys();
+        return;
+    }
+    QStringList pairs;
+    for (const DatabaseRawKey &key : keys)
+        pairs.append(QString::fromLatin1(key.salt.toHex()) + QLatin1Char(':') + key.keyHex);
+    _storage.write(kDatabaseRawKeyName, pairs.join(kRawKeySeparator));
+}
+
+void SecureKeys::forgetDatabaseRawKeys()
+{
+    _storage.remove(kDatabaseRawKeyName);
 }
 
 QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QString()> &generator)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -11,15 +12,27 @@ namespace corvane {
 
 class SecureStorage;
 
+// A raw page key of the user database (64 lower-case hex digits) with the
+// salt of the file it opens (16 bytes, the head of that file).
+struct DatabaseRawKey
+{
+    QByteArray salt;
+    QString keyHex;
+
+    friend bool operator==(const DatabaseRawKey &, const DatabaseRawKey &) = default;
+};
+
 // The two secrets that protect the user's data: the passphrase of the user
-// database and the key of the attachment blobs. Neither is cached; every
-// request reads the secure storage again. Storage and file-system errors pass
-// out unchanged.
+// database and the key of the attachment blobs, and beside them the raw page
+// keys derived from the passphrase, kept so that opening the database can
+// skip the slow derivation. Nothing is held in memory; every request reads the
+// secure storage again. Storage and file-system errors pass out unchanged.
 class SecureKeys
 {
 public:
     static inline const QString kDatabaseKeyName = QStringLiteral("lumenary_user_db_key_v1");
     static inline const QString kBlobKeyName = QStringLiteral("lumenary_blob_key_v1");
+    static inline const QString kDatabaseRawKeyName = QStringLiteral("lumenary_user_db_raw_key_v1");
 
     // appSupportDir holds the plaintext key files of an older layout, which
     // are moved into the storage and wiped; nothing is ever written there.
@@ -32,6 +45,15 @@ public:
     // Reads or creates the blob key (32 random bytes, stored in standard
     // Base64) and returns its 32 bytes.
     QByteArray blobKeyBytes();
+
+    // Moves the old key files, then reads the kept raw keys of the database,
+    // newest first. A missing or empty entry reads as none, and a pair not of
+    // the stored form is skipped. Never creates one.
+    QList<DatabaseRawKey> cachedDatabaseRawKeys();
+    // Replaces the kept raw keys; none removes the entry. Only keys that have
+    // just opened their file belong here.
+    void cacheDatabaseRawKeys(const QList<DatabaseRawKey> &keys);
+    void forgetDatabaseRawKeys();
 
 private:
     QString _readOrCreate(const QString &keyName, const std::function<QString()> &generator);

@@ -124,6 +124,21 @@ TEST_F(WipeTest, EveryRecordIsGoneAndTheKeysAndDeviceStay)
     EXPECT_EQ(secureStorage.read(SecureKeys::kBlobKeyName), blobKey);
 }
 
+TEST_F(WipeTest, TheKeptDatabaseKeyGoesAndTheVaultStillOpens)
+{
+    reopen(); // the first open of an existing vault keeps its key
+    ASSERT_TRUE(secureStorage.read(SecureKeys::kDatabaseRawKeyName));
+
+    store->wipeEverything();
+
+    EXPECT_FALSE(secureStorage.read(SecureKeys::kDatabaseRawKeyName));
+    const ProfileRecord kept = addProfile(QStringLiteral("After"));
+    reopen();
+    EXPECT_EQ(store->profiles().size(), 1);
+    EXPECT_EQ(store->profiles().first().id, kept.id);
+    EXPECT_TRUE(secureStorage.read(SecureKeys::kDatabaseRawKeyName));
+}
+
 TEST_F(WipeTest, ARowThatCannotBeDeletedKeepsEverything)
 {
     store->db().execute(

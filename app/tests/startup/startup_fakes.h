@@ -52,6 +52,7 @@ public:
     {
         static const QHash<QString, QString> owners = {
             { SecureKeys::kDatabaseKeyName, QStringLiteral("store.open") },
+            { SecureKeys::kDatabaseRawKeyName, QStringLiteral("store.open") },
             { AppLockController::kEnabledKey, QStringLiteral("lock.load") },
             { ThemeController::storageKey, QStringLiteral("theme.load") },
         };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QString>
+
+namespace corvane {
+
+class SecureKeys;
+
+// Opens the user database keyed from the secure storage. SQLCipher stretches
+// the passphrase on every open, which costs the start most of its time and
+// buys nothing for a random passphrase; so the raw page key it derives is
+// kept in the secure storage (beside the salt of its file) once it has opened
+// the file, and later opens key with it, reading the passphrase only when no
+// kept key fits the file or the one that should does not open it. Every road
+// keys the same file format: a file no kept key opens is opened with the
+// passphrase as before, and a new file is always made with the passphrase.
+// Errors other than a wrong key pass out unchanged; failing to keep a key
+// only costs speed and is logged.
+Database openUserDatabase(const QString &path, const DatabaseOpenOptions &options, SecureKeys &keys);
+
+} // namespace corvane
