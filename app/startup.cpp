@@ -36,7 +36,8 @@ QDateTime doseSlotTime(const QDateTime &now, const QString &time)
 
 QStringList startupSecretKeys()
 {
-    return QStringList { SecureKeys::kDatabaseKeyName,      AppLockController::kEnabledKey,
+    // The passphrase is read only when no kept key opens the vault.
+    return QStringList { SecureKeys::kDatabaseRawKeyName,   AppLockController::kEnabledKey,
                          AppLockController::kBiometricKey,  AppLockController::kPrivacyScreenKey,
                          AppLockController::kPinKey,        ThemeController::storageKey }
         + LanSyncService::secretKeysReadByInit();
