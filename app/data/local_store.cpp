@@ -8,6 +8,7 @@
 #include "data/record_row_readers.h"
 #include "data/ref_bands_memo.h"
 #include "data/sql_value.h"
+#include "data/text_hash.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "platform/clock.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -126,18 +128,18 @@ QVariantList lineColumns(const ManualObservationInput &line)
 }
 
 // text.toLower() == lowered, without a copy for ASCII text (every catalogue code).
+// An ASCII prefix lowers unit for unit and no unit lowers to nothing, so the
+// first ASCII mismatch, or a text longer than lowered, settles it.
 bool lowersTo(const QString &text, const QString &lowered)
 {
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii)
-        return text.toLower() == lowered;
-    if (text.size() != lowered.size())
-        return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).toLower() != lowered.at(i))
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0x80)
+            return text.toLower() == lowered;
+        if (i >= lowered.size() || c.toLower() != lowered.at(i))
             return false;
     }
-    return true;
+    return text.size() == lowered.size();
 }
 
 } // namespace
@@ -374,10 +376,18 @@ void LocalStore::reload()
         },
         _reports.size());
     const QHash<QString, QString> names = _catalogParameterNames();
+    // Asked once per reading but of a few codes: each is looked up once.
+    std::unordered_map<QString, std::optional<QString>, TextHash> namesOfCodes;
     RefBandsMemo bands;
-    const auto nameOf = [&names](const QString &code) {
-        const auto name = names.constFind(code);
-        return name == names.cend() ? std::nullopt : std::optional(*name);
+    const auto nameOf = [&names, &namesOfCodes](const QString &code) -> const std::optional<QString> & {
+        auto known = namesOfCodes.find(code);
+        if (known == namesOfCodes.end()) {
+            const auto name = names.constFind(code);
+            known = namesOfCodes
+                        .emplace(code, name == names.cend() ? std::nullopt : std::optional(*name))
+                        .first;
+        }
+        return known->second;
     };
     const auto decodeBands = [&bands](const std::optional<QString> &text) { return bands.decode(text); };
     QList<ReadOrder> order;

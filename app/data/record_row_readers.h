@@ -18,12 +18,15 @@ namespace corvane {
 
 template<typename Row> using RowColumn = decltype(rowColumn(std::declval<const Row &>(), QString()));
 
+// Profiles, codes, units, flags, sources and bands: a handful of texts
+// repeated over thousands of rows, read as one shared text each.
+
 template<typename Row> class ReportRowReader
 {
 public:
     explicit ReportRowReader(const Row &columns)
         : _id(rowColumn(columns, QStringLiteral("id")))
-        , _profileId(rowColumn(columns, QStringLiteral("profile_id")))
+        , _profileId(rowSharedColumn(columns, QStringLiteral("profile_id")))
         , _title(rowColumn(columns, QStringLiteral("title")))
         , _collectedAt(rowColumn(columns, QStringLiteral("collected_at")))
     { }
@@ -48,18 +51,18 @@ template<typename Row> class ObservationRowReader
 public:
     explicit ObservationRowReader(const Row &columns)
         : _id(rowColumn(columns, QStringLiteral("id")))
-        , _profileId(rowColumn(columns, QStringLiteral("profile_id")))
+        , _profileId(rowSharedColumn(columns, QStringLiteral("profile_id")))
         , _reportId(rowColumn(columns, QStringLiteral("report_id")))
-        , _parameterCode(rowColumn(columns, QStringLiteral("parameter_code")))
+        , _parameterCode(rowSharedColumn(columns, QStringLiteral("parameter_code")))
         , _observedAt(rowColumn(columns, QStringLiteral("observed_at")))
         , _valueReported(rowColumn(columns, QStringLiteral("value_reported")))
-        , _unitReported(rowColumn(columns, QStringLiteral("unit_reported")))
+        , _unitReported(rowSharedColumn(columns, QStringLiteral("unit_reported")))
         , _valueNum(rowColumn(columns, QStringLiteral("value_num")))
         , _refLow(rowColumn(columns, QStringLiteral("ref_low")))
         , _refHigh(rowColumn(columns, QStringLiteral("ref_high")))
-        , _refBandsJson(rowColumn(columns, QStringLiteral("ref_bands_json")))
-        , _flag(rowColumn(columns, QStringLiteral("flag")))
-        , _source(rowColumn(columns, QStringLiteral("source")))
+        , _refBandsJson(rowSharedColumn(columns, QStringLiteral("ref_bands_json")))
+        , _flag(rowSharedColumn(columns, QStringLiteral("flag")))
+        , _source(rowSharedColumn(columns, QStringLiteral("source")))
     { }
 
     // nameOf(code) is the catalogue's name of a code, or none (the code
