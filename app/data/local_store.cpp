@@ -93,6 +93,49 @@ template<typename Record> void sortByReadOrder(QList<Record> &records, const QLi
     records = std::move(sorted);
 }
 
+// The local time of each instant read in one reload, made once: a report's
+// readings carry the report's time. Each is made in the zone in force when
+// it is first read, as fromEpochMs makes it.
+class LocalTimes
+{
+public:
+    const QDateTime &at(qint64 ms)
+    {
+        auto known = _times.find(ms);
+        if (known == _times.end())
+            known = _times.emplace(ms, fromEpochMs(ms)).first;
+        return known->second;
+    }
+
+private:
+    std::unordered_map<qint64, QDateTime> _times;
+};
+
+// The catalogue name of each code read in one reload, looked up once; none
+// for a code the catalogue lacks.
+class CodeNames
+{
+public:
+    explicit CodeNames(QHash<QString, QString> catalogue)
+        : _catalogue(std::move(catalogue))
+    { }
+
+    const std::optional<QString> &of(const QString &code)
+    {
+        auto known = _known.find(code);
+        if (known == _known.end()) {
+            const auto name = _catalogue.constFind(code);
+            known
+                = _known.emplace(code, name == _catalogue.cend() ? std::nullopt : std::optional(*name)).first;
+        }
+        return known->second;
+    }
+
+private:
+    QHash<QString, QString> _catalogue;
+    std::unordered_map<QString, std::optional<QString>, TextHash> _known;
+};
+
 // The columns value_reported to flag_source of one input line, in table
 // order: inserts and updates write them alike.
 QVariantList lineColumns(const ManualObservationInput &line)
@@ -367,28 +410,20 @@ void LocalStore::reload()
         db(), QStringLiteral("profile"), kProfileSelect, {}, &ProfileRecord::fromRow, _profiles.size());
     // The many report and reading rows go straight from the statement into
     // their records; the bands JSON is decoded once per distinct text.
+    LocalTimes times;
+    const auto localTime = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
     QList<ReportRecord> reports = readStatementRecords<ReportRecord>(
         db(), QStringLiteral("report"), kReportSelect, {},
-        [](const StatementRow &columns) {
-            return [reader = ReportRowReader<StatementRow>(columns)](const StatementRow &row) {
-                return reader.read(row);
+        [&localTime](const StatementRow &columns) {
+            return [reader = ReportRowReader<StatementRow>(columns), &localTime](const StatementRow &row) {
+                return reader.read(row, localTime);
             };
         },
         _reports.size());
-    const QHash<QString, QString> names = _catalogParameterNames();
-    // Asked once per reading but of a few codes: each is looked up once.
-    std::unordered_map<QString, std::optional<QString>, TextHash> namesOfCodes;
+    CodeNames names(_catalogParameterNames());
     RefBandsMemo bands;
-    const auto nameOf = [&names, &namesOfCodes](const QString &code) -> const std::optional<QString> & {
-        auto known = namesOfCodes.find(code);
-        if (known == namesOfCodes.end()) {
-            const auto name = names.constFind(code);
-            known = namesOfCodes
-                        .emplace(code, name == names.cend() ? std::nullopt : std::optional(*name))
-                        .first;
-        }
-        return known->second;
-    };
+    const auto nameOf
+        = [&names](const QString &code) -> const std::optional<QString> & { return names.of(code); };
     const auto decodeBands = [&bands](const std::optional<QString> &text) { return bands.decode(text); };
     QList<ReadOrder> order;
     order.reserve(_observations.size());
@@ -397,9 +432,9 @@ void LocalStore::reload()
         [&](const StatementRow &columns) {
             return [reader = ObservationRowReader<StatementRow>(columns),
                     observedAt = columns.column(QStringLiteral("observed_at")),
-                    rowid = columns.column(QStringLiteral("read_rowid")), &nameOf, &decodeBands,
+                    rowid = columns.column(QStringLiteral("read_rowid")), &nameOf, &decodeBands, &localTime,
                     &order](const StatementRow &row) {
-                ObservationRecord record = reader.read(row, nameOf, decodeBands);
+                ObservationRecord record = reader.read(row, nameOf, decodeBands, localTime);
                 order.append({ row.integer(observedAt), row.integer(rowid) });
                 return record;
             };
@@ -556,8 +591,22 @@ void LocalStore::syncProfileHeightFromObservations(const std::optional<QString> 
         for (const ProfileRecord &profile : std::as_const(_profiles))
             ids.append(profile.id);
     }
+    // The newest height reading of each profile (as latestObservation finds
+    // it), all in one pass over the readings.
+    const QString heightCode = QStringLiteral("height");
+    QList<const ObservationRecord *> newest(ids.size(), nullptr);
+    for (const ObservationRecord &observation : std::as_const(_observations)) {
+        if (!lowersTo(observation.parameterCode, heightCode))
+            continue;
+        const qsizetype at = ids.indexOf(observation.profileId);
+        if (at < 0)
+            continue;
+        const ObservationRecord *&kept = newest[at];
+        if (!kept || observation.observedAt > kept->observedAt)
+            kept = &observation;
+    }
     for (const QString &id : std::as_const(ids)) {
-        const std::optional<ObservationRecord> reading = latestObservation(QStringLiteral("height"), id);
+        const ObservationRecord *reading = newest.at(ids.indexOf(id));
         const std::optional<double> height = reading ? heightCmFromObservation(*reading) : std::nullopt;
         if (!height || *height < kLowestHeightCm || *height > kHighestHeightCm)
             continue;

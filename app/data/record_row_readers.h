@@ -32,13 +32,15 @@ public:
     { }
 
     // Throws RowError for a missing id, profile_id or collected_at, or a wrong kind.
-    ReportRecord read(const Row &row) const
+    ReportRecord read(const Row &row) const { return read(row, fromEpochMs); }
+    // localTime(ms) is the local date and time of an instant, as fromEpochMs gives it.
+    template<typename LocalTime> ReportRecord read(const Row &row, const LocalTime &localTime) const
     {
         return {
             .id = row.text(_id),
             .profileId = row.text(_profileId),
             .title = row.optionalText(_title).value_or(QStringLiteral("Report")),
-            .collectedAt = fromEpochMs(row.integer(_collectedAt)),
+            .collectedAt = localTime(row.integer(_collectedAt)),
         };
     }
 
@@ -72,6 +74,13 @@ public:
     template<typename NameOf, typename DecodeBands>
     ObservationRecord read(const Row &row, const NameOf &nameOf, DecodeBands &&decodeBands) const
     {
+        return read(row, nameOf, std::forward<DecodeBands>(decodeBands), fromEpochMs);
+    }
+    // localTime(ms) is the local date and time of an instant, as fromEpochMs gives it.
+    template<typename NameOf, typename DecodeBands, typename LocalTime>
+    ObservationRecord read(const Row &row, const NameOf &nameOf, DecodeBands &&decodeBands,
+                           const LocalTime &localTime) const
+    {
         const QString code = row.text(_parameterCode);
         return {
             .id = row.text(_id),
@@ -79,7 +88,7 @@ public:
             .reportId = row.optionalText(_reportId).value_or(QString()),
             .parameterCode = code,
             .parameterName = std::optional<QString>(nameOf(code)).value_or(code),
-            .observedAt = fromEpochMs(row.integer(_observedAt)),
+            .observedAt = localTime(row.integer(_observedAt)),
             .valueReported = row.text(_valueReported),
             .unitReported = row.optionalText(_unitReported).value_or(QString()),
             .valueNum = row.optionalReal(_valueNum),

@@ -101,15 +101,14 @@ QString StatementRow::_text(const Column &column, Cell *cell) const
     const int size = sqlite3_value_bytes(value);
     if (size == 0)
         return QString::fromUtf8(utf8, 0);
-    if (column.shared)
-        return _sharedTexts.intern(QByteArrayView(utf8, size));
     LastText &last = _lastTexts[column.index];
     if (last.utf8.size() == size && std::memcmp(last.utf8.constData(), utf8, size_t(size)) == 0)
         return last.text;
     // Kept in the same buffer, which grows only for a longer text.
     last.utf8.resize(size);
     std::memcpy(last.utf8.data(), utf8, size_t(size));
-    last.text = QString::fromUtf8(utf8, size);
+    last.text
+        = column.shared ? _sharedTexts.intern(QByteArrayView(utf8, size)) : QString::fromUtf8(utf8, size);
     return last.text;
 }
 
