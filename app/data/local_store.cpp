@@ -58,10 +58,11 @@ const QString kAttachmentIndex
 const QString kProfileSelect
     = QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC");
 // Only the columns the records read, so a reload of many rows copies no more than it needs.
-const QString kReportSelect = QStringLiteral("SELECT id, profile_id, title, collected_at FROM report "
-                                             "WHERE deleted = 0 ORDER BY collected_at ASC, rowid ASC");
-// Unsorted: the rows are put in order (observed_at, then rowid) once read,
-// which costs far less than the engine sorting whole rows in its temporary store.
+// Both unsorted: the rows are put in order (time, then rowid) once read, which
+// costs far less than the engine sorting whole rows in its temporary store.
+const QString kReportSelect
+    = QStringLiteral("SELECT id, profile_id, title, collected_at, rowid AS read_rowid "
+                     "FROM report WHERE deleted = 0");
 const QString kObservationSelect = QStringLiteral(
     "SELECT id, profile_id, report_id, parameter_code, observed_at, value_reported, unit_reported, "
     "value_num, ref_low, ref_high, ref_bands_json, flag, source, rowid AS read_rowid FROM observation "
@@ -135,6 +136,30 @@ private:
     QHash<QString, QString> _catalogue;
     std::unordered_map<QString, std::optional<QString>, TextHash> _known;
 };
+
+// Reads the rows of an unsorted query (with "rowid AS read_rowid") as
+// readStatementRecords does, then puts the records in the order of their
+// time column, then rowid.
+template<typename Record, typename MakeRead>
+QList<Record> readInReadOrder(Database &db, const QString &table, const QString &sql,
+                              const QString &timeColumn, MakeRead makeRead, qsizetype sizeHint)
+{
+    QList<ReadOrder> order;
+    order.reserve(sizeHint);
+    QList<Record> records = readStatementRecords<Record>(
+        db, table, sql, {},
+        [&](const StatementRow &columns) {
+            return [read = makeRead(columns), at = columns.column(timeColumn),
+                    rowid = columns.column(QStringLiteral("read_rowid")), &order](const StatementRow &row) {
+                Record record = read(row);
+                order.append({ row.integer(at), row.integer(rowid) });
+                return record;
+            };
+        },
+        sizeHint);
+    sortByReadOrder(records, order);
+    return records;
+}
 
 // The columns value_reported to flag_source of one input line, in table
 // order: inserts and updates write them alike.
@@ -412,8 +437,8 @@ void LocalStore::reload()
     // their records; the bands JSON is decoded once per distinct text.
     LocalTimes times;
     const auto localTime = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
-    QList<ReportRecord> reports = readStatementRecords<ReportRecord>(
-        db(), QStringLiteral("report"), kReportSelect, {},
+    QList<ReportRecord> reports = readInReadOrder<ReportRecord>(
+        db(), QStringLiteral("report"), kReportSelect, QStringLiteral("collected_at"),
         [&localTime](const StatementRow &columns) {
             return [reader = ReportRowReader<StatementRow>(columns), &localTime](const StatementRow &row) {
                 return reader.read(row, localTime);
@@ -425,22 +450,13 @@ void LocalStore::reload()
     const auto nameOf
         = [&names](const QString &code) -> const std::optional<QString> & { return names.of(code); };
     const auto decodeBands = [&bands](const std::optional<QString> &text) { return bands.decode(text); };
-    QList<ReadOrder> order;
-    order.reserve(_observations.size());
-    QList<ObservationRecord> observations = readStatementRecords<ObservationRecord>(
-        db(), QStringLiteral("observation"), kObservationSelect, {},
+    QList<ObservationRecord> observations = readInReadOrder<ObservationRecord>(
+        db(), QStringLiteral("observation"), kObservationSelect, QStringLiteral("observed_at"),
         [&](const StatementRow &columns) {
-            return [reader = ObservationRowReader<StatementRow>(columns),
-                    observedAt = columns.column(QStringLiteral("observed_at")),
-                    rowid = columns.column(QStringLiteral("read_rowid")), &nameOf, &decodeBands, &localTime,
-                    &order](const StatementRow &row) {
-                ObservationRecord record = reader.read(row, nameOf, decodeBands, localTime);
-                order.append({ row.integer(observedAt), row.integer(rowid) });
-                return record;
-            };
+            return [reader = ObservationRowReader<StatementRow>(columns), &nameOf, &decodeBands, &localTime](
+                       const StatementRow &row) { return reader.read(row, nameOf, decodeBands, localTime); };
         },
         _observations.size());
-    sortByReadOrder(observations, order);
 
     _profiles = std::move(profiles);
     _reports = std::move(reports);
