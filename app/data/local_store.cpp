@@ -32,6 +32,9 @@ namespace {
 
 const QString kManualSource = QStringLiteral("manual");
 
+// The user database's page cache, in KiB: a vault of 50,000 readings fits.
+constexpr int kPageCacheKib = 32 * 1024;
+
 constexpr double kInchCm = 2.54;
 constexpr double kMetreCm = 100.0;
 constexpr double kBareMetresBelow = 3.0;
@@ -268,6 +271,10 @@ void LocalStore::open()
     options.onCreate = [](Database &db, int) { _createUserSchema(db); };
     options.onUpgrade = [](Database &db, int oldVersion, int) { _migrateUserSchema(db, oldVersion); };
     _db = openCorvaneDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, password);
+    // Every write ends in a reload that reads every live row again: with the
+    // pages kept decrypted in memory (up to a bound) it skips the file and the
+    // cipher. The setting lives with the connection, not in the file.
+    _db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kPageCacheKib));
 
     _ensureProfileHeightColumn();
     _openCatalogStep();
