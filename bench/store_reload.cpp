@@ -90,6 +90,20 @@ void BM_Reload(benchmark::State &state)
 }
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond);
 
+// What start-up asks of the store: a second store opening the filled vault,
+// key derivation and the first reload (lists not yet sized) included.
+void BM_OpenFilledVault(benchmark::State &state)
+{
+    BenchStore bench;
+    bench.fill();
+    for (auto _ : state) {
+        LocalStore store(bench::benchStoreEnvironment(bench.storage, bench.clock, bench.dir));
+        store.open();
+        state.counters["rows"] = double(store.observations().size());
+    }
+}
+BENCHMARK(BM_OpenFilledVault)->Unit(benchmark::kMillisecond);
+
 QList<ManualObservationInput> panelLines()
 {
     QList<ManualObservationInput> lines;

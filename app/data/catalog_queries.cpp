@@ -4,11 +4,13 @@
 #include "data/catalog_cache.h"
 #include "data/database.h"
 #include "data/db_query.h"
+#include "data/text_hash.h"
 #include "text_util.h"
 
 #include <QDebug>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -387,13 +389,19 @@ QHash<QString, const ObservationRecord *> CatalogQueries::_latestObservationsOfA
     const std::optional<QString> &profileId = activeProfileId();
     if (!profileId)
         return latest;
+    // Asked once per reading, of a few codes: kept without Qt's seeded string
+    // hash until the few results are handed over.
+    std::unordered_map<QString, const ObservationRecord *, TextHash> byCode;
     for (const ObservationRecord &observation : observations()) {
         if (observation.profileId != *profileId)
             continue;
-        const ObservationRecord *&kept = latest[observation.parameterCode];
+        const ObservationRecord *&kept = byCode[observation.parameterCode];
         if (!kept || kept->observedAt < observation.observedAt)
             kept = &observation;
     }
+    latest.reserve(qsizetype(byCode.size()));
+    for (const auto &[code, observation] : byCode)
+        latest.insert(code, observation);
     return latest;
 }
 

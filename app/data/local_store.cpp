@@ -8,6 +8,7 @@
 #include "data/record_row_readers.h"
 #include "data/ref_bands_memo.h"
 #include "data/sql_value.h"
+#include "data/text_hash.h"
 #include "data/user_database_open.h"
 #include "number_text.h"
 #include "observation_value.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <exception>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -30,6 +32,9 @@ namespace corvane {
 namespace {
 
 const QString kManualSource = QStringLiteral("manual");
+
+// The user database's page cache, in KiB: a vault of 50,000 readings fits.
+constexpr int kPageCacheKib = 32 * 1024;
 
 constexpr double kInchCm = 2.54;
 constexpr double kMetreCm = 100.0;
@@ -57,10 +62,11 @@ const QString kAttachmentIndex
 const QString kProfileSelect
     = QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC");
 // Only the columns the records read, so a reload of many rows copies no more than it needs.
-const QString kReportSelect = QStringLiteral("SELECT id, profile_id, title, collected_at FROM report "
-                                             "WHERE deleted = 0 ORDER BY collected_at ASC, rowid ASC");
-// Unsorted: the rows are put in order (observed_at, then rowid) once read,
-// which costs far less than the engine sorting whole rows in its temporary store.
+// Both unsorted: the rows are put in order (time, then rowid) once read, which
+// costs far less than the engine sorting whole rows in its temporary store.
+const QString kReportSelect
+    = QStringLiteral("SELECT id, profile_id, title, collected_at, rowid AS read_rowid "
+                     "FROM report WHERE deleted = 0");
 const QString kObservationSelect = QStringLiteral(
     "SELECT id, profile_id, report_id, parameter_code, observed_at, value_reported, unit_reported, "
     "value_num, ref_low, ref_high, ref_bands_json, flag, source, rowid AS read_rowid FROM observation "
@@ -90,6 +96,73 @@ template<typename Record> void sortByReadOrder(QList<Record> &records, const QLi
     for (const qsizetype at : positions)
         sorted.append(std::move(records[at]));
     records = std::move(sorted);
+}
+
+// The local time of each instant read in one reload, made once: a report's
+// readings carry the report's time. Each is made in the zone in force when
+// it is first read, as fromEpochMs makes it.
+class LocalTimes
+{
+public:
+    const QDateTime &at(qint64 ms)
+    {
+        auto known = _times.find(ms);
+        if (known == _times.end())
+            known = _times.emplace(ms, fromEpochMs(ms)).first;
+        return known->second;
+    }
+
+private:
+    std::unordered_map<qint64, QDateTime> _times;
+};
+
+// The catalogue name of each code read in one reload, looked up once; none
+// for a code the catalogue lacks.
+class CodeNames
+{
+public:
+    explicit CodeNames(QHash<QString, QString> catalogue)
+        : _catalogue(std::move(catalogue))
+    { }
+
+    const std::optional<QString> &of(const QString &code)
+    {
+        auto known = _known.find(code);
+        if (known == _known.end()) {
+            const auto name = _catalogue.constFind(code);
+            known
+                = _known.emplace(code, name == _catalogue.cend() ? std::nullopt : std::optional(*name)).first;
+        }
+        return known->second;
+    }
+
+private:
+    QHash<QString, QString> _catalogue;
+    std::unordered_map<QString, std::optional<QString>, TextHash> _known;
+};
+
+// Reads the rows of an unsorted query (with "rowid AS read_rowid") as
+// readStatementRecords does, then puts the records in the order of their
+// time column, then rowid.
+template<typename Record, typename MakeRead>
+QList<Record> readInReadOrder(Database &db, const QString &table, const QString &sql,
+                              const QString &timeColumn, MakeRead makeRead, qsizetype sizeHint)
+{
+    QList<ReadOrder> order;
+    order.reserve(sizeHint);
+    QList<Record> records = readStatementRecords<Record>(
+        db, table, sql, {},
+        [&](const StatementRow &columns) {
+            return [read = makeRead(columns), at = columns.column(timeColumn),
+                    rowid = columns.column(QStringLiteral("read_rowid")), &order](const StatementRow &row) {
+                Record record = read(row);
+                order.append({ row.integer(at), row.integer(rowid) });
+                return record;
+            };
+        },
+        sizeHint);
+    sortByReadOrder(records, order);
+    return records;
 }
 
 // The columns value_reported to flag_source of one input line, in table
@@ -127,18 +200,18 @@ QVariantList lineColumns(const ManualObservationInput &line)
 }
 
 // text.toLower() == lowered, without a copy for ASCII text (every catalogue code).
+// An ASCII prefix lowers unit for unit and no unit lowers to nothing, so the
+// first ASCII mismatch, or a text longer than lowered, settles it.
 bool lowersTo(const QString &text, const QString &lowered)
 {
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii)
-        return text.toLower() == lowered;
-    if (text.size() != lowered.size())
-        return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).toLower() != lowered.at(i))
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0x80)
+            return text.toLower() == lowered;
+        if (i >= lowered.size() || c.toLower() != lowered.at(i))
             return false;
     }
-    return true;
+    return text.size() == lowered.size();
 }
 
 } // namespace
@@ -198,6 +271,10 @@ void LocalStore::open()
     options.onCreate = [](Database &db, int) { _createUserSchema(db); };
     options.onUpgrade = [](Database &db, int oldVersion, int) { _migrateUserSchema(db, oldVersion); };
     _db = openUserDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _secureKeys);
+    // Every write ends in a reload that reads every live row again: with the
+    // pages kept decrypted in memory (up to a bound) it skips the file and the
+    // cipher. The setting lives with the connection, not in the file.
+    _db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kPageCacheKib));
 
     _ensureProfileHeightColumn();
     _openCatalogStep();
@@ -365,37 +442,28 @@ void LocalStore::reload()
         db(), QStringLiteral("profile"), kProfileSelect, {}, &ProfileRecord::fromRow, _profiles.size());
     // The many report and reading rows go straight from the statement into
     // their records; the bands JSON is decoded once per distinct text.
-    QList<ReportRecord> reports = readStatementRecords<ReportRecord>(
-        db(), QStringLiteral("report"), kReportSelect, {},
-        [](const StatementRow &columns) {
-            return [reader = ReportRowReader<StatementRow>(columns)](const StatementRow &row) {
-                return reader.read(row);
+    LocalTimes times;
+    const auto localTime = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
+    QList<ReportRecord> reports = readInReadOrder<ReportRecord>(
+        db(), QStringLiteral("report"), kReportSelect, QStringLiteral("collected_at"),
+        [&localTime](const StatementRow &columns) {
+            return [reader = ReportRowReader<StatementRow>(columns), &localTime](const StatementRow &row) {
+                return reader.read(row, localTime);
             };
         },
         _reports.size());
-    const QHash<QString, QString> names = _catalogParameterNames();
+    CodeNames names(_catalogParameterNames());
     RefBandsMemo bands;
-    const auto nameOf = [&names](const QString &code) {
-        const auto name = names.constFind(code);
-        return name == names.cend() ? std::nullopt : std::optional(*name);
-    };
+    const auto nameOf
+        = [&names](const QString &code) -> const std::optional<QString> & { return names.of(code); };
     const auto decodeBands = [&bands](const std::optional<QString> &text) { return bands.decode(text); };
-    QList<ReadOrder> order;
-    order.reserve(_observations.size());
-    QList<ObservationRecord> observations = readStatementRecords<ObservationRecord>(
-        db(), QStringLiteral("observation"), kObservationSelect, {},
+    QList<ObservationRecord> observations = readInReadOrder<ObservationRecord>(
+        db(), QStringLiteral("observation"), kObservationSelect, QStringLiteral("observed_at"),
         [&](const StatementRow &columns) {
-            return [reader = ObservationRowReader<StatementRow>(columns),
-                    observedAt = columns.column(QStringLiteral("observed_at")),
-                    rowid = columns.column(QStringLiteral("read_rowid")), &nameOf, &decodeBands,
-                    &order](const StatementRow &row) {
-                ObservationRecord record = reader.read(row, nameOf, decodeBands);
-                order.append({ row.integer(observedAt), row.integer(rowid) });
-                return record;
-            };
+            return [reader = ObservationRowReader<StatementRow>(columns), &nameOf, &decodeBands, &localTime](
+                       const StatementRow &row) { return reader.read(row, nameOf, decodeBands, localTime); };
         },
         _observations.size());
-    sortByReadOrder(observations, order);
 
     _profiles = std::move(profiles);
     _reports = std::move(reports);
@@ -546,8 +614,22 @@ void LocalStore::syncProfileHeightFromObservations(const std::optional<QString> 
         for (const ProfileRecord &profile : std::as_const(_profiles))
             ids.append(profile.id);
     }
+    // The newest height reading of each profile (as latestObservation finds
+    // it), all in one pass over the readings.
+    const QString heightCode = QStringLiteral("height");
+    QList<const ObservationRecord *> newest(ids.size(), nullptr);
+    for (const ObservationRecord &observation : std::as_const(_observations)) {
+        if (!lowersTo(observation.parameterCode, heightCode))
+            continue;
+        const qsizetype at = ids.indexOf(observation.profileId);
+        if (at < 0)
+            continue;
+        const ObservationRecord *&kept = newest[at];
+        if (!kept || observation.observedAt > kept->observedAt)
+            kept = &observation;
+    }
     for (const QString &id : std::as_const(ids)) {
-        const std::optional<ObservationRecord> reading = latestObservation(QStringLiteral("height"), id);
+        const ObservationRecord *reading = newest.at(ids.indexOf(id));
         const std::optional<double> height = reading ? heightCmFromObservation(*reading) : std::nullopt;
         if (!height || *height < kLowestHeightCm || *height > kHighestHeightCm)
             continue;

@@ -18,24 +18,29 @@ namespace corvane {
 
 template<typename Row> using RowColumn = decltype(rowColumn(std::declval<const Row &>(), QString()));
 
+// Profiles, codes, units, flags, sources and bands: a handful of texts
+// repeated over thousands of rows, read as one shared text each.
+
 template<typename Row> class ReportRowReader
 {
 public:
     explicit ReportRowReader(const Row &columns)
         : _id(rowColumn(columns, QStringLiteral("id")))
-        , _profileId(rowColumn(columns, QStringLiteral("profile_id")))
+        , _profileId(rowSharedColumn(columns, QStringLiteral("profile_id")))
         , _title(rowColumn(columns, QStringLiteral("title")))
         , _collectedAt(rowColumn(columns, QStringLiteral("collected_at")))
     { }
 
     // Throws RowError for a missing id, profile_id or collected_at, or a wrong kind.
-    ReportRecord read(const Row &row) const
+    ReportRecord read(const Row &row) const { return read(row, fromEpochMs); }
+    // localTime(ms) is the local date and time of an instant, as fromEpochMs gives it.
+    template<typename LocalTime> ReportRecord read(const Row &row, const LocalTime &localTime) const
     {
         return {
             .id = row.text(_id),
             .profileId = row.text(_profileId),
             .title = row.optionalText(_title).value_or(QStringLiteral("Report")),
-            .collectedAt = fromEpochMs(row.integer(_collectedAt)),
+            .collectedAt = localTime(row.integer(_collectedAt)),
         };
     }
 
@@ -48,18 +53,18 @@ template<typename Row> class ObservationRowReader
 public:
     explicit ObservationRowReader(const Row &columns)
         : _id(rowColumn(columns, QStringLiteral("id")))
-        , _profileId(rowColumn(columns, QStringLiteral("profile_id")))
+        , _profileId(rowSharedColumn(columns, QStringLiteral("profile_id")))
         , _reportId(rowColumn(columns, QStringLiteral("report_id")))
-        , _parameterCode(rowColumn(columns, QStringLiteral("parameter_code")))
+        , _parameterCode(rowSharedColumn(columns, QStringLiteral("parameter_code")))
         , _observedAt(rowColumn(columns, QStringLiteral("observed_at")))
         , _valueReported(rowColumn(columns, QStringLiteral("value_reported")))
-        , _unitReported(rowColumn(columns, QStringLiteral("unit_reported")))
+        , _unitReported(rowSharedColumn(columns, QStringLiteral("unit_reported")))
         , _valueNum(rowColumn(columns, QStringLiteral("value_num")))
         , _refLow(rowColumn(columns, QStringLiteral("ref_low")))
         , _refHigh(rowColumn(columns, QStringLiteral("ref_high")))
-        , _refBandsJson(rowColumn(columns, QStringLiteral("ref_bands_json")))
-        , _flag(rowColumn(columns, QStringLiteral("flag")))
-        , _source(rowColumn(columns, QStringLiteral("source")))
+        , _refBandsJson(rowSharedColumn(columns, QStringLiteral("ref_bands_json")))
+        , _flag(rowSharedColumn(columns, QStringLiteral("flag")))
+        , _source(rowSharedColumn(columns, QStringLiteral("source")))
     { }
 
     // nameOf(code) is the catalogue's name of a code, or none (the code
@@ -69,6 +74,13 @@ public:
     template<typename NameOf, typename DecodeBands>
     ObservationRecord read(const Row &row, const NameOf &nameOf, DecodeBands &&decodeBands) const
     {
+        return read(row, nameOf, std::forward<DecodeBands>(decodeBands), fromEpochMs);
+    }
+    // localTime(ms) is the local date and time of an instant, as fromEpochMs gives it.
+    template<typename NameOf, typename DecodeBands, typename LocalTime>
+    ObservationRecord read(const Row &row, const NameOf &nameOf, DecodeBands &&decodeBands,
+                           const LocalTime &localTime) const
+    {
         const QString code = row.text(_parameterCode);
         return {
             .id = row.text(_id),
@@ -76,7 +88,7 @@ public:
             .reportId = row.optionalText(_reportId).value_or(QString()),
             .parameterCode = code,
             .parameterName = std::optional<QString>(nameOf(code)).value_or(code),
-            .observedAt = fromEpochMs(row.integer(_observedAt)),
+            .observedAt = localTime(row.integer(_observedAt)),
             .valueReported = row.text(_valueReported),
             .unitReported = row.optionalText(_unitReported).value_or(QString()),
             .valueNum = row.optionalReal(_valueNum),

@@ -6,10 +6,10 @@ std::optional<QList<RefBand>> RefBandsMemo::decode(const std::optional<QString> 
 {
     if (!text)
         return std::nullopt;
-    auto found = _decoded.constFind(*text);
-    if (found == _decoded.cend())
-        found = _decoded.insert(*text, decodeRefBandsJson(text));
-    return *found;
+    auto found = _decoded.find(*text);
+    if (found == _decoded.end())
+        found = _decoded.emplace(*text, decodeRefBandsJson(text)).first;
+    return found->second;
 }
 
 } // namespace corvane

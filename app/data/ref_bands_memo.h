@@ -1,12 +1,13 @@
 #pragma once
 
+#include "data/text_hash.h"
 #include "ref_band.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -18,7 +19,7 @@ public:
     std::optional<QList<RefBand>> decode(const std::optional<QString> &text);
 
 private:
-    QHash<QString, std::optional<QList<RefBand>>> _decoded;
+    std::unordered_map<QString, std::optional<QList<RefBand>>, TextHash> _decoded;
 };
 
 } // namespace corvane

@@ -47,11 +47,23 @@ StatementRow::Column StatementRow::column(const QString &name) const
     return { int(_columns.indexOf(name)), name };
 }
 
-DbRow::Kind StatementRow::kind(const Column &column) const
+StatementRow::Column StatementRow::sharedColumn(const QString &name) const
 {
-    if (column.index < 0)
-        return DbRow::Kind::Null;
-    switch (sqlite3_column_type(_statement._stmt, column.index)) {
+    Column shared = column(name);
+    shared.shared = true;
+    return shared;
+}
+
+namespace {
+
+sqlite3_value *engineValue(StatementRow::Cell *cell)
+{
+    return reinterpret_cast<sqlite3_value *>(cell);
+}
+
+DbRow::Kind kindOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         return DbRow::Kind::Integer;
     case SQLITE_FLOAT:
@@ -65,72 +77,87 @@ DbRow::Kind StatementRow::kind(const Column &column) const
     }
 }
 
-QString StatementRow::_text(int index) const
+} // namespace
+
+StatementRow::Cell *StatementRow::_cell(const Column &column) const
 {
-    sqlite3_stmt *stmt = _statement._stmt;
-    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
-    const int size = sqlite3_column_bytes(stmt, index);
+    if (column.index < 0)
+        return nullptr;
+    // The value stays the statement's; it is read on this thread before the next step.
+    return reinterpret_cast<Cell *>(sqlite3_column_value(_statement._stmt, column.index));
+}
+
+DbRow::Kind StatementRow::kind(const Column &column) const
+{
+    Cell *cell = _cell(column);
+    return cell ? kindOf(engineValue(cell)) : DbRow::Kind::Null;
+}
+
+QString StatementRow::_text(const Column &column, Cell *cell) const
+{
+    sqlite3_value *value = engineValue(cell);
+    // The text first, then its length in bytes, as the engine asks.
+    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    const int size = sqlite3_value_bytes(value);
     if (size == 0)
         return QString::fromUtf8(utf8, 0);
-    LastText &last = _lastTexts[index];
+    LastText &last = _lastTexts[column.index];
     if (last.utf8.size() == size && std::memcmp(last.utf8.constData(), utf8, size_t(size)) == 0)
         return last.text;
     // Kept in the same buffer, which grows only for a longer text.
     last.utf8.resize(size);
     std::memcpy(last.utf8.data(), utf8, size_t(size));
-    last.text = QString::fromUtf8(utf8, size);
+    last.text
+        = column.shared ? _sharedTexts.intern(QByteArrayView(utf8, size)) : QString::fromUtf8(utf8, size);
     return last.text;
 }
 
-bool StatementRow::_check(const Column &column, DbRow::Kind wanted, bool required) const
+StatementRow::Cell *StatementRow::_checked(const Column &column, DbRow::Kind wanted, bool required) const
 {
-    const DbRow::Kind found = kind(column);
+    Cell *cell = _cell(column);
+    const DbRow::Kind found = cell ? kindOf(engineValue(cell)) : DbRow::Kind::Null;
     if (found == DbRow::Kind::Null) {
         if (required)
             throw RowError(column.name,
                            column.index >= 0 ? QStringLiteral("is null") : QStringLiteral("is missing"));
-        return false;
+        return nullptr;
     }
     if (found != wanted && !(wanted == DbRow::Kind::Real && found == DbRow::Kind::Integer))
         throwKindMismatch(column.name, _statement.columnValue(column.index), wanted);
-    return true;
+    return cell;
 }
 
 QString StatementRow::text(const Column &column) const
 {
-    _check(column, DbRow::Kind::Text, true);
-    return _text(column.index);
+    return _text(column, _checked(column, DbRow::Kind::Text, true));
 }
 
 std::optional<QString> StatementRow::optionalText(const Column &column) const
 {
-    return _check(column, DbRow::Kind::Text, false) ? std::optional(_text(column.index)) : std::nullopt;
+    Cell *cell = _checked(column, DbRow::Kind::Text, false);
+    return cell ? std::optional(_text(column, cell)) : std::nullopt;
 }
 
 qint64 StatementRow::integer(const Column &column) const
 {
-    _check(column, DbRow::Kind::Integer, true);
-    return qint64(sqlite3_column_int64(_statement._stmt, column.index));
+    return qint64(sqlite3_value_int64(engineValue(_checked(column, DbRow::Kind::Integer, true))));
 }
 
 std::optional<qint64> StatementRow::optionalInteger(const Column &column) const
 {
-    return _check(column, DbRow::Kind::Integer, false)
-        ? std::optional(qint64(sqlite3_column_int64(_statement._stmt, column.index)))
-        : std::nullopt;
+    Cell *cell = _checked(column, DbRow::Kind::Integer, false);
+    return cell ? std::optional(qint64(sqlite3_value_int64(engineValue(cell)))) : std::nullopt;
 }
 
 double StatementRow::real(const Column &column) const
 {
-    _check(column, DbRow::Kind::Real, true);
-    return sqlite3_column_double(_statement._stmt, column.index);
+    return sqlite3_value_double(engineValue(_checked(column, DbRow::Kind::Real, true)));
 }
 
 std::optional<double> StatementRow::optionalReal(const Column &column) const
 {
-    return _check(column, DbRow::Kind::Real, false)
-        ? std::optional(sqlite3_column_double(_statement._stmt, column.index))
-        : std::nullopt;
+    Cell *cell = _checked(column, DbRow::Kind::Real, false);
+    return cell ? std::optional(sqlite3_value_double(engineValue(cell))) : std::nullopt;
 }
 
 DbRow StatementRow::toDbRow() const

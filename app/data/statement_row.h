@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/db_query.h"
 #include "data/db_row.h"
+#include "data/text_interner.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +20,9 @@ namespace corvane {
 // from the engine: no QVariant per cell. A column is named once, to get its
 // handle; each row then reads by index. A text equal to the one the same
 // column held in the row before is handed out again, shared: rows come in
-// runs of one profile, report or source.
+// runs of one profile, report or source. A shared column goes further: each
+// distinct text it holds is made once for the statement and handed out to
+// every row that holds it.
 class StatementRow
 {
 public:
@@ -28,11 +31,18 @@ public:
     {
         int index = -1;
         QString name;
+        bool shared = false;
     };
+
+    // The engine's value of a cell in the current row, fetched through the
+    // one call that takes the connection's lock; opaque outside the reader.
+    struct Cell;
 
     explicit StatementRow(const Statement &statement);
 
     Column column(const QString &name) const;
+    // A column of a few texts repeated across the rows (codes, units, flags).
+    Column sharedColumn(const QString &name) const;
 
     DbRow::Kind kind(const Column &column) const;
     QString text(const Column &column) const;
@@ -46,10 +56,12 @@ public:
     DbRow toDbRow() const;
 
 private:
-    // Throws RowError unless the cell is of the wanted kind (a real accepts
-    // an integer); false for a null the caller may take as none.
-    bool _check(const Column &column, DbRow::Kind wanted, bool required) const;
-    QString _text(int index) const;
+    // The cell of a column; null for a missing column.
+    Cell *_cell(const Column &column) const;
+    // The cell, when it is of the wanted kind (a real accepts an integer);
+    // null for a null the caller may take as none. Throws RowError otherwise.
+    Cell *_checked(const Column &column, DbRow::Kind wanted, bool required) const;
+    QString _text(const Column &column, Cell *cell) const;
 
     // The last text read from a column, as stored and as read.
     struct LastText
@@ -61,6 +73,7 @@ private:
     const Statement &_statement;
     QStringList _columns;
     mutable QList<LastText> _lastTexts; // by column index
+    mutable TextInterner _sharedTexts; // of the shared columns
 };
 
 // The handles that record readers take, so one reader serves a DbRow (named
@@ -72,6 +85,15 @@ inline QString rowColumn(const DbRow &, const QString &name)
 inline StatementRow::Column rowColumn(const StatementRow &row, const QString &name)
 {
     return row.column(name);
+}
+// A column whose few texts repeat across the rows; a DbRow reads it as any other.
+inline QString rowSharedColumn(const DbRow &, const QString &name)
+{
+    return name;
+}
+inline StatementRow::Column rowSharedColumn(const StatementRow &row, const QString &name)
+{
+    return row.sharedColumn(name);
 }
 
 // Runs a query and reads each row with a reader made once from the

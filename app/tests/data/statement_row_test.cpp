@@ -2,6 +2,7 @@
 #include "data/record_row_readers.h"
 #include "data/ref_bands_memo.h"
 #include "data/statement_row.h"
+#include "data/text_interner.h"
 
 #include <QHash>
 
@@ -210,4 +211,59 @@ TEST(StatementRowRead, UnreadableRowsAreSkippedAndTheRestKept)
     EXPECT_TRUE(fast == slow);
     EXPECT_EQ(fast.first().parameterName, QStringLiteral("Total cholesterol"));
     EXPECT_EQ(fast.at(4).parameterName, QStringLiteral("zz_unknown"));
+}
+
+TEST(StatementRowRead, SharedColumnsHandOutOneTextPerDistinctValue)
+{
+    const QVariant null;
+    const QStringList texts = { "hb", "tsh", "hb", "Männer 😀", "", "tsh", "hb", "Männer 😀", "hbx", "h" };
+    QList<QVariantList> rows;
+    for (const QString &text : texts)
+        rows.append({ text, text });
+    rows.append({ null, null });
+    rows.append({ qint64(4), qint64(4) });
+    Database db = tableOfRows(QStringLiteral("t"), QStringLiteral("plain, repeated"), rows);
+
+    Statement statement = db.prepare(QStringLiteral("SELECT plain, repeated FROM t ORDER BY rowid"));
+    const StatementRow row(statement);
+    const StatementRow::Column plain = row.column(QStringLiteral("plain"));
+    const StatementRow::Column repeated = row.sharedColumn(QStringLiteral("repeated"));
+    QStringList read;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(statement.step());
+        read.append(row.text(repeated));
+        EXPECT_EQ(row.optionalText(repeated), row.text(plain));
+    }
+    EXPECT_EQ(read, texts);
+    // Equal texts share one copy, wherever they stand.
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        for (qsizetype j = i + 1; j < read.size(); ++j) {
+            if (!read[i].isEmpty() && read[i] == read[j])
+                EXPECT_EQ(read[i].constData(), read[j].constData()) << i << " " << j;
+        }
+    }
+    // A shared column keeps the rules for nulls and other kinds.
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(row.optionalText(repeated), std::nullopt);
+    EXPECT_THROW(row.text(repeated), RowError);
+    ASSERT_TRUE(statement.step());
+    EXPECT_THROW(row.optionalText(repeated), RowError);
+}
+
+TEST(TextInternerTest, SharesUpToItsCapacityAndConvertsBeyond)
+{
+    TextInterner interner(2);
+    const QString a = interner.intern("a");
+    const QString b = interner.intern(QByteArrayView("\xc3\xa9t\xc3\xa9"));
+    const QString c = interner.intern("c");
+    EXPECT_EQ(b, QStringLiteral("été"));
+    EXPECT_EQ(interner.intern("a").constData(), a.constData());
+    EXPECT_EQ(interner.intern(QByteArrayView("\xc3\xa9t\xc3\xa9")).constData(), b.constData());
+    // Past the capacity: right, but not kept.
+    EXPECT_EQ(c, QStringLiteral("c"));
+    const QString again = interner.intern("c");
+    EXPECT_EQ(again, QStringLiteral("c"));
+    EXPECT_NE(again.constData(), c.constData());
+    // Bytes that are not UTF-8 convert as QString::fromUtf8 converts them.
+    EXPECT_EQ(TextInterner().intern(QByteArrayView("x\xff", 2)), QString::fromUtf8("x\xff", 2));
 }

@@ -1,5 +1,6 @@
 #include "support/debug_capture.h"
 #include "support/store_fixture.h"
+#include "support/time_zone_override.h"
 
 #include "dart_date.h"
 #include "data/corvane_database.h"
@@ -364,6 +365,106 @@ TEST_F(LocalStoreReloadTest, LatestIgnoresCodeCaseAndTrendDoesNot)
     for (const ObservationRecord &observation : store->trendFor(profile.id, QStringLiteral("hb")))
         trend.append(observation.valueReported);
     EXPECT_EQ(trend, QStringList({ "11", "13" }));
+}
+
+TEST_F(LocalStoreReloadTest, LatestMatchesCodesThatLowerAlike)
+{
+    const ProfileRecord profile = addProfile(QStringLiteral("A"));
+    // The Kelvin sign lowers to an ASCII "k"; the dotted capital I to two units.
+    const QStringList stored = { QStringLiteral("hb"),         QStringLiteral("HbA1c"),
+                                 QString(QChar(0x212A)) + "9", QStringLiteral("x") + QChar(0x0130),
+                                 QStringLiteral("Größe"),      QStringLiteral("h") };
+    const QDateTime day(QDate(2024, 1, 1), QTime(9, 0));
+    for (const QString &code : stored)
+        store->addManualPanel(day, profile.id, QStringLiteral("T"), { line(code, code) });
+
+    const QStringList asked
+        = { QStringLiteral("HB"),     QStringLiteral("hba1c"), QStringLiteral("k9"),
+            QStringLiteral("K9"),     QStringLiteral("xi"),    QStringLiteral("x") + QChar(0x0130),
+            QStringLiteral("GRÖSSE"), QStringLiteral("größe"), QStringLiteral("hba"),
+            QStringLiteral("H"),      QStringLiteral("hb ") };
+    for (const QString &code : asked) {
+        SCOPED_TRACE(code.toStdString());
+        QStringList expected;
+        for (const QString &candidate : stored) {
+            if (candidate.toLower() == code.toLower())
+                expected.append(candidate);
+        }
+        const std::optional<ObservationRecord> latest = store->latestObservation(code, profile.id);
+        EXPECT_EQ(latest ? QStringList { latest->valueReported } : QStringList(), expected);
+    }
+}
+
+TEST_F(LocalStoreReloadTest, HeightsOfSeveralProfilesComeFromTheirOwnNewestReading)
+{
+    const ProfileRecord first = addProfile(QStringLiteral("A"));
+    const ProfileRecord second = addProfile(QStringLiteral("B"));
+    const ProfileRecord third = addProfile(QStringLiteral("C"));
+    const QDateTime day(QDate(2024, 1, 1), QTime(9, 0));
+    {
+        Database db = openUserDb();
+        const auto plant = [&db](const QString &id, const QString &profileId, const QString &code,
+                                 const QDateTime &at, const QString &value) {
+            db.execute(QStringLiteral("INSERT INTO observation (id, profile_id, parameter_code, observed_at, "
+                                      "value_reported, unit_reported, source, created_at, updated_at, hlc) "
+                                      "VALUES (?, ?, ?, ?, ?, 'cm', 'manual', 0, 0, 'x')"),
+                       { id, profileId, code, toEpochMs(at), value });
+        };
+        plant(QStringLiteral("a-old"), first.id, QStringLiteral("height"), day, QStringLiteral("150"));
+        plant(QStringLiteral("b-new"), second.id, QStringLiteral("HEIGHT"), day.addDays(3),
+              QStringLiteral("181"));
+        plant(QStringLiteral("a-new"), first.id, QStringLiteral("Height"), day.addDays(2),
+              QStringLiteral("152"));
+        plant(QStringLiteral("b-old"), second.id, QStringLiteral("height"), day.addDays(1),
+              QStringLiteral("170"));
+        // Same time as the newest: the one met first stays.
+        plant(QStringLiteral("a-tie"), first.id, QStringLiteral("height"), day.addDays(2),
+              QStringLiteral("160"));
+        plant(QStringLiteral("c-weight"), third.id, QStringLiteral("weight"), day, QStringLiteral("70"));
+    }
+    store->reload();
+
+    QList<std::optional<double>> heights;
+    for (const ProfileRecord &profile : store->profiles())
+        heights.append(profile.heightCm);
+    EXPECT_EQ(heights, (QList<std::optional<double>> { 152.0, 181.0, std::nullopt }));
+}
+
+TEST_F(LocalStoreReloadTest, TimesAcrossClockChangesReadAsTheirOwnInstants)
+{
+    const TimeZoneOverride zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const ProfileRecord profile = addProfile(QStringLiteral("A"));
+    // Around the spring gap, and the two instants of the autumn's repeated
+    // hour, which show the same wall-clock time.
+    const QList<qint64> instants = {
+        QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),
+        QDateTime(QDate(2024, 3, 31), QTime(1, 30), Qt::UTC).toMSecsSinceEpoch(),
+        QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),
+        QDateTime(QDate(2024, 10, 27), QTime(1, 30), Qt::UTC).toMSecsSinceEpoch(),
+    };
+    for (const qint64 ms : instants) {
+        store->addManualPanel(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime), profile.id,
+                              QStringLiteral("T"),
+                              { line(QStringLiteral("hb"), QStringLiteral("1")),
+                                line(QStringLiteral("tsh"), QStringLiteral("2")) });
+    }
+    reopen();
+
+    ASSERT_EQ(store->reports().size(), instants.size());
+    ASSERT_EQ(store->observations().size(), 2 * instants.size());
+    const QList<int> offsets = { 3600, 7200, 7200, 3600 };
+    for (qsizetype i = 0; i < instants.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QDateTime expected = QDateTime::fromMSecsSinceEpoch(instants[i], Qt::LocalTime);
+        for (const QDateTime &read :
+             { store->reports().at(i).collectedAt, store->observations().at(2 * i).observedAt,
+               store->observations().at(2 * i + 1).observedAt }) {
+            EXPECT_EQ(read.toMSecsSinceEpoch(), instants[i]);
+            EXPECT_EQ(read.offsetFromUtc(), offsets[i]);
+            EXPECT_EQ(read.time(), expected.time());
+            EXPECT_EQ(read.timeSpec(), Qt::LocalTime);
+        }
+    }
 }
 
 } // namespace
