@@ -331,6 +331,11 @@ Database Database::open(const QString &path, const DatabaseOpenOptions &options)
     return db;
 }
 
+bool Database::inTransaction() const
+{
+    return _db && sqlite3_get_autocommit(_db) == 0;
+}
+
 void Database::setKey(const QByteArray &passphrase)
 {
     const int rc = sqlite3_key(_checkedHandle(), passphrase.constData(), int(passphrase.size()));

@@ -124,6 +124,8 @@ public:
 
     bool isOpen() const { return _db != nullptr; }
     void close();
+    // Whether a transaction is open: other connections do not see its writes yet.
+    bool inTransaction() const;
 
     // Keys the connection with a passphrase (SQLCipher). The key never passes
     // through SQL text; a wrong key shows at the first read.

@@ -19,11 +19,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -165,6 +168,106 @@ QList<Record> readInReadOrder(Database &db, const QString &table, const QString 
     return records;
 }
 
+// What one read of readings keeps while it runs: the names of codes and the
+// decoded bands, each made once.
+class ObservationReadState
+{
+public:
+    explicit ObservationReadState(const QHash<QString, QString> &catalogNames)
+        : _names(catalogNames)
+    { }
+
+    // The reader maker readInReadOrder takes, giving each row its time through localTime.
+    auto makeRead(const std::function<const QDateTime &(qint64)> &localTime)
+    {
+        return [this, &localTime](const StatementRow &columns) {
+            return [reader = ObservationRowReader<StatementRow>(columns), this, &localTime](const StatementRow &row) {
+                return reader.read(
+                    row, [this](const QString &code) -> const std::optional<QString> & { return _names.of(code); },
+                    [this](const std::optional<QString> &text) { return _bands.decode(text); }, localTime);
+            };
+        };
+    }
+
+private:
+    CodeNames _names;
+    RefBandsMemo _bands;
+};
+
+// Readings are most of a vault and most of what opening it costs: decrypting
+// their pages and building their records. From this many rows on they are
+// read by several connections at once, each taking one range of rowids.
+constexpr qint64 kParallelReadRows = 20'000;
+constexpr int kMaxParallelReaders = 8;
+
+// The live readings, read in `readers` ranges of rowid on connections of
+// their own keyed with `key`, then put in read order. None when any range
+// fails: the caller reads again on its own connection, which reports the
+// failure as a single read would.
+std::optional<QList<ObservationRecord>> readObservationsInParallel(const QString &path, const QString &key,
+                                                                   const QHash<QString, QString> &catalogNames,
+                                                                   int readers, qint64 lastRowid, qsizetype sizeHint)
+{
+    struct Range
+    {
+        QList<ObservationRecord> records;
+        QList<ReadOrder> order;
+        bool failed = false;
+    };
+    std::vector<Range> ranges(std::size_t(readers), Range {});
+    const QString sql = kObservationSelect + QStringLiteral(" AND rowid > ? AND rowid <= ?");
+    const auto readRange = [&](int index) {
+        Range &range = ranges[std::size_t(index)];
+        // The first and last ranges are open-ended, so every row falls in one.
+        const qint64 from = index == 0 ? std::numeric_limits<qint64>::min() : lastRowid * index / readers;
+        const qint64 to = index == readers - 1 ? std::numeric_limits<qint64>::max()
+                                               : lastRowid * (index + 1) / readers;
+        try {
+            Database connection = openCorvaneDatabase(path, { .readOnly = true }, key);
+            ObservationReadState state(catalogNames);
+            LocalTimes times;
+            const std::function<const QDateTime &(qint64)> localTime
+                = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
+            auto makeRead = state.makeRead(localTime);
+            range.order.reserve(sizeHint / readers);
+            range.records = readStatementRecords<ObservationRecord>(
+                connection, QStringLiteral("observation"), sql, { from, to },
+                [&](const StatementRow &columns) {
+                    return [read = makeRead(columns), at = columns.column(QStringLiteral("observed_at")),
+                            rowid = columns.column(QStringLiteral("read_rowid")), &range](const StatementRow &row) {
+                        ObservationRecord record = read(row);
+                        range.order.append({ row.integer(at), row.integer(rowid) });
+                        return record;
+                    };
+                },
+                sizeHint / readers);
+        } catch (...) {
+            range.failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(std::size_t(readers - 1));
+    for (int index = 1; index < readers; ++index)
+        threads.emplace_back(readRange, index);
+    readRange(0);
+    for (std::thread &thread : threads)
+        thread.join();
+
+    if (std::any_of(ranges.cbegin(), ranges.cend(), [](const Range &range) { return range.failed; }))
+        return std::nullopt;
+    QList<ObservationRecord> records;
+    QList<ReadOrder> order;
+    records.reserve(sizeHint);
+    order.reserve(sizeHint);
+    for (Range &range : ranges) {
+        for (ObservationRecord &record : range.records)
+            records.append(std::move(record));
+        order.append(range.order);
+    }
+    sortByReadOrder(records, order);
+    return records;
+}
+
 // The columns value_reported to flag_source of one input line, in table
 // order: inserts and updates write them alike.
 QVariantList lineColumns(const ManualObservationInput &line)
@@ -270,7 +373,7 @@ void LocalStore::open()
     options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
     options.onCreate = [](Database &db, int) { _createUserSchema(db); };
     options.onUpgrade = [](Database &db, int oldVersion, int) { _migrateUserSchema(db, oldVersion); };
-    _db = openUserDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _secureKeys);
+    _db = openUserDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _secureKeys, &_readerKey);
     // Every write ends in a reload that reads every live row again: with the
     // pages kept decrypted in memory (up to a bound) it skips the file and the
     // cipher. The setting lives with the connection, not in the file.
@@ -433,6 +536,28 @@ void LocalStore::_ensureExtensionTables()
 
 // ---- Reloading
 
+QList<ObservationRecord> LocalStore::_readObservations(const QHash<QString, QString> &catalogNames,
+                                                       const std::function<const QDateTime &(qint64)> &localTime)
+{
+    // Rows up to the last rowid are split among the readers; with few rows,
+    // no key for more connections, or writes not yet committed (which other
+    // connections cannot see), one read on this connection serves.
+    const int readers = std::min(QThread::idealThreadCount(), kMaxParallelReaders);
+    if (readers > 1 && !_readerKey.isEmpty() && !db().inTransaction()) {
+        const QList<DbRow> last = db().queryRows(QStringLiteral("SELECT max(rowid) AS last FROM observation"));
+        const qint64 lastRowid = last.isEmpty() ? 0 : last.first().value(QStringLiteral("last")).toLongLong();
+        if (lastRowid >= kParallelReadRows) {
+            if (auto parallel = readObservationsInParallel(QDir(_env.documentsDir).filePath(kUserDbFileName), _readerKey, catalogNames, readers,
+                                                           lastRowid, _observations.size()))
+                return std::move(*parallel);
+        }
+    }
+    ObservationReadState state(catalogNames);
+    return readInReadOrder<ObservationRecord>(db(), QStringLiteral("observation"), kObservationSelect,
+                                              QStringLiteral("observed_at"), state.makeRead(localTime),
+                                              _observations.size());
+}
+
 void LocalStore::reload()
 {
     // Everything is read before anything is replaced, so a failure leaves the
@@ -452,18 +577,7 @@ void LocalStore::reload()
             };
         },
         _reports.size());
-    CodeNames names(_catalogParameterNames());
-    RefBandsMemo bands;
-    const auto nameOf
-        = [&names](const QString &code) -> const std::optional<QString> & { return names.of(code); };
-    const auto decodeBands = [&bands](const std::optional<QString> &text) { return bands.decode(text); };
-    QList<ObservationRecord> observations = readInReadOrder<ObservationRecord>(
-        db(), QStringLiteral("observation"), kObservationSelect, QStringLiteral("observed_at"),
-        [&](const StatementRow &columns) {
-            return [reader = ObservationRowReader<StatementRow>(columns), &nameOf, &decodeBands, &localTime](
-                       const StatementRow &row) { return reader.read(row, nameOf, decodeBands, localTime); };
-        },
-        _observations.size());
+    QList<ObservationRecord> observations = _readObservations(_catalogParameterNames(), localTime);
 
     _profiles = std::move(profiles);
     _reports = std::move(reports);

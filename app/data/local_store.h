@@ -164,6 +164,8 @@ private:
     void _ensureExtensionTables();
     void _openCatalogHandle();
     void _reopenCatalogAfterFailure();
+    QList<ObservationRecord> _readObservations(const QHash<QString, QString> &catalogNames,
+                                               const std::function<const QDateTime &(qint64)> &localTime);
     void _insertObservation(Statement &insert, const ManualObservationInput &line, const QString &profileId,
                             const QString &reportId, qint64 observedAtMs, qint64 nowMs, const QString &source,
                             const std::optional<QString> &externalId);
@@ -171,6 +173,9 @@ private:
     StoreEnvironment _env;
     SecureKeys _secureKeys;
     Database _db;
+    // The raw page key the user database was opened with, for the readers
+    // that read its readings in parallel; empty when it was keyed otherwise.
+    QString _readerKey;
     Database _catalogDb;
     CatalogCache _catalogCache;
     CatalogHost _catalogHost;

@@ -47,8 +47,14 @@ void keepQuietly(SecureKeys &keys, const QList<DatabaseRawKey> &kept)
 
 } // namespace
 
-Database openUserDatabase(const QString &path, const DatabaseOpenOptions &options, SecureKeys &keys)
+Database openUserDatabase(const QString &path, const DatabaseOpenOptions &options, SecureKeys &keys,
+                          QString *rawKey)
 {
+    const auto keyedWith = [rawKey](const QString &key) {
+        if (rawKey)
+            *rawKey = key;
+    };
+    keyedWith(QString());
     // No salt means SQLCipher makes the file anew, and with a raw key it would
     // make a vault that only that key opens: new files get the passphrase.
     const QByteArray salt = sqlCipherFileSalt(path);
@@ -57,8 +63,11 @@ Database openUserDatabase(const QString &path, const DatabaseOpenOptions &option
                                       [&salt](const DatabaseRawKey &key) { return key.salt == salt; });
     const bool keptKeyFits = !salt.isEmpty() && fitting != kept.end();
     if (keptKeyFits) {
-        if (std::optional<Database> db = openIfKeyFits(path, options, sqlCipherRawKey(fitting->keyHex)))
+        const QString key = sqlCipherRawKey(fitting->keyHex);
+        if (std::optional<Database> db = openIfKeyFits(path, options, key)) {
+            keyedWith(key);
             return std::move(*db);
+        }
         kept.erase(fitting);
     }
 
@@ -67,7 +76,9 @@ Database openUserDatabase(const QString &path, const DatabaseOpenOptions &option
     // then proves the key before it is kept.
     const QString derived = salt.isEmpty() ? QString() : deriveSqlCipherRawKey(salt, password);
     if (!derived.isEmpty()) {
-        if (std::optional<Database> db = openIfKeyFits(path, options, sqlCipherRawKey(derived))) {
+        const QString key = sqlCipherRawKey(derived);
+        if (std::optional<Database> db = openIfKeyFits(path, options, key)) {
+            keyedWith(key);
             kept.prepend({ salt, derived });
             keepQuietly(keys, kept.mid(0, kKeptRawKeys));
             return std::move(*db);

@@ -17,7 +17,10 @@ class SecureKeys;
 // keys the same file format: a file no kept key opens is opened with the
 // passphrase as before, and a new file is always made with the passphrase.
 // Errors other than a wrong key pass out unchanged; failing to keep a key
-// only costs speed and is logged.
-Database openUserDatabase(const QString &path, const DatabaseOpenOptions &options, SecureKeys &keys);
+// only costs speed and is logged. `rawKey`, when given, receives the key text
+// of the raw page key the file was opened with (empty when it was opened with
+// the passphrase), so that more connections to it can skip the derivation.
+Database openUserDatabase(const QString &path, const DatabaseOpenOptions &options, SecureKeys &keys,
+                          QString *rawKey = nullptr);
 
 } // namespace corvane

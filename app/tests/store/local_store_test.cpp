@@ -467,5 +467,42 @@ TEST_F(LocalStoreReloadTest, TimesAcrossClockChangesReadAsTheirOwnInstants)
     }
 }
 
+TEST_F(LocalStoreReloadTest, ManyReadingsReadByParallelReadersMatchOneRead)
+{
+    // Enough readings for several readers, with runs of equal times stored
+    // out of order, deleted rows, and a row whose bands JSON is damaged.
+    constexpr int kRows = 24'000;
+    {
+        Database db = openUserDb();
+        plantProfile(db, QStringLiteral("p1"), QStringLiteral("A"), 1);
+        plantProfile(db, QStringLiteral("p2"), QStringLiteral("B"), 2);
+        db.transaction([&] {
+            Statement insert = db.prepare(QStringLiteral(
+                "INSERT INTO observation (id, profile_id, parameter_code, observed_at, value_reported, "
+                "unit_reported, ref_bands_json, flag, source, created_at, updated_at, hlc, deleted) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'manual', 0, 0, 'x', ?)"));
+            for (int i = 0; i < kRows; ++i) {
+                insert.bindAll({ QStringLiteral("o%1").arg(i), i % 3 ? QStringLiteral("p1") : QStringLiteral("p2"),
+                                 QStringLiteral("code%1").arg(i % 7), qint64(kRows - i / 5) * 60'000,
+                                 QString::number(i % 100), i % 2 ? QVariant(QStringLiteral("mg/dL")) : QVariant(),
+                                 i % 11 == 0 ? QVariant(QStringLiteral("[{\"label\":\"x\"")) : QVariant(),
+                                 i % 13 == 0 ? QVariant(QStringLiteral("high")) : QVariant(), i % 50 == 0 ? 1 : 0 });
+                while (insert.step()) { }
+                insert.reset();
+            }
+        });
+    }
+    // A restart keys the vault with its kept raw key, which the readers share.
+    reopen();
+    const QList<ObservationRecord> parallel = store->observations();
+    // Inside a transaction the store reads on its own connection alone.
+    store->db().transaction([&] { store->reload(); });
+    const QList<ObservationRecord> single = store->observations();
+
+    EXPECT_EQ(single.size(), kRows - kRows / 50);
+    EXPECT_EQ(parallel.size(), single.size());
+    EXPECT_TRUE(parallel == single);
+}
+
 } // namespace
 } // namespace corvane
