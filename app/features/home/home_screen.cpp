@@ -37,9 +37,10 @@ constexpr int kBodyCardWidth = 272;
 constexpr int kSideColumnWidth = 292;
 constexpr int kGap = 20;
 
-QScrollArea *innerScroll(QWidget *content, Qt::Orientation orientation = Qt::Vertical)
+// Made on the card that shows it (the column's owner), so it is styled once.
+QScrollArea *innerScroll(QWidget *content, QBoxLayout *column, Qt::Orientation orientation = Qt::Vertical)
 {
-    QScrollArea *scroll = pageScrollArea(content);
+    QScrollArea *scroll = pageScrollArea(content, column->parentWidget());
     if (orientation == Qt::Horizontal) {
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -74,19 +75,19 @@ TextLabel *centredText(const QString &text)
 }
 
 // A list of rows with 1-pixel dividers between them, scrolling inside its card.
-QWidget *dividedList(const QList<QWidget *> &rows)
+QWidget *dividedList(const QList<QWidget *> &rows, QBoxLayout *column)
 {
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            column->addWidget(new Divider);
-        column->addWidget(rows.at(i));
+            list->addWidget(new Divider);
+        list->addWidget(rows.at(i));
     }
-    column->addStretch(1);
-    return innerScroll(content);
+    list->addStretch(1);
+    return innerScroll(content, column);
 }
 
 // Keeps a panel choice for the active profile; false, logged, when it could not be saved.
@@ -352,7 +353,7 @@ QWidget *HomeScreen::_organList()
     for (QWidget *row : rows)
         column->addWidget(row);
     column->addStretch(1);
-    return innerScroll(content);
+    return innerScroll(content, _bodyColumn);
 }
 
 QWidget *HomeScreen::_needsChips(const QList<ObservationRecord> &needs)
@@ -369,7 +370,7 @@ QWidget *HomeScreen::_needsChips(const QList<ObservationRecord> &needs)
         chips->addWidget(chip);
     }
     chips->addStretch(1);
-    auto *scroll = innerScroll(content, Qt::Horizontal);
+    auto *scroll = innerScroll(content, _needsHeader, Qt::Horizontal);
     scroll->setFixedHeight(content->sizeHint().height() + 4);
     return scroll;
 }
@@ -430,7 +431,7 @@ QWidget *HomeScreen::_upcomingList()
         layout->addLayout(texts, 1);
         rows.append(row);
     }
-    return dividedList(rows);
+    return dividedList(rows, _upcomingColumn);
 }
 
 QWidget *HomeScreen::_recentList()
@@ -464,7 +465,7 @@ QWidget *HomeScreen::_recentList()
         connect(row, &QAbstractButton::clicked, this, [this, report] { openReport(report); });
         rows.append(row);
     }
-    return dividedList(rows);
+    return dividedList(rows, _recentColumn);
 }
 
 } // namespace corvane
