@@ -9,6 +9,8 @@
 #include <QPixmapCache>
 #include <QRawFont>
 
+#include <iterator>
+
 namespace corvane {
 
 namespace {
@@ -71,12 +73,12 @@ QPixmap renderGlyph(Glyph glyph, const QColor &color, int size, qreal devicePixe
 {
     // Pages and rows draw the same few icons again and again; each is
     // rendered once per colour, size and scale.
-    const QString key = QStringLiteral("corvane-glyph:%1:%2:%3:%4:%5")
-                            .arg(int(glyph))
-                            .arg(color.rgba())
-                            .arg(size)
-                            .arg(devicePixelRatio)
-                            .arg(int(style));
+    // The key packs the five values as code units: formatting them as text
+    // cost more than the lookup it serves.
+    const QRgb rgba = color.rgba();
+    const char16_t units[] = { u'\x1f', u'g', char16_t(glyph), char16_t(rgba >> 16), char16_t(rgba & 0xFFFF),
+                               char16_t(size), char16_t(qRound(devicePixelRatio * 100)), char16_t(style) };
+    const QString key(reinterpret_cast<const QChar *>(units), std::size(units));
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;

@@ -22,7 +22,8 @@ QList<ObservationRecord> flaggedLatest(const QList<ObservationRecord> &observati
     if (!profileId)
         return flagged;
     for (const ObservationRecord &observation : observations) {
-        if (observation.profileId == *profileId && isFlagged(observation.flag))
+        // The flag first: most readings are in range, and it costs no text comparison.
+        if (isFlagged(observation.flag) && observation.profileId == *profileId)
             flagged.append(observation);
     }
     std::stable_sort(flagged.begin(), flagged.end(), [](const ObservationRecord &a, const ObservationRecord &b) {
@@ -70,7 +71,7 @@ int clampSelection(int index, qsizetype count)
 int flaggedCountOf(const QList<ObservationRecord> &observations, const QString &reportId)
 {
     return int(std::count_if(observations.cbegin(), observations.cend(), [&](const ObservationRecord &o) {
-        return o.reportId == reportId && isFlagged(o.flag);
+        return isFlagged(o.flag) && o.reportId == reportId;
     }));
 }
 
