@@ -68,11 +68,18 @@ int clampSelection(int index, qsizetype count)
     return std::max(index, 0);
 }
 
-int flaggedCountOf(const QList<ObservationRecord> &observations, const QString &reportId)
+QList<int> flaggedCountsOf(const QList<ObservationRecord> &observations, const QStringList &reportIds)
 {
-    return int(std::count_if(observations.cbegin(), observations.cend(), [&](const ObservationRecord &o) {
-        return isFlagged(o.flag) && o.reportId == reportId;
-    }));
+    QList<int> counts(reportIds.size(), 0);
+    for (const ObservationRecord &observation : observations) {
+        if (!isFlagged(observation.flag))
+            continue;
+        for (qsizetype i = 0; i < reportIds.size(); ++i) {
+            if (observation.reportId == reportIds.at(i))
+                ++counts[i];
+        }
+    }
+    return counts;
 }
 
 std::optional<ProfileRecord> activeProfile(const LocalStore &store)

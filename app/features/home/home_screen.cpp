@@ -245,8 +245,10 @@ void HomeScreen::load()
     _visibleSummaries = BodyPanelPrefs::applyToSummaries(_bodyPanelPrefs, _summaries,
                                                          [](const OrganSummary &s) { return s.code; });
     _reminders = reminders;
-    _selectedNeedsIndex = home::clampSelection(_selectedNeedsIndex, needsAttention().size());
-    _render();
+    // Worked out once for the load: it reads every reading of the store.
+    const QList<ObservationRecord> needs = needsAttention();
+    _selectedNeedsIndex = home::clampSelection(_selectedNeedsIndex, needs.size());
+    _render(needs);
 }
 
 QList<ObservationRecord> HomeScreen::flaggedLatest() const
@@ -322,12 +324,16 @@ void HomeScreen::openReport(const ReportRecord &report)
 
 void HomeScreen::_render()
 {
+    _render(needsAttention());
+}
+
+void HomeScreen::_render(const QList<ObservationRecord> &needs)
+{
     const std::optional<ProfileRecord> profile = home::activeProfile(_store);
     _bodyMap->setFlags(bodyFlags());
     _bodyMap->setSex(profile ? profile->sex : std::nullopt);
     _organs = swapInLayout(_bodyColumn, _organs, _organList());
 
-    const QList<ObservationRecord> needs = needsAttention();
     _chips = swapInLayout(_needsHeader, _chips, _needsChips(needs));
     QWidget *needsBody = _needsBody(needs);
     if (needsBody != _needs)
@@ -439,6 +445,10 @@ QWidget *HomeScreen::_recentList()
     const QList<ReportRecord> reports = recentReports().mid(0, 4);
     if (reports.isEmpty())
         return centredText(QStringLiteral("No reports yet."));
+    QStringList ids;
+    for (const ReportRecord &report : reports)
+        ids.append(report.id);
+    const QList<int> flaggedCounts = home::flaggedCountsOf(_store.observations(), ids);
     QList<QWidget *> rows;
     for (const ReportRecord &report : reports) {
         auto *row = new PressableBox(12, {});
@@ -457,7 +467,7 @@ QWidget *HomeScreen::_recentList()
         date->setTone(LumenaryColors::Token::InkSubtle);
         texts->addWidget(date);
         layout->addLayout(texts, 1);
-        const int flagged = home::flaggedCountOf(_store.observations(), report.id);
+        const int flagged = flaggedCounts.at(rows.size());
         layout->addWidget(flagged == 0 ? new Pill(QStringLiteral("In range"), PillTone::Teal)
                                        : new Pill(QString::number(flagged) + QStringLiteral(" flagged"),
                                                   PillTone::Orange),
