@@ -75,6 +75,8 @@ LumenaryApp::LumenaryApp(LocalStore &store, AppLockController &lock, ThemeContro
     _sync.startAutoSync();
     _listenPairLinks();
     _refresh();
+    if (parent)
+        _place();
 }
 
 LumenaryApp::~LumenaryApp()
@@ -92,8 +94,26 @@ QWidget *LumenaryApp::home() const
     return _navigator ? _navigator->home() : nullptr;
 }
 
+bool LumenaryApp::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        _place();
+    return QWidget::event(event);
+}
+
+void LumenaryApp::_place()
+{
+    // Built in place, the home is polished once: moving a polished tree into
+    // the window would restyle every widget in it again.
+    if (_placed)
+        return;
+    _placed = true;
+    guarded([this] { _buildHome(); });
+}
+
 void LumenaryApp::showEvent(QShowEvent *event)
 {
+    _place();
     QWidget::showEvent(event);
     if (_firstFrameSeen)
         return;
@@ -108,7 +128,8 @@ void LumenaryApp::_refresh()
     guarded([this] {
         _applyTheme(
             ThemeController::effectiveBrightness(_theme.mode(), _platform.systemBrightness.current()));
-        _buildHome();
+        if (_placed)
+            _buildHome();
     });
 }
 
@@ -121,12 +142,12 @@ void LumenaryApp::_buildHome()
             return;
         }
         _navigator->setHome(
-            new AppShell(_store, _lock, _theme, _sync, _platform.preferences, _platform.clock));
+            new AppShell(_store, _lock, _theme, _sync, _platform.preferences, _platform.clock, _navigator));
         return;
     }
     if (qobject_cast<OnboardingScreen *>(current))
         return;
-    auto *onboarding = new OnboardingScreen(_store);
+    auto *onboarding = new OnboardingScreen(_store, _navigator);
     // Queued: the screen that says it is done is replaced by this refresh.
     connect(onboarding, &OnboardingScreen::done, this, &LumenaryApp::_refresh, Qt::QueuedConnection);
     _navigator->setHome(onboarding);

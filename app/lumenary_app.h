@@ -51,10 +51,12 @@ public:
     Brightness brightness() const { return _brightness; }
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void _refresh();
+    void _place();
     void _buildHome();
     void _applyTheme(Brightness brightness);
     void _onApplicationStateChanged(Qt::ApplicationState state);
@@ -71,6 +73,8 @@ private:
     LockGate *_gate;
     Brightness _brightness = Brightness::light;
     bool _themed = false;
+    // In its window (or shown): the home is built only from then on.
+    bool _placed = false;
     bool _firstFrameSeen = false;
     Qt::ApplicationState _applicationState;
     bool _wasActive;

@@ -180,9 +180,10 @@ QPalette LumenaryTheme::palette() const
 QString LumenaryTheme::styleSheet() const
 {
     QString sheet = QString::fromLatin1(kStyleSheet);
-    // A tone is a text colour any widget may ask for by name.
+    // A tone is a text colour a label may ask for by name. Under the label
+    // class, other widgets never test these rules.
     for (const auto &value : LumenaryColors::table())
-        sheet += QStringLiteral("*[tone=\"%1\"] { color: {%1}; }\n").arg(QLatin1String(value.name));
+        sheet += QStringLiteral("QLabel[tone=\"%1\"] { color: {%1}; }\n").arg(QLatin1String(value.name));
     for (const auto &value : LumenaryColors::table()) {
         sheet.replace(QLatin1Char('{') + QLatin1String(value.name) + QLatin1Char('}'),
                       LumenaryColors::color(value.token, _brightness).name(QColor::HexRgb));

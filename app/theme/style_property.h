@@ -13,6 +13,9 @@ inline void setStyleProperty(QWidget *widget, const char *name, const QVariant &
     if (widget->property(name) == value)
         return;
     widget->setProperty(name, value);
+    // A widget not polished yet reads the property at its first polish.
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();

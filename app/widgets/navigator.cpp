@@ -212,7 +212,9 @@ void Navigator::setHome(QWidget *home)
     _home = home;
     if (!home)
         return;
-    home->setParent(this);
+    // A home made on the navigator stays put: moving it would restyle it all.
+    if (home->parentWidget() != this)
+        home->setParent(this);
     home->setGeometry(rect());
     home->show();
     home->lower();

@@ -8,9 +8,9 @@
 
 namespace corvane {
 
-QScrollArea *pageScrollArea(QWidget *content)
+QScrollArea *pageScrollArea(QWidget *content, QWidget *parent)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(parent);
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -7,8 +7,9 @@ namespace corvane {
 
 // The scrolling body of a page: frameless, as wide as the page, scrolled by
 // dragging as well, and no stop for Tab (the content scrolls into view as
-// it takes focus). Takes ownership of the content.
-QScrollArea *pageScrollArea(QWidget *content);
+// it takes focus). Takes ownership of the content. Made on the parent it
+// will live in, the content is styled once (a move restyles it all).
+QScrollArea *pageScrollArea(QWidget *content, QWidget *parent = nullptr);
 
 // Puts new content in the area at the same scroll position. The old content
 // is deleted later: a button inside it may be the one that asked for this.

@@ -22,7 +22,8 @@ QList<ObservationRecord> flaggedLatest(const QList<ObservationRecord> &observati
     if (!profileId)
         return flagged;
     for (const ObservationRecord &observation : observations) {
-        if (observation.profileId == *profileId && isFlagged(observation.flag))
+        // The flag first: most readings are in range, and it costs no text comparison.
+        if (isFlagged(observation.flag) && observation.profileId == *profileId)
             flagged.append(observation);
     }
     std::stable_sort(flagged.begin(), flagged.end(), [](const ObservationRecord &a, const ObservationRecord &b) {
@@ -67,11 +68,18 @@ int clampSelection(int index, qsizetype count)
     return std::max(index, 0);
 }
 
-int flaggedCountOf(const QList<ObservationRecord> &observations, const QString &reportId)
+QList<int> flaggedCountsOf(const QList<ObservationRecord> &observations, const QStringList &reportIds)
 {
-    return int(std::count_if(observations.cbegin(), observations.cend(), [&](const ObservationRecord &o) {
-        return o.reportId == reportId && isFlagged(o.flag);
-    }));
+    QList<int> counts(reportIds.size(), 0);
+    for (const ObservationRecord &observation : observations) {
+        if (!isFlagged(observation.flag))
+            continue;
+        for (qsizetype i = 0; i < reportIds.size(); ++i) {
+            if (observation.reportId == reportIds.at(i))
+                ++counts[i];
+        }
+    }
+    return counts;
 }
 
 std::optional<ProfileRecord> activeProfile(const LocalStore &store)

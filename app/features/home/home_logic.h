@@ -33,8 +33,9 @@ QString needsChipLabel(const ObservationRecord &reading);
 // last one when the index is past the end.
 int clampSelection(int index, qsizetype count);
 
-// How many readings of the report are flagged.
-int flaggedCountOf(const QList<ObservationRecord> &observations, const QString &reportId);
+// How many readings of each report are flagged, in the order of the ids; one
+// pass over the readings however many reports are asked for.
+QList<int> flaggedCountsOf(const QList<ObservationRecord> &observations, const QStringList &reportIds);
 
 // The active profile, else the first one; none without profiles.
 std::optional<ProfileRecord> activeProfile(const LocalStore &store);

@@ -37,9 +37,10 @@ constexpr int kBodyCardWidth = 272;
 constexpr int kSideColumnWidth = 292;
 constexpr int kGap = 20;
 
-QScrollArea *innerScroll(QWidget *content, Qt::Orientation orientation = Qt::Vertical)
+// Made on the card that shows it (the column's owner), so it is styled once.
+QScrollArea *innerScroll(QWidget *content, QBoxLayout *column, Qt::Orientation orientation = Qt::Vertical)
 {
-    QScrollArea *scroll = pageScrollArea(content);
+    QScrollArea *scroll = pageScrollArea(content, column->parentWidget());
     if (orientation == Qt::Horizontal) {
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -74,19 +75,19 @@ TextLabel *centredText(const QString &text)
 }
 
 // A list of rows with 1-pixel dividers between them, scrolling inside its card.
-QWidget *dividedList(const QList<QWidget *> &rows)
+QWidget *dividedList(const QList<QWidget *> &rows, QBoxLayout *column)
 {
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            column->addWidget(new Divider);
-        column->addWidget(rows.at(i));
+            list->addWidget(new Divider);
+        list->addWidget(rows.at(i));
     }
-    column->addStretch(1);
-    return innerScroll(content);
+    list->addStretch(1);
+    return innerScroll(content, column);
 }
 
 // Keeps a panel choice for the active profile; false, logged, when it could not be saved.
@@ -244,8 +245,10 @@ void HomeScreen::load()
     _visibleSummaries = BodyPanelPrefs::applyToSummaries(_bodyPanelPrefs, _summaries,
                                                          [](const OrganSummary &s) { return s.code; });
     _reminders = reminders;
-    _selectedNeedsIndex = home::clampSelection(_selectedNeedsIndex, needsAttention().size());
-    _render();
+    // Worked out once for the load: it reads every reading of the store.
+    const QList<ObservationRecord> needs = needsAttention();
+    _selectedNeedsIndex = home::clampSelection(_selectedNeedsIndex, needs.size());
+    _render(needs);
 }
 
 QList<ObservationRecord> HomeScreen::flaggedLatest() const
@@ -321,12 +324,16 @@ void HomeScreen::openReport(const ReportRecord &report)
 
 void HomeScreen::_render()
 {
+    _render(needsAttention());
+}
+
+void HomeScreen::_render(const QList<ObservationRecord> &needs)
+{
     const std::optional<ProfileRecord> profile = home::activeProfile(_store);
     _bodyMap->setFlags(bodyFlags());
     _bodyMap->setSex(profile ? profile->sex : std::nullopt);
     _organs = swapInLayout(_bodyColumn, _organs, _organList());
 
-    const QList<ObservationRecord> needs = needsAttention();
     _chips = swapInLayout(_needsHeader, _chips, _needsChips(needs));
     QWidget *needsBody = _needsBody(needs);
     if (needsBody != _needs)
@@ -352,7 +359,7 @@ QWidget *HomeScreen::_organList()
     for (QWidget *row : rows)
         column->addWidget(row);
     column->addStretch(1);
-    return innerScroll(content);
+    return innerScroll(content, _bodyColumn);
 }
 
 QWidget *HomeScreen::_needsChips(const QList<ObservationRecord> &needs)
@@ -369,7 +376,7 @@ QWidget *HomeScreen::_needsChips(const QList<ObservationRecord> &needs)
         chips->addWidget(chip);
     }
     chips->addStretch(1);
-    auto *scroll = innerScroll(content, Qt::Horizontal);
+    auto *scroll = innerScroll(content, _needsHeader, Qt::Horizontal);
     scroll->setFixedHeight(content->sizeHint().height() + 4);
     return scroll;
 }
@@ -430,7 +437,7 @@ QWidget *HomeScreen::_upcomingList()
         layout->addLayout(texts, 1);
         rows.append(row);
     }
-    return dividedList(rows);
+    return dividedList(rows, _upcomingColumn);
 }
 
 QWidget *HomeScreen::_recentList()
@@ -438,6 +445,10 @@ QWidget *HomeScreen::_recentList()
     const QList<ReportRecord> reports = recentReports().mid(0, 4);
     if (reports.isEmpty())
         return centredText(QStringLiteral("No reports yet."));
+    QStringList ids;
+    for (const ReportRecord &report : reports)
+        ids.append(report.id);
+    const QList<int> flaggedCounts = home::flaggedCountsOf(_store.observations(), ids);
     QList<QWidget *> rows;
     for (const ReportRecord &report : reports) {
         auto *row = new PressableBox(12, {});
@@ -456,7 +467,7 @@ QWidget *HomeScreen::_recentList()
         date->setTone(LumenaryColors::Token::InkSubtle);
         texts->addWidget(date);
         layout->addLayout(texts, 1);
-        const int flagged = home::flaggedCountOf(_store.observations(), report.id);
+        const int flagged = flaggedCounts.at(rows.size());
         layout->addWidget(flagged == 0 ? new Pill(QStringLiteral("In range"), PillTone::Teal)
                                        : new Pill(QString::number(flagged) + QStringLiteral(" flagged"),
                                                   PillTone::Orange),
@@ -464,7 +475,7 @@ QWidget *HomeScreen::_recentList()
         connect(row, &QAbstractButton::clicked, this, [this, report] { openReport(report); });
         rows.append(row);
     }
-    return dividedList(rows);
+    return dividedList(rows, _recentColumn);
 }
 
 } // namespace corvane

@@ -77,6 +77,7 @@ private:
     // Schedules one load for the requests of this turn of the event loop.
     void _requestLoad();
     void _render();
+    void _render(const QList<ObservationRecord> &needs);
     QWidget *_organList();
     QWidget *_needsChips(const QList<ObservationRecord> &needs);
     QWidget *_needsBody(const QList<ObservationRecord> &needs);

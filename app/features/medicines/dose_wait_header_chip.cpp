@@ -67,7 +67,10 @@ DoseWaitHeaderChip::DoseWaitHeaderChip(DoseWaitController &controller, std::func
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _word->setTone(Token::InkSubtle);
-    _word->setVisible(!iconOnly);
+    // Only hidden here: shown while it has no parent yet, it would open as a
+    // window of its own and be styled again once placed.
+    if (iconOnly)
+        _word->hide();
     _time->setWeight(QFont::ExtraBold);
     _time->setTone(Token::Ink);
     _time->setMinimumWidth(QFontMetrics(_time->font()).horizontalAdvance(QStringLiteral("00:00:00")) + 2);

@@ -183,7 +183,8 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     const auto refreshCallback = [this] { refresh(); };
     switch (index) {
     case 0: {
-        auto *home = new HomeScreen(_store, _preferences, refreshCallback, true);
+        // Made on the stack, so the first page is styled once, where it stays.
+        auto *home = new HomeScreen(_store, _preferences, refreshCallback, true, _pages);
         return { home, [home] { home->rebuild(); } };
     }
     case 1: {

@@ -247,7 +247,9 @@ Sidebar::Sidebar(QWidget *parent)
         _items.append(item);
     }
     entries->addStretch(1);
-    auto *scroll = new QScrollArea;
+    // The areas are made on the sidebar: moved into it later, what they
+    // hold would be styled a second time.
+    auto *scroll = new QScrollArea(this);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -263,7 +265,7 @@ Sidebar::Sidebar(QWidget *parent)
 
 QWidget *Sidebar::_buildHeader()
 {
-    _header = new QStackedWidget;
+    _header = new QStackedWidget(this);
 
     auto *expanded = new QWidget;
     auto *row = new QHBoxLayout(expanded);
@@ -292,7 +294,7 @@ QWidget *Sidebar::_buildHeader()
 
 QWidget *Sidebar::_buildFooter()
 {
-    _footer = new QStackedWidget;
+    _footer = new QStackedWidget(this);
     auto *expanded = new QWidget;
     auto *row = new QHBoxLayout(expanded);
     row->setContentsMargins(8, 12, 8, 0);

@@ -42,6 +42,30 @@ TEST_F(HomeLogicTest, NeedsAttentionKeepsEachTestsNewestFlaggedReadingOfTheActiv
     EXPECT_EQ(shown.constFirst().parameterCode, QStringLiteral("chol"));
 }
 
+TEST_F(HomeLogicTest, FlaggedCountsFollowTheAskedReportsInOnePass)
+{
+    const ReportRecord march = addReport(
+        QStringLiteral("March"), at(2025, 3, 1),
+        { high(QStringLiteral("chol")), low(QStringLiteral("tsh")), normal(QStringLiteral("hb")) });
+    const ReportRecord april
+        = addReport(QStringLiteral("April"), at(2025, 4, 1), { normal(QStringLiteral("tsh")) });
+    const ReportRecord june
+        = addReport(QStringLiteral("June"), at(2025, 6, 1), { high(QStringLiteral("ldl")) });
+
+    const struct
+    {
+        QStringList ids;
+        QList<int> counts;
+    } cases[] = {
+        { { june.id, march.id, april.id }, { 1, 2, 0 } },
+        { { march.id, QStringLiteral("gone"), march.id }, { 2, 0, 2 } },
+        { {}, {} },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(home::flaggedCountsOf(store->observations(), c.ids), c.counts)
+            << c.ids.join(u',').toStdString();
+}
+
 TEST(HomeLogic, ChipLabelsTakeTwoWordsOfTheNameAndTheSide)
 {
     const struct

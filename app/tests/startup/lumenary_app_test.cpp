@@ -119,6 +119,58 @@ TEST_F(LumenaryAppTest, OnboardingUntilTheFirstProfileThenTheShellUnderTheOneLoc
     EXPECT_NE(qobject_cast<AppShell *>(this->app().home()), nullptr);
 }
 
+namespace {
+
+// Counts the widgets of a window restyled after they were styled: moving a
+// styled widget to a new parent restyles it and everything it holds.
+class RestyleCounter : public QObject
+{
+public:
+    explicit RestyleCounter(const QWidget *window)
+        : _window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~RestyleCounter() override { qApp->removeEventFilter(this); }
+
+    QStringList restyled;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::StyleChange && widget && widget->testAttribute(Qt::WA_WState_Polished)
+            && _window->isAncestorOf(widget))
+            restyled.append(QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" in ")
+                            + QString::fromLatin1(widget->parentWidget()->metaObject()->className()));
+        return false;
+    }
+
+private:
+    const QWidget *_window;
+};
+
+} // namespace
+
+TEST_F(LumenaryAppTest, TheShellIsBuiltWhereItStaysSoNothingIsStyledTwice)
+{
+    addProfile(QStringLiteral("Ann"));
+    window = std::make_unique<QMainWindow>();
+    RestyleCounter counter(window.get());
+    auto *app = new LumenaryApp(*store, lock, theme, *sync,
+                                { .preferences = preferences,
+                                  .clock = clock,
+                                  .deepLinks = links,
+                                  .systemBrightness = *systemBrightness });
+    window->setCentralWidget(app);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    ASSERT_NE(qobject_cast<AppShell *>(app->home()), nullptr);
+    EXPECT_TRUE(counter.restyled.isEmpty()) << counter.restyled.size() << " restyled, the first "
+                                            << counter.restyled.mid(0, 5).join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(LumenaryAppTest, ThemeFollowsTheChosenModeAndTheSystemWhenAskedTo)
 {
     struct Case
