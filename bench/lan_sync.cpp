@@ -15,13 +15,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#include <malloc.h>
 
 namespace corvane {
 namespace {
@@ -45,9 +46,12 @@ qint64 processBytes(const QByteArray &field)
     return -1;
 }
 
-// Starts a new peak at the current size (Linux: "5" to clear_refs).
+// Starts a new peak at the current size (Linux: "5" to clear_refs). Freed
+// heap goes back to the system first: memory an earlier step freed but kept
+// would otherwise hide a step's own needs.
 void resetPeak()
 {
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -133,16 +137,14 @@ void BM_FullSyncOverLoopback(benchmark::State &state)
     QByteArray joinerEnvelope;
     double joinerPushS = 0;
     const qint64 joinerPush = peakOf([&] {
-        joinerEnvelope
-            = SealedEnvelope::sealCompact(VaultPayload(joiner.store).exportVaultMap().toCompactText(), paired.pin);
+        joinerEnvelope = VaultPayload(joiner.store).exportSealed(paired.pin);
     }, &joinerPushS);
     push.body = joinerEnvelope;
     double hubPushS = 0;
     const qint64 hubPush = peakOf([&] { benchmark::DoNotOptimize(hub.sync->handle(push).status); }, &hubPushS);
     double joinerPullS = 0;
     const qint64 joinerPull = peakOf([&] {
-        VaultPayload(joiner.store)
-            .mergeFromExportJson(SealedEnvelope::open(QJsonDocument::fromJson(hubEnvelope).object(), paired.pin));
+        VaultPayload(joiner.store).mergeFromExportUtf8(SealedEnvelope::openCompact(hubEnvelope, paired.pin).value());
     }, &joinerPullS);
     state.counters["attach_MB"] = attachmentBytes / 1e6;
     state.counters["hub_peak_x"] = double(std::max(hubPull, hubPush)) / attachmentBytes;

@@ -10,9 +10,12 @@
 #include "number_text.h"
 #include "platform/clock.h"
 #include "state_error.h"
+#include "sync/json_bytes.h"
+#include "sync/sealed_envelope.h"
 #include "text_util.h"
 
 #include <QDebug>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <map>
@@ -160,58 +163,140 @@ VaultPayload::VaultPayload(LocalStore &store)
 
 // ---- Export
 
+// Bytes on their way to a sink, handed over in pieces of a few hundred
+// kilobytes.
+class VaultPayload::Pieces
+{
+public:
+    explicit Pieces(const Sink &sink)
+        : _sink(sink)
+    { }
+
+    void append(QByteArrayView bytes)
+    {
+        _buffer += bytes;
+        if (_buffer.size() >= kPiece)
+            flush();
+    }
+
+    void flush()
+    {
+        if (_buffer.isEmpty())
+            return;
+        _sink(_buffer);
+        _buffer.truncate(0);
+    }
+
+private:
+    static constexpr qsizetype kPiece = 256 * 1024;
+    const Sink &_sink;
+    QByteArray _buffer;
+};
+
 OrderedJson VaultPayload::exportVaultMap()
+{
+    QByteArray text;
+    writeVault([&text](QByteArrayView piece) { text += piece; });
+    return OrderedJson::raw(QString::fromUtf8(text));
+}
+
+void VaultPayload::writeVault(const Sink &sink)
 {
     // One read transaction: rows written meanwhile cannot leave an
     // observation in the payload without its report. The blobs are read
     // after it: decrypting needs the blob key, whose read may wait on the
     // system keyring, and no such wait runs inside a transaction. Blobs are
     // named by their content, so reading them later gives the same bytes.
+    // Their place is before the habit tables, which wait in memory.
+    Pieces out(sink);
     QStringList blobNames;
-    OrderedJson payload = _store.db().transaction([this, &blobNames] {
-        OrderedJson payload = OrderedJson::object();
-        payload.insert(QStringLiteral("exported_at"),
-                       OrderedJson::string(localIsoText(_store.clock().now())));
-        payload.insert(QStringLiteral("format"), OrderedJson::string(kFormat));
+    QByteArray habitRows;
+    _store.db().transaction([&] {
         const std::optional<QString> &active = _store.activeProfileId();
-        payload.insert(QStringLiteral("active_profile_id"),
-                       active ? OrderedJson::string(*active) : OrderedJson::null());
-
-        OrderedJson profiles = OrderedJson::array();
-        forEachDbRow(
-            _store.db(),
-            QStringLiteral("SELECT id, name, relation, sex, dob, blood_group, height_cm, updated_at, "
-                           "deleted FROM profile"),
-            {}, [&profiles](const DbRow &row) { profiles.append(jsonOfRow(row)); });
-        payload.insert(QStringLiteral("profiles"), std::move(profiles));
-
+        out.append(QByteArray("{\"exported_at\":" + jsonQuote(localIsoText(_store.clock().now())).toUtf8()
+                   + ",\"format\":" + jsonQuote(kFormat).toUtf8() + ",\"active_profile_id\":"
+                   + (active ? jsonQuote(*active).toUtf8() : QByteArray("null")) + ",\"profiles\":"));
+        _writeRows(out,
+                   QStringLiteral("SELECT id, name, relation, sex, dob, blood_group, height_cm, updated_at, "
+                                  "deleted FROM profile"));
         QList<SyncedTable> tables { kReports, kObservations };
         tables += careTables();
         tables.append(kAttachments);
-        for (const SyncedTable &table : std::as_const(tables))
-            payload.insert(table.key, _syncTableRows(table.table));
-        payload.insert(QStringLiteral("blob_files"), OrderedJson::object());
+        for (const SyncedTable &table : std::as_const(tables)) {
+            out.append(QByteArray(",\"" + table.key.toUtf8() + "\":"));
+            _writeRows(out, QStringLiteral("SELECT * FROM %1").arg(table.table));
+        }
         blobNames = _liveBlobNames();
-        for (const SyncedTable &table : habitTables())
-            payload.insert(table.key, _syncTableRows(table.table));
-        return payload;
+        const Sink keep = [&habitRows](QByteArrayView piece) { habitRows += piece; };
+        Pieces habits(keep);
+        for (const SyncedTable &table : habitTables()) {
+            habits.append(QByteArray(",\"" + table.key.toUtf8() + "\":"));
+            _writeRows(habits, QStringLiteral("SELECT * FROM %1").arg(table.table));
+        }
+        habits.flush();
     });
-    payload.insert(QStringLiteral("blob_files"), _exportBlobFiles(blobNames));
-    return payload;
+    out.append(",\"blob_files\":{");
+    _writeBlobFiles(out, blobNames);
+    out.append("}");
+    out.append(habitRows);
+    habitRows = QByteArray();
+    out.append("}");
+    out.flush();
 }
 
-OrderedJson VaultPayload::_syncTableRows(const QString &table)
+QByteArray VaultPayload::exportSealed(const QString &keyText)
 {
-    // Each row becomes text as soon as it is read: a vault of many thousand
-    // readings is held as text, not as a tree of values.
-    QString rows = QStringLiteral("[");
-    forEachDbRow(_store.db(), QStringLiteral("SELECT * FROM %1").arg(table), {}, [&rows](const DbRow &row) {
-        if (rows.size() > 1)
-            rows += QLatin1Char(',');
-        rows += jsonOfRow(row).toCompactText();
+    SealedEnvelope::Writer writer(keyText);
+    writer.reserve(_estimatedSize());
+    writeVault([&writer](QByteArrayView piece) { writer.write(piece); });
+    return writer.finish();
+}
+
+qsizetype VaultPayload::_estimatedSize()
+{
+    // Each cell's SQL literal is about as long as its JSON (a quoted text,
+    // a number, NULL for null), to which each row adds its keys. Live
+    // attachments travel in Base64. A little slack: an envelope that must
+    // grow is copied whole.
+    QStringList tables { QStringLiteral("profile"), kReports.table, kObservations.table, kAttachments.table };
+    for (const SyncedTable &table : careTables())
+        tables.append(table.table);
+    for (const SyncedTable &table : habitTables())
+        tables.append(table.table);
+    qint64 bytes = 0;
+    for (const QString &table : std::as_const(tables)) {
+        const QStringList columns = columnsOf(_store.db(), table);
+        if (columns.isEmpty())
+            continue;
+        qint64 keyBytes = 2;
+        QStringList cells;
+        for (const QString &column : columns) {
+            keyBytes += column.size() + 4;
+            cells.append(QStringLiteral("length(quote(\"%1\"))").arg(column));
+        }
+        const std::optional<DbRow> sizes = firstRow(
+            _store.db(), QStringLiteral("SELECT count(*), total(%1) FROM %2").arg(cells.join(QLatin1Char('+')), table));
+        if (sizes)
+            bytes += sizes->values().at(0).toLongLong() * keyBytes + qint64(sizes->values().at(1).toDouble());
+    }
+    const std::optional<DbRow> blobs
+        = firstRow(_store.db(), QStringLiteral("SELECT total(byte_size) FROM attachment WHERE deleted = 0"));
+    if (blobs)
+        bytes += (qint64(blobs->values().at(0).toDouble()) + 2) / 3 * 4 + 80;
+    return qsizetype(bytes + bytes / 32 + 64 * 1024);
+}
+
+void VaultPayload::_writeRows(Pieces &out, const QString &sql)
+{
+    out.append("[");
+    bool first = true;
+    forEachDbRow(_store.db(), sql, {}, [&](const DbRow &row) {
+        if (!first)
+            out.append(",");
+        first = false;
+        out.append(jsonOfRow(row).toCompactText().toUtf8());
     });
-    rows += QLatin1Char(']');
-    return OrderedJson::raw(rows);
+    out.append("]");
 }
 
 QStringList VaultPayload::_liveBlobNames()
@@ -226,14 +311,15 @@ QStringList VaultPayload::_liveBlobNames()
     return names;
 }
 
-OrderedJson VaultPayload::_exportBlobFiles(const QStringList &names)
+void VaultPayload::_writeBlobFiles(Pieces &out, const QStringList &names)
 {
-    OrderedJson files = OrderedJson::object();
-    for (const QString &name : std::as_const(names)) {
-        // Decrypted in memory: plain copies of every attachment must not
-        // pile up on disk at each sync.
+    bool first = true;
+    for (const QString &name : names) {
+        // Decrypted in memory, one at a time: plain copies of every
+        // attachment must not pile up on disk, nor all at once in memory.
+        QByteArray content;
         try {
-            files.insert(name, OrderedJson::string(QString::fromLatin1(_store.blobContent(name).toBase64())));
+            content = _store.blobContent(name);
         } catch (const StateError &error) {
             // A blob whose file is gone stays behind; its row still travels.
             // Any other failure (the key cannot be read) fails the export
@@ -241,16 +327,89 @@ OrderedJson VaultPayload::_exportBlobFiles(const QStringList &names)
             if (!error.message().startsWith(QLatin1String("Missing blob")))
                 throw;
             qDebug().noquote() << QStringLiteral("Corvane: a blob is missing; its attachment row is sent alone");
+            continue;
         }
+        if (!first)
+            out.append(",");
+        first = false;
+        out.append(QByteArray(jsonQuote(name).toUtf8() + ":\""));
+        out.append(content.toBase64());
+        out.append("\"");
     }
-    return files;
 }
 
 // ---- Merge
 
+// The members of a payload as byte ranges of its text, read when needed.
+struct VaultPayload::Payload
+{
+    QHash<QString, QByteArrayView> members;
+
+    QByteArrayView member(const QString &key) const { return members.value(key); }
+    static bool isAbsent(QByteArrayView value) { return value.isEmpty() || json_bytes::isNull(value); }
+
+    // A small member as a decoded value; undefined when absent.
+    QJsonValue value(const QString &key) const
+    {
+        const QByteArrayView text = member(key);
+        if (text.isEmpty())
+            return QJsonValue(QJsonValue::Undefined);
+        return QJsonDocument::fromJson("[" + text.toByteArray() + "]").array().at(0);
+    }
+
+    // A small list member, decoded whole, with arrayOrEmpty's checks.
+    QJsonArray array(const QString &key) const
+    {
+        if (isAbsent(member(key)))
+            return {};
+        return arrayOrEmpty(QJsonObject { { key, value(key) } }, key);
+    }
+};
+
+// The rows of a table's list, each parsed on its own when it is merged.
+struct VaultPayload::Rows
+{
+    QList<QByteArrayView> elements;
+
+    Rows(const Payload &payload, const QString &key)
+    {
+        const QByteArrayView text = payload.member(key);
+        if (Payload::isAbsent(text))
+            return;
+        if (text.front() != '[')
+            payload.array(key); // throws: not a list
+        // The whole text was read as JSON before, so the list reads too.
+        elements = json_bytes::arrayElements(text).value_or(QList<QByteArrayView>());
+    }
+
+    static QJsonObject object(QByteArrayView element, const QString &what)
+    {
+        if (element.front() != '{')
+            return requireObject(QJsonValue(), what); // throws: not an object
+        return QJsonDocument::fromJson(element.toByteArray()).object();
+    }
+};
+
 MergeCounts VaultPayload::mergeFromExportJson(const QString &json)
 {
-    const QJsonObject payload = parseJsonObject(json.toUtf8(), kNotAnExport);
+    return mergeFromExportUtf8(json.toUtf8());
+}
+
+MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8)
+{
+    std::optional<QList<json_bytes::Member>> members = json_bytes::objectMembers(utf8);
+    std::optional<QByteArray> normalized;
+    if (!members) {
+        // JSON this reader is too strict for, as QJsonDocument reads it.
+        normalized = json_bytes::normalized(utf8);
+        if (normalized)
+            members = json_bytes::objectMembers(*normalized);
+        if (!members)
+            throw StateError(kNotAnExport);
+    }
+    Payload payload;
+    for (const json_bytes::Member &member : std::as_const(*members))
+        payload.members.insert(member.first, member.second);
     if (payload.value(QStringLiteral("format")) != QJsonValue(kFormat))
         throw StateError(kNotAnExport);
 
@@ -264,11 +423,11 @@ MergeCounts VaultPayload::mergeFromExportJson(const QString &json)
     return counts;
 }
 
-MergeCounts VaultPayload::_merge(const QJsonObject &payload)
+MergeCounts VaultPayload::_merge(const Payload &payload)
 {
     MergeCounts counts;
     ProfileMapping mapping;
-    _mergeProfiles(arrayOrEmpty(payload, QStringLiteral("profiles")), mapping, counts);
+    _mergeProfiles(payload.array(QStringLiteral("profiles")), mapping, counts);
 
     const auto remapped = [&mapping](Remap remap) -> RowTouch {
         if (remap == Remap::Never)
@@ -280,22 +439,21 @@ MergeCounts VaultPayload::_merge(const QJsonObject &payload)
         };
     };
 
-    const QJsonArray reports = arrayOrEmpty(payload, kReports.key);
-    const QJsonArray observations = arrayOrEmpty(payload, kObservations.key);
+    const Rows reports(payload, kReports.key);
+    const Rows observations(payload, kObservations.key);
     if (_isDbReportRow(reports)) {
         counts.reportsAdded = _mergeTableById(reports, kReports.table, remapped(kReports.remap));
         _mergeTableById(observations, kObservations.table, remapped(kObservations.remap));
     } else {
-        counts.reportsAdded = _mergeArchiveReports(reports, observations, mapping);
+        counts.reportsAdded = _mergeArchiveReports(payload.array(kReports.key), payload.array(kObservations.key),
+                                                   mapping);
     }
 
     for (const SyncedTable &table : careTables())
-        counts.careRowsAdded
-            += _mergeTableById(arrayOrEmpty(payload, table.key), table.table, remapped(table.remap));
-    counts.careRowsAdded += _mergeTableById(arrayOrEmpty(payload, kAttachments.key), kAttachments.table);
+        counts.careRowsAdded += _mergeTableById(Rows(payload, table.key), table.table, remapped(table.remap));
+    counts.careRowsAdded += _mergeTableById(Rows(payload, kAttachments.key), kAttachments.table);
     for (const SyncedTable &table : habitTables())
-        counts.careRowsAdded
-            += _mergeTableById(arrayOrEmpty(payload, table.key), table.table, remapped(table.remap));
+        counts.careRowsAdded += _mergeTableById(Rows(payload, table.key), table.table, remapped(table.remap));
     return counts;
 }
 
@@ -432,30 +590,38 @@ int VaultPayload::_mergeArchiveReports(const QJsonArray &reports, const QJsonArr
     return added;
 }
 
-void VaultPayload::_ingestBlobFiles(const QJsonObject &payload)
+void VaultPayload::_ingestBlobFiles(const Payload &payload)
 {
-    const QJsonValue value = payload.value(QStringLiteral("blob_files"));
-    if (value.isUndefined() || value.isNull())
+    const QByteArrayView value = payload.member(QStringLiteral("blob_files"));
+    if (Payload::isAbsent(value))
         return;
-    const QJsonObject files = requireObject(value, QStringLiteral("blob_files"));
-    for (auto member = files.constBegin(); member != files.constEnd(); ++member) {
-        if (!LocalStore::isSha256Name(member.key()))
+    if (value.front() != '{')
+        requireObject(QJsonValue(), QStringLiteral("blob_files")); // throws: not an object
+    const QList<json_bytes::Member> files = json_bytes::objectMembers(value).value_or(QList<json_bytes::Member>());
+    for (const json_bytes::Member &file : files) {
+        if (!LocalStore::isSha256Name(file.first))
             continue;
-        const QString text
-            = member.value().isString() ? member.value().toString() : jsonValueText(member.value());
-        const auto decoded
-            = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        // Base64 is read straight from the payload's bytes; anything else
+        // goes the way of a decoded value.
+        QByteArray text;
+        if (const std::optional<QByteArrayView> plain = json_bytes::plainString(file.second)) {
+            text = QByteArray::fromRawData(plain->data(), plain->size());
+        } else {
+            const QJsonValue decoded = QJsonDocument::fromJson("[" + file.second.toByteArray() + "]").array().at(0);
+            text = (decoded.isString() ? decoded.toString() : jsonValueText(decoded)).toLatin1();
+        }
+        const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             continue;
         try {
-            _store.ingestPlainBlob(decoded.decoded, member.key());
+            _store.ingestPlainBlob(decoded.decoded, file.first);
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("Corvane: could not store a received blob:") << error.what();
         }
     }
 }
 
-int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, const RowTouch &touch)
+int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const RowTouch &touch)
 {
     Database &db = _store.db();
     QSet<QString> existing = idsOf(db, table);
@@ -494,8 +660,8 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
     const qint64 nowStamp = _store.clock().nowMs();
     const qint64 latestAcceptedStamp = nowStamp + kFutureStampSlackMs;
     int written = 0;
-    for (const QJsonValue &value : rows) {
-        QJsonObject row = requireObject(value, table);
+    for (const QByteArrayView element : rows.elements) {
+        QJsonObject row = Rows::object(element, table);
         const QJsonValue idValue = row.value(QStringLiteral("id"));
         if (!idValue.isString())
             continue;
@@ -539,10 +705,12 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
     return written;
 }
 
-bool VaultPayload::_isDbReportRow(const QJsonArray &reports)
+bool VaultPayload::_isDbReportRow(const Rows &reports)
 {
-    return !reports.isEmpty() && reports.first().isObject()
-        && reports.first().toObject().value(QStringLiteral("collected_at")).isDouble();
+    return !reports.elements.isEmpty() && reports.elements.first().front() == '{'
+        && Rows::object(reports.elements.first(), kReports.table)
+               .value(QStringLiteral("collected_at"))
+               .isDouble();
 }
 
 QJsonValue VaultPayload::_mapProfileId(const ProfileMapping &mapping, const QJsonValue &id)

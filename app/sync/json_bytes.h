@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace corvane {
+
+// Reads JSON held as UTF-8 bytes without building a tree: a vault of tens of
+// megabytes is walked member by member, and each piece is parsed alone when
+// it is needed. The reader is strict (RFC 8259); text it refuses may still be
+// JSON that QJsonDocument accepts, so callers fall back to that parser.
+namespace json_bytes {
+
+// One member of an object: its decoded key and the bytes of its value.
+using Member = std::pair<QString, QByteArrayView>;
+
+// The members of the object that the text holds (white space around it
+// allowed), in order; a key given twice keeps only its last value, as
+// QJsonDocument does. None when the text is not one valid object.
+std::optional<QList<Member>> objectMembers(QByteArrayView text);
+// The elements of the array that the text holds; none when the text is not
+// one valid array.
+std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView text);
+
+// The characters of a string literal that has no escapes, between its
+// quotes; none for any other value.
+std::optional<QByteArrayView> plainString(QByteArrayView value);
+// True for the literal null.
+bool isNull(QByteArrayView value);
+
+// The length of the UTF-8 sequence the bytes start with, 0 when it is not
+// a valid one (overlong, a surrogate, past U+10FFFF, cut short).
+qsizetype utf8SequenceLength(QByteArrayView bytes);
+// True when every byte belongs to a valid UTF-8 sequence.
+bool isValidUtf8(QByteArrayView bytes);
+
+// The text as QJsonDocument reads it, written back as compact JSON, which
+// this reader accepts; none when QJsonDocument refuses it too.
+std::optional<QByteArray> normalized(QByteArrayView text);
+
+} // namespace json_bytes
+} // namespace corvane
