@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <array>
 #include <cstring>
 
 namespace corvane::json_bytes {
@@ -253,6 +254,53 @@ bool isValidUtf8(QByteArrayView bytes)
         i += length;
     }
     return true;
+}
+
+std::optional<QByteArray> fromBase64(QByteArrayView text)
+{
+    static const auto table = [] {
+        std::array<qint8, 256> values {};
+        values.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            values[static_cast<unsigned char>(alphabet[i])] = qint8(i);
+        return values;
+    }();
+    const auto qtDecoded = [text]() -> std::optional<QByteArray> {
+        auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), text.size()),
+                                                     QByteArray::AbortOnBase64DecodingErrors);
+        if (!result)
+            return std::nullopt;
+        return std::move(result.decoded);
+    };
+    const qsizetype size = text.size();
+    if (size == 0 || size % 4 != 0)
+        return qtDecoded();
+    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    const int padding = in[size - 1] == '=' ? (in[size - 2] == '=' ? 2 : 1) : 0;
+    QByteArray out(size / 4 * 3 - padding, Qt::Uninitialized);
+    auto *to = reinterpret_cast<unsigned char *>(out.data());
+    const qsizetype whole = padding ? size - 4 : size;
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const int a = table[in[i]], b = table[in[i + 1]], c = table[in[i + 2]], d = table[in[i + 3]];
+        if ((a | b | c | d) < 0)
+            return qtDecoded();
+        const quint32 bits = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        *to++ = static_cast<unsigned char>(bits >> 16);
+        *to++ = static_cast<unsigned char>(bits >> 8);
+        *to++ = static_cast<unsigned char>(bits);
+    }
+    if (padding) {
+        const unsigned char *last = in + size - 4;
+        const int a = table[last[0]], b = table[last[1]], c = padding == 2 ? 0 : table[last[2]];
+        if ((a | b | c) < 0)
+            return qtDecoded();
+        const quint32 bits = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
+        *to++ = static_cast<unsigned char>(bits >> 16);
+        if (padding == 1)
+            *to++ = static_cast<unsigned char>(bits >> 8);
+    }
+    return out;
 }
 
 std::optional<QList<Member>> objectMembers(QByteArrayView text)

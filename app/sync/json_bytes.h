@@ -39,6 +39,11 @@ qsizetype utf8SequenceLength(QByteArrayView bytes);
 // True when every byte belongs to a valid UTF-8 sequence.
 bool isValidUtf8(QByteArrayView bytes);
 
+// Standard padded Base64 decoded quickly; anything else (no padding, white
+// space, a bad character) is left to QByteArray's decoder, whose verdict
+// and bytes stand. None for text that decoder refuses.
+std::optional<QByteArray> fromBase64(QByteArrayView text);
+
 // The text as QJsonDocument reads it, written back as compact JSON, which
 // this reader accepts; none when QJsonDocument refuses it too.
 std::optional<QByteArray> normalized(QByteArrayView text);

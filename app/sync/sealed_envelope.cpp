@@ -44,11 +44,10 @@ QByteArray decodedMember(const QHash<QString, QByteArrayView> &members, const QS
         unescaped = QJsonDocument::fromJson("[" + value.toByteArray() + "]").array().at(0).toString().toLatin1();
         text = QByteArrayView(unescaped);
     }
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text->data(), text->size()),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    std::optional<QByteArray> decoded = json_bytes::fromBase64(*text);
     if (!decoded)
         throw StateError(kCannotOpen);
-    return decoded.decoded;
+    return std::move(*decoded);
 }
 
 // Base64 is written in runs of 3 bytes, so that pieces join without padding.

@@ -254,16 +254,18 @@ QByteArray VaultPayload::exportSealed(const QString &keyText)
 
 qsizetype VaultPayload::_estimatedSize()
 {
-    // Each cell's SQL literal is about as long as its JSON (a quoted text,
-    // a number, NULL for null), to which each row adds its keys. Live
-    // attachments travel in Base64. A little slack: an envelope that must
-    // grow is copied whole.
+    // A row's JSON is about as long as its keys and its cells' SQL literals
+    // (a quoted text, a number, NULL for null); the average of the first
+    // rows stands for the rest. Live attachments travel in Base64. A
+    // quarter more for rows unlike the first: an envelope that outgrows its
+    // room is copied whole.
+    constexpr int kSampleRows = 200;
     QStringList tables { QStringLiteral("profile"), kReports.table, kObservations.table, kAttachments.table };
     for (const SyncedTable &table : careTables())
         tables.append(table.table);
     for (const SyncedTable &table : habitTables())
         tables.append(table.table);
-    qint64 bytes = 0;
+    qint64 rowBytes = 0;
     for (const QString &table : std::as_const(tables)) {
         const QStringList columns = columnsOf(_store.db(), table);
         if (columns.isEmpty())
@@ -275,15 +277,17 @@ qsizetype VaultPayload::_estimatedSize()
             cells.append(QStringLiteral("length(quote(\"%1\"))").arg(column));
         }
         const std::optional<DbRow> sizes = firstRow(
-            _store.db(), QStringLiteral("SELECT count(*), total(%1) FROM %2").arg(cells.join(QLatin1Char('+')), table));
+            _store.db(), QStringLiteral("SELECT (SELECT count(*) FROM %2), avg(%1) FROM (SELECT * FROM %2 LIMIT %3)")
+                             .arg(cells.join(QLatin1Char('+')), table)
+                             .arg(kSampleRows));
         if (sizes)
-            bytes += sizes->values().at(0).toLongLong() * keyBytes + qint64(sizes->values().at(1).toDouble());
+            rowBytes += qint64(double(sizes->values().at(0).toLongLong()) * (keyBytes + sizes->values().at(1).toDouble()));
     }
-    const std::optional<DbRow> blobs
-        = firstRow(_store.db(), QStringLiteral("SELECT total(byte_size) FROM attachment WHERE deleted = 0"));
-    if (blobs)
-        bytes += (qint64(blobs->values().at(0).toDouble()) + 2) / 3 * 4 + 80;
-    return qsizetype(bytes + bytes / 32 + 64 * 1024);
+    qint64 blobBytes = 0;
+    if (const std::optional<DbRow> blobs
+        = firstRow(_store.db(), QStringLiteral("SELECT total(byte_size) FROM attachment WHERE deleted = 0")))
+        blobBytes = (qint64(blobs->values().at(0).toDouble()) + 2) / 3 * 4 + 80;
+    return qsizetype(rowBytes + rowBytes / 4 + blobBytes + 64 * 1024);
 }
 
 void VaultPayload::_writeRows(Pieces &out, const QString &sql)
@@ -603,18 +607,18 @@ void VaultPayload::_ingestBlobFiles(const Payload &payload)
             continue;
         // Base64 is read straight from the payload's bytes; anything else
         // goes the way of a decoded value.
-        QByteArray text;
+        std::optional<QByteArray> content;
         if (const std::optional<QByteArrayView> plain = json_bytes::plainString(file.second)) {
-            text = QByteArray::fromRawData(plain->data(), plain->size());
+            content = json_bytes::fromBase64(*plain);
         } else {
-            const QJsonValue decoded = QJsonDocument::fromJson("[" + file.second.toByteArray() + "]").array().at(0);
-            text = (decoded.isString() ? decoded.toString() : jsonValueText(decoded)).toLatin1();
+            const QJsonValue value = QJsonDocument::fromJson("[" + file.second.toByteArray() + "]").array().at(0);
+            content = json_bytes::fromBase64(
+                (value.isString() ? value.toString() : jsonValueText(value)).toLatin1());
         }
-        const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
+        if (!content)
             continue;
         try {
-            _store.ingestPlainBlob(decoded.decoded, file.first);
+            _store.ingestPlainBlob(*content, file.first);
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("Corvane: could not store a received blob:") << error.what();
         }
@@ -625,11 +629,18 @@ int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const 
 {
     Database &db = _store.db();
     QSet<QString> existing = idsOf(db, table);
-    const QStringList schema = columnsOf(db, table);
+    const QStringList schemaColumns = columnsOf(db, table);
+    const QSet<QString> schema(schemaColumns.cbegin(), schemaColumns.cend());
 
     // A payload's rows of one table share their columns: each statement is
-    // prepared once and bound for every row.
+    // prepared once and bound for every row, and the one the row before
+    // used is found without writing its SQL again.
     std::map<QString, Statement> writers;
+    struct LastWriter
+    {
+        QStringList columns;
+        Statement *statement = nullptr;
+    } last[2];
     const auto write = [&](const QJsonObject &row, bool update) {
         QStringList columns;
         QVariantList values;
@@ -639,21 +650,27 @@ int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const 
             columns.append(member.key());
             values.append(jsonToSqlValue(member.value()));
         }
-        QString sql;
-        if (update) {
+        if (update)
             values.append(row.value(QStringLiteral("id")).toString());
-            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(table, columns.join(QStringLiteral(" = ?, ")));
-        } else {
-            const QString placeholders = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, columns.join(QStringLiteral(", ")), placeholders);
+        LastWriter &reused = last[update ? 1 : 0];
+        if (!reused.statement || reused.columns != columns) {
+            QString sql;
+            if (update) {
+                sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?")
+                          .arg(table, columns.join(QStringLiteral(" = ?, ")));
+            } else {
+                const QString placeholders = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, columns.join(QStringLiteral(", ")), placeholders);
+            }
+            auto writer = writers.find(sql);
+            if (writer == writers.end())
+                writer = writers.emplace(sql, db.prepare(sql)).first;
+            reused = { columns, &writer->second };
         }
-        auto writer = writers.find(sql);
-        if (writer == writers.end())
-            writer = writers.emplace(sql, db.prepare(sql)).first;
-        writer->second.reset();
-        writer->second.bindAll(values);
-        writer->second.step();
+        reused.statement->reset();
+        reused.statement->bindAll(values);
+        reused.statement->step();
     };
     Statement lookup = db.prepare(QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table));
 

@@ -4,6 +4,7 @@
 #include "data/db_query.h"
 #include "data/json_archive.h"
 #include "state_error.h"
+#include "sync/sealed_envelope.h"
 #include "sync/vault_payload.h"
 
 #include <QDir>
@@ -402,6 +403,46 @@ TEST_F(VaultPayloadTest, AnEmptyReportListMergesNoObservations)
     PeerStore peer;
     merge(*peer, payload);
     EXPECT_TRUE(peer->observations().isEmpty());
+}
+
+TEST_F(VaultPayloadTest, ThePayloadMergesAlikeInAnyJsonLayoutAndSealsAsItIsWritten)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    addReport(*store, alice.id, QStringLiteral("Blood \"panel\" / 2024 ✓"));
+    // Bytes whose Base64 holds slashes.
+    const QByteArray scan(3000, '\xff');
+    store->addAttachmentBytes(scan, QStringLiteral("profile"), alice.id, QStringLiteral("application/pdf"),
+                              QStringLiteral("scan.pdf"));
+    const QByteArray compact = VaultPayload(*store).exportVaultMap().toCompactText().toUtf8();
+
+    // Sealed while it is written, it opens to the very same text.
+    const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(SealedEnvelope::openCompact(VaultPayload(*store).exportSealed(key), key), compact);
+
+    QByteArray escaped = compact;
+    escaped.replace("/", "\\/");
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+    } layouts[] = {
+        { "compact", compact },
+        { "indented, keys sorted", QJsonDocument::fromJson(compact).toJson(QJsonDocument::Indented) },
+        { "slashes escaped", escaped },
+        { "a byte-order mark and a format given twice",
+          "\xEF\xBB\xBF{\"format\":\"other\"," + compact.mid(1) },
+    };
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        PeerStore peer;
+        const MergeCounts counts = VaultPayload(*peer).mergeFromExportUtf8(layout.text);
+        EXPECT_EQ(counts.profilesAdded, 1);
+        EXPECT_EQ(counts.reportsAdded, 1);
+        ASSERT_EQ(peer->reports().size(), 1);
+        EXPECT_EQ(peer->reports().first().title, store->reports().first().title);
+        EXPECT_EQ(peer->observations().size(), store->observations().size());
+        EXPECT_EQ(peer->blobContent(shaOf(scan)), scan);
+    }
 }
 
 } // namespace
