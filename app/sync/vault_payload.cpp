@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace corvane {
@@ -78,30 +79,60 @@ const QList<SyncedTable> &habitTables()
     return tables;
 }
 
-OrderedJson jsonOfSqlValue(const QVariant &value)
+// Appends the text as jsonQuote writes it, in UTF-8: the same escapes
+// (quote, backslash, control characters, lone surrogates), all else literal.
+void appendJsonQuotedUtf8(QByteArray &out, QStringView text)
 {
-    switch (DbRow::kindOf(value)) {
-    case DbRow::Kind::Integer:
-        return OrderedJson::integer(value.toLongLong());
-    case DbRow::Kind::Real:
-        return OrderedJson::number(value.toDouble());
-    case DbRow::Kind::Text:
-        return OrderedJson::string(value.toString());
-    case DbRow::Kind::Blob:
-        return OrderedJson::string(QString::fromLatin1(value.toByteArray().toBase64()));
-    case DbRow::Kind::Null:
-    case DbRow::Kind::Other:
-        break;
+    static const char hex[] = "0123456789abcdef";
+    // At most six bytes for one UTF-16 unit (an escape), two for the quotes.
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 6 + 2);
+    char *to = out.data() + start;
+    *to++ = '"';
+    const auto escape = [&to](char16_t unit) {
+        *to++ = '\\';
+        *to++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *to++ = hex[(unit >> shift) & 0xF];
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+            *to++ = char(c);
+            continue;
+        }
+        switch (c) {
+        case u'"': *to++ = '\\'; *to++ = '"'; continue;
+        case u'\\': *to++ = '\\'; *to++ = '\\'; continue;
+        case u'\b': *to++ = '\\'; *to++ = 'b'; continue;
+        case u'\f': *to++ = '\\'; *to++ = 'f'; continue;
+        case u'\n': *to++ = '\\'; *to++ = 'n'; continue;
+        case u'\r': *to++ = '\\'; *to++ = 'r'; continue;
+        case u'\t': *to++ = '\\'; *to++ = 't'; continue;
+        default: break;
+        }
+        if (c < 0x20) {
+            escape(c);
+        } else if (c < 0x800) {
+            *to++ = char(0xC0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text[++i].unicode());
+            *to++ = char(0xF0 | (code >> 18));
+            *to++ = char(0x80 | ((code >> 12) & 0x3F));
+            *to++ = char(0x80 | ((code >> 6) & 0x3F));
+            *to++ = char(0x80 | (code & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            // A lone surrogate has no UTF-8 form; escaped, it survives.
+            escape(c);
+        } else {
+            *to++ = char(0xE0 | (c >> 12));
+            *to++ = char(0x80 | ((c >> 6) & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
+        }
     }
-    return OrderedJson::null();
-}
-
-OrderedJson jsonOfRow(const DbRow &row)
-{
-    OrderedJson object = OrderedJson::object();
-    for (qsizetype i = 0; i < row.size(); ++i)
-        object.insert(row.columns().at(i), jsonOfSqlValue(row.values().at(i)));
-    return object;
+    *to++ = '"';
+    out.truncate(to - out.constData());
 }
 
 // A write time as the merge compares it: an integer as it is, a real cut to
@@ -292,14 +323,48 @@ qsizetype VaultPayload::_estimatedSize()
 
 void VaultPayload::_writeRows(Pieces &out, const QString &sql)
 {
+    // Cells go straight from the statement into UTF-8 JSON, the text an
+    // OrderedJson of the row writes, without a tree or UTF-16 text per row.
+    Statement statement = _store.db().prepare(sql);
+    QList<QByteArray> keys;
+    for (int column = 0; column < statement.columnCount(); ++column)
+        keys.append(jsonQuote(statement.columnName(column)).toUtf8() + ':');
     out.append("[");
+    QByteArray row;
     bool first = true;
-    forEachDbRow(_store.db(), sql, {}, [&](const DbRow &row) {
+    while (statement.step()) {
+        row.truncate(0);
         if (!first)
-            out.append(",");
+            row += ',';
         first = false;
-        out.append(jsonOfRow(row).toCompactText().toUtf8());
-    });
+        row += '{';
+        for (int column = 0; column < keys.size(); ++column) {
+            if (column > 0)
+                row += ',';
+            row += keys.at(column);
+            switch (statement.columnType(column)) {
+            case Statement::Type::Integer:
+                row += QByteArray::number(statement.columnInt64(column));
+                break;
+            case Statement::Type::Real: {
+                const double value = statement.columnDouble(column);
+                row += std::isfinite(value) ? doubleText(value).toLatin1() : QByteArray("null");
+                break;
+            }
+            case Statement::Type::Text:
+                appendJsonQuotedUtf8(row, statement.columnText(column));
+                break;
+            case Statement::Type::Blob:
+                row += '"' + statement.columnBlob(column).toBase64() + '"';
+                break;
+            case Statement::Type::Null:
+                row += "null";
+                break;
+            }
+        }
+        row += '}';
+        out.append(row);
+    }
     out.append("]");
 }
 

@@ -445,5 +445,37 @@ TEST_F(VaultPayloadTest, ThePayloadMergesAlikeInAnyJsonLayoutAndSealsAsItIsWritt
     }
 }
 
+TEST_F(VaultPayloadTest, RowsAreWrittenAsTheOrderedTreeWritesThem)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    addReport(*store, alice.id);
+    // One reading with a cell of every kind and every escape.
+    store->db().execute(
+        QStringLiteral("UPDATE observation SET note = ?, value_num = ?, ref_low = ?, ref_high = 9e999, "
+                       "value_text = NULL, external_id = ?, verified = -42"),
+        { QStringLiteral("q\" b\\ \x01\b\f\n\r\t é ✓ 😀 end"), 1e-7, 1e21, QByteArray("\x00\xff\xfe", 3) });
+
+    OrderedJson expected = OrderedJson::array();
+    forEachDbRow(store->db(), QStringLiteral("SELECT * FROM observation"), {}, [&expected](const DbRow &row) {
+        OrderedJson object = OrderedJson::object();
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const QVariant &value = row.values().at(i);
+            OrderedJson cell;
+            switch (DbRow::kindOf(value)) {
+            case DbRow::Kind::Integer: cell = OrderedJson::integer(value.toLongLong()); break;
+            case DbRow::Kind::Real: cell = OrderedJson::number(value.toDouble()); break;
+            case DbRow::Kind::Text: cell = OrderedJson::string(value.toString()); break;
+            case DbRow::Kind::Blob: cell = OrderedJson::string(QString::fromLatin1(value.toByteArray().toBase64())); break;
+            default: break;
+            }
+            object.insert(row.columns().at(i), cell);
+        }
+        expected.append(object);
+    });
+    const QString text = VaultPayload(*store).exportVaultMap().toCompactText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"observations\":") + expected.toCompactText() + QLatin1Char(',')));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"q\\\" b\\\\ \\u0001\\b\\f\\n\\r\\t é ✓ 😀 end\"")));
+}
+
 } // namespace
 } // namespace corvane
