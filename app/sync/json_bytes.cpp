@@ -64,6 +64,9 @@ public:
             return false;
         bool escaped = false;
         while (_pos < _size) {
+            _pos = plainRunEnd(_pos);
+            if (_pos >= _size)
+                break;
             const auto c = static_cast<unsigned char>(_data[_pos]);
             if (c == '"') {
                 ++_pos;
@@ -187,6 +190,32 @@ public:
     }
 
 private:
+    // Where the run of bytes that need no look starts to end: printable
+    // ASCII other than quote and backslash, eight bytes at a time. The long
+    // Base64 texts of a vault are such runs.
+    qsizetype plainRunEnd(qsizetype pos) const
+    {
+        constexpr quint64 kOnes = 0x0101010101010101ULL;
+        constexpr quint64 kHighs = 0x8080808080808080ULL;
+        const auto hasZero = [](quint64 v) { return (v - kOnes) & ~v & kHighs; };
+        while (pos + 8 <= _size) {
+            quint64 word;
+            memcpy(&word, _data + pos, 8);
+            const quint64 special = (word & kHighs) | ((word - kOnes * 0x20) & ~word & kHighs)
+                | hasZero(word ^ (kOnes * '"')) | hasZero(word ^ (kOnes * '\\'));
+            if (special)
+                break;
+            pos += 8;
+        }
+        while (pos < _size) {
+            const auto c = static_cast<unsigned char>(_data[pos]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                break;
+            ++pos;
+        }
+        return pos;
+    }
+
     const char *_data;
     qsizetype _size;
     qsizetype _pos = 0;

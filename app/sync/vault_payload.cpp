@@ -455,7 +455,7 @@ struct VaultPayload::Rows
     {
         if (element.front() != '{')
             return requireObject(QJsonValue(), what); // throws: not an object
-        return QJsonDocument::fromJson(element.toByteArray()).object();
+        return QJsonDocument::fromJson(QByteArray::fromRawData(element.data(), element.size())).object();
     }
 };
 
