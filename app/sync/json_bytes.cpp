@@ -433,4 +433,15 @@ std::optional<QByteArray> normalized(QByteArrayView text)
     return document.toJson(QJsonDocument::Compact);
 }
 
+ObjectReader::ObjectReader(QByteArrayView text)
+    : _members(objectMembers(text))
+{
+    if (_members)
+        return;
+    if (std::optional<QByteArray> normal = normalized(text)) {
+        _normalized = std::move(*normal);
+        _members = objectMembers(_normalized);
+    }
+}
+
 } // namespace corvane::json_bytes

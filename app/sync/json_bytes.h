@@ -48,5 +48,23 @@ std::optional<QByteArray> fromBase64(QByteArrayView text);
 // this reader accepts; none when QJsonDocument refuses it too.
 std::optional<QByteArray> normalized(QByteArrayView text);
 
+// The members of an object as QJsonDocument reads the text: found in the
+// text itself when the strict reader takes it, else in its normalized form,
+// which this keeps. The members point into either; the text must outlive it.
+class ObjectReader
+{
+public:
+    explicit ObjectReader(QByteArrayView text);
+    ObjectReader(const ObjectReader &) = delete;
+    ObjectReader &operator=(const ObjectReader &) = delete;
+
+    // None when the text is not a JSON object.
+    const std::optional<QList<Member>> &members() const { return _members; }
+
+private:
+    QByteArray _normalized;
+    std::optional<QList<Member>> _members;
+};
+
 } // namespace json_bytes
 } // namespace corvane

@@ -138,18 +138,11 @@ QByteArray SealedEnvelope::Writer::finish()
 
 std::optional<QByteArray> SealedEnvelope::openCompact(QByteArrayView envelopeJson, const QString &keyText)
 {
-    std::optional<QList<json_bytes::Member>> members = json_bytes::objectMembers(envelopeJson);
-    std::optional<QByteArray> normalized;
-    if (!members) {
-        // JSON this reader is too strict for, as QJsonDocument reads it.
-        normalized = json_bytes::normalized(envelopeJson);
-        if (normalized)
-            members = json_bytes::objectMembers(*normalized);
-        if (!members)
-            return std::nullopt;
-    }
+    const json_bytes::ObjectReader reader(envelopeJson);
+    if (!reader.members())
+        return std::nullopt;
     QHash<QString, QByteArrayView> byKey;
-    for (const json_bytes::Member &member : std::as_const(*members))
+    for (const json_bytes::Member &member : *reader.members())
         byKey.insert(member.first, member.second);
 
     const QByteArray salt = decodedMember(byKey, QStringLiteral("salt"));

@@ -466,18 +466,11 @@ MergeCounts VaultPayload::mergeFromExportJson(const QString &json)
 
 MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8)
 {
-    std::optional<QList<json_bytes::Member>> members = json_bytes::objectMembers(utf8);
-    std::optional<QByteArray> normalized;
-    if (!members) {
-        // JSON this reader is too strict for, as QJsonDocument reads it.
-        normalized = json_bytes::normalized(utf8);
-        if (normalized)
-            members = json_bytes::objectMembers(*normalized);
-        if (!members)
-            throw StateError(kNotAnExport);
-    }
+    const json_bytes::ObjectReader reader(utf8);
+    if (!reader.members())
+        throw StateError(kNotAnExport);
     Payload payload;
-    for (const json_bytes::Member &member : std::as_const(*members))
+    for (const json_bytes::Member &member : *reader.members())
         payload.members.insert(member.first, member.second);
     if (payload.value(QStringLiteral("format")) != QJsonValue(kFormat))
         throw StateError(kNotAnExport);

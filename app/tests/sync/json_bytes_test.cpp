@@ -15,21 +15,14 @@ QJsonValue parsedValue(QByteArrayView value)
     return QJsonDocument::fromJson("[" + value.toByteArray() + "]").array().at(0);
 }
 
-// The object the byte reader finds, falling back as its callers do; none
-// when it finds none.
+// The object the byte reader finds; none when it finds none.
 std::optional<QJsonObject> readerObject(const QByteArray &text)
 {
-    std::optional<QList<json_bytes::Member>> members = json_bytes::objectMembers(text);
-    std::optional<QByteArray> normalized;
-    if (!members) {
-        normalized = json_bytes::normalized(text);
-        if (normalized)
-            members = json_bytes::objectMembers(*normalized);
-    }
-    if (!members)
+    const json_bytes::ObjectReader reader(text);
+    if (!reader.members())
         return std::nullopt;
     QJsonObject object;
-    for (const json_bytes::Member &member : std::as_const(*members)) {
+    for (const json_bytes::Member &member : *reader.members()) {
         EXPECT_FALSE(object.contains(member.first)) << "a key given twice is handed out once";
         object.insert(member.first, parsedValue(member.second));
     }
