@@ -12,7 +12,7 @@ namespace corvane::json_bytes {
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = 1024; // as QJsonDocument
 
 bool isDigit(char c)
 {
