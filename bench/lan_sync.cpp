@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 
 #include <malloc.h>
 
@@ -113,11 +114,12 @@ void BM_FullSyncOverLoopback(benchmark::State &state)
         = joiner.sync->pairWithHub(QStringLiteral("127.0.0.1:%1").arg(hub.sync->hubPort()), hub.sync->pairingPin());
 
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const QString line = joiner.sync->syncWithHub(paired);
-        state.counters["sync_s"] = timer.elapsed() / 1000.0;
-        benchmark::DoNotOptimize(line);
+        double seconds = 0;
+        // Both sides run in this process: the peak of the whole exchange,
+        // HTTP buffers included, is the two sides' together.
+        const qint64 syncPeak = peakOf([&] { benchmark::DoNotOptimize(joiner.sync->syncWithHub(paired)); }, &seconds);
+        state.counters["sync_s"] = seconds;
+        state.counters["sync_both_peak_x"] = double(syncPeak) / attachmentBytes;
     }
 
     // Each side's half, apart, for its peak memory: the hub seals its vault
@@ -144,7 +146,9 @@ void BM_FullSyncOverLoopback(benchmark::State &state)
     const qint64 hubPush = peakOf([&] { benchmark::DoNotOptimize(hub.sync->handle(push).status); }, &hubPushS);
     double joinerPullS = 0;
     const qint64 joinerPull = peakOf([&] {
-        VaultPayload(joiner.store).mergeFromExportUtf8(SealedEnvelope::openCompact(hubEnvelope, paired.pin).value());
+        // Handed over as the joining device holds a pulled body: its own.
+        VaultPayload(joiner.store)
+            .mergeFromExportUtf8(SealedEnvelope::openCompact(std::exchange(hubEnvelope, {}), paired.pin).value());
     }, &joinerPullS);
     state.counters["attach_MB"] = attachmentBytes / 1e6;
     state.counters["hub_peak_x"] = double(std::max(hubPull, hubPush)) / attachmentBytes;

@@ -287,6 +287,16 @@ bool isValidUtf8(QByteArrayView bytes)
 
 std::optional<QByteArray> fromBase64(QByteArrayView text)
 {
+    QByteArray out((text.size() + 3) / 4 * 3, Qt::Uninitialized);
+    const qsizetype length = fromBase64Into(text, out.data());
+    if (length < 0)
+        return std::nullopt;
+    out.truncate(length);
+    return out;
+}
+
+qsizetype fromBase64Into(QByteArrayView text, char *to)
+{
     static const auto table = [] {
         std::array<qint8, 256> values {};
         values.fill(-1);
@@ -295,41 +305,44 @@ std::optional<QByteArray> fromBase64(QByteArrayView text)
             values[static_cast<unsigned char>(alphabet[i])] = qint8(i);
         return values;
     }();
-    const auto qtDecoded = [text]() -> std::optional<QByteArray> {
-        auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), text.size()),
-                                                     QByteArray::AbortOnBase64DecodingErrors);
+    const auto qtDecoded = [text, to]() -> qsizetype {
+        const auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), text.size()),
+                                                           QByteArray::AbortOnBase64DecodingErrors);
         if (!result)
-            return std::nullopt;
-        return std::move(result.decoded);
+            return -1;
+        memmove(to, result.decoded.constData(), size_t(result.decoded.size()));
+        return result.decoded.size();
     };
     const qsizetype size = text.size();
     if (size == 0 || size % 4 != 0)
         return qtDecoded();
     const auto *in = reinterpret_cast<const unsigned char *>(text.data());
     const int padding = in[size - 1] == '=' ? (in[size - 2] == '=' ? 2 : 1) : 0;
-    QByteArray out(size / 4 * 3 - padding, Qt::Uninitialized);
-    auto *to = reinterpret_cast<unsigned char *>(out.data());
+    // Three bytes are written for every four read, so in place the writing
+    // never overtakes the reading; a refusal found late goes to Qt's decoder
+    // before anything was written over.
     const qsizetype whole = padding ? size - 4 : size;
-    for (qsizetype i = 0; i < whole; i += 4) {
-        const int a = table[in[i]], b = table[in[i + 1]], c = table[in[i + 2]], d = table[in[i + 3]];
-        if ((a | b | c | d) < 0)
+    for (qsizetype i = 0; i < size; ++i) {
+        if (table[in[i]] < 0 && !(i >= size - padding))
             return qtDecoded();
-        const quint32 bits = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
-        *to++ = static_cast<unsigned char>(bits >> 16);
-        *to++ = static_cast<unsigned char>(bits >> 8);
-        *to++ = static_cast<unsigned char>(bits);
+    }
+    auto *out = reinterpret_cast<unsigned char *>(to);
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const quint32 bits = quint32(table[in[i]]) << 18 | quint32(table[in[i + 1]]) << 12
+            | quint32(table[in[i + 2]]) << 6 | quint32(table[in[i + 3]]);
+        *out++ = static_cast<unsigned char>(bits >> 16);
+        *out++ = static_cast<unsigned char>(bits >> 8);
+        *out++ = static_cast<unsigned char>(bits);
     }
     if (padding) {
         const unsigned char *last = in + size - 4;
-        const int a = table[last[0]], b = table[last[1]], c = padding == 2 ? 0 : table[last[2]];
-        if ((a | b | c) < 0)
-            return qtDecoded();
-        const quint32 bits = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
-        *to++ = static_cast<unsigned char>(bits >> 16);
+        const quint32 bits = quint32(table[last[0]]) << 18 | quint32(table[last[1]]) << 12
+            | quint32(padding == 2 ? 0 : table[last[2]]) << 6;
+        *out++ = static_cast<unsigned char>(bits >> 16);
         if (padding == 1)
-            *to++ = static_cast<unsigned char>(bits >> 8);
+            *out++ = static_cast<unsigned char>(bits >> 8);
     }
-    return out;
+    return out - reinterpret_cast<unsigned char *>(to);
 }
 
 std::optional<QList<Member>> objectMembers(QByteArrayView text)

@@ -43,6 +43,10 @@ bool isValidUtf8(QByteArrayView bytes);
 // space, a bad character) is left to QByteArray's decoder, whose verdict
 // and bytes stand. None for text that decoder refuses.
 std::optional<QByteArray> fromBase64(QByteArrayView text);
+// The same, written to `to`, which has room for (size + 3) / 4 * 3 bytes
+// and may be the text itself (the bytes are decoded in place); the length
+// written, or -1 when the decoder refuses the text.
+qsizetype fromBase64Into(QByteArrayView text, char *to);
 
 // The text as QJsonDocument reads it, written back as compact JSON, which
 // this reader accepts; none when QJsonDocument refuses it too.

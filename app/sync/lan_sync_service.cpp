@@ -28,6 +28,7 @@
 #include <openssl/crypto.h>
 
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -760,9 +761,9 @@ MergeCounts LanSyncService::_mergeSerialised(const QByteArray &payload)
     return VaultPayload(_store).mergeFromExportUtf8(payload);
 }
 
-QByteArray LanSyncService::_openVault(const QByteArray &body, const QString &keyText)
+QByteArray LanSyncService::_openVault(QByteArray body, const QString &keyText)
 {
-    std::optional<QByteArray> payload = SealedEnvelope::openCompact(body, keyText);
+    std::optional<QByteArray> payload = SealedEnvelope::openCompact(std::move(body), keyText);
     if (!payload)
         throw StateError(kNotAnObject);
     return std::move(*payload);
@@ -1019,16 +1020,21 @@ QString LanSyncService::syncWithHub(const PairedHub &hub)
         { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") },
         { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() },
     };
-    const LanReply pull = _client->get(hub.host, hub.port, QStringLiteral("/v1/vault"), headers, kVaultTimeoutMs);
-    if (!pull.status)
-        throw StateError(pull.message);
     int pulled = 0;
-    if (*pull.status == 200) {
-        const MergeCounts counts = _mergeSerialised(_openVault(pull.body, hub.pin));
-        pulled = counts.reportsAdded + counts.careRowsAdded;
-        _pulledSomething = _pulledSomething || counts.reportsAdded + counts.careRowsAdded + counts.profilesAdded > 0;
-    } else if (*pull.status == 403) {
-        throw StateError(QStringLiteral("Session expired — pair again with ") + hub.name);
+    {
+        // The pulled envelope is opened in its own buffer and gone before
+        // the push is sealed: a vault is not held three times over.
+        LanReply pull = _client->get(hub.host, hub.port, QStringLiteral("/v1/vault"), headers, kVaultTimeoutMs);
+        if (!pull.status)
+            throw StateError(pull.message);
+        if (*pull.status == 200) {
+            const MergeCounts counts = _mergeSerialised(_openVault(std::exchange(pull.body, {}), hub.pin));
+            pulled = counts.reportsAdded + counts.careRowsAdded;
+            _pulledSomething
+                = _pulledSomething || counts.reportsAdded + counts.careRowsAdded + counts.profilesAdded > 0;
+        } else if (*pull.status == 403) {
+            throw StateError(QStringLiteral("Session expired — pair again with ") + hub.name);
+        }
     }
 
     const LanReply push = _client->post(hub.host, hub.port, QStringLiteral("/v1/vault"), headers,

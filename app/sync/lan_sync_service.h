@@ -167,7 +167,7 @@ private:
     QDateTime _now() const;
     MergeCounts _mergeSerialised(const QByteArray &payload);
     // The payload of a vault envelope; StateError when it cannot be opened.
-    static QByteArray _openVault(const QByteArray &body, const QString &keyText);
+    static QByteArray _openVault(QByteArray body, const QString &keyText);
 
     HubResponse _routeHello();
     HubResponse _routePair(const HubRequest &request);

@@ -136,8 +136,9 @@ QByteArray SealedEnvelope::Writer::finish()
     return std::move(_out);
 }
 
-std::optional<QByteArray> SealedEnvelope::openCompact(QByteArrayView envelopeJson, const QString &keyText)
+std::optional<QByteArray> SealedEnvelope::openCompact(QByteArray envelopeJson, const QString &keyText)
 {
+    const bool own = envelopeJson.isDetached();
     const json_bytes::ObjectReader reader(envelopeJson);
     if (!reader.members())
         return std::nullopt;
@@ -146,11 +147,26 @@ std::optional<QByteArray> SealedEnvelope::openCompact(QByteArrayView envelopeJso
         byKey.insert(member.first, member.second);
 
     const QByteArray salt = decodedMember(byKey, QStringLiteral("salt"));
-    QByteArray text = decodedMember(byKey, QStringLiteral("cipher"));
     const QByteArray nonce = decodedMember(byKey, QStringLiteral("nonce"));
     const QByteArray mac = decodedMember(byKey, QStringLiteral("mac"));
     if (nonce.size() != kAesGcmNonceSize || mac.size() != kAesGcmTagSize)
         throw StateError(kCannotOpen);
+    QByteArray text;
+    const QByteArrayView cipher = byKey.value(QStringLiteral("cipher"));
+    const std::optional<QByteArrayView> plainCipher = json_bytes::plainString(cipher);
+    const qsizetype offset = plainCipher ? plainCipher->data() - envelopeJson.constData() : -1;
+    if (own && offset >= 0 && offset < envelopeJson.size()) {
+        // The cipher's Base64 becomes its bytes where it stands, and the
+        // rest of the envelope is cut away: no second buffer of its size.
+        const qsizetype length = json_bytes::fromBase64Into(*plainCipher, envelopeJson.data() + offset);
+        if (length < 0)
+            throw StateError(kCannotOpen);
+        text = std::move(envelopeJson);
+        text.remove(0, offset);
+        text.truncate(length);
+    } else {
+        text = decodedMember(byKey, QStringLiteral("cipher"));
+    }
     try {
         aesGcmOpenInPlace(keyFromPin(keyText, salt), nonce, mac, text);
     } catch (const StateError &) {

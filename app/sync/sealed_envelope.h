@@ -34,9 +34,10 @@ public:
     static QString open(const QJsonObject &envelope, const QString &keyText);
     // The same for the envelope's JSON bytes, giving the plain text as UTF-8
     // (a leading byte-order mark dropped, as open does) without a detour
-    // through UTF-16 text or a JSON tree. None when the bytes are not a JSON
-    // object; StateError as open.
-    static std::optional<QByteArray> openCompact(QByteArrayView envelopeJson, const QString &keyText);
+    // through UTF-16 text or a JSON tree. Bytes held nowhere else are opened
+    // in place: the plain text then lives in their buffer. None when the
+    // bytes are not a JSON object; StateError as open.
+    static std::optional<QByteArray> openCompact(QByteArray envelopeJson, const QString &keyText);
     // The 32 key bytes for a key text and salt.
     static QByteArray keyFromPin(const QString &keyText, const QByteArray &salt);
 

@@ -217,6 +217,13 @@ TEST(SealedEnvelopeTest, ThePieceWriterAndTheByteReaderSpeakTheSameEnvelopeAsThe
     EXPECT_EQ(independentOpen(object, kKey), utf8);
     EXPECT_EQ(SealedEnvelope::open(object, kKey), text);
     EXPECT_EQ(SealedEnvelope::openCompact(written, kKey), utf8);
+    // Bytes held nowhere else open in place, whatever the order of members.
+    EXPECT_EQ(SealedEnvelope::openCompact(QByteArray(written.constData(), written.size()), kKey), utf8);
+    QByteArray cipherFirst = "{\"cipher\":\"" + object.value(QStringLiteral("cipher")).toString().toLatin1() + "\"";
+    for (const char *key : { "mac", "nonce", "salt" })
+        cipherFirst += ",\"" + QByteArray(key) + "\":\"" + object.value(QLatin1String(key)).toString().toLatin1() + "\"";
+    cipherFirst += "}";
+    EXPECT_EQ(SealedEnvelope::openCompact(std::move(cipherFirst), kKey), utf8);
 
     // The byte reader takes the tree writer's text, any layout of it, and
     // Base64 with its slashes escaped.
