@@ -117,7 +117,8 @@ void BM_FullSyncOverLoopback(benchmark::State &state)
         double seconds = 0;
         // Both sides run in this process: the peak of the whole exchange,
         // HTTP buffers included, is the two sides' together.
-        const qint64 syncPeak = peakOf([&] { benchmark::DoNotOptimize(joiner.sync->syncWithHub(paired)); }, &seconds);
+        const qint64 syncPeak
+            = peakOf([&] { benchmark::DoNotOptimize(joiner.sync->syncWithHub(paired)); }, &seconds);
         state.counters["sync_s"] = seconds;
         state.counters["sync_both_peak_x"] = double(syncPeak) / attachmentBytes;
     }
@@ -138,18 +139,20 @@ void BM_FullSyncOverLoopback(benchmark::State &state)
     const qint64 hubPull = peakOf([&] { hubEnvelope = hub.sync->handle(pull).body; }, &hubPullS);
     QByteArray joinerEnvelope;
     double joinerPushS = 0;
-    const qint64 joinerPush = peakOf([&] {
-        joinerEnvelope = VaultPayload(joiner.store).exportSealed(paired.pin);
-    }, &joinerPushS);
+    const qint64 joinerPush
+        = peakOf([&] { joinerEnvelope = VaultPayload(joiner.store).exportSealed(paired.pin); }, &joinerPushS);
     push.body = joinerEnvelope;
     double hubPushS = 0;
     const qint64 hubPush = peakOf([&] { benchmark::DoNotOptimize(hub.sync->handle(push).status); }, &hubPushS);
     double joinerPullS = 0;
-    const qint64 joinerPull = peakOf([&] {
-        // Handed over as the joining device holds a pulled body: its own.
-        VaultPayload(joiner.store)
-            .mergeFromExportUtf8(SealedEnvelope::openCompact(std::exchange(hubEnvelope, {}), paired.pin).value());
-    }, &joinerPullS);
+    const qint64 joinerPull = peakOf(
+        [&] {
+            // Handed over as the joining device holds a pulled body: its own.
+            VaultPayload(joiner.store)
+                .mergeFromExportUtf8(
+                    SealedEnvelope::openCompact(std::exchange(hubEnvelope, {}), paired.pin).value());
+        },
+        &joinerPullS);
     state.counters["attach_MB"] = attachmentBytes / 1e6;
     state.counters["hub_peak_x"] = double(std::max(hubPull, hubPush)) / attachmentBytes;
     state.counters["join_peak_x"] = double(std::max(joinerPull, joinerPush)) / attachmentBytes;

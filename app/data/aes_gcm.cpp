@@ -110,11 +110,13 @@ QByteArray aesGcmOpen(const QByteArray &key, const QByteArray &sealed)
     if (sealed.size() < kAesGcmOverhead)
         throw StateError(kDamaged);
     QByteArray plain = sealed.mid(kAesGcmOverhead);
-    aesGcmOpenInPlace(key, sealed.left(kAesGcmNonceSize), sealed.mid(kAesGcmNonceSize, kAesGcmTagSize), plain);
+    aesGcmOpenInPlace(key, sealed.left(kAesGcmNonceSize), sealed.mid(kAesGcmNonceSize, kAesGcmTagSize),
+                      plain);
     return plain;
 }
 
-void aesGcmOpenInPlace(const QByteArray &key, const QByteArray &nonce, const QByteArray &tag, QByteArray &data)
+void aesGcmOpenInPlace(const QByteArray &key, const QByteArray &nonce, const QByteArray &tag,
+                       QByteArray &data)
 {
     checkKey(key);
     if (nonce.size() != kAesGcmNonceSize || tag.size() != kAesGcmTagSize)

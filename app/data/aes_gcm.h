@@ -22,7 +22,8 @@ QByteArray aesGcmSeal(const QByteArray &key, const QByteArray &plain);
 QByteArray aesGcmOpen(const QByteArray &key, const QByteArray &sealed);
 // The same check for a ciphertext held apart from its nonce and tag; the
 // bytes are replaced by the plain text in place, with no second copy.
-void aesGcmOpenInPlace(const QByteArray &key, const QByteArray &nonce, const QByteArray &tag, QByteArray &data);
+void aesGcmOpenInPlace(const QByteArray &key, const QByteArray &nonce, const QByteArray &tag,
+                       QByteArray &data);
 
 // Seals a long text piece by piece under a fresh random nonce, for content
 // too large to hold twice: the ciphertext of each piece is handed out as it

@@ -37,7 +37,10 @@ public:
     qsizetype pos() const { return _pos; }
     bool atEnd() const { return _pos >= _size; }
     char peek() const { return _pos < _size ? _data[_pos] : '\0'; }
-    QByteArrayView slice(qsizetype begin, qsizetype end) const { return QByteArrayView(_data + begin, end - begin); }
+    QByteArrayView slice(qsizetype begin, qsizetype end) const
+    {
+        return QByteArrayView(_data + begin, end - begin);
+    }
 
     void skipSpace()
     {

@@ -1024,7 +1024,8 @@ QString LanSyncService::syncWithHub(const PairedHub &hub)
     {
         // The pulled envelope is opened in its own buffer and gone before
         // the push is sealed: a vault is not held three times over.
-        LanReply pull = _client->get(hub.host, hub.port, QStringLiteral("/v1/vault"), headers, kVaultTimeoutMs);
+        LanReply pull
+            = _client->get(hub.host, hub.port, QStringLiteral("/v1/vault"), headers, kVaultTimeoutMs);
         if (!pull.status)
             throw StateError(pull.message);
         if (*pull.status == 200) {

@@ -41,7 +41,8 @@ QByteArray decodedMember(const QHash<QString, QByteArrayView> &members, const QS
     QByteArray unescaped;
     if (!text) {
         // Escapes are rare here (Base64 has none to make), but legal JSON.
-        unescaped = QJsonDocument::fromJson("[" + value.toByteArray() + "]").array().at(0).toString().toLatin1();
+        unescaped
+            = QJsonDocument::fromJson("[" + value.toByteArray() + "]").array().at(0).toString().toLatin1();
         text = QByteArrayView(unescaped);
     }
     std::optional<QByteArray> decoded = json_bytes::fromBase64(*text);

@@ -5,8 +5,8 @@
 #include "data/json_archive.h"
 #include "data/json_fields.h"
 #include "data/local_store.h"
-#include "data/store_transaction.h"
 #include "data/sql_value.h"
+#include "data/store_transaction.h"
 #include "number_text.h"
 #include "platform/clock.h"
 #include "state_error.h"
@@ -102,14 +102,36 @@ void appendJsonQuotedUtf8(QByteArray &out, QStringView text)
             continue;
         }
         switch (c) {
-        case u'"': *to++ = '\\'; *to++ = '"'; continue;
-        case u'\\': *to++ = '\\'; *to++ = '\\'; continue;
-        case u'\b': *to++ = '\\'; *to++ = 'b'; continue;
-        case u'\f': *to++ = '\\'; *to++ = 'f'; continue;
-        case u'\n': *to++ = '\\'; *to++ = 'n'; continue;
-        case u'\r': *to++ = '\\'; *to++ = 'r'; continue;
-        case u'\t': *to++ = '\\'; *to++ = 't'; continue;
-        default: break;
+        case u'"':
+            *to++ = '\\';
+            *to++ = '"';
+            continue;
+        case u'\\':
+            *to++ = '\\';
+            *to++ = '\\';
+            continue;
+        case u'\b':
+            *to++ = '\\';
+            *to++ = 'b';
+            continue;
+        case u'\f':
+            *to++ = '\\';
+            *to++ = 'f';
+            continue;
+        case u'\n':
+            *to++ = '\\';
+            *to++ = 'n';
+            continue;
+        case u'\r':
+            *to++ = '\\';
+            *to++ = 'r';
+            continue;
+        case u'\t':
+            *to++ = '\\';
+            *to++ = 't';
+            continue;
+        default:
+            break;
         }
         if (c < 0x20) {
             escape(c);
@@ -245,8 +267,9 @@ void VaultPayload::writeVault(const Sink &sink)
     _store.db().transaction([&] {
         const std::optional<QString> &active = _store.activeProfileId();
         out.append(QByteArray("{\"exported_at\":" + jsonQuote(localIsoText(_store.clock().now())).toUtf8()
-                   + ",\"format\":" + jsonQuote(kFormat).toUtf8() + ",\"active_profile_id\":"
-                   + (active ? jsonQuote(*active).toUtf8() : QByteArray("null")) + ",\"profiles\":"));
+                              + ",\"format\":" + jsonQuote(kFormat).toUtf8() + ",\"active_profile_id\":"
+                              + (active ? jsonQuote(*active).toUtf8() : QByteArray("null"))
+                              + ",\"profiles\":"));
         _writeRows(out,
                    QStringLiteral("SELECT id, name, relation, sex, dob, blood_group, height_cm, updated_at, "
                                   "deleted FROM profile"));
@@ -308,11 +331,13 @@ qsizetype VaultPayload::_estimatedSize()
             cells.append(QStringLiteral("length(quote(\"%1\"))").arg(column));
         }
         const std::optional<DbRow> sizes = firstRow(
-            _store.db(), QStringLiteral("SELECT (SELECT count(*) FROM %2), avg(%1) FROM (SELECT * FROM %2 LIMIT %3)")
-                             .arg(cells.join(QLatin1Char('+')), table)
-                             .arg(kSampleRows));
+            _store.db(),
+            QStringLiteral("SELECT (SELECT count(*) FROM %2), avg(%1) FROM (SELECT * FROM %2 LIMIT %3)")
+                .arg(cells.join(QLatin1Char('+')), table)
+                .arg(kSampleRows));
         if (sizes)
-            rowBytes += qint64(double(sizes->values().at(0).toLongLong()) * (keyBytes + sizes->values().at(1).toDouble()));
+            rowBytes += qint64(double(sizes->values().at(0).toLongLong())
+                               * (keyBytes + sizes->values().at(1).toDouble()));
     }
     qint64 blobBytes = 0;
     if (const std::optional<DbRow> blobs
@@ -507,8 +532,8 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
         counts.reportsAdded = _mergeTableById(reports, kReports.table, remapped(kReports.remap));
         _mergeTableById(observations, kObservations.table, remapped(kObservations.remap));
     } else {
-        counts.reportsAdded = _mergeArchiveReports(payload.array(kReports.key), payload.array(kObservations.key),
-                                                   mapping);
+        counts.reportsAdded
+            = _mergeArchiveReports(payload.array(kReports.key), payload.array(kObservations.key), mapping);
     }
 
     for (const SyncedTable &table : careTables())
@@ -659,7 +684,8 @@ void VaultPayload::_ingestBlobFiles(const Payload &payload)
         return;
     if (value.front() != '{')
         requireObject(QJsonValue(), QStringLiteral("blob_files")); // throws: not an object
-    const QList<json_bytes::Member> files = json_bytes::objectMembers(value).value_or(QList<json_bytes::Member>());
+    const QList<json_bytes::Member> files
+        = json_bytes::objectMembers(value).value_or(QList<json_bytes::Member>());
     for (const json_bytes::Member &file : files) {
         if (!LocalStore::isSha256Name(file.first))
             continue;
@@ -669,7 +695,8 @@ void VaultPayload::_ingestBlobFiles(const Payload &payload)
         if (const std::optional<QByteArrayView> plain = json_bytes::plainString(file.second)) {
             content = json_bytes::fromBase64(*plain);
         } else {
-            const QJsonValue value = QJsonDocument::fromJson("[" + file.second.toByteArray() + "]").array().at(0);
+            const QJsonValue value
+                = QJsonDocument::fromJson("[" + file.second.toByteArray() + "]").array().at(0);
             content = json_bytes::fromBase64(
                 (value.isString() ? value.toString() : jsonValueText(value)).toLatin1());
         }
@@ -717,7 +744,8 @@ int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const 
                 sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?")
                           .arg(table, columns.join(QStringLiteral(" = ?, ")));
             } else {
-                const QString placeholders = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
+                const QString placeholders
+                    = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
                 sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(table, columns.join(QStringLiteral(", ")), placeholders);
             }

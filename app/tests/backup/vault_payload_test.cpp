@@ -462,18 +462,28 @@ TEST_F(VaultPayloadTest, RowsAreWrittenAsTheOrderedTreeWritesThem)
             const QVariant &value = row.values().at(i);
             OrderedJson cell;
             switch (DbRow::kindOf(value)) {
-            case DbRow::Kind::Integer: cell = OrderedJson::integer(value.toLongLong()); break;
-            case DbRow::Kind::Real: cell = OrderedJson::number(value.toDouble()); break;
-            case DbRow::Kind::Text: cell = OrderedJson::string(value.toString()); break;
-            case DbRow::Kind::Blob: cell = OrderedJson::string(QString::fromLatin1(value.toByteArray().toBase64())); break;
-            default: break;
+            case DbRow::Kind::Integer:
+                cell = OrderedJson::integer(value.toLongLong());
+                break;
+            case DbRow::Kind::Real:
+                cell = OrderedJson::number(value.toDouble());
+                break;
+            case DbRow::Kind::Text:
+                cell = OrderedJson::string(value.toString());
+                break;
+            case DbRow::Kind::Blob:
+                cell = OrderedJson::string(QString::fromLatin1(value.toByteArray().toBase64()));
+                break;
+            default:
+                break;
             }
             object.insert(row.columns().at(i), cell);
         }
         expected.append(object);
     });
     const QString text = VaultPayload(*store).exportVaultMap().toCompactText();
-    EXPECT_TRUE(text.contains(QStringLiteral("\"observations\":") + expected.toCompactText() + QLatin1Char(',')));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\"observations\":") + expected.toCompactText() + QLatin1Char(',')));
     EXPECT_TRUE(text.contains(QStringLiteral("\"q\\\" b\\\\ \\u0001\\b\\f\\n\\r\\t é ✓ 😀 end\"")));
 }
 

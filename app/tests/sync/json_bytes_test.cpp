@@ -96,8 +96,9 @@ TEST(JsonBytesTest, ArraysGiveTheirElementsAndStringsWithoutEscapesTheirCharacte
 
 TEST(JsonBytesTest, Base64DecodesAsQByteArrayDoes)
 {
-    QList<QByteArray> texts { "", "QQ==", "QUI=", "QUJD", "QQ", "QUI", "QR==", "QUJ=", "Q===", "====", "@@@@",
-                              "QU JD", "QUJD\n", "QUJDRA==", "QU=D", "AAAA////++++", "-_-_" };
+    QList<QByteArray> texts { "",       "QQ==",     "QUI=", "QUJD",         "QQ",   "QUI",
+                              "QR==",   "QUJ=",     "Q===", "====",         "@@@@", "QU JD",
+                              "QUJD\n", "QUJDRA==", "QU=D", "AAAA////++++", "-_-_" };
     for (int length = 0; length < 12; ++length) {
         QByteArray bytes;
         for (int i = 0; i < length; ++i)
@@ -118,15 +119,25 @@ TEST(JsonBytesTest, Base64DecodesAsQByteArrayDoes)
 TEST(JsonBytesTest, Utf8IsJudgedAsQtsDecoderJudgesIt)
 {
     const QList<QByteArray> texts {
-        "", "plain ASCII text that is longer than eight bytes", "Zo\xC3\xAB", "\xEF\xBB\xBF" "a",
-        "a\xEF\xBF\xBF",  // a noncharacter
-        "\xEF\xB7\x90",   // another
-        "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
-        "\xED\xA0\x80",   // a surrogate
+        "",
+        "plain ASCII text that is longer than eight bytes",
+        "Zo\xC3\xAB",
+        "\xEF\xBB\xBF"
+        "a",
+        "a\xEF\xBF\xBF", // a noncharacter
+        "\xEF\xB7\x90", // another
+        "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xED\xA0\x80", // a surrogate
         "\xF4\x90\x80\x80", // past U+10FFFF
-        "\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", // overlong
-        "a\xE2\x82",      // cut short
-        "\x80", "\xFF", "12345678\xC3", "12345678\xC3\xAB",
+        "\xC0\xAF",
+        "\xE0\x80\xAF",
+        "\xF0\x80\x80\xAF", // overlong
+        "a\xE2\x82", // cut short
+        "\x80",
+        "\xFF",
+        "12345678\xC3",
+        "12345678\xC3\xAB",
     };
     for (const QByteArray &text : texts) {
         SCOPED_TRACE(text.toHex().toStdString());

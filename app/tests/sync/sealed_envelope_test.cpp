@@ -219,9 +219,11 @@ TEST(SealedEnvelopeTest, ThePieceWriterAndTheByteReaderSpeakTheSameEnvelopeAsThe
     EXPECT_EQ(SealedEnvelope::openCompact(written, kKey), utf8);
     // Bytes held nowhere else open in place, whatever the order of members.
     EXPECT_EQ(SealedEnvelope::openCompact(QByteArray(written.constData(), written.size()), kKey), utf8);
-    QByteArray cipherFirst = "{\"cipher\":\"" + object.value(QStringLiteral("cipher")).toString().toLatin1() + "\"";
+    QByteArray cipherFirst
+        = "{\"cipher\":\"" + object.value(QStringLiteral("cipher")).toString().toLatin1() + "\"";
     for (const char *key : { "mac", "nonce", "salt" })
-        cipherFirst += ",\"" + QByteArray(key) + "\":\"" + object.value(QLatin1String(key)).toString().toLatin1() + "\"";
+        cipherFirst += ",\"" + QByteArray(key) + "\":\""
+            + object.value(QLatin1String(key)).toString().toLatin1() + "\"";
     cipherFirst += "}";
     EXPECT_EQ(SealedEnvelope::openCompact(std::move(cipherFirst), kKey), utf8);
 
@@ -229,8 +231,9 @@ TEST(SealedEnvelopeTest, ThePieceWriterAndTheByteReaderSpeakTheSameEnvelopeAsThe
     // Base64 with its slashes escaped.
     const QByteArray tree = SealedEnvelope::seal(text, kKey).toCompactText().toUtf8();
     EXPECT_EQ(SealedEnvelope::openCompact(tree, kKey), utf8);
-    EXPECT_EQ(SealedEnvelope::openCompact(QJsonDocument::fromJson(tree).toJson(QJsonDocument::Indented), kKey),
-              utf8);
+    EXPECT_EQ(
+        SealedEnvelope::openCompact(QJsonDocument::fromJson(tree).toJson(QJsonDocument::Indented), kKey),
+        utf8);
     QByteArray escaped = tree;
     escaped.replace("/", "\\/");
     EXPECT_EQ(SealedEnvelope::openCompact(escaped, kKey), utf8);
