@@ -727,18 +727,31 @@ int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const 
         Statement *statement = nullptr;
     } last[2];
     const auto write = [&](const QJsonObject &row, bool update) {
-        QStringList columns;
-        QVariantList values;
-        for (auto member = row.constBegin(); member != row.constEnd(); ++member) {
-            if (!schema.contains(member.key()))
-                continue;
-            columns.append(member.key());
-            values.append(jsonToSqlValue(member.value()));
-        }
-        if (update)
-            values.append(row.value(QStringLiteral("id")).toString());
         LastWriter &reused = last[update ? 1 : 0];
-        if (!reused.statement || reused.columns != columns) {
+        QVariantList values;
+        // A row with just the columns of the one before is read by looking
+        // them up, which makes no text of its keys.
+        bool sameColumns = reused.statement && row.size() == reused.columns.size();
+        if (sameColumns) {
+            values.reserve(reused.columns.size() + 1);
+            for (const QString &column : std::as_const(reused.columns)) {
+                const auto found = row.constFind(column);
+                if (found == row.constEnd()) {
+                    sameColumns = false;
+                    break;
+                }
+                values.append(jsonToSqlValue(*found));
+            }
+        }
+        if (!sameColumns) {
+            values.clear();
+            QStringList columns;
+            for (auto member = row.constBegin(); member != row.constEnd(); ++member) {
+                if (!schema.contains(member.key()))
+                    continue;
+                columns.append(member.key());
+                values.append(jsonToSqlValue(member.value()));
+            }
             QString sql;
             if (update) {
                 sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?")
@@ -754,6 +767,8 @@ int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const 
                 writer = writers.emplace(sql, db.prepare(sql)).first;
             reused = { columns, &writer->second };
         }
+        if (update)
+            values.append(row.value(QStringLiteral("id")).toString());
         reused.statement->reset();
         reused.statement->bindAll(values);
         reused.statement->step();
