@@ -487,5 +487,40 @@ TEST_F(VaultPayloadTest, RowsAreWrittenAsTheOrderedTreeWritesThem)
     EXPECT_TRUE(text.contains(QStringLiteral("\"q\\\" b\\\\ \\u0001\\b\\f\\n\\r\\t é ✓ 😀 end\"")));
 }
 
+TEST_F(VaultPayloadTest, RowsOfOneTableMayCarryDifferentColumns)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    const auto note = [&alice](const char *id, const char *body) {
+        return QJsonObject { { QStringLiteral("id"), QLatin1String(id) },
+                             { QStringLiteral("profile_id"), alice.id },
+                             { QStringLiteral("title"), QStringLiteral("T") },
+                             { QStringLiteral("body"), QLatin1String(body) },
+                             { QStringLiteral("include_in_doctor_summary"), 1 },
+                             { QStringLiteral("created_at"), 1 },
+                             { QStringLiteral("updated_at"), 1 },
+                             { QStringLiteral("hlc"), QStringLiteral("h") } };
+    };
+    QJsonObject withoutFlag = note("n3", "three");
+    withoutFlag.remove(QStringLiteral("include_in_doctor_summary"));
+    // As many members as the rows before, one of them unknown here.
+    QJsonObject withUnknown = withoutFlag;
+    withUnknown.insert(QStringLiteral("colour"), QStringLiteral("red"));
+    withUnknown.insert(QStringLiteral("id"), QStringLiteral("n4"));
+    withUnknown.insert(QStringLiteral("body"), QStringLiteral("four"));
+    const QJsonArray notes { note("n1", "one"), note("n2", "two"), withUnknown, withoutFlag, note("n5", "five") };
+
+    EXPECT_EQ(merge(*store, payloadWith({ { QStringLiteral("notes"), notes } })).careRowsAdded, 5);
+    QStringList stored;
+    forEachDbRow(store->db(),
+                 QStringLiteral("SELECT id, body, include_in_doctor_summary FROM note ORDER BY id"), {},
+                 [&stored](const DbRow &row) {
+                     stored.append(row.values().at(0).toString() + QLatin1Char(' ') + row.values().at(1).toString()
+                                   + QLatin1Char(' ') + row.values().at(2).toString());
+                 });
+    EXPECT_EQ(stored, (QStringList { QStringLiteral("n1 one 1"), QStringLiteral("n2 two 1"),
+                                     QStringLiteral("n3 three 0"), QStringLiteral("n4 four 0"),
+                                     QStringLiteral("n5 five 1") }));
+}
+
 } // namespace
 } // namespace corvane
