@@ -480,7 +480,9 @@ struct VaultPayload::Rows
     {
         if (element.front() != '{')
             return requireObject(QJsonValue(), what); // throws: not an object
-        return QJsonDocument::fromJson(QByteArray::fromRawData(element.data(), element.size())).object();
+        // The whole payload was read before, so a row that does not parse
+        // here is a fault of this reader: the merge stops, as for bad JSON.
+        return parseJsonObject(QByteArray::fromRawData(element.data(), element.size()), kNotAnExport);
     }
 };
 
