@@ -15,13 +15,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
+
+#include <malloc.h>
 
 namespace corvane {
 namespace {
@@ -45,9 +47,12 @@ qint64 processBytes(const QByteArray &field)
     return -1;
 }
 
-// Starts a new peak at the current size (Linux: "5" to clear_refs).
+// Starts a new peak at the current size (Linux: "5" to clear_refs). Freed
+// heap goes back to the system first: memory an earlier step freed but kept
+// would otherwise hide a step's own needs.
 void resetPeak()
 {
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -109,11 +114,13 @@ void BM_FullSyncOverLoopback(benchmark::State &state)
         = joiner.sync->pairWithHub(QStringLiteral("127.0.0.1:%1").arg(hub.sync->hubPort()), hub.sync->pairingPin());
 
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const QString line = joiner.sync->syncWithHub(paired);
-        state.counters["sync_s"] = timer.elapsed() / 1000.0;
-        benchmark::DoNotOptimize(line);
+        double seconds = 0;
+        // Both sides run in this process: the peak of the whole exchange,
+        // HTTP buffers included, is the two sides' together.
+        const qint64 syncPeak
+            = peakOf([&] { benchmark::DoNotOptimize(joiner.sync->syncWithHub(paired)); }, &seconds);
+        state.counters["sync_s"] = seconds;
+        state.counters["sync_both_peak_x"] = double(syncPeak) / attachmentBytes;
     }
 
     // Each side's half, apart, for its peak memory: the hub seals its vault
@@ -132,18 +139,20 @@ void BM_FullSyncOverLoopback(benchmark::State &state)
     const qint64 hubPull = peakOf([&] { hubEnvelope = hub.sync->handle(pull).body; }, &hubPullS);
     QByteArray joinerEnvelope;
     double joinerPushS = 0;
-    const qint64 joinerPush = peakOf([&] {
-        joinerEnvelope
-            = SealedEnvelope::sealCompact(VaultPayload(joiner.store).exportVaultMap().toCompactText(), paired.pin);
-    }, &joinerPushS);
+    const qint64 joinerPush
+        = peakOf([&] { joinerEnvelope = VaultPayload(joiner.store).exportSealed(paired.pin); }, &joinerPushS);
     push.body = joinerEnvelope;
     double hubPushS = 0;
     const qint64 hubPush = peakOf([&] { benchmark::DoNotOptimize(hub.sync->handle(push).status); }, &hubPushS);
     double joinerPullS = 0;
-    const qint64 joinerPull = peakOf([&] {
-        VaultPayload(joiner.store)
-            .mergeFromExportJson(SealedEnvelope::open(QJsonDocument::fromJson(hubEnvelope).object(), paired.pin));
-    }, &joinerPullS);
+    const qint64 joinerPull = peakOf(
+        [&] {
+            // Handed over as the joining device holds a pulled body: its own.
+            VaultPayload(joiner.store)
+                .mergeFromExportUtf8(
+                    SealedEnvelope::openCompact(std::exchange(hubEnvelope, {}), paired.pin).value());
+        },
+        &joinerPullS);
     state.counters["attach_MB"] = attachmentBytes / 1e6;
     state.counters["hub_peak_x"] = double(std::max(hubPull, hubPush)) / attachmentBytes;
     state.counters["join_peak_x"] = double(std::max(joinerPull, joinerPush)) / attachmentBytes;

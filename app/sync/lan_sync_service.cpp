@@ -28,6 +28,7 @@
 #include <openssl/crypto.h>
 
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -44,6 +45,7 @@ const QString kSecretVault = QStringLiteral("lan_vault_secret");
 const QString kSecretHubs = QStringLiteral("lan_paired_hubs");
 const QString kSecretSessions = QStringLiteral("lan_hub_sessions");
 const QString kDenied = QStringLiteral("denied");
+const QString kNotAnObject = QStringLiteral("The answer was not a JSON object.");
 
 constexpr int kHelloTimeoutMs = 5'000;
 constexpr int kPairTimeoutMs = 8'000;
@@ -159,7 +161,7 @@ QJsonObject bodyObject(const QByteArray &body)
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw StateError(QStringLiteral("The answer was not a JSON object."));
+        throw StateError(kNotAnObject);
     return document.object();
 }
 
@@ -719,7 +721,7 @@ HubResponse LanSyncService::_routePeers(int sessionIndex)
 
 HubResponse LanSyncService::_routeVaultGet()
 {
-    return HubResponse { 200, SealedEnvelope::sealCompact(_exportPayloadText(), _vaultSecret), true };
+    return HubResponse { 200, VaultPayload(_store).exportSealed(_vaultSecret), true };
 }
 
 HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessionIndex)
@@ -727,8 +729,7 @@ HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessi
     if (request.body.size() > _vaultBodyCap)
         return serverError();
     const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
-    const QString text = SealedEnvelope::open(bodyObject(request.body), _vaultSecret);
-    const MergeCounts counts = _mergeSerialised(text);
+    const MergeCounts counts = _mergeSerialised(_openVault(request.body, _vaultSecret));
 
     // The session may have been revoked while the merge ran.
     std::optional<QString> peerName;
@@ -751,7 +752,7 @@ HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessi
     return jsonAnswer(200, body);
 }
 
-MergeCounts LanSyncService::_mergeSerialised(const QString &payloadText)
+MergeCounts LanSyncService::_mergeSerialised(const QByteArray &payload)
 {
     // One merge at a time: a second one arriving while a merge waits is
     // refused and tried again by its sender at its next sync.
@@ -759,12 +760,15 @@ MergeCounts LanSyncService::_mergeSerialised(const QString &payloadText)
         throw StateError(QStringLiteral("Another sync is being merged. Try again."));
     _merging = true;
     const auto done = qScopeGuard([this] { _merging = false; });
-    return VaultPayload(_store).mergeFromExportJson(payloadText);
+    return VaultPayload(_store).mergeFromExportUtf8(payload);
 }
 
-QString LanSyncService::_exportPayloadText()
+QByteArray LanSyncService::_openVault(QByteArray body, const QString &keyText)
 {
-    return VaultPayload(_store).exportVaultMap().toCompactText();
+    std::optional<QByteArray> payload = SealedEnvelope::openCompact(std::move(body), keyText);
+    if (!payload)
+        throw StateError(kNotAnObject);
+    return std::move(*payload);
 }
 
 // ---- Joining
@@ -1025,21 +1029,26 @@ QString LanSyncService::syncWithHub(const PairedHub &hub)
         { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") },
         { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() },
     };
-    const LanReply pull = _client->get(hub.host, hub.port, QStringLiteral("/v1/vault"), headers, kVaultTimeoutMs);
-    if (!pull.status)
-        throw StateError(pull.message);
     int pulled = 0;
-    if (*pull.status == 200) {
-        const QString text = SealedEnvelope::open(bodyObject(pull.body), hub.pin);
-        const MergeCounts counts = _mergeSerialised(text);
-        pulled = counts.reportsAdded + counts.careRowsAdded;
-        _pulledSomething = _pulledSomething || counts.reportsAdded + counts.careRowsAdded + counts.profilesAdded > 0;
-    } else if (*pull.status == 403) {
-        throw StateError(QStringLiteral("Session expired — pair again with ") + hub.name);
+    {
+        // The pulled envelope is opened in its own buffer and gone before
+        // the push is sealed: a vault is not held three times over.
+        LanReply pull
+            = _client->get(hub.host, hub.port, QStringLiteral("/v1/vault"), headers, kVaultTimeoutMs);
+        if (!pull.status)
+            throw StateError(pull.message);
+        if (*pull.status == 200) {
+            const MergeCounts counts = _mergeSerialised(_openVault(std::exchange(pull.body, {}), hub.pin));
+            pulled = counts.reportsAdded + counts.careRowsAdded;
+            _pulledSomething
+                = _pulledSomething || counts.reportsAdded + counts.careRowsAdded + counts.profilesAdded > 0;
+        } else if (*pull.status == 403) {
+            throw StateError(QStringLiteral("Session expired — pair again with ") + hub.name);
+        }
     }
 
     const LanReply push = _client->post(hub.host, hub.port, QStringLiteral("/v1/vault"), headers,
-                                        SealedEnvelope::sealCompact(_exportPayloadText(), hub.pin), kVaultTimeoutMs);
+                                        VaultPayload(_store).exportSealed(hub.pin), kVaultTimeoutMs);
     if (!push.status)
         throw StateError(push.message);
     int pushed = 0;

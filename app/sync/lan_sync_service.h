@@ -169,8 +169,9 @@ private:
     int _sessionIndexForToken(const std::optional<QString> &token) const;
     void _touch(int sessionIndex);
     QDateTime _now() const;
-    MergeCounts _mergeSerialised(const QString &payloadText);
-    QString _exportPayloadText();
+    MergeCounts _mergeSerialised(const QByteArray &payload);
+    // The payload of a vault envelope; StateError when it cannot be opened.
+    static QByteArray _openVault(QByteArray body, const QString &keyText);
 
     HubResponse _routeHello();
     HubResponse _routePair(const HubRequest &request);

@@ -5,16 +5,20 @@
 #include "data/json_archive.h"
 #include "data/json_fields.h"
 #include "data/local_store.h"
-#include "data/store_transaction.h"
 #include "data/sql_value.h"
+#include "data/store_transaction.h"
 #include "number_text.h"
 #include "platform/clock.h"
 #include "state_error.h"
+#include "sync/json_bytes.h"
+#include "sync/sealed_envelope.h"
 #include "text_util.h"
 
 #include <QDebug>
+#include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace corvane {
@@ -75,30 +79,82 @@ const QList<SyncedTable> &habitTables()
     return tables;
 }
 
-OrderedJson jsonOfSqlValue(const QVariant &value)
+// Appends the text as jsonQuote writes it, in UTF-8: the same escapes
+// (quote, backslash, control characters, lone surrogates), all else literal.
+void appendJsonQuotedUtf8(QByteArray &out, QStringView text)
 {
-    switch (DbRow::kindOf(value)) {
-    case DbRow::Kind::Integer:
-        return OrderedJson::integer(value.toLongLong());
-    case DbRow::Kind::Real:
-        return OrderedJson::number(value.toDouble());
-    case DbRow::Kind::Text:
-        return OrderedJson::string(value.toString());
-    case DbRow::Kind::Blob:
-        return OrderedJson::string(QString::fromLatin1(value.toByteArray().toBase64()));
-    case DbRow::Kind::Null:
-    case DbRow::Kind::Other:
-        break;
+    static const char hex[] = "0123456789abcdef";
+    // At most six bytes for one UTF-16 unit (an escape), two for the quotes.
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 6 + 2);
+    char *to = out.data() + start;
+    *to++ = '"';
+    const auto escape = [&to](char16_t unit) {
+        *to++ = '\\';
+        *to++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *to++ = hex[(unit >> shift) & 0xF];
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+            *to++ = char(c);
+            continue;
+        }
+        switch (c) {
+        case u'"':
+            *to++ = '\\';
+            *to++ = '"';
+            continue;
+        case u'\\':
+            *to++ = '\\';
+            *to++ = '\\';
+            continue;
+        case u'\b':
+            *to++ = '\\';
+            *to++ = 'b';
+            continue;
+        case u'\f':
+            *to++ = '\\';
+            *to++ = 'f';
+            continue;
+        case u'\n':
+            *to++ = '\\';
+            *to++ = 'n';
+            continue;
+        case u'\r':
+            *to++ = '\\';
+            *to++ = 'r';
+            continue;
+        case u'\t':
+            *to++ = '\\';
+            *to++ = 't';
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20) {
+            escape(c);
+        } else if (c < 0x800) {
+            *to++ = char(0xC0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text[++i].unicode());
+            *to++ = char(0xF0 | (code >> 18));
+            *to++ = char(0x80 | ((code >> 12) & 0x3F));
+            *to++ = char(0x80 | ((code >> 6) & 0x3F));
+            *to++ = char(0x80 | (code & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            // A lone surrogate has no UTF-8 form; escaped, it survives.
+            escape(c);
+        } else {
+            *to++ = char(0xE0 | (c >> 12));
+            *to++ = char(0x80 | ((c >> 6) & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
+        }
     }
-    return OrderedJson::null();
-}
-
-OrderedJson jsonOfRow(const DbRow &row)
-{
-    OrderedJson object = OrderedJson::object();
-    for (qsizetype i = 0; i < row.size(); ++i)
-        object.insert(row.columns().at(i), jsonOfSqlValue(row.values().at(i)));
-    return object;
+    *to++ = '"';
+    out.truncate(to - out.constData());
 }
 
 // A write time as the merge compares it: an integer as it is, a real cut to
@@ -160,58 +216,181 @@ VaultPayload::VaultPayload(LocalStore &store)
 
 // ---- Export
 
+// Bytes on their way to a sink, handed over in pieces of a few hundred
+// kilobytes.
+class VaultPayload::Pieces
+{
+public:
+    explicit Pieces(const Sink &sink)
+        : _sink(sink)
+    { }
+
+    void append(QByteArrayView bytes)
+    {
+        _buffer += bytes;
+        if (_buffer.size() >= kPiece)
+            flush();
+    }
+
+    void flush()
+    {
+        if (_buffer.isEmpty())
+            return;
+        _sink(_buffer);
+        _buffer.truncate(0);
+    }
+
+private:
+    static constexpr qsizetype kPiece = 256 * 1024;
+    const Sink &_sink;
+    QByteArray _buffer;
+};
+
 OrderedJson VaultPayload::exportVaultMap()
+{
+    QByteArray text;
+    writeVault([&text](QByteArrayView piece) { text += piece; });
+    return OrderedJson::raw(QString::fromUtf8(text));
+}
+
+void VaultPayload::writeVault(const Sink &sink)
 {
     // One read transaction: rows written meanwhile cannot leave an
     // observation in the payload without its report. The blobs are read
     // after it: decrypting needs the blob key, whose read may wait on the
     // system keyring, and no such wait runs inside a transaction. Blobs are
     // named by their content, so reading them later gives the same bytes.
+    // Their place is before the habit tables, which wait in memory.
+    Pieces out(sink);
     QStringList blobNames;
-    OrderedJson payload = _store.db().transaction([this, &blobNames] {
-        OrderedJson payload = OrderedJson::object();
-        payload.insert(QStringLiteral("exported_at"),
-                       OrderedJson::string(localIsoText(_store.clock().now())));
-        payload.insert(QStringLiteral("format"), OrderedJson::string(kFormat));
+    QByteArray habitRows;
+    _store.db().transaction([&] {
         const std::optional<QString> &active = _store.activeProfileId();
-        payload.insert(QStringLiteral("active_profile_id"),
-                       active ? OrderedJson::string(*active) : OrderedJson::null());
-
-        OrderedJson profiles = OrderedJson::array();
-        forEachDbRow(
-            _store.db(),
-            QStringLiteral("SELECT id, name, relation, sex, dob, blood_group, height_cm, updated_at, "
-                           "deleted FROM profile"),
-            {}, [&profiles](const DbRow &row) { profiles.append(jsonOfRow(row)); });
-        payload.insert(QStringLiteral("profiles"), std::move(profiles));
-
+        out.append(QByteArray("{\"exported_at\":" + jsonQuote(localIsoText(_store.clock().now())).toUtf8()
+                              + ",\"format\":" + jsonQuote(kFormat).toUtf8() + ",\"active_profile_id\":"
+                              + (active ? jsonQuote(*active).toUtf8() : QByteArray("null"))
+                              + ",\"profiles\":"));
+        _writeRows(out,
+                   QStringLiteral("SELECT id, name, relation, sex, dob, blood_group, height_cm, updated_at, "
+                                  "deleted FROM profile"));
         QList<SyncedTable> tables { kReports, kObservations };
         tables += careTables();
         tables.append(kAttachments);
-        for (const SyncedTable &table : std::as_const(tables))
-            payload.insert(table.key, _syncTableRows(table.table));
-        payload.insert(QStringLiteral("blob_files"), OrderedJson::object());
+        for (const SyncedTable &table : std::as_const(tables)) {
+            out.append(QByteArray(",\"" + table.key.toUtf8() + "\":"));
+            _writeRows(out, QStringLiteral("SELECT * FROM %1").arg(table.table));
+        }
         blobNames = _liveBlobNames();
-        for (const SyncedTable &table : habitTables())
-            payload.insert(table.key, _syncTableRows(table.table));
-        return payload;
+        const Sink keep = [&habitRows](QByteArrayView piece) { habitRows += piece; };
+        Pieces habits(keep);
+        for (const SyncedTable &table : habitTables()) {
+            habits.append(QByteArray(",\"" + table.key.toUtf8() + "\":"));
+            _writeRows(habits, QStringLiteral("SELECT * FROM %1").arg(table.table));
+        }
+        habits.flush();
     });
-    payload.insert(QStringLiteral("blob_files"), _exportBlobFiles(blobNames));
-    return payload;
+    out.append(",\"blob_files\":{");
+    _writeBlobFiles(out, blobNames);
+    out.append("}");
+    out.append(habitRows);
+    habitRows = QByteArray();
+    out.append("}");
+    out.flush();
 }
 
-OrderedJson VaultPayload::_syncTableRows(const QString &table)
+QByteArray VaultPayload::exportSealed(const QString &keyText)
 {
-    // Each row becomes text as soon as it is read: a vault of many thousand
-    // readings is held as text, not as a tree of values.
-    QString rows = QStringLiteral("[");
-    forEachDbRow(_store.db(), QStringLiteral("SELECT * FROM %1").arg(table), {}, [&rows](const DbRow &row) {
-        if (rows.size() > 1)
-            rows += QLatin1Char(',');
-        rows += jsonOfRow(row).toCompactText();
-    });
-    rows += QLatin1Char(']');
-    return OrderedJson::raw(rows);
+    SealedEnvelope::Writer writer(keyText);
+    writer.reserve(_estimatedSize());
+    writeVault([&writer](QByteArrayView piece) { writer.write(piece); });
+    return writer.finish();
+}
+
+qsizetype VaultPayload::_estimatedSize()
+{
+    // A row's JSON is about as long as its keys and its cells' SQL literals
+    // (a quoted text, a number, NULL for null); the average of the first
+    // rows stands for the rest. Live attachments travel in Base64. A
+    // quarter more for rows unlike the first: an envelope that outgrows its
+    // room is copied whole.
+    constexpr int kSampleRows = 200;
+    QStringList tables { QStringLiteral("profile"), kReports.table, kObservations.table, kAttachments.table };
+    for (const SyncedTable &table : careTables())
+        tables.append(table.table);
+    for (const SyncedTable &table : habitTables())
+        tables.append(table.table);
+    qint64 rowBytes = 0;
+    for (const QString &table : std::as_const(tables)) {
+        const QStringList columns = columnsOf(_store.db(), table);
+        if (columns.isEmpty())
+            continue;
+        qint64 keyBytes = 2;
+        QStringList cells;
+        for (const QString &column : columns) {
+            keyBytes += column.size() + 4;
+            cells.append(QStringLiteral("length(quote(\"%1\"))").arg(column));
+        }
+        const std::optional<DbRow> sizes = firstRow(
+            _store.db(),
+            QStringLiteral("SELECT (SELECT count(*) FROM %2), avg(%1) FROM (SELECT * FROM %2 LIMIT %3)")
+                .arg(cells.join(QLatin1Char('+')), table)
+                .arg(kSampleRows));
+        if (sizes)
+            rowBytes += qint64(double(sizes->values().at(0).toLongLong())
+                               * (keyBytes + sizes->values().at(1).toDouble()));
+    }
+    qint64 blobBytes = 0;
+    if (const std::optional<DbRow> blobs
+        = firstRow(_store.db(), QStringLiteral("SELECT total(byte_size) FROM attachment WHERE deleted = 0")))
+        blobBytes = (qint64(blobs->values().at(0).toDouble()) + 2) / 3 * 4 + 80;
+    return qsizetype(rowBytes + rowBytes / 4 + blobBytes + 64 * 1024);
+}
+
+void VaultPayload::_writeRows(Pieces &out, const QString &sql)
+{
+    // Cells go straight from the statement into UTF-8 JSON, the text an
+    // OrderedJson of the row writes, without a tree or UTF-16 text per row.
+    Statement statement = _store.db().prepare(sql);
+    QList<QByteArray> keys;
+    for (int column = 0; column < statement.columnCount(); ++column)
+        keys.append(jsonQuote(statement.columnName(column)).toUtf8() + ':');
+    out.append("[");
+    QByteArray row;
+    bool first = true;
+    while (statement.step()) {
+        row.truncate(0);
+        if (!first)
+            row += ',';
+        first = false;
+        row += '{';
+        for (int column = 0; column < keys.size(); ++column) {
+            if (column > 0)
+                row += ',';
+            row += keys.at(column);
+            switch (statement.columnType(column)) {
+            case Statement::Type::Integer:
+                row += QByteArray::number(statement.columnInt64(column));
+                break;
+            case Statement::Type::Real: {
+                const double value = statement.columnDouble(column);
+                row += std::isfinite(value) ? doubleText(value).toLatin1() : QByteArray("null");
+                break;
+            }
+            case Statement::Type::Text:
+                appendJsonQuotedUtf8(row, statement.columnText(column));
+                break;
+            case Statement::Type::Blob:
+                row += '"' + statement.columnBlob(column).toBase64() + '"';
+                break;
+            case Statement::Type::Null:
+                row += "null";
+                break;
+            }
+        }
+        row += '}';
+        out.append(row);
+    }
+    out.append("]");
 }
 
 QStringList VaultPayload::_liveBlobNames()
@@ -226,14 +405,15 @@ QStringList VaultPayload::_liveBlobNames()
     return names;
 }
 
-OrderedJson VaultPayload::_exportBlobFiles(const QStringList &names)
+void VaultPayload::_writeBlobFiles(Pieces &out, const QStringList &names)
 {
-    OrderedJson files = OrderedJson::object();
-    for (const QString &name : std::as_const(names)) {
-        // Decrypted in memory: plain copies of every attachment must not
-        // pile up on disk at each sync.
+    bool first = true;
+    for (const QString &name : names) {
+        // Decrypted in memory, one at a time: plain copies of every
+        // attachment must not pile up on disk, nor all at once in memory.
+        QByteArray content;
         try {
-            files.insert(name, OrderedJson::string(QString::fromLatin1(_store.blobContent(name).toBase64())));
+            content = _store.blobContent(name);
         } catch (const StateError &error) {
             // A blob whose file is gone stays behind; its row still travels.
             // Any other failure (the key cannot be read) fails the export
@@ -241,16 +421,84 @@ OrderedJson VaultPayload::_exportBlobFiles(const QStringList &names)
             if (!error.message().startsWith(QLatin1String("Missing blob")))
                 throw;
             qDebug().noquote() << QStringLiteral("Corvane: a blob is missing; its attachment row is sent alone");
+            continue;
         }
+        if (!first)
+            out.append(",");
+        first = false;
+        out.append(QByteArray(jsonQuote(name).toUtf8() + ":\""));
+        out.append(content.toBase64());
+        out.append("\"");
     }
-    return files;
 }
 
 // ---- Merge
 
+// The members of a payload as byte ranges of its text, read when needed.
+struct VaultPayload::Payload
+{
+    QHash<QString, QByteArrayView> members;
+
+    QByteArrayView member(const QString &key) const { return members.value(key); }
+    static bool isAbsent(QByteArrayView value) { return value.isEmpty() || json_bytes::isNull(value); }
+
+    // A small member as a decoded value; undefined when absent.
+    QJsonValue value(const QString &key) const
+    {
+        const QByteArrayView text = member(key);
+        if (text.isEmpty())
+            return QJsonValue(QJsonValue::Undefined);
+        return QJsonDocument::fromJson("[" + text.toByteArray() + "]").array().at(0);
+    }
+
+    // A small list member, decoded whole, with arrayOrEmpty's checks.
+    QJsonArray array(const QString &key) const
+    {
+        if (isAbsent(member(key)))
+            return {};
+        return arrayOrEmpty(QJsonObject { { key, value(key) } }, key);
+    }
+};
+
+// The rows of a table's list, each parsed on its own when it is merged.
+struct VaultPayload::Rows
+{
+    QList<QByteArrayView> elements;
+
+    Rows(const Payload &payload, const QString &key)
+    {
+        const QByteArrayView text = payload.member(key);
+        if (Payload::isAbsent(text))
+            return;
+        if (text.front() != '[')
+            payload.array(key); // throws: not a list
+        // The whole text was read as JSON before, so the list reads too.
+        elements = json_bytes::arrayElements(text).value_or(QList<QByteArrayView>());
+    }
+
+    static QJsonObject object(QByteArrayView element, const QString &what)
+    {
+        if (element.front() != '{')
+            return requireObject(QJsonValue(), what); // throws: not an object
+        // The whole payload was read before, so a row that does not parse
+        // here is a fault of this reader: the merge stops, as for bad JSON.
+        return parseJsonObject(QByteArray::fromRawData(element.data(), element.size()), kNotAnExport);
+    }
+};
+
 MergeCounts VaultPayload::mergeFromExportJson(const QString &json)
 {
-    const QJsonObject payload = parseJsonObject(json.toUtf8(), kNotAnExport);
+    return mergeFromExportUtf8(json.toUtf8());
+}
+
+MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8)
+{
+    const json_bytes::ObjectReader reader(utf8);
+    if (!reader.members())
+        throw StateError(kNotAnExport);
+    Payload payload;
+    for (const json_bytes::Member &member : *reader.members())
+        payload.members.insert(member.first, member.second);
     if (payload.value(QStringLiteral("format")) != QJsonValue(kFormat))
         throw StateError(kNotAnExport);
 
@@ -264,11 +512,11 @@ MergeCounts VaultPayload::mergeFromExportJson(const QString &json)
     return counts;
 }
 
-MergeCounts VaultPayload::_merge(const QJsonObject &payload)
+MergeCounts VaultPayload::_merge(const Payload &payload)
 {
     MergeCounts counts;
     ProfileMapping mapping;
-    _mergeProfiles(arrayOrEmpty(payload, QStringLiteral("profiles")), mapping, counts);
+    _mergeProfiles(payload.array(QStringLiteral("profiles")), mapping, counts);
 
     const auto remapped = [&mapping](Remap remap) -> RowTouch {
         if (remap == Remap::Never)
@@ -280,22 +528,21 @@ MergeCounts VaultPayload::_merge(const QJsonObject &payload)
         };
     };
 
-    const QJsonArray reports = arrayOrEmpty(payload, kReports.key);
-    const QJsonArray observations = arrayOrEmpty(payload, kObservations.key);
+    const Rows reports(payload, kReports.key);
+    const Rows observations(payload, kObservations.key);
     if (_isDbReportRow(reports)) {
         counts.reportsAdded = _mergeTableById(reports, kReports.table, remapped(kReports.remap));
         _mergeTableById(observations, kObservations.table, remapped(kObservations.remap));
     } else {
-        counts.reportsAdded = _mergeArchiveReports(reports, observations, mapping);
+        counts.reportsAdded
+            = _mergeArchiveReports(payload.array(kReports.key), payload.array(kObservations.key), mapping);
     }
 
     for (const SyncedTable &table : careTables())
-        counts.careRowsAdded
-            += _mergeTableById(arrayOrEmpty(payload, table.key), table.table, remapped(table.remap));
-    counts.careRowsAdded += _mergeTableById(arrayOrEmpty(payload, kAttachments.key), kAttachments.table);
+        counts.careRowsAdded += _mergeTableById(Rows(payload, table.key), table.table, remapped(table.remap));
+    counts.careRowsAdded += _mergeTableById(Rows(payload, kAttachments.key), kAttachments.table);
     for (const SyncedTable &table : habitTables())
-        counts.careRowsAdded
-            += _mergeTableById(arrayOrEmpty(payload, table.key), table.table, remapped(table.remap));
+        counts.careRowsAdded += _mergeTableById(Rows(payload, table.key), table.table, remapped(table.remap));
     return counts;
 }
 
@@ -432,70 +679,109 @@ int VaultPayload::_mergeArchiveReports(const QJsonArray &reports, const QJsonArr
     return added;
 }
 
-void VaultPayload::_ingestBlobFiles(const QJsonObject &payload)
+void VaultPayload::_ingestBlobFiles(const Payload &payload)
 {
-    const QJsonValue value = payload.value(QStringLiteral("blob_files"));
-    if (value.isUndefined() || value.isNull())
+    const QByteArrayView value = payload.member(QStringLiteral("blob_files"));
+    if (Payload::isAbsent(value))
         return;
-    const QJsonObject files = requireObject(value, QStringLiteral("blob_files"));
-    for (auto member = files.constBegin(); member != files.constEnd(); ++member) {
-        if (!LocalStore::isSha256Name(member.key()))
+    if (value.front() != '{')
+        requireObject(QJsonValue(), QStringLiteral("blob_files")); // throws: not an object
+    const QList<json_bytes::Member> files
+        = json_bytes::objectMembers(value).value_or(QList<json_bytes::Member>());
+    for (const json_bytes::Member &file : files) {
+        if (!LocalStore::isSha256Name(file.first))
             continue;
-        const QString text
-            = member.value().isString() ? member.value().toString() : jsonValueText(member.value());
-        const auto decoded
-            = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
+        // Base64 is read straight from the payload's bytes; anything else
+        // goes the way of a decoded value.
+        std::optional<QByteArray> content;
+        if (const std::optional<QByteArrayView> plain = json_bytes::plainString(file.second)) {
+            content = json_bytes::fromBase64(*plain);
+        } else {
+            const QJsonValue value
+                = QJsonDocument::fromJson("[" + file.second.toByteArray() + "]").array().at(0);
+            content = json_bytes::fromBase64(
+                (value.isString() ? value.toString() : jsonValueText(value)).toLatin1());
+        }
+        if (!content)
             continue;
         try {
-            _store.ingestPlainBlob(decoded.decoded, member.key());
+            _store.ingestPlainBlob(*content, file.first);
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("Corvane: could not store a received blob:") << error.what();
         }
     }
 }
 
-int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, const RowTouch &touch)
+int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const RowTouch &touch)
 {
     Database &db = _store.db();
     QSet<QString> existing = idsOf(db, table);
-    const QStringList schema = columnsOf(db, table);
+    const QStringList schemaColumns = columnsOf(db, table);
+    const QSet<QString> schema(schemaColumns.cbegin(), schemaColumns.cend());
 
     // A payload's rows of one table share their columns: each statement is
-    // prepared once and bound for every row.
+    // prepared once and bound for every row, and the one the row before
+    // used is found without writing its SQL again.
     std::map<QString, Statement> writers;
-    const auto write = [&](const QJsonObject &row, bool update) {
+    struct LastWriter
+    {
         QStringList columns;
+        Statement *statement = nullptr;
+    } last[2];
+    const auto write = [&](const QJsonObject &row, bool update) {
+        LastWriter &reused = last[update ? 1 : 0];
         QVariantList values;
-        for (auto member = row.constBegin(); member != row.constEnd(); ++member) {
-            if (!schema.contains(member.key()))
-                continue;
-            columns.append(member.key());
-            values.append(jsonToSqlValue(member.value()));
+        // A row with just the columns of the one before is read by looking
+        // them up, which makes no text of its keys.
+        bool sameColumns = reused.statement && row.size() == reused.columns.size();
+        if (sameColumns) {
+            values.reserve(reused.columns.size() + 1);
+            for (const QString &column : std::as_const(reused.columns)) {
+                const auto found = row.constFind(column);
+                if (found == row.constEnd()) {
+                    sameColumns = false;
+                    break;
+                }
+                values.append(jsonToSqlValue(*found));
+            }
         }
-        QString sql;
-        if (update) {
+        if (!sameColumns) {
+            values.clear();
+            QStringList columns;
+            for (auto member = row.constBegin(); member != row.constEnd(); ++member) {
+                if (!schema.contains(member.key()))
+                    continue;
+                columns.append(member.key());
+                values.append(jsonToSqlValue(member.value()));
+            }
+            QString sql;
+            if (update) {
+                sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?")
+                          .arg(table, columns.join(QStringLiteral(" = ?, ")));
+            } else {
+                const QString placeholders
+                    = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, columns.join(QStringLiteral(", ")), placeholders);
+            }
+            auto writer = writers.find(sql);
+            if (writer == writers.end())
+                writer = writers.emplace(sql, db.prepare(sql)).first;
+            reused = { columns, &writer->second };
+        }
+        if (update)
             values.append(row.value(QStringLiteral("id")).toString());
-            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(table, columns.join(QStringLiteral(" = ?, ")));
-        } else {
-            const QString placeholders = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, columns.join(QStringLiteral(", ")), placeholders);
-        }
-        auto writer = writers.find(sql);
-        if (writer == writers.end())
-            writer = writers.emplace(sql, db.prepare(sql)).first;
-        writer->second.reset();
-        writer->second.bindAll(values);
-        writer->second.step();
+        reused.statement->reset();
+        reused.statement->bindAll(values);
+        reused.statement->step();
     };
     Statement lookup = db.prepare(QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table));
 
     const qint64 nowStamp = _store.clock().nowMs();
     const qint64 latestAcceptedStamp = nowStamp + kFutureStampSlackMs;
     int written = 0;
-    for (const QJsonValue &value : rows) {
-        QJsonObject row = requireObject(value, table);
+    for (const QByteArrayView element : rows.elements) {
+        QJsonObject row = Rows::object(element, table);
         const QJsonValue idValue = row.value(QStringLiteral("id"));
         if (!idValue.isString())
             continue;
@@ -539,10 +825,12 @@ int VaultPayload::_mergeTableById(const QJsonArray &rows, const QString &table, 
     return written;
 }
 
-bool VaultPayload::_isDbReportRow(const QJsonArray &reports)
+bool VaultPayload::_isDbReportRow(const Rows &reports)
 {
-    return !reports.isEmpty() && reports.first().isObject()
-        && reports.first().toObject().value(QStringLiteral("collected_at")).isDouble();
+    return !reports.elements.isEmpty() && reports.elements.first().front() == '{'
+        && Rows::object(reports.elements.first(), kReports.table)
+               .value(QStringLiteral("collected_at"))
+               .isDouble();
 }
 
 QJsonValue VaultPayload::_mapProfileId(const ProfileMapping &mapping, const QJsonValue &id)

@@ -2,6 +2,7 @@
 
 #include "json_writer.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,28 +35,43 @@ public:
 
     explicit VaultPayload(LocalStore &store);
 
+    using Sink = std::function<void(QByteArrayView)>;
+
     // Every row of every synced table, tombstones included, and the content
     // of every live attachment. Writes nothing.
     OrderedJson exportVaultMap();
+    // The same payload as compact UTF-8 JSON, handed to sink in pieces of a
+    // few hundred kilobytes as it is read: a vault is never held whole.
+    void writeVault(const Sink &sink);
+    // The payload sealed under the key text as the compact envelope of
+    // SealedEnvelope, sealed while it is read.
+    QByteArray exportSealed(const QString &keyText);
     // Merges a payload or an archive by id, the newer row winning, in one
     // transaction: a failure writes nothing. Ends with the store's reload.
     // StateError "Not a Corvane export" for anything but that format.
     MergeCounts mergeFromExportJson(const QString &json);
+    // The same for the payload's UTF-8 bytes, read row by row without a
+    // tree of the whole document.
+    MergeCounts mergeFromExportUtf8(const QByteArray &utf8);
 
 private:
+    struct Payload;
+    struct Rows;
+    class Pieces;
     using ProfileMapping = QHash<QString, QString>;
     using RowTouch = std::function<void(QJsonObject &)>;
 
-    OrderedJson _syncTableRows(const QString &table);
+    qsizetype _estimatedSize();
+    void _writeRows(Pieces &out, const QString &sql);
     QStringList _liveBlobNames();
-    OrderedJson _exportBlobFiles(const QStringList &names);
-    MergeCounts _merge(const QJsonObject &payload);
+    void _writeBlobFiles(Pieces &out, const QStringList &names);
+    MergeCounts _merge(const Payload &payload);
     void _mergeProfiles(const QJsonArray &profiles, ProfileMapping &mapping, MergeCounts &counts);
     int _mergeArchiveReports(const QJsonArray &reports, const QJsonArray &observations,
                              const ProfileMapping &mapping);
-    void _ingestBlobFiles(const QJsonObject &payload);
-    int _mergeTableById(const QJsonArray &rows, const QString &table, const RowTouch &touch = {});
-    static bool _isDbReportRow(const QJsonArray &reports);
+    void _ingestBlobFiles(const Payload &payload);
+    int _mergeTableById(const Rows &rows, const QString &table, const RowTouch &touch = {});
+    static bool _isDbReportRow(const Rows &reports);
     static QJsonValue _mapProfileId(const ProfileMapping &mapping, const QJsonValue &id);
 
     LocalStore &_store;

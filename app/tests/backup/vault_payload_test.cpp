@@ -4,6 +4,7 @@
 #include "data/db_query.h"
 #include "data/json_archive.h"
 #include "state_error.h"
+#include "sync/sealed_envelope.h"
 #include "sync/vault_payload.h"
 
 #include <QDir>
@@ -402,6 +403,123 @@ TEST_F(VaultPayloadTest, AnEmptyReportListMergesNoObservations)
     PeerStore peer;
     merge(*peer, payload);
     EXPECT_TRUE(peer->observations().isEmpty());
+}
+
+TEST_F(VaultPayloadTest, ThePayloadMergesAlikeInAnyJsonLayoutAndSealsAsItIsWritten)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    addReport(*store, alice.id, QStringLiteral("Blood \"panel\" / 2024 ✓"));
+    // Bytes whose Base64 holds slashes.
+    const QByteArray scan(3000, '\xff');
+    store->addAttachmentBytes(scan, QStringLiteral("profile"), alice.id, QStringLiteral("application/pdf"),
+                              QStringLiteral("scan.pdf"));
+    const QByteArray compact = VaultPayload(*store).exportVaultMap().toCompactText().toUtf8();
+
+    // Sealed while it is written, it opens to the very same text.
+    const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(SealedEnvelope::openCompact(VaultPayload(*store).exportSealed(key), key), compact);
+
+    QByteArray escaped = compact;
+    escaped.replace("/", "\\/");
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+    } layouts[] = {
+        { "compact", compact },
+        { "indented, keys sorted", QJsonDocument::fromJson(compact).toJson(QJsonDocument::Indented) },
+        { "slashes escaped", escaped },
+        { "a byte-order mark and a format given twice",
+          "\xEF\xBB\xBF{\"format\":\"other\"," + compact.mid(1) },
+    };
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        PeerStore peer;
+        const MergeCounts counts = VaultPayload(*peer).mergeFromExportUtf8(layout.text);
+        EXPECT_EQ(counts.profilesAdded, 1);
+        EXPECT_EQ(counts.reportsAdded, 1);
+        ASSERT_EQ(peer->reports().size(), 1);
+        EXPECT_EQ(peer->reports().first().title, store->reports().first().title);
+        EXPECT_EQ(peer->observations().size(), store->observations().size());
+        EXPECT_EQ(peer->blobContent(shaOf(scan)), scan);
+    }
+}
+
+TEST_F(VaultPayloadTest, RowsAreWrittenAsTheOrderedTreeWritesThem)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    addReport(*store, alice.id);
+    // One reading with a cell of every kind and every escape.
+    store->db().execute(
+        QStringLiteral("UPDATE observation SET note = ?, value_num = ?, ref_low = ?, ref_high = 9e999, "
+                       "value_text = NULL, external_id = ?, verified = -42"),
+        { QStringLiteral("q\" b\\ \x01\b\f\n\r\t é ✓ 😀 end"), 1e-7, 1e21, QByteArray("\x00\xff\xfe", 3) });
+
+    OrderedJson expected = OrderedJson::array();
+    forEachDbRow(store->db(), QStringLiteral("SELECT * FROM observation"), {}, [&expected](const DbRow &row) {
+        OrderedJson object = OrderedJson::object();
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const QVariant &value = row.values().at(i);
+            OrderedJson cell;
+            switch (DbRow::kindOf(value)) {
+            case DbRow::Kind::Integer:
+                cell = OrderedJson::integer(value.toLongLong());
+                break;
+            case DbRow::Kind::Real:
+                cell = OrderedJson::number(value.toDouble());
+                break;
+            case DbRow::Kind::Text:
+                cell = OrderedJson::string(value.toString());
+                break;
+            case DbRow::Kind::Blob:
+                cell = OrderedJson::string(QString::fromLatin1(value.toByteArray().toBase64()));
+                break;
+            default:
+                break;
+            }
+            object.insert(row.columns().at(i), cell);
+        }
+        expected.append(object);
+    });
+    const QString text = VaultPayload(*store).exportVaultMap().toCompactText();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\"observations\":") + expected.toCompactText() + QLatin1Char(',')));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"q\\\" b\\\\ \\u0001\\b\\f\\n\\r\\t é ✓ 😀 end\"")));
+}
+
+TEST_F(VaultPayloadTest, RowsOfOneTableMayCarryDifferentColumns)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    const auto note = [&alice](const char *id, const char *body) {
+        return QJsonObject { { QStringLiteral("id"), QLatin1String(id) },
+                             { QStringLiteral("profile_id"), alice.id },
+                             { QStringLiteral("title"), QStringLiteral("T") },
+                             { QStringLiteral("body"), QLatin1String(body) },
+                             { QStringLiteral("include_in_doctor_summary"), 1 },
+                             { QStringLiteral("created_at"), 1 },
+                             { QStringLiteral("updated_at"), 1 },
+                             { QStringLiteral("hlc"), QStringLiteral("h") } };
+    };
+    QJsonObject withoutFlag = note("n3", "three");
+    withoutFlag.remove(QStringLiteral("include_in_doctor_summary"));
+    // As many members as the rows before, one of them unknown here.
+    QJsonObject withUnknown = withoutFlag;
+    withUnknown.insert(QStringLiteral("colour"), QStringLiteral("red"));
+    withUnknown.insert(QStringLiteral("id"), QStringLiteral("n4"));
+    withUnknown.insert(QStringLiteral("body"), QStringLiteral("four"));
+    const QJsonArray notes { note("n1", "one"), note("n2", "two"), withUnknown, withoutFlag, note("n5", "five") };
+
+    EXPECT_EQ(merge(*store, payloadWith({ { QStringLiteral("notes"), notes } })).careRowsAdded, 5);
+    QStringList stored;
+    forEachDbRow(store->db(),
+                 QStringLiteral("SELECT id, body, include_in_doctor_summary FROM note ORDER BY id"), {},
+                 [&stored](const DbRow &row) {
+                     stored.append(row.values().at(0).toString() + QLatin1Char(' ') + row.values().at(1).toString()
+                                   + QLatin1Char(' ') + row.values().at(2).toString());
+                 });
+    EXPECT_EQ(stored, (QStringList { QStringLiteral("n1 one 1"), QStringLiteral("n2 two 1"),
+                                     QStringLiteral("n3 three 0"), QStringLiteral("n4 four 0"),
+                                     QStringLiteral("n5 five 1") }));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -93,14 +95,24 @@ QJsonObject independentSeal(const QByteArray &plain, const QString &keyText)
     return envelope;
 }
 
+// Whether the envelope opens; its JSON bytes must open the same way.
 bool opens(const QJsonObject &envelope, const QString &key = kKey)
 {
-    try {
-        SealedEnvelope::open(envelope, key);
-        return true;
-    } catch (const StateError &) {
-        return false;
-    }
+    const auto verdict = [](const std::function<void()> &open) {
+        try {
+            open();
+            return true;
+        } catch (const StateError &) {
+            return false;
+        }
+    };
+    const bool opened = verdict([&] { SealedEnvelope::open(envelope, key); });
+    const bool openedFromBytes = verdict([&] {
+        if (!SealedEnvelope::openCompact(QJsonDocument(envelope).toJson(QJsonDocument::Compact), key))
+            throw StateError(QStringLiteral("not an object"));
+    });
+    EXPECT_EQ(openedFromBytes, opened) << "the byte reader decides otherwise";
+    return opened;
 }
 
 } // namespace
@@ -180,6 +192,59 @@ TEST(SealedEnvelopeTest, DamagedForeignOrWronglyKeyedEnvelopesDoNotOpen)
     for (const auto &c : cases)
         EXPECT_FALSE(opens(c.envelope, c.key)) << c.name;
     EXPECT_TRUE(opens(good));
+}
+
+TEST(SealedEnvelopeTest, ThePieceWriterAndTheByteReaderSpeakTheSameEnvelopeAsTheTreeForms)
+{
+    // Long enough to be sealed in several runs, with characters of every width.
+    QString text;
+    while (text.size() < 1'200'000)
+        text += QStringLiteral("{\"n\":\"Zoë ✓ 😀\",\"v\":[1.5,null]},");
+    const QByteArray utf8 = text.toUtf8();
+
+    SealedEnvelope::Writer writer(kKey);
+    writer.reserve(16); // too little: the envelope grows
+    qsizetype at = 0;
+    for (const qsizetype piece : { 1, 2, 5, 7, 1'000'000 }) {
+        writer.write(QByteArrayView(utf8).sliced(at, piece));
+        at += piece;
+    }
+    writer.write(QByteArrayView(utf8).sliced(at));
+    const QByteArray written = writer.finish();
+    ASSERT_TRUE(written.startsWith("{\"v\":1,\"salt\":\""));
+    const QJsonObject object = QJsonDocument::fromJson(written).object();
+    EXPECT_EQ(object.keys().size(), 5);
+    EXPECT_EQ(independentOpen(object, kKey), utf8);
+    EXPECT_EQ(SealedEnvelope::open(object, kKey), text);
+    EXPECT_EQ(SealedEnvelope::openCompact(written, kKey), utf8);
+    // Bytes held nowhere else open in place, whatever the order of members.
+    EXPECT_EQ(SealedEnvelope::openCompact(QByteArray(written.constData(), written.size()), kKey), utf8);
+    QByteArray cipherFirst
+        = "{\"cipher\":\"" + object.value(QStringLiteral("cipher")).toString().toLatin1() + "\"";
+    for (const char *key : { "mac", "nonce", "salt" })
+        cipherFirst += ",\"" + QByteArray(key) + "\":\""
+            + object.value(QLatin1String(key)).toString().toLatin1() + "\"";
+    cipherFirst += "}";
+    EXPECT_EQ(SealedEnvelope::openCompact(std::move(cipherFirst), kKey), utf8);
+
+    // The byte reader takes the tree writer's text, any layout of it, and
+    // Base64 with its slashes escaped.
+    const QByteArray tree = SealedEnvelope::seal(text, kKey).toCompactText().toUtf8();
+    EXPECT_EQ(SealedEnvelope::openCompact(tree, kKey), utf8);
+    EXPECT_EQ(
+        SealedEnvelope::openCompact(QJsonDocument::fromJson(tree).toJson(QJsonDocument::Indented), kKey),
+        utf8);
+    QByteArray escaped = tree;
+    escaped.replace("/", "\\/");
+    EXPECT_EQ(SealedEnvelope::openCompact(escaped, kKey), utf8);
+
+    // A leading byte-order mark is dropped by both readers.
+    const QJsonObject marked = independentSeal("\xEF\xBB\xBF{}", kKey);
+    EXPECT_EQ(SealedEnvelope::open(marked, kKey), QStringLiteral("{}"));
+    EXPECT_EQ(SealedEnvelope::openCompact(QJsonDocument(marked).toJson(), kKey), QByteArray("{}"));
+
+    for (const QByteArray &notAnObject : { QByteArray("[]"), QByteArray("nope"), QByteArray() })
+        EXPECT_FALSE(SealedEnvelope::openCompact(notAnObject, kKey)) << notAnObject.constData();
 }
 
 } // namespace corvane
