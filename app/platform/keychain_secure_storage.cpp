@@ -54,54 +54,28 @@ private:
 
 enum class JobKind { Read, Write, Remove };
 
-// Runs a job to completion on the keychain thread; the job must not delete itself.
-void runJob(QKeychain::Job &job)
+// Makes the job of this kind on the keychain thread; it frees itself once finished.
+QKeychain::Job *makeJob(JobKind kind, const QString &service, const QString &key, const QString &value)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    job.start();
-    if (!finished)
-        loop.exec();
-}
-
-Outcome runJobOf(JobKind kind, const QString &service, const QString &key, const QString &value)
-{
-    Outcome outcome;
-    auto finish = [&](QKeychain::Job &job) {
-        runJob(job);
-        outcome.error = job.error();
-        outcome.errorString = job.errorString();
-    };
+    QKeychain::Job *job = nullptr;
     switch (kind) {
-    case JobKind::Read: {
-        QKeychain::ReadPasswordJob job(service);
-        job.setKey(key);
-        finish(job);
-        if (job.error() == QKeychain::NoError)
-            outcome.text = job.textData();
+    case JobKind::Read:
+        job = new QKeychain::ReadPasswordJob(service);
         break;
-    }
     case JobKind::Write: {
-        QKeychain::WritePasswordJob job(service);
-        job.setKey(key);
-        job.setTextData(value);
-        finish(job);
+        auto *write = new QKeychain::WritePasswordJob(service);
+        write->setTextData(value);
+        job = write;
         break;
     }
-    case JobKind::Remove: {
-        QKeychain::DeletePasswordJob job(service);
-        job.setKey(key);
-        finish(job);
+    case JobKind::Remove:
+        job = new QKeychain::DeletePasswordJob(service);
         break;
     }
-    }
-    return outcome;
+    job->setKey(key);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    return job;
 }
 
 Outcome waitFor(const QFuture<Outcome> &future)
@@ -126,17 +100,28 @@ QFuture<Outcome> startJob(JobKind kind, const QString &service, const QString &k
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
+    // Started from the keychain thread's own loop and answered from its
+    // signal: a job never waits inside another, so each answer comes as soon
+    // as its own job ends (the keychain runs them one after another).
     QMetaObject::invokeMethod(
         context,
         [promise, kind, service, key, value] {
-            Outcome outcome;
+            const auto answer = [promise](Outcome outcome) {
+                promise->addResult(std::move(outcome));
+                promise->finish();
+            };
             try {
-                outcome = runJobOf(kind, service, key, value);
+                QKeychain::Job *job = makeJob(kind, service, key, value);
+                QObject::connect(job, &QKeychain::Job::finished, job, [answer, kind](QKeychain::Job *done) {
+                    Outcome outcome { done->error(), done->errorString(), QString() };
+                    if (kind == JobKind::Read && done->error() == QKeychain::NoError)
+                        outcome.text = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
+                    answer(std::move(outcome));
+                });
+                job->start();
             } catch (...) {
-                outcome = Outcome { QKeychain::OtherError, QStringLiteral("the keychain job failed"), QString() };
+                answer(Outcome { QKeychain::OtherError, QStringLiteral("the keychain job failed"), QString() });
             }
-            promise->addResult(std::move(outcome));
-            promise->finish();
         },
         Qt::QueuedConnection);
     return future;
