@@ -199,6 +199,7 @@ private:
 // read by several connections at once, each taking one range of rowids.
 constexpr qint64 kParallelReadRows = 20'000;
 constexpr int kMaxParallelReaders = 8;
+constexpr qint64 kMaxReserve = 1'000'000;
 
 // The live readings, read in `readers` ranges of rowid on connections of
 // their own keyed with `key`, then put in read order. None when any range
@@ -547,8 +548,12 @@ QList<ObservationRecord> LocalStore::_readObservations(const QHash<QString, QStr
         const QList<DbRow> last = db().queryRows(QStringLiteral("SELECT max(rowid) AS last FROM observation"));
         const qint64 lastRowid = last.isEmpty() ? 0 : last.first().value(QStringLiteral("last")).toLongLong();
         if (lastRowid >= kParallelReadRows) {
-            if (auto parallel = readObservationsInParallel(QDir(_env.documentsDir).filePath(kUserDbFileName), _readerKey, catalogNames, readers,
-                                                           lastRowid, _observations.size()))
+            // The first reload has no list to go by; rowids tell about how many rows
+            // there are (bounded, as deleted rows leave gaps).
+            const qsizetype sizeHint
+                = _observations.isEmpty() ? qsizetype(std::min<qint64>(lastRowid, kMaxReserve)) : _observations.size();
+            if (auto parallel = readObservationsInParallel(QDir(_env.documentsDir).filePath(kUserDbFileName),
+                                                           _readerKey, catalogNames, readers, lastRowid, sizeHint))
                 return std::move(*parallel);
         }
     }
