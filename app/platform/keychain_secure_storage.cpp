@@ -88,6 +88,9 @@ Outcome waitFor(const QFuture<Outcome> &future)
         if (!future.isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    // A job dropped unrun (its thread had ended) leaves no result.
+    if (future.resultCount() == 0)
+        return Outcome { QKeychain::OtherError, QStringLiteral("the keychain job did not run"), QString() };
     return future.result();
 }
 
