@@ -20,6 +20,12 @@ LazyColumn::LazyColumn(QScrollArea *scroll, int rowCount, RowMaker makeRow, QWid
     _batches->addStretch(1);
     _makeBatch();
     if (scroll) {
+        // A bar shown "as needed" makes the area measure a content of wrapped
+        // text at each width from the full one down by the bar's, a pixel at a
+        // time, on every layout change, and every row again at each width.
+        // A list longer than one batch needs the bar anyway.
+        if (_rowCount > batchSize)
+            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         QScrollBar *bar = scroll->verticalScrollBar();
         connect(bar, &QScrollBar::valueChanged, this, &LazyColumn::_fillView);
         connect(bar, &QScrollBar::rangeChanged, this, &LazyColumn::_fillView);
@@ -30,6 +36,18 @@ void LazyColumn::makeRowsThrough(int row)
 {
     while (_made <= std::min(row, _rowCount - 1))
         _makeBatch();
+}
+
+QSize LazyColumn::sizeHint() const
+{
+    const int height = heightForWidth(width());
+    return height < 0 ? QWidget::sizeHint() : QSize(_batches->sizeHint().width(), height);
+}
+
+QSize LazyColumn::minimumSizeHint() const
+{
+    const int height = heightForWidth(width());
+    return height < 0 ? QWidget::minimumSizeHint() : QSize(_batches->minimumSize().width(), 0);
 }
 
 void LazyColumn::_makeBatch()

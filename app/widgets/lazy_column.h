@@ -36,6 +36,12 @@ public:
     // place of a list shown before).
     void makeRowsThrough(int row);
 
+    // A column of wrapped text is measured at the width it has, the one its
+    // scroll area asks heightForWidth for: at any other width (the preferred
+    // or the narrowest one) every row would be laid out again on each change.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 private:
     void _makeBatch();
     void _fillView();
