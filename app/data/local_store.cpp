@@ -145,16 +145,16 @@ private:
 };
 
 // Reads the rows of an unsorted query (with "rowid AS read_rowid") as
-// readStatementRecords does, then puts the records in the order of their
-// time column, then rowid.
+// readStatementRecords does, appending each record's place (its time column,
+// then rowid) to `order`.
 template<typename Record, typename MakeRead>
-QList<Record> readInReadOrder(Database &db, const QString &table, const QString &sql,
-                              const QString &timeColumn, MakeRead makeRead, qsizetype sizeHint)
+QList<Record> readWithReadOrder(Database &db, const QString &table, const QString &sql, const QVariantList &args,
+                                const QString &timeColumn, MakeRead makeRead, qsizetype sizeHint,
+                                QList<ReadOrder> &order)
 {
-    QList<ReadOrder> order;
-    order.reserve(sizeHint);
-    QList<Record> records = readStatementRecords<Record>(
-        db, table, sql, {},
+    order.reserve(order.size() + sizeHint);
+    return readStatementRecords<Record>(
+        db, table, sql, args,
         [&](const StatementRow &columns) {
             return [read = makeRead(columns), at = columns.column(timeColumn),
                     rowid = columns.column(QStringLiteral("read_rowid")), &order](const StatementRow &row) {
@@ -164,6 +164,15 @@ QList<Record> readInReadOrder(Database &db, const QString &table, const QString 
             };
         },
         sizeHint);
+}
+
+// The same, with the records put in read order.
+template<typename Record, typename MakeRead>
+QList<Record> readInReadOrder(Database &db, const QString &table, const QString &sql,
+                              const QString &timeColumn, MakeRead makeRead, qsizetype sizeHint)
+{
+    QList<ReadOrder> order;
+    QList<Record> records = readWithReadOrder<Record>(db, table, sql, {}, timeColumn, makeRead, sizeHint, order);
     sortByReadOrder(records, order);
     return records;
 }
@@ -229,19 +238,9 @@ std::optional<QList<ObservationRecord>> readObservationsInParallel(const QString
             LocalTimes times;
             const std::function<const QDateTime &(qint64)> localTime
                 = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
-            auto makeRead = state.makeRead(localTime);
-            range.order.reserve(sizeHint / readers);
-            range.records = readStatementRecords<ObservationRecord>(
-                connection, QStringLiteral("observation"), sql, { from, to },
-                [&](const StatementRow &columns) {
-                    return [read = makeRead(columns), at = columns.column(QStringLiteral("observed_at")),
-                            rowid = columns.column(QStringLiteral("read_rowid")), &range](const StatementRow &row) {
-                        ObservationRecord record = read(row);
-                        range.order.append({ row.integer(at), row.integer(rowid) });
-                        return record;
-                    };
-                },
-                sizeHint / readers);
+            range.records = readWithReadOrder<ObservationRecord>(
+                connection, QStringLiteral("observation"), sql, { from, to }, QStringLiteral("observed_at"),
+                state.makeRead(localTime), sizeHint / readers, range.order);
         } catch (...) {
             range.failed = true;
         }

@@ -40,14 +40,13 @@ void LazyColumn::makeRowsThrough(int row)
 
 QSize LazyColumn::sizeHint() const
 {
-    const int height = heightForWidth(width());
-    return height < 0 ? QWidget::sizeHint() : QSize(_batches->sizeHint().width(), height);
+    return _batches->hasHeightForWidth() ? QSize(_batches->sizeHint().width(), heightForWidth(width()))
+                                         : QWidget::sizeHint();
 }
 
 QSize LazyColumn::minimumSizeHint() const
 {
-    const int height = heightForWidth(width());
-    return height < 0 ? QWidget::minimumSizeHint() : QSize(_batches->minimumSize().width(), 0);
+    return _batches->hasHeightForWidth() ? QSize(_batches->minimumSize().width(), 0) : QWidget::minimumSizeHint();
 }
 
 void LazyColumn::_makeBatch()
