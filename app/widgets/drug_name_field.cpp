@@ -165,6 +165,10 @@ DrugNameField::DrugNameField(const QString &label, const QString &hint, const QS
     group->addButton(_salt);
     group->addButton(_brand);
     _salt->setChecked(true);
+    // A click on the switch leaves the keyboard in the field, so that the
+    // list of what is being typed follows the switch; Tab still reaches it.
+    _salt->setFocusPolicy(Qt::TabFocus);
+    _brand->setFocusPolicy(Qt::TabFocus);
     _salt->setToolTip(QStringLiteral("Search generic (salt) names"));
     _brand->setToolTip(QStringLiteral("Search brand names"));
     connect(_salt, &QAbstractButton::clicked, this, [this] { setPreferBrand(false); });
@@ -194,7 +198,7 @@ DrugNameField::DrugNameField(const QString &label, const QString &hint, const QS
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     lineEdit()->installEventFilter(this);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &DrugNameField::_search);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &DrugNameField::_onEdited);
     connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(text()); });
 }
 
@@ -216,6 +220,7 @@ QString DrugNameField::text() const
 
 void DrugNameField::setText(const QString &text)
 {
+    _hideList();
     _field->setText(text);
 }
 
@@ -234,6 +239,7 @@ void DrugNameField::setKind(const std::optional<QString> &kind)
     if (kind == _kind)
         return;
     _kind = kind;
+    _hideList();
     if (!trim(text()).isEmpty())
         _search();
 }
@@ -262,13 +268,21 @@ void DrugNameField::choose(const DrugSuggestion &suggestion)
     Q_EMIT selected(suggestion);
 }
 
+void DrugNameField::_onEdited()
+{
+    _typing = lineEdit()->hasFocus();
+    _search();
+}
+
 void DrugNameField::_search()
 {
     const QString query = trim(text());
     _model.setSuggestions(query.isEmpty() ? QList<DrugSuggestion>()
                                           : _index->search(query, _preferBrand, _kind));
-    if (_model.rowCount() == 0 || !isVisible()) {
-        _hideList();
+    if (_model.rowCount() == 0 || !_typing || !isVisible() || !lineEdit()->hasFocus()) {
+        // Still typing when nothing matches: the next edit or switch may find some.
+        if (_list)
+            _list->hide();
         return;
     }
     if (!_list) {
@@ -302,6 +316,7 @@ void DrugNameField::_placeList()
 
 void DrugNameField::_hideList()
 {
+    _typing = false;
     if (_list)
         _list->hide();
 }

@@ -59,7 +59,8 @@ public:
     TextField *textField() const { return _field; }
     QLineEdit *lineEdit() const;
 
-    // The preferred kind; a change searches again for the text already typed.
+    // The preferred kind; a change searches again for the text already typed
+    // and closes the list, since the user is no longer typing.
     void setKind(const std::optional<QString> &kind);
     std::optional<QString> kind() const { return _kind; }
     bool preferBrand() const { return _preferBrand; }
@@ -83,7 +84,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Refreshes the suggestions; the list shows only while the user is typing.
     void _search();
+    void _onEdited();
     void _placeList();
     void _hideList();
     void _moveHighlight(int step);
@@ -92,6 +95,9 @@ private:
     std::optional<QString> _kind;
     bool _preferBrand = false;
     bool _autofocus;
+    // Set by an edit of the user in the focused field; any other change of
+    // text or focus, or a choice, clears it.
+    bool _typing = false;
     TextField *_field;
     TextLabel *_help;
     QAbstractButton *_salt;

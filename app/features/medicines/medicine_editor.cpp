@@ -181,8 +181,9 @@ MedicineEditor::MedicineEditor(LocalStore &store, const QList<FollowUpOption> &f
     QList<LumenarySelectOption<QString>> formOptions;
     for (const DosageFormOption &form : dosageFormOptions())
         formOptions.append({ form.value, form.label });
-    _formField = new LumenarySelectField<QString>(QStringLiteral("Form"), QString(), _dosageForm, formOptions,
-                                                  [this](const QString &form) { setDosageForm(form); });
+    _formField
+        = new LumenarySelectField<QString>(QStringLiteral("Form"), dosageFormLabel(_dosageForm), _dosageForm,
+                                           formOptions, [this](const QString &form) { setDosageForm(form); });
 
     _instructions = new TextField(QStringLiteral("Instructions (optional)"),
                                   QStringLiteral("empty stomach, with food…"));
@@ -371,8 +372,11 @@ void MedicineEditor::setKind(const QString &kind)
 void MedicineEditor::setDosageForm(const QString &form)
 {
     _dosageForm = form.isEmpty() ? QStringLiteral("tablet") : form;
+    _formField->setValue(_dosageForm, dosageFormLabel(_dosageForm));
     _pills->setLabel(stockFieldLabel(_dosageForm));
     _recalcRestock();
+    // The recalculation repaints only when the restock depends on the form.
+    _render();
 }
 
 void MedicineEditor::setFreqMode(FreqMode mode)
@@ -462,6 +466,11 @@ QList<DoseRowText> MedicineEditor::doseRows() const
     for (const DoseRow &row : _rows)
         rows.append({ row.time->valueLabel(), row.amount->text() });
     return rows;
+}
+
+QString MedicineEditor::doseRowUnit(int row) const
+{
+    return _rows.at(row).unit->text();
 }
 
 void MedicineEditor::addDoseRow(const QString &hm, const QString &amount)

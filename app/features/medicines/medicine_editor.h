@@ -65,6 +65,8 @@ public:
 
     // The dose rows as typed.
     QList<DoseRowText> doseRows() const;
+    // The unit shown beside the row's amount.
+    QString doseRowUnit(int row) const;
     void addDoseRow(const QString &hm = QStringLiteral("20:00"), const QString &amount = QStringLiteral("1"));
     void removeDoseRow(int row);
     bool canRemoveDoseRow() const { return _rows.size() > 1; }

@@ -55,6 +55,12 @@ QString doseUnitForForm(const QString &form)
     return QLatin1String(row ? row->unit : "units");
 }
 
+QString dosageFormLabel(const QString &form)
+{
+    const FormRow *row = formRow(form);
+    return row ? QString::fromLatin1(row->label) : form;
+}
+
 QString stockFieldLabel(const QString &form)
 {
     const FormRow *row = formRow(form);

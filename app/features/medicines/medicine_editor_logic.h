@@ -17,6 +17,8 @@ inline constexpr qint64 kMaxEditorCount = 36500;
 
 // "tablet" -> "tablets", "syrup" -> "ml"…; "units" for any other text.
 QString doseUnitForForm(const QString &form);
+// "syrup" -> "Syrup"…; a form outside the eight shows as stored.
+QString dosageFormLabel(const QString &form);
 // The stock field's label for a form: "Tablets left (optional)"…
 QString stockFieldLabel(const QString &form);
 

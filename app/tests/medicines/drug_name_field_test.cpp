@@ -2,6 +2,7 @@
 #include "support/qt_printers.h"
 #include "widgets/drug_name_field.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -87,8 +88,36 @@ TEST_F(DrugNameFieldTest, APreferredKindRanksItsNamesFirst)
     showField(QStringLiteral("homeopathic"));
     QTest::keyClicks(field->lineEdit(), QStringLiteral("para"));
     EXPECT_EQ(shownNames().value(0), QStringLiteral("Paracetamol drops"));
+    // A new kind ranks again but the user is not typing, so the list closes.
     field->setKind(QStringLiteral("allopathic"));
+    EXPECT_EQ(field->suggestions().value(0).name, QStringLiteral("Paracetamol"));
+    EXPECT_FALSE(field->suggestionsShown());
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
     EXPECT_EQ(shownNames().value(0), QStringLiteral("Paracetamol"));
+}
+
+TEST_F(DrugNameFieldTest, OnlyTheUsersOwnEditInTheFocusedFieldOpensTheList)
+{
+    showField();
+    field->setText(QStringLiteral("para"));
+    field->setPreferBrand(true);
+    field->setPreferBrand(false);
+    EXPECT_FALSE(field->suggestionsShown()) << "text put in by the caller";
+
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("c"));
+    EXPECT_TRUE(field->suggestionsShown());
+    field->setText(QStringLiteral("para"));
+    EXPECT_FALSE(field->suggestionsShown());
+
+    // Typed, then the focus moved on: a later switch does not reopen the list.
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("c"));
+    auto *other = new QLineEdit(field->parentWidget());
+    other->show();
+    other->setFocus();
+    EXPECT_FALSE(field->suggestionsShown());
+    field->setPreferBrand(true);
+    field->setPreferBrand(false);
+    EXPECT_FALSE(field->suggestionsShown());
 }
 
 TEST_F(DrugNameFieldTest, ClickingASuggestionPutsItsNameInAndReportsIt)

@@ -2,6 +2,7 @@
 #include "medicines_fixture.h"
 #include "support/qt_printers.h"
 #include "widgets/drug_name_field.h"
+#include "widgets/lumenary_dialog.h"
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
@@ -235,6 +236,54 @@ TEST_F(MedicineEditorTest, EditingLoadsTheStoredMedicineAndSchedule)
     EXPECT_EQ(result->endDate, QStringLiteral("2026-06-30"));
     EXPECT_EQ(result->doseUnit, QStringLiteral("ml"));
     EXPECT_EQ(result->intervalDays, 3);
+}
+
+TEST_F(MedicineEditorTest, SuggestionsStayClosedAfterAKindChangeTheUserDidNotType)
+{
+    open();
+    QLineEdit *name = editor->nameField()->lineEdit();
+    QTest::keyClicks(name, QStringLiteral("para"));
+    ASSERT_TRUE(editor->nameField()->suggestionsShown());
+    editor->setKind(QStringLiteral("ayurvedic"));
+    EXPECT_FALSE(editor->nameField()->suggestionsShown()) << "after a type change";
+
+    QTest::keyClick(name, Qt::Key_Backspace);
+    ASSERT_TRUE(editor->nameField()->suggestionsShown());
+    QTest::keyClick(name, Qt::Key_Down);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(editor->nameField()->text(), QStringLiteral("Paracetamol drops"));
+    EXPECT_EQ(editor->kind(), QStringLiteral("homeopathic"));
+    EXPECT_FALSE(editor->nameField()->suggestionsShown()) << "after a suggestion of another kind";
+}
+
+TEST_F(MedicineEditorTest, TheFormFieldAndDoseUnitsFollowTheStoredAndChosenForm)
+{
+    const auto formField = [this] {
+        for (SelectFieldBase *select : editor->findChildren<SelectFieldBase *>()) {
+            if (select->label() == QStringLiteral("Form"))
+                return select->valueLabel();
+        }
+        ADD_FAILURE() << "no Form field";
+        return QString();
+    };
+
+    open();
+    EXPECT_EQ(formField(), QStringLiteral("Tablet"));
+    EXPECT_EQ(editor->doseRowUnit(0), QStringLiteral("tablets"));
+
+    open(storedMedicine({ .name = QStringLiteral("Benadryl"), .dosageForm = QStringLiteral("syrup") },
+                        { "08:00", "20:00" }));
+    EXPECT_EQ(formField(), QStringLiteral("Syrup"));
+    ASSERT_EQ(editor->doseRows().size(), 2);
+    EXPECT_EQ(editor->doseRowUnit(1), QStringLiteral("ml"));
+
+    // With restock "None" nothing else repaints the rows.
+    ASSERT_EQ(editor->restockMode(), RestockMode::none);
+    editor->setDosageForm(QStringLiteral("drops"));
+    EXPECT_EQ(formField(), QStringLiteral("Drops"));
+    EXPECT_EQ(editor->doseRowUnit(0), QStringLiteral("drops"));
+    EXPECT_EQ(editor->doseRowUnit(1), QStringLiteral("drops"));
+    EXPECT_TRUE(field(editor, QStringLiteral("Drops left (optional)"))->isVisibleTo(editor));
 }
 
 TEST_F(MedicineEditorTest, TheDialogReturnsNothingWhenCancelledAndTheResultOnSave)
