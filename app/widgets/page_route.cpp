@@ -19,19 +19,28 @@ PageRoute::PageRoute(QWidget *page, const QString &title)
     bar->setContentsMargins(20, 16, 20, 0);
     auto *back = new IconButton(Glyph::ChevronLeft, QStringLiteral("Back"), 24, LumenaryColors::Token::Ink);
     connect(back, &QToolButton::clicked, this, [this] { dismiss(); });
-    bar->addWidget(back);
-    if (!title.isEmpty()) {
-        bar->addSpacing(8);
-        auto *heading = new TextLabel(title, TextRole::TitleLarge);
-        // One line: a long title is cut rather than widening the bar.
-        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        bar->addWidget(heading, 1);
-    } else {
-        bar->addStretch(1);
-    }
+    // Aligned, so that it keeps to the left while the bar has no title.
+    bar->addWidget(back, 0, Qt::AlignLeft);
+    bar->addSpacing(8);
+    _heading = new TextLabel(title, TextRole::TitleLarge);
+    // One line: a long title is cut rather than widening the bar.
+    _heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _heading->setVisible(!title.isEmpty());
+    bar->addWidget(_heading, 1);
     column->addLayout(bar);
     column->addWidget(page, 1);
     setAccessibleName(page->accessibleName());
+}
+
+QString PageRoute::title() const
+{
+    return _heading->text();
+}
+
+void PageRoute::setTitle(const QString &title)
+{
+    _heading->setText(title);
+    _heading->setVisible(!title.isEmpty());
 }
 
 Route *PageRoute::of(const QWidget *widget)

@@ -291,6 +291,7 @@ Route *HabitDetailScreen::open(QWidget *context, LocalStore &store, const QStrin
     auto *detail = new HabitDetailScreen(store, habitId, std::move(onChanged), false, true);
     const QString title = detail->habit() ? today_page::habitTitle(*detail->habit()) : QString();
     auto *route = new PageRoute(detail, title);
+    connect(detail, &HabitDetailScreen::titleChanged, route, &PageRoute::setTitle);
     route->open(context);
     return route;
 }

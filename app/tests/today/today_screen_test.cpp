@@ -321,6 +321,27 @@ TEST_F(HabitsPageTest, BelowTheWidthTheDetailOpensAsAPageThatClosesAfterADeletio
     EXPECT_EQ(page->habits().size(), 1);
 }
 
+TEST_F(HabitsPageTest, TheStandAloneDetailPageTakesTheNewNameAfterARename)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    const QString walk = addHabit(ann, QStringLiteral("Walk"), QStringLiteral("yes_no"));
+    auto *host = new QWidget;
+    show(host);
+    auto *route = qobject_cast<PageRoute *>(HabitDetailScreen::open(host, *store, walk, {}));
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->title(), QStringLiteral("Walk"));
+    onNextRoute([](Route *editor) {
+        TextField *title = field(editor, QStringLiteral("Habit"));
+        title->lineEdit()->selectAll();
+        QTest::keyClicks(title->lineEdit(), QStringLiteral("Evening walk"));
+        press(editor, QStringLiteral("Save"));
+    });
+    press(route->page(), QStringLiteral("Edit habit"));
+    EXPECT_EQ(store->getHabit(walk)->value(QStringLiteral("title")).toString(),
+              QStringLiteral("Evening walk"));
+    EXPECT_EQ(route->title(), QStringLiteral("Evening walk"));
+}
+
 TEST_F(HabitsPageTest, ADayNoteSavedBesideTheDetailRenewsTheNotesCard)
 {
     const QString ann = addProfile(QStringLiteral("Ann")).id;
