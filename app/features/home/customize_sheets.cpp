@@ -290,6 +290,12 @@ int CustomizeBodySheet::_dropPositionAt(int y) const
 
 void CustomizeBodySheet::_renderRows()
 {
+    // The row's control that has the keyboard gets it back in the new row.
+    QString focusedSwitch;
+    for (ToggleSwitch *toggle : std::as_const(_switches)) {
+        if (toggle->hasFocus())
+            focusedSwitch = toggle->property("code").toString();
+    }
     _switches.clear();
     _grips.clear();
     while (QLayoutItem *item = _rowsLayout->takeAt(0)) {
@@ -328,12 +334,15 @@ void CustomizeBodySheet::_renderRows()
         layout->addLayout(texts, 1);
         auto *toggle = new ToggleSwitch(nameOf(code));
         toggle->setChecked(on);
+        toggle->setProperty("code", code);
         connect(toggle, &QAbstractButton::toggled, this, [this, code](bool shown) { setShown(code, shown); });
         layout->addWidget(toggle);
         _switches.append(toggle);
         _rowsLayout->addWidget(row);
         // Shown at once, so that focus and a screen reader follow the new rows.
         row->show();
+        if (code == focusedSwitch)
+            toggle->setFocus(Qt::OtherFocusReason);
     }
     _rowsLayout->addStretch(1);
     _save->setEnabled(_hidden.size() != _order.size());

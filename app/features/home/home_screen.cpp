@@ -23,7 +23,9 @@
 #include "widgets/rounded_box.h"
 #include "widgets/tab_chip.h"
 #include "widgets/text_label.h"
+#include "widgets/view_spot.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTimer>
@@ -332,15 +334,23 @@ void HomeScreen::_render(const QList<ObservationRecord> &needs)
     const std::optional<ProfileRecord> profile = home::activeProfile(_store);
     _bodyMap->setFlags(bodyFlags());
     _bodyMap->setSex(profile ? profile->sex : std::nullopt);
-    _organs = swapInLayout(_bodyColumn, _organs, _organList());
+    // Each list comes back where the user left it, keyboard included.
+    _organs = swapKeepingSpot(_bodyColumn, _organs, _organList());
 
-    _chips = swapInLayout(_needsHeader, _chips, _needsChips(needs));
+    _chips = swapKeepingSpot(_needsHeader, _chips, _needsChips(needs));
+    // The chip just chosen stays in sight however far the row was scrolled.
+    if (auto *row = qobject_cast<QScrollArea *>(_chips)) {
+        for (QAbstractButton *chip : row->widget()->findChildren<QAbstractButton *>()) {
+            if (chip->isChecked())
+                row->ensureWidgetVisible(chip, 8, 0);
+        }
+    }
     QWidget *needsBody = _needsBody(needs);
     if (needsBody != _needs)
         _needs = swapInLayout(_needsColumn, _needs, needsBody);
 
-    _upcoming = swapInLayout(_upcomingColumn, _upcoming, _upcomingList());
-    _recent = swapInLayout(_recentColumn, _recent, _recentList());
+    _upcoming = swapKeepingSpot(_upcomingColumn, _upcoming, _upcomingList());
+    _recent = swapKeepingSpot(_recentColumn, _recent, _recentList());
 }
 
 QWidget *HomeScreen::_organList()

@@ -169,6 +169,15 @@ TEST_F(CustomizeSheetsTest, DraggingAHandleMovesItsRow)
         QTest::keyClick(thyroid, Qt::Key_Up, Qt::AltModifier);
         EXPECT_EQ(sheet->order(), (QStringList { "kidney", "liver", "thyroid", "metabolic", "heart" }));
         EXPECT_EQ(QApplication::focusWidget(), grip(QStringLiteral("thyroid")));
+
+        // A switch toggled from the keyboard keeps it, for the next toggle.
+        ToggleSwitch *liver = sheet->switches().at(1);
+        liver->setFocus();
+        QTest::keyClick(liver, Qt::Key_Space);
+        EXPECT_EQ(sheet->hidden(), QSet<QString> { QStringLiteral("liver") });
+        ASSERT_EQ(QApplication::focusWidget(), sheet->switches().at(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(sheet->hidden().isEmpty());
         press(route, QStringLiteral("Save"));
     });
     const std::optional<BodyPanelPrefs> saved = showCustomizeBodySheet(window.get(), summaries, prefs);

@@ -12,7 +12,10 @@
 #include "widgets/tab_chip.h"
 #include "widgets/text_label.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 
 using namespace corvane;
@@ -353,4 +356,77 @@ TEST_F(HomeScreenTest, TheBodyMapIsDrawnAgainOnlyWhenItsDocumentChanges)
     page->load();
     map->repaint();
     EXPECT_EQ(map->renderCount(), renders + 1);
+}
+
+TEST_F(HomeScreenTest, ListsKeepTheirScrollAndTheChosenChipInViewWhenRebuilt)
+{
+    window->resize(1100, 700);
+    navigator->setGeometry(window->rect());
+    const QStringList codes { "chol", "ldl", "hdl", "trig", "tsh", "ft4", "creat", "glu", "hb", "alt" };
+    for (int i = 0; i < codes.size(); ++i)
+        addReport(codes.at(i), at(2025, 1 + i, 1), { high(codes.at(i)) });
+    for (int i = 0; i < 12; ++i)
+        store->addReminder(ann.id, QStringLiteral("custom"), QStringLiteral("Due ") + QString::number(i),
+                           clock.now().addSecs(-3600 * (i + 1)), std::nullopt);
+    makePage();
+
+    const auto areaOf = [](QWidget *inside) {
+        for (QWidget *w = inside; w; w = w->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(w))
+                return area;
+        }
+        return static_cast<QScrollArea *>(nullptr);
+    };
+    const auto visibleChips = [this] {
+        QList<TabChip *> chips;
+        for (TabChip *chip : page->findChildren<TabChip *>()) {
+            if (chip->isVisibleTo(page))
+                chips.append(chip);
+        }
+        return chips;
+    };
+    const auto reminders = [&]() -> QScrollArea * {
+        for (TextLabel *label : page->findChildren<TextLabel *>()) {
+            if (label->isVisibleTo(page) && label->text() == QStringLiteral("Due 0"))
+                return areaOf(label);
+        }
+        return nullptr;
+    };
+    const auto inView = [&](TabChip *chip) {
+        QScrollArea *row = areaOf(chip);
+        const QRect box(chip->mapTo(row->viewport(), QPoint()), chip->size());
+        return row->viewport()->rect().contains(box);
+    };
+
+    QList<TabChip *> chips = visibleChips();
+    ASSERT_EQ(chips.size(), codes.size());
+    QScrollBar *chipBar = areaOf(chips.constLast())->horizontalScrollBar();
+    ASSERT_GT(chipBar->maximum(), 0) << "the chips must overflow their row";
+    chipBar->setValue(chipBar->maximum());
+    ASSERT_NE(reminders(), nullptr);
+    QScrollBar *reminderBar = reminders()->verticalScrollBar();
+    ASSERT_GT(reminderBar->maximum(), 40);
+    reminderBar->setValue(40);
+
+    // A chip tapped from the keyboard: the row stays scrolled, the chip in view and focused.
+    chips.constLast()->setFocus();
+    QTest::keyClick(chips.constLast(), Qt::Key_Space);
+    EXPECT_EQ(page->selectedNeedsIndex(), codes.size() - 1);
+    chips = visibleChips();
+    chipBar = areaOf(chips.constLast())->horizontalScrollBar();
+    EXPECT_EQ(chipBar->value(), chipBar->maximum());
+    EXPECT_TRUE(chips.constLast()->isChecked());
+    EXPECT_TRUE(inView(chips.constLast()));
+    EXPECT_EQ(QApplication::focusWidget(), chips.constLast());
+    EXPECT_EQ(reminders()->verticalScrollBar()->value(), 40);
+
+    // A store change rebuilds every list at once and again after its load.
+    addReport(QStringLiteral("Later"), at(2025, 12, 1), { normal(QStringLiteral("hb")) });
+    waitForLoad();
+    chips = visibleChips();
+    ASSERT_EQ(chips.size(), codes.size());
+    EXPECT_TRUE(chips.constLast()->isChecked());
+    EXPECT_TRUE(inView(chips.constLast()));
+    EXPECT_EQ(QApplication::focusWidget(), chips.constLast());
+    EXPECT_EQ(reminders()->verticalScrollBar()->value(), 40);
 }
