@@ -11,10 +11,13 @@ qint64 EpochMsOf::operator()(const QDateTime &local)
 {
     if (local.timeSpec() != Qt::LocalTime)
         return local.toMSecsSinceEpoch();
+    // The hour repeated when the clocks go back shows the same wall-clock
+    // time twice, once in daylight time and once not: both go in the key.
     const qint64 wall = local.date().toJulianDay() * 86'400'000LL + local.time().msecsSinceStartOfDay();
-    auto found = _byWallClock.constFind(wall);
+    const qint64 key = wall * 2 + (local.isDaylightTime() ? 1 : 0);
+    auto found = _byWallClock.constFind(key);
     if (found == _byWallClock.cend())
-        found = _byWallClock.insert(wall, local.toMSecsSinceEpoch());
+        found = _byWallClock.insert(key, local.toMSecsSinceEpoch());
     return *found;
 }
 

@@ -14,7 +14,8 @@ class LocalStore;
 
 // Local date-times as milliseconds since the epoch. Converting a local time
 // costs a time-zone look-up, and the readings of one report share their
-// time, so each distinct wall-clock time is converted once.
+// time, so each distinct wall-clock time (with its daylight-saving state,
+// which tells apart the two passes of a repeated hour) is converted once.
 class EpochMsOf
 {
 public:

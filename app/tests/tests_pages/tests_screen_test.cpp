@@ -4,6 +4,7 @@
 #include "features/tests/all_tests_screen.h"
 #include "features/tests/tests_screen.h"
 #include "features/tests/tests_sort_pill.h"
+#include "support/time_zone_override.h"
 #include "tests_pages/tests_fixture.h"
 #include "widgets/page_route.h"
 #include "widgets/sparkline.h"
@@ -82,6 +83,27 @@ TEST(TestsLogic, DeriveKeepsTheNewestOfEachTest)
     EXPECT_TRUE(d.history.value("vitd").isEmpty());
     EXPECT_EQ(d.flaggedCount, 2);
     EXPECT_TRUE(deriveTests(all, std::nullopt).latest.isEmpty());
+}
+
+// When the clocks go back, 01:15 comes twice; the second one is the newest.
+TEST(TestsLogic, ReadingsInTheRepeatedHourKeepTheirOrder)
+{
+    const TimeZoneOverride london { "Europe/London" };
+    const auto utc = [](int hour, int minute) {
+        return QDateTime(QDate(2025, 10, 26), QTime(hour, minute), Qt::UTC).toLocalTime();
+    };
+    const QDateTime firstPass = utc(0, 15), later = utc(0, 45), secondPass = utc(1, 15);
+    ASSERT_EQ(firstPass.time(), secondPass.time());
+    ASSERT_EQ(later.secsTo(secondPass), 30 * 60);
+    const QList<ObservationRecord> all {
+        reading("tsh", "TSH", firstPass, "1", 1),
+        reading("tsh", "TSH", later, "2", 2),
+        reading("tsh", "TSH", secondPass, "3", 3),
+    };
+    const TestsDerived d = deriveTests(all, QStringLiteral("p1"));
+    EXPECT_EQ(d.history.value("tsh"), QList<double>({ 1, 2, 3 }));
+    ASSERT_EQ(d.latest.size(), 1);
+    EXPECT_EQ(d.latest.at(0).valueReported, "3");
 }
 
 TEST(TestsLogic, SortsFiltersAndSearches)
