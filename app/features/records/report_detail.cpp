@@ -85,13 +85,12 @@ void ReportDetailView::_setReport(const ReportRecord &report)
 
 void ReportDetailView::_load()
 {
-    QList<AttachmentRecord> attachments;
+    std::optional<QList<AttachmentRecord>> attachments;
     try {
         attachments = _store.listAttachments(kReportOwner, _report.id);
     } catch (const std::exception &error) {
-        // The files and the visit keep what they showed.
+        // Only the files' part says so; the values and the visit still show.
         logFailure(QStringLiteral("list the files of the report"), error);
-        return;
     }
     std::optional<VisitRecord> visit;
     try {
@@ -99,7 +98,9 @@ void ReportDetailView::_load()
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("find the visit of the report"), error);
     }
-    _attachments = attachments;
+    _filesUnreadable = !attachments;
+    if (attachments)
+        _attachments = *attachments;
     _linkedVisit = visit;
     rebuild();
 }
@@ -151,6 +152,10 @@ QWidget *ReportDetailView::_buildContent()
     column->addWidget(header);
     column->addSpacing(16);
     column->addWidget(_actions());
+    if (_filesUnreadable && pane) {
+        column->addSpacing(10);
+        column->addWidget(_filesMessage());
+    }
     column->addSpacing(18);
 
     auto *tiles = new QHBoxLayout;
@@ -174,7 +179,10 @@ QWidget *ReportDetailView::_buildContent()
         inner->setContentsMargins(22, 18, 22, 18);
         inner->addWidget(new ValueTable(values, ValueTable::Form::Wide, empty));
         column->addWidget(card);
-        if (_attachments.isEmpty()) {
+        if (_filesUnreadable) {
+            column->addSpacing(24);
+            column->addWidget(_filesMessage());
+        } else if (_attachments.isEmpty()) {
             column->addSpacing(24);
             const QPointer<ReportDetailView> self(this);
             column->addWidget(new ClinicalAttachmentsSection(
@@ -208,9 +216,12 @@ QWidget *ReportDetailView::_actions()
         connect(button, &QPushButton::clicked, this, run);
         buttons->addWidget(button);
     };
-    add(ButtonKind::Outline,
-        _attachments.isEmpty() ? QStringLiteral("Attach original") : QStringLiteral("Open original"),
-        &ReportDetailView::_openOriginal, Glyph::Description);
+    // Unknown files can be neither opened nor safely added to.
+    if (!_filesUnreadable) {
+        add(ButtonKind::Outline,
+            _attachments.isEmpty() ? QStringLiteral("Attach original") : QStringLiteral("Open original"),
+            &ReportDetailView::_openOriginal, Glyph::Description);
+    }
     if (isPageBuilt<ManualPanelScreen>)
         add(ButtonKind::Outline, QStringLiteral("Edit values"), &ReportDetailView::_editValues);
     if (pane)
@@ -218,6 +229,15 @@ QWidget *ReportDetailView::_actions()
     add(ButtonKind::DangerOutline, pane ? QStringLiteral("Delete") : QStringLiteral("Delete report"),
         &ReportDetailView::_confirmDelete);
     return row;
+}
+
+QWidget *ReportDetailView::_filesMessage()
+{
+    auto *message
+        = new TextLabel(QStringLiteral("The files of this report could not be read."), TextRole::BodyMedium);
+    message->setTone(LumenaryColors::Token::Danger);
+    message->setWordWrap(true);
+    return message;
 }
 
 void ReportDetailView::_openOriginal()

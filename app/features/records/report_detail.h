@@ -53,6 +53,7 @@ protected:
 private:
     QWidget *_buildContent();
     QWidget *_actions();
+    QWidget *_filesMessage();
     void _openOriginal();
     void _attachOriginal();
     void _editValues();
@@ -62,6 +63,8 @@ private:
     Form _form;
     ReportRecord _report;
     QList<AttachmentRecord> _attachments;
+    // Listing the files failed at the last load.
+    bool _filesUnreadable = false;
     std::optional<VisitRecord> _linkedVisit;
     QVBoxLayout *_column;
     QPointer<QWidget> _content;

@@ -342,6 +342,26 @@ TEST_F(ReportDetailTest, TheScreenOffersTheFileSectionUntilTheReportHasAFile)
     EXPECT_EQ(snackText(), QStringLiteral("File saved encrypted on this device."));
 }
 
+TEST_F(ReportDetailTest, UnreadableFilesShowTheirOwnMessageAndTheRestOfTheReport)
+{
+    const ReportRecord report = addMixedReport();
+    failReadsOf(QStringLiteral("attachment"));
+    const auto showsAllButTheFiles = [](ReportDetailView *view) {
+        ASSERT_NE(view, nullptr);
+        const QStringList texts = textsOf(view);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Lipid Panel 2025")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Collected 2 Nov 2025 · 6 values")));
+        EXPECT_FALSE(rowsOf(view).isEmpty());
+        EXPECT_EQ(tileOf(view, QStringLiteral("Flagged"))->value(), QStringLiteral("4"));
+        EXPECT_TRUE(texts.contains(QStringLiteral("The files of this report could not be read.")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("Attach original")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("Original file")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Edit values")));
+    };
+    showsAllButTheFiles(openPane(report));
+    showsAllButTheFiles(openScreen(report));
+}
+
 TEST_F(ReportDetailTest, DeletingAsksFirstThenRemovesTheReportItsValuesAndFiles)
 {
     const ReportRecord report = addReport(QStringLiteral("Lipids"), collected,
