@@ -83,6 +83,7 @@ QFrame[kind="textField"] { background: {surface}; border: 1px solid {border}; bo
 QFrame[kind="textField"][invalid="true"] { border: 1px solid {danger}; }
 QFrame[kind="textField"][focused="true"] { border: 2px solid {teal}; }
 QLineEdit[kind="bare"], QLineEdit[kind="bare"]:focus { background: transparent; border: none; padding: 0px; min-height: 26px; font-size: 16px; font-weight: 600; }
+QPlainTextEdit[kind="bare"], QPlainTextEdit[kind="bare"]:focus { background: transparent; border: none; padding: 0px; font-size: 16px; font-weight: 600; }
 QTextEdit[kind="bare"] { background: transparent; border: 2px solid transparent; border-radius: 8px; padding: 0px; }
 QTextEdit[kind="bare"]:focus { border-color: {teal}; padding: 0px; }
 

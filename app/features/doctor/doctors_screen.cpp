@@ -12,6 +12,7 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/snack_bar.h"
+#include "widgets/text_area.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
@@ -81,8 +82,8 @@ std::optional<ProviderInput> promptNewDoctor(QWidget *context)
     auto *clinic = new TextField(QStringLiteral("Hospital / clinic (optional)"));
     auto *phone = new TextField(QStringLiteral("Phone (optional)"));
     phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    auto *notes = new TextField(QStringLiteral("Notes (optional)"));
-    for (TextField *field : { name, specialty, clinic, phone, notes })
+    auto *notes = new TextArea(QStringLiteral("Notes (optional)"), 1, 2);
+    for (QWidget *field : std::initializer_list<QWidget *> { name, specialty, clinic, phone, notes })
         column->addWidget(field);
     QObject::connect(name->lineEdit(), &QLineEdit::textEdited, name, [name] { name->setError({}); });
     QMetaObject::invokeMethod(name->lineEdit(), qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
@@ -189,7 +190,7 @@ DoctorDetailPane::DoctorDetailPane(LocalStore &store, const DoctorRow &row, std:
     , _specialty(new TextField(QStringLiteral("Specialty")))
     , _clinic(new TextField(QStringLiteral("Hospital / clinic")))
     , _phone(new TextField(QStringLiteral("Phone")))
-    , _notes(new TextField(QStringLiteral("Notes"), QStringLiteral("Preferences, clinic, reminders…")))
+    , _notes(new TextArea(QStringLiteral("Notes"), 1, 4, QStringLiteral("Preferences, clinic, reminders…")))
 {
     _phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(_name->lineEdit(), &QLineEdit::textEdited, _name, [this] { _name->setError({}); });
@@ -315,12 +316,17 @@ void DoctorDetailPane::editVisit(const VisitRecord &visit)
         _onChanged();
 }
 
+QList<QWidget *> DoctorDetailPane::_fields() const
+{
+    return { _name, _specialty, _clinic, _phone, _notes };
+}
+
 void DoctorDetailPane::_render()
 {
     // The text fields outlive a render: they hold what the user is typing.
-    for (TextField *field : { _name, _specialty, _clinic, _phone, _notes })
+    for (QWidget *field : _fields())
         field->setParent(this);
-    for (TextField *field : { _name, _specialty, _clinic, _phone, _notes })
+    for (QWidget *field : _fields())
         field->hide();
     QWidget *previous = _content;
     _content = new QWidget;
@@ -344,7 +350,7 @@ void DoctorDetailPane::_render()
     column->addLayout(header);
 
     if (_editing) {
-        for (TextField *field : { _name, _specialty, _clinic, _phone, _notes }) {
+        for (QWidget *field : _fields()) {
             column->addWidget(field);
             field->show();
         }

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace corvane {
 
 class LocalStore;
+class TextArea;
 class TextField;
 class TextLabel;
 
@@ -65,6 +66,8 @@ public:
 
 private:
     void _fieldsFromRow();
+    // The five edit fields, in order.
+    QList<QWidget *> _fields() const;
     void _render();
 
     LocalStore &_store;
@@ -76,7 +79,7 @@ private:
     TextField *_specialty;
     TextField *_clinic;
     TextField *_phone;
-    TextField *_notes;
+    TextArea *_notes;
     QVBoxLayout *_column;
     QWidget *_content = nullptr;
 };

@@ -13,11 +13,13 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/snack_bar.h"
+#include "widgets/text_area.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -52,7 +54,7 @@ public:
         : _state(std::move(state))
         , _clock(clock)
         , _title(new TextField(QStringLiteral("Title")))
-        , _notes(new TextField(QStringLiteral("Notes (optional)")))
+        , _notes(new TextArea(QStringLiteral("Notes (optional)"), 1, 3))
         , _dueButton(new LumenaryButton(ButtonKind::Outline, QString(), Glyph::CalendarToday))
         , _timeButton(new LumenaryButton(ButtonKind::Outline, QString(), Glyph::Timer))
     {
@@ -64,8 +66,9 @@ public:
             _state->title = text;
             _title->setError({});
         });
-        connect(_notes->lineEdit(), &QLineEdit::textChanged, this,
-                [this](const QString &text) { _state->notes = text; });
+        _notes->setText(_state->notes);
+        connect(_notes->edit(), &QPlainTextEdit::textChanged, this,
+                [this] { _state->notes = _notes->text(); });
         column->addWidget(_title);
         column->addWidget(_notes);
         connect(_dueButton, &QPushButton::clicked, this, &ReminderForm::_pickDay);
@@ -147,7 +150,7 @@ private:
     std::shared_ptr<ReminderFormState> _state;
     const Clock &_clock;
     TextField *_title;
-    TextField *_notes;
+    TextArea *_notes;
     LumenaryButton *_dueButton;
     LumenaryButton *_timeButton;
     QList<Chip *> _chips;

@@ -5,8 +5,8 @@
 #include "data/local_store.h"
 #include "features/visits/care_page.h"
 #include "notifications/reminder_notifications.h"
-#include "platform/clock.h"
 #include "number_text.h"
+#include "platform/clock.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
@@ -16,6 +16,7 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/snack_bar.h"
+#include "widgets/text_area.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
@@ -23,6 +24,7 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -129,14 +131,17 @@ public:
         _clinic = careSmallText(QString());
         column->addWidget(_clinic);
 
-        column->addWidget(
-            _textField(QStringLiteral("Diagnosis / findings (optional)"), _state->diagnosis, &VisitFormState::diagnosis));
+        column->addWidget(_textArea(QStringLiteral("Diagnosis / findings (optional)"), 2, _state->diagnosis,
+                                    &VisitFormState::diagnosis));
         if (!_state->edit)
             column->addWidget(
                 careSmallText(QStringLiteral("What the doctor wrote or what you noted — not a lumenary diagnosis.")));
-        column->addWidget(_textField(_state->edit ? QStringLiteral("Notes / remarks (optional)")
-                                                  : QStringLiteral("Notes (optional)"),
-                                     _state->notes, &VisitFormState::notes));
+        if (_state->edit)
+            column->addWidget(_textArea(QStringLiteral("Notes / remarks (optional)"), 3, _state->notes,
+                                        &VisitFormState::notes));
+        else
+            column->addWidget(
+                _textField(QStringLiteral("Notes (optional)"), _state->notes, &VisitFormState::notes));
 
         _date = new LumenaryButton(ButtonKind::Outline, QString(), Glyph::CalendarToday);
         connect(_date, &QPushButton::clicked, this, &VisitForm::_pickDate);
@@ -216,6 +221,15 @@ private:
         field->setText(text);
         _bind(field, member);
         return field;
+    }
+
+    TextArea *_textArea(const QString &label, int lines, const QString &text, QString VisitFormState::*member)
+    {
+        auto *area = new TextArea(label, lines, lines);
+        area->setText(text);
+        connect(area->edit(), &QPlainTextEdit::textChanged, this,
+                [this, area, member] { (*_state).*member = area->text(); });
+        return area;
     }
 
     void _bind(TextField *field, QString VisitFormState::*member)
