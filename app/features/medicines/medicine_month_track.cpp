@@ -330,6 +330,8 @@ void MedicineMonthTrack::setMedication(const MedicalItem &medication)
     const bool another = medication.id != _medication.id;
     _medication = medication;
     if (another) {
+        // Another medicine's track opens on the current month.
+        _month = firstOfMonth(_store.clock().now().date());
         _loading = true;
         _load();
     } else {

@@ -140,18 +140,23 @@ TEST_F(MedicineMonthTrackTest, InstructionsShowOnlyWhenNotBlank)
     EXPECT_TRUE(instructionsShown());
 }
 
-TEST_F(MedicineMonthTrackTest, AnotherMedicineKeepsTheMonthAndAMissingOneShowsNoFigures)
+TEST_F(MedicineMonthTrackTest, AnotherMedicineOpensOnTheCurrentMonthAndAMissingOneShowsNoFigures)
 {
-    auto *track = new MedicineMonthTrack(*store, addMedicine(std::nullopt));
+    const MedicalItem first = addMedicine(std::nullopt);
+    auto *track = new MedicineMonthTrack(*store, first);
     show(track);
     track->shiftMonth(-1);
+    // The same medicine given again (it was edited) stays on its month.
+    track->setMedication(first);
+    EXPECT_EQ(track->month(), QDate(2025, 12, 1));
 
     MedicalItem gone;
     gone.id = QStringLiteral("no-such-medicine");
     gone.title = QStringLiteral("Gone");
     track->setMedication(gone);
 
-    EXPECT_EQ(track->month(), QDate(2025, 12, 1));
+    EXPECT_EQ(track->month(), QDate(2026, 1, 1));
+    EXPECT_EQ(track->monthTitle(), "January 2026");
     EXPECT_TRUE(track->states().isEmpty());
     EXPECT_EQ(track->figures(), QStringList({ "—", "0", "0" }));
 }
