@@ -122,6 +122,12 @@ TEST_F(DoctorsPageTest, SaveDetailsWritesAsTypedAndKeepsEditsAcrossReloads)
     click(pane, QStringLiteral("Edit details"));
     type(pane, QStringLiteral("Hospital / clinic"), QString());
     type(pane, QStringLiteral("Phone"), QStringLiteral("123"));
+    // Notes of two lines, in a field that shows up to four.
+    type(pane, QStringLiteral("Notes"), QStringLiteral("Mornings only"));
+    ASSERT_NE(area(pane, QStringLiteral("Notes")), nullptr);
+    QTest::keyClick(area(pane, QStringLiteral("Notes"))->edit(), Qt::Key_Return);
+    QTest::keyClicks(area(pane, QStringLiteral("Notes"))->edit(), QStringLiteral("Call first"));
+    EXPECT_EQ(area(pane, QStringLiteral("Notes"))->shownLines(), 2);
     page->rebuild();
     ASSERT_EQ(page->pane(), pane);
     EXPECT_TRUE(pane->isEditing());
@@ -138,6 +144,7 @@ TEST_F(DoctorsPageTest, SaveDetailsWritesAsTypedAndKeepsEditsAcrossReloads)
     const ProviderRecord saved = store->listProviders().constFirst();
     EXPECT_EQ(saved.clinic, std::nullopt) << "a cleared field stays cleared";
     EXPECT_EQ(saved.phone, QStringLiteral("123"));
+    EXPECT_EQ(saved.notes, QStringLiteral("Mornings only\nCall first"));
     EXPECT_EQ(page->list()->items().constFirst().lines, QStringList {});
 }
 

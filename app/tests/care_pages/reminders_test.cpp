@@ -77,7 +77,14 @@ TEST_F(ReminderFormTest, ABlankTitleKeepsTheDialogOpenWithWhatWasTyped)
         click(route, QStringLiteral("Save"));
         EXPECT_FALSE(route->isFinished());
         EXPECT_EQ(field(route, QStringLiteral("Title"))->error(), QStringLiteral("Enter a title for the reminder."));
-        EXPECT_EQ(field(route, QStringLiteral("Notes (optional)"))->text(), QStringLiteral("fasting"));
+        TextArea *notes = area(route, QStringLiteral("Notes (optional)"));
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(notes->text(), QStringLiteral("fasting"));
+        EXPECT_EQ(notes->shownLines(), 1);
+        // It grows to three lines, then scrolls.
+        for (int line = 0; line < 4; ++line)
+            QTest::keyClick(notes->edit(), Qt::Key_Return);
+        EXPECT_EQ(notes->shownLines(), 3);
         click(route, QStringLiteral("Cancel"));
     });
     EXPECT_FALSE(saved);

@@ -120,6 +120,11 @@ TEST_F(VisitsPageTest, AnEditShowsAtOnceAndThePaneKeepsItsCopyAcrossReloads)
     onRoute(
         [this](Route *route) {
             type(route, QStringLiteral("Diagnosis / findings (optional)"), QStringLiteral("Sprain"));
+            // Two lines of findings and three of remarks when editing.
+            ASSERT_NE(area(route, QStringLiteral("Diagnosis / findings (optional)")), nullptr);
+            EXPECT_EQ(area(route, QStringLiteral("Diagnosis / findings (optional)"))->shownLines(), 2);
+            ASSERT_NE(area(route, QStringLiteral("Notes / remarks (optional)")), nullptr);
+            EXPECT_EQ(area(route, QStringLiteral("Notes / remarks (optional)"))->shownLines(), 3);
             click(route, QStringLiteral("Save"));
         },
         [this] {

@@ -7,12 +7,14 @@
 #include "widgets/month_year_date_picker.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
+#include "widgets/text_area.h"
 #include "widgets/text_field.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -135,8 +137,24 @@ public:
         return nullptr;
     }
 
+    // A multi-line field by its label; null when there is none.
+    static TextArea *area(QWidget *root, const QString &label)
+    {
+        for (TextArea *a : root->findChildren<TextArea *>()) {
+            if (a->label() == label)
+                return a;
+        }
+        return nullptr;
+    }
+
+    // Into a one-line or multi-line field.
     static void type(QWidget *root, const QString &label, const QString &text)
     {
+        if (TextArea *multiLine = area(root, label)) {
+            multiLine->edit()->clear();
+            QTest::keyClicks(multiLine->edit(), text);
+            return;
+        }
         QLineEdit *edit = field(root, label)->lineEdit();
         edit->clear();
         QTest::keyClicks(edit, text);
