@@ -4,8 +4,16 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QStringList>
+#include <QSysInfo>
 
 #include <algorithm>
+
+#ifndef CORVANE_RELEASE_HOST
+#error "CORVANE_RELEASE_HOST is set by the build"
+#endif
+#ifndef CORVANE_RELEASE_REPOSITORY
+#error "CORVANE_RELEASE_REPOSITORY is set by the build"
+#endif
 
 namespace corvane {
 
@@ -21,8 +29,17 @@ const QString kUnreachable = QStringLiteral("Could not reach GitHub. Try again."
 
 ReleaseFeed ReleaseFeed::maker()
 {
-    return { UpdateHost::fromBaseUrl(QUrl(QStringLiteral("https://api.github.com"))),
-             QStringLiteral("corvane"), QStringLiteral("corvane") };
+    const QString repository = QStringLiteral(CORVANE_RELEASE_REPOSITORY);
+    return { UpdateHost::fromBaseUrl(QUrl(QStringLiteral(CORVANE_RELEASE_HOST))),
+             repository.section(QLatin1Char('/'), 0, 0), repository.section(QLatin1Char('/'), 1) };
+}
+
+std::optional<QString> installerSuffixFor(const QString &kernel)
+{
+    // Releases carry a Windows installer only.
+    if (kernel == QStringLiteral("winnt"))
+        return QStringLiteral("-setup.exe");
+    return std::nullopt;
 }
 
 QString ReleaseFeed::path() const
@@ -45,7 +62,7 @@ AppUpdateStatus checkAppUpdate(const ReleaseFeed &feed)
     }
 }
 
-AppUpdateStatus interpretRelease(const QByteArray &body, int status)
+AppUpdateStatus interpretRelease(const QByteArray &body, int status, const QString &kernel)
 {
     if (status == 404)
         return { .message = kNotNewer };
@@ -68,7 +85,8 @@ AppUpdateStatus interpretRelease(const QByteArray &body, int status)
         return { .message = kNotNewer };
 
     const QJsonValue assets = release.value(QStringLiteral("assets"));
-    const std::optional<QString> address = assets.isArray() ? assetUrlFor(assets.toArray()) : std::nullopt;
+    const std::optional<QString> address
+        = assets.isArray() ? assetUrlFor(assets.toArray(), kernel) : std::nullopt;
     // The browser is handed only an address it fetches over a checked connection.
     const QUrl url = address ? QUrl(*address, QUrl::StrictMode) : QUrl();
     if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty())
@@ -83,15 +101,17 @@ AppUpdateStatus interpretRelease(const QByteArray &body, int status)
                                   "installs.") };
 }
 
-std::optional<QString> assetUrlFor(const QJsonArray &assets)
+std::optional<QString> assetUrlFor(const QJsonArray &assets, const QString &kernel)
 {
+    const std::optional<QString> suffix = installerSuffixFor(kernel);
+    if (!suffix)
+        return std::nullopt;
     for (const QJsonValue &value : assets) {
         if (!value.isObject())
             continue;
         const QJsonValue name = value.toObject().value(QStringLiteral("name"));
         const QJsonValue url = value.toObject().value(QStringLiteral("browser_download_url"));
-        if (name.isString() && url.isString()
-            && name.toString().toLower().endsWith(QStringLiteral("-setup.exe")))
+        if (name.isString() && url.isString() && name.toString().toLower().endsWith(*suffix))
             return url.toString();
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QString>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <array>
@@ -33,17 +34,23 @@ struct ReleaseFeed
     QString owner;
     QString repository;
 
-    // The feed this build checks.
+    // The feed this build checks (CORVANE_RELEASE_HOST and CORVANE_RELEASE_REPOSITORY).
     static ReleaseFeed maker();
     QString path() const;
 };
 
 // Asks the feed for its latest release; never throws.
 AppUpdateStatus checkAppUpdate(const ReleaseFeed &feed = ReleaseFeed::maker());
-// Reads the feed's answer.
-AppUpdateStatus interpretRelease(const QByteArray &body, int status);
-// The download address of the first asset named "...-setup.exe" (any case).
-std::optional<QString> assetUrlFor(const QJsonArray &assets);
+// The end of the name of a release's installer for a system (named by
+// QSysInfo::kernelType()): "-setup.exe" on Windows; none where releases
+// carry no installer.
+std::optional<QString> installerSuffixFor(const QString &kernel);
+// Reads the feed's answer for the system.
+AppUpdateStatus interpretRelease(const QByteArray &body, int status,
+                                 const QString &kernel = QSysInfo::kernelType());
+// The download address of the first asset whose name ends (in any case) as
+// the system's installer does.
+std::optional<QString> assetUrlFor(const QJsonArray &assets, const QString &kernel = QSysInfo::kernelType());
 // Major, minor and patch of "1.2.3-beta+7"; none for fewer than two parts or
 // a part that is not a whole number.
 std::optional<std::array<int, 3>> versionParts(const QString &version);

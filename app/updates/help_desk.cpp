@@ -21,7 +21,9 @@ namespace corvane {
 
 HelpDeskSettings HelpDeskSettings::maker()
 {
-    return { .endpoint = QUrl(QStringLiteral(CORVANE_HELP_DESK_URL)),
+    // An empty setting gives an empty address, not a relative one.
+    const QString endpoint = QStringLiteral(CORVANE_HELP_DESK_URL);
+    return { .endpoint = endpoint.isEmpty() ? QUrl() : QUrl(endpoint),
              .supportEmail = QStringLiteral(CORVANE_SUPPORT_EMAIL) };
 }
 
@@ -67,11 +69,22 @@ QByteArray helpRequestBody(const QString &name, const QString &email, const QStr
     return body.toCompactText().toUtf8();
 }
 
+namespace {
+
+// ", or email <address>." or, without an address, ".".
+QString orEmail(const QString &supportEmail)
+{
+    return supportEmail.isEmpty() ? QStringLiteral(".")
+                                  : QStringLiteral(", or email ") + supportEmail + QStringLiteral(".");
+}
+
+} // namespace
+
 HelpDeskAnswer helpUnreachable(const QString &supportEmail)
 {
     return { .sent = false,
-             .text = QStringLiteral("Could not reach support. Check your connection, or email ") + supportEmail
-                 + QStringLiteral(".") };
+             .text
+             = QStringLiteral("Could not reach support. Check your connection") + orEmail(supportEmail) };
 }
 
 HelpDeskAnswer interpretHelpAnswer(int status, const QByteArray &body, const QString &supportEmail)
@@ -91,9 +104,7 @@ HelpDeskAnswer interpretHelpAnswer(int status, const QByteArray &body, const QSt
             if (!message.isUndefined() && !message.isNull())
                 return helpUnreachable(supportEmail);
         }
-        return { .sent = false,
-                 .text = QStringLiteral("Could not send. Try again, or email ") + supportEmail
-                     + QStringLiteral(".") };
+        return { .sent = false, .text = QStringLiteral("Could not send. Try again") + orEmail(supportEmail) };
     }
 
     const QJsonValue ticket = object.value(QStringLiteral("ticket"));
@@ -135,7 +146,11 @@ void HelpDeskClient::send(const QString &name, const QString &email, const QStri
         return;
     if (!_settings.isUsable()) {
         // Answered from the event loop, as a real request would be.
-        QTimer::singleShot(0, this, [this] { Q_EMIT answered(helpUnreachable(_settings.supportEmail)); });
+        QTimer::singleShot(0, this, [this] {
+            Q_EMIT answered(_settings.hasAddress()
+                                ? helpUnreachable(_settings.supportEmail)
+                                : HelpDeskAnswer { .sent = false, .text = kNoHelpDeskAddress });
+        });
         return;
     }
     QNetworkRequest request(_settings.endpoint);

@@ -28,7 +28,13 @@ struct HelpDeskSettings
     static HelpDeskSettings loopbackForTests(const QUrl &endpoint, const QString &supportEmail);
 
     bool isUsable() const;
+    // Whether the build gave the desk an address at all.
+    bool hasAddress() const { return !endpoint.isEmpty(); }
 };
+
+// What the help page says when the build has no help-desk address.
+inline const QString kNoHelpDeskAddress
+    = QStringLiteral("This build has no help-desk address set, so messages cannot be sent from here.");
 
 // The field checks; an empty text when the input passes.
 QString helpEmailProblem(const QString &email);

@@ -37,6 +37,14 @@ HelpScreen::HelpScreen(HelpDeskSettings settings, QWidget *parent)
                                 TextRole::BodyMedium);
     intro->setWordWrap(true);
     column->addWidget(intro);
+    if (!_client->settings().hasAddress()) {
+        column->addSpacing(12);
+        auto *noAddress = new TextLabel(kNoHelpDeskAddress, TextRole::BodyMedium);
+        noAddress->setTone(LumenaryColors::Token::Danger);
+        noAddress->setWeight(QFont::DemiBold);
+        noAddress->setWordWrap(true);
+        column->addWidget(noAddress);
+    }
     column->addSpacing(20);
 
     _name->lineEdit()->setInputMethodHints(Qt::ImhNone);
@@ -77,6 +85,7 @@ HelpScreen::HelpScreen(HelpDeskSettings settings, QWidget *parent)
     column->addSpacing(8);
 
     column->addWidget(_button);
+    _button->setEnabled(_client->settings().hasAddress());
     connect(_button, &QPushButton::clicked, this, &HelpScreen::_send);
     _statusLabel->setWordWrap(true);
     _statusLabel->setWeight(QFont::DemiBold);
@@ -85,10 +94,12 @@ HelpScreen::HelpScreen(HelpDeskSettings settings, QWidget *parent)
     column->addWidget(_statusLabel);
 
     column->addSpacing(24);
-    auto *footer = new TextLabel(QStringLiteral("Or email ") + supportEmail
-                                     + QStringLiteral(". Your health records stay on this device \u2014 only what "
-                                                      "you type here is sent."),
-                                 TextRole::BodySmall);
+    QString footerText
+        = QStringLiteral("Your health records stay on this device \u2014 only what you type here "
+                         "is sent.");
+    if (!supportEmail.isEmpty())
+        footerText.prepend(QStringLiteral("Or email ") + supportEmail + QStringLiteral(". "));
+    auto *footer = new TextLabel(footerText, TextRole::BodySmall);
     footer->setTone(LumenaryColors::Token::InkMuted);
     footer->setWordWrap(true);
     column->addWidget(footer);
@@ -140,7 +151,7 @@ void HelpScreen::_onAnswered(const HelpDeskAnswer &answer)
 void HelpScreen::_rebuild()
 {
     _button->setText(_sending ? QStringLiteral("Sending\u2026") : QStringLiteral("Send message"));
-    _button->setEnabled(!_sending);
+    _button->setEnabled(!_sending && _client->settings().hasAddress());
     _name->setEnabled(!_sending);
     _email->setEnabled(!_sending);
     _message->setEnabled(!_sending);

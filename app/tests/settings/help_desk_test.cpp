@@ -35,8 +35,8 @@ TEST(HelpDeskChecks, EmailAndMessageRules)
 
 TEST(HelpDeskChecks, OnlyHttpsEndpointsAreUsed)
 {
-    EXPECT_TRUE(HelpDeskSettings::maker().isUsable());
-    EXPECT_EQ(HelpDeskSettings::maker().endpoint.scheme(), QStringLiteral("https"));
+    // The build's address, when it set one.
+    EXPECT_EQ(HelpDeskSettings::maker().isUsable(), HelpDeskSettings::maker().hasAddress());
     EXPECT_FALSE((HelpDeskSettings { .endpoint = QUrl(QStringLiteral("http://desk.example/api/help")) }).isUsable());
     EXPECT_FALSE(HelpDeskSettings::loopbackForTests(QUrl(QStringLiteral("http://desk.example/api/help")), kSupport)
                      .isUsable());
@@ -136,6 +136,27 @@ TEST_F(HelpScreenTest, NoAnswerWithinTheLimitFreesTheForm)
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!screen->sending()); }, 5000));
     EXPECT_TRUE(screen->status()->startsWith(QStringLiteral("Could not reach support. Check your connection, or email ")));
     EXPECT_TRUE(screen->messageEdit()->isEnabled());
+}
+
+TEST_F(HelpScreenTest, WithoutAnAddressThePageSaysSoAndSendsNothing)
+{
+    auto *screen = new HelpScreen(HelpDeskSettings {});
+    show(screen);
+    const QStringList texts = textsOf(screen);
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("This build has no help-desk address set, so messages cannot be sent from here.")));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Your health records stay on this device \u2014 only what you type here is sent.")))
+        << "no support address to offer either";
+    EXPECT_FALSE(named<QAbstractButton>(screen, QStringLiteral("Send message"))->isEnabled());
+
+    HelpDeskClient client { HelpDeskSettings {} };
+    std::optional<HelpDeskAnswer> answer;
+    QObject::connect(&client, &HelpDeskClient::answered, [&answer](const HelpDeskAnswer &a) { answer = a; });
+    client.send({}, QStringLiteral("ann@example.com"), QStringLiteral("Is anyone there?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+    EXPECT_EQ(answer->text, kNoHelpDeskAddress);
+    EXPECT_FALSE(answer->sent);
 }
 
 } // namespace

@@ -82,12 +82,36 @@ TEST(AppUpdate, TheAnswerOfTheFeedBecomesOneMessage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(interpretRelease(c.body, c.status), c.expected);
+        EXPECT_EQ(interpretRelease(c.body, c.status, QStringLiteral("winnt")), c.expected);
     }
+}
+
+// Elsewhere than on Windows a Windows installer is not this system's.
+TEST(AppUpdate, AWindowsInstallerIsNotOfferedOnOtherSystems)
+{
+    const QByteArray body = release(
+        "v0.3.0",
+        R"([{"name":"corvane-0.3.0-setup.exe","browser_download_url":"https://x.example/a-setup.exe"}])");
+    const AppUpdateStatus published {
+        .latestVersion = QStringLiteral("0.3.0"),
+        .message
+        = QStringLiteral("0.3.0 is published. The installer for this system is not on that release.")
+    };
+    for (const char *kernel : { "linux", "darwin", "freebsd" })
+        EXPECT_EQ(interpretRelease(body, 200, QString::fromLatin1(kernel)), published) << kernel;
+#ifdef Q_OS_LINUX
+    EXPECT_EQ(interpretRelease(body, 200), published) << "this system";
+#endif
+    EXPECT_EQ(interpretRelease(body, 200, QStringLiteral("winnt")).downloadUri,
+              QUrl(QStringLiteral("https://x.example/a-setup.exe")));
 }
 
 TEST(AppUpdate, TheCheckAsksTheFeedOnce)
 {
+    EXPECT_TRUE(ReleaseFeed::maker().host.isUsable());
+    EXPECT_FALSE(ReleaseFeed::maker().owner.isEmpty());
+    EXPECT_FALSE(ReleaseFeed::maker().repository.isEmpty());
+
     LoopbackHttpServer server;
     server.route(QStringLiteral("/repos/maker/app/releases/latest"), release("v0.2.10"));
     const ReleaseFeed feed { UpdateHost::loopbackForTests(server.baseUrl()), QStringLiteral("maker"),
