@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/preferences.h"
+#include "platform/this_device.h"
 #include "security/secure_random.h"
 #include "state_error.h"
 #include "sync/hub_server.h"
@@ -784,8 +785,8 @@ void LanSyncService::init()
     if (_deviceId.isEmpty())
         _deviceId = newUuid();
     _preferences.setString(kPrefDeviceId, _deviceId);
-    _deviceName = _preferences.getString(kPrefDeviceName).value_or(QStringLiteral("Windows"));
-    _platform = QStringLiteral("windows");
+    _deviceName = _preferences.getString(kPrefDeviceName).value_or(thisDeviceDefaultName());
+    _platform = thisPlatformWord();
 
     _pairedHubs.clear();
     if (const auto stored = _secrets.read(kSecretHubs); stored && !stored->isEmpty())

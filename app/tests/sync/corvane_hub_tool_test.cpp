@@ -1,7 +1,8 @@
+#include "backup/peer_store.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/preferences.h"
+#include "platform/this_device.h"
 #include "state_error.h"
-#include "backup/peer_store.h"
 #include "sync/lan_sync_service.h"
 
 #include <QElapsedTimer>
@@ -98,14 +99,16 @@ TEST(CorvaneHubToolTest, AnotherProcessPairsThroughTheToolAndIsRevoked)
     approver.stop();
     joinerStore->createProfile({ .name = QStringLiteral("Bea"), .relation = QStringLiteral("self") });
     EXPECT_EQ(joiner.syncWithHub(paired),
-              QStringLiteral("Synced with Windows: pulled 0, they added 0 from us (reports + care)"));
+              QStringLiteral("Synced with ") + thisDeviceDefaultName()
+                  + QStringLiteral(": pulled 0, they added 0 from us (reports + care)"));
 
     EXPECT_EQ(hub.ask(QStringLiteral("revoke ") + joiner.deviceId()), QStringLiteral("ok"));
     try {
         joiner.syncWithHub(paired);
         ADD_FAILURE() << "a revoked device still synced";
     } catch (const StateError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Session expired — pair again with Windows"));
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Session expired — pair again with ") + thisDeviceDefaultName());
     }
     EXPECT_EQ(hub.ask(QStringLiteral("quit")), QStringLiteral("bye"));
     EXPECT_TRUE(hub.process.waitForFinished(10'000));

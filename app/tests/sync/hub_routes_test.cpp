@@ -1,3 +1,4 @@
+#include "platform/this_device.h"
 #include "state_error.h"
 #include "sync/sealed_envelope.h"
 #include "sync/sync_fixture.h"
@@ -26,9 +27,9 @@ TEST_F(HubRoutesTest, HelloAnswersAnyoneWithTheHubsIdentity)
     EXPECT_EQ(hello.status, 200);
     EXPECT_TRUE(hello.json);
     EXPECT_EQ(QString::fromUtf8(hello.body),
-              QStringLiteral("{\"deviceId\":\"%1\",\"name\":\"Windows\",\"platform\":\"windows\",\"port\":17843,"
+              QStringLiteral("{\"deviceId\":\"%1\",\"name\":\"%2\",\"platform\":\"%3\",\"port\":17843,"
                              "\"hub\":true}")
-                  .arg(service->deviceId()));
+                  .arg(service->deviceId(), thisDeviceDefaultName(), thisPlatformWord()));
     EXPECT_EQ(service->handle(get(QStringLiteral("/v1/nothing"))).status, 404);
 }
 
@@ -88,7 +89,9 @@ TEST_F(HubRoutesTest, PairStatusAnswersByRequestAndOnlyForTwoMinutes)
     const QString first
         = json(service->handle(pairRequest(service->pairingPin()))).value(QStringLiteral("requestId")).toString();
     const HubResponse waiting = service->handle(statusRequest(first));
-    EXPECT_EQ(waiting.body, QByteArrayLiteral("{\"status\":\"pending\",\"hubName\":\"Windows\"}"));
+    EXPECT_EQ(
+        waiting.body,
+        QStringLiteral("{\"status\":\"pending\",\"hubName\":\"%1\"}").arg(thisDeviceDefaultName()).toUtf8());
     // A second request of the same device replaces the first.
     const QString second
         = json(service->handle(pairRequest(service->pairingPin()))).value(QStringLiteral("requestId")).toString();
@@ -239,7 +242,7 @@ TEST_F(HubRoutesTest, AnIdentityIsMadeOnceAndKeptAcrossRestarts)
 {
     EXPECT_FALSE(QUuid::fromString(service->deviceId()).isNull());
     EXPECT_EQ(QUuid::fromString(service->deviceId()).version(), QUuid::Random);
-    EXPECT_EQ(service->deviceName(), QStringLiteral("Windows"));
+    EXPECT_EQ(service->deviceName(), thisDeviceDefaultName());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(service->pairingPin()).hasMatch());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(service->vaultSecret()).hasMatch());
 
@@ -288,8 +291,8 @@ TEST_F(HubRoutesTest, AnIdentityIsMadeOnceAndKeptAcrossRestarts)
     EXPECT_EQ(service->vaultSecret(), QString(16, u'k'));
 
     service->setDeviceName(QStringLiteral("   "));
-    EXPECT_EQ(service->deviceName(), QStringLiteral("Windows"));
-    EXPECT_EQ(preferences->getString(QStringLiteral("lan_device_name")), QStringLiteral("Windows"));
+    EXPECT_EQ(service->deviceName(), thisDeviceDefaultName());
+    EXPECT_EQ(preferences->getString(QStringLiteral("lan_device_name")), thisDeviceDefaultName());
 }
 
 TEST_F(HubRoutesTest, ThePinCountsDownAMinuteFromItsIssue)

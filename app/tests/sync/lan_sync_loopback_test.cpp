@@ -1,6 +1,7 @@
 #include "backup/peer_store.h"
 #include "data/db_query.h"
 #include "platform/memory_secure_storage.h"
+#include "platform/this_device.h"
 #include "state_error.h"
 #include "support/loopback_http_server.h"
 #include "sync/sync_fixture.h"
@@ -107,7 +108,8 @@ TEST_F(LanSyncLoopbackTest, TwoVaultsPairSyncBothWaysAndEndWithARevoke)
     JoiningDevice joiner;
     const HubHello hello = joiner.service->probeHub(hubAddress());
     EXPECT_EQ(hello.deviceId, service->deviceId());
-    EXPECT_EQ(hello.name, QStringLiteral("Windows"));
+    const QString hub = thisDeviceDefaultName();
+    EXPECT_EQ(hello.name, hub);
 
     EXPECT_EQ(failureOf([&] { joiner.service->pairWithHub(hubAddress(), QStringLiteral("12345")); }),
               QStringLiteral("Enter the 6-digit pairing PIN from the host."));
@@ -121,14 +123,16 @@ TEST_F(LanSyncLoopbackTest, TwoVaultsPairSyncBothWaysAndEndWithARevoke)
     EXPECT_EQ(hub.deviceId, service->deviceId());
     EXPECT_EQ(hub.pin, service->vaultSecret());
     EXPECT_EQ(joiner.service->pairedHubs(), QList<PairedHub> { hub });
-    EXPECT_EQ(joiner.service->statusMessage(), QStringLiteral("Paired with Windows"));
+    EXPECT_EQ(joiner.service->statusMessage(), QStringLiteral("Paired with ") + hub);
     ASSERT_EQ(service->peers().size(), 1);
     EXPECT_EQ(service->peers().first().deviceId, joiner.service->deviceId());
 
     addRecords(*store, QStringLiteral("Alice"), clock.now());
     addRecords(*joiner.store, QStringLiteral("Bob"), joiner.store.clock.now());
     const QString line = joiner.service->syncWithHub(hub);
-    EXPECT_EQ(line, QStringLiteral("Synced with Windows: pulled 4, they added 4 from us (reports + care)"));
+    EXPECT_EQ(line,
+              QStringLiteral("Synced with ") + hub
+                  + QStringLiteral(": pulled 4, they added 4 from us (reports + care)"));
     EXPECT_TRUE(holds(*store, QStringLiteral("Bob")));
     EXPECT_TRUE(holds(*joiner.store, QStringLiteral("Alice")));
     EXPECT_TRUE(holds(*joiner.store, QStringLiteral("Bob")));
@@ -141,9 +145,10 @@ TEST_F(LanSyncLoopbackTest, TwoVaultsPairSyncBothWaysAndEndWithARevoke)
 
     service->revokePeer(joiner.service->deviceId());
     EXPECT_EQ(failureOf([&] { joiner.service->syncWithHub(hub); }),
-              QStringLiteral("Session expired — pair again with Windows"));
+              QStringLiteral("Session expired — pair again with ") + thisDeviceDefaultName());
     EXPECT_EQ(joiner.service->syncAllHubs(),
-              QStringLiteral("Windows: failed (Session expired — pair again with Windows)"));
+              thisDeviceDefaultName() + QStringLiteral(": failed (Session expired — pair again with ")
+                  + thisDeviceDefaultName() + QStringLiteral(")"));
 }
 
 TEST_F(LanSyncLoopbackTest, ADenialOrAnUnreachableHostEndsPairingWithItsSentence)
@@ -228,7 +233,8 @@ TEST_F(LanSyncLoopbackTest, TheFirstHubFailingLeavesTheSecondToSync)
     JoiningDevice both({ dead, good });
     const QString line = both.service->syncAllHubs();
     EXPECT_TRUE(line.startsWith(QStringLiteral("Attic: failed ("))) << line.toStdString();
-    EXPECT_TRUE(line.endsWith(QStringLiteral(" · Synced with Windows: pulled 0, they added 0 from us (reports + care)")))
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" · Synced with ") + thisDeviceDefaultName()
+                              + QStringLiteral(": pulled 0, they added 0 from us (reports + care)")))
         << line.toStdString();
     Q_UNUSED(port)
 }

@@ -1,5 +1,6 @@
 #include "features/sync/sync_screen.h"
 #include "platform/preferences.h"
+#include "platform/this_device.h"
 #include "support/screen_fixture.h"
 #include "support/screenshot.h"
 #include "sync/lan_sync_service.h"
@@ -110,7 +111,8 @@ TEST_F(SyncScreenTest, PairingProbesFirstThenAsksThenChecksThePin)
     int asked = 0;
     page->confirmHost = [&asked](QWidget *, const QString &message) {
         ++asked;
-        EXPECT_TRUE(message.startsWith(QStringLiteral("“Windows” (windows)\nID ")));
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("“%1” (%2)\nID ").arg(thisDeviceDefaultName(), thisPlatformWord())));
         return true;
     };
     press(page, QStringLiteral("Pair"));
