@@ -6,6 +6,7 @@
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QTimeEdit>
 
 namespace corvane {

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 
@@ -142,7 +143,11 @@ TEST_F(HelpScreenTest, WithoutAnAddressThePageSaysSoAndSendsNothing)
 {
     auto *screen = new HelpScreen(HelpDeskSettings {});
     show(screen);
-    const QStringList texts = textsOf(screen);
+    QStringList texts;
+    for (QLabel *label : screen->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(screen))
+            texts.append(label->text());
+    }
     EXPECT_TRUE(texts.contains(
         QStringLiteral("This build has no help-desk address set, so messages cannot be sent from here.")));
     EXPECT_TRUE(texts.contains(
