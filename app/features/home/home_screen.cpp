@@ -174,7 +174,13 @@ HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::functio
     _sideColumn->addWidget(_recentCard, 1);
     row->addWidget(_side);
 
-    _scroll = pageScrollArea(content, this);
+    // Scrolled by the wheel and its bar only: a drag belongs to the chart.
+    _scroll = new QScrollArea(this);
+    _scroll->setWidget(content);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     showSlimScrollBar(_scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
