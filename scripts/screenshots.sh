@@ -20,6 +20,8 @@
 #   import and manual entry at the smallest window (1100x700) and at 1440x900
 # - the devices and sync page (hosting with a pending approval, joined to a
 #   host)
+# - every page and dialog that the fit tests check for cut text, at both
+#   windows, light and dark (named fit-*)
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -34,9 +36,22 @@ suites="corvane_screen_tests"
 cmake --build "$build" -j "$(nproc)" --target $suites
 mkdir -p "$out"
 export LSAN_OPTIONS="suppressions=$root/app/tests/lsan.supp:print_suppressions=0"
+# One process per test, each with a deadline that a loaded machine keeps:
+# a test that still runs past it loses only its own pictures, and the run
+# goes on with the next one.
+export CORVANE_TEST_DEADLINE_SECONDS="${CORVANE_TEST_DEADLINE_SECONDS:-600}"
+failed=0
 for suite in $suites; do
-    CORVANE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
-        xvfb-run -a -s "-screen 0 1600x1000x24" \
-        "$build/app/tests/$suite" --gtest_filter='*Screenshots.*'
+    tests=$("$build/app/tests/$suite" --gtest_list_tests --gtest_filter='*Screenshots.*:*FitTest.*' |
+        awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+    for test in $tests; do
+        if ! CORVANE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
+            xvfb-run -a -s "-screen 0 1600x1000x24" \
+            "$build/app/tests/$suite" --gtest_filter="$test"; then
+            echo "screenshots: $test failed" >&2
+            failed=1
+        fi
+    done
 done
 ls "$out"/*.png
+exit "$failed"

@@ -17,6 +17,18 @@ QSize FitScrollArea::sizeHint() const
     return { content.width(), content.height() + 2 * frameWidth() };
 }
 
+bool FitScrollArea::hasHeightForWidth() const
+{
+    return widget() && widget()->hasHeightForWidth();
+}
+
+int FitScrollArea::heightForWidth(int width) const
+{
+    if (!hasHeightForWidth())
+        return QScrollArea::heightForWidth(width);
+    return widget()->heightForWidth(width - 2 * frameWidth()) + 2 * frameWidth();
+}
+
 bool FitScrollArea::eventFilter(QObject *watched, QEvent *event)
 {
     // A field shown or hidden inside changes the height this area asks for.

@@ -15,6 +15,9 @@ public:
     explicit FitScrollArea(QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
+    // Wrapped text inside asks for more height in a narrower area.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -19,9 +19,38 @@ namespace corvane {
 namespace {
 
 // Weights of label, low, high and band selector in a band row.
-constexpr int kLabelStretch = 3;
+constexpr int kLabelStretch = 4;
 constexpr int kLimitStretch = 2;
 constexpr int kMinColumnWidth = 56;
+
+// History chips in a flowing row. A chip wider than the row shows its text
+// cut with "…" and the whole text as its tooltip.
+class ChipRow : public QWidget
+{
+public:
+    void addChip(Chip *chip, const QString &text)
+    {
+        _chips.append({ chip, text });
+        static_cast<FlowLayout *>(layout())->addWidget(chip);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        for (const auto &[chip, text] : std::as_const(_chips)) {
+            const QFontMetrics metrics = chip->fontMetrics();
+            const int padding = chip->sizeHint().width() - metrics.horizontalAdvance(chip->text());
+            const QString shown = metrics.elidedText(text, Qt::ElideRight, qMax(0, width() - padding));
+            // A button reads "&" as a shortcut marker; report texts are shown as they are.
+            chip->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            chip->setToolTip(shown == text ? QString() : plainToolTip(text));
+        }
+    }
+
+private:
+    QList<std::pair<Chip *, QString>> _chips;
+};
 
 QString modeLabel(RefRangeMode mode)
 {
@@ -317,16 +346,15 @@ QWidget *RefRangeEditor::_chipRow(const QString &caption, const QStringList &lab
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(mutedLabel(caption));
-    auto *chips = new QWidget;
-    auto *flow = new FlowLayout(chips);
+    auto *chips = new ChipRow;
+    new FlowLayout(chips);
     for (qsizetype i = 0; i < labels.size(); ++i) {
-        // A button reads "&" as a shortcut marker; report texts are shown as they are.
         auto *chip = new Chip(QString(labels.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         chip->setCheckable(false);
         chip->setAccessibleName(labels.at(i));
         chip->setObjectName(name + QString::number(i));
         connect(chip, &QPushButton::clicked, this, [apply, i] { apply(i); });
-        flow->addWidget(chip);
+        chips->addChip(chip, labels.at(i));
     }
     column->addWidget(chips);
     return box;

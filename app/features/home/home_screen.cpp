@@ -21,6 +21,7 @@
 #include "widgets/pill.h"
 #include "widgets/report_title.h"
 #include "widgets/rounded_box.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/tab_chip.h"
 #include "widgets/text_label.h"
 #include "widgets/view_spot.h"
@@ -38,6 +39,12 @@ namespace {
 constexpr int kBodyCardWidth = 272;
 constexpr int kSideColumnWidth = 292;
 constexpr int kGap = 20;
+constexpr QMargins kMargins { 32, 12, 32, 28 };
+// Below this the chart, its tiles and the chip row of the flagged test no
+// longer fit between the fixed side columns.
+constexpr int kMinNeedsWidth = 440;
+// The side cards' height once they sit under the row in a narrow window.
+constexpr int kStackedSideHeight = 320;
 
 // Made on the card that shows it (the column's owner), so it is styled once.
 QScrollArea *innerScroll(QWidget *content, QBoxLayout *column, Qt::Orientation orientation = Qt::Vertical)
@@ -64,6 +71,8 @@ TextLabel *cardTitle(const QString &text)
 {
     auto *title = new TextLabel(text, TextRole::TitleMedium);
     title->setWeight(QFont::Bold);
+    // Stays at the top of its card when the card has little to list.
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return title;
 }
 
@@ -117,11 +126,17 @@ HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::functio
     , _bodyMap(new BodyMapView({}, 180, 300, std::nullopt))
 {
     setAccessibleName(QStringLiteral("Overview"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(32, 12, 32, 28);
-    row->setSpacing(kGap);
+    auto *content = new QWidget;
+    _page = new QVBoxLayout(content);
+    _page->setContentsMargins(kMargins);
+    _page->setSpacing(kGap);
+    _mainRow = new QHBoxLayout;
+    _mainRow->setSpacing(kGap);
+    _page->addLayout(_mainRow, 1);
+    auto *row = _mainRow;
 
     Card *body = pageCard(_bodyColumn);
+    _bodyCard = body;
     body->setFixedWidth(kBodyCardWidth);
     auto *bodyHeader = new QHBoxLayout;
     bodyHeader->addWidget(cardTitle(QStringLiteral("Your body")), 1);
@@ -135,6 +150,7 @@ HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::functio
     row->addWidget(body);
 
     Card *needs = pageCard(_needsColumn);
+    _needsCard = needs;
     _needsHeader = new QHBoxLayout;
     _needsHeader->setSpacing(10);
     auto *needsTitle = new TextLabel(QStringLiteral("Needs attention"), TextRole::LabelLarge);
@@ -148,17 +164,30 @@ HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::functio
     _needsColumn->addLayout(_needsHeader);
     row->addWidget(needs, 1);
 
-    auto *side = new QVBoxLayout;
-    side->setSpacing(kGap);
-    Card *upcoming = pageCard(_upcomingColumn);
-    upcoming->setFixedWidth(kSideColumnWidth);
+    _side = new QWidget;
+    _sideColumn = new QBoxLayout(QBoxLayout::TopToBottom, _side);
+    _sideColumn->setContentsMargins(0, 0, 0, 0);
+    _sideColumn->setSpacing(kGap);
+    _upcomingCard = pageCard(_upcomingColumn);
     _upcomingColumn->addWidget(cardTitle(QStringLiteral("Upcoming · family")));
-    side->addWidget(upcoming, 1);
-    Card *recent = pageCard(_recentColumn);
-    recent->setFixedWidth(kSideColumnWidth);
+    _sideColumn->addWidget(_upcomingCard, 1);
+    _recentCard = pageCard(_recentColumn);
     _recentColumn->addWidget(cardTitle(QStringLiteral("Recent records")));
-    side->addWidget(recent, 1);
-    row->addLayout(side);
+    _sideColumn->addWidget(_recentCard, 1);
+    row->addWidget(_side);
+
+    // Scrolled by the wheel and its bar only: a drag belongs to the chart.
+    _scroll = new QScrollArea(this);
+    _scroll->setWidget(content);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    showSlimScrollBar(_scroll);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_scroll);
+    _fitColumns();
 
     connect(&_store, &LocalStore::changed, this, &HomeScreen::_onStore);
     load();
@@ -187,6 +216,49 @@ void HomeScreen::_onStore()
         _requestLoad();
     } else {
         _stale = true;
+    }
+}
+
+void HomeScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _fitColumns();
+}
+
+void HomeScreen::_fitColumns()
+{
+    // In a narrow window the side cards go side by side under the row, which
+    // keeps the page's height, and the page scrolls to them; in a wide one
+    // they keep their fixed column beside the flagged test.
+    const int wideWidth
+        = kMargins.left() + kBodyCardWidth + kMinNeedsWidth + kSideColumnWidth + 2 * kGap + kMargins.right();
+    const bool stacked = width() < wideWidth;
+    if (stacked != _stacked || !_side->parentWidget()) {
+        _stacked = stacked;
+        _mainRow->removeWidget(_side);
+        _page->removeWidget(_side);
+        _sideColumn->setDirection(stacked ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        for (Card *card : { _upcomingCard, _recentCard }) {
+            if (stacked) {
+                card->setMinimumWidth(0);
+                card->setMaximumWidth(QWIDGETSIZE_MAX);
+            } else {
+                card->setFixedWidth(kSideColumnWidth);
+            }
+        }
+        if (stacked)
+            _page->addWidget(_side);
+        else
+            _mainRow->addWidget(_side);
+    }
+    const int rowHeight = stacked ? qMax(0, height() - kMargins.top() - kMargins.bottom()) : 0;
+    _bodyCard->setMinimumHeight(rowHeight);
+    _needsCard->setMinimumHeight(rowHeight);
+    if (stacked) {
+        _side->setFixedHeight(kStackedSideHeight);
+    } else {
+        _side->setMinimumHeight(0);
+        _side->setMaximumHeight(QWIDGETSIZE_MAX);
     }
 }
 

@@ -12,12 +12,15 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QHBoxLayout;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace corvane {
 
 class BodyMapView;
+class Card;
 class LocalStore;
 class Preferences;
 class TrendPanel;
@@ -71,8 +74,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Puts the side cards beside or under the flagged test, by the width.
+    void _fitColumns();
     void _onStore();
     // Schedules one load for the requests of this turn of the event loop.
     void _requestLoad();
@@ -101,6 +107,16 @@ private:
     bool _stale = false;
 
     BodyMapView *_bodyMap;
+    QScrollArea *_scroll;
+    QVBoxLayout *_page;
+    QHBoxLayout *_mainRow;
+    QWidget *_side;
+    QBoxLayout *_sideColumn;
+    Card *_bodyCard;
+    Card *_needsCard;
+    Card *_upcomingCard;
+    Card *_recentCard;
+    bool _stacked = false;
     QVBoxLayout *_bodyColumn;
     QVBoxLayout *_needsColumn;
     QVBoxLayout *_upcomingColumn;

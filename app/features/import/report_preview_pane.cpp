@@ -204,8 +204,9 @@ ReportPreviewPane::ReportPreviewPane(QWidget *parent)
     sheetColumn->addWidget(_heading);
     sheetColumn->addWidget(_meta);
     sheetColumn->addWidget(new Divider);
-    sheetColumn->addLayout(heads);
+    // The column heads stand right above the table they name.
     sheetColumn->addWidget(_chips);
+    sheetColumn->addLayout(heads);
     sheetColumn->addWidget(paper, 1);
     sheetColumn->addWidget(new Divider);
     sheetColumn->addWidget(_footer);

@@ -70,7 +70,11 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
         valueFont.setPixelSize(15);
         valueFont.setBold(true);
         _value->setFont(valueFont);
-        _unit->setFixedWidth(unitWidth);
+        // Wide enough for the unit read from the report ("10^3/uL"): fields
+        // draw 14 px text, and their padding and border take 30 px.
+        QFont unitFont = _unit->font();
+        unitFont.setPixelSize(14);
+        _unit->setFixedWidth(qMax(unitWidth, QFontMetrics(unitFont).horizontalAdvance(row.unit) + 32));
         // Show the start of a text too long for its field.
         _value->setCursorPosition(0);
         _unit->setCursorPosition(0);

@@ -4,12 +4,11 @@
 #include "error_report.h"
 #include "platform/clock.h"
 #include "text_util.h"
-#include "widgets/date_text.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/flow_layout.h"
-#include "widgets/page_scroll_area.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_label.h"
 
@@ -18,7 +17,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -319,8 +317,9 @@ MedicineMonthTrack::MedicineMonthTrack(LocalStore &store, const MedicalItem &med
     column->addWidget(_instructions);
     column->addStretch(1);
 
-    _scroll = pageScrollArea(content);
-    cardColumn->addWidget(_scroll, 1);
+    // The whole month shows: the rail it stands in scrolls.
+    _body = content;
+    cardColumn->addWidget(_body, 1);
 
     _load();
 }
@@ -375,7 +374,7 @@ void MedicineMonthTrack::_load()
 void MedicineMonthTrack::_render()
 {
     _progress->setVisible(_loading);
-    _scroll->setVisible(!_loading);
+    _body->setVisible(!_loading);
     if (_loading)
         return;
     _thisMonth->setValue(_counts.counted == 0

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 class QProgressBar;
-class QScrollArea;
 
 namespace corvane {
 
@@ -82,7 +81,7 @@ private:
     MonthTrackCounts _counts;
 
     QProgressBar *_progress;
-    QScrollArea *_scroll;
+    QWidget *_body;
     StatTile *_thisMonth;
     StatTile *_partial;
     StatTile *_skipped;

@@ -16,6 +16,7 @@
 #include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/selectable_card.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_label.h"
 
@@ -323,7 +324,10 @@ QWidget *MedicinesScreen::_buildDesktop(QWidget *left)
     _railColumn = new QVBoxLayout(railContent);
     _railColumn->setContentsMargins(0, 0, 0, 0);
     _railColumn->setSpacing(12);
-    _rail->addWidget(pageScrollArea(railContent));
+    // The month track runs below a short window; the bar says so.
+    QScrollArea *railScroll = pageScrollArea(railContent);
+    showSlimScrollBar(railScroll);
+    _rail->addWidget(railScroll);
     row->addWidget(_rail);
     return page;
 }
@@ -664,7 +668,6 @@ void MedicinesScreen::_renderRail()
     _settings = settings;
     if (!_track) {
         _track = new MedicineMonthTrack(_store, medicine);
-        _track->setFixedHeight(420);
         _railColumn->addWidget(_track);
         auto *note = mutedLabel(
             QStringLiteral("Mark taken or skipped under Reminders. Days marked × are outside this "

@@ -57,7 +57,6 @@ NoteEditor::NoteEditor(NoteEditorState state, Context context, bool isNew, QWidg
     , _picker(nullptr)
     , _doctor(new SwitchRow(QStringLiteral("Add to doctor summary"), QString(), _state.doctor))
 {
-    setMinimumWidth(contentWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);

@@ -109,7 +109,7 @@ NotesScreen::NotesScreen(LocalStore &store, Preferences &preferences, std::funct
     auto *page = new MasterDetail(nullptr, listWidth);
     auto *master = new QWidget;
     auto *masterColumn = new QVBoxLayout(master);
-    masterColumn->setContentsMargins(20, 16, 12, 0);
+    masterColumn->setContentsMargins(32, 16, 12, 0);
     masterColumn->setSpacing(12);
     auto *pills = new QHBoxLayout;
     pills->setSpacing(8);
@@ -144,7 +144,7 @@ NotesScreen::NotesScreen(LocalStore &store, Preferences &preferences, std::funct
 
     auto *detailHost = new QWidget;
     auto *detailMargins = new QVBoxLayout(detailHost);
-    detailMargins->setContentsMargins(16, 16, 20, 16);
+    detailMargins->setContentsMargins(16, 16, 32, 16);
     auto *panel = new Card;
     _detailColumn = new QVBoxLayout(panel);
     _detailColumn->setContentsMargins(0, 0, 0, 0);
@@ -439,7 +439,10 @@ void NotesScreen::_renderDetail(const QList<NoteRecord> &passing)
     } else if (hint) {
         _detail = centredText(QStringLiteral("Select a note"), TextRole::BodyMedium, LumenaryColors::Token::InkSubtle);
     } else {
-        _detail = new QWidget;
+        // An empty card would look unfinished: it says what will show there.
+        _detail = centredText(_notes.isEmpty() ? QStringLiteral("A note you write shows here.")
+                                               : QStringLiteral("No note matches."),
+                              TextRole::BodyMedium, LumenaryColors::Token::InkSubtle);
     }
     _detailColumn->addWidget(_detail);
 }

@@ -146,6 +146,8 @@ public:
         const QFontMetrics metrics(font());
         return { metrics.horizontalAdvance(_text) + 20, metrics.height() + 8 };
     }
+    // The tag keeps its whole word: the title beside it wraps instead.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override

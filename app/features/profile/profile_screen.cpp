@@ -46,6 +46,13 @@ constexpr auto kVaccines = static_cast<Glyph>(0xe138);
 constexpr auto kLocalHospital = static_cast<Glyph>(0xe548);
 constexpr auto kAccountTree = static_cast<Glyph>(0xe97a);
 constexpr int kLeftColumnWidth = 400;
+// The history column in a window too narrow to leave the timeline room.
+constexpr int kNarrowLeftColumnWidth = 320;
+// Below this page width the left column narrows to the above.
+constexpr int kWideBodyWidth = 1000;
+// Below this page width the tiles go under the name: the avatar, the name
+// and the four tiles need it in one row.
+constexpr int kWideHeaderWidth = 920;
 constexpr int kTileWidth = 128;
 constexpr int kShownItems = 4;
 constexpr int kShownContacts = 3;
@@ -197,7 +204,7 @@ ProfileScreen::ProfileScreen(LocalStore &store, std::function<void()> onChanged,
 {
     setAccessibleName(QStringLiteral("Health profile"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
+    column->setContentsMargins(32, 20, 32, 20);
     column->setSpacing(20);
     _headerSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_headerSlot);
@@ -210,9 +217,11 @@ ProfileScreen::ProfileScreen(LocalStore &store, std::function<void()> onChanged,
     timelineColumn->setContentsMargins(20, 18, 20, 0);
     timelineColumn->setSpacing(4);
     timelineColumn->addWidget(label(QStringLiteral("Medical timeline"), 16, QFont::Bold));
-    timelineColumn->addWidget(label(QStringLiteral("Newest first \u00b7 conditions, medicines, vaccinations, "
+    TextLabel *timelineLine = label(QStringLiteral("Newest first \u00b7 conditions, medicines, vaccinations, "
                                                    "surgeries and visits"),
-                                    12, QFont::Normal, Token::InkSubtle));
+                                    12, QFont::Normal, Token::InkSubtle);
+    timelineLine->setWordWrap(true);
+    timelineColumn->addWidget(timelineLine);
     timelineColumn->addSpacing(12);
     auto *timelineBox = new QWidget;
     auto *timelineInner = new QVBoxLayout(timelineBox);
@@ -350,9 +359,12 @@ void ProfileScreen::_renderHeader()
     const auto profile = _profile();
     const QDate today = _store.clock().now().date();
     auto *card = new Card;
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 18, 20, 18);
+    _headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, card);
+    _headerLayout->setContentsMargins(20, 18, 20, 18);
+    _headerLayout->setSpacing(16);
+    auto *row = new QHBoxLayout;
     row->setSpacing(16);
+    _headerLayout->addLayout(row, 1);
     const QString initial = profile && !profile->name.isEmpty() ? profile->name.left(1).toUpper() : QStringLiteral("?");
     auto *avatar = new Avatar(initial, 0, 32);
     QFont initialFont = avatar->font();
@@ -397,9 +409,26 @@ void ProfileScreen::_renderHeader()
                            tap(&ProfileScreen::setWeight)));
     const BmiTile bmi = bmiTile(height, weight);
     strip->addWidget(_tile(QStringLiteral("BMI"), bmi.value, bmi.sub, {}));
-    row->addLayout(strip);
+    _headerLayout->addLayout(strip);
+    _headerLayout->setAlignment(strip, Qt::AlignLeft);
     _header = card;
     _headerSlot->addWidget(card);
+    _fitColumns();
+}
+
+void ProfileScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _fitColumns();
+}
+
+void ProfileScreen::_fitColumns()
+{
+    if (_headerLayout)
+        _headerLayout->setDirection(width() < kWideHeaderWidth ? QBoxLayout::TopToBottom
+                                                               : QBoxLayout::LeftToRight);
+    if (_left)
+        _left->setFixedWidth(width() < kWideBodyWidth ? kNarrowLeftColumnWidth : kLeftColumnWidth);
 }
 
 void ProfileScreen::_renderBody()
@@ -421,8 +450,8 @@ void ProfileScreen::_renderBody()
     leftColumn->addWidget(_emergencyCard());
     leftColumn->addStretch(1);
     QScrollArea *scroll = pageScrollArea(leftContent);
-    scroll->setFixedWidth(kLeftColumnWidth);
     _left = scroll;
+    _fitColumns();
     _bodyRow->insertWidget(0, _left);
     if (_bodyRow->indexOf(_timelineCard) < 0)
         _bodyRow->addWidget(_timelineCard, 1);

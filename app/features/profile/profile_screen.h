@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -56,7 +57,13 @@ public:
 
     const std::function<void(int)> onOpenTab;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Narrows the history column and puts the tiles under the name when the
+    // page is too narrow for them side by side.
+    void _fitColumns();
     std::optional<ProfileRecord> _profile() const;
     std::optional<ObservationRecord> _latestVital(const std::optional<QString> &profileId, const QString &code) const;
     void _renderHeader();
@@ -80,6 +87,7 @@ private:
 
     QVBoxLayout *_headerSlot;
     QWidget *_header = nullptr;
+    QBoxLayout *_headerLayout = nullptr;
     QHBoxLayout *_bodyRow;
     QWidget *_busy = nullptr;
     QWidget *_left = nullptr;

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -250,6 +251,7 @@ Sidebar::Sidebar(QWidget *parent)
     // The areas are made on the sidebar: moved into it later, what they
     // hold would be styled a second time.
     auto *scroll = new QScrollArea(this);
+    _scroll = scroll;
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -261,6 +263,22 @@ Sidebar::Sidebar(QWidget *parent)
     column->addLayout(pinned);
     column->addWidget(_buildFooter());
     setState(_state);
+}
+
+void Sidebar::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    _revealSelected();
+}
+
+void Sidebar::_revealSelected()
+{
+    QTimer::singleShot(0, this, [this] {
+        for (NavItem *item : std::as_const(_items)) {
+            if (item->isSelected() && _scroll->widget()->isAncestorOf(item))
+                _scroll->ensureWidgetVisible(item, 0, 8);
+        }
+    });
 }
 
 QWidget *Sidebar::_buildHeader()
@@ -336,6 +354,10 @@ void Sidebar::setState(const SidebarState &state)
     _footer->setFixedHeight(_footer->currentWidget()->sizeHint().height());
     const int inset = state.collapsed ? 10 : 16;
     layout()->setContentsMargins(inset, 24, inset, 20);
+    // The rail is too narrow for a bar beside its icons; it still scrolls
+    // by the wheel, and the current page is kept in view.
+    _scroll->setVerticalScrollBarPolicy(state.collapsed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    _revealSelected();
     if (collapseChanged) {
         _widthAnimation->stop();
         _widthAnimation->setStartValue(width());

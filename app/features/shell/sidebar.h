@@ -7,6 +7,7 @@
 #include <QList>
 
 class QVariantAnimation;
+class QScrollArea;
 class QStackedWidget;
 
 namespace corvane {
@@ -100,8 +101,13 @@ Q_SIGNALS:
     void pageSelected(int pageIndex);
     void familyRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *_buildHeader();
+    // Scrolls the entries so the current page's shows (after layout).
+    void _revealSelected();
     QWidget *_buildFooter();
 
     SidebarState _state;
@@ -110,6 +116,7 @@ private:
     ProfileSwitcher *_profile;
     QList<NavItem *> _items;
     QList<QWidget *> _sectionLabels;
+    QScrollArea *_scroll = nullptr;
     QStackedWidget *_footer;
 };
 

@@ -92,7 +92,7 @@ HabitsScreen::HabitsScreen(LocalStore &store, std::function<void()> onChanged, b
     setProperty("surface", QStringLiteral("paper"));
     setAttribute(Qt::WA_StyledBackground);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 12, 20, 20);
+    row->setContentsMargins(32, 12, 32, 20);
     row->setSpacing(20);
 
     _list->setFixedWidth(280);
@@ -262,6 +262,7 @@ void HabitsScreen::_renderDetail()
         if (!_detailHint) {
             _detailHint = styled(text, 14, QFont::Normal, Token::InkSubtle);
             static_cast<QLabel *>(_detailHint)->setAlignment(Qt::AlignCenter);
+            static_cast<QLabel *>(_detailHint)->setWordWrap(true);
             _detailColumn->addWidget(_detailHint);
         }
         static_cast<QLabel *>(_detailHint)->setText(text);
@@ -284,6 +285,8 @@ void HabitsScreen::_renderDetail()
 void HabitsScreen::_renderSide()
 {
     const std::optional<DbRow> habit = _selectedHabit();
+    // Without a habit the side column would stand empty: the detail takes its room.
+    _side->setVisible(habit.has_value());
     const QString key = habit ? QStringLiteral("notes-") + habit->value(QStringLiteral("id")).toString()
             + QLatin1Char('-') + QString::number(_notesEpoch)
                               : QString();

@@ -233,7 +233,10 @@ void TodayScreen::_render()
         for (QWidget *card : { static_cast<QWidget *>(_medicinesCard), static_cast<QWidget *>(_habitsCard),
                                static_cast<QWidget *>(familyShell) })
             upper->addWidget(card, 1);
-        frame->addLayout(upper, 45);
+        // Cards with only a line to say keep to their height rather than
+        // stand tall and empty above the week.
+        const bool lists = !_doses.isEmpty() || !_habits.isEmpty();
+        frame->addLayout(upper, lists ? 45 : 0);
         frame->addWidget(scrolling(_weekGrid), 55);
     } else {
         auto *list = new QWidget;

@@ -22,7 +22,8 @@ CarePage::CarePage(const QString &accessibleName, QWidget *parent)
 {
     setAccessibleName(accessibleName);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 24);
+    // The same side inset as the top bar's title, on every page.
+    outer->setContentsMargins(32, 20, 32, 24);
     outer->addWidget(_stack);
 
     auto *busy = new QWidget;

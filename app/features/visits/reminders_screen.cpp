@@ -93,6 +93,16 @@ bool isBlank(const std::optional<QString> &text)
     return !text || trim(*text).isEmpty();
 }
 
+// The detail card draws its border at its edge: a pane keeps clear of it.
+QWidget *padded(QWidget *pane)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->addWidget(pane);
+    return box;
+}
+
 } // namespace
 
 QString reminderDueText(const QDateTime &due)
@@ -319,10 +329,10 @@ void RemindersScreen::_renderPane()
     _shown = shown;
     switch (_pane) {
     case RightPane::timer:
-        setDetail(new DoseTimerView(_doseWait, true));
+        setDetail(padded(new DoseTimerView(_doseWait, true)));
         break;
     case RightPane::stopwatch:
-        setDetail(new DoseStopwatchView(_doseWait, true));
+        setDetail(padded(new DoseStopwatchView(_doseWait, true)));
         break;
     case RightPane::reminder:
         if (selected)
@@ -331,11 +341,9 @@ void RemindersScreen::_renderPane()
             setDetail(nullptr, QStringLiteral("Select a reminder, or open Timer / Stopwatch."));
         break;
     case RightPane::doses: {
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 20, 20, 20);
-        column->addWidget(new TodaysDosesPanel(_store, _onChanged, false, TodaysDosesMode::detailList, false));
-        column->addStretch(1);
+        QWidget *content
+            = padded(new TodaysDosesPanel(_store, _onChanged, false, TodaysDosesMode::detailList, false));
+        static_cast<QVBoxLayout *>(content->layout())->addStretch(1);
         setDetail(pageScrollArea(content));
         break;
     }

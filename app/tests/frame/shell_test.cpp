@@ -654,3 +654,28 @@ TEST_F(ShellTest, AtTheSmallestWindowEveryReportActionAndSidebarEntryCanBeReache
         EXPECT_TRUE(window->rect().contains(at)) << entry->label().toStdString();
     }
 }
+
+TEST_F(ShellTest, AtTheSmallestWindowTheSidebarKeepsTheCurrentPageInView)
+{
+    window->resize(1100, 700);
+    navigator->setGeometry(window->rect());
+    QTest::qWait(Sidebar::animationMs + 50);
+    for (NavItem *entry : shell->sidebar()->items()) {
+        shell->selectPage(entry->pageIndex());
+        QTest::qWait(0);
+        QTest::qWait(0);
+        ASSERT_TRUE(entry->isSelected());
+        QWidget *shown = entry->parentWidget();
+        while (shown && !qobject_cast<QScrollArea *>(shown->parentWidget()) && shown != shell->sidebar())
+            shown = shown->parentWidget();
+        const QRect visible(shown->mapTo(window, QPoint(0, 0)), shown->size());
+        const QRect at(entry->mapTo(window, QPoint(0, 0)), entry->size());
+        EXPECT_TRUE(visible.contains(at)) << entry->label().toStdString() << " at " << at.y() << " of "
+                                          << visible.top() << "-" << visible.bottom();
+    }
+    // The collapsed rail has no bar beside its icons.
+    shell->toggleSidebar();
+    QTest::qWait(Sidebar::animationMs + 50);
+    for (QScrollArea *scroll : shell->sidebar()->findChildren<QScrollArea *>())
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+}

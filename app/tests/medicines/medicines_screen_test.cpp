@@ -3,6 +3,7 @@
 #include "features/medicines/medicine_month_track.h"
 #include "features/medicines/medicines_screen.h"
 #include "medicines_fixture.h"
+#include "support/fit_check.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "widgets/card_list.h"
@@ -383,6 +384,33 @@ TEST_F(MedicinesColumnTest, AVisitPageKeepsToItsVisitAfterItsLastMedicineGoes)
     EXPECT_EQ(screen->leftMode(), MedicinesScreen::LeftMode::active);
     top()->dismiss();
     EXPECT_TRUE(showsText(screen, QStringLiteral("No visit-linked medicines yet.")));
+}
+
+TEST_F(MedicinesScreenTest, PageAndEditorFitTheSmallestAndACommonWindow)
+{
+    clock.setNow(QDateTime(QDate(2026, 1, 28), QTime(9, 30)));
+    profile();
+    const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00", "20:00" },
+                                          { .strength = QStringLiteral("500 mg"),
+                                            .instructions = QStringLiteral("After food"),
+                                            .pillCount = 40,
+                                            .restockOn = QStringLiteral("2026-02-18") });
+    for (int day = 1; day < 28; ++day)
+        store->logMedicationTaken(profile(), metformin, QDateTime(QDate(2026, 1, day), QTime(8, 0)));
+    addMedicine(QStringLiteral("Thyronorm"), { "07:00" }, { .strength = QStringLiteral("50 mcg") });
+    showPage();
+    screen->selectMedicine(metformin);
+    expectNothingCut(window.get(), QStringLiteral("Medicines"), [&](const FitCheck &check) {
+        screen->rebuild();
+        check(window.get());
+    });
+    expectNothingCut(window.get(), QStringLiteral("Medicine editor"), [&](const FitCheck &check) {
+        onRoute([&](Route *editor) { check(editor); },
+                [&] {
+                    return showMedicineEditorDialog(
+                        screen, *store, {}, store->listMedications(profile()).constLast(), drugIndex.get());
+                });
+    });
 }
 
 // Pictures for a person to look at (scripts/screenshots.sh runs them under

@@ -173,7 +173,7 @@ TEST_F(NotesScreenTest, WithoutAProfileThePageIsEmptyAndCountsNothing)
     EXPECT_EQ(emptyStateText(), "No notes yet.|Things your reports and prescriptions don’t say.");
     EXPECT_EQ(page->whenPill()->label(), "All notes · 0");
     EXPECT_FALSE(page->tagPill()->isVisible());
-    EXPECT_TRUE(detailTexts().isEmpty());
+    EXPECT_EQ(detailTexts(), QStringList { "A note you write shows here." });
     // "New note" does nothing without a profile.
     page->add();
     EXPECT_EQ(top(), nullptr);
@@ -420,7 +420,7 @@ TEST_F(NotesScreenTest, DeleteAsksThenSelectsTheFirstRemainingNote)
 
     onRoute([](Route *route) { press(route, "Delete"); }, [this] { page->confirmDelete(page->notes().at(0)); });
     EXPECT_EQ(page->selectedId(), std::nullopt);
-    EXPECT_TRUE(detailTexts().isEmpty());
+    EXPECT_EQ(detailTexts(), QStringList { "A note you write shows here." });
     EXPECT_EQ(changes, 2);
 }
 

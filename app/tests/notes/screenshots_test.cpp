@@ -1,21 +1,18 @@
 #include "features/notes/notes_screen.h"
 #include "platform/preferences.h"
+#include "support/fit_check.h"
 #include "support/screen_fixture.h"
 #include "support/screenshot.h"
 
 namespace corvane {
 namespace {
 
-// Pictures of the notes page and its editor for a person to look at;
-// skipped unless CORVANE_SCREENSHOT_DIR names a folder.
-class NotesScreenshots : public ScreenFixture
+// A dozen notes of every kind, with tags and chart links.
+class NotesHistory : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        out = screenshotDir();
-        if (out.isEmpty())
-            GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
         ScreenFixture::SetUp();
         window->resize(1440, 900);
         navigator->setGeometry(window->rect());
@@ -60,10 +57,27 @@ protected:
         preferences.setStringList(QStringLiteral("corvane.custom_note_tags"), { QStringLiteral("Gym") });
     }
 
-    QString out;
     Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
     QLineEdit search;
 };
+
+// Pictures of the notes page and its editor for a person to look at;
+// skipped unless CORVANE_SCREENSHOT_DIR names a folder.
+class NotesScreenshots : public NotesHistory
+{
+protected:
+    void SetUp() override
+    {
+        out = screenshotDir();
+        if (out.isEmpty())
+            GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+        NotesHistory::SetUp();
+    }
+
+    QString out;
+};
+
+using NotesFitTest = NotesHistory;
 
 } // namespace
 
@@ -82,6 +96,19 @@ TEST_F(NotesScreenshots, NotesPageAndEditor)
         });
         page->add(page->notes().at(2));
     }
+}
+
+TEST_F(NotesFitTest, PageAndEditorFitTheSmallestAndACommonWindow)
+{
+    auto *page = new NotesScreen(
+        *store, preferences, [] {}, true, {}, &search);
+    show(page);
+    page->select(page->notes().at(2).id);
+    expectNothingCut(window.get(), QStringLiteral("Notes"),
+                     [&](const FitCheck &check) { check(window.get()); });
+    expectNothingCut(window.get(), QStringLiteral("Note editor"), [&](const FitCheck &check) {
+        onRoute([&](Route *editor) { check(editor); }, [&] { page->add(page->notes().at(2)); });
+    });
 }
 
 } // namespace corvane

@@ -1,3 +1,4 @@
+#include "support/fit_check.h"
 #include "support/screenshot.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"
@@ -12,6 +13,62 @@
 namespace corvane {
 namespace {
 
+const QList<RefRangeSuggestion> kRanges = { { 70, 99, QStringLiteral("mg/dL"), 4 },
+                                            { 70, 110, QStringLiteral("mg/dL"), 2 },
+                                            { 60, 100, std::nullopt, 1 } };
+
+QList<RefBandSetSuggestion> bandSetHistory()
+{
+    return {
+        { { RefBand("Non-fasting", 70, 140), RefBand("Fasting", 70, 99) }, QStringLiteral("mg/dL"), 3 },
+        { { RefBand("Desirable", std::nullopt, 200), RefBand("Borderline", 200, 239), RefBand("High", 240),
+            RefBand("Very high", 300) },
+          QStringLiteral("mg/dL"),
+          1 },
+    };
+}
+
+// The editor in its three modes: a single range, stages, conditions.
+QList<RefRangeEditState> threeModes()
+{
+    const QList<RefBandSetSuggestion> bandSets = bandSetHistory();
+    QList<RefRangeEditState> states = {
+        RefRangeEditState(bandSets, kRanges, { .low = "70", .high = "99" }),
+        RefRangeEditState(bandSets, kRanges,
+                          { .initialBands = QList<RefBand> { RefBand("Adult", 13.5, 17.5, true),
+                                                             RefBand("Child", 11, 14.5, false) } }),
+        RefRangeEditState(bandSets, {},
+                          { .initialBands = QList<RefBand> { RefBand("Non-pregnant", 0.5, 4.5),
+                                                             RefBand("1st trimester", 0.1, 2.5),
+                                                             RefBand("2nd trimester", 0.2, 3) } }),
+    };
+    states[2].selectCondition(1);
+    return states;
+}
+
+// Each mode in a card as wide as a review row leaves it: the review screen
+// gives its rows about two fifths of the window.
+TEST(RangeEditorFitTest, EveryModeFitsARowAtTheSmallestAndACommonWindow)
+{
+    registerBundledFonts();
+    const QList<RefRangeEditState> states = threeModes();
+    for (qsizetype mode = 0; mode < states.size(); ++mode) {
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(32, 24, 32, 24);
+        row->addStretch(3);
+        auto *card = new Card;
+        auto *inside = new QVBoxLayout(card);
+        inside->setContentsMargins(16, 16, 16, 16);
+        inside->addWidget(new RefRangeEditor(states.at(mode)));
+        inside->addStretch();
+        row->addWidget(card, 2);
+        window.show();
+        expectNothingCut(&window, QStringLiteral("Range editor mode %1").arg(mode),
+                         [&](const FitCheck &check) { check(&window); });
+    }
+}
+
 // Pictures of the range editor in its three modes, each in a card as wide as
 // a review row, for a person to look at; scripts/screenshots.sh runs this
 // under Xvfb. Skipped unless CORVANE_SCREENSHOT_DIR names a folder.
@@ -21,16 +78,6 @@ TEST(RangeEditorScreenshots, SingleStageAndCondition)
     if (out.isEmpty())
         GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
     registerBundledFonts();
-    const QList<RefRangeSuggestion> ranges = { { 70, 99, QStringLiteral("mg/dL"), 4 },
-                                               { 70, 110, QStringLiteral("mg/dL"), 2 },
-                                               { 60, 100, std::nullopt, 1 } };
-    const QList<RefBandSetSuggestion> bandSets = {
-        { { RefBand("Non-fasting", 70, 140), RefBand("Fasting", 70, 99) }, QStringLiteral("mg/dL"), 3 },
-        { { RefBand("Desirable", std::nullopt, 200), RefBand("Borderline", 200, 239), RefBand("High", 240),
-            RefBand("Very high", 300) },
-          QStringLiteral("mg/dL"),
-          1 },
-    };
     for (const Brightness b : { Brightness::light, Brightness::dark }) {
         applyLumenaryTheme(b);
         QWidget window;
@@ -39,21 +86,7 @@ TEST(RangeEditorScreenshots, SingleStageAndCondition)
         auto *row = new QHBoxLayout(&window);
         row->setContentsMargins(24, 24, 24, 24);
         row->setSpacing(20);
-        QList<RefRangeEditState> states = {
-            RefRangeEditState(bandSets, ranges, { .low = "70", .high = "99" }),
-            RefRangeEditState(bandSets, ranges,
-                              { .initialBands = QList<RefBand> { RefBand("Adult", 13.5, 17.5, true),
-                                                                 RefBand("Child", 11, 14.5, false) } }),
-            RefRangeEditState(bandSets, {},
-                              { .initialBands = QList<RefBand> { RefBand("Non-pregnant", 0.5, 4.5),
-                                                                 RefBand("1st trimester", 0.1, 2.5),
-                                                                 RefBand("2nd trimester", 0.2, 3) } }),
-        };
-        states[2] = [&] {
-            RefRangeEditState chosen = states[2];
-            chosen.selectCondition(1);
-            return chosen;
-        }();
+        const QList<RefRangeEditState> states = threeModes();
         for (const RefRangeEditState &state : states) {
             auto *card = new Card;
             card->setFixedWidth(560);

@@ -2,6 +2,7 @@
 
 #include "features/import/editable_match.h"
 #include "features/import/report_preview_pane.h"
+#include "support/fit_check.h"
 #include "support/screenshot.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"
@@ -84,4 +85,12 @@ TEST_F(ReviewScreenshots, ReviewScreen)
         navigator->setGeometry(window->rect());
     }
     applyLumenaryTheme(Brightness::light);
+}
+
+TEST_F(ReviewFixture, ReviewScreenFitsTheSmallestAndACommonWindow)
+{
+    openScreen();
+    pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kReport));
+    expectNothingCut(window.get(), QStringLiteral("Review"),
+                     [&](const FitCheck &check) { check(window.get()); });
 }

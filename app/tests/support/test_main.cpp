@@ -19,6 +19,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Well inside ctest's own limit, so the log names the test that hung.
-    ::testing::UnitTest::GetInstance()->listeners().Append(new corvane::TestDeadline(std::chrono::seconds(60)));
+    // A run that makes pictures on a loaded machine may ask for longer.
+    bool custom = false;
+    const int seconds = qEnvironmentVariableIntValue("CORVANE_TEST_DEADLINE_SECONDS", &custom);
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        new corvane::TestDeadline(std::chrono::seconds(custom && seconds > 0 ? seconds : 60)));
     return RUN_ALL_TESTS();
 }

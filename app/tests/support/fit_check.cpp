@@ -1,0 +1,230 @@
+#include "support/fit_check.h"
+
+#include "support/screenshot.h"
+#include "theme/lumenary_theme.h"
+#include "widgets/elided_label.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+// Rounding in layouts and fractional font metrics.
+constexpr int slack = 1;
+
+QString textOf(const QWidget *w)
+{
+    if (const auto *elided = qobject_cast<const ElidedLabel *>(w))
+        return elided->fullText();
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+        return edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+    return w->accessibleName();
+}
+
+QString describe(const QWidget *w)
+{
+    QStringList path;
+    for (const QWidget *p = w; p && path.size() < 4; p = p->parentWidget())
+        path.prepend(QString::fromLatin1(p->metaObject()->className()));
+    QString text = textOf(w).simplified();
+    if (text.size() > 48)
+        text = text.left(47) + QChar(0x2026);
+    return QStringLiteral("%1 \"%2\" (%3x%4)").arg(path.join(QLatin1Char('>')), text).arg(w->width()).arg(w->height());
+}
+
+// Why the widget's own text or minimum does not fit the room it has.
+QString cutText(QWidget *w)
+{
+    const QSize has = w->size();
+    if (const auto *elided = qobject_cast<const ElidedLabel *>(w)) {
+        if (elided->text().contains(QChar(0x2026)) && elided->toolTip().isEmpty()
+            && !elided->fullText().contains(QChar(0x2026)))
+            return QStringLiteral("elided without the whole text as tooltip");
+        const int needHeight = elided->sizeHint().height();
+        if (needHeight > has.height() + slack)
+            return QStringLiteral("lines need %1 px height, has %2").arg(needHeight).arg(has.height());
+        return {};
+    }
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull())
+            return {};
+        if (label->wordWrap()) {
+            const int need = label->heightForWidth(has.width());
+            if (need > has.height() + slack)
+                return QStringLiteral("wrapped text needs %1 px height, has %2").arg(need).arg(has.height());
+            return {};
+        }
+        const QSize need = label->minimumSizeHint();
+        if (need.width() > has.width() + slack || need.height() > has.height() + slack)
+            return QStringLiteral("text needs %1x%2").arg(need.width()).arg(need.height());
+        return {};
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        if (button->text().isEmpty())
+            return {};
+        if (const auto *tool = qobject_cast<const QToolButton *>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
+            const int need = button->sizeHint().width();
+            return need > has.width() + slack ? QStringLiteral("needs %1 px width").arg(need) : QString();
+        }
+        int need = button->fontMetrics().horizontalAdvance(button->text());
+        if (!button->icon().isNull())
+            need += button->iconSize().width();
+        return need > has.width() + slack ? QStringLiteral("caption needs %1 px width").arg(need) : QString();
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        // A value shown in a field too narrow for it reads cut mid-word.
+        if (edit->text().isEmpty() || edit->hasFocus() || edit->echoMode() != QLineEdit::Normal)
+            return {};
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QRect inside = edit->style()
+                                 ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                 .marginsRemoved(edit->textMargins());
+        // Qt's line edit keeps 2 px clear on each side of the text.
+        const int room = inside.width() - 4;
+        const int need = edit->fontMetrics().horizontalAdvance(edit->text());
+        return need > room + slack ? QStringLiteral("value needs %1 px, field shows %2").arg(need).arg(room) : QString();
+    }
+    if (qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QScrollBar *>(w))
+        return {};
+    // Widgets that paint to their own size (pills, marks): nothing may squeeze
+    // them below the minimum they ask for.
+    if (w->layout() == nullptr) {
+        const QSize need = w->minimumSizeHint();
+        if (need.isValid() && (need.width() > has.width() + slack || need.height() > has.height() + slack))
+            return QStringLiteral("squeezed below its minimum %1x%2").arg(need.width()).arg(need.height());
+        if (w->hasHeightForWidth() && w->heightForWidth(has.width()) > has.height() + slack)
+            return QStringLiteral("needs %1 px height at its width").arg(w->heightForWidth(has.width()));
+        // A painted label (a tag, a pill) that asks for no minimum still
+        // needs its size when it is not one that stretches.
+        const QSizePolicy::Policy across = w->sizePolicy().horizontalPolicy();
+        const bool stretches = (across & QSizePolicy::ExpandFlag) || across == QSizePolicy::Ignored;
+        if (!w->accessibleName().isEmpty() && !stretches && w->findChildren<QWidget *>().isEmpty()
+            && w->sizeHint().width() > has.width() + slack)
+            return QStringLiteral("squeezed below its width %1").arg(w->sizeHint().width());
+    }
+    return {};
+}
+
+QAbstractScrollArea *areaOfViewport(QWidget *w)
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(w ? w->parentWidget() : nullptr);
+    return area && area->viewport() == w ? area : nullptr;
+}
+
+// Where the widget runs past what one of its parents shows and no scrolling
+// brings it into view.
+QString overflow(QWidget *w, QWidget *root)
+{
+    QRect rect(QPoint(0, 0), w->size());
+    for (QWidget *c = w; c != root && !c->isWindow(); c = c->parentWidget()) {
+        QWidget *p = c->parentWidget();
+        if (p == nullptr)
+            break;
+        rect.translate(c->pos());
+        const QRect visible = p->rect();
+        if (!visible.adjusted(-slack, -slack, slack, slack).contains(rect)) {
+            QAbstractScrollArea *area = areaOfViewport(p);
+            const bool sideways = rect.left() < visible.left() - slack || rect.right() > visible.right() + slack;
+            const bool upDown = rect.top() < visible.top() - slack || rect.bottom() > visible.bottom() + slack;
+            const bool reachable = area && (!sideways || area->horizontalScrollBar()->maximum() > 0)
+                && (!upDown || area->verticalScrollBar()->maximum() > 0);
+            if (!reachable) {
+                return QStringLiteral("runs past %1 (%2,%3 %4x%5 in %6x%7)")
+                    .arg(QString::fromLatin1(p->metaObject()->className()))
+                    .arg(rect.x())
+                    .arg(rect.y())
+                    .arg(rect.width())
+                    .arg(rect.height())
+                    .arg(visible.width())
+                    .arg(visible.height());
+            }
+        }
+        rect = rect.intersected(visible);
+        if (rect.isEmpty())
+            return {};
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList cutWidgets(QWidget *root)
+{
+    QStringList found;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0 || w->window() != root->window())
+            continue;
+        // Qt's own parts of a composite control (a spin box's edit, a scroll
+        // area's bars) are laid out by the control.
+        if (w->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<QScrollBar *>(w))
+            continue;
+        if (const QString why = cutText(w); !why.isEmpty())
+            found << describe(w) + QStringLiteral(": ") + why;
+        else if (!textOf(w).isEmpty() || w->layout() == nullptr) {
+            if (const QString why = overflow(w, root); !why.isEmpty())
+                found << describe(w) + QStringLiteral(": ") + why;
+        }
+    }
+    return found;
+}
+
+void expectNothingCut(QWidget *window, const QString &what, const std::function<void(const FitCheck &check)> &show)
+{
+    for (const Brightness brightness : { Brightness::light, Brightness::dark }) {
+        for (const QSize size : { smallestWindow, commonWindow }) {
+            applyLumenaryTheme(brightness);
+            const QRect before = window->rect();
+            window->resize(size);
+            for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (child->geometry() == before)
+                    child->setGeometry(window->rect());
+            }
+            bool checked = false;
+            show([&](QWidget *root) {
+                checked = true;
+                QTest::qWait(0);
+                QCoreApplication::sendPostedEvents();
+                const QStringList cut = cutWidgets(root);
+                const QString tag = QStringLiteral("%1-%2x%3")
+                                        .arg(brightness == Brightness::light ? QStringLiteral("light")
+                                                                             : QStringLiteral("dark"))
+                                        .arg(size.width())
+                                        .arg(size.height());
+                EXPECT_TRUE(cut.isEmpty()) << what.toStdString() << " " << tag.toStdString() << ":\n  "
+                                           << cut.join(QStringLiteral("\n  ")).toStdString();
+                // The same views as pictures, when a run asks for them.
+                if (const QString dir = screenshotDir(); !dir.isEmpty()) {
+                    QString name = QStringLiteral("fit-") + what.toLower() + QLatin1Char('-') + tag;
+                    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9x-]+")), QStringLiteral("-"));
+                    EXPECT_TRUE(saveScreenshot(root->window(), dir, name));
+                }
+            });
+            EXPECT_TRUE(checked) << what.toStdString() << " was never checked";
+        }
+    }
+    applyLumenaryTheme(Brightness::light);
+}
+
+} // namespace corvane

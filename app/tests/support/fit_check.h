@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSize>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace corvane {
+
+// What a person cannot read or reach on the shown widgets under root, one line
+// each; empty when everything fits. Looks at geometry, not pixels:
+// - a widget with text, or one painted to its own size, that is given less
+//   room than its text or its minimum needs (a label cut mid-word, a button
+//   narrower than its caption); labels that elide with "…" are fine, as long
+//   as the whole text is their tooltip;
+// - a widget that runs past the visible area of one of its parents, unless
+//   that parent is a scroll area that can scroll it into view.
+QStringList cutWidgets(QWidget *root);
+
+// The app's smallest window and a common one.
+inline constexpr QSize smallestWindow { 1100, 700 };
+inline constexpr QSize commonWindow { 1440, 900 };
+
+// For each of the two windows, light and dark: sizes the window and what lies
+// over its whole area (the navigator), then lets show() build or open what to
+// check and call check on it once it is shown (a dialog calls it while open);
+// each cut widget is a test failure. The theme is light again afterwards.
+using FitCheck = std::function<void(QWidget *root)>;
+void expectNothingCut(QWidget *window, const QString &what, const std::function<void(const FitCheck &check)> &show);
+
+} // namespace corvane
