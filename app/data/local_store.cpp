@@ -938,6 +938,23 @@ void LocalStore::recordVital(const QString &code, const QString &profileId, cons
     addManualPanel(clock().now(), profileId, title, { line }, std::nullopt, kManualSource);
 }
 
+std::function<Database()> LocalStore::connectionMaker()
+{
+    const QString path = QDir(_env.documentsDir).filePath(kUserDbFileName);
+    // The raw page key skips the passphrase's stretching; a file opened
+    // with the passphrase has none.
+    const QString key = _readerKey.isEmpty() ? _secureKeys.databasePassword() : _readerKey;
+    return [path, key] {
+        DatabaseOpenOptions options;
+        options.onConfigure = [](Database &db) {
+            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            // The store's own connection may be reading for a moment.
+            db.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        };
+        return openCorvaneDatabase(path, options, key);
+    };
+}
+
 // ---- Full wipe
 
 void LocalStore::wipeEverything()
@@ -955,6 +972,8 @@ void LocalStore::wipeEverything()
         }
     };
     attempt([this] { wipeBlobs(); });
+    // Opened attachments lie there in clear.
+    attempt([this] { clearOpenedCopies(); });
     // The passphrase stays with the vault; the keys derived from it do not outlive a wipe.
     attempt([this] { _secureKeys.forgetDatabaseRawKeys(); });
     _activeProfileId.reset();

@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -119,8 +120,8 @@ public:
     void recordVital(const QString &code, const QString &profileId, const QString &title, const QString &unit,
                      const QString &value);
 
-    // Removes every record of every profile and every attachment file,
-    // leaving the store open and empty; the keys and the device row stay.
+    // Removes every record of every profile and every attachment file
+    // (opened copies included), leaving the store open and empty; the keys and the device row stay.
     // The lists are reloaded (and listeners notified) even when the
     // attachment files cannot be removed; that failure is thrown afterwards.
     void wipeEverything();
@@ -138,6 +139,11 @@ public:
     CatalogUpdateQuery beginCatalogUpdate();
     CatalogUpdateResult finishCatalogUpdate(const CatalogDownload &download);
     CatalogHost &catalogHost() { return _catalogHost; }
+
+    // Opens another connection to the user database, keyed as the store's,
+    // for work on another thread. Made on the store's thread, where the key
+    // is read; called on any thread.
+    std::function<Database()> connectionMaker();
 
     // The store's databases, for the services that work on rows directly.
     Database &db() override;
