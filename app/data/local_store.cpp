@@ -960,12 +960,10 @@ std::function<Database()> LocalStore::connectionMaker()
     const QString key = _readerKey.isEmpty() ? _secureKeys.databasePassword() : _readerKey;
     return [path, key] {
         DatabaseOpenOptions options;
-        options.onConfigure = [](Database &db) {
-            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-            // The store's own connection may be reading for a moment.
-            db.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
-        };
-        return openCorvaneDatabase(path, options, key);
+        options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
+        Database connection = openCorvaneDatabase(path, options, key);
+        connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kOtherConnectionWaitMs));
+        return connection;
     };
 }
 

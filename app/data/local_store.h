@@ -145,9 +145,10 @@ public:
     CatalogUpdateResult finishCatalogUpdate(const CatalogDownload &download);
     CatalogHost &catalogHost() { return _catalogHost; }
 
-    // Opens another connection to the user database, keyed as the store's,
-    // for work on another thread. Made on the store's thread, where the key
-    // is read; called on any thread.
+    // Opens further connections as openConnection() does, also to a vault
+    // that was keyed with its passphrase (a new one): the key is read when
+    // the maker is made, on the store's thread; it is called on any thread
+    // (VaultWorker's Connect).
     std::function<Database()> connectionMaker();
 
     // The store's databases, for the services that work on rows directly.

@@ -8,8 +8,9 @@
 namespace corvane {
 
 VaultWorker::VaultWorker(LocalStore &store, QObject *parent)
-    : VaultWorker(
-        store, [&store] { return store.openConnection(); }, parent)
+    // The key is read here, on the store's thread: a new vault has only its
+    // passphrase, which no other thread may read from the keychain.
+    : VaultWorker(store, store.connectionMaker(), parent)
 { }
 
 VaultWorker::VaultWorker(LocalStore &store, Connect connect, QObject *parent)

@@ -182,13 +182,11 @@ void logCleanUpFailure(const std::exception &error)
 
 VaultRestore::VaultRestore(LocalStore &store, QByteArray backupUtf8)
     : _utf8(std::move(backupUtf8))
-    , _connect(store.connectionMaker())
     , _blobs(store.blobFolder())
 { }
 
-void VaultRestore::run()
+void VaultRestore::run(Database &db)
 {
-    Database db = _connect();
     const json_bytes::ObjectReader reader(_utf8);
     const BackupContent content = readBackup(reader, db);
 
@@ -267,7 +265,7 @@ void restoreBackupText(LocalStore &store, const QString &backupText)
         return;
     }
     VaultRestore restore(store, backupText.toUtf8());
-    restore.run();
+    restore.run(store.db());
     restore.finish(store);
 }
 

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -41,24 +40,23 @@ BackupShape backupShape(const QString &backupText);
 void restoreBackupText(LocalStore &store, const QString &backupText);
 
 // The restore of a whole-vault backup in three steps, so that the long one
-// runs away from the UI thread.
+// runs away from the UI thread (VaultWorker).
 class VaultRestore
 {
 public:
-    // On the store's thread: takes what the work needs of the store (a way
-    // to open a connection of its own, the attachment files' key).
+    // On the store's thread: takes the attachment files' key.
     VaultRestore(LocalStore &store, QByteArray backupUtf8);
-    // On any thread, once: checks the backup, stores its attachment files,
-    // then empties every table and writes the backup's rows in one
-    // transaction. When it throws, the vault is as it was.
-    void run();
+    // On any thread, once, on a connection to the store's database: checks
+    // the backup, stores its attachment files, then empties every table and
+    // writes the backup's rows in one transaction. When it throws, the vault
+    // is as it was.
+    void run(Database &db);
     // On the store's thread after run() returned: the store's lists, the
     // backup's active profile, and the removal of the old vault's files.
     void finish(LocalStore &store);
 
 private:
     QByteArray _utf8;
-    std::function<Database()> _connect;
     BlobFolder _blobs;
     QSet<QString> _backupBlobs;
     std::optional<QString> _activeProfileId;

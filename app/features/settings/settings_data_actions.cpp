@@ -10,7 +10,7 @@
 #include "data/json_archive.h"
 #include "data/local_store.h"
 #include "data/observations_csv.h"
-#include "data/store_worker.h"
+#include "data/vault_worker.h"
 #include "features/notes/notes_logic.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -155,6 +155,30 @@ struct OpenedBackup
     QByteArray utf8;
     BackupShape shape = BackupShape::Vault;
 };
+
+// A worker for one data action, kept by the store: what the action started
+// still reaches the store when the page is gone by then. The connection
+// maker is made here, where the database key is read.
+VaultWorker *dataWorker(LocalStore &store)
+{
+    auto *worker = new VaultWorker(store, store.connectionMaker(), &store);
+    QObject::connect(worker, &VaultWorker::idle, worker, [worker] {
+        if (!worker->isBusy())
+            worker->deleteLater();
+    });
+    return worker;
+}
+
+void logFailure(const char *what, const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        logFailure(what, error);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Corvane: %1").arg(QString::fromLatin1(what));
+    }
+}
 
 // A dialog that shows work under way until it is closed; it has no actions.
 QPointer<Route> showBusy(QWidget *context, const QString &title)
@@ -380,28 +404,25 @@ void SettingsScreen::_encryptedBackup()
     const QPointer<Route> busy = showBusy(this, QStringLiteral("Making the backup\u2026"));
     // Sealing derives the key and encrypts the whole vault: away from the UI.
     // Built and sealed in memory: only the sealed envelope touches the disk.
-    runAwayFromUi<QString>(
-        this,
-        [recovery = _recovery, vault = std::move(vault), key = *key]() mutable {
+    dataWorker(_store)->run<QString>(
+        [recovery = _recovery, vault = std::move(vault), key = *key](Database &) mutable {
             return recovery.wrapExportJson(vault, key);
         },
-        [this, scope, busy, key = *key](const WorkOutcome<QString> &sealed) {
+        this,
+        [this, scope, busy, key = *key](QString sealed) {
             if (busy)
                 busy->dismiss();
             const QPointer<SettingsScreen> self(this);
             QString kept;
             try {
-                if (sealed.failure)
-                    std::rethrow_exception(sealed.failure);
-                kept = _recovery.retainBackup(*sealed.value, key);
+                kept = _recovery.retainBackup(sealed, key);
             } catch (const std::exception &error) {
                 logFailure("backup failed", error);
-                if (sealed.value)
-                    QFile::remove(*sealed.value);
+                QFile::remove(sealed);
                 _snack(kBackupFailed);
                 return;
             }
-            QFile::remove(*sealed.value);
+            QFile::remove(sealed);
             _loadBackupMeta();
             _rebuild();
 
@@ -414,7 +435,14 @@ void SettingsScreen::_encryptedBackup()
             }
             if (self && !shared)
                 _snack(QStringLiteral("Backup kept on this device; the copy could not be saved."));
-        });
+        },
+        [this, scope, busy](const std::exception_ptr &failure) {
+            if (busy)
+                busy->dismiss();
+            logFailure("backup failed", failure);
+            _snack(kBackupFailed);
+        },
+        VaultWorker::Reload::Never);
 }
 
 void SettingsScreen::_export()
@@ -493,27 +521,25 @@ void SettingsScreen::_restoreBackup()
 
     const QPointer<Route> busy = showBusy(this, QStringLiteral("Opening the backup\u2026"));
     // Opening derives the key and decrypts the whole backup: away from the UI.
-    runAwayFromUi<OpenedBackup>(
-        this,
-        [recovery = _recovery, bytes = std::move(bytes), key = *key]() mutable {
+    dataWorker(_store)->run<OpenedBackup>(
+        [recovery = _recovery, bytes = std::move(bytes), key = *key](Database &) mutable {
             const QString archive = recovery.unwrapExportJson(QString::fromUtf8(bytes), key);
             // Anything but an export is refused here.
             return OpenedBackup { archive.toUtf8(), backupShape(archive) };
         },
-        [this, scope, busy](const WorkOutcome<OpenedBackup> &opened) {
+        this,
+        [this, scope, busy](OpenedBackup opened) {
             if (busy)
                 busy->dismiss();
-            if (opened.failure) {
-                try {
-                    std::rethrow_exception(opened.failure);
-                } catch (const std::exception &error) {
-                    logFailure("restore failed", error);
-                }
-                _snack(kRestoreFailed);
-                return;
-            }
-            _restoreOpenedBackup(opened.value->utf8, opened.value->shape, scope);
-        });
+            _restoreOpenedBackup(opened.utf8, opened.shape, scope);
+        },
+        [this, scope, busy](const std::exception_ptr &failure) {
+            if (busy)
+                busy->dismiss();
+            logFailure("restore failed", failure);
+            _snack(kRestoreFailed);
+        },
+        VaultWorker::Reload::Never);
 }
 
 void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape shape,
@@ -550,26 +576,30 @@ void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape sh
     }
     const QPointer<Route> busy = showBusy(this, QStringLiteral("Restoring the backup\u2026"));
     LocalStore &store = _store;
-    // The store takes the restored rows in even when this page is gone by
-    // then, so its lists always agree with the database.
-    runAwayFromUi<bool>(
-        &store,
-        [restore] {
-            restore->run();
+    // No receiver: the store takes the restored rows in even when this page
+    // is gone by then, so its lists always agree with the database.
+    dataWorker(store)->run<bool>(
+        [restore](Database &db) {
+            restore->run(db);
             return true;
         },
-        [&store, restore, page = self, onChanged = _onChanged, scope, busy](const WorkOutcome<bool> &ran) {
+        nullptr,
+        [&store, restore, page = self, onChanged = _onChanged, scope, busy](bool) {
             if (busy)
                 busy->dismiss();
-            if (!ran.failure) {
-                try {
-                    restore->finish(store);
-                } catch (const std::exception &error) {
-                    logFailure("reading the restored vault failed", error);
-                }
+            try {
+                restore->finish(store);
+            } catch (const std::exception &error) {
+                logFailure("reading the restored vault failed", error);
             }
-            _restoreDone(page, onChanged, ran.failure);
-        });
+            _restoreDone(page, onChanged, nullptr);
+        },
+        [page = self, onChanged = _onChanged, scope, busy](const std::exception_ptr &failure) {
+            if (busy)
+                busy->dismiss();
+            _restoreDone(page, onChanged, failure);
+        },
+        VaultWorker::Reload::Never);
 }
 
 void SettingsScreen::_restoreDone(const QPointer<SettingsScreen> &page,

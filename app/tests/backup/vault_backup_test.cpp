@@ -2,7 +2,7 @@
 #include "support/store_fixture.h"
 
 #include "data/db_query.h"
-#include "data/store_worker.h"
+#include "data/vault_worker.h"
 #include "state_error.h"
 #include "sync/vault_backup.h"
 #include "sync/vault_payload.h"
@@ -254,16 +254,17 @@ TEST_F(VaultBackupTest, TheRowsAreWrittenAwayFromTheStoresThreadOnAConnectionOfT
     fillVault(*store, QStringLiteral("Bea"));
 
     auto restore = std::make_shared<VaultRestore>(*store, backup.toUtf8());
-    std::optional<WorkOutcome<bool>> ran;
-    runAwayFromUi<bool>(
-        store.get(),
-        [restore] {
-            restore->run();
+    VaultWorker worker(*store, store->connectionMaker());
+    bool ran = false;
+    worker.run<bool>(
+        [restore](Database &db) {
+            restore->run(db);
             return true;
         },
-        [&ran](const WorkOutcome<bool> &outcome) { ran = outcome; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.has_value(); }, 20000));
-    ASSERT_FALSE(ran->failure);
+        nullptr, [&ran](bool) { ran = true; },
+        [](const std::exception_ptr &) { ADD_FAILURE() << "the restore failed"; },
+        VaultWorker::Reload::Never);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 20000));
     restore->finish(*store);
     EXPECT_EQ(snapshotOf(*store), before.rows);
     EXPECT_EQ(inMemory(*store), before.memory);
