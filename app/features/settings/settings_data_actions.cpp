@@ -161,7 +161,7 @@ struct OpenedBackup
 // maker is made here, where the database key is read.
 VaultWorker *dataWorker(LocalStore &store)
 {
-    auto *worker = new VaultWorker(store, store.connectionMaker(), &store);
+    auto *worker = new VaultWorker(store, &store);
     QObject::connect(worker, &VaultWorker::idle, worker, [worker] {
         if (!worker->isBusy())
             worker->deleteLater();

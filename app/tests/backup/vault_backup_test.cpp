@@ -254,7 +254,7 @@ TEST_F(VaultBackupTest, TheRowsAreWrittenAwayFromTheStoresThreadOnAConnectionOfT
     fillVault(*store, QStringLiteral("Bea"));
 
     auto restore = std::make_shared<VaultRestore>(*store, backup.toUtf8());
-    VaultWorker worker(*store, store->connectionMaker());
+    VaultWorker worker(*store);
     bool ran = false;
     worker.run<bool>(
         [restore](Database &db) {
