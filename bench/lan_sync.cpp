@@ -1,6 +1,7 @@
 // One full sync (pull, then push) between two vaults over loopback: the hub
 // holds 50,000 readings and the joining device 20 MB of attachments. Prints
 // the time of the exchange and the peak memory of each side's half of it.
+#include "bench_memory.h"
 #include "bench_store_environment.h"
 #include "bench_vault.h"
 #include "data/local_store.h"
@@ -23,8 +24,6 @@
 #include <memory>
 #include <utility>
 
-#include <malloc.h>
-
 namespace corvane {
 namespace {
 
@@ -32,31 +31,6 @@ using namespace bench;
 
 constexpr int kAttachments = 20;
 constexpr int kAttachmentBytes = 1024 * 1024;
-
-// A memory figure of the process in bytes: "VmRSS:" now, "VmHWM:" the peak
-// since the last reset.
-qint64 processBytes(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Starts a new peak at the current size (Linux: "5" to clear_refs). Freed
-// heap goes back to the system first: memory an earlier step freed but kept
-// would otherwise hide a step's own needs.
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // The extra memory one step needs above what was resident before it.
 template<typename Step> qint64 peakOf(Step step, double *seconds = nullptr)

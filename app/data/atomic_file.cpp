@@ -2,6 +2,7 @@
 
 #include "state_error.h"
 
+#include <QDebug>
 #include <QSaveFile>
 
 #include <filesystem>
@@ -17,6 +18,21 @@ void writeFileAtomically(const QString &path, const QByteArray &data,
         || (permissions && !file.setPermissions(*permissions)) || !file.commit()) {
         throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
     }
+}
+
+void writeChosenFile(const QString &path, const QByteArray &data,
+                     const std::function<bool(QFileDevice &)> &limitToOwner)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    const bool limited = limitToOwner ? limitToOwner(file)
+                                      : file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!limited)
+        qDebug().noquote() << QStringLiteral("Corvane: the chosen folder keeps no permissions; the file is "
+                                             "written without them");
+    if (!file.commit())
+        throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
 }
 
 void replaceFile(const QString &from, const QString &to)

@@ -89,7 +89,7 @@ AttachmentRecord BlobVaultMixin::addAttachmentBytes(const QByteArray &plain, con
                                                     const std::optional<QString> &fileName)
 {
     const QString sha256 = sha256Hex(plain);
-    _writeBlobOnce(sha256, plain);
+    blobFolder().writeOnce(sha256, plain);
 
     const qint64 now = nowMs();
     const AttachmentRecord record {
@@ -169,14 +169,7 @@ void BlobVaultMixin::ingestPlainBlob(const QByteArray &plain, const QString &sha
         qDebug().noquote() << QStringLiteral("Corvane: refused a received blob with a malformed name");
         return;
     }
-    // A blob file is never rewritten, so content that does not match its
-    // name would stand in for the genuine content of every later attachment.
-    if (sha256Hex(plain) != sha256Name) {
-        qDebug().noquote() << QStringLiteral("Corvane: refused received blob %1: its content does not match")
-                                  .arg(sha256Name);
-        return;
-    }
-    _writeBlobOnce(sha256Name, plain);
+    blobFolder().ingest(plain, sha256Name);
 }
 
 void BlobVaultMixin::wipeBlobs()
@@ -184,6 +177,23 @@ void BlobVaultMixin::wipeBlobs()
     QDir dir(QDir(documentsDir()).filePath(kBlobsDirName));
     if (dir.exists() && !dir.removeRecursively())
         throw StateError(QStringLiteral("Could not delete %1.").arg(dir.path()));
+}
+
+BlobFolder BlobVaultMixin::blobFolder()
+{
+    return BlobFolder(_blobsDir(), secureKeys().blobKeyBytes());
+}
+
+QSet<QString> BlobVaultMixin::storedBlobNames() const
+{
+    return BlobFolder(QDir(documentsDir()).filePath(kBlobsDirName), {}).names();
+}
+
+void BlobVaultMixin::clearOpenedCopies()
+{
+    const QString dir = attachmentTempDir();
+    if (!dir.isEmpty())
+        resetPrivateTempDir(dir);
 }
 
 QByteArray BlobVaultMixin::_encrypt(const QByteArray &plain)
@@ -209,14 +219,62 @@ QString BlobVaultMixin::_blobPath(const QString &sha256) const
     return QDir(_blobsDir()).filePath(sha256 + QStringLiteral(".enc"));
 }
 
-void BlobVaultMixin::_writeBlobOnce(const QString &sha256, const QByteArray &plain)
+// ---- Blob folder
+
+BlobFolder::BlobFolder(QString path, QByteArray key)
+    : _path(std::move(path))
+    , _key(std::move(key))
+{ }
+
+void BlobFolder::writeOnce(const QString &sha256, const QByteArray &plain) const
 {
-    const QByteArray sealed = _encrypt(plain);
-    const QString path = _blobPath(sha256);
+    const QByteArray sealed = aesGcmSeal(_key, plain);
+    const QString path = QDir(_path).filePath(sha256 + QStringLiteral(".enc"));
     if (QFile::exists(path))
         return;
     // Written under a temporary name and renamed, so a blob file is never half written.
     writeFileAtomically(path, sealed, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void BlobFolder::ingest(const QByteArray &plain, const QString &sha256Name) const
+{
+    if (!BlobVaultMixin::isSha256Name(sha256Name)) {
+        qDebug().noquote() << QStringLiteral("Corvane: refused a received blob with a malformed name");
+        return;
+    }
+    // A blob file is never rewritten, so content that does not match its
+    // name would stand in for the genuine content of every later attachment.
+    if (sha256Hex(plain) != sha256Name) {
+        qDebug().noquote() << QStringLiteral("Corvane: refused received blob %1: its content does not match")
+                                  .arg(sha256Name);
+        return;
+    }
+    writeOnce(sha256Name, plain);
+}
+
+QSet<QString> BlobFolder::names() const
+{
+    QSet<QString> names;
+    for (const QString &file : QDir(_path).entryList({ QStringLiteral("*.enc") }, QDir::Files)) {
+        const QString name = file.chopped(4);
+        if (BlobVaultMixin::isSha256Name(name))
+            names.insert(name);
+    }
+    return names;
+}
+
+void BlobFolder::remove(const QSet<QString> &names) const
+{
+    QStringList kept;
+    for (const QString &name : names) {
+        if (!BlobVaultMixin::isSha256Name(name))
+            continue;
+        const QString path = QDir(_path).filePath(name + QStringLiteral(".enc"));
+        if (QFile::exists(path) && !QFile::remove(path))
+            kept.append(path);
+    }
+    if (!kept.isEmpty())
+        throw StateError(QStringLiteral("Could not delete %1.").arg(kept.join(QStringLiteral(", "))));
 }
 
 QList<AttachmentRecord> BlobVaultMixin::_readAttachments(const QString &sql, const QVariantList &args)

@@ -5,11 +5,36 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
 
 namespace corvane {
+
+// A store's folder of blob files, for work away from the store's thread:
+// the blob key is read when it is made, on the store's thread.
+class BlobFolder
+{
+public:
+    BlobFolder(QString path, QByteArray key);
+
+    // Encrypts the content into the file of its name unless that file is
+    // there already.
+    void writeOnce(const QString &sha256, const QByteArray &plain) const;
+    // The same for received content: a malformed name, or content whose
+    // SHA-256 is not its name, is refused with a debug line.
+    void ingest(const QByteArray &plain, const QString &sha256Name) const;
+    // The names of the blobs stored.
+    QSet<QString> names() const;
+    // Removes the blobs of these names. Tries every one; StateError
+    // afterwards when one could not be removed.
+    void remove(const QSet<QString> &names) const;
+
+private:
+    QString _path;
+    QByteArray _key;
+};
 
 // The store's attachments: each content is kept once, encrypted under the
 // blob key, as blobs/<sha256>.enc (nonce ‖ tag ‖ ciphertext), and an
@@ -37,6 +62,12 @@ public:
     // not the name is refused.
     void ingestPlainBlob(const QByteArray &plain, const QString &sha256Name);
     void wipeBlobs();
+    // The blob folder with the blob key, for work on another thread.
+    BlobFolder blobFolder();
+    // The names of the blobs stored on this device.
+    QSet<QString> storedBlobNames() const;
+    // Empties the private folder of opened attachment copies.
+    void clearOpenedCopies();
 
     // True for 64 lower-case hexadecimal characters.
     static bool isSha256Name(const QString &text);
@@ -52,7 +83,6 @@ protected:
 
 private:
     QString _blobPath(const QString &sha256) const;
-    void _writeBlobOnce(const QString &sha256, const QByteArray &plain);
     QList<AttachmentRecord> _readAttachments(const QString &sql, const QVariantList &args);
 };
 

@@ -12,6 +12,7 @@
 #include <QDebug>
 
 #include <exception>
+#include <functional>
 
 namespace corvane {
 
@@ -240,16 +241,18 @@ void importFromExportJson(LocalStore &store, const QString &json)
                 store.addManualPanel(report.collectedAt, *profileId, report.title, report.lines);
         }
     });
-    // The attachment rows are gone with the wipe; their files follow.
-    std::exception_ptr blobFailure;
-    try {
-        store.wipeBlobs();
-    } catch (...) {
-        blobFailure = std::current_exception();
-    }
     store.reload();
-    if (blobFailure)
-        std::rethrow_exception(blobFailure);
+    // The attachment rows are gone with the wipe; their files follow. The
+    // records are restored already, so a failure here is only logged.
+    for (const auto &cleanUp : { std::function<void()>([&store] { store.wipeBlobs(); }),
+                                 std::function<void()>([&store] { store.clearOpenedCopies(); }) }) {
+        try {
+            cleanUp();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Corvane: restored; old files could not all be removed:")
+                               << error.what();
+        }
+    }
 }
 
 } // namespace corvane

@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -80,6 +81,11 @@ public:
     // catalogue and the extension tables, then reloads. Called once.
     void open();
     bool isOpen() const { return _db.isOpen(); }
+    // A further connection to the user database, for work on another thread:
+    // keyed as the store's own, foreign keys on, waiting a while for another
+    // connection's write instead of failing. StateError when the vault is not
+    // open or was keyed in a way that cannot be repeated.
+    Database openConnection() const;
 
     // Reads the live rows again, fixes the active profile, brings heights up
     // to date and emits changed() once. A row that cannot be read is skipped.
@@ -119,8 +125,8 @@ public:
     void recordVital(const QString &code, const QString &profileId, const QString &title, const QString &unit,
                      const QString &value);
 
-    // Removes every record of every profile and every attachment file,
-    // leaving the store open and empty; the keys and the device row stay.
+    // Removes every record of every profile and every attachment file
+    // (opened copies included), leaving the store open and empty; the keys and the device row stay.
     // The lists are reloaded (and listeners notified) even when the
     // attachment files cannot be removed; that failure is thrown afterwards.
     void wipeEverything();
@@ -138,6 +144,12 @@ public:
     CatalogUpdateQuery beginCatalogUpdate();
     CatalogUpdateResult finishCatalogUpdate(const CatalogDownload &download);
     CatalogHost &catalogHost() { return _catalogHost; }
+
+    // Opens further connections as openConnection() does, also to a vault
+    // that was keyed with its passphrase (a new one): the key is read when
+    // the maker is made, on the store's thread; it is called on any thread
+    // (VaultWorker's Connect).
+    std::function<Database()> connectionMaker();
 
     // The store's databases, for the services that work on rows directly.
     Database &db() override;

@@ -383,19 +383,24 @@ void MedicalStoreMixin::softDeleteEmergencyContact(const QString &id)
 
 // ---- Full wipe
 
-void MedicalStoreMixin::deleteAllUserData()
+void deleteAllUserRows(Database &db)
 {
-    db().transaction([this] {
+    db.transaction([&db] {
         // A table another part of the store has not created yet holds no rows.
         QSet<QString> existing;
         for (const DbRow &row :
-             db().queryRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+             db.queryRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
             existing.insert(row.value(QStringLiteral("name")).toString());
         for (const QString &table : recordTables()) {
             if (existing.contains(table))
-                db().execute(QStringLiteral("DELETE FROM %1").arg(table));
+                db.execute(QStringLiteral("DELETE FROM %1").arg(table));
         }
     });
+}
+
+void MedicalStoreMixin::deleteAllUserData()
+{
+    deleteAllUserRows(db());
 }
 
 } // namespace corvane

@@ -41,6 +41,12 @@ struct MedicationScheduleOptions
     std::optional<QString> doseUnit {};
 };
 
+class Database;
+
+// Removes every row of every record table of the user database in one
+// transaction; the device row stays.
+void deleteAllUserRows(Database &db);
+
 // The medical history of each profile (conditions, allergies,
 // immunizations, procedures, family history, emergency contacts), its
 // medicines with their dose schedules, the dose log and the adherence views

@@ -13,6 +13,10 @@ DialogFilePicker::DialogFilePicker(QWidget *parent, const QString &kind)
 
 QString DialogFilePicker::_filter(const QStringList &extensions) const
 {
+    // "*" asks for every file, also those without an extension, which
+    // "*.*" would hide.
+    if (extensions.contains(QStringLiteral("*")))
+        return QStringLiteral("All files (*)");
     QStringList globs;
     for (const QString &extension : extensions)
         globs << QStringLiteral("*.") + extension;

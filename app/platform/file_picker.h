@@ -18,7 +18,8 @@ struct PickedFile
     QByteArray bytes;
 };
 
-// Lets the user choose existing files. `extensions` are without dots ("pdf").
+// Lets the user choose existing files. `extensions` are without dots ("pdf");
+// "*" offers every file.
 class FilePicker
 {
 public:

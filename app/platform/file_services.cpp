@@ -30,7 +30,12 @@ class SaveCopySharer final : public FileSharer
 public:
     bool share(QWidget *context, const QString &path, const QString &, const QString &subject) override
     {
-        const QString target = _askTarget(context, QFileInfo(subject).fileName());
+        // A subject without a file type is a title ("Corvane encrypted
+        // backup"): the copy keeps the file's own name and type.
+        const QString subjectName = QFileInfo(subject).fileName();
+        const QString suggested
+            = QFileInfo(subjectName).suffix().isEmpty() ? QFileInfo(path).fileName() : subjectName;
+        const QString target = _askTarget(context, suggested);
         if (target.isEmpty())
             return true;
         QFile source(path);
@@ -60,8 +65,7 @@ private:
     static bool _write(const QString &target, const QByteArray &content)
     {
         try {
-            // Health data: readable by the owner only.
-            writeFileAtomically(target, content, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            writeChosenFile(target, content);
         } catch (const std::exception &error) {
             qDebug().noquote() << "Corvane: could not save a copy:" << error.what();
             return false;

@@ -1,6 +1,7 @@
 #include "platform/secret_clipboard.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -11,6 +12,15 @@ SecretClipboard::SecretClipboard(QObject *parent)
 {
     _clear.setSingleShot(true);
     connect(&_clear, &QTimer::timeout, this, &SecretClipboard::_clearIfUnchanged);
+}
+
+SecretClipboard::~SecretClipboard()
+{
+    if (!_clear.isActive() || !QCoreApplication::instance())
+        return;
+    // The application keeps the pending clear.
+    QTimer::singleShot(_clear.remainingTimeAsDuration(), QCoreApplication::instance(),
+                       [copied = _copied] { _clearIfStill(copied); });
 }
 
 void SecretClipboard::copy(const QString &secret, std::chrono::milliseconds clearAfter)
@@ -33,10 +43,15 @@ void SecretClipboard::copy(const QString &secret, std::chrono::milliseconds clea
 
 void SecretClipboard::_clearIfUnchanged()
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (clipboard->text() == _copied)
-        clipboard->clear();
+    _clearIfStill(_copied);
     _copied.clear();
+}
+
+void SecretClipboard::_clearIfStill(const QString &copied)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!copied.isEmpty() && clipboard->text() == copied)
+        clipboard->clear();
 }
 
 } // namespace corvane

@@ -1,13 +1,19 @@
 #include "sync/vault_backup.h"
 
+#include "data/db_query.h"
 #include "data/json_archive.h"
+#include "data/json_fields.h"
 #include "data/local_store.h"
-#include "data/store_transaction.h"
 #include "state_error.h"
+#include "sync/json_bytes.h"
 #include "sync/vault_payload.h"
 
+#include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <map>
 
 namespace corvane {
 
@@ -15,11 +21,231 @@ namespace {
 
 const QString kNotAnExport = QStringLiteral("Not a lumenary export");
 
+// The rows of one table as the backup holds them.
+struct BackupTable
+{
+    QString table;
+    QList<QByteArrayView> rows;
+};
+
+// A vault backup read and checked against this version's tables; its
+// pieces point into the backup's text.
+struct BackupContent
+{
+    QList<BackupTable> tables;
+    QList<json_bytes::Member> blobs;
+    std::optional<QString> activeProfileId;
+};
+
+QSet<QString> columnsOf(Database &db, const QString &table)
+{
+    Statement statement = db.prepare(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(table));
+    QSet<QString> columns;
+    for (int column = 0; column < statement.columnCount(); ++column)
+        columns.insert(statement.columnName(column));
+    return columns;
+}
+
+// A text member or null; anything else reads as none.
+std::optional<QString> textValue(QByteArrayView value)
+{
+    if (value.isEmpty() || json_bytes::isNull(value))
+        return std::nullopt;
+    const QJsonValue decoded = QJsonDocument::fromJson("[" + value.toByteArray() + "]").array().at(0);
+    return decoded.isString() ? std::optional(decoded.toString()) : std::nullopt;
+}
+
+// Reads every member and the names of every row's columns. Nothing the
+// backup holds may be left out: a table or column this version does not
+// know refuses the whole backup.
+BackupContent readBackup(const json_bytes::ObjectReader &reader, Database &db)
+{
+    if (!reader.members())
+        throw StateError(kNotAnExport);
+    QHash<QString, QByteArrayView> members;
+    for (const json_bytes::Member &member : *reader.members())
+        members.insert(member.first, member.second);
+    if (textValue(members.value(QStringLiteral("format"))) != VaultPayload::kFormat)
+        throw StateError(kNotAnExport);
+
+    QStringList known = VaultPayload::otherKeys();
+    const QList<VaultPayload::TableKey> tables = VaultPayload::tableKeys();
+    for (const VaultPayload::TableKey &table : tables)
+        known.append(table.key);
+    for (auto member = members.cbegin(); member != members.cend(); ++member) {
+        if (!known.contains(member.key())) {
+            qDebug().noquote() << QStringLiteral("Corvane: the backup holds an unknown member")
+                               << member.key();
+            throw StateError(kBackupFromNewerVersion);
+        }
+    }
+
+    BackupContent content;
+    content.activeProfileId = textValue(members.value(QStringLiteral("active_profile_id")));
+    for (const VaultPayload::TableKey &table : tables) {
+        BackupTable read { table.table, {} };
+        const QByteArrayView value = members.value(table.key);
+        if (!value.isEmpty() && !json_bytes::isNull(value)) {
+            const std::optional<QList<QByteArrayView>> rows = json_bytes::arrayElements(value);
+            if (!rows)
+                throw StateError(kNotAnExport);
+            read.rows = *rows;
+        }
+        const QSet<QString> columns = columnsOf(db, table.table);
+        for (const QByteArrayView row : std::as_const(read.rows)) {
+            const std::optional<QList<json_bytes::Member>> cells = json_bytes::objectMembers(row);
+            if (!cells)
+                throw StateError(kNotAnExport);
+            for (const json_bytes::Member &cell : *cells) {
+                if (!columns.contains(cell.first)) {
+                    qDebug().noquote() << QStringLiteral("Corvane: the backup holds an unknown column")
+                                       << table.table + QLatin1Char('.') + cell.first;
+                    throw StateError(kBackupFromNewerVersion);
+                }
+            }
+        }
+        content.tables.append(std::move(read));
+    }
+
+    const QByteArrayView blobs = members.value(QStringLiteral("blob_files"));
+    if (!blobs.isEmpty() && !json_bytes::isNull(blobs)) {
+        const std::optional<QList<json_bytes::Member>> files = json_bytes::objectMembers(blobs);
+        if (!files)
+            throw StateError(kNotAnExport);
+        content.blobs = *files;
+    }
+    return content;
+}
+
+// Stores the backup's attachment files; the names of those it holds.
+QSet<QString> storeBlobs(const BlobFolder &folder, const QList<json_bytes::Member> &blobs)
+{
+    QSet<QString> names;
+    for (const json_bytes::Member &file : blobs) {
+        if (!LocalStore::isSha256Name(file.first))
+            continue;
+        std::optional<QByteArray> content;
+        if (const std::optional<QByteArrayView> plain = json_bytes::plainString(file.second))
+            content = json_bytes::fromBase64(*plain);
+        else if (const std::optional<QString> text = textValue(file.second))
+            content = json_bytes::fromBase64(text->toLatin1());
+        if (!content) {
+            qDebug().noquote() << QStringLiteral("Corvane: a file of the backup is damaged and left out");
+            continue;
+        }
+        // A file that cannot be written fails the restore before any row changes.
+        folder.ingest(*content, file.first);
+        names.insert(file.first);
+    }
+    return names;
+}
+
+// Writes the rows as they stand in the backup: a restore brings back the
+// vault it was made from, ids, times and tombstones included.
+void insertRows(Database &db, const BackupTable &table)
+{
+    std::map<QStringList, Statement> inserts;
+    for (const QByteArrayView row : table.rows) {
+        const QJsonObject cells
+            = parseJsonObject(QByteArray::fromRawData(row.data(), row.size()), kNotAnExport);
+        const QStringList columns = cells.keys();
+        if (columns.isEmpty())
+            continue;
+        auto insert = inserts.find(columns);
+        if (insert == inserts.end()) {
+            const QString placeholders
+                = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
+            insert = inserts
+                         .emplace(columns,
+                                  db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                 .arg(table.table, columns.join(QStringLiteral(", ")),
+                                                      placeholders)))
+                         .first;
+        }
+        QVariantList values;
+        values.reserve(columns.size());
+        for (auto cell = cells.constBegin(); cell != cells.constEnd(); ++cell)
+            values.append(jsonToSqlValue(cell.value()));
+        insert->second.reset();
+        insert->second.bindAll(values);
+        insert->second.step();
+    }
+}
+
+void logCleanUpFailure(const std::exception &error)
+{
+    qDebug().noquote() << QStringLiteral("Corvane: restored; old files could not all be removed:")
+                       << error.what();
+}
+
 } // namespace
+
+VaultRestore::VaultRestore(LocalStore &store, QByteArray backupUtf8)
+    : _utf8(std::move(backupUtf8))
+    , _blobs(store.blobFolder())
+{ }
+
+void VaultRestore::run(Database &db)
+{
+    const json_bytes::ObjectReader reader(_utf8);
+    const BackupContent content = readBackup(reader, db);
+
+    const QSet<QString> hadBlobs = _blobs.names();
+    try {
+        // The files go first, in place before their rows; a file is named by
+        // its content, so one the old vault had already stays as it is.
+        _backupBlobs = storeBlobs(_blobs, content.blobs);
+        db.transaction([&] {
+            deleteAllUserRows(db);
+            for (const BackupTable &table : content.tables)
+                insertRows(db, table);
+        });
+    } catch (...) {
+        // Files this restore added go again; the vault stays as it was.
+        try {
+            _blobs.remove(_blobs.names() - hadBlobs);
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Corvane: files of a failed restore could not be removed:")
+                               << error.what();
+        }
+        throw;
+    }
+    _activeProfileId = content.activeProfileId;
+}
+
+void VaultRestore::finish(LocalStore &store)
+{
+    store.reload();
+    if (_activeProfileId && store.activeProfileId() != _activeProfileId) {
+        store.switchProfile(*_activeProfileId);
+        if (store.activeProfileId() == _activeProfileId)
+            Q_EMIT store.changed();
+    }
+    // The old vault's files that the restored one does not use: attachment
+    // files no live row names, and the opened copies. The rows are in
+    // already, so a failure here is only logged.
+    try {
+        QSet<QString> keep = _backupBlobs;
+        forEachDbRow(
+            store.db(), QStringLiteral("SELECT sha256 FROM attachment WHERE deleted = 0"), {},
+            [&keep](const DbRow &row) { keep.insert(row.value(QStringLiteral("sha256")).toString()); });
+        _blobs.remove(_blobs.names() - keep);
+    } catch (const std::exception &error) {
+        logCleanUpFailure(error);
+    }
+    try {
+        store.clearOpenedCopies();
+    } catch (const std::exception &error) {
+        logCleanUpFailure(error);
+    }
+}
+
+const QString kBackupFromNewerVersion = QStringLiteral(
+    "This backup holds data this version of Corvane does not know. Update Corvane, then restore it.");
 
 QString vaultBackupText(LocalStore &store)
 {
-    return VaultPayload(store).exportVaultMap().toCompactText();
+    return VaultPayload(store).exportVaultMap(VaultPayload::ProfileColumns::All).toCompactText();
 }
 
 BackupShape backupShape(const QString &backupText)
@@ -38,11 +264,9 @@ void restoreBackupText(LocalStore &store, const QString &backupText)
         importFromExportJson(store, backupText);
         return;
     }
-    inStoreTransaction(store, [&] {
-        store.deleteAllUserData();
-        VaultPayload(store).mergeFromExportJson(backupText);
-    });
-    store.reload();
+    VaultRestore restore(store, backupText.toUtf8());
+    restore.run(store.db());
+    restore.finish(store);
 }
 
 } // namespace corvane

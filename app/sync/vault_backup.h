@@ -1,6 +1,13 @@
 #pragma once
 
+#include "data/blob_vault.h"
+#include "data/database.h"
+
+#include <QByteArray>
+#include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace corvane {
 
@@ -12,6 +19,9 @@ enum class BackupShape {
     Archive, // an older backup: the readable archive of the laboratory records
 };
 
+// Why a backup made by a newer version is refused.
+extern const QString kBackupFromNewerVersion;
+
 // The text a new encrypted backup seals: the whole vault as the sync
 // payload, attachments included, built in memory.
 QString vaultBackupText(LocalStore &store);
@@ -21,9 +31,35 @@ QString vaultBackupText(LocalStore &store);
 BackupShape backupShape(const QString &backupText);
 
 // Replaces all data on this device with the backup's content. A vault
-// backup empties every table and brings back its rows with their ids in one
-// transaction, so a failure changes nothing; an older backup goes through
-// the archive restore.
+// backup empties every table and brings back its rows as they were, in one
+// transaction, so a failure changes nothing; its attachment files are
+// stored before and the old vault's files it lacks removed after (a failure
+// of that removal is only logged). One with a table or column this version
+// does not know is refused with kBackupFromNewerVersion before anything
+// changes. An older backup goes through the archive restore.
 void restoreBackupText(LocalStore &store, const QString &backupText);
+
+// The restore of a whole-vault backup in three steps, so that the long one
+// runs away from the UI thread (VaultWorker).
+class VaultRestore
+{
+public:
+    // On the store's thread: takes the attachment files' key.
+    VaultRestore(LocalStore &store, QByteArray backupUtf8);
+    // On any thread, once, on a connection to the store's database: checks
+    // the backup, stores its attachment files, then empties every table and
+    // writes the backup's rows in one transaction. When it throws, the vault
+    // is as it was.
+    void run(Database &db);
+    // On the store's thread after run() returned: the store's lists, the
+    // backup's active profile, and the removal of the old vault's files.
+    void finish(LocalStore &store);
+
+private:
+    QByteArray _utf8;
+    BlobFolder _blobs;
+    QSet<QString> _backupBlobs;
+    std::optional<QString> _activeProfileId;
+};
 
 } // namespace corvane

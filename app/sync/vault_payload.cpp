@@ -246,14 +246,32 @@ private:
     QByteArray _buffer;
 };
 
-OrderedJson VaultPayload::exportVaultMap()
+QList<VaultPayload::TableKey> VaultPayload::tableKeys()
+{
+    QList<TableKey> keys { { QStringLiteral("profiles"), QStringLiteral("profile") } };
+    QList<SyncedTable> tables { kReports, kObservations };
+    tables += careTables();
+    tables.append(kAttachments);
+    tables += habitTables();
+    for (const SyncedTable &table : std::as_const(tables))
+        keys.append({ table.key, table.table });
+    return keys;
+}
+
+QStringList VaultPayload::otherKeys()
+{
+    return { QStringLiteral("exported_at"), QStringLiteral("format"), QStringLiteral("active_profile_id"),
+             QStringLiteral("blob_files") };
+}
+
+OrderedJson VaultPayload::exportVaultMap(ProfileColumns profileColumns)
 {
     QByteArray text;
-    writeVault([&text](QByteArrayView piece) { text += piece; });
+    writeVault([&text](QByteArrayView piece) { text += piece; }, profileColumns);
     return OrderedJson::raw(QString::fromUtf8(text));
 }
 
-void VaultPayload::writeVault(const Sink &sink)
+void VaultPayload::writeVault(const Sink &sink, ProfileColumns profileColumns)
 {
     // One read transaction: rows written meanwhile cannot leave an
     // observation in the payload without its report. The blobs are read
@@ -271,8 +289,10 @@ void VaultPayload::writeVault(const Sink &sink)
                               + (active ? jsonQuote(*active).toUtf8() : QByteArray("null"))
                               + ",\"profiles\":"));
         _writeRows(out,
-                   QStringLiteral("SELECT id, name, relation, sex, dob, blood_group, height_cm, updated_at, "
-                                  "deleted FROM profile"));
+                   profileColumns == ProfileColumns::All
+                       ? QStringLiteral("SELECT * FROM profile")
+                       : QStringLiteral("SELECT id, name, relation, sex, dob, blood_group, height_cm, "
+                                        "updated_at, deleted FROM profile"));
         QList<SyncedTable> tables { kReports, kObservations };
         tables += careTables();
         tables.append(kAttachments);

@@ -33,16 +33,32 @@ class VaultPayload
 public:
     static const QString kFormat;
 
+    // A table as the payload carries it: its rows under this key.
+    struct TableKey
+    {
+        QString key;
+        QString table;
+    };
+    // Every table of the payload, profiles first, in an order in which a
+    // row only points at rows of tables before it.
+    static QList<TableKey> tableKeys();
+    // The payload's members that hold no rows.
+    static QStringList otherKeys();
+
+    // Which profile columns go out: the nine a peer merges, or every column
+    // (a backup gives back the profiles as they were).
+    enum class ProfileColumns { Synced, All };
+
     explicit VaultPayload(LocalStore &store);
 
     using Sink = std::function<void(QByteArrayView)>;
 
     // Every row of every synced table, tombstones included, and the content
     // of every live attachment. Writes nothing.
-    OrderedJson exportVaultMap();
+    OrderedJson exportVaultMap(ProfileColumns profileColumns = ProfileColumns::Synced);
     // The same payload as compact UTF-8 JSON, handed to sink in pieces of a
     // few hundred kilobytes as it is read: a vault is never held whole.
-    void writeVault(const Sink &sink);
+    void writeVault(const Sink &sink, ProfileColumns profileColumns = ProfileColumns::Synced);
     // The payload sealed under the key text as the compact envelope of
     // SealedEnvelope, sealed while it is read.
     QByteArray exportSealed(const QString &keyText);

@@ -5,14 +5,20 @@
 
 #include "features/settings/settings_icons.h"
 
+#include "data/attention_prefs.h"
+#include "data/body_panel_prefs.h"
 #include "data/json_archive.h"
 #include "data/local_store.h"
 #include "data/observations_csv.h"
+#include "data/vault_worker.h"
+#include "features/notes/notes_logic.h"
 #include "platform/clock.h"
+#include "platform/preferences.h"
 #include "platform/secret_clipboard.h"
 #include "state_error.h"
 #include "sync/lan_sync_service.h"
 #include "sync/vault_backup.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
@@ -34,6 +40,9 @@ namespace {
 
 const QString kKeyMismatch = QStringLiteral("Recovery key does not match.");
 const QString kRestoreFailed = QStringLiteral("Could not restore \u2014 check the key and file.");
+const QString kRestoreUndone
+    = QStringLiteral("Could not restore \u2014 check the key and file. Nothing on this device was changed.");
+const QString kBackupFailed = QStringLiteral("Backup failed. Try again.");
 const QString kExportFailed = QStringLiteral("Export failed. Try again.");
 const QString kKeyStorageFailed = QStringLiteral("Could not use the recovery key on this device. Try again.");
 
@@ -127,6 +136,59 @@ QWidget *copyKeyButton(SecretClipboard *clipboard, const QString &key)
         copy->setText(QStringLiteral("Copied"));
     });
     return copy;
+}
+
+// What preferences keep of the user's own beside the records: custom note
+// tags and per-profile page choices.
+void forgetUserTexts(Preferences &preferences, const QStringList &profileIds)
+{
+    preferences.remove(notes_page::customTagsKey);
+    for (const QString &id : profileIds) {
+        preferences.remove(AttentionPrefs::_key(id));
+        preferences.remove(BodyPanelPrefs::_key(id));
+    }
+}
+
+// An opened backup: its text as UTF-8 and what it holds.
+struct OpenedBackup
+{
+    QByteArray utf8;
+    BackupShape shape = BackupShape::Vault;
+};
+
+// A worker for one data action, kept by the store: what the action started
+// still reaches the store when the page is gone by then. The connection
+// maker is made here, where the database key is read.
+VaultWorker *dataWorker(LocalStore &store)
+{
+    auto *worker = new VaultWorker(store, &store);
+    QObject::connect(worker, &VaultWorker::idle, worker, [worker] {
+        if (!worker->isBusy())
+            worker->deleteLater();
+    });
+    return worker;
+}
+
+void logFailure(const char *what, const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        logFailure(what, error);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Corvane: %1").arg(QString::fromLatin1(what));
+    }
+}
+
+// A dialog that shows work under way until it is closed; it has no actions.
+QPointer<Route> showBusy(QWidget *context, const QString &title)
+{
+    auto *dialog = new LumenaryDialog(
+        title, QStringLiteral("Keep Corvane open until it is done."), busyIndicator(title),
+        [](LumenaryDialog &) { return QList<QWidget *>(); }, LumenaryDialog::defaultMaxWidth, false);
+    dialog->setBarrierDismissible(false);
+    dialog->open(context);
+    return dialog;
 }
 
 QString timedFileName(const QString &stem, const QString &extension, const QDateTime &now)
@@ -314,7 +376,8 @@ void SettingsScreen::_encryptedBackup()
     if (!_beginDataAction())
         return;
     const QPointer<SettingsScreen> self(this);
-    DataActionScope scope(this, _dataBusy);
+    // Held until the work is done, wherever the flow ends.
+    auto scope = std::make_shared<DataActionScope>(this, _dataBusy);
     const std::optional<QString> key = askForKey(this, QStringLiteral("Recovery key"), QString(),
                                                  QStringLiteral("Enter recovery key"), QStringLiteral("Create backup"));
     if (!self || !key)
@@ -330,32 +393,56 @@ void SettingsScreen::_encryptedBackup()
         return;
     }
 
-    QString kept;
-    QString sealed;
+    QString vault;
     try {
-        // Built and sealed in memory: only the sealed envelope touches the disk.
-        sealed = _recovery.wrapExportJson(vaultBackupText(_store), *key);
-        kept = _recovery.retainBackup(sealed, *key);
+        vault = vaultBackupText(_store);
     } catch (const std::exception &error) {
         logFailure("backup failed", error);
-        if (!sealed.isEmpty())
-            QFile::remove(sealed);
-        _snack(QStringLiteral("Backup failed. Try again."));
+        _snack(kBackupFailed);
         return;
     }
-    QFile::remove(sealed);
-    _loadBackupMeta();
-    _rebuild();
+    const QPointer<Route> busy = showBusy(this, QStringLiteral("Making the backup\u2026"));
+    // Sealing derives the key and encrypts the whole vault: away from the UI.
+    // Built and sealed in memory: only the sealed envelope touches the disk.
+    dataWorker(_store)->run<QString>(
+        [recovery = _recovery, vault = std::move(vault), key = *key](Database &) mutable {
+            return recovery.wrapExportJson(vault, key);
+        },
+        this,
+        [this, scope, busy, key = *key](QString sealed) {
+            if (busy)
+                busy->dismiss();
+            const QPointer<SettingsScreen> self(this);
+            QString kept;
+            try {
+                kept = _recovery.retainBackup(sealed, key);
+            } catch (const std::exception &error) {
+                logFailure("backup failed", error);
+                QFile::remove(sealed);
+                _snack(kBackupFailed);
+                return;
+            }
+            QFile::remove(sealed);
+            _loadBackupMeta();
+            _rebuild();
 
-    bool shared = false;
-    try {
-        shared = _services.files.sharer->share(this, kept, QStringLiteral("application/octet-stream"),
-                                               QStringLiteral("Corvane encrypted backup"));
-    } catch (const std::exception &error) {
-        logFailure("could not hand on the backup", error);
-    }
-    if (self && !shared)
-        _snack(QStringLiteral("Backup kept on this device; the copy could not be saved."));
+            bool shared = false;
+            try {
+                shared = _services.files.sharer->share(this, kept, QStringLiteral("application/octet-stream"),
+                                                       QStringLiteral("Corvane encrypted backup"));
+            } catch (const std::exception &error) {
+                logFailure("could not hand on the backup", error);
+            }
+            if (self && !shared)
+                _snack(QStringLiteral("Backup kept on this device; the copy could not be saved."));
+        },
+        [this, scope, busy](const std::exception_ptr &failure) {
+            if (busy)
+                busy->dismiss();
+            logFailure("backup failed", failure);
+            _snack(kBackupFailed);
+        },
+        VaultWorker::Reload::Never);
 }
 
 void SettingsScreen::_export()
@@ -409,7 +496,8 @@ void SettingsScreen::_restoreBackup()
     if (!_beginDataAction())
         return;
     const QPointer<SettingsScreen> self(this);
-    DataActionScope scope(this, _dataBusy);
+    // Held until the work is done, wherever the flow ends.
+    auto scope = std::make_shared<DataActionScope>(this, _dataBusy);
     std::optional<PickedFile> file;
     try {
         file = _services.files.picker->pickOne({ QStringLiteral("lmbak"), QStringLiteral("*") });
@@ -424,7 +512,6 @@ void SettingsScreen::_restoreBackup()
         if (source.open(QIODevice::ReadOnly))
             bytes = source.readAll();
     }
-    const QString content = QString::fromUtf8(bytes);
 
     const std::optional<QString> key
         = askForKey(this, QStringLiteral("Restore backup?"), QStringLiteral("This replaces all health data on this device."),
@@ -432,44 +519,117 @@ void SettingsScreen::_restoreBackup()
     if (!self || !key)
         return;
 
-    QString archive;
-    BackupShape shape = BackupShape::Vault;
-    try {
-        archive = _recovery.unwrapExportJson(content, *key);
-        shape = backupShape(archive);
-    } catch (const std::exception &error) {
-        logFailure("restore failed", error);
-        _snack(kRestoreFailed);
-        return;
-    }
-    if (shape == BackupShape::Archive
-        && !confirmLumenaryDialog(
-            this, QStringLiteral("Older backup"),
-            QStringLiteral("This backup holds profiles, lab reports and their values only. Medical history, "
-                           "medicines, visits, reminders, habits, notes and attachments on this device will be "
-                           "deleted and not brought back."),
-            QStringLiteral("Restore anyway"), ButtonKind::Danger))
-        return;
-    if (!self)
-        return;
-    try {
-        restoreBackupText(_store, archive);
-    } catch (const std::exception &error) {
-        logFailure("restore failed", error);
-        if (self)
+    const QPointer<Route> busy = showBusy(this, QStringLiteral("Opening the backup\u2026"));
+    // Opening derives the key and decrypts the whole backup: away from the UI.
+    dataWorker(_store)->run<OpenedBackup>(
+        [recovery = _recovery, bytes = std::move(bytes), key = *key](Database &) mutable {
+            const QString archive = recovery.unwrapExportJson(QString::fromUtf8(bytes), key);
+            // Anything but an export is refused here.
+            return OpenedBackup { archive.toUtf8(), backupShape(archive) };
+        },
+        this,
+        [this, scope, busy](OpenedBackup opened) {
+            if (busy)
+                busy->dismiss();
+            _restoreOpenedBackup(opened.utf8, opened.shape, scope);
+        },
+        [this, scope, busy](const std::exception_ptr &failure) {
+            if (busy)
+                busy->dismiss();
+            logFailure("restore failed", failure);
             _snack(kRestoreFailed);
+        },
+        VaultWorker::Reload::Never);
+}
+
+void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape shape,
+                                          const std::shared_ptr<void> &scope)
+{
+    const QPointer<SettingsScreen> self(this);
+    if (shape == BackupShape::Archive) {
+        if (!confirmLumenaryDialog(
+                this, QStringLiteral("Older backup"),
+                QStringLiteral(
+                    "This backup holds profiles, lab reports and their values only. Medical history, "
+                    "medicines, visits, reminders, habits, notes and attachments on this device will be "
+                    "deleted and not brought back."),
+                QStringLiteral("Restore anyway"), ButtonKind::Danger)
+            || !self)
+            return;
+        std::exception_ptr failure;
+        try {
+            restoreBackupText(_store, QString::fromUtf8(utf8));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        _restoreDone(self, _onChanged, failure);
+        return;
+    }
+
+    std::shared_ptr<VaultRestore> restore;
+    try {
+        restore = std::make_shared<VaultRestore>(_store, utf8);
+    } catch (const std::exception &error) {
+        logFailure("restore failed", error);
+        _snack(kRestoreUndone);
+        return;
+    }
+    const QPointer<Route> busy = showBusy(this, QStringLiteral("Restoring the backup\u2026"));
+    LocalStore &store = _store;
+    // No receiver: the store takes the restored rows in even when this page
+    // is gone by then, so its lists always agree with the database.
+    dataWorker(store)->run<bool>(
+        [restore](Database &db) {
+            restore->run(db);
+            return true;
+        },
+        nullptr,
+        [&store, restore, page = self, onChanged = _onChanged, scope, busy](bool) {
+            if (busy)
+                busy->dismiss();
+            try {
+                restore->finish(store);
+            } catch (const std::exception &error) {
+                logFailure("reading the restored vault failed", error);
+            }
+            _restoreDone(page, onChanged, nullptr);
+        },
+        [page = self, onChanged = _onChanged, scope, busy](const std::exception_ptr &failure) {
+            if (busy)
+                busy->dismiss();
+            _restoreDone(page, onChanged, failure);
+        },
+        VaultWorker::Reload::Never);
+}
+
+void SettingsScreen::_restoreDone(const QPointer<SettingsScreen> &page,
+                                  const std::function<void()> &onChanged, const std::exception_ptr &failure)
+{
+    if (failure) {
+        QString message = kRestoreUndone;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const StateError &error) {
+            logFailure("restore failed", error);
+            if (error.message() == kBackupFromNewerVersion)
+                message = error.message();
+        } catch (const std::exception &error) {
+            logFailure("restore failed", error);
+        }
+        if (page)
+            page->_snack(message);
         return;
     }
     try {
-        if (_onChanged)
-            _onChanged();
+        if (onChanged)
+            onChanged();
     } catch (const std::exception &error) {
         logFailure("refresh after the restore failed", error);
     }
-    if (!self)
+    if (!page)
         return;
-    _snack(QStringLiteral("Backup restored on this device."));
-    if (Route *route = PageRoute::of(this))
+    page->_snack(QStringLiteral("Backup restored on this device."));
+    if (Route *route = PageRoute::of(page))
         route->dismiss();
 }
 
@@ -492,6 +652,15 @@ void SettingsScreen::_confirmDelete()
         return;
 
     bool complete = true;
+    QStringList profileIds;
+    for (const ProfileRecord &profile : _store.profiles())
+        profileIds.append(profile.id);
+    try {
+        forgetUserTexts(_services.preferences, profileIds);
+    } catch (const std::exception &error) {
+        logFailure("could not remove the texts kept in preferences", error);
+        complete = false;
+    }
     try {
         _store.wipeEverything();
     } catch (const std::exception &error) {

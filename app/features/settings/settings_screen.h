@@ -5,9 +5,11 @@
 #include "theme/material_icons.h"
 #include "theme/theme_controller.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@ class QScrollArea;
 
 namespace corvane {
 
+enum class BackupShape;
 class AppLockController;
 class LanSyncService;
 class LocalStore;
@@ -97,6 +100,9 @@ private:
     void _export();
     void _exportCsv();
     void _restoreBackup();
+    void _restoreOpenedBackup(const QByteArray &utf8, BackupShape shape, const std::shared_ptr<void> &scope);
+    static void _restoreDone(const QPointer<SettingsScreen> &page, const std::function<void()> &onChanged,
+                             const std::exception_ptr &failure);
     void _confirmDelete();
     void _snack(const QString &text);
 

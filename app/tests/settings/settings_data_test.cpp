@@ -1,8 +1,10 @@
 #include "settings_fixture.h"
 
+#include "data/attention_prefs.h"
 #include "data/db_query.h"
 #include "data/json_archive.h"
 #include "data/recovery_backup.h"
+#include "features/notes/notes_logic.h"
 #include "widgets/lumenary_dialog.h"
 
 #include <QClipboard>
@@ -106,6 +108,13 @@ protected:
         answerKey(QStringLiteral("Recovery key"), QStringLiteral("Enter recovery key"), key,
                   QStringLiteral("Create backup"));
         pressRow(QStringLiteral("Encrypted backup"));
+        waitForDataWork();
+    }
+
+    // The backup and the restore work away from the UI, with the page busy.
+    void waitForDataWork()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page || !page->dataBusy(); }, 20000));
     }
 
     void restore(const QString &path, const QString &key)
@@ -113,6 +122,7 @@ protected:
         files.picker->queuedOne.append(PickedFile { .name = QFileInfo(path).fileName(), .path = path, .bytes = {} });
         answerKey(QStringLiteral("Restore backup?"), QStringLiteral("Recovery key"), key, QStringLiteral("Restore"));
         pressRow(QStringLiteral("Restore from .lmbak"));
+        waitForDataWork();
     }
 
     QStringList backupFiles() const
@@ -186,7 +196,7 @@ TEST_F(SettingsDataTest, NewKeyIsShownOnceCopiedOutOfHistoryAndKeptUntilReplaced
     EXPECT_EQ(recovery().storedRecoveryKey(), shownKey);
 }
 
-TEST_F(SettingsDataTest, BackupRestoresHistoryMedicinesNotesAndAttachmentsOnAnEmptyVault)
+TEST_F(SettingsDataTest, BackupRestoresHistoryMedicinesNotesAndAttachmentsOnTheVaultItCameFrom)
 {
     fillVault();
     const QHash<QString, qint64> before = counts();
@@ -205,14 +215,21 @@ TEST_F(SettingsDataTest, BackupRestoresHistoryMedicinesNotesAndAttachmentsOnAnEm
     ASSERT_NE(last, nullptr);
     EXPECT_NE(named<QAbstractButton>(last, QStringLiteral("Copy recovery key")), nullptr);
 
-    store->wipeEverything();
-    ASSERT_EQ(rowsIn(QStringLiteral("profile")), 0);
+    // The vault goes on after the backup: a new profile, records, a file.
+    const ProfileRecord later = addProfile(QStringLiteral("Later"));
+    store->addCondition(later.id, QStringLiteral("Later"));
+    store->addAttachmentBytes("later file", QStringLiteral("report"), reportId, QStringLiteral("text/plain"),
+                              std::nullopt);
+    store->reload();
+    ASSERT_NE(counts(), before);
     restore(kept, key.toLower());
     EXPECT_EQ(snackText(), QStringLiteral("Backup restored on this device."));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(page.isNull()); }, 2000));
 
     EXPECT_EQ(counts(), before);
+    ASSERT_EQ(store->profiles().size(), 1);
+    EXPECT_EQ(store->profiles().first().name, QStringLiteral("Alice ") + kMarker);
     const QList<AttachmentRecord> restored = store->listAttachments(QStringLiteral("report"), reportId);
     ASSERT_EQ(restored.size(), 1);
     EXPECT_EQ(restored.first().id, attachment.id);
@@ -278,6 +295,11 @@ TEST_F(SettingsDataTest, DeleteAllNeedsBothConfirmationsThenEmptiesEveryTableAnd
     fillVault();
     const QString key = recovery().createRecoveryKey();
     recovery().retainBackup(recovery().wrapExportJson(QStringLiteral("{}"), key), key);
+    // What the user typed or opened beside the records.
+    const QString profileId = store->profiles().first().id;
+    preferences->setStringList(notes_page::customTagsKey, { QStringLiteral("Tag ") + kMarker });
+    AttentionPrefs { { QStringLiteral("HGB") } }.save(*preferences, profileId);
+    const QString opened = store->materializeAttachment(attachment);
     const QHash<QString, qint64> before = counts();
     openPage();
 
@@ -306,6 +328,10 @@ TEST_F(SettingsDataTest, DeleteAllNeedsBothConfirmationsThenEmptiesEveryTableAnd
     EXPECT_FALSE(sync->autoSyncActive());
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(backupFiles().size(), 2); // the backup and latest.json stay
+    EXPECT_FALSE(preferences->containsKey(notes_page::customTagsKey));
+    EXPECT_FALSE(preferences->containsKey(AttentionPrefs::_key(profileId)));
+    EXPECT_FALSE(QFile::exists(opened));
+    EXPECT_TRUE(QDir(attachmentTempDir()).isEmpty());
     // No profile is left: the page closes for the app to start over.
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(page.isNull()); }, 2000));
 }
