@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 using namespace corvane;
 
@@ -269,6 +270,8 @@ TEST_F(DialogTest, TheBarrierDimsTheCardsBeneathInBothThemes)
     home->setProperty("surface", QStringLiteral("surface"));
     for (const Brightness brightness : { Brightness::light, Brightness::dark }) {
         applyLumenaryTheme(brightness);
+        home->style()->unpolish(home);
+        home->style()->polish(home);
         const QColor before = window.grab().toImage().pixelColor(5, 5);
         QColor under;
         later([&] {
