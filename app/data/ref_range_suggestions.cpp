@@ -1,5 +1,6 @@
 #include "data/ref_range_suggestions.h"
 
+#include "data/range_text.h"
 #include "number_text.h"
 #include "ordered_map.h"
 #include "text_util.h"
@@ -11,12 +12,12 @@ namespace corvane {
 namespace {
 
 const QString kMissingBound = QStringLiteral("\u2014");
-const QString kRangeDash = QStringLiteral("\u2013");
 constexpr int kChipBands = 3;
 
-QString boundText(std::optional<double> value)
+QString limitsText(std::optional<double> low, std::optional<double> high)
 {
-    return value ? formatRefNum(*value) : kMissingBound;
+    const QString text = rangeText(low, high, &formatRefNum);
+    return text.isEmpty() ? kMissingBound : text;
 }
 
 // How often each unit came with one suggestion.
@@ -67,7 +68,7 @@ QString formatRefNum(double value)
 
 QString RefRangeSuggestion::rangeLabel() const
 {
-    return boundText(low) + kRangeDash + boundText(high);
+    return limitsText(low, high);
 }
 
 QString RefBandSetSuggestion::chipLabel() const
@@ -77,7 +78,7 @@ QString RefBandSetSuggestion::chipLabel() const
     QStringList parts;
     for (const RefBand &band : bands.first(std::min<qsizetype>(bands.size(), kChipBands))) {
         const QString label = band.label() ? trim(*band.label()) : QString();
-        const QString range = boundText(band.low()) + kRangeDash + boundText(band.high());
+        const QString range = limitsText(band.low(), band.high());
         parts.append(label.isEmpty() ? range : label + QLatin1Char(' ') + range);
     }
     QString text = parts.join(QStringLiteral(" \u00b7 "));

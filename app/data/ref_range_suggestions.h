@@ -54,7 +54,7 @@ struct RefBandSetSuggestion
     std::optional<QString> unit {};
     int count = 0;
 
-    // Up to three bands ("Desirable —–200 · High 240–—"), then " +N" for the
+    // Up to three bands ("Desirable ≤ 200 · High ≥ 240"), then " +N" for the
     // rest and the unit.
     QString chipLabel() const;
 

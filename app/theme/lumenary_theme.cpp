@@ -29,7 +29,6 @@ QScrollBar[slim="true"]::add-page:vertical, QScrollBar[slim="true"]::sub-page:ve
 corvane--CardListView { background: transparent; border: none; }
 /* On every line edit: a field reads its mask character when it is made, before its echo mode is set. */
 QLineEdit { lineedit-password-character: 8226; }
-QLabel#trendNoChart { color: #1C2230; background: transparent; }
 
 QFrame[kind="card"] { background: {surface}; border: 1px solid {border}; border-radius: 18px; }
 QFrame[kind="divider"] { background: {divider}; border: none; min-height: 1px; max-height: 1px; }

@@ -3,15 +3,28 @@
 #include <QString>
 
 class QDate;
+class QDateTime;
 
 namespace corvane {
 
-// Calendar dates as the screens write them in English.
+// Calendar dates as the screens write them in English: one pattern for each
+// kind of date, so that the same day reads the same on every page. Dates
+// typed into a field use the ISO form "2026-01-05" instead.
 // "3 Feb 1988"
 QString dayMonthYearText(const QDate &date);
 // "3 Feb"
 QString dayMonthText(const QDate &date);
-// "February 1988"
+// "February 1988" (month headings)
 QString monthYearText(const QDate &date);
+// "Feb 1988"
+QString shortMonthYearText(const QDate &date);
+// "Wed 3 Feb"
+QString weekdayDayMonthText(const QDate &date);
+// "Wednesday, 3 February 1988"
+QString longDateText(const QDate &date);
+// "3 Feb 1988 · 9:05 AM"
+QString dateTimeText(const QDateTime &when);
+// "3 Feb · 9:05 AM"
+QString dayMonthTimeText(const QDateTime &when);
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "dart_date.h"
 #include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/text_label.h"
 
 #include <QGridLayout>
@@ -153,9 +154,8 @@ QList<QPushButton *> DatePickerDialog::dayButtons() const
 
 void DatePickerDialog::_rebuild()
 {
-    const QLocale locale = englishUs();
-    _headline->setText(locale.toString(_selected, QStringLiteral("ddd, MMM d")));
-    _modeToggle->setText(locale.toString(_month, QStringLiteral("MMMM yyyy")));
+    _headline->setText(weekdayDayMonthText(_selected));
+    _modeToggle->setText(monthYearText(_month));
     _modeToggle->setAccessibleName(_mode == Mode::Years ? QStringLiteral("Show days")
                                                         : QStringLiteral("Show years"));
     _monthNav->setVisible(_mode == Mode::Days);
@@ -210,19 +210,18 @@ void DatePickerDialog::_buildYears()
 
 void DatePickerDialog::_buildDays()
 {
-    const QLocale locale = englishUs();
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    // Sunday first, as the en-US calendar has it.
-    static const char *const heads[] = { "S", "M", "T", "W", "T", "F", "S" };
+    // Monday first, as every other calendar of the app has it.
+    static const char *const heads[] = { "M", "T", "W", "T", "F", "S", "S" };
     for (int col = 0; col < 7; ++col) {
         auto *head = new TextLabel(QString::fromLatin1(heads[col]), TextRole::BodySmall, grid);
         head->setAlignment(Qt::AlignCenter);
         layout->addWidget(head, 0, col);
     }
-    const int lead = _month.dayOfWeek() % 7;
+    const int lead = _month.dayOfWeek() - 1;
     QPushButton *focusTarget = nullptr;
     for (int day = 1; day <= _month.daysInMonth(); ++day) {
         const QDate date(_month.year(), _month.month(), day);
@@ -232,7 +231,7 @@ void DatePickerDialog::_buildDays()
         button->setChecked(date == _selected);
         button->setEnabled(date >= _first && date <= _last);
         button->setAutoDefault(false);
-        button->setAccessibleName(locale.toString(date, QStringLiteral("MMMM d, yyyy")));
+        button->setAccessibleName(longDateText(date));
         connect(button, &QPushButton::clicked, this, [this, date] { chooseDay(date); });
         const int cell = lead + day - 1;
         layout->addWidget(button, 1 + cell / 7, cell % 7, Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "widgets/navigator.h"
 
 #include "theme/lumenary_colors.h"
+#include "theme/lumenary_marks.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 namespace corvane {
 
 namespace {
-
-constexpr qreal kBarrierOpacity = 0.35;
 
 QList<QWidget *> focusChainWithin(QWidget *root)
 {
@@ -136,9 +135,7 @@ void Route::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), LumenaryColors::paper());
         return;
     }
-    QColor barrier = LumenaryColors::ink();
-    barrier.setAlphaF(kBarrierOpacity);
-    painter.fillRect(rect(), barrier);
+    painter.fillRect(rect(), LumenaryMarks::color(LumenaryMarks::Mark::Scrim));
 }
 
 void Route::mousePressEvent(QMouseEvent *event)

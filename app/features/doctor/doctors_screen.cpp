@@ -7,6 +7,7 @@
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/clinical_attachments.h"
+#include "widgets/date_text.h"
 #include "widgets/fit_scroll_area.h"
 #include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
@@ -172,7 +173,7 @@ QString doctorCardLine(const DoctorRow &row)
             = std::max_element(row.visits.cbegin(), row.visits.cend(), [](const auto &a, const auto &b) {
                   return a.visitedAt < b.visitedAt;
               })->visitedAt;
-        parts.append(QStringLiteral("Last ") + englishUs().toString(last.date(), QStringLiteral("MMM d, yyyy")));
+        parts.append(QStringLiteral("Last ") + dayMonthYearText(last.date()));
     }
     return parts.join(QStringLiteral(" · "));
 }
@@ -389,8 +390,9 @@ void DoctorDetailPane::_render()
                     parts.append(*part);
             }
             items.append({ .key = visit.id,
-                           .title = englishUs().toString(visit.visitedAt.date(), QStringLiteral("MMMM d, yyyy")),
-                           .lines = parts.isEmpty() ? QStringList() : QStringList { parts.join(QStringLiteral(" · ")) } });
+                           .title = dayMonthYearText(visit.visitedAt.date()),
+                           .lines = parts.isEmpty() ? QStringList()
+                                                    : QStringList { parts.join(QStringLiteral(" · ")) } });
         }
         auto *list = new CardListView(QStringLiteral("Visits with ") + _row.name);
         list->setToolTip(QStringLiteral("Edit visit"));

@@ -12,6 +12,7 @@
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
 #include "widgets/masonry_layout.h"
 #include "widgets/month_year_date_picker.h"
@@ -424,7 +425,7 @@ void ManualPanelScreen::_rebuildGrid()
 
 void ManualPanelScreen::_refresh()
 {
-    _dateValue->setText(_collectedAt.toLocalTime().date().toString(Qt::ISODate));
+    _dateValue->setText(dayMonthYearText(_collectedAt.toLocalTime().date()));
     _panelChip->setChecked(!_singleMode);
     _testChip->setChecked(_singleMode);
 

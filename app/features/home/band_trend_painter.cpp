@@ -1,6 +1,7 @@
 #include "features/home/band_trend_painter.h"
 
 #include "dart_date.h"
+#include "theme/lumenary_marks.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,23 +14,19 @@ namespace corvane {
 
 namespace {
 
-QColor withOpacity(QRgb rgb, double opacity)
+using Mark = LumenaryMarks::Mark;
+
+QColor markColor(Mark mark)
 {
-    QColor color(rgb);
+    return LumenaryMarks::color(mark);
+}
+
+QColor withOpacity(Mark mark, double opacity)
+{
+    QColor color = markColor(mark);
     color.setAlphaF(float(opacity));
     return color;
 }
-
-constexpr QRgb kInk = 0x1C2230;
-constexpr QRgb kEmphasis = 0x0E6B63;
-constexpr QRgb kCard = 0xFFFDF8;
-constexpr QRgb kBubbleOutline = 0xE2DDD2;
-constexpr QRgb kSafe = 0xDDEFEA;
-constexpr QRgb kUnsafe = 0xF8E0D2;
-constexpr QRgb kBelow = 0xE3ECF8;
-constexpr QRgb kNote = 0xE07A3D;
-constexpr QRgb kHabit = 0x0D6E6E;
-constexpr QRgb kLaneTitle = 0x8A7A6A;
 
 // A text column read leniently: rows come from other devices too.
 std::optional<QString> textOf(const DbRow &row, const QString &column)
@@ -233,25 +230,26 @@ void BandTrendPainter::paint(QPainter &painter, const QSizeF &size) const
         for (const RefBand &band : usable) {
             const double top = band.high() ? g.yForValue(*band.high()) : TrendGeometry::insetTop;
             const double bottom = band.low() ? g.yForValue(*band.low()) : B;
-            QColor color = withOpacity(kSafe, 0.45);
+            QColor color = withOpacity(Mark::SafeBand, 0.45);
             if (band.safe())
-                color = *band.safe() ? withOpacity(kSafe, 0.85) : withOpacity(kUnsafe, 0.55);
+                color
+                    = *band.safe() ? withOpacity(Mark::SafeBand, 0.85) : withOpacity(Mark::UnsafeBand, 0.55);
             // A band whose limits come reversed still covers what lies between them.
             fillRows(top, bottom, color);
         }
     } else if (refLow && refHigh) {
         const double yHigh = g.yForValue(*refHigh);
         const double yLow = g.yForValue(*refLow);
-        fillRows(yHigh, yLow, withOpacity(kSafe, 0.9));
-        fillRows(TrendGeometry::insetTop, yHigh, withOpacity(kUnsafe, 0.7));
-        fillRows(yLow, H, withOpacity(kBelow, 0.55));
+        fillRows(yHigh, yLow, withOpacity(Mark::SafeBand, 0.9));
+        fillRows(TrendGeometry::insetTop, yHigh, withOpacity(Mark::UnsafeBand, 0.7));
+        fillRows(yLow, H, withOpacity(Mark::BelowBand, 0.55));
     }
 
     // The line.
     QPainterPath line(QPointF(g.xForIndex(0), g.yForValue(values.first())));
     for (qsizetype i = 1; i < values.size(); ++i)
         line.lineTo(g.xForIndex(i), g.yForValue(values.at(i)));
-    QPen linePen(QColor(kInk), 2.2);
+    QPen linePen(markColor(Mark::Line), 2.2);
     linePen.setCapStyle(Qt::RoundCap);
     linePen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(linePen);
@@ -266,10 +264,10 @@ void BandTrendPainter::paint(QPainter &painter, const QSizeF &size) const
         const bool emphasised = i == selectedIndex || i == hoverIndex;
         const QPointF at(g.xForIndex(i), g.yForValue(values.at(i)));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(emphasised ? kEmphasis : kInk));
+        painter.setBrush(markColor(emphasised ? Mark::Emphasis : Mark::Line));
         const double outer = emphasised ? 6 : 3.5;
         painter.drawEllipse(at, outer, outer);
-        painter.setBrush(QColor(kCard));
+        painter.setBrush(markColor(Mark::Plot));
         const double inner = emphasised ? 3.2 : 1.8;
         painter.drawEllipse(at, inner, inner);
 
@@ -278,21 +276,21 @@ void BandTrendPainter::paint(QPainter &painter, const QSizeF &size) const
         const double h = labelMetrics.height();
         const double top = keepWithin(at.y() - 16 - h, 4, H - h - 4);
         const double left = keepWithin(at.x() - w / 2, 4, W - w - 4);
-        painter.setPen(QPen(QColor(kBubbleOutline), 1));
-        painter.setBrush(withOpacity(kCard, 0.95));
+        painter.setPen(QPen(markColor(Mark::PlotOutline), 1));
+        painter.setBrush(withOpacity(Mark::Plot, 0.95));
         painter.drawRoundedRect(QRectF(left - 4, top - 2, w + 8, h + 4), 6, 6);
-        painter.setPen(QColor(kInk));
+        painter.setPen(markColor(Mark::Line));
         painter.drawText(QRectF(left, top, w + 1, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
     }
 
     // Notes lane.
     if (!notes.isEmpty() || !habits.isEmpty()) {
         painter.setFont(chartFont(9, 0.6));
-        painter.setPen(QColor(kLaneTitle));
+        painter.setPen(markColor(Mark::LaneTitle));
         painter.drawText(QRectF(16, 12, W, H), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          QStringLiteral("YOUR NOTES"));
 
-        QPen bracketPen(QColor(kHabit), 1.5);
+        QPen bracketPen(markColor(Mark::Habit), 1.5);
         bracketPen.setCapStyle(Qt::RoundCap);
         painter.setBrush(Qt::NoBrush);
         for (const HabitMark &mark : habitMarks(g, habits)) {
@@ -307,13 +305,13 @@ void BandTrendPainter::paint(QPainter &painter, const QSizeF &size) const
         for (const NoteMark &mark : noteMarks(g, notes)) {
             if (mark.period) {
                 painter.fillRect(QRectF(QPointF(mark.x1, TrendGeometry::insetTop), QPointF(mark.x2, B)),
-                                 withOpacity(kNote, 0.14));
-                dashedVerticalLine(painter, mark.x1, 30, B, withOpacity(kNote, 0.85));
-                dashedVerticalLine(painter, mark.x2, 30, B, withOpacity(kNote, 0.85));
+                                 withOpacity(Mark::Note, 0.14));
+                dashedVerticalLine(painter, mark.x1, 30, B, withOpacity(Mark::Note, 0.85));
+                dashedVerticalLine(painter, mark.x2, 30, B, withOpacity(Mark::Note, 0.85));
             } else {
-                dashedVerticalLine(painter, mark.x1, 30, B, withOpacity(kNote, 0.75));
+                dashedVerticalLine(painter, mark.x1, 30, B, withOpacity(Mark::Note, 0.75));
             }
-            pin(painter, mark.x1, TrendGeometry::pinY, int(mark.index + 1), QColor(kNote));
+            pin(painter, mark.x1, TrendGeometry::pinY, int(mark.index + 1), markColor(Mark::Note));
         }
     }
 

@@ -1,5 +1,7 @@
 #include "features/home/body_map.h"
 
+#include "theme/lumenary_marks.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -9,7 +11,21 @@ namespace corvane {
 
 namespace {
 
-const QString kSilhouette = QStringLiteral("#EDE3D8");
+QString markName(LumenaryMarks::Mark mark)
+{
+    return LumenaryMarks::color(mark).name(QColor::HexRgb).toUpper();
+}
+
+QString silhouette()
+{
+    return markName(LumenaryMarks::Mark::BodySilhouette);
+}
+
+QString tokenName(QColor (*token)())
+{
+    return token().name(QColor::HexRgb).toUpper();
+}
+
 const QString kMirror = QStringLiteral("matrix(-1 0 0 1 180 0)");
 
 // The right half of the figure in the image (the person's left), from the
@@ -110,6 +126,14 @@ void BodyMapView::_documentChanged()
     update();
 }
 
+void BodyMapView::changeEvent(QEvent *event)
+{
+    // The figure is drawn in the theme's colours: a new theme draws it again.
+    if (event->type() == QEvent::PaletteChange)
+        _documentChanged();
+    QWidget::changeEvent(event);
+}
+
 QSize BodyMapView::sizeHint() const
 {
     return { int(std::ceil(_width)), int(std::ceil(_height)) };
@@ -123,22 +147,22 @@ bool BodyMapView::_active(const QString &code) const
 QString BodyMapView::_tone(const QString &code) const
 {
     if (!_active(code))
-        return kSilhouette;
+        return silhouette();
     const std::optional<ObservationFlag> flag = _flags.value(code);
     if (!flag)
-        return QStringLiteral("#D6CBBD");
+        return markName(LumenaryMarks::Mark::BodyUnrated);
     switch (*flag) {
     case ObservationFlag::normal:
-        return QStringLiteral("#0E6B63");
+        return tokenName(&LumenaryColors::teal);
     case ObservationFlag::low:
     case ObservationFlag::criticalLow:
-        return QStringLiteral("#2A5CA0");
+        return tokenName(&LumenaryColors::blue);
     case ObservationFlag::high:
     case ObservationFlag::abnormal:
     case ObservationFlag::criticalHigh:
         break;
     }
-    return QStringLiteral("#B8561B");
+    return tokenName(&LumenaryColors::orange);
 }
 
 bool BodyMapView::_attention(const QString &code) const
@@ -158,7 +182,7 @@ QString BodyMapView::_haloFill(const QString &code) const
 {
     const std::optional<ObservationFlag> flag = _flags.contains(code) ? _flags.value(code) : std::nullopt;
     const bool lowSide = flag && (*flag == ObservationFlag::low || *flag == ObservationFlag::criticalLow);
-    return lowSide ? QStringLiteral("#2A5CA0") : QStringLiteral("#B8561B");
+    return tokenName(lowSide ? &LumenaryColors::blue : &LumenaryColors::orange);
 }
 
 bool BodyMapView::_isMale() const
@@ -270,10 +294,13 @@ QString BodyMapView::buildSvg() const
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 180 300\" width=\"180\" height=\"300\" "
         "role=\"img\" aria-label=\"Body map with tested areas highlighted\">\n");
     svg += QStringLiteral("<g id=\"body\">")
-        + ellipse(QStringLiteral("90"), QStringLiteral("292"), QStringLiteral("44"), QStringLiteral("5"), QStringLiteral("#E6E0D5"))
-        + ellipse(QStringLiteral("90"), QStringLiteral("24"), QStringLiteral("16"), QStringLiteral("19"), kSilhouette)
-        + path(outline, kSilhouette)
-        + path(outline, kSilhouette, QStringLiteral(" transform=\"%1\"").arg(kMirror)) + QStringLiteral("</g>\n");
+        + ellipse(QStringLiteral("90"), QStringLiteral("292"), QStringLiteral("44"), QStringLiteral("5"),
+                  markName(LumenaryMarks::Mark::BodyGround))
+        + ellipse(QStringLiteral("90"), QStringLiteral("24"), QStringLiteral("16"), QStringLiteral("19"),
+                  silhouette())
+        + path(outline, silhouette())
+        + path(outline, silhouette(), QStringLiteral(" transform=\"%1\"").arg(kMirror))
+        + QStringLiteral("</g>\n");
     for (const QString &code : regionCodes()) {
         if (!_active(code))
             continue;

@@ -100,7 +100,6 @@ bool askForChartNote(QWidget *parent, LocalStore &store, const QString &profileI
     oneDay->setChecked(true);
     layout->addLayout(segments);
 
-    const QString yMMMd = QStringLiteral("MMM d, yyyy");
     auto *startTile = new LumenaryButton(ButtonKind::Outlined, QString(), Glyph::CalendarToday);
     auto *endTile = new LumenaryButton(ButtonKind::Outlined, QString(), Glyph::CalendarToday);
     auto *hint = label(QString(), TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle);
@@ -113,8 +112,8 @@ bool askForChartNote(QWidget *parent, LocalStore &store, const QString &profileI
     const auto refresh = [&] {
         const bool isPeriod = draft.kind() == QLatin1String("period");
         startTile->setText((isPeriod ? QStringLiteral("From  ") : QStringLiteral("Date  "))
-                           + englishUs().toString(draft.start(), yMMMd));
-        endTile->setText(QStringLiteral("To  ") + englishUs().toString(draft.end(), yMMMd));
+                           + dayMonthYearText(draft.start()));
+        endTile->setText(QStringLiteral("To  ") + dayMonthYearText(draft.end()));
         endTile->setVisible(isPeriod);
         hint->setText(isPeriod ? QStringLiteral("Shows as a shaded band across this period on the chart.")
                                : QStringLiteral("Shows as a pin on this day on the chart."));

@@ -4,6 +4,7 @@
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/status_pill.h"
@@ -200,8 +201,9 @@ void CustomizeAttentionSheet::setShown(const QString &code, bool shown)
 QString CustomizeAttentionSheet::latestLine(const ObservationRecord &reading)
 {
     const QString unit = trim(reading.unitReported);
-    return QStringLiteral("Latest ") + trim(reading.valueReported) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit)
-        + kDot + englishUs().toString(reading.observedAt.date(), QStringLiteral("d MMM"));
+    return QStringLiteral("Latest ") + trim(reading.valueReported)
+        + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + kDot
+        + dayMonthText(reading.observedAt.date());
 }
 
 // ---- Body sheet

@@ -14,6 +14,7 @@
 #include "platform/preferences.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_view.h"
 #include "widgets/layout_swap.h"
@@ -511,9 +512,8 @@ QWidget *HomeScreen::_upcomingList()
         title->setPixelSize(14);
         title->setWeight(QFont::Bold);
         texts->addWidget(title);
-        auto *due = new TextLabel(QStringLiteral("Due ")
-                                      + englishUs().toString(reminder.dueAt, QStringLiteral("d MMM · h:mm AP")),
-                                  TextRole::BodySmall);
+        auto *due
+            = new TextLabel(QStringLiteral("Due ") + dayMonthTimeText(reminder.dueAt), TextRole::BodySmall);
         due->setTone(LumenaryColors::Token::InkSubtle);
         texts->addWidget(due);
         layout->addLayout(texts, 1);
@@ -544,8 +544,7 @@ QWidget *HomeScreen::_recentList()
         title->setPixelSize(14);
         title->setWeight(QFont::Bold);
         texts->addWidget(title);
-        auto *date = new TextLabel(englishUs().toString(report.collectedAt.date(), QStringLiteral("d MMM yyyy")),
-                                   TextRole::BodySmall);
+        auto *date = new TextLabel(dayMonthYearText(report.collectedAt.date()), TextRole::BodySmall);
         date->setTone(LumenaryColors::Token::InkSubtle);
         texts->addWidget(date);
         layout->addLayout(texts, 1);

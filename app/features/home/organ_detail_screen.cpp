@@ -12,6 +12,7 @@
 #include "text_util.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/glyph_view.h"
@@ -468,8 +469,7 @@ QWidget *OrganDetailScreen::_testRow(const ObservationRecord &reading)
     meta->setSpacing(8);
     if (reading.flag)
         meta->addWidget(new StatusPill(*reading.flag));
-    auto *date = new ElidedLabel(englishUs().toString(reading.observedAt.date(), QStringLiteral("d MMM yyyy")),
-                                 TextRole::BodySmall);
+    auto *date = new ElidedLabel(dayMonthYearText(reading.observedAt.date()), TextRole::BodySmall);
     date->setTone(LumenaryColors::Token::InkSubtle);
     meta->addWidget(date, 1);
     texts->addLayout(meta);

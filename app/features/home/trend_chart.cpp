@@ -1,6 +1,7 @@
 #include "features/home/trend_chart.h"
 
 #include "dart_date.h"
+#include "theme/lumenary_marks.h"
 #include "widgets/date_text.h"
 
 #include <QFontMetricsF>
@@ -267,9 +268,9 @@ void InteractiveTrendChart::_paintTooltip(QPainter &painter, const TrendGeometry
         painter.setBrush(QColor(0, 0, 0, int(0.35 * 255 / 4)));
         painter.drawRoundedRect(box.translated(0, 2).adjusted(-spread, -spread, spread, spread), 10 + spread, 10 + spread);
     }
-    painter.setBrush(QColor(0x1C2230));
+    painter.setBrush(LumenaryMarks::color(LumenaryMarks::Mark::TooltipFill));
     painter.drawRoundedRect(box, 10, 10);
-    painter.setPen(Qt::white);
+    painter.setPen(LumenaryMarks::color(LumenaryMarks::Mark::TooltipText));
     painter.setFont(bold);
     painter.drawText(QRectF(box.left() + 10, box.top() + 8, textWidth + 1, lineOne), Qt::AlignLeft | Qt::AlignVCenter, first);
     painter.setFont(regular);

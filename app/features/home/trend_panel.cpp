@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "text_util.h"
 #include "theme/lumenary_colors.h"
+#include "theme/lumenary_marks.h"
 #include "theme/lumenary_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/buttons.h"
@@ -53,9 +54,12 @@ using namespace panel_parts;
 
 namespace {
 
-constexpr QRgb kChartCard = 0xFFFDF8;
-constexpr QRgb kChartCardBorder = 0xE2DDD2;
-constexpr QRgb kNoteColor = 0xE07A3D;
+using Mark = LumenaryMarks::Mark;
+
+QColor noteColor()
+{
+    return LumenaryMarks::color(Mark::Note);
+}
 
 std::optional<QString> textColumn(const DbRow &row, const QString &column)
 {
@@ -79,7 +83,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(kNoteColor));
+        painter.setBrush(noteColor());
         painter.drawEllipse(QRectF(rect()));
         QFont font = painter.font();
         font.setPixelSize(10);
@@ -106,15 +110,15 @@ TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidge
     _contentLayout = column(_content, {}, 12);
     // The chart card stays while the rest is rebuilt: the chart keeps its
     // hover and the pointer it is tracking.
-    auto *card = new RoundedBox(18, [] { return QColor(kChartCard); }, [] { return QColor(kChartCardBorder); }, 1);
+    auto *card = new RoundedBox(
+        18, [] { return LumenaryMarks::color(Mark::Plot); },
+        [] { return LumenaryMarks::color(Mark::PlotOutline); }, 1);
     _chartCard = card;
     auto *cardLayout = column(card);
     _chart = new InteractiveTrendChart;
     _noChart = new QLabel(QStringLiteral("No numeric value to chart yet."));
     _noChart->setTextFormat(Qt::PlainText);
     _noChart->setAlignment(Qt::AlignCenter);
-    // The chart card is light in both themes; the app's style sheet inks this label to match.
-    _noChart->setObjectName(QStringLiteral("trendNoChart"));
     cardLayout->addWidget(_chart);
     cardLayout->addWidget(_noChart);
     _contentLayout->addWidget(card);
@@ -386,7 +390,7 @@ QWidget *TrendPanel::_openNoteCard()
 {
     const qsizetype index = *_selectedNoteIndex;
     const NoteRecord &note = _notes.at(index);
-    auto *card = new RoundedBox(12, &LumenaryColors::surface, [] { return QColor(kNoteColor); }, 1.5);
+    auto *card = new RoundedBox(12, &LumenaryColors::surface, &noteColor, 1.5);
     auto *layout = column(card, QMargins(14, 12, 14, 12), 6);
     layout->addWidget(label(QStringLiteral("Note %1 · ").arg(index + 1) + trend_panel::noteWhen(note),
                             TextRole::BodyMedium, 13, QFont::Bold));
@@ -432,13 +436,14 @@ QWidget *TrendPanel::_annotations()
         const NoteRecord &note = _notes.at(i);
         const bool open = _selectedNoteIndex == i;
         auto *row = new PressableBox(
-            12, open ? ColorOf([] {
-                QColor wash(kNoteColor);
+            12,
+            open ? ColorOf([] {
+                QColor wash = noteColor();
                 wash.setAlphaF(0.08f);
                 return wash;
             })
-                     : ColorOf(),
-            [open] { return QColor(open ? kNoteColor : kChartCardBorder); });
+                 : ColorOf(),
+            [open] { return open ? noteColor() : LumenaryMarks::color(Mark::PlotOutline); });
         const QString when = QStringLiteral("Note %1 · ").arg(i + 1) + trend_panel::noteWhen(note);
         row->setAccessibleName(when);
         auto *line = new QHBoxLayout(row);

@@ -1,6 +1,7 @@
 #include "features/home/trend_readings.h"
 
 #include "dart_date.h"
+#include "data/range_text.h"
 #include "number_text.h"
 #include "text_util.h"
 #include "widgets/date_text.h"
@@ -74,9 +75,7 @@ QString rangeBoundsLabel(const ObservationRecord &reading)
 {
     if (!reading.refLow && !reading.refHigh)
         return QStringLiteral("No printed range on this reading");
-    const QString low = reading.refLow ? doubleText(*reading.refLow) : QStringLiteral("-");
-    const QString high = reading.refHigh ? doubleText(*reading.refHigh) : QStringLiteral("-");
-    return QStringLiteral("Lab ") + low + QLatin1Char('-') + high;
+    return QStringLiteral("Lab ") + rangeText(reading.refLow, reading.refHigh, &doubleText);
 }
 
 QString rangeAttribution(const ObservationRecord &reading, const QList<ReportRecord> &reports)

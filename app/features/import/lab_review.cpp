@@ -8,6 +8,7 @@
 #include "features/import/pdf_text.h"
 #include "platform/file_picker.h"
 #include "text_util.h"
+#include "widgets/date_text.h"
 
 #include <QFutureWatcher>
 #include <QSet>
@@ -169,7 +170,7 @@ QString withoutPdfExtension(const QString &name)
 
 QString reviewDateText(const QDateTime &when)
 {
-    return when.date().toString(QStringLiteral("dd-MM-yyyy"));
+    return dayMonthYearText(when.date());
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "features/import/report_preview_pane.h"
 
+#include "data/range_text.h"
 #include "ecma_regex.h"
 #include "features/import/editable_match.h"
 #include "features/import/lab_review.h"
@@ -111,11 +112,6 @@ TextLabel *columnHead(const QString &text, int width)
     if (width > 0)
         head->setFixedWidth(width);
     return head;
-}
-
-QString boundText(std::optional<double> bound)
-{
-    return bound ? doubleText(*bound) : QStringLiteral("—");
 }
 
 } // namespace
@@ -357,7 +353,7 @@ QString ReportPreviewPane::rangeText(const RefRangeSnapshot &range)
         return QStringLiteral("%1 stages").arg(range.bands->size());
     if (!range.low && !range.high)
         return QStringLiteral("—");
-    return boundText(range.low) + QStringLiteral("–") + boundText(range.high);
+    return corvane::rangeText(range.low, range.high, &doubleText);
 }
 
 QString ReportPreviewPane::footerText(int pages, int rows, bool showAllPages)

@@ -4,6 +4,7 @@
 #include "data/care_records.h"
 #include "number_text.h"
 #include "text_util.h"
+#include "widgets/date_text.h"
 
 #include <QLocale>
 
@@ -218,7 +219,6 @@ RestockPlan planRestock(RestockMode mode, const QString &pillsText, const QStrin
 QList<FollowUpOption> upcomingFollowUps(const QList<VisitRecord> &visits, const QDate &today)
 {
     QList<FollowUpOption> options;
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
     for (const VisitRecord &visit : visits) {
         const QString text = trim(visit.followUpDate.value_or(QString()));
         if (text.isEmpty())
@@ -239,7 +239,7 @@ QList<FollowUpOption> upcomingFollowUps(const QList<VisitRecord> &visits, const 
         const QString provider = trim(visit.providerName.value_or(QString()));
         options.append({ dayKey(date),
                          (provider.isEmpty() ? QStringLiteral("Follow-up") : provider) + QStringLiteral(" · ")
-                             + english.toString(date, u"d MMM yyyy") });
+                             + dayMonthYearText(date) });
     }
     std::stable_sort(options.begin(), options.end(),
                      [](const FollowUpOption &a, const FollowUpOption &b) { return a.dateYmd < b.dateYmd; });

@@ -11,6 +11,7 @@
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/card_list.h"
+#include "widgets/date_text.h"
 #include "widgets/flow_layout.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
@@ -56,8 +57,7 @@ QString visitTitle(const VisitRecord &visit)
 
 QString visitLine(const VisitRecord &visit)
 {
-    QString line
-        = QLocale(QLocale::English, QLocale::UnitedStates).toString(visit.visitedAt.date(), u"d MMM yyyy");
+    QString line = dayMonthYearText(visit.visitedAt.date());
     const QString provider = visit.providerName.value_or(QString());
     if (!provider.isEmpty())
         line += QStringLiteral(" · ") + provider;

@@ -3,6 +3,7 @@
 #include "dart_date.h"
 #include "data/json_list_column.h"
 #include "text_util.h"
+#include "theme/lumenary_marks.h"
 #include "widgets/date_text.h"
 #include "widgets/note_title.h"
 
@@ -20,11 +21,6 @@ const QString kNone = QStringLiteral("none");
 const QString kDay = QStringLiteral("day");
 const QString kPeriod = QStringLiteral("period");
 const QString kAll = QStringLiteral("*");
-
-QString english(const QDate &date, const QString &format)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, format);
-}
 
 std::optional<QDate> dayOf(const std::optional<QString> &ymd)
 {
@@ -124,7 +120,7 @@ QString whenHeader(const NoteRecord &note)
     const QString dash = QStringLiteral(" – ");
     if (start->year() == end.year() && start->month() == end.month())
         return QString::number(start->day()) + dash + QString::number(end.day()) + QLatin1Char(' ')
-            + english(end, QStringLiteral("MMM yyyy"));
+            + shortMonthYearText(end);
     if (start->year() == end.year())
         return dayMonthText(*start) + dash + dayMonthYearText(end);
     return dayMonthYearText(*start) + dash + dayMonthYearText(end);
@@ -144,7 +140,7 @@ QString detailWhenLine(const NoteRecord &note)
 
 QString mediumDate(const QDate &date)
 {
-    return english(date, QStringLiteral("MMM d, yyyy"));
+    return dayMonthYearText(date);
 }
 
 QString relativeEdited(qint64 ms, const QDateTime &now)
@@ -315,25 +311,20 @@ QList<NoteGroup> grouped(const QList<NoteRecord> &notes)
 
 TagStyle tagStyle(const QString &tag, Brightness brightness)
 {
-    static const struct
-    {
-        const char *word;
-        QRgb background;
-        QRgb foreground;
-    } rows[] = {
-        { "illness", 0xF8E4E0, 0x9A3B2E },
-        { "doctor", 0xE2F0E6, 0x2F6B45 },
-        { "travel", 0xE3ECF8, 0x1E4478 },
-        { "diet", 0xFBE9DC, 0x8A3E10 },
-    };
+    using T = LumenaryColors::Token;
+    using M = LumenaryMarks::Mark;
+    const auto token = [brightness](T t) { return LumenaryColors::color(t, brightness); };
+    const auto mark = [brightness](M m) { return LumenaryMarks::color(m, brightness); };
     const QString lower = tag.toLower();
-    for (const auto &row : rows) {
-        if (lower.contains(QLatin1String(row.word)))
-            return { QColor(row.background), QColor(row.foreground) };
-    }
-    if (brightness == Brightness::dark)
-        return { QColor(QRgb(0x1A1A1A)), QColor(QRgb(0xD6D2C8)) };
-    return { QColor(QRgb(0xF6F4EF)), QColor(QRgb(0x4A4740)) };
+    if (lower.contains(QLatin1String("illness")))
+        return { mark(M::RedTint), mark(M::RedText) };
+    if (lower.contains(QLatin1String("doctor")))
+        return { mark(M::GreenTint), mark(M::GreenText) };
+    if (lower.contains(QLatin1String("travel")))
+        return { token(T::BlueTint), token(T::BlueText) };
+    if (lower.contains(QLatin1String("diet")))
+        return { token(T::OrangeTint), token(T::OrangeText) };
+    return { token(T::Chip), token(T::InkMuted) };
 }
 
 QStringList allTagOptions(const QList<NoteRecord> &notes, const QStringList &customTags)

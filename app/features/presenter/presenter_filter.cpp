@@ -2,6 +2,7 @@
 
 #include "dart_date.h"
 #include "data/local_store.h"
+#include "data/range_text.h"
 #include "number_text.h"
 #include "widgets/clinical_attachments.h"
 
@@ -111,9 +112,7 @@ QString presenterRangeText(const std::optional<double> &low, const std::optional
 {
     if (!low && !high)
         return {};
-    const QString dash = QStringLiteral("\u2014");
-    return QStringLiteral("  ") + (low ? doubleText(*low) : dash) + QStringLiteral("\u2013")
-        + (high ? doubleText(*high) : dash);
+    return QStringLiteral("  ") + rangeText(low, high, &doubleText);
 }
 
 bool presenterCanOpen(const AttachmentRecord &attachment)

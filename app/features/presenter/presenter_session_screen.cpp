@@ -7,12 +7,13 @@
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/clinical_attachments.h"
+#include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/pressable.h"
-#include "widgets/rounded_box.h"
 #include "widgets/report_title.h"
+#include "widgets/rounded_box.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 
@@ -48,7 +49,7 @@ TextLabel *text(const QString &value, int size, QFont::Weight weight = QFont::No
 
 QString dayText(const QDateTime &when)
 {
-    return englishUs().toString(when.date(), QStringLiteral("d MMM yyyy"));
+    return dayMonthYearText(when.date());
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "data/local_store.h"
 #include "text_util.h"
 #include "theme/lumenary_colors.h"
+#include "theme/lumenary_marks.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/flow_layout.h"
 #include "widgets/rounded_box.h"
 #include "widgets/text_label.h"
@@ -36,8 +38,9 @@ CategoryColors colorsOf(TimelineCategory category)
     case TimelineCategory::Conditions:
         return { token(Token::Teal), token(Token::TealTint), token(Token::TealDark) };
     case TimelineCategory::Medicines:
-        // The medicines tag keeps its own purple in both themes.
-        return { QColor(0x6B, 0x4C, 0x9A), QColor(0xED, 0xE6, 0xF5), QColor(0x4A, 0x32, 0x70) };
+        using Mark = LumenaryMarks::Mark;
+        return { LumenaryMarks::color(Mark::Purple), LumenaryMarks::color(Mark::PurpleTint),
+                 LumenaryMarks::color(Mark::PurpleText) };
     case TimelineCategory::Vaccinations:
         return { token(Token::Blue), token(Token::BlueTint), token(Token::BlueText) };
     case TimelineCategory::Surgeries:
@@ -369,7 +372,7 @@ QWidget *MedicalTimelineView::_row(const MedicalTimelineEvent &event, bool isLas
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto *date = new TextLabel(englishUs().toString(event.date.date(), QStringLiteral("MMM yyyy")), TextRole::BodySmall);
+    auto *date = new TextLabel(shortMonthYearText(event.date.date()), TextRole::BodySmall);
     date->setPixelSize(12);
     date->setWeight(QFont::DemiBold);
     date->setTone(Token::InkSubtle);

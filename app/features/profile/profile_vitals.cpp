@@ -5,6 +5,7 @@
 #include "features/profiles/profile_vocabulary.h"
 #include "number_text.h"
 #include "text_util.h"
+#include "widgets/date_text.h"
 
 #include <QStringList>
 
@@ -96,7 +97,7 @@ QString vitalWhenSub(const std::optional<ObservationRecord> &reading, const QDat
     if (!reading)
         return kTapToSet;
     const QDate day = reading->observedAt.toLocalTime().date();
-    QString text = day == today ? QStringLiteral("today") : englishUs().toString(day, QStringLiteral("MMM yyyy"));
+    QString text = day == today ? QStringLiteral("today") : shortMonthYearText(day);
     const QString source = reading->source.value_or(QString());
     if (source == QLatin1String("health_connect") || source == QLatin1String("healthkit"))
         text += kDot + QStringLiteral("phone");

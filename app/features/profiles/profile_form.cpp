@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/fit_scroll_area.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
@@ -194,7 +195,7 @@ void ProfileForm::_pickDob()
 
 void ProfileForm::_showDob()
 {
-    _dobLabel->setText(_dob ? QStringLiteral("DOB · ") + dayKey(*_dob)
+    _dobLabel->setText(_dob ? QStringLiteral("DOB · ") + dayMonthYearText(*_dob)
                             : QStringLiteral("Date of birth (optional)"));
     _dobButton->setText(_dob ? QStringLiteral("Change") : QStringLiteral("Set"));
 }

@@ -5,6 +5,7 @@
 #include "features/records/value_table.h"
 #include "text_util.h"
 #include "widgets/date_text.h"
+#include "widgets/report_title.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_label.h"
 
@@ -36,7 +37,7 @@ DayReportPane::DayReportPane(const LocalStore &store, const QString &dayKey,
     QStringList titles;
     for (const ReportRecord &report : reports) {
         ids.insert(report.id);
-        titles.append(report.title);
+        titles.append(displayReportTitle(report.title));
     }
     const QList<ObservationRecord> values = reportValues(store, ids);
     const QList<ObservationRecord> flagged = flaggedValues(values);
@@ -56,7 +57,6 @@ DayReportPane::DayReportPane(const LocalStore &store, const QString &dayKey,
                                         + QStringLiteral(" values"),
                                     TextRole::BodyMedium));
     column->addSpacing(2);
-    // The stored titles: the day pane shows what was saved, uncleaned.
     auto *merged = new TextLabel(QStringLiteral("Merged from ") + titles.join(QStringLiteral(", ")),
                                  TextRole::BodySmall);
     merged->setWordWrap(true);

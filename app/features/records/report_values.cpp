@@ -2,6 +2,7 @@
 
 #include "data/local_store.h"
 #include "data/organ_summary.h"
+#include "data/range_text.h"
 #include "number_text.h"
 #include "text_util.h"
 #include "widgets/date_text.h"
@@ -16,11 +17,6 @@ namespace {
 const QString kDash = QStringLiteral("—");
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 constexpr qint64 kLinkDays = 30;
-
-QString limitText(const std::optional<double> &limit)
-{
-    return limit ? doubleText(*limit) : kDash;
-}
 
 // The first two flagged values, each as the text the function makes of it.
 template<typename Describe> QString firstTwo(const QList<ObservationRecord> &flagged, Describe describe)
@@ -74,7 +70,7 @@ QString labRangeText(const std::optional<double> &low, const std::optional<doubl
 {
     if (!low && !high)
         return kDash;
-    return limitText(low) + QStringLiteral("–") + limitText(high);
+    return rangeText(low, high, &doubleText);
 }
 
 QString firstWord(const QString &name)

@@ -4,6 +4,7 @@
 #include "state_error.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/text_label.h"
@@ -107,8 +108,7 @@ QString HealthConnectScreen::lastImportText(const std::optional<QDateTime> &last
 {
     if (!lastSync)
         return QStringLiteral("Never");
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(lastSync->toLocalTime(), QStringLiteral("MMM d, yyyy h:mm AP"));
+    return dateTimeText(lastSync->toLocalTime());
 }
 
 void HealthConnectScreen::open(QWidget *context, LocalStore &store, Preferences &preferences,

@@ -20,6 +20,7 @@
 #include "sync/vault_backup.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/text_field.h"
@@ -255,10 +256,7 @@ QWidget *SettingsScreen::_lastBackupRow()
     name->setPixelSize(14);
     name->setWeight(QFont::DemiBold);
     texts->addWidget(name);
-    auto *time = new TextLabel(QLocale(QLocale::English, QLocale::UnitedStates)
-                                   .toString(_lastBackup->createdAt.toLocalTime(),
-                                             QStringLiteral("d MMM yyyy, h:mm AP")),
-                               TextRole::BodySmall);
+    auto *time = new TextLabel(dateTimeText(_lastBackup->createdAt.toLocalTime()), TextRole::BodySmall);
     time->setTone(LumenaryColors::Token::InkMuted);
     texts->addWidget(time);
     layout->addLayout(texts, 1);

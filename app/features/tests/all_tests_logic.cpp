@@ -1,7 +1,9 @@
 #include "features/tests/all_tests_logic.h"
 
 #include "features/tests/tests_logic.h"
+#include "number_text.h"
 #include "text_util.h"
+#include "theme/lumenary_marks.h"
 
 #include <QHash>
 
@@ -119,10 +121,7 @@ QList<SeriesMeta> drawnSeries(const QList<SeriesMeta> &available, const QSet<QSt
 
 QColor seriesColor(qsizetype index)
 {
-    static const QColor palette[maxSeries]
-        = { QColor(0x0D, 0x73, 0x77), QColor(0xC4, 0x5C, 0x26), QColor(0x2F, 0x5D, 0x8C),
-            QColor(0x6B, 0x4E, 0x9B), QColor(0x2E, 0x7D, 0x4F), QColor(0xB3, 0x3A, 0x3A) };
-    return palette[std::max<qsizetype>(index, 0) % maxSeries];
+    return LumenaryMarks::series(std::max<qsizetype>(index, 0) % maxSeries);
 }
 
 namespace {
@@ -216,6 +215,69 @@ std::pair<double, double> valueRange(const SeriesMeta &series)
         hi += 1;
     }
     return { lo, hi };
+}
+
+namespace {
+
+bool isFlat(const SeriesMeta &series)
+{
+    if (series.points.isEmpty())
+        return false;
+    const auto [lo, hi]
+        = std::minmax_element(series.points.cbegin(), series.points.cend(),
+                              [](const SeriesPoint &a, const SeriesPoint &b) { return a.value < b.value; });
+    return std::abs(hi->value - lo->value) < 1e-9;
+}
+
+} // namespace
+
+QList<double> flatSeriesHeights(const QList<SeriesMeta> &series)
+{
+    QList<double> heights(series.size(), -1.0);
+    qsizetype flat = 0;
+    for (const SeriesMeta &s : series)
+        flat += isFlat(s) ? 1 : 0;
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        if (isFlat(series.at(i)))
+            heights[i] = 1.0 - double(++k) / double(flat + 1);
+    }
+    return heights;
+}
+
+QString axisNumber(double value)
+{
+    const double magnitude = std::abs(value);
+    const int decimals = magnitude >= 100 ? 0 : magnitude >= 10 ? 1 : magnitude >= 1 ? 2 : 3;
+    const double scale = std::pow(10.0, decimals);
+    return wholeOrShortestText(std::round(value * scale) / scale);
+}
+
+ValueAxis valueAxis(const QList<SeriesMeta> &series)
+{
+    QList<const SeriesMeta *> drawn;
+    for (const SeriesMeta &s : series) {
+        if (!s.points.isEmpty())
+            drawn.append(&s);
+    }
+    ValueAxis axis;
+    if (drawn.isEmpty())
+        return axis;
+    if (drawn.size() > 1) {
+        axis.ticks = { { 1.0, QStringLiteral("Highest") }, { 0.0, QStringLiteral("Lowest") } };
+        axis.caption = QStringLiteral("Each line runs from its own lowest to its highest reading");
+        return axis;
+    }
+    const SeriesMeta &only = *drawn.constFirst();
+    axis.caption = only.unit;
+    if (isFlat(only)) {
+        axis.ticks = { { 0.5, axisNumber(only.points.constFirst().value) } };
+        return axis;
+    }
+    const auto [lo, hi] = valueRange(only);
+    for (int i = 4; i >= 0; --i)
+        axis.ticks.append({ i / 4.0, axisNumber(lo + (hi - lo) * i / 4.0) });
+    return axis;
 }
 
 QPointF tooltipOrigin(const QPointF &hover, const QSizeF &chart)

@@ -131,6 +131,34 @@ private:
 // A series' own range, widened by 1 each way when its values are all equal.
 std::pair<double, double> valueRange(const SeriesMeta &series);
 
+// The height, as a fraction of the plot from its bottom, of each series whose
+// values are all equal (a single reading among them); -1 for the others. The
+// flat lines share the plot evenly, one alone at mid-height.
+QList<double> flatSeriesHeights(const QList<SeriesMeta> &series);
+
+// A label beside the plot at a height given as a fraction from its bottom.
+struct AxisTick
+{
+    double fraction = 0;
+    QString text;
+
+    friend bool operator==(const AxisTick &, const AxisTick &) = default;
+};
+
+// What the value axis says. With one test drawn it reads in that test's
+// values and unit; with several, each line runs over its own range, and the
+// axis says so instead of showing numbers that fit only one of them.
+struct ValueAxis
+{
+    QList<AxisTick> ticks;
+    QString caption;
+};
+ValueAxis valueAxis(const QList<SeriesMeta> &series);
+
+// A value as the axis writes it: at most three significant digits beside
+// the point, whole numbers without a fraction.
+QString axisNumber(double value);
+
 // Where the tooltip's top left goes: beside the pointer, kept inside the
 // chart while the chart is big enough to hold it.
 QPointF tooltipOrigin(const QPointF &hover, const QSizeF &chart);

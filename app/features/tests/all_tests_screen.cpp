@@ -7,12 +7,13 @@
 #include "platform/clock.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/flow_layout.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/page_route.h"
 #include "widgets/pressable.h"
+#include "widgets/search_field.h"
 #include "widgets/snack_bar.h"
-#include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ constexpr Glyph kDateRangeGlyph = Glyph(0xe916);
 
 QString dayText(const QDate &date)
 {
-    return englishUs().toString(date, QStringLiteral("MMM d, yyyy"));
+    return dayMonthYearText(date);
 }
 
 // A round dot of one colour.
@@ -181,10 +182,9 @@ AllTestsScreen::AllTestsScreen(LocalStore &store, std::function<void()> onChange
     auto *controlFlow = new FlowLayout(controls, 8);
     controlFlow->setContentsMargins(16, 4, 16, 4);
     controlFlow->addWidget(_flaggedChip);
-    auto *find = new TextField(QStringLiteral("Find test"));
-    find->setFixedWidth(180);
-    _find = find->lineEdit();
-    controlFlow->addWidget(find);
+    _find = new SearchField(QStringLiteral("Find test"));
+    _find->setFixedWidth(200);
+    controlFlow->addWidget(_find);
     controlFlow->addWidget(_fromButton);
     controlFlow->addWidget(_toButton);
     controlFlow->addWidget(_clearDates);

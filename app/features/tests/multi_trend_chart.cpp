@@ -1,7 +1,9 @@
 #include "features/tests/multi_trend_chart.h"
 
 #include "dart_date.h"
+#include "theme/lumenary_marks.h"
 #include "theme/lumenary_theme.h"
+#include "widgets/date_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,13 +13,13 @@ namespace corvane {
 
 namespace {
 
-// The card and its marks keep their light colours in both themes.
-const QColor kCard(0xFF, 0xFD, 0xF8);
-const QColor kCardOutline(0xE2, 0xDD, 0xD2);
-const QColor kGrid(0xEF, 0xEB, 0xE2);
-const QColor kAxisText(0x6B, 0x67, 0x5E);
-const QColor kInk(0x1C, 0x22, 0x30);
-const QColor kDefaultLine(0x0E, 0x6B, 0x63);
+using Mark = LumenaryMarks::Mark;
+
+QColor markColor(Mark mark)
+{
+    return LumenaryMarks::color(mark);
+}
+
 constexpr qreal kCardRadius = 14;
 
 QFont chartFont(int pixelSize, QFont::Weight weight)
@@ -43,7 +45,7 @@ QPixmap dotStamp(const QColor &color, qreal ratio)
     const QPointF centre(kStampSize / 2.0, kStampSize / 2.0);
     painter.setBrush(color);
     painter.drawEllipse(centre, 3.2, 3.2);
-    painter.setBrush(kCard);
+    painter.setBrush(markColor(Mark::Plot));
     painter.drawEllipse(centre, 1.6, 1.6);
     return stamp;
 }
@@ -67,34 +69,44 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
     const double bottom = geometry.plotBottom();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    painter.setPen(QPen(kGrid, 1));
+    painter.setPen(QPen(markColor(Mark::Grid), 1));
     for (int i = 0; i <= 4; ++i) {
         const double y = G::top + q * i / 4;
         painter.drawLine(QPointF(G::left, y), QPointF(G::left + p, y));
     }
 
     painter.setFont(chartFont(10, QFont::Normal));
-    painter.setPen(kAxisText);
+    painter.setPen(markColor(Mark::AxisText));
     const QFontMetricsF metrics(painter.font());
     const auto textAt = [&](const QString &text, double x, double top, bool rightEdge) {
         const double width = metrics.horizontalAdvance(text);
         painter.drawText(QPointF(rightEdge ? x - width : x, top + metrics.ascent()), text);
     };
-    textAt(QStringLiteral("High"), 42, 22, true);
-    textAt(QStringLiteral("Low"), 42, bottom - 10, true);
+    const all_tests::ValueAxis axis = all_tests::valueAxis(_series);
+    for (const all_tests::AxisTick &tick : axis.ticks)
+        textAt(tick.text, G::left - 6, G::top + q * (1 - tick.fraction) - metrics.height() / 2, true);
+    if (!axis.caption.isEmpty())
+        textAt(metrics.elidedText(axis.caption, Qt::ElideRight, std::max(0.0, p)), G::left, 4, false);
     const QLocale locale = englishUs();
     textAt(locale.toString(_minT, QStringLiteral("MMM yy")), G::left, bottom + 8, false);
     textAt(locale.toString(_maxT, QStringLiteral("MMM yy")), G::left + p, bottom + 8, true);
 
-    for (const SeriesMeta &series : _series) {
+    const QList<double> flatHeights = all_tests::flatSeriesHeights(_series);
+    for (qsizetype s = 0; s < _series.size(); ++s) {
+        const SeriesMeta &series = _series.at(s);
         if (series.points.isEmpty())
             continue;
-        const QColor color = _colors.value(series.code, kDefaultLine);
+        const QColor color = _colors.value(series.code, LumenaryMarks::series(0));
         const auto [lo, hi] = all_tests::valueRange(series);
         QList<QPointF> dots;
         dots.reserve(series.points.size());
-        for (const SeriesPoint &point : series.points)
-            dots.append(QPointF(geometry.xOfMs(point.ms), geometry.yOf(point.value, lo, hi)));
+        for (const SeriesPoint &point : series.points) {
+            // A flat line keeps a height of its own, so that several of them
+            // do not lie on top of each other.
+            const double y = flatHeights.at(s) >= 0 ? G::top + q * (1 - flatHeights.at(s))
+                                                    : geometry.yOf(point.value, lo, hi);
+            dots.append(QPointF(geometry.xOfMs(point.ms), y));
+        }
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(dots.constData(), int(dots.size()));
@@ -103,13 +115,23 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
         const QPointF half(kStampSize / 2.0, kStampSize / 2.0);
         for (const QPointF &at : std::as_const(dots))
             painter.drawPixmap(at - half, dot);
+        // A single reading has no line to read: it carries its value.
+        if (series.points.size() == 1) {
+            const QString text = series.name + QStringLiteral(" ")
+                + all_tests::valueWithUnit(series.points.constFirst().reported, series.unit);
+            painter.setPen(color);
+            const double width = metrics.horizontalAdvance(text);
+            const QPointF at = dots.constFirst();
+            const bool leftOfDot = at.x() + 8 + width > G::left + p;
+            textAt(text, leftOfDot ? at.x() - 8 : at.x() + 8, at.y() - metrics.height() / 2, leftOfDot);
+        }
     }
 }
 
 void MultiSeriesPainter::paintCursor(QPainter &painter, const QSizeF &size, const QDateTime &cursor) const
 {
     const all_tests::ChartGeometry geometry(size, _minT, _maxT);
-    QColor line = kInk;
+    QColor line = markColor(Mark::Line);
     line.setAlphaF(0.35);
     painter.setPen(QPen(line, 1));
     const double x = geometry.xOf(cursor);
@@ -164,7 +186,7 @@ QStringList MultiTrendChart::tooltipLines() const
 {
     if (!_hover || !_cursor)
         return {};
-    QStringList lines { englishUs().toString(*_cursor, QStringLiteral("d MMM yyyy")) };
+    QStringList lines { dayMonthYearText(_cursor->date()) };
     for (const SeriesMeta &series : _series) {
         if (const auto point = all_tests::nearestAt(series, *_cursor))
             lines.append(series.name + QStringLiteral(": ")
@@ -177,6 +199,14 @@ void MultiTrendChart::resizeEvent(QResizeEvent *event)
 {
     _layer = QPixmap();
     QWidget::resizeEvent(event);
+}
+
+void MultiTrendChart::changeEvent(QEvent *event)
+{
+    // A new theme draws the series layer again in its colours.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        _layer = QPixmap();
+    QWidget::changeEvent(event);
 }
 
 void MultiTrendChart::mouseMoveEvent(QMouseEvent *event)
@@ -200,11 +230,11 @@ void MultiTrendChart::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(kCardOutline, 1));
-    painter.setBrush(kCard);
+    painter.setPen(QPen(markColor(Mark::PlotOutline), 1));
+    painter.setBrush(markColor(Mark::Plot));
     painter.drawRoundedRect(box, kCardRadius, kCardRadius);
     if (!_minT || !_maxT) {
-        painter.setPen(kAxisText);
+        painter.setPen(markColor(Mark::AxisText));
         painter.setFont(chartFont(14, QFont::Normal));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Not enough points to chart."));
         return;
@@ -248,9 +278,9 @@ void MultiTrendChart::_paintTooltip(QPainter &painter)
         painter.setBrush(QColor(0, 0, 0, 22 / i));
         painter.drawRoundedRect(box.translated(0, 2).adjusted(-i, -i, i, i), 10 + i, 10 + i);
     }
-    painter.setBrush(kInk);
+    painter.setBrush(markColor(Mark::TooltipFill));
     painter.drawRoundedRect(box, 10, 10);
-    painter.setPen(Qt::white);
+    painter.setPen(markColor(Mark::TooltipText));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         painter.setFont(i == 0 ? bold : medium);
         const QFontMetricsF metrics(painter.font());

@@ -10,6 +10,7 @@
 #include "theme/style_property.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_route.h"
@@ -96,8 +97,7 @@ public:
         name->setPixelSize(14);
         name->setWeight(QFont::Bold);
         name->setTone(selected ? Token::TealDark : Token::Ink);
-        const QString sub = reading.unitReported + kDot
-            + englishUs().toString(reading.observedAt.date(), QStringLiteral("d MMM"));
+        const QString sub = reading.unitReported + kDot + dayMonthText(reading.observedAt.date());
         auto *subLine = new ElidedLabel(sub, TextRole::BodySmall);
         lines->addWidget(name);
         lines->addWidget(subLine);

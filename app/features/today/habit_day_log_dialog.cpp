@@ -10,6 +10,7 @@
 #include "features/today/today_logic.h"
 #include "platform/clock.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/rounded_box.h"
 #include "widgets/text_field.h"
@@ -263,8 +264,7 @@ private:
         clear(_column);
         QDate date = QDate::fromString(_day, QStringLiteral("yyyy-MM-dd"));
         auto *dayLine
-            = styled(date.isValid() ? englishUs().toString(date, QStringLiteral("dddd, d MMMM yyyy")) : _day,
-                     13, QFont::Normal, Token::InkSubtle);
+            = styled(date.isValid() ? longDateText(date) : _day, 13, QFont::Normal, Token::InkSubtle);
         dayLine->setObjectName(QStringLiteral("dayLine"));
         _column->addWidget(dayLine);
         if (!yesNo() && !_entries.isEmpty()) {

@@ -65,8 +65,8 @@ protected:
         font.setPixelSize(13);
         font.setBold(true);
         painter.setFont(font);
-        const QColor onAccent = LumenaryColors::isDark() ? QColor(0x0A, 0x0A, 0x0A) : QColor(Qt::white);
-        painter.setPen(isChecked() ? onAccent : LumenaryColors::color(Token::InkSubtle));
+        painter.setPen(isChecked() ? LumenaryColors::color(Token::OnInk)
+                                   : LumenaryColors::color(Token::InkSubtle));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };

@@ -8,6 +8,7 @@
 #include "features/today/today_logic.h"
 #include "platform/clock.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -192,7 +193,7 @@ QString HabitNotesCard::dateLabel(const DbRow &note)
     if (start.isEmpty())
         return QStringLiteral("Undated");
     const QDate date = QDate::fromString(start, QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() ? englishUs().toString(date, QStringLiteral("d MMM yyyy")) : start;
+    return date.isValid() ? dayMonthYearText(date) : start;
 }
 
 void HabitNotesCard::addOrEdit(const std::optional<DbRow> &existing)

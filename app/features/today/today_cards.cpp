@@ -5,6 +5,7 @@
 #include "error_report.h"
 #include "features/settings/health_connect_screen.h"
 #include "platform/clock.h"
+#include "theme/lumenary_marks.h"
 #include "widgets/avatar.h"
 #include "widgets/buttons.h"
 #include "widgets/flow_layout.h"
@@ -31,10 +32,6 @@ using today_kit::showAdded;
 const auto styled = today_kit::text;
 using today_page::CellState;
 
-// The medicine rows' icon colours, the same in both themes.
-const QColor kMedicineIcon(0x6B, 0x4F, 0x8A);
-const QColor kMedicineTile(0xE8, 0xE0, 0xF5);
-
 // The icon tile of a grid row.
 class RowIconTile : public QWidget
 {
@@ -53,8 +50,8 @@ protected:
         QColor icon;
         switch (_kind) {
         case today_page::GridRowKind::Medicine:
-            tile = kMedicineTile;
-            icon = kMedicineIcon;
+            tile = LumenaryMarks::color(LumenaryMarks::Mark::PurpleTint);
+            icon = LumenaryMarks::color(LumenaryMarks::Mark::Purple);
             break;
         case today_page::GridRowKind::Habit:
             tile = LumenaryColors::color(Token::SelectedWash);
@@ -127,7 +124,7 @@ protected:
             fill = LumenaryColors::color(Token::Chip);
             break;
         case Look::Today:
-            fill = Qt::white;
+            fill = LumenaryColors::color(Token::Surface);
             pen = QPen(LumenaryColors::color(Token::Ink), 1.4);
             break;
         case Look::Steps:
@@ -138,7 +135,9 @@ protected:
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 4, 4);
         if (_look == Look::Done) {
-            painter.drawPixmap(QPointF(3, 1), renderGlyph(Glyph::Check, Qt::white, 10, devicePixelRatioF()));
+            painter.drawPixmap(
+                QPointF(3, 1),
+                renderGlyph(Glyph::Check, LumenaryColors::onAccent(), 10, devicePixelRatioF()));
         } else if (_look == Look::NotDone) {
             QFont font = this->font();
             font.setPixelSize(10);
@@ -241,7 +240,7 @@ void TodayDayCell::paintEvent(QPaintEvent *)
         break;
     case CellState::StepsMet:
         fill = LumenaryColors::color(Token::Blue);
-        text = Qt::white;
+        text = LumenaryColors::onAccent();
         break;
     case CellState::StepsPartial:
         fill = LumenaryColors::color(Token::BlueTint);
@@ -261,7 +260,7 @@ void TodayDayCell::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     painter.drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 9, 9);
     if (_state == CellState::Done) {
-        const QPixmap check = renderGlyph(Glyph::Check, Qt::white, 15, devicePixelRatioF());
+        const QPixmap check = renderGlyph(Glyph::Check, LumenaryColors::onAccent(), 15, devicePixelRatioF());
         painter.drawPixmap(QPointF(box.center().x() - 7.5, box.center().y() - 7.5), check);
         return;
     }

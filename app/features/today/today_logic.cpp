@@ -3,6 +3,7 @@
 
 #include "dart_date.h"
 #include "number_text.h"
+#include "widgets/date_text.h"
 
 #include <QRegularExpression>
 
@@ -295,9 +296,7 @@ QList<GridRow> weekGridRows(const WeekGridInput &input, const QList<QDate> &days
 
 QString dayHeading(const QDate &day, bool isToday)
 {
-    const QLocale locale = englishUs();
-    return isToday ? QStringLiteral("Today ") + locale.toString(day, QStringLiteral("d MMM"))
-                   : locale.toString(day, QStringLiteral("ddd d MMM"));
+    return isToday ? QStringLiteral("Today ") + dayMonthText(day) : weekdayDayMonthText(day);
 }
 
 FamilyCounts familyCounts(const QList<MedicationDoseSlot> &doses, const QList<DbRow> &habits,

@@ -185,7 +185,7 @@ QString reminderSavedText(const QDateTime &due, const std::optional<QString> &rr
 {
     if (!alertsOn)
         return QStringLiteral("Reminder saved on this device. Enable notifications in system settings to get alerts.");
-    const QString dueText = englishUs().toString(due, QStringLiteral("d MMM yyyy · h:mm AP"));
+    const QString dueText = dateTimeText(due);
     const std::optional<QString> label = ReminderRecord::labelForRrule(rrule);
     if (!rrule || !label)
         return QStringLiteral("Reminder saved. Alert at ") + dueText + QLatin1Char('.');

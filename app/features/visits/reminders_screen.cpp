@@ -8,6 +8,7 @@
 #include "notifications/reminder_notifications.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/snack_bar.h"
@@ -107,7 +108,7 @@ QWidget *padded(QWidget *pane)
 
 QString reminderDueText(const QDateTime &due)
 {
-    return englishUs().toString(due, QStringLiteral("d MMM yyyy · h:mm AP"));
+    return dateTimeText(due);
 }
 
 QList<CardListItem> reminderListItems(const QList<ReminderRecord> &reminders)

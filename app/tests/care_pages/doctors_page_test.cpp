@@ -56,8 +56,9 @@ TEST_F(DoctorsPageTest, DoctorsMergedByCaseCarryTheirVisitsByEitherId)
     open();
 
     EXPECT_EQ(titlesOf(page->list()), (QStringList { "Dr Anand", "Dr Rao" }));
-    EXPECT_EQ(page->list()->items().at(0).lines, QStringList { QStringLiteral("1 visit · Last Mar 2, 2025") });
-    EXPECT_EQ(page->list()->items().at(1).lines, QStringList { QStringLiteral("City · 2 visits · Last Jan 5, 2026") });
+    EXPECT_EQ(page->list()->items().at(0).lines, QStringList { QStringLiteral("1 visit · Last 2 Mar 2025") });
+    EXPECT_EQ(page->list()->items().at(1).lines,
+              QStringList { QStringLiteral("City · 2 visits · Last 5 Jan 2026") });
     EXPECT_EQ(page->list()->items().at(1).initial, QStringLiteral("D"));
     EXPECT_EQ(page->selectedKey(), QStringLiteral("dr anand"));
 
@@ -66,7 +67,7 @@ TEST_F(DoctorsPageTest, DoctorsMergedByCaseCarryTheirVisitsByEitherId)
     EXPECT_EQ(page->pane()->row().name, QStringLiteral("Dr Rao"));
     auto *visits = page->pane()->findChild<CardListView *>();
     ASSERT_NE(visits, nullptr);
-    EXPECT_EQ(titlesOf(visits), (QStringList { "January 5, 2026", "December 1, 2025" }));
+    EXPECT_EQ(titlesOf(visits), (QStringList { "5 Jan 2026", "1 Dec 2025" }));
     EXPECT_EQ(providerWrites(), rowsBefore) << "viewing a doctor writes nothing";
 }
 

@@ -91,7 +91,9 @@ TEST(RefRangeSuggestions, Labels)
     EXPECT_EQ(formatRefNum(4.25), QStringLiteral("4.25"));
     EXPECT_EQ((RefRangeSuggestion { 4, 10, std::nullopt, 3 }).rangeLabel(), QStringLiteral("4\u201310"));
     EXPECT_EQ((RefRangeSuggestion { std::nullopt, 5.5, std::nullopt, 1 }).rangeLabel(),
-              QStringLiteral("\u2014\u20135.5"));
+              QStringLiteral("\u2264 5.5"));
+    EXPECT_EQ((RefRangeSuggestion { 40, std::nullopt, std::nullopt, 1 }).rangeLabel(),
+              QStringLiteral("\u2265 40"));
 
     struct Case
     {
@@ -103,7 +105,7 @@ TEST(RefRangeSuggestions, Labels)
         { {}, QStringLiteral("mg/dL"), QStringLiteral("\u2014") },
         { { RefBand(QStringLiteral(" Desirable "), std::nullopt, 200), RefBand(std::nullopt, 240) },
           QStringLiteral(" mg/dL "),
-          QStringLiteral("Desirable \u2014\u2013200 \u00b7 240\u2013\u2014 mg/dL") },
+          QStringLiteral("Desirable \u2264 200 \u00b7 \u2265 240 mg/dL") },
         { { RefBand(QStringLiteral("A"), 1, 2), RefBand(QStringLiteral("B"), 2, 3),
             RefBand(QStringLiteral("C"), 3, 4), RefBand(QStringLiteral("D"), 4, 5),
             RefBand(QStringLiteral("E"), 5, 6) },

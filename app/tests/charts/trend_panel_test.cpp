@@ -91,17 +91,17 @@ TEST(TrendPanelTexts, PrintedRangeAndItsSource)
         std::optional<double> low, high;
         const char *text;
     } cases[] = {
-        { 3.5, 5.0, "Lab 3.5-5.0" },
-        { std::nullopt, 5.0, "Lab --5.0" },
-        { 3.5, std::nullopt, "Lab 3.5--" },
-        { 1e-7, 1e21, "Lab 1e-7-1e+21" },
+        { 3.5, 5.0, "Lab 3.5–5.0" },
+        { std::nullopt, 5.0, "Lab ≤ 5.0" },
+        { 3.5, std::nullopt, "Lab ≥ 3.5" },
+        { 1e-7, 1e21, "Lab 1e-7–1e+21" },
         { std::nullopt, std::nullopt, "No printed range on this reading" },
     };
     for (const auto &c : cases) {
         ObservationRecord r;
         r.refLow = c.low;
         r.refHigh = c.high;
-        EXPECT_EQ(trend_panel::rangeBoundsLabel(r), QLatin1String(c.text));
+        EXPECT_EQ(trend_panel::rangeBoundsLabel(r), QString::fromUtf8(c.text));
     }
 
     ObservationRecord r;
@@ -245,7 +245,7 @@ TEST_F(TrendPanelScreen, ChartAndHeaderFollowTheSelectedReading)
 
     QStringList shown = texts(panel->content());
     EXPECT_TRUE(shown.contains("90"));
-    EXPECT_TRUE(shown.contains("10 Sep 2025 · Lab --130.0"));
+    EXPECT_TRUE(shown.contains("10 Sep 2025 · Lab ≤ 130.0"));
     EXPECT_TRUE(shown.contains("Range as printed · September lipids"));
     EXPECT_TRUE(shown.contains(
         "Chart band is for the selected reading only. Each history row keeps its own lab range and flag."));

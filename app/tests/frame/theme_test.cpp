@@ -2,6 +2,7 @@
 #include "state_error.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_colors.h"
+#include "theme/lumenary_marks.h"
 #include "theme/lumenary_theme.h"
 #include "theme/system_brightness.h"
 #include "theme/theme_controller.h"
@@ -67,6 +68,43 @@ TEST(LumenaryColors, EveryTokenHasAnOpaqueLightAndDarkValueInDeclarationOrder)
         LumenaryColors::setBrightness(Brightness::dark);
         EXPECT_EQ(c.accessor().rgba(), c.dark);
         EXPECT_TRUE(LumenaryColors::isDark());
+    }
+}
+
+TEST(LumenaryMarks, EveryMarkHasADarkValueAndChartsDrawOnTheCardSurface)
+{
+    using Mark = LumenaryMarks::Mark;
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        EXPECT_EQ(LumenaryMarks::color(Mark::Plot, b),
+                  LumenaryColors::color(LumenaryColors::Token::Surface, b));
+        EXPECT_EQ(LumenaryMarks::color(Mark::Line, b), LumenaryColors::color(LumenaryColors::Token::Ink, b));
+    }
+    // No mark keeps its light colour on a dark page.
+    for (int m = 0; m < LumenaryMarks::markCount; ++m) {
+        EXPECT_NE(LumenaryMarks::color(Mark(m), Brightness::light),
+                  LumenaryMarks::color(Mark(m), Brightness::dark))
+            << m;
+    }
+    // The light plot keeps the colours it always had.
+    EXPECT_EQ(LumenaryMarks::color(Mark::UnsafeBand, Brightness::light).rgba(), 0xFFF8E0D2);
+    EXPECT_EQ(LumenaryMarks::color(Mark::Note, Brightness::light).rgba(), 0xFFE07A3D);
+}
+
+TEST(LumenaryMarks, TheScrimDimsWhatLiesBeneathInBothThemes)
+{
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        const QColor scrim = LumenaryMarks::color(LumenaryMarks::Mark::Scrim, b);
+        EXPECT_GT(scrim.alpha(), 0);
+        EXPECT_LT(scrim.alpha(), 255);
+        for (const auto token : { LumenaryColors::Token::Paper, LumenaryColors::Token::Surface }) {
+            const QColor under = LumenaryColors::color(token, b);
+            const double a = scrim.alphaF();
+            const QColor over = QColor::fromRgbF(scrim.redF() * a + under.redF() * (1 - a),
+                                                 scrim.greenF() * a + under.greenF() * (1 - a),
+                                                 scrim.blueF() * a + under.blueF() * (1 - a));
+            EXPECT_LE(over.lightness(), under.lightness())
+                << int(token) << " dark " << (b == Brightness::dark);
+        }
     }
 }
 

@@ -200,8 +200,8 @@ TEST(NotesTexts, RelativeEditedCountsWhole24HourSpans)
         { ago(47), "yesterday" },
         { ago(72), "3 days ago" },
         { ago(13 * 24), "13 days ago" },
-        { ago(14 * 24), "Mar 11, 2025" },
-        { ago(20 * 24), "Mar 5, 2025" },
+        { ago(14 * 24), "11 Mar 2025" },
+        { ago(20 * 24), "5 Mar 2025" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(relativeEdited(c.ms, now), QString::fromUtf8(c.text)) << c.ms;
@@ -278,8 +278,10 @@ TEST(NotesTags, ChoicesAndCustomTags)
     for (const char *nothingNew : { "", "   ", "diet", "OTHER", "gym", "Beach" })
         EXPECT_EQ(withCustomTag(custom, QString::fromUtf8(nothingNew)), std::nullopt) << nothingNew;
 
-    const QColor illness(QRgb(0xF8E4E0));
-    EXPECT_EQ(tagStyle("Post-illness", Brightness::dark).background, illness);
+    EXPECT_EQ(tagStyle("Post-illness", Brightness::light).background, QColor(QRgb(0xF8E4E0)));
+    // The pastel pills take their dark pair in dark mode.
+    EXPECT_EQ(tagStyle("Post-illness", Brightness::dark).background, QColor(QRgb(0x3A1E1A)));
+    EXPECT_EQ(tagStyle("Travel plans", Brightness::dark).background, QColor(QRgb(0x1C2A3D)));
     EXPECT_EQ(tagStyle("Doctor visit", Brightness::light).foreground, QColor(QRgb(0x2F6B45)));
     EXPECT_EQ(tagStyle("Dietary", Brightness::light).background, QColor(QRgb(0xFBE9DC)));
     EXPECT_EQ(tagStyle("Other", Brightness::light).background, QColor(QRgb(0xF6F4EF)));

@@ -138,7 +138,8 @@ TEST_F(PresenterTest, TextsAndWhichFilesMayOpen)
     EXPECT_EQ(presenterFlagText(ObservationFlag::normal), QStringLiteral("In range"));
     EXPECT_EQ(presenterFlagText(std::nullopt), QString());
     EXPECT_EQ(presenterRangeText(3.5, 5.0), QStringLiteral("  3.5\u20135.0"));
-    EXPECT_EQ(presenterRangeText(std::nullopt, 5.0), QStringLiteral("  \u2014\u20135.0"));
+    EXPECT_EQ(presenterRangeText(std::nullopt, 5.0), QStringLiteral("  \u2264 5.0"));
+    EXPECT_EQ(presenterRangeText(3.5, std::nullopt), QStringLiteral("  \u2265 3.5"));
     EXPECT_EQ(presenterRangeText(std::nullopt, std::nullopt), QString());
 
     const auto att = [](const char *name, const char *mime) {

@@ -102,7 +102,7 @@ TEST_F(EditProfileDialogTest, OpensWithTheStoredValues)
           "Aunt",
           "Male",
           "172",
-          "DOB · 1988-02-03" },
+          "DOB · 3 Feb 1988" },
         { { .relation = "other", .dob = "not a date", .sex = "female", .heightCm = 172.5 },
           "Other",
           "",

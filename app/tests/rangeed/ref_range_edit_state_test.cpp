@@ -350,8 +350,7 @@ TEST(RefRangeEditState, HistoryChipsAndAutofill)
         { { RefBand("Adult", 13, 17) }, std::nullopt, 2 },
     };
     const RefRangeEditState offered(bandSets, ranges);
-    EXPECT_EQ(offered.rangeChipLabels(),
-              (QStringList { "4\u201310 mg/dL", "3.5\u2013\u2014", "\u2014\u201312" }));
+    EXPECT_EQ(offered.rangeChipLabels(), (QStringList { "4\u201310 mg/dL", "\u2265 3.5", "\u2264 12" }));
     EXPECT_EQ(offered.bandSetChipLabels(),
               (QStringList { "Non-fasting 70\u2013140 \u00b7 Fasting 70\u201399 mg/dL",
                              "Adult 13\u201317 (2\u00d7)" }));

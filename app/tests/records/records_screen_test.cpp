@@ -215,7 +215,7 @@ TEST_F(RecordsScreenTest, ByDayMergesTheReportsOfADayIntoOneCompleteReport)
     const QStringList texts = detailTexts();
     EXPECT_EQ(texts.mid(0, 3),
               (QStringList { "Complete report", "2 Nov 2025 · 2 packages · 5 values",
-                             "Merged from Thyroid, " + lipids.title }));
+                             "Merged from Thyroid, Lipid Panel" }));
     // One table across both reports, by name.
     const QStringList names { "Glucose", "HDL Cholesterol", "LDL Cholesterol", "TSH", "Vitamin D" };
     qsizetype at = texts.indexOf(QStringLiteral("Lab range"));
@@ -233,7 +233,8 @@ TEST_F(RecordsScreenTest, ByDayMergesTheReportsOfADayIntoOneCompleteReport)
     };
     EXPECT_EQ(tile(QStringLiteral("Values")), (QStringList { "5", "all on this day" }));
     EXPECT_EQ(tile(QStringLiteral("Flagged")), (QStringList { "2", "HDL · LDL" }));
-    EXPECT_EQ(tile(QStringLiteral("Packages")), (QStringList { "2", "Thyroid · " + lipids.title }));
+    // Stored titles read as the list shows them, without the id.
+    EXPECT_EQ(tile(QStringLiteral("Packages")), (QStringList { "2", "Thyroid · Lipid Panel" }));
 
     QTest::mouseClick(card(QStringLiteral("20 Oct 2025")), Qt::LeftButton);
     EXPECT_EQ(page->selectedDay(), QStringLiteral("2025-10-20"));

@@ -155,7 +155,7 @@ TEST(ReportValueTexts, LabRangesAndCounts)
         const char *text;
     } ranges[] = {
         { std::nullopt, std::nullopt, "—" }, { 4, 13.5, "4.0–13.5" },
-        { std::nullopt, 5, "—–5.0" },        { 40, std::nullopt, "40.0–—" },
+        { std::nullopt, 5, "≤ 5.0" },        { 40, std::nullopt, "≥ 40.0" },
         { 1e-7, 1e21, "1e-7–1e+21" },        { 0.000001, 150, "0.000001–150.0" },
     };
     for (const auto &c : ranges)
@@ -201,8 +201,8 @@ TEST_F(ReportDetailTest, ValuesShowInNameOrderWithTheirFlagColoursRangesAndPills
     const ReportRecord report = addMixedReport();
     const QList<Row> expected {
         { "Glucose", "90", "ink", "mg/dL", "70.0–100.0", "In range" },
-        { "HDL Cholesterol", "35", "blue", "mg/dL", "40.0–—", "Low" },
-        { "LDL Cholesterol", "168", "orange", "mg/dL", "—–130.0", "High" },
+        { "HDL Cholesterol", "35", "blue", "mg/dL", "≥ 40.0", "Low" },
+        { "LDL Cholesterol", "168", "orange", "mg/dL", "≤ 130.0", "High" },
         // The limits of a band set are its outer edges.
         { "TSH", "15", "orange", "uIU/mL", "0.0–30.0", "Out" },
         { "Vitamin D", "Positive", "ink", "", "—", "" },

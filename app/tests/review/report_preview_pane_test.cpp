@@ -46,8 +46,8 @@ TEST(ReportPreviewPane, WritesARowsRangeFromItsSnapshot)
         { { three, 240, std::nullopt }, "3 stages" },
         { { QList<RefBand> { RefBand(QStringLiteral("Adult"), 13, 17) }, 17, 13 }, "13.0–17.0" },
         { {}, "—" },
-        { { std::nullopt, 5.5, std::nullopt }, "—–5.5" },
-        { { std::nullopt, std::nullopt, 0.4 }, "0.4–—" },
+        { { std::nullopt, 5.5, std::nullopt }, "≤ 5.5" },
+        { { std::nullopt, std::nullopt, 0.4 }, "≥ 0.4" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(ReportPreviewPane::rangeText(c.range), c.text);

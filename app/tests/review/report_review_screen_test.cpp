@@ -151,7 +151,7 @@ TEST_F(ReviewTest, APdfBecomesOneReportPerPanelWithThePdfKeptOnTheFirst)
     pick(pdf);
     EXPECT_EQ(offeredExtensions, QStringList { "pdf" });
     EXPECT_EQ(screen->status(),
-              QStringLiteral("2 page(s) · 6 matches (p1:3 · p2:3) · check date 02-03-2024 "
+              QStringLiteral("2 page(s) · 6 matches (p1:3 · p2:3) · check date 2 Mar 2024 "
                              "(Collected). Review by panel, then save."));
     EXPECT_EQ(screen->title(), QStringLiteral("march bloods"));
     EXPECT_EQ(screen->titleField()->text(), QStringLiteral("march bloods"));
@@ -344,13 +344,13 @@ TEST_F(ReviewTest, TheCollectionDateComesFromTheTextOrThePicker)
     years.sort();
     EXPECT_EQ(years.first(), QStringLiteral("1994"));
     EXPECT_EQ(years.last(), QStringLiteral("2024"));
-    EXPECT_EQ(screen->dateValueLabel()->text(), QStringLiteral("05-03-2024"));
+    EXPECT_EQ(screen->dateValueLabel()->text(), QStringLiteral("5 Mar 2024"));
     EXPECT_EQ(screen->dateNoteLabel()->text(), QStringLiteral("From report: Set manually"));
     EXPECT_EQ(screen->dateButton()->text(), QStringLiteral("Change"));
 
     // A new read brings the date of its own text, however the last one was set.
     pick(writeReport(QStringLiteral("dated.pdf"), { kPage1 }));
-    EXPECT_EQ(screen->dateValueLabel()->text(), QStringLiteral("02-03-2024"));
+    EXPECT_EQ(screen->dateValueLabel()->text(), QStringLiteral("2 Mar 2024"));
     EXPECT_EQ(screen->dateNoteLabel()->text(), QStringLiteral("From report: Collected"));
 
     // A date ahead of today opens the picker on today; a cancelled picker changes nothing.

@@ -110,7 +110,7 @@ TEST_F(HealthConnectTest, DisconnectAndTheWriteBackSwitchStoreTheirFlags)
                         QDateTime(QDate(2025, 3, 5), QTime(21, 7)).toMSecsSinceEpoch());
     int changed = 0;
     auto *screen = openWith(HealthBridgeStatus::connected, [&changed] { ++changed; });
-    EXPECT_TRUE(texts(screen).contains(QStringLiteral("Last import: Mar 5, 2025 9:07 PM")));
+    EXPECT_TRUE(texts(screen).contains(QStringLiteral("Last import: 5 Mar 2025 · 9:07 PM")));
 
     QTest::mouseClick(named<ToggleSwitch>(screen, QStringLiteral("Write new readings back")), Qt::LeftButton);
     EXPECT_EQ(preferences->getBool(HealthConnectService::kWriteEnabledKey), true);

@@ -1,7 +1,9 @@
 #include "features/tests/all_tests_logic.h"
 #include "features/tests/multi_trend_chart.h"
 #include "support/qt_printers.h"
+#include "theme/lumenary_marks.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -205,6 +207,98 @@ TEST(AllTestsChart, PaintsEachSeriesOnItsOwnRange)
     EXPECT_TRUE(near(image.pixelColor(148, 174), seriesColor(1), 24));
     EXPECT_TRUE(near(image.pixelColor(148, 90), Qt::white, 0)); // nothing above the flat line there
     EXPECT_TRUE(near(image.pixelColor(300, 24), QColor(0xEF, 0xEB, 0xE2), 16)); // top grid line
+}
+
+TEST(AllTestsChart, PaletteColoursStayApartInBothThemes)
+{
+    // Neighbouring hues (the old teal and green) read as one line; every
+    // pair of the six is at least 35 degrees of hue apart.
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        for (int i = 0; i < maxSeries; ++i) {
+            for (int j = i + 1; j < maxSeries; ++j) {
+                const int a = LumenaryMarks::series(i, b).hslHue();
+                const int c = LumenaryMarks::series(j, b).hslHue();
+                const int apart = std::min(std::abs(a - c), 360 - std::abs(a - c));
+                EXPECT_GE(apart, 35) << i << " " << j << " dark " << (b == Brightness::dark);
+            }
+        }
+    }
+}
+
+TEST(AllTestsChart, TheValueAxisReadsInValuesForOneTestAndSaysSoForSeveral)
+{
+    SeriesMeta ldl = series("ldl", { { at(1, 1), 100 }, { at(2, 1), 180 } });
+    ldl.unit = QStringLiteral("mg/dL");
+    const ValueAxis one = valueAxis({ ldl });
+    EXPECT_EQ(one.caption, QStringLiteral("mg/dL"));
+    EXPECT_EQ(one.ticks,
+              (QList<AxisTick> {
+                  { 1.0, "180" }, { 0.75, "160" }, { 0.5, "140" }, { 0.25, "120" }, { 0.0, "100" } }));
+
+    const ValueAxis fine = valueAxis({ series("tsh", { { at(1, 1), 0.4 }, { at(2, 1), 4.45 } }) });
+    EXPECT_EQ(fine.ticks.constFirst().text, QStringLiteral("4.45"));
+    EXPECT_EQ(fine.ticks.at(1).text, QStringLiteral("3.44")); // three significant digits
+    EXPECT_TRUE(fine.caption.isEmpty()); // no unit, no caption
+
+    // One reading: its value at mid-height, where it is drawn.
+    EXPECT_EQ(valueAxis({ series("a1c", { { at(1, 1), 5.6 } }) }).ticks,
+              (QList<AxisTick> { { 0.5, "5.6" } }));
+
+    const ValueAxis several = valueAxis({ ldl, series("tsh", { { at(1, 1), 2 } }), series("none", {}) });
+    EXPECT_EQ(several.ticks, (QList<AxisTick> { { 1.0, "Highest" }, { 0.0, "Lowest" } }));
+    EXPECT_FALSE(several.caption.isEmpty());
+    EXPECT_TRUE(valueAxis({ series("none", {}) }).ticks.isEmpty());
+    EXPECT_EQ(axisNumber(1234.5), QStringLiteral("1235"));
+    EXPECT_EQ(axisNumber(0.01234), QStringLiteral("0.012"));
+}
+
+TEST(AllTestsChart, SingleReadingsGetHeightsOfTheirOwn)
+{
+    const QList<SeriesMeta> drawn { series("a", { { at(1, 1), 5 } }),
+                                    series("rise", { { at(1, 1), 1 }, { at(1, 2), 2 } }),
+                                    series("b", { { at(1, 1), 90 } }),
+                                    series("c", { { at(1, 1), 3 }, { at(1, 5), 3 } }), series("empty", {}) };
+    const QList<double> heights = flatSeriesHeights(drawn);
+    EXPECT_EQ(heights, (QList<double> { 0.75, -1, 0.5, 0.25, -1 }));
+    EXPECT_EQ(flatSeriesHeights({ series("a", { { at(1, 1), 5 } }) }), QList<double> { 0.5 });
+
+    // Drawn: the two single readings at one moment lie apart, each with its value beside it.
+    const QList<SeriesMeta> singles { series("a", { { at(1, 1), 5 } }), series("b", { { at(1, 1), 90 } }) };
+    const QHash<QString, QColor> colors { { "a", seriesColor(0) }, { "b", seriesColor(1) } };
+    QImage image(464, 260, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        MultiSeriesPainter(singles, colors, at(1, 1), at(1, 1)).paint(painter, image.size());
+    }
+    // A plot 200 high from y = 24: a third and two thirds down.
+    const auto inked = [&](int y, const QColor &color) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            for (int dy = -3; dy <= 3; ++dy) {
+                if (near(image.pixelColor(48 + dx, y + dy), color, 30))
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inked(24 + 67, seriesColor(0)));
+    EXPECT_TRUE(inked(24 + 133, seriesColor(1)));
+}
+
+TEST(AllTestsChart, ThePlotFollowsTheTheme)
+{
+    MultiTrendChart chart;
+    chart.resize(464, 260);
+    chart.setSeries({ series("a", { { at(1, 1), 1 }, { at(1, 11), 2 } }) }, { { "a", seriesColor(0) } });
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        LumenaryColors::setBrightness(b);
+        QEvent change(QEvent::PaletteChange);
+        QApplication::sendEvent(&chart, &change);
+        const QImage image = chart.grab().toImage();
+        // Inside the card, clear of the grid, the axis and the line.
+        EXPECT_TRUE(near(image.pixelColor(300, 40), LumenaryColors::surface(), 2)) << (b == Brightness::dark);
+    }
+    LumenaryColors::setBrightness(Brightness::light);
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST_F(AllTestsScreenTest, DateRangeAndFlaggedSwitchNarrowTheOffer)
     EXPECT_EQ(codesOf(page->available()), QStringList({ "ldl", "glu", "hdl" }));
     // Glucose was taken on 14 August at 07:30: the whole day counts.
     pickDate(page->toButton(), QDate(2025, 8, 14));
-    EXPECT_EQ(page->toButton()->text(), "Aug 14, 2025");
+    EXPECT_EQ(page->toButton()->text(), "14 Aug 2025");
     EXPECT_EQ(codesOf(page->available()), QStringList({ "glu", "ldl" }));
     EXPECT_NE(RecordsFixture::labelWithText<QAbstractButton>(page, QStringLiteral("Clear dates")), nullptr);
     page->setRange(QDate(2026, 1, 1), std::nullopt);
@@ -156,6 +156,13 @@ TEST_F(AllTestsNoProfileTest, SaysThereAreNoValues)
     EXPECT_FALSE(page->isSeeded());
     EXPECT_NE(RecordsFixture::labelWithText(page, QStringLiteral("No test values yet for this profile.")),
               nullptr);
+}
+
+TEST_F(AllTestsScreenTest, FindTestIsOneSearchLine)
+{
+    AllTestsScreen *page = open();
+    EXPECT_LE(page->findField()->height(), 40);
+    EXPECT_EQ(page->findField()->placeholderText(), QStringLiteral("Find test"));
 }
 
 } // namespace

@@ -2,13 +2,17 @@
 
 #include "desktop.h"
 #include "theme/lumenary_brand.h"
+#include "theme/lumenary_colors.h"
 #include "widgets/buttons.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 using namespace corvane;
 
@@ -256,4 +260,51 @@ TEST_F(DialogTest, DatePickerPicksAYearThenADayInsideTheRange)
 
     later([&] { buttonNamed(navigator->top(), QStringLiteral("Cancel"))->click(); });
     EXPECT_EQ(pickLumenaryDate(home, first, QDate(2020, 6, 1), last), std::nullopt);
+}
+
+TEST_F(DialogTest, TheBarrierDimsTheCardsBeneathInBothThemes)
+{
+    // A page of cards: in dark mode they are near black, and only a dark
+    // barrier dims them further.
+    home->setAttribute(Qt::WA_StyledBackground);
+    home->setProperty("surface", QStringLiteral("surface"));
+    for (const Brightness brightness : { Brightness::light, Brightness::dark }) {
+        applyLumenaryTheme(brightness);
+        home->style()->unpolish(home);
+        home->style()->polish(home);
+        const QColor before = window.grab().toImage().pixelColor(5, 5);
+        QColor under;
+        later([&] {
+            under = window.grab().toImage().pixelColor(5, 5);
+            buttonNamed(navigator->top(), QStringLiteral("Cancel"))->click();
+        });
+        showLumenaryDialog(home, QStringLiteral("Edit"), std::nullopt, new QLineEdit, cancelAndSave());
+        const bool dark = brightness == Brightness::dark;
+        EXPECT_EQ(before, LumenaryColors::surface()) << dark;
+        EXPECT_LT(under.lightness(), before.lightness()) << dark;
+    }
+    applyLumenaryTheme(Brightness::light);
+}
+
+TEST_F(DialogTest, DatePickerWeekStartsOnMonday)
+{
+    // June 2024 begins on a Saturday: five cells before the 1st.
+    later([&] {
+        auto *picker = qobject_cast<DatePickerDialog *>(navigator->top());
+        ASSERT_NE(picker, nullptr);
+        picker->chooseYear(2024);
+        picker->showMonth(QDate(2024, 6, 1));
+        QPushButton *first = picker->dayButtons().at(0);
+        auto *grid = qobject_cast<QGridLayout *>(first->parentWidget()->layout());
+        ASSERT_NE(grid, nullptr);
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(first), &row, &column, &rows, &columns);
+        EXPECT_EQ(column, 5);
+        auto *head = qobject_cast<QLabel *>(grid->itemAtPosition(0, 0)->widget());
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->text(), QStringLiteral("M"));
+        EXPECT_EQ(first->accessibleName(), QStringLiteral("Saturday, 1 June 2024"));
+        buttonNamed(picker, QStringLiteral("Cancel"))->click();
+    });
+    pickLumenaryDate(home, QDate(2000, 1, 1), QDate(2024, 6, 10), QDate(2024, 12, 31));
 }

@@ -1,0 +1,32 @@
+#include "widgets/date_text.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+// One pattern per kind of date; the same day reads the same on every page.
+TEST(DateText, EachKindOfDateHasOnePattern)
+{
+    const QDate day(2026, 1, 5);
+    const QDateTime evening(day, QTime(21, 7));
+    const QDateTime morning(QDate(2025, 11, 15), QTime(9, 5));
+    const struct
+    {
+        QString text;
+        const char *expected;
+    } cases[] = {
+        { dayMonthYearText(day), "5 Jan 2026" },
+        { dayMonthText(day), "5 Jan" },
+        { monthYearText(day), "January 2026" },
+        { shortMonthYearText(day), "Jan 2026" },
+        { weekdayDayMonthText(day), "Mon 5 Jan" },
+        { longDateText(day), "Monday, 5 January 2026" },
+        { dateTimeText(evening), "5 Jan 2026 · 9:07 PM" },
+        { dateTimeText(morning), "15 Nov 2025 · 9:05 AM" },
+        { dayMonthTimeText(evening), "5 Jan · 9:07 PM" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.text, QString::fromUtf8(c.expected));
+}
