@@ -7,6 +7,7 @@
 #include "printed_text.h"
 #include "text_util.h"
 
+#include <algorithm>
 #include <array>
 
 namespace corvane {
@@ -230,9 +231,15 @@ LabReportDates readReportDates(const QString &text, const QList<WordBox> &boxes,
     const QString printed = withoutControlAndFormatChars(text);
     if (boxes.isEmpty())
         return parseLabReportDates(printed, now);
+    // The patient block heads the first page; the text holds the rest.
+    const int firstPage
+        = std::min_element(boxes.cbegin(), boxes.cend(), [](const WordBox &a, const WordBox &b) {
+              return a.page < b.page;
+          })->page;
     QList<WordBox> words;
-    words.reserve(boxes.size());
     for (const WordBox &box : boxes) {
+        if (box.page != firstPage)
+            continue;
         words.append(box);
         words.last().text = withoutControlAndFormatChars(box.text);
     }

@@ -29,8 +29,8 @@ LabReportDates parseLabReportDates(const QString &text, const QDateTime &now);
 
 // The dates of a report as every import reads them. A patient block set in
 // columns gives its text as a column of labels and then one of values; the
-// rows rebuilt from the word boxes put each label and its value on one line,
-// as printed, so they are read first, then the text. Characters that print
+// rows rebuilt from the first page's word boxes put each label and its value
+// on one line, as printed, so they are read first, then the text. Characters that print
 // nothing are dropped first.
 LabReportDates readReportDates(const QString &text, const QList<WordBox> &boxes, const QDateTime &now);
 
