@@ -6,6 +6,7 @@
 #include "lab_text_util.h"
 #include "observation_value.h"
 #include "ocr_normalize.h"
+#include "printed_text.h"
 #include "text_util.h"
 
 #include <QSet>
@@ -61,24 +62,31 @@ QString cleanedPagedText(const QList<LayoutRow> &rows)
     return cleaned.join(QLatin1Char('\n'));
 }
 
-QList<ParsedLabLine> matchCleanedText(LabCatalogSource &tables, const QString &text, const QString &bandText)
+QList<ParsedLabLine> matchCleanedText(LabCatalogSource &tables, const QString &text, const QString &bandText,
+                                      QStringList *unread)
 {
-    return matchLabText(tables.textCatalog(), normalizeOcrLabText(text), bandText);
+    return matchLabText(tables.textCatalog(), normalizeOcrLabText(text), bandText, unread);
 }
 
 } // namespace
 
 QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox> &boxes,
-                                   const QString &bandText, const QString &text)
+                                   const QString &bandText, const QString &text, QStringList *unread)
 {
+    // A character that prints nothing is no part of the word: a number it
+    // splits reads whole.
     QList<WordBox> kept;
     for (const WordBox &box : boxes) {
-        if (!trim(box.text).isEmpty())
-            kept.append(box);
+        const QString word = withoutControlAndFormatChars(box.text);
+        if (trim(word).isEmpty())
+            continue;
+        kept.append(box);
+        kept.last().text = word;
     }
     if (kept.size() < kFewestBoxes) {
         const QString trimmed = trim(text);
-        return trimmed.isEmpty() ? QList<ParsedLabLine>() : matchCleanedText(tables, trimmed, bandText);
+        return trimmed.isEmpty() ? QList<ParsedLabLine>()
+                                 : matchCleanedText(tables, trimmed, bandText, unread);
     }
 
     const MatchCatalog &catalog = tables.matchCatalog();
@@ -92,9 +100,10 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const bool layoutBlank = trim(layoutRowsToText(pipeline.rows)).isEmpty();
     if (lines.isEmpty()) {
         if (!layoutBlank)
-            return matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText);
+            return matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, unread);
         const QString trimmed = trim(text);
-        return trimmed.isEmpty() ? QList<ParsedLabLine>() : matchCleanedText(tables, trimmed, bandText);
+        return trimmed.isEmpty() ? QList<ParsedLabLine>()
+                                 : matchCleanedText(tables, trimmed, bandText, unread);
     }
     // The rows' own lines get the bands the report prints under their tests too.
     attachLabelledBands(lines, bandText);
@@ -106,7 +115,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     for (const ParsedLabLine &line : std::as_const(lines))
         known.insert(pageCodeKey(line.page, line.code));
     for (const ParsedLabLine &line :
-         matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText)) {
+         matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, unread)) {
         const QString key = pageCodeKey(line.page, line.code);
         if (!known.contains(key)) {
             known.insert(key);

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
@@ -15,8 +16,10 @@ namespace corvane {
 // status), and the lab-text matcher adds what it finds in the rebuilt text
 // for pages and codes the rows did not give. With fewer boxes, or when no row
 // gives a line, the lab-text matcher reads the text alone. Pure apart from
-// reading the catalogue tables, which may throw.
+// reading the catalogue tables, which may throw. Lines of a known test whose
+// value is not readable as printed go to `unread` when given.
 QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox> &boxes,
-                                   const QString &bandText, const QString &text);
+                                   const QString &bandText, const QString &text,
+                                   QStringList *unread = nullptr);
 
 } // namespace corvane

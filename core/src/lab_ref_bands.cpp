@@ -28,7 +28,7 @@ const QRegularExpression &bareValueRe()
 }
 
 // A band printed with its label on the same line ("Male: 13 - 17",
-// "Desirable < 200"); none for any other line.
+// "Desirable < 200", "Moderate Risk : 3.5-5.0"); none for any other line.
 std::optional<RefBand> embeddedBand(const QString &line)
 {
     static const QRegularExpression labelledRange
@@ -40,11 +40,12 @@ std::optional<RefBand> embeddedBand(const QString &line)
     static const QRegularExpression rangeBandWord = ecmaRegex(
         QStringLiteral(
             R"(trimester|desirable|optimal|borderline|normal|high\s*risk|pregnant|adult|male|female)"
-            R"(|diabetic|non|^\s*(?:very\s*)?high\s*$|^\s*low\s*$|deficien|sufficien|toxic|diabetes|risk)"),
+            R"(|diabetic|non|^\s*(?:very\s*)?high\s*$|^\s*low\s*$|deficien|sufficien|toxic|diabetes|risk|ideal)"),
         Ci);
     static const QRegularExpression limitBandWord = ecmaRegex(
-        QStringLiteral(R"(trimester|desirable|optimal|borderline|normal|high\s*risk|diabetic|non)"
-                       R"(|^\s*(?:very\s*)?high\s*$|^\s*low\s*$|deficien|sufficien|toxic|diabetes|risk)"),
+        QStringLiteral(
+            R"(trimester|desirable|optimal|borderline|normal|high\s*risk|diabetic|non)"
+            R"(|^\s*(?:very\s*)?high\s*$|^\s*low\s*$|deficien|sufficien|toxic|diabetes|risk|ideal)"),
         Ci);
 
     if (const auto m = labelledRange.match(line); m.hasMatch() && ecmaTest(rangeBandWord, m.captured(1)))
@@ -75,6 +76,61 @@ bool isBandLabel(const QString &label)
     return ecmaTest(bandWords, t) || ecmaTest(labpat::refBandLabelLine(), t);
 }
 
+// A band whose label starts with a test's name ("Vitamin D Deficient : <
+// 20"): that test's first band. The name, and the band under its own label;
+// none for a band whose label is band words only, or any other line.
+std::optional<std::pair<QString, RefBand>> testNameBeforeBand(const QString &line)
+{
+    const std::optional<RefBand> band = embeddedBand(line);
+    if (!band || !band->label())
+        return std::nullopt;
+    const QString label = trim(*band->label());
+    if (isBandLabel(label))
+        return std::nullopt;
+    // The longest run of last words that is a band label.
+    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype first = 1; first < words.size(); ++first) {
+        const QString bandLabel = words.mid(first).join(QLatin1Char(' '));
+        if (!isBandLabel(bandLabel))
+            continue;
+        const QString name = trim(words.mid(0, first).join(QLatin1Char(' ')));
+        // A name with a value in it is a test's row with its first band.
+        static const QRegularExpression letter = ecmaRegex(QStringLiteral("[A-Za-z]{2}"));
+        static const QRegularExpression value = ecmaRegex(QStringLiteral(R"(\s[<>]?\d+(?:\.\d+)?(?:\s|$))"));
+        if (!ecmaTest(letter, name) || ecmaTest(value, name) || isBandLabel(name))
+            return std::nullopt;
+        QString cleanLabel = bandLabel;
+        if (cleanLabel.endsWith(QLatin1Char(':')))
+            cleanLabel.chop(1);
+        return std::pair { name, RefBand(trim(cleanLabel), band->low(), band->high()) };
+    }
+    return std::nullopt;
+}
+
+// "Ideal : <3.5 / Moderate Risk : 3.5-5.0 / High Risk : >5.0" as one band a
+// line. The first piece may be a test's row with its first band; a line that
+// starts with "/" continues the list of the line above. A line whose pieces
+// are not all bands stays as it is.
+QStringList splitBandList(const QString &line)
+{
+    static const QRegularExpression separator = ecmaRegex(QStringLiteral(R"((?:^|\s)/\s*)"));
+    if (!line.contains(QLatin1Char('/')))
+        return { line };
+    const QStringList pieces = line.split(separator);
+    if (pieces.size() < 2)
+        return { line };
+    QStringList bands;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString piece = trim(pieces.at(i));
+        if (i == 0 && piece.isEmpty())
+            continue;
+        if (i > 0 && !embeddedBand(piece))
+            return { line };
+        bands.append(piece);
+    }
+    return bands;
+}
+
 // A test's own row, which ends the band block of the test above it: a name
 // that is no band label, then a value with a unit, a band or a limit after
 // it ("LDL Cholesterol 130 mg/dL Optimal: < 100", "Non-HDL Cholesterol 160
@@ -85,8 +141,15 @@ bool isTestRow(const QString &line)
         QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?)\s+\d+(?:\.\d+)?)"
                        R"((?:\s*(?!to\b)[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*(?:\s|$)|\s+(?:<|>|≤|≥|up\s*to)))"),
         Ci);
+    // "TC/HDL Ratio 4.1": a ratio or index prints no unit.
+    static const QRegularExpression nameThenNumber
+        = ecmaRegex(QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /\-\(\),%\.]{0,60}?)\s+\d+(?:\.\d+)?\s*$)"));
     const QRegularExpressionMatch m = nameThenValue.match(line);
-    return m.hasMatch() && !isBandLabel(m.captured(1)) && !ecmaTest(labpat::refBandLabelLine(), line);
+    if (m.hasMatch())
+        return !isBandLabel(m.captured(1)) && !ecmaTest(labpat::refBandLabelLine(), line);
+    const QRegularExpressionMatch bare = nameThenNumber.match(line);
+    return bare.hasMatch() && !isBandLabel(bare.captured(1)) && !ecmaTest(labpat::refBandLabelLine(), line)
+        && !embeddedBand(line) && !ecmaTest(labpat::rangeLineRe(), line);
 }
 
 struct BandBlock
@@ -118,7 +181,7 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j)
     };
     for (; j < lines.size(); ++j) {
         const QString &l = lines.at(j);
-        if (isTestRow(l))
+        if (isTestRow(l) || testNameBeforeBand(l))
             break;
         if (const std::optional<RefBand> band = embeddedBand(l)) {
             addBand(*band);
@@ -220,7 +283,9 @@ LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text)
         = ecmaRegex(QStringLiteral(R"(^[A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?\s+[<>]?\d+(?:\.\d+)?\b)"));
 
     LabelledBandMap map;
-    const QStringList lines = nonBlankLines(text);
+    QStringList lines;
+    for (const QString &line : nonBlankLines(text))
+        lines.append(splitBandList(line));
     const qsizetype n = lines.size();
     if (n < 3)
         return map;
@@ -230,6 +295,20 @@ LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text)
             ++i;
             continue;
         }
+        // A test's first band on its line, and the rest of its block below.
+        const auto takeBlockAfter = [&](const QString &label, const RefBand &first) {
+            BandBlock block = readBandBlock(lines, i + 1);
+            block.bands.prepend(first);
+            const QString key = normAnalyteKey(label);
+            if (key.size() >= 2 && block.bands.size() >= 2)
+                map.insert(key, block.bands);
+            i = block.end;
+        };
+        // "Vitamin D Deficient : < 20": the test's name, then its first band.
+        if (const auto named = testNameBeforeBand(line)) {
+            takeBlockAfter(named->first, named->second);
+            continue;
+        }
         const bool labelValue = ecmaTest(labelThenNumber, line) && !ecmaTest(labpat::rangeInLine(), line);
         if (!labelValue && !looksLikeAnalyteLabelLine(line)) {
             ++i;
@@ -237,12 +316,7 @@ LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text)
         }
         // "Total Cholesterol 203 mg/dL Desirable: < 200": the test line carries its first band.
         if (const std::optional<InlineBand> inlined = inlineFirstBand(line)) {
-            BandBlock block = readBandBlock(lines, i + 1);
-            block.bands.prepend(inlined->band);
-            const QString key = normAnalyteKey(inlined->label);
-            if (key.size() >= 2 && block.bands.size() >= 2)
-                map.insert(key, block.bands);
-            i = block.end;
+            takeBlockAfter(inlined->label, inlined->band);
             continue;
         }
         const QString *next = i + 1 < n ? &lines.at(i + 1) : nullptr;
@@ -264,16 +338,15 @@ LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text)
     return map;
 }
 
-std::optional<QList<RefBand>> lookupBiologicalRefBands(const LabelledBandMap &map, const QString &code,
-                                                       const QString &name, const QString &sourceLine)
+namespace {
+
+QStringList bandKeyCandidates(const QString &code, const QString &name, const QString &sourceLine)
 {
     static const QRegularExpression labelBeforeNumber
         = ecmaRegex(QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?)(?=\s+[<>]?\d))"));
-    if (map.isEmpty())
-        return std::nullopt;
     QStringList candidates;
     const auto addCandidate = [&candidates](const QString &key) {
-        if (!candidates.contains(key))
+        if (!key.isEmpty() && !candidates.contains(key))
             candidates.append(key);
     };
     addCandidate(normAnalyteKey(name));
@@ -284,17 +357,37 @@ std::optional<QList<RefBand>> lookupBiologicalRefBands(const LabelledBandMap &ma
             addCandidate(normAnalyteKey(m.captured(1)));
         addCandidate(normAnalyteKey(line));
     }
-    for (const QString &candidate : std::as_const(candidates)) {
-        if (candidate.isEmpty())
-            continue;
+    return candidates;
+}
+
+} // namespace
+
+std::optional<QString> exactBiologicalRefBandsKey(const LabelledBandMap &map, const QString &code,
+                                                  const QString &name, const QString &sourceLine)
+{
+    if (map.isEmpty())
+        return std::nullopt;
+    for (const QString &candidate : bandKeyCandidates(code, name, sourceLine)) {
         if (const QList<RefBand> *bands = map.find(candidate); bands && bands->size() >= 2)
-            return *bands;
+            return candidate;
     }
-    for (const QString &candidate : std::as_const(candidates)) {
+    return std::nullopt;
+}
+
+std::optional<QList<RefBand>> lookupBiologicalRefBands(const LabelledBandMap &map, const QString &code,
+                                                       const QString &name, const QString &sourceLine,
+                                                       const QSet<QString> &claimed)
+{
+    if (map.isEmpty())
+        return std::nullopt;
+    if (const std::optional<QString> key = exactBiologicalRefBandsKey(map, code, name, sourceLine))
+        return *map.find(*key);
+    for (const QString &candidate : bandKeyCandidates(code, name, sourceLine)) {
         if (candidate.size() < 2)
             continue;
         for (const auto &[key, bands] : map.entries()) {
-            if (bands.size() >= 2 && (key.startsWith(candidate) || candidate.startsWith(key)))
+            if (bands.size() >= 2 && !claimed.contains(key)
+                && (key.startsWith(candidate) || candidate.startsWith(key)))
                 return bands;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -39,8 +40,14 @@ private:
 LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text);
 
 // The bands of one parsed line, by its name, code or source line; exact keys
-// first, then keys that start with one another. None unless two or more.
+// first, then keys that start with one another, except the `claimed` keys
+// (those another line of the report has exactly: "tchdlratio" is no
+// cholesterol's). None unless two or more.
 std::optional<QList<RefBand>> lookupBiologicalRefBands(const LabelledBandMap &map, const QString &code,
-                                                       const QString &name, const QString &sourceLine);
+                                                       const QString &name, const QString &sourceLine,
+                                                       const QSet<QString> &claimed = {});
+// The key a line's bands have exactly, or none.
+std::optional<QString> exactBiologicalRefBandsKey(const LabelledBandMap &map, const QString &code,
+                                                  const QString &name, const QString &sourceLine);
 
 } // namespace corvane

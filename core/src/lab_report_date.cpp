@@ -2,9 +2,12 @@
 
 #include "dart_date.h"
 #include "ecma_regex.h"
+#include "layout.h"
 #include "number_text.h"
+#include "printed_text.h"
 #include "text_util.h"
 
+#include <algorithm>
 #include <array>
 
 namespace corvane {
@@ -75,8 +78,16 @@ std::optional<QDateTime> parseDateToken(const QString &token)
         t = trim(t.left(cutAt.capturedStart()));
     t = replaceAllMatches(t, spaces, QStringLiteral(" "));
 
-    if (const auto m = dayMonthYear.match(t); m.hasMatch())
-        return validDate(widenYear(number(m.captured(3))), number(m.captured(2)), number(m.captured(1)));
+    if (const auto m = dayMonthYear.match(t); m.hasMatch()) {
+        // Day first; a date that cannot be day-first but can be month-first
+        // ("09/23/2025") is month-first. One that can be either stays day-first.
+        const int year = widenYear(number(m.captured(3)));
+        const int first = number(m.captured(1));
+        const int second = number(m.captured(2));
+        if (auto dayFirst = validDate(year, second, first))
+            return dayFirst;
+        return validDate(year, first, second);
+    }
     if (const auto m = yearMonthDay.match(t); m.hasMatch())
         return validDate(number(m.captured(1)), number(m.captured(2)), number(m.captured(3)));
     if (const auto m = dayNameYear.match(t); m.hasMatch()) {
@@ -213,6 +224,26 @@ LabReportDates parseLabReportDates(const QString &input, const QDateTime &now)
 
     out.label = out.primary ? primaryLabel : reportedLabel;
     return out;
+}
+
+LabReportDates readReportDates(const QString &text, const QList<WordBox> &boxes, const QDateTime &now)
+{
+    const QString printed = withoutControlAndFormatChars(text);
+    if (boxes.isEmpty())
+        return parseLabReportDates(printed, now);
+    // The patient block heads the first page; the text holds the rest.
+    const int firstPage
+        = std::min_element(boxes.cbegin(), boxes.cend(), [](const WordBox &a, const WordBox &b) {
+              return a.page < b.page;
+          })->page;
+    QList<WordBox> words;
+    for (const WordBox &box : boxes) {
+        if (box.page != firstPage)
+            continue;
+        words.append(box);
+        words.last().text = withoutControlAndFormatChars(box.text);
+    }
+    return parseLabReportDates(layoutRowsToText(rebuildLayout(words)) + QLatin1Char('\n') + printed, now);
 }
 
 } // namespace corvane

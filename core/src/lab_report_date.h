@@ -1,6 +1,9 @@
 #pragma once
 
+#include "word_box.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -23,5 +26,12 @@ struct LabReportDates
 // bounds the unlabelled header date (not more than 48 hours ahead, not before
 // 1 January thirty years back). Never fails.
 LabReportDates parseLabReportDates(const QString &text, const QDateTime &now);
+
+// The dates of a report as every import reads them. A patient block set in
+// columns gives its text as a column of labels and then one of values; the
+// rows rebuilt from the first page's word boxes put each label and its value
+// on one line, as printed, so they are read first, then the text. Characters that print
+// nothing are dropped first.
+LabReportDates readReportDates(const QString &text, const QList<WordBox> &boxes, const QDateTime &now);
 
 } // namespace corvane

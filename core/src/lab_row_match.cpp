@@ -117,11 +117,45 @@ bool isPlaceholderUnit(const QString &trimmed)
 bool isCountPerVolume(const QString &unit)
 {
     static const QRegularExpression perMicrolitre = ecmaRegex(
-        QStringLiteral(R"(^(?:x?10\^?[3-6³⁴⁵⁶]|k|thou(?:sand)?s?|lakhs?|lacs?|mill?(?:ion)?s?|cells)?)"
+        QStringLiteral(R"(^(?:x?10(?:\^|e)?[3-6³⁴⁵⁶]|k|thou(?:sand)?s?|lakhs?|lacs?|mill?(?:ion)?s?|cells)?)"
                        R"((?:(?:/|per)?(?:cumm|cu\.?mm|mm3|mm³)|(?:/|per)ul)$)"));
-    static const QRegularExpression perLitre = ecmaRegex(QStringLiteral(R"(^x?10\^?(?:9|12|⁹|¹²)/l$)"));
+    static const QRegularExpression perLitre = ecmaRegex(QStringLiteral(R"(^x?10(?:\^|e)?(?:9|12|⁹|¹²)/l$)"));
     const QString key = unitAliasKey(unit);
     return ecmaTest(perMicrolitre, key) || ecmaTest(perLitre, key);
+}
+
+// A lab's own two-capital code printed after the unit ("Thousand/uL LC") is
+// no part of the row: the unit before it is the last word.
+QString withoutTrailingLabCode(const QString &trimmed)
+{
+    const auto isCapital = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    const qsizetype n = trimmed.size();
+    if (n < 4 || !isCapital(trimmed.at(n - 1)) || !isCapital(trimmed.at(n - 2))
+        || !isTrimSpace(trimmed.at(n - 3)))
+        return trimmed;
+    const QString before = trim(trimmed.left(n - 2));
+    qsizetype wordStart = before.size();
+    while (wordStart > 0 && !isTrimSpace(before.at(wordStart - 1)))
+        --wordStart;
+    const QStringView word = QStringView(before).mid(wordStart);
+    return word.contains(QLatin1Char('/')) || word.contains(QLatin1Char('%')) ? before : trimmed;
+}
+
+// The word after a range when it reads as a unit: it holds a slash or a
+// percent sign, or is a unit the patterns know.
+QString unitWordAfterRange(const QString &tail)
+{
+    static const QRegularExpression word
+        = ecmaRegex(QStringLiteral(R"(^([A-Za-zµμ%][A-Za-z0-9µμ/%^.\-]*)(?:\s|$))"));
+    const QRegularExpressionMatch m = word.match(tail);
+    if (!m.hasMatch())
+        return QString();
+    const QString unit = m.captured(1);
+    const QRegularExpressionMatch known = labpat::labUnitToken().match(unit);
+    if (unit.contains(QLatin1Char('/')) || unit.contains(QLatin1Char('%'))
+        || (known.hasMatch() && known.capturedLength(0) == unit.size()))
+        return sanitizeReportedLabUnit(unit);
+    return QString();
 }
 
 QString firstUnitToken(const QString &text)
@@ -134,7 +168,7 @@ QString firstUnitToken(const QString &text)
 
 std::optional<SameLineLabMatch> matchAgilusLayoutRow(const QString &line)
 {
-    const QString t = trim(line);
+    const QString t = withoutTrailingLabCode(trim(line));
     const QRegularExpressionMatch m = agilusLayoutRowRe().match(t);
     if (m.hasMatch()) {
         return SameLineLabMatch { trim(m.captured(1)), withoutWhiteSpace(m.captured(2)),
@@ -154,7 +188,7 @@ std::optional<SameLineLabMatch> matchSameLineRangeUnitLabRow(const QString &line
 {
     if (auto agilus = matchAgilusLayoutRow(line))
         return agilus;
-    const QRegularExpressionMatch m = sameLineRangeUnitRe().match(trim(line));
+    const QRegularExpressionMatch m = sameLineRangeUnitRe().match(withoutTrailingLabCode(trim(line)));
     if (!m.hasMatch())
         return std::nullopt;
     return SameLineLabMatch { trim(m.captured(1)), m.captured(2), sanitizeReportedLabUnit(m.captured(5)),
@@ -168,7 +202,7 @@ std::optional<SameLineLabMatch> matchSameLineLabRow(const QString &line)
     static const QRegularExpression longWord = ecmaRegex(QStringLiteral(R"([A-Za-z]{4,})"));
     static const QRegularExpression unitMark = ecmaRegex(QStringLiteral(R"([/µμ%])"));
 
-    const QString t = trim(line);
+    const QString t = withoutTrailingLabCode(trim(line));
     const QRegularExpressionMatch m = sameLineLabRe().match(t);
     if (!m.hasMatch())
         return std::nullopt;
@@ -179,6 +213,9 @@ std::optional<SameLineLabMatch> matchSameLineLabRow(const QString &line)
     const bool limited = hasCaptured(m, 4) || hasCaptured(m, 5) || hasCaptured(m, 6) || hasCaptured(m, 7);
     if (unit.isEmpty() && !limited)
         unit = firstUnitToken(tail);
+    // A unit printed after the range is the row's, as the whole word.
+    if (unit.isEmpty() && limited)
+        unit = unitWordAfterRange(tail);
     if (!unit.isEmpty() && !ecmaTest(labpat::labUnitToken(), unit) && ecmaTest(longWord, unit)
         && !ecmaTest(unitMark, unit))
         unit = firstUnitToken(tail);

@@ -11,6 +11,7 @@
 #include "lab_text_util.h"
 #include "observation_value.h"
 #include "ordered_map.h"
+#include "printed_text.h"
 #include "ref_band.h"
 #include "text_util.h"
 
@@ -151,17 +152,51 @@ bool isUnitOnlyLine(const QString &line)
         && !ecmaTest(rangeOnlyLine(), line);
 }
 
+// Where a label runs on into a number that is no value as printed: a signed
+// one ("-250000") or a broken one ("13.2.1"); -1 when it holds none.
+qsizetype unreadableNumberAt(const QString &label)
+{
+    static const QRegularExpression unreadable
+        = ecmaRegex(QStringLiteral(R"((?:^|\s)(?:[-+−]\s?\d|\d+\.\d+\.\d))"));
+    const QRegularExpressionMatch m = unreadable.match(label);
+    return m.hasMatch() ? m.capturedStart() : -1;
+}
+
+// A summary line of several results ("Hb 13.2, WBC 7.1; Plt 250") as one
+// line per result; any other line as it is. Each piece must be a name and a
+// number, with an optional unit.
+QStringList splitResultList(const QString &line)
+{
+    static const QRegularExpression separator = ecmaRegex(QStringLiteral(R"([,;]\s+)"));
+    static const QRegularExpression pair = ecmaRegex(QStringLiteral(
+        R"(^[A-Za-z][A-Za-z0-9 ()\-]{0,40}?\s+[<>]?\d+(?:\.\d+)?(?:\s*[A-Za-z%/µ][A-Za-z0-9%/µ^.]*)?$)"));
+    if (!line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char(';')))
+        return { line };
+    const QStringList pieces = line.split(separator);
+    if (pieces.size() < 2)
+        return { line };
+    for (const QString &piece : pieces) {
+        if (!ecmaTest(pair, trim(piece)))
+            return { line };
+    }
+    QStringList lines;
+    for (const QString &piece : pieces)
+        lines.append(trim(piece));
+    return lines;
+}
+
 // The report lines the passes walk: flags with a star detached, explanation
-// blocks removed, trimmed, without blank and prose lines.
+// blocks removed, summary lines split, trimmed, without blank and prose lines.
 QStringList matchableLines(const QString &text)
 {
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
-    const QString prepared = stripInterpretationBlocks(detachHlFlags(joinDigitGroups(text)));
+    const QString prepared
+        = stripInterpretationBlocks(detachHlFlags(joinDigitGroups(withoutControlAndFormatChars(text))));
     QStringList lines;
     for (const QString &raw : prepared.split(lineBreaks)) {
         const QString line = trim(raw);
         if (!line.isEmpty() && !isEducationalProse(line))
-            lines.append(line);
+            lines.append(splitResultList(line));
     }
     return lines;
 }
@@ -205,6 +240,7 @@ public:
     { }
 
     QList<ParsedLabLine> run(const QString &text, const QString &bandText);
+    const QStringList &unread() const { return _unread; }
 
 private:
     struct Hit
@@ -234,6 +270,7 @@ private:
     const LabTextCatalog &_catalog;
     QStringList _lines;
     QList<ParsedLabLine> _result;
+    QStringList _unread; // lines of a known test whose value is not readable as printed
     OrderedMap<QString, int> _scores; // "<page>::<code>" -> score of the line held
     QHash<QString, std::optional<QString>> _codeWithoutUnit; // label -> code, per run
 };
@@ -262,6 +299,12 @@ void TextMatchRun::_sameLineRows()
             m = matchSameLineLabRow(line);
         if (!m || isEducationalProse(m->label) || isEducationalProse(line))
             continue;
+        // The number after a signed or broken one is a limit, never the value.
+        if (const qsizetype cut = unreadableNumberAt(m->label); cut >= 0) {
+            if (_resolveCode(m->label.left(cut)) && !_unread.contains(line))
+                _unread.append(line);
+            continue;
+        }
         if (const std::optional<QString> code = _resolveCode(m->label, m->unit))
             _addHit({ *code, m->value, line, pages.page(), m->unit, m->low, m->high });
     }
@@ -396,23 +439,34 @@ void TextMatchRun::_attachBands(const QString &bandText)
 
 void attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText)
 {
-    const LabelledBandMap bandMap
-        = extractBiologicalRefBandsByLabel(prepTextForBiologicalBandExtract(bandText));
+    const LabelledBandMap bandMap = extractBiologicalRefBandsByLabel(
+        prepTextForBiologicalBandExtract(withoutControlAndFormatChars(bandText)));
     if (bandMap.isEmpty())
         return;
+    // A key another line has exactly is that line's, never found by its start.
+    QSet<QString> claimed;
+    for (const ParsedLabLine &line : std::as_const(lines)) {
+        if (const std::optional<QString> key
+            = exactBiologicalRefBandsKey(bandMap, line.code, line.name, line.sourceLine))
+            claimed.insert(*key);
+    }
     for (ParsedLabLine &line : lines) {
         if (hasBands(line.bands))
             continue;
         const std::optional<QList<RefBand>> bands
-            = lookupBiologicalRefBands(bandMap, line.code, line.name, line.sourceLine);
+            = lookupBiologicalRefBands(bandMap, line.code, line.name, line.sourceLine, claimed);
         if (!bands || bands->size() < 2)
             continue;
         const RefBandEnvelope envelope = envelopeFromBands(*bands);
         line.bands = bands;
-        if (!line.low)
-            line.low = envelope.low;
-        if (!line.high)
-            line.high = envelope.high;
+        // Limits from bands only where they stay in order: bands with a gap
+        // between them ("< 200", ">= 240") give no range.
+        const std::optional<double> low = line.low ? line.low : envelope.low;
+        const std::optional<double> high = line.high ? line.high : envelope.high;
+        if (low && high && *low > *high)
+            continue;
+        line.low = low;
+        line.high = high;
     }
 }
 
@@ -617,9 +671,18 @@ QString pageCodeKey(int page, const QString &code)
     return QString::number(page) + QStringLiteral("::") + code;
 }
 
-QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText)
+QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText,
+                                  QStringList *unread)
 {
-    return TextMatchRun(catalog).run(text, bandText);
+    TextMatchRun run(catalog);
+    QList<ParsedLabLine> lines = run.run(text, bandText);
+    if (unread) {
+        for (const QString &line : run.unread()) {
+            if (!unread->contains(line))
+                unread->append(line);
+        }
+    }
+    return lines;
 }
 
 } // namespace corvane

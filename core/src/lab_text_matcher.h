@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
@@ -13,9 +14,11 @@ namespace corvane {
 // the unit, the printed limits and, where `bandText` prints them under the
 // test's name, two or more labelled reference bands. Pages start at lines
 // "--- page N"; text without them is page 1. Ordered by page, then name.
-// Pure: never fails on any text.
-QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text,
-                                  const QString &bandText);
+// Pure: never fails on any text. A line of a known test whose value cannot
+// be read as printed (a sign, a broken number) gives no line; its text goes
+// to `unread` when given.
+QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText,
+                                  QStringList *unread = nullptr);
 
 // Gives each line without bands the two or more labelled bands that
 // `bandText` prints for its test, and fills a missing limit from them.

@@ -7,6 +7,7 @@
 #include "lab_row_repair.h"
 #include "lab_text_util.h"
 #include "ocr_layout.h"
+#include "printed_text.h"
 #include "text_util.h"
 
 #include <array>
@@ -136,7 +137,7 @@ QString normalizeOcrLabText(const QString &text)
     static const QRegularExpression hyphenBreak = ecmaRegex(QStringLiteral(R"((?<=[A-Za-z])-\n\s*)"));
     static const QRegularExpression manyBreaks = ecmaRegex(QStringLiteral(R"(\n{3,})"));
 
-    QString t = mapCharacters(unifyLineBreaks(text));
+    QString t = mapCharacters(unifyLineBreaks(withoutControlAndFormatChars(text)));
     t = replaceAllMatches(t, hyphenBreak, QString());
     t = joinDigitGroups(tidyLines(t));
     t = canonicalTokens(t);

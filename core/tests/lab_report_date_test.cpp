@@ -69,6 +69,14 @@ TEST(LabReportDates, FindsLabelledAndHeaderDates)
         { "Date of Birth 04.03.2000", none, none, std::nullopt },
         { "Calcium 9.1 8.6-10.3 mg/dL", none, none, std::nullopt },
         { QString(), none, none, std::nullopt },
+        // Month first where day first is impossible; either way it could be, day first.
+        { "Collected: 09/23/2025 / 07:40 CDT", day(2025, 9, 23), none, "Collected" },
+        { "Collection Date: 09/23/2025 07:40", day(2025, 9, 23), none, "Collected" },
+        { "Collected: 03/04/2024", day(2024, 4, 3), none, "Collected" },
+        { "Collected: 02/30/2024", none, none, std::nullopt },
+        { "Visit 05/25/2024", day(2024, 5, 25), none, "Detected in header" },
+        // The unlabelled guards hold for month-first dates too.
+        { "DOB: 05/25/2024\nRange 8.6-10.3", none, none, std::nullopt },
     };
     for (const auto &c : cases) {
         const LabReportDates dates = parseLabReportDates(c.text, kNow);

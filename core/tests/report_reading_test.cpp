@@ -4,6 +4,7 @@
 
 #include "alias_keys.h"
 #include "lab_box_match.h"
+#include "lab_report_read.h"
 #include "lab_text_matcher.h"
 #include "ocr_normalize.h"
 #include "ref_band.h"
@@ -33,7 +34,11 @@ const Parameter kParameters[] = {
     { "tc", "Total Cholesterol", "", "mg/dL", { "Cholesterol", "TC", "Cholesterol Total" } },
     { "hdl", "HDL Cholesterol", "", "mg/dL", { "HDL", "HDL C", "High Density Lipoprotein" } },
     { "ldl", "LDL Cholesterol", "", "mg/dL", { "LDL", "LDL C" } },
-    { "tc_hdl_ratio", "Total cholesterol HDL ratio", "", "ratio", { "TC HDL Ratio", "Cholesterol HDL Ratio" } },
+    { "tc_hdl_ratio",
+      "Total cholesterol HDL ratio",
+      "",
+      "ratio",
+      { "TC HDL Ratio", "Cholesterol HDL Ratio" } },
     { "ldl_hdl_ratio", "LDL HDL ratio", "", "ratio", { "LDL HDL Ratio", "LDL/HDL Ratio" } },
     { "crp", "C-reactive protein", "CRP", "mg/L", { "C Reactive Protein" } },
     { "creat", "Creatinine", "", "mg/dL", { "Serum Creatinine" } },
@@ -49,7 +54,10 @@ const Parameter kParameters[] = {
     { "tsat", "Transferrin saturation", "TSAT", "%", { "% Saturation", "Iron Saturation" } },
     { "na", "Sodium", "", "mmol/L", { "Serum Sodium", "Na" } },
     { "mch", "Mean corpuscular haemoglobin", "MCH", "pg", { "Mean Cell Haemoglobin" } },
-    { "mchc", "Mean corpuscular haemoglobin concentration", "MCHC", "g/dL",
+    { "mchc",
+      "Mean corpuscular haemoglobin concentration",
+      "MCHC",
+      "g/dL",
       { "Mean Cell Haemoglobin Concentration" } },
     { "rdw_cv", "Red cell distribution width (CV)", "RDW-CV", "%", { "RDW CV", "RDW" } },
     { "bil_t", "Bilirubin Total", "", "mg/dL", { "Total Bilirubin", "Bilirubin", "Serum Bilirubin" } },
@@ -57,15 +65,32 @@ const Parameter kParameters[] = {
     { "bil_i", "Bilirubin Indirect", "", "mg/dL", { "Indirect Bilirubin" } },
     { "alt", "Alanine aminotransferase", "ALT", "U/L", { "SGPT", "Alanine Transaminase" } },
     { "gh", "Growth hormone", "GH", "ng/mL", { "HGH", "Human Growth Hormone" } },
+    { "tsh", "Thyroid stimulating hormone", "TSH", "\u00b5IU/mL", { "Thyroid Stimulating Hormone" } },
+    { "iron", "Iron", "", "\u00b5g/dL", { "Serum Iron" } },
+    { "glu_f", "Glucose Fasting", "FBS", "mg/dL", { "Fasting Blood Sugar" } },
 };
 
 const char *const kUnits[][2] = {
-    { "mg/dl", "mg/dL" },       { "g/dl", "g/dL" },         { "ng/ml", "ng/mL" },  { "ng/dl", "ng/dL" },
-    { "mg/l", "mg/L" },         { "u/l", "U/L" },           { "mmol/l", "mmol/L" }, { "%", "%" },
-    { "ratio", "ratio" },       { "/cumm", "/\u00b5L" },    { "cells/cumm", "/\u00b5L" },
-    { "10^3/ul", "10^3/\u00b5L" }, { "x10^3/ul", "10^3/\u00b5L" }, { "x10^9/l", "10^3/\u00b5L" },
+    { "mg/dl", "mg/dL" },
+    { "g/dl", "g/dL" },
+    { "ng/ml", "ng/mL" },
+    { "ng/dl", "ng/dL" },
+    { "mg/l", "mg/L" },
+    { "u/l", "U/L" },
+    { "mmol/l", "mmol/L" },
+    { "%", "%" },
+    { "ratio", "ratio" },
+    { "/cumm", "/\u00b5L" },
+    { "cells/cumm", "/\u00b5L" },
+    { "10^3/ul", "10^3/\u00b5L" },
+    { "x10^3/ul", "10^3/\u00b5L" },
+    { "x10^9/l", "10^3/\u00b5L" },
     { "pg", "pg" },
-    { "umol/l", "\u00b5mol/L" }, { "g/l", "g/L" },
+    { "umol/l", "\u00b5mol/L" },
+    { "g/l", "g/L" },
+    { "mcg/dl", "\u00b5g/dL" },
+    { "uiu/ml", "\u00b5IU/mL" },
+    { "thousand/ul", "10^3/\u00b5L" },
 };
 
 // Other units the catalogue knows for a test, with the factor to its own.
@@ -86,8 +111,8 @@ const struct
     double low;
     double high;
 } kLimits[] = {
-    { "creat", 0.05, 30 }, { "alb", 0.5, 7 }, { "glu_r", 10, 1500 }, { "tc", 20, 1500 },
-    { "hdl", 1, 300 },     { "ldl", 1, 1000 }, { "vldl", 0.5, 500 },
+    { "creat", 0.05, 30 }, { "alb", 0.5, 7 },  { "glu_r", 10, 1500 }, { "tc", 20, 1500 },
+    { "hdl", 1, 300 },     { "ldl", 1, 1000 }, { "vldl", 0.5, 500 },  { "hb", 1, 25 },
 };
 
 // The catalogue both matchers read, keyed as the catalogue builder keys it.
@@ -522,4 +547,163 @@ TEST_F(ReportReadingTest, EveryPageWhoseColumnTitlesRepeatKeepsItsResults)
     };
     for (const TextCase &c : texts)
         EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST_F(ReportReadingTest, AUnitAfterTheRangeIsReadWholeWithoutTheLabCode)
+{
+    const TextCase texts[] = {
+        { "WBC COUNT   6.4   4.0-11.0   Thousand/uL   LC", { { "wbc", "6.4", "Thousand/uL", 4.0, 11.0 } } },
+        { "IRON   88   50-170   mcg/dL   LC", { { "iron", "88", "mcg/dL", 50.0, 170.0 } } },
+        { "Absolute Neutrophils 3.1 1.5-7.8 Thousand/uL LC",
+          { { "neut_abs", "3.1", "Thousand/uL", 1.5, 7.8 } } },
+        { "Total WBC Count 6.4 4.0-11.0 x10E3/uL", { { "wbc", "6.4", "x10E3/uL", 4.0, 11.0 } } },
+        // Another scale keeps its own unit: never the catalogue's, unconverted.
+        { "Absolute Neutrophils 3100 1500-7800 cells/uL LC",
+          { { "neut_abs", "3100", "cells/uL", 1500.0, 7800.0 } } },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+
+    const TableCase tables[] = {
+        { { { "WBC COUNT", "6.4", "4.0-11.0", "Thousand/uL", "LC" } },
+          { { "wbc", "6.4", "10^3/\u00b5L", 4.0, 11.0 } } },
+        { { { "IRON", "88", "50-170", "mcg/dL", "LC" } }, { { "iron", "88", "\u00b5g/dL", 50.0, 170.0 } } },
+    };
+    for (const TableCase &c : tables)
+        EXPECT_EQ(table(c.rows), c.expected) << c.rows.first().join(" | ").toStdString();
+}
+
+TEST_F(ReportReadingTest, ASummaryLineGivesEveryResultOnIt)
+{
+    const std::optional<double> none;
+    const TextCase texts[] = {
+        { "Hb 13.2, WBC 7.1, Plt 250, TSH 2.1, FBS 96",
+          { { "glu_f", "96", "mg/dL" },
+            { "hb", "13.2", "g/dL" },
+            { "plt", "250", "10^3/\u00b5L" },
+            { "tsh", "2.1", "\u00b5IU/mL" },
+            { "wbc", "7.1", "10^3/\u00b5L" } } },
+        { "Sodium 139 mmol/L; Uric Acid 5.1 mg/dL",
+          { { "na", "139", "mmol/L" }, { "uric", "5.1", "mg/dL" } } },
+        // One piece that is no result keeps the line whole.
+        { "Haemoglobin 13.2 g/dL, tested twice", { { "hb", "13.2", "g/dL", none, none } } },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST_F(ReportReadingTest, AValueIsNeverReplacedByAnotherNumber)
+{
+    const QString nul = QString(QChar(0));
+    // A sign where the test cannot be negative: no value, and the line is
+    // listed as not read.
+    const QString negative = "Platelet Count -250000 /cumm 150000 - 450000";
+    QStringList unread;
+    EXPECT_EQ(viewsOf(matchLabText(catalog.textCatalog(), normalizeOcrLabText(negative), negative, &unread)),
+              QList<LineView>());
+    EXPECT_EQ(unread, QStringList { negative });
+    EXPECT_EQ(table({ { "Platelet Count", "-250000", "/cumm", "150000 - 450000" } }), QList<LineView>());
+    EXPECT_EQ(text("Haemoglobin 13.2.1 g/dL 13 - 17"), QList<LineView>());
+
+    // Characters that print nothing are gone before a number is read: it
+    // reads whole.
+    const QList<LineView> whole { { "glu_r", "190", "mg/dL", 70.0, 140.0 } };
+    for (const QString &splitter :
+         { nul, QString(QChar(0x00AD)), QString(QChar(0x202E)), QString(QChar(0x2060)) }) {
+        const QString report = "Glucose 1" + splitter + "90 mg/dL 70 - 140";
+        EXPECT_EQ(text(report), whole) << int(splitter.at(0).unicode());
+        EXPECT_EQ(table({ { "Glucose", "19" + splitter + "0", "mg/dL", "70 - 140" } }), whole)
+            << int(splitter.at(0).unicode());
+    }
+
+    // A value the test cannot take is still the value printed: the screens
+    // warn of it.
+    EXPECT_EQ(text("Haemoglobin 99999 g/dL 13 - 17"),
+              (QList<LineView> { { "hb", "99999", "g/dL", 13.0, 17.0 } }));
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "hb", 99999, "g/dL").has_value(), true);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "hb", 13.2, "g/dL").has_value(), false);
+    // Another unit of the test is converted first; one it cannot convert is not judged.
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "creat", 88, "umol/L").has_value(), false);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "creat", 8800, "umol/L").has_value(), true);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "hb", 99999, "mg/L").has_value(), false);
+}
+
+TEST_F(ReportReadingTest, ABandBlockStaysWithItsOwnTest)
+{
+    const QList<RefBand> ratio { { "Ideal", std::nullopt, 3.5 },
+                                 { "Moderate Risk", 3.5, 5.0 },
+                                 { "High Risk", 5.0, std::nullopt } };
+    const QList<RefBand> vitaminD { { "Deficient", std::nullopt, 20.0 },
+                                    { "Insufficient", 20.0, 29.0 },
+                                    { "Sufficient", 30.0, 100.0 } };
+    const QList<RefBand> triglycerides { { "Normal", std::nullopt, 150.0 },
+                                         { "Borderline High", 150.0, 199.0 },
+                                         { "High", 200.0, std::nullopt } };
+    const std::optional<QList<RefBand>> none;
+    const struct
+    {
+        QString report;
+        // code -> bands, for every line found
+        QList<std::pair<QString, std::optional<QList<RefBand>>>> expected;
+    } cases[] = {
+        // The ratio's block is printed under the ratio, below the cholesterol row.
+        { lines({ "Total Cholesterol 203 mg/dL", "TC HDL Ratio 4.1",
+                  "Ideal : <3.5 / Moderate Risk : 3.5-5.0 / High Risk : >5.0" }),
+          { { "tc", none }, { "tc_hdl_ratio", ratio } } },
+        // Beside its test's row, after a thyroid row.
+        { lines({ "Free T4 1.2 ng/dL 0.8 - 1.8",
+                  "Vitamin D 24 ng/mL Deficient : <20 / Insufficient : 20-29 / Sufficient : 30-100" }),
+          { { "ft4", none }, { "vitd", vitaminD } } },
+        // The vitamin's name leads its first band, after a thyroid row.
+        { lines({ "Free T4 1.2 ng/dL", "Vitamin D Deficient : < 20", "Insufficient : 20 - 29",
+                  "Sufficient : 30 - 100", "Vitamin D 24 ng/mL" }),
+          { { "ft4", none }, { "vitd", vitaminD } } },
+        // A list wrapped onto the next printed line; two-word labels kept.
+        { lines(
+              { "Triglycerides 180 mg/dL Normal : < 150 / Borderline High : 150 - 199", "/ High : >= 200" }),
+          { { "tg", triglycerides } } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report.toStdString());
+        QList<std::pair<QString, std::optional<QList<RefBand>>>> found;
+        for (const ParsedLabLine &line :
+             matchLabText(catalog.textCatalog(), normalizeOcrLabText(c.report), c.report))
+            found.append({ line.code, line.bands });
+        EXPECT_EQ(found, c.expected);
+    }
+
+    // The rows of a table take the same blocks from the report text.
+    const QString ratioReport = cases[0].report;
+    QList<WordBox> boxes = printedRow({ "Total Cholesterol", "203", "mg/dL" }, 100);
+    boxes += printedRow({ "TC HDL Ratio", "4.1" }, 120);
+    const QList<ParsedLabLine> rows = matchLabBoxes(catalog, boxes, ratioReport, QString());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).bands, none);
+    EXPECT_EQ(rows.at(1).bands, ratio);
+}
+
+TEST_F(ReportReadingTest, LimitsFromBandsAreInOrderOrLeftEmpty)
+{
+    // "< 200" and ">= 240" leave a gap: 240 never becomes the low limit
+    // above a high one of 200.
+    const QString gap = lines({ "Total Cholesterol 250 mg/dL", "Desirable : < 200", "High : >= 240" });
+    const QList<ParsedLabLine> found = matchLabText(catalog.textCatalog(), normalizeOcrLabText(gap), gap);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first().bands.has_value());
+    EXPECT_FALSE(found.first().low.has_value());
+    QList<WordBox> boxes = printedRow({ "Total Cholesterol", "250", "mg/dL" }, 100);
+    const QList<ParsedLabLine> rows = matchLabBoxes(catalog, boxes, gap, QString());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first().bands.has_value());
+    EXPECT_FALSE(rows.first().low.has_value());
+    EXPECT_FALSE(rows.first().high.has_value());
+
+    const QString borderline = lines({ "Total Cholesterol 210 mg/dL", "Desirable : < 200",
+                                       "Borderline High : 200 - 239", "High : >= 240" });
+    const QList<ParsedLabLine> ordered
+        = matchLabText(catalog.textCatalog(), normalizeOcrLabText(borderline), borderline);
+    ASSERT_EQ(ordered.size(), 1);
+    ASSERT_TRUE(ordered.first().bands.has_value());
+    EXPECT_EQ(ordered.first().bands->at(1).label(), QStringLiteral("Borderline High"));
+    EXPECT_LE(ordered.first().low.value_or(0), ordered.first().high.value_or(0));
 }

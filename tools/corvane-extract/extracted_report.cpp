@@ -2,10 +2,7 @@
 
 #include "data/lab_catalog_tables.h"
 #include "features/import/pdf_text.h"
-#include "lab_box_match.h"
-#include "lab_report_date.h"
-#include "lab_text_matcher.h"
-#include "ocr_normalize.h"
+#include "lab_report_read.h"
 
 #include <QFile>
 
@@ -13,13 +10,19 @@ namespace corvane {
 
 namespace {
 
-// The fewest word boxes the review screen hands to the word-box path.
-constexpr qsizetype kFewestBoxes = 4;
-
-std::optional<QDate> collectionDay(const QString &text, const QDateTime &now)
+// The day the review screen offers: the collection date, else the report date.
+std::optional<QDate> collectionDay(const LabReportDates &dates)
 {
-    const LabReportDates dates = parseLabReportDates(text, now);
-    return dates.primary ? std::optional(dates.primary->date()) : std::nullopt;
+    const std::optional<QDateTime> day = dates.primary ? dates.primary : dates.reported;
+    return day ? std::optional(day->date()) : std::nullopt;
+}
+
+void readInto(ExtractedReport &report, LabCatalogTables &tables, const QString &text,
+              const std::optional<QList<WordBox>> &boxes, const QDateTime &now)
+{
+    const LabReportReading reading = readLabReport(tables, text, boxes, now);
+    report.lines = reading.lines;
+    report.collected = collectionDay(reading.dates);
 }
 
 OrderedJson numberOrNull(std::optional<double> value)
@@ -67,17 +70,19 @@ OrderedJson lineJson(const ParsedLabLine &line)
 ExtractedReport extractPdfReport(LabCatalogTables &tables, const QString &path, const QString &password,
                                  const QDateTime &now)
 {
-    const PdfExtractResult extracted = extractPdfText(path, QByteArray(), password);
+    return readPdfReport(tables, path, extractPdfText(path, QByteArray(), password), now);
+}
+
+ExtractedReport readPdfReport(LabCatalogTables &tables, const QString &path,
+                              const PdfExtractResult &extracted, const QDateTime &now)
+{
     ExtractedReport report { .file = path,
                              .status = pdfExtractStatusText(extracted.status).section(QLatin1Char('.'), 1) };
     if (extracted.status != PdfExtractStatus::ok)
         return report;
-    const QString text = extracted.text.value_or(QString());
-    const QList<WordBox> boxes = extracted.wordBoxes.value_or(QList<WordBox>());
-    report.lines = boxes.size() >= kFewestBoxes
-        ? matchLabBoxes(tables, boxes, text, text)
-        : matchLabText(tables.textCatalog(), normalizeOcrLabText(text), text);
-    report.collected = collectionDay(text, now);
+    // The review screen reads the text before its clean-up, with the words.
+    readInto(report, tables, extracted.sourceText.value_or(extracted.text.value_or(QString())),
+             extracted.wordBoxes, now);
     return report;
 }
 
@@ -89,8 +94,7 @@ ExtractedReport extractTextReport(LabCatalogTables &tables, const QString &path,
         return report;
     const QString text = QString::fromUtf8(file.readAll());
     report.status = QStringLiteral("ok");
-    report.lines = matchLabText(tables.textCatalog(), normalizeOcrLabText(text), text);
-    report.collected = collectionDay(text, now);
+    readInto(report, tables, text, std::nullopt, now);
     return report;
 }
 

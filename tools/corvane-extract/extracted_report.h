@@ -13,6 +13,7 @@
 namespace corvane {
 
 class LabCatalogTables;
+struct PdfExtractResult;
 
 // One input, read as the import screens read a report.
 struct ExtractedReport
@@ -31,6 +32,9 @@ struct ExtractedReport
 // the word-box path with 4 or more boxes, else the cleaned text line by line.
 ExtractedReport extractPdfReport(LabCatalogTables &tables, const QString &path, const QString &password,
                                  const QDateTime &now);
+// What extractPdfReport does once the PDF is read.
+ExtractedReport readPdfReport(LabCatalogTables &tables, const QString &path,
+                              const PdfExtractResult &extracted, const QDateTime &now);
 // A UTF-8 text file, as if its content were pasted.
 ExtractedReport extractTextReport(LabCatalogTables &tables, const QString &path, const QDateTime &now);
 

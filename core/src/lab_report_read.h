@@ -1,0 +1,43 @@
+#pragma once
+
+#include "lab_report_date.h"
+#include "lab_text_catalog.h"
+#include "parsed_lab_line.h"
+#include "word_box.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane {
+
+// What reading one report gives.
+struct LabReportReading
+{
+    QList<ParsedLabLine> lines;
+    LabReportDates dates;
+    // Lines of a known test whose value could not be read as printed.
+    QStringList unread;
+};
+
+// Reads a report as every import does (the review screen, the text import
+// and the command-line harness), so that they cannot differ. `text` is the
+// report text before its clean-up (page markers and patient block kept);
+// `boxes` are its words where it has a text layer. With 4 or more boxes the
+// word-box path reads the lines, else the cleaned text goes through the line
+// matcher; the dates come from readReportDates with the same text and boxes.
+// Throws what reading the catalogue tables throws.
+LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
+                               const std::optional<QList<WordBox>> &boxes, const QDateTime &now);
+
+// The limit a value breaks: the range the test can physically take, when the
+// value (in `unit`, converted where it is one of the test's other units) lies
+// outside it. None when it lies inside, when the test has no limit, or when
+// the unit is of a scale the catalogue cannot convert from.
+std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, const QString &code,
+                                                 double value, const QString &unit);
+
+} // namespace corvane
