@@ -312,7 +312,9 @@ void ImportTextScreen::parse()
     const QString text = _textEdit->toPlainText();
     matchReportText(
         this, _store, text, _words,
-        [this, text](const QList<ParsedLabLine> &lines) { _applyMatches(lines, text); },
+        [this, text](const LabReportReading &reading, const LabTextCatalog &catalog) {
+            _applyMatches(reading.lines, text, catalog);
+        },
         [this](const std::exception &error) { _matchingFailed(error); });
 }
 
@@ -324,7 +326,8 @@ void ImportTextScreen::_matchingFailed(const std::exception &error)
     SnackBar::show(this, QStringLiteral("Could not match tests: ") + QString::fromUtf8(error.what()));
 }
 
-void ImportTextScreen::_applyMatches(const QList<ParsedLabLine> &lines, const QString &text)
+void ImportTextScreen::_applyMatches(const QList<ParsedLabLine> &lines, const QString &text,
+                                     const LabTextCatalog &catalog)
 {
     std::optional<QString> diagnostic;
     QString message;
@@ -343,7 +346,7 @@ void ImportTextScreen::_applyMatches(const QList<ParsedLabLine> &lines, const QS
     _clearCards();
     _rows.clear();
     for (const ParsedLabLine &line : lines)
-        _rows.push_back(EditableMatch::fromLine(line, _store));
+        _rows.push_back(EditableMatch::fromLine(line, _store, &catalog));
     _busy = false;
     if (diagnostic)
         _status = diagnostic;
@@ -388,16 +391,18 @@ void ImportTextScreen::save()
     try {
         const QString text = _textEdit->toPlainText();
         const QDateTime now = _store.clock().now();
-        const LabReportDates dates = parseLabReportDates(text, now);
+        // Read as the review screen reads them, with the words while the text is theirs.
+        const LabReportDates dates = readReportDates(text, _words.value_or(QList<WordBox>()), now);
         const QDateTime date = dates.primary.value_or(dates.reported.value_or(now));
-        saveReviewedPanels(_store, *profileId, date, _titleField->text(), groupRowsByPanel(_store, rows()),
-                           saved);
+        saved = saveReviewedPanels(_store, *profileId, date, _titleField->text(),
+                                   groupRowsByPanel(_store, rows()));
     } catch (const std::exception &error) {
+        // Nothing was stored: the rows stay, to save again.
         logFailure("saving panels", error);
         if (!self)
             return;
         _saving = false;
-        _removeRowsOfPanels(saved.panelCodes);
+        _refresh();
         SnackBar::show(this, QStringLiteral("Could not save panels: ") + QString::fromUtf8(error.what()));
         return;
     }
@@ -409,35 +414,11 @@ void ImportTextScreen::save()
         SnackBar::show(this, QStringLiteral("Nothing was saved."));
         return;
     }
-    SnackBar::show(this,
-                   saved.count == 1 ? QStringLiteral("Saved 1 panel")
-                                    : QStringLiteral("Saved %1 panels").arg(saved.count));
+    SnackBar::show(this, savedMessage(saved));
     if (_onSaved)
         _onSaved();
     if (self)
         _close();
-}
-
-void ImportTextScreen::_removeRowsOfPanels(const QStringList &panelCodes)
-{
-    // Panels stored before a failure stay stored; saving again must not store them twice.
-    if (!panelCodes.isEmpty()) {
-        QStringList storedCodes;
-        try {
-            for (const ReviewPanelGroup &group : groupRowsByPanel(_store, rows())) {
-                if (!panelCodes.contains(group.panelCode))
-                    continue;
-                for (const EditableMatch *row : group.rows)
-                    storedCodes.append(row->code);
-            }
-        } catch (const std::exception &error) {
-            logFailure("grouping the rows", error);
-        }
-        _clearCards();
-        std::erase_if(_rows, [&storedCodes](const auto &row) { return storedCodes.contains(row->code); });
-        _rebuildCards();
-    }
-    _refresh();
 }
 
 void ImportTextScreen::_close()
@@ -458,14 +439,19 @@ void ImportTextScreen::_refresh()
 
     const int rowCount = static_cast<int>(_rows.size());
     const int included = includedCount();
+    // A save stores one value a test: the second of a test is said before.
+    const ReviewSaveCounts counts = countReviewSave({ ReviewPanelGroup { {}, {}, rows() } });
     _results->setVisible(rowCount > 0);
-    _summary->setText(QStringLiteral("%1 of %2 kept").arg(included).arg(rowCount));
-    if (included == 0)
+    QString summary = QStringLiteral("%1 of %2 kept").arg(included).arg(rowCount);
+    if (counts.duplicates > 0)
+        summary += kDot + duplicatesNote(counts.duplicates);
+    _summary->setText(summary);
+    if (counts.values == 0)
         _saveButton->setText(QStringLiteral("Nothing selected"));
     else
         _saveButton->setText(QStringLiteral("Save %1 value%2")
-                                 .arg(included)
-                                 .arg(included == 1 ? QString() : QStringLiteral("s")));
+                                 .arg(counts.values)
+                                 .arg(counts.values == 1 ? QString() : QStringLiteral("s")));
     _saveButton->setEnabled(included > 0 && !_busy && !_saving);
 }
 

@@ -26,6 +26,7 @@ class ReviewRowCard;
 class TextField;
 class TextLabel;
 struct EditableMatch;
+struct LabTextCatalog;
 
 // The text road of report import: the user pastes a report's text, or reads
 // it from a PDF or an image, matches it against the catalogue, unticks what
@@ -83,9 +84,8 @@ protected:
 private:
     QWidget *_buildTextField();
     void _setText(const QString &text, const std::optional<QList<WordBox>> &words);
-    void _applyMatches(const QList<ParsedLabLine> &lines, const QString &text);
+    void _applyMatches(const QList<ParsedLabLine> &lines, const QString &text, const LabTextCatalog &catalog);
     void _matchingFailed(const std::exception &error);
-    void _removeRowsOfPanels(const QStringList &panelCodes);
     void _clearCards();
     void _rebuildCards();
     void _refresh();

@@ -1,11 +1,15 @@
 #include "features/import/lab_review.h"
 
+#include "data/catalog_cache.h"
+#include "data/corvane_database.h"
+#include "data/lab_catalog_tables.h"
 #include "data/local_store.h"
+#include "data/store_transaction.h"
 #include "ecma_regex.h"
 #include "features/import/editable_match.h"
-#include "ocr_normalize.h"
 #include "features/import/pdf_password_dialog.h"
 #include "features/import/pdf_text.h"
+#include "platform/clock.h"
 #include "platform/file_picker.h"
 #include "text_util.h"
 #include "widgets/date_text.h"
@@ -15,6 +19,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <memory>
 
 namespace corvane {
 
@@ -36,33 +41,54 @@ bool takesWordBoxPath(const std::optional<QList<WordBox>> &boxes)
     return boxes && boxes->size() >= 4;
 }
 
+namespace {
+
+// A reading and the tables it was read with, or why there is none: no
+// exception crosses the thread.
+struct WorkerReading
+{
+    LabReportReading reading;
+    std::shared_ptr<const LabTextCatalog> catalog;
+    std::optional<std::string> failure;
+};
+
+} // namespace
+
 void matchReportText(QObject *owner, LocalStore &store, const QString &text,
-                     const std::optional<QList<WordBox>> &boxes,
-                     const std::function<void(const QList<ParsedLabLine> &)> &onMatched,
+                     const std::optional<QList<WordBox>> &boxes, const MatchedReport &onMatched,
                      const std::function<void(const std::exception &)> &onFailed)
 {
-    // What the owner does with the lines reads the store too.
-    if (takesWordBoxPath(boxes)) {
-        try {
-            onMatched(store.parseLabFromBoxes(*boxes, text, text));
-        } catch (const std::exception &error) {
-            onFailed(error);
-        }
-        return;
-    }
-    // The clean-up can take a while on a long report; the matcher reads the
-    // store, so it runs on this thread once the cleaned text is back. The
-    // watcher dies with its owner, and the result with it.
-    auto *watcher = new QFutureWatcher<QString>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [&store, watcher, text, onMatched, onFailed] {
+    // The worker reads the catalogue on a connection of its own. The watcher
+    // dies with its owner, and the result with it.
+    const QString catalogFile = store.catalogDb() ? store.catalogHost().cacheFile() : QString();
+    const QDateTime now = store.clock().now();
+    auto *watcher = new QFutureWatcher<WorkerReading>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, onMatched, onFailed] {
         watcher->deleteLater();
+        const WorkerReading done = watcher->result();
         try {
-            onMatched(store.parseLabText(watcher->result(), text));
+            if (done.failure)
+                throw std::runtime_error(*done.failure);
+            onMatched(done.reading, *done.catalog);
         } catch (const std::exception &error) {
             onFailed(error);
         }
     });
-    watcher->setFuture(QtConcurrent::run([text] { return normalizeOcrLabText(text); }));
+    watcher->setFuture(QtConcurrent::run([catalogFile, text, boxes, now] {
+        WorkerReading done;
+        try {
+            if (catalogFile.isEmpty())
+                throw std::runtime_error("The catalogue is closed.");
+            Database catalog = openCorvaneDatabase(catalogFile, { .readOnly = true });
+            CatalogCache cache;
+            LabCatalogTables tables(catalog, cache);
+            done.reading = readLabReport(tables, text, boxes, now);
+            done.catalog = std::make_shared<const LabTextCatalog>(tables.textCatalog());
+        } catch (const std::exception &error) {
+            done.failure = error.what();
+        }
+        return done;
+    }));
 }
 
 void sortForReview(QList<ParsedLabLine> &lines)
@@ -103,42 +129,85 @@ QList<ReviewPanelGroup> groupRowsByPanel(LocalStore &store, const QList<Editable
     return groupRowsByPanel(store.groupParameterCodesByPanel(codes), rows);
 }
 
-void saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
-                        const QString &title, const QList<ReviewPanelGroup> &groups, SavedPanels &saved)
+ReviewSaveCounts countReviewSave(const QList<ReviewPanelGroup> &groups)
+{
+    ReviewSaveCounts counts;
+    QSet<QString> taken;
+    for (const ReviewPanelGroup &group : groups) {
+        for (const EditableMatch *row : group.rows) {
+            if (!row->isSaveable())
+                continue;
+            if (taken.contains(row->code)) {
+                ++counts.duplicates;
+                continue;
+            }
+            taken.insert(row->code);
+            ++counts.values;
+        }
+    }
+    return counts;
+}
+
+QString duplicatesNote(int duplicates)
+{
+    return duplicates == 1 ? QStringLiteral("1 duplicate not saved")
+                           : QStringLiteral("%1 duplicates not saved").arg(duplicates);
+}
+
+SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
+                               const QString &title, const QList<ReviewPanelGroup> &groups,
+                               const std::optional<ReportFile> &file)
 {
     const QString prefix = trim(title);
     const bool usePrefix = !prefix.isEmpty() && prefix.toLower() != QLatin1String("imported report");
-    QSet<QString> taken;
-    for (const ReviewPanelGroup &group : groups) {
-        QList<ManualObservationInput> inputs;
-        for (const EditableMatch *row : group.rows) {
-            if (!row->isSaveable() || taken.contains(row->code))
+    SavedPanels saved;
+    inStoreTransaction(store, [&] {
+        QSet<QString> taken;
+        for (const ReviewPanelGroup &group : groups) {
+            QList<ManualObservationInput> inputs;
+            for (const EditableMatch *row : group.rows) {
+                if (!row->isSaveable() || taken.contains(row->code))
+                    continue;
+                taken.insert(row->code);
+                const RefRangeSnapshot range = row->range.snapshot();
+                ManualObservationInput input;
+                input.parameterCode = row->code;
+                input.valueReported = trim(row->value);
+                input.unitReported = trim(row->unit);
+                input.refLow = range.low;
+                input.refHigh = range.high;
+                input.refBands = range.bands;
+                input.source = QStringLiteral("manual");
+                inputs.append(input);
+            }
+            if (inputs.isEmpty())
                 continue;
-            taken.insert(row->code);
-            const RefRangeSnapshot range = row->range.snapshot();
-            ManualObservationInput input;
-            input.parameterCode = row->code;
-            input.valueReported = trim(row->value);
-            input.unitReported = trim(row->unit);
-            input.refLow = range.low;
-            input.refHigh = range.high;
-            input.refBands = range.bands;
-            input.source = QStringLiteral("manual");
-            inputs.append(input);
+            const QString reportTitle = usePrefix ? prefix + kDot + group.panelName : group.panelName;
+            const std::optional<ReportRecord> report = store.addManualPanel(
+                collectedAt, profileId, reportTitle, inputs, std::nullopt, QStringLiteral("import"));
+            if (!report)
+                continue;
+            ++saved.count;
+            saved.values += int(inputs.size());
+            saved.panelCodes.append(group.panelCode);
+            if (!saved.first)
+                saved.first = report;
         }
-        if (inputs.isEmpty())
-            continue;
-        const QString reportTitle
-            = usePrefix ? prefix + kDot + group.panelName : group.panelName;
-        const std::optional<ReportRecord> report = store.addManualPanel(
-            collectedAt, profileId, reportTitle, inputs, std::nullopt, QStringLiteral("import"));
-        if (!report)
-            continue;
-        ++saved.count;
-        saved.panelCodes.append(group.panelCode);
-        if (!saved.first)
-            saved.first = report;
-    }
+        if (saved.first && file && !file->bytes.isEmpty()) {
+            store.addAttachmentBytes(file->bytes, QStringLiteral("report"), saved.first->id, file->mime,
+                                     file->name);
+            saved.fileKept = true;
+        }
+    });
+    return saved;
+}
+
+QString savedMessage(const SavedPanels &saved)
+{
+    return (saved.values == 1 ? QStringLiteral("Saved 1 value")
+                              : QStringLiteral("Saved %1 values").arg(saved.values))
+        + (saved.count == 1 ? QStringLiteral(" in 1 panel")
+                            : QStringLiteral(" in %1 panels").arg(saved.count));
 }
 
 PdfReportText readReportPdf(QWidget *context, const PickedFile &file)

@@ -2,8 +2,10 @@
 
 #include "data/models.h"
 #include "data/panel_catalog.h"
+#include "lab_report_read.h"
 #include "word_box.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -28,14 +30,15 @@ struct PickedFile;
 // (or none) the cleaned text goes through the line matcher.
 bool takesWordBoxPath(const std::optional<QList<WordBox>> &boxes);
 
-// Matches report text: through the word boxes with 4 or more, else through
-// the line matcher on the text cleaned off the UI thread. The lines reach
-// the owner on the UI thread (at once on the box path), and nothing reaches
-// an owner that is gone. A failure of the matcher, or of what onMatched does
-// with the lines, goes to onFailed.
+// Reads report text and its dates (readLabReport) on a worker thread, with
+// the catalogue open there on its own connection; the UI keeps answering.
+// The reading reaches the owner later on the UI thread, never at once, and
+// nothing reaches an owner that is gone. A failure of the reading, or of what
+// onMatched does with it, goes to onFailed.
+// The reading, and the tables it was read with.
+using MatchedReport = std::function<void(const LabReportReading &, const LabTextCatalog &)>;
 void matchReportText(QObject *owner, LocalStore &store, const QString &text,
-                     const std::optional<QList<WordBox>> &boxes,
-                     const std::function<void(const QList<ParsedLabLine> &)> &onMatched,
+                     const std::optional<QList<WordBox>> &boxes, const MatchedReport &onMatched,
                      const std::function<void(const std::exception &)> &onFailed);
 
 // Lines that need review first, then unscored and unrecognised ones, then
@@ -61,19 +64,45 @@ QList<ReviewPanelGroup> groupRowsByPanel(LocalStore &store, const QList<Editable
 // What one save stored.
 struct SavedPanels
 {
-    int count = 0;
+    int count = 0; // reports
+    int values = 0; // values across them
     std::optional<ReportRecord> first {};
     // The codes of the panels stored, in order.
     QStringList panelCodes {};
+    bool fileKept = false;
 };
+
+// The report's own file, kept with the first report a save stores.
+struct ReportFile
+{
+    QByteArray bytes {};
+    QString mime {};
+    QString name {};
+};
+
+// The saveable rows a save stores (the first row of a code wins); the other
+// ticked rows of a code already taken are duplicates and are not stored.
+struct ReviewSaveCounts
+{
+    int values = 0;
+    int duplicates = 0;
+};
+ReviewSaveCounts countReviewSave(const QList<ReviewPanelGroup> &groups);
+// "1 duplicate not saved", "3 duplicates not saved".
+QString duplicatesNote(int duplicates);
 
 // Stores one report per group with its saveable rows (the first row of a
 // code wins), titled "<title> · <panel>", or the panel name alone when the
-// title is blank or the default "Imported report". Groups without a saveable
-// row store nothing. Throws what the store throws; the reports stored before
-// the failure stay, and `saved` tells which they are.
-void saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
-                        const QString &title, const QList<ReviewPanelGroup> &groups, SavedPanels &saved);
+// title is blank or the default "Imported report", and keeps `file`,
+// encrypted, with the first of them: all in one transaction. Groups without
+// a saveable row store nothing. When any write fails nothing is stored and
+// the failure passes on.
+SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
+                               const QString &title, const QList<ReviewPanelGroup> &groups,
+                               const std::optional<ReportFile> &file = std::nullopt);
+
+// "Saved 5 values in 2 panels": what the save stored.
+QString savedMessage(const SavedPanels &saved);
 
 // What reading a picked PDF on this device gave. Throws what extraction throws.
 struct PdfReportText

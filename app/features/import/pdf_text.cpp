@@ -11,10 +11,8 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QTemporaryFile>
 #include <QtConcurrent>
 
@@ -387,19 +385,14 @@ bool pdfLooksEncrypted(const QString &path, const QByteArray &bytes)
 
 namespace {
 
-// Runs one extraction on a worker thread; the UI keeps painting but takes no
-// input until it ends.
+// Runs one extraction on a worker thread and waits for it without running
+// the event loop: an event handled meanwhile could delete the screen that
+// waits, or start a second read over the first.
 PdfExtractResult extractOffUiThread(const PdfTextExtractor &extractor, const QByteArray &bytes,
                                     const QString &path, const QString &password)
 {
     QFuture<PdfExtractResult> future = QtConcurrent::run(
         [&extractor, &bytes, &path, &password] { return extractor.extract(path, bytes, password); });
-    QFutureWatcher<PdfExtractResult> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
     return future.result();
 }
 

@@ -75,7 +75,7 @@ bool pdfLooksEncrypted(const QString &path, const QByteArray &bytes);
 
 // Extracts, asking for the password until the document opens, the user
 // cancels or the screen goes away. Returns a result only with status ok.
-// Extraction runs off the UI thread; the UI keeps painting meanwhile.
+// Extraction runs on a worker thread, and no event is handled until it ends.
 std::optional<PdfExtractResult> extractPdfResultInteractive(PdfPasswordPrompt &prompt,
                                                             const PdfTextExtractor &extractor,
                                                             const QByteArray &bytes, const QString &path);

@@ -28,6 +28,9 @@ pickAndReadReportPdf(QWidget *owner, FilePicker &picker,
     }
 
     showStatus(QStringLiteral("Reading PDF text…"), true);
+    // The read handles no event until it ends: the status is painted now.
+    if (owner->isVisible())
+        owner->repaint();
     try {
         PdfReportText read = readReportPdf(owner, *file);
         if (!alive)

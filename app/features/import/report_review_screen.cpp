@@ -25,6 +25,7 @@
 #include "widgets/text_label.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -37,6 +38,17 @@ namespace corvane {
 namespace {
 
 const QString kDefaultTitle = QStringLiteral("Imported report");
+
+// The lines whose value could not be read as printed: left out, and named.
+QString unreadNote(const QStringList &unread)
+{
+    if (unread.isEmpty())
+        return QString();
+    return (unread.size() == 1
+                ? QStringLiteral(" 1 value not read as printed, left out: ")
+                : QStringLiteral(" %1 values not read as printed, left out: ").arg(unread.size()))
+        + unread.join(QStringLiteral("; "));
+}
 
 } // namespace
 
@@ -146,8 +158,12 @@ QList<const EditableMatch *> ReportReviewScreen::_constRows() const
 
 int ReportReviewScreen::includedCount() const
 {
-    return static_cast<int>(
-        std::count_if(_rows.begin(), _rows.end(), [](const auto &row) { return row->isSaveable(); }));
+    return countReviewSave(_groups).values;
+}
+
+int ReportReviewScreen::duplicateCount() const
+{
+    return countReviewSave(_groups).duplicates;
 }
 
 std::optional<QString> ReportReviewScreen::_profileName() const
@@ -204,24 +220,29 @@ void ReportReviewScreen::_parse(const QString &text, const std::optional<QList<W
     _busy = true;
     _showState();
     matchReportText(
-        this, _store, text, boxes, [this, text](const QList<ParsedLabLine> &lines) { _applyMatches(text, lines); },
+        this, _store, text, boxes,
+        [this, text](const LabReportReading &reading, const LabTextCatalog &catalog) {
+            _applyMatches(text, reading, catalog);
+        },
         [this](const std::exception &error) { _readFailed(error); });
 }
 
-void ReportReviewScreen::_applyMatches(const QString &text, QList<ParsedLabLine> lines)
+void ReportReviewScreen::_applyMatches(const QString &text, const LabReportReading &reading,
+                                       const LabTextCatalog &catalog)
 {
+    QList<ParsedLabLine> lines = reading.lines;
     sortForReview(lines);
     // The cards edit the old rows; they go first.
     _list->setRows({}, {});
     _groups.clear();
     _rows.clear();
     for (const ParsedLabLine &line : std::as_const(lines))
-        _rows.push_back(EditableMatch::fromLine(line, _store));
+        _rows.push_back(EditableMatch::fromLine(line, _store, &catalog));
     _previewText = text;
     _busy = false;
     _showAllPages = true;
-    _applyDatesFromText(text);
-    _status = _statusAfterMatching(lines, text);
+    _applyDates(reading.dates);
+    _status = _statusAfterMatching(lines, text) + unreadNote(reading.unread);
     _rebuildPanelGroups();
     _list->setRows(rows(), _groups);
     _showState();
@@ -262,9 +283,8 @@ QString ReportReviewScreen::_statusAfterMatching(const QList<ParsedLabLine> &lin
         + date + QStringLiteral(". Review by panel, then save.");
 }
 
-void ReportReviewScreen::_applyDatesFromText(const QString &text)
+void ReportReviewScreen::_applyDates(const LabReportDates &dates)
 {
-    const LabReportDates dates = parseLabReportDates(text, _store.clock().now());
     _collectedAt = dates.primary ? dates.primary : dates.reported;
     _dateLabel = dates.label;
 }
@@ -302,25 +322,24 @@ void ReportReviewScreen::save()
         return;
     const QPointer<ReportReviewScreen> self(this);
     SavedPanels saved;
+    std::optional<ReportFile> file;
     try {
         if (_groups.isEmpty())
             _rebuildPanelGroups();
+        file = _reviewedFile();
         const QDateTime date = _collectedAt.value_or(_store.clock().now());
-        saveReviewedPanels(_store, *profileId, date, _title, _groups, saved);
+        saved = saveReviewedPanels(_store, *profileId, date, _title, _groups, file);
     } catch (const std::exception &error) {
+        // Nothing was stored: the screen stays as it was, to save again.
         logFailure(QStringLiteral("save panels"), error);
-        if (!self)
-            return;
-        _excludeStoredPanels(saved.panelCodes);
-        SnackBar::show(this, QStringLiteral("Could not save panels: ") + errorText(error));
+        if (self)
+            SnackBar::show(this, QStringLiteral("Could not save panels: ") + errorText(error));
         return;
     }
     if (!self || !saved.first)
         return;
-    const bool attached = _attachPdf(saved.first->id);
-    QString message = saved.count == 1 ? QStringLiteral("Saved 1 panel")
-                                       : QStringLiteral("Saved %1 panels").arg(saved.count);
-    if (!attached)
+    QString message = savedMessage(saved);
+    if (!saved.fileKept)
         message += QStringLiteral(" (PDF not attached)");
     SnackBar::show(this, message);
     if (_onSaved)
@@ -329,42 +348,21 @@ void ReportReviewScreen::save()
         _close();
 }
 
-void ReportReviewScreen::_excludeStoredPanels(const QStringList &panelCodes)
+std::optional<ReportFile> ReportReviewScreen::_reviewedFile() const
 {
-    // Panels stored before a failure stay stored; saving again must not store them twice.
-    if (panelCodes.isEmpty())
-        return;
-    for (const ReviewPanelGroup &group : std::as_const(_groups)) {
-        if (!panelCodes.contains(group.panelCode))
-            continue;
-        for (EditableMatch *row : group.rows)
-            row->included = false;
-    }
-    // The cards show the ticks as they were; make them again on the same page.
-    const std::optional<int> page = _list->pageFilter();
-    _list->setRows(rows(), _groups);
-    _list->setPageFilter(page);
-    _showState();
-}
-
-bool ReportReviewScreen::_attachPdf(const QString &reportId)
-{
-    const QString name = _pdfName.value_or(QStringLiteral("lab-report.pdf"));
-    const QString mime = QStringLiteral("application/pdf");
-    const QString owner = QStringLiteral("report");
-    // The reports are stored; a file that cannot be kept does not undo them.
     // The content read when the report was picked is what was reviewed: the
     // file may have changed or gone since.
-    try {
-        if (!_pdfBytes.isEmpty())
-            _store.addAttachmentBytes(_pdfBytes, owner, reportId, mime, name);
-        else if (!_pdfPath.isEmpty())
-            _store.addAttachment(owner, reportId, _pdfPath, mime, name);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("attach the PDF"), error);
-        return false;
+    ReportFile file { _pdfBytes, QStringLiteral("application/pdf"),
+                      _pdfName.value_or(QStringLiteral("lab-report.pdf")) };
+    if (file.bytes.isEmpty() && !_pdfPath.isEmpty()) {
+        QFile onDisk(_pdfPath);
+        if (onDisk.open(QIODevice::ReadOnly))
+            file.bytes = onDisk.readAll();
     }
-    return true;
+    // A file that cannot be read is said after the save; it stops nothing.
+    if (file.bytes.isEmpty())
+        return std::nullopt;
+    return file;
 }
 
 void ReportReviewScreen::_close()
@@ -412,7 +410,9 @@ QString ReportReviewScreen::listMessage() const
 void ReportReviewScreen::_showState()
 {
     const int rowCount = static_cast<int>(_rows.size());
-    const int included = includedCount();
+    // What a save would store: a second row of a test is not stored.
+    const ReviewSaveCounts counts = countReviewSave(_groups);
+    const int included = counts.values;
     const int groupCount = static_cast<int>(_groups.size());
 
     QStringList parts;
@@ -440,8 +440,17 @@ void ReportReviewScreen::_showState()
 
     _summary->setText(groupCount > 1 ? QStringLiteral("%1 to save · %2 panels").arg(included).arg(groupCount)
                                      : QStringLiteral("%1 to save").arg(included));
-    _summaryRest->setText(included == rowCount ? QStringLiteral("%1 matched").arg(rowCount)
-                                               : QStringLiteral("%1 excluded").arg(rowCount - included));
+    const int excluded = rowCount
+        - static_cast<int>(std::count_if(_rows.begin(), _rows.end(),
+                                         [](const auto &row) { return row->isSaveable(); }));
+    QStringList rest;
+    if (excluded > 0)
+        rest << QStringLiteral("%1 excluded").arg(excluded);
+    if (counts.duplicates > 0)
+        rest << duplicatesNote(counts.duplicates);
+    if (rest.isEmpty())
+        rest << QStringLiteral("%1 matched").arg(rowCount);
+    _summaryRest->setText(rest.join(kDot));
 
     _list->recountHeadings();
     if (_busy)

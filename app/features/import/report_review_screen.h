@@ -58,7 +58,10 @@ public:
     std::optional<int> pageFilter() const;
     QList<EditableMatch *> rows() const;
     const QList<ReviewPanelGroup> &groups() const { return _groups; }
+    // The values a save would store, and the ticked rows it would leave out
+    // as second rows of a test.
     int includedCount() const;
+    int duplicateCount() const;
 
     // Views the tests look at.
     LumenaryButton *saveButton() const { return _saveButton; }
@@ -67,6 +70,8 @@ public:
     TextField *titleField() const { return _titleField; }
     TextLabel *subtitleLabel() const { return _subtitle; }
     TextLabel *summaryLabel() const { return _summary; }
+    // What is left out: unticked rows, and second rows of a test.
+    TextLabel *summaryNoteLabel() const { return _summaryRest; }
     TextLabel *dateValueLabel() const;
     TextLabel *dateNoteLabel() const;
     ReportPreviewPane *previewPane() const { return _preview; }
@@ -85,13 +90,12 @@ private:
     QWidget *_buildMatchedPane();
 
     void _parse(const QString &text, const std::optional<QList<WordBox>> &boxes);
-    void _applyMatches(const QString &text, QList<ParsedLabLine> lines);
+    void _applyMatches(const QString &text, const LabReportReading &reading, const LabTextCatalog &catalog);
     void _rebuildPanelGroups();
-    void _applyDatesFromText(const QString &text);
+    void _applyDates(const LabReportDates &dates);
     QString _statusAfterMatching(const QList<ParsedLabLine> &lines, const QString &text) const;
-    void _excludeStoredPanels(const QStringList &panelCodes);
-    // Whether the picked PDF is now kept with the report.
-    bool _attachPdf(const QString &reportId);
+    // The picked PDF's content as it was reviewed; none when it cannot be read.
+    std::optional<ReportFile> _reviewedFile() const;
     void _readFailed(const std::exception &error);
     void _close();
 

@@ -1,9 +1,10 @@
 #include "features/import/review_row_card.h"
 
 #include "features/import/editable_match.h"
-#include "widgets/elided_label.h"
 #include "text_util.h"
+#include "widgets/elided_label.h"
 #include "widgets/ref_range_editor.h"
+#include "widgets/text_label.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -107,6 +108,18 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(8);
     column->addLayout(line);
+    if (row.warning) {
+        // Said in words, beside the tick it cleared.
+        _warning = new TextLabel(*row.warning, TextRole::BodySmall);
+        _warning->setTone(LumenaryColors::Token::Danger);
+        _warning->setWordWrap(true);
+        auto *warningRow = new QHBoxLayout;
+        warningRow->setSpacing(0);
+        warningRow->addSpacing(tickWidth);
+        warningRow->addWidget(_warning, 1);
+        column->addLayout(warningRow);
+        _include->setAccessibleDescription(*row.warning);
+    }
     column->addLayout(rangeRow);
 
     _applyIncluded();

@@ -9,6 +9,7 @@ namespace corvane {
 
 class ElidedLabel;
 class RefRangeEditor;
+class TextLabel;
 struct EditableMatch;
 
 // One matched row as the user reviews it: the include tick, the test's name
@@ -36,6 +37,8 @@ public:
     QLineEdit *valueEdit() const { return _value; }
     QLineEdit *unitEdit() const { return _unit; }
     RefRangeEditor *rangeEditor() const { return _rangeEditor; }
+    // The row's warning; null without one.
+    TextLabel *warningLabel() const { return _warning; }
 
     static constexpr int tickWidth = 32;
     static constexpr int valueWidth = 88;
@@ -53,6 +56,7 @@ private:
     QLineEdit *_value = nullptr;
     QLineEdit *_unit = nullptr;
     RefRangeEditor *_rangeEditor;
+    TextLabel *_warning = nullptr;
 };
 
 } // namespace corvane

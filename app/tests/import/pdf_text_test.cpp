@@ -10,8 +10,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -504,4 +508,27 @@ TEST_F(PdfFiles, InteractiveExtractionAsksUntilThePasswordOpensIt)
             EXPECT_EQ(result->status, PdfExtractStatus::ok);
         EXPECT_EQ(prompt.asked, c.asked) << c.name.toStdString();
     }
+}
+
+TEST_F(PdfFiles, TheReadWaitsWithoutHandlingAnEvent)
+{
+    // An event that deletes the screen which asked for the read comes only
+    // after the read: the read never returns into a deleted screen.
+    auto *screen = new QWidget;
+    const QPointer<QWidget> alive(screen);
+    bool handled = false;
+    QTimer::singleShot(0, [&handled, alive] {
+        handled = true;
+        delete alive.data();
+    });
+    const PdfTextExtractor extractor = readerOnly();
+    for (const QString &name : { QStringLiteral("plain.pdf"), QStringLiteral("three.pdf") }) {
+        ScriptedPrompt prompt({});
+        const auto result = extractPdfResultInteractive(prompt, extractor, QByteArray(), file(name));
+        EXPECT_TRUE(result.has_value()) << name.toStdString();
+        EXPECT_FALSE(handled) << name.toStdString();
+        EXPECT_FALSE(alive.isNull()) << name.toStdString();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&handled] { return handled; }, 5'000));
+    EXPECT_TRUE(alive.isNull());
 }

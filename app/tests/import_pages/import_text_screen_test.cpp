@@ -103,7 +103,7 @@ TEST_F(ImportTextTest, APastedReportIsReviewedAndSavedAsOneReportPerPanel)
     tick(QStringLiteral("Total cholesterol"))->click();
 
     QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
-    EXPECT_EQ(snackText(), QStringLiteral("Saved 2 panels"));
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 2 values in 2 panels"));
     EXPECT_EQ(savedCalls, 1);
     EXPECT_TRUE(!route || route->isFinished());
 
@@ -255,7 +255,7 @@ TEST_F(ImportTextTest, SavingIsOffWhileMatchingRuns)
     EXPECT_EQ(screen->matchButton()->text(), QStringLiteral("Match tests"));
 }
 
-TEST_F(ImportTextTest, AFailedSaveKeepsTheScreenAndDropsThePanelsAlreadyStored)
+TEST_F(ImportTextTest, AFailedSaveStoresNothingAndKeepsTheScreen)
 {
     open();
     paste(kTwoPanels + QStringLiteral("\nSerum Creatinine 1.6 mg/dL 0.7 - 1.3"));
@@ -269,10 +269,11 @@ TEST_F(ImportTextTest, AFailedSaveKeepsTheScreenAndDropsThePanelsAlreadyStored)
         << snackText().toStdString();
     EXPECT_EQ(savedCalls, 0);
     ASSERT_TRUE(route && !route->isFinished());
-    // Lipids (two tests) and the blood count were stored before the failure
-    // and are off the screen.
-    EXPECT_EQ(reports().size(), 2);
-    EXPECT_EQ(rowTexts(), QStringList({ "creat=1.6 mg/dL" }));
+    // One save is all or nothing: the panels before the failing one are
+    // not stored either, and every row stays to save again.
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_TRUE(store->observations().isEmpty());
+    EXPECT_EQ(screen->rows().size(), 4);
     EXPECT_TRUE(screen->saveButton()->isEnabled());
 
     openUserDb().execute(QStringLiteral("DROP TRIGGER no_creat"));
@@ -363,4 +364,27 @@ TEST_F(ImportTextTest, OpenedForAnImageThePickerOpensOnceAfterTheFirstFrame)
     open(false);
     QTest::qWait(20);
     EXPECT_EQ(ocr.picks, 1);
+}
+
+TEST_F(ImportTextTest, ASecondValueOfATestIsSaidNotSavedAndAnImpossibleOneIsUnticked)
+{
+    open();
+    paste(QStringLiteral("--- page 1\nHaemoglobin 12.0 g/dL 13.0 - 17.0\n"
+                         "--- page 2\nHaemoglobin 12.4 g/dL 13.0 - 17.0\nHDL Cholesterol 52 mg/dL 40 - 60\n"
+                         "--- page 3\nGlucose Fasting 99999 mg/dL 70 - 100"));
+    match();
+    ASSERT_EQ(screen->rows().size(), 4);
+    // The glucose cannot be that high: unticked, with the reason on its card.
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 of 4 kept \u00b7 1 duplicate not saved"));
+    EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save 2 values"));
+    QCheckBox *glucose = tick(QStringLiteral("Glucose Fasting"));
+    ASSERT_NE(glucose, nullptr);
+    EXPECT_FALSE(glucose->isChecked());
+    EXPECT_TRUE(
+        glucose->accessibleDescription().startsWith(QStringLiteral("Glucose Fasting cannot be 99999 mg/dL")))
+        << glucose->accessibleDescription().toStdString();
+
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 2 values in 2 panels"));
+    EXPECT_EQ(store->observations().size(), 2);
 }

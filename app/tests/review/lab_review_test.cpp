@@ -74,9 +74,12 @@ TEST_F(SavePanelsTest, EachPanelIsOneReportTitledWithTheReportAndThePanel)
             { "thyroid", "Thyroid Profile", { &empty } },
             { "other", "Other tests", { &cholAgain, &glu } },
         };
-        SavedPanels saved;
-        saveReviewedPanels(*store, ann.id, QDateTime(QDate(2024, 3, 2), QTime(8, 0)), c.title, groups, saved);
+        const SavedPanels saved
+            = saveReviewedPanels(*store, ann.id, QDateTime(QDate(2024, 3, 2), QTime(8, 0)), c.title, groups);
         EXPECT_EQ(saved.count, 2);
+        EXPECT_EQ(saved.values, 2);
+        EXPECT_EQ(countReviewSave(groups).values, 2);
+        EXPECT_EQ(countReviewSave(groups).duplicates, 1);
         EXPECT_EQ(saved.panelCodes, QStringList({ "lipid", "other" }));
         ASSERT_TRUE(saved.first);
         EXPECT_EQ(saved.first->title, c.titles.first());

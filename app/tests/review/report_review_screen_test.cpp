@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -139,9 +141,13 @@ TEST_F(ReviewTest, ALongReportMakesCardsOnlyAsTheListScrollsToThem)
     ASSERT_EQ(screen->listEntries().size(), 123);
     auto *last = qobject_cast<ReviewRowCard *>(screen->listEntries().last());
     ASSERT_NE(last, nullptr);
+    // The counts are of what a save stores: one value a test.
+    EXPECT_EQ(screen->includedCount(), 3);
+    EXPECT_EQ(screen->duplicateCount(), 117);
     last->includeBox()->click();
-    EXPECT_EQ(screen->includedCount(), 119);
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("119 to save · 3 panels"));
+    EXPECT_EQ(screen->includedCount(), 3);
+    EXPECT_EQ(screen->duplicateCount(), 116);
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 to save · 3 panels"));
     EXPECT_EQ(textsOf(screen->listEntries()).at(82), QStringLiteral("Thyroid Profile · 39 of 40"));
 }
 
@@ -173,7 +179,7 @@ TEST_F(ReviewTest, APdfBecomesOneReportPerPanelWithThePdfKeptOnTheFirst)
     screen->saveButton()->click();
     QApplication::processEvents();
     EXPECT_EQ(savedCalls, 1);
-    EXPECT_EQ(snackText(), QStringLiteral("Saved 5 panels"));
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 6 values in 5 panels"));
     EXPECT_TRUE(navigator->routes().isEmpty());
 
     const QList<ReportRecord> reports = reportsOfAnn();
@@ -393,8 +399,14 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
         chips << chip->text() + (chip->isChecked() ? "*" : "");
     EXPECT_EQ(chips, QStringList({ "All pages (4)*", "Page 1 (2)", "Page 3 (2)" }));
 
-    includeBox(screen, QStringLiteral("Total cholesterol"))->click();
+    // Two haemoglobin rows: a save stores the first, and says so before.
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 to save · 2 panels"));
+    EXPECT_EQ(screen->summaryNoteLabel()->text(), QStringLiteral("1 duplicate not saved"));
+    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("r · for Ann Example · 3 of 4 to save"));
+    EXPECT_EQ(screen->duplicateCount(), 1);
+    includeBox(screen, QStringLiteral("Total cholesterol"))->click();
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 to save · 2 panels"));
+    EXPECT_EQ(screen->summaryNoteLabel()->text(), QStringLiteral("1 excluded · 1 duplicate not saved"));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save 2 panels"));
     EXPECT_FALSE(valueEdit(screen, QStringLiteral("Total cholesterol"))->isEnabled());
 
@@ -402,8 +414,8 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
     QLineEdit *hdl = valueEdit(screen, QStringLiteral("HDL cholesterol"));
     hdl->selectAll();
     QTest::keyClick(hdl, Qt::Key_Delete);
-    EXPECT_EQ(screen->includedCount(), 2);
-    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("r · for Ann Example · 2 of 4 to save"));
+    EXPECT_EQ(screen->includedCount(), 1);
+    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("r · for Ann Example · 1 of 4 to save"));
 
     screen->pageChips().last()->click();
     EXPECT_EQ(screen->pageFilter(), 3);
@@ -416,7 +428,7 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
     const QString firstValue = firstHb->value;
     screen->save();
     QApplication::processEvents();
-    EXPECT_EQ(snackText(), QStringLiteral("Saved 1 panel"));
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 1 value in 1 panel"));
     const QList<ReportRecord> reports = reportsOfAnn();
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports.first().title, QStringLiteral("r · Complete Blood Count"));
@@ -425,32 +437,32 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
     EXPECT_EQ(saved.first().valueReported, firstValue);
 }
 
-TEST_F(ReviewTest, AFailedSaveKeepsTheScreenAndSavingAgainStoresOnlyWhatIsLeft)
+TEST_F(ReviewTest, ASaveThatFailsOnTheSecondPanelStoresNothing)
 {
     pick(writeReport(QStringLiteral("report.pdf"), { kPage1, kPage2 }));
-    // The third panel (kidney) cannot be written.
+    // The second panel (the blood count, after the lipids) cannot be written.
     openUserDb().execute(
-        QStringLiteral("CREATE TRIGGER no_creat BEFORE INSERT ON observation "
-                       "WHEN NEW.parameter_code = 'creat' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        QStringLiteral("CREATE TRIGGER no_hb BEFORE INSERT ON observation "
+                       "WHEN NEW.parameter_code = 'hb' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     screen->save();
     EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save panels: ")))
         << snackText().toStdString();
     EXPECT_FALSE(navigator->routes().isEmpty());
     EXPECT_EQ(savedCalls, 0);
-    QStringList stored;
-    for (const ReportRecord &report : reportsOfAnn())
-        stored << report.title;
-    stored.sort();
-    EXPECT_EQ(stored, QStringList({ "report · Complete Blood Count", "report · Lipid Profile" }));
-    // The panels already stored leave what is to be saved.
+    // No report, no value and no attachment: not the first panel, not the PDF.
+    EXPECT_TRUE(reportsOfAnn().isEmpty());
+    EXPECT_TRUE(store->observations().isEmpty());
+    EXPECT_TRUE(openUserDb().queryRows(QStringLiteral("SELECT id FROM report")).isEmpty());
+    EXPECT_TRUE(openUserDb().queryRows(QStringLiteral("SELECT id FROM attachment")).isEmpty());
+    // The screen is as it was, to save again.
     QApplication::processEvents();
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 to save · 5 panels"));
-    EXPECT_FALSE(includeBox(screen, QStringLiteral("Haemoglobin"))->isChecked());
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("6 to save · 5 panels"));
+    EXPECT_TRUE(includeBox(screen, QStringLiteral("Haemoglobin"))->isChecked());
 
-    openUserDb().execute(QStringLiteral("DROP TRIGGER no_creat"));
+    openUserDb().execute(QStringLiteral("DROP TRIGGER no_hb"));
     screen->save();
     QApplication::processEvents();
-    EXPECT_EQ(snackText(), QStringLiteral("Saved 3 panels"));
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 6 values in 5 panels"));
     EXPECT_EQ(savedCalls, 1);
     EXPECT_EQ(reportsOfAnn().size(), 5);
     EXPECT_EQ(store->observations().size(), 6);
@@ -490,8 +502,9 @@ TEST_F(ReviewTest, ThePdfKeptIsTheOneReviewedAndLosingItUndoesNothing)
         screen->save();
         QApplication::processEvents();
         // The reports are saved either way; a lost file is said, not hidden.
-        EXPECT_EQ(snackText(), c.attached.isEmpty() ? QStringLiteral("Saved 2 panels (PDF not attached)")
-                                                    : QStringLiteral("Saved 2 panels"))
+        EXPECT_EQ(snackText(),
+                  c.attached.isEmpty() ? QStringLiteral("Saved 2 values in 2 panels (PDF not attached)")
+                                       : QStringLiteral("Saved 2 values in 2 panels"))
             << c.what;
         EXPECT_TRUE(navigator->routes().isEmpty()) << c.what;
         ASSERT_EQ(reportsOfAnn().size(), 2) << c.what;
@@ -530,4 +543,80 @@ TEST_F(ReviewTest, EveryControlIsReachableByKeyboardAndNamed)
     expectControlsReachableAndNamed(screen, "matched rows");
     EXPECT_EQ(screen->previewPane()->fullText()->accessibleName(), QStringLiteral("Report text"));
     EXPECT_EQ(screen->dateButton()->accessibleName(), QStringLiteral("Change check / collection date"));
+}
+
+TEST_F(ReviewTest, MatchingAPdfWithATextLayerLeavesTheScreenAnswering)
+{
+    // 40 pages with a text layer: the word-box path, on a worker thread.
+    const QStringList page(kPage1.split('\n').mid(3));
+    picks.append(writeReport(QStringLiteral("long.pdf"), QStringList(40, page.join('\n'))));
+    screen->pickPdf();
+    // The pick returns while matching runs, and says so.
+    EXPECT_TRUE(screen->isBusy());
+    EXPECT_EQ(screen->listMessage(), QStringLiteral("Matching…"));
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    bool answered = false;
+    QTimer::singleShot(0, screen, [&answered] { answered = true; });
+    waitUntil([&answered] { return answered; });
+    EXPECT_TRUE(answered);
+    waitUntil([this] { return !screen->isBusy(); });
+    EXPECT_EQ(screen->rows().size(), 120);
+    EXPECT_FALSE(screen->dateLabel().has_value());
+
+    // A screen closed while its matching runs is never reached by it.
+    picks.append(writeReport(QStringLiteral("again.pdf"), QStringList(40, page.join('\n'))));
+    screen->pickPdf();
+    ASSERT_TRUE(screen->isBusy());
+    screen->cancelButton()->click();
+    waitUntil([this] { return screen.isNull(); });
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_TRUE(reportsOfAnn().isEmpty());
+}
+
+TEST_F(ReviewTest, AValueTheTestCannotTakeComesUntickedWithAWarning)
+{
+    pick(writeReport(QStringLiteral("r.pdf"),
+                     { QStringLiteral("Test Result Unit Reference\n"
+                                      "Haemoglobin 99999 g/dL 13.0 - 17.0\n"
+                                      "HDL Cholesterol 52 mg/dL 40 - 60") }));
+    const EditableMatch *hb = screen->rows().at(codesOf(screen->rows()).indexOf("hb"));
+    EXPECT_EQ(hb->value, QStringLiteral("99999"));
+    EXPECT_FALSE(hb->included);
+    EXPECT_EQ(
+        hb->warning,
+        QStringLiteral("Haemoglobin cannot be 99999 g/dL (possible: 1 \u2013 25 g/dL). Check the value."));
+    const EditableMatch *hdl = screen->rows().at(codesOf(screen->rows()).indexOf("hdl"));
+    EXPECT_TRUE(hdl->included);
+    EXPECT_FALSE(hdl->warning.has_value());
+
+    QCheckBox *box = includeBox(screen, QStringLiteral("Haemoglobin"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    auto *card = qobject_cast<ReviewRowCard *>(box->parentWidget());
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->warningLabel(), nullptr);
+    EXPECT_EQ(card->warningLabel()->text(), *hb->warning);
+    EXPECT_TRUE(card->warningLabel()->isVisibleTo(screen));
+    EXPECT_EQ(box->accessibleDescription(), *hb->warning);
+    EXPECT_EQ(screen->includedCount(), 1);
+
+    // Ticked on purpose, it is saved as printed.
+    box->click();
+    screen->save();
+    QApplication::processEvents();
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 2 values in 2 panels"));
+}
+
+TEST_F(ReviewTest, AValueNotReadAsPrintedIsLeftOutAndNamed)
+{
+    pick(writeReport(QStringLiteral("r.pdf"),
+                     { QStringLiteral("Test Result Unit Reference\n"
+                                      "Haemoglobin -13.2 g/dL 13.0 - 17.0\n"
+                                      "HDL Cholesterol 52 mg/dL 40 - 60") }));
+    EXPECT_EQ(codesOf(screen->rows()), QStringList { "hdl" });
+    ASSERT_TRUE(screen->status().has_value());
+    EXPECT_TRUE(screen->status()->contains(
+        QStringLiteral("1 value not read as printed, left out: Haemoglobin -13.2 g/dL 13.0 - 17.0")))
+        << screen->status()->toStdString();
 }
