@@ -97,7 +97,7 @@ TEST_F(AlertRearmTest, EveryAlertKindComesBackAfterARestart)
     store->addMedicationSchedule(medicine, { QStringLiteral("08:00") });
     const QString habit = store->addHabit(profile.id,
                                           { .title = QStringLiteral("Walk"),
-                                            .kind = QStringLiteral("check"),
+                                            .kind = QStringLiteral("yes_no"),
                                             .daysMask = QStringLiteral("1111111"),
                                             .reminderEnabled = true,
                                             .reminderHm = QStringLiteral("07:30") });
