@@ -241,8 +241,8 @@ TEST_F(StartupTest, AKeyringThatDoesNotAnswerLeavesTheVaultAsItIsAndSaysWhatToDo
         const QString text = bootScreenText();
         EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
         EXPECT_EQ(text, CorvaneBootErrorApp::text(SecureStorageError(c.failure).message(), std::nullopt));
-        for (const QString &jargon : { "StateError", "corvane::", "D-Bus", "Reinstall" })
-            EXPECT_FALSE(text.contains(jargon, Qt::CaseInsensitive)) << jargon.toStdString();
+        for (const char *jargon : { "StateError", "corvane::", "D-Bus", "Reinstall" })
+            EXPECT_FALSE(text.contains(QLatin1String(jargon), Qt::CaseInsensitive)) << jargon;
         EXPECT_EQ(startup->lock(), nullptr);
         storage.setFailure(std::nullopt);
         EXPECT_EQ(storage.read(SecureKeys::kDatabaseKeyName), passphrase) << "never written over";
