@@ -40,8 +40,7 @@ CorvaneBootErrorApp::CorvaneBootErrorApp(const QString &error, const std::option
 QString CorvaneBootErrorApp::text(const QString &error, const std::optional<QString> &stack)
 {
     QString text = QStringLiteral("Corvane could not open its local vault on this PC.\n\n") + error
-        + QStringLiteral("\n\nReinstall the latest build from ") + kDownloadSite
-        + QStringLiteral(", or write to ") + kSupportAddress + QStringLiteral(" if it keeps failing.\n");
+        + QStringLiteral("\n\nIf it keeps failing, write to ") + kSupportAddress + QStringLiteral(".\n");
     if (stack)
         text += QLatin1Char('\n') + *stack + QLatin1Char('\n');
     return text;

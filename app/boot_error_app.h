@@ -16,7 +16,6 @@ class CorvaneBootErrorApp : public QWidget
     Q_OBJECT
 
 public:
-    static inline const QString kDownloadSite = QStringLiteral("https://corvane.example/download");
     static inline const QString kSupportAddress = QStringLiteral("support@corvane.example");
 
     CorvaneBootErrorApp(const QString &error, const std::optional<QString> &stack, QWidget *parent = nullptr);

@@ -8,6 +8,7 @@
 #include "features/profiles/onboarding_screen.h"
 #include "features/shell/desktop_shell.h"
 #include "features/sync/sync_screen.h"
+#include "notifications/alert_rearm.h"
 #include "platform/deep_link_source.h"
 #include "sync/lan_sync_service.h"
 #include "sync/pair_deep_links.h"
@@ -139,6 +140,9 @@ void LumenaryApp::_buildHome()
     if (!_store.profiles().isEmpty()) {
         if (auto *shell = qobject_cast<AppShell *>(current)) {
             shell->desktopShell()->rebuild();
+            // What the hidden pages would have armed on their reload, without building them.
+            if (auto *rearm = _store.findChild<AlertRearm *>(QString(), Qt::FindDirectChildrenOnly))
+                rearm->request();
             return;
         }
         _navigator->setHome(

@@ -6,16 +6,19 @@
 #include "data/secure_keys.h"
 #include "desktop.h"
 #include "features/medicines/dose_wait_controller.h"
+#include "notifications/alert_rearm.h"
+#include "notifications/first_failure.h"
 #include "notifications/reminder_notifications.h"
 #include "number_text.h"
 #include "platform/clock.h"
 #include "security/app_lock_controller.h"
+#include "state_error.h"
 #include "sync/lan_sync_service.h"
 #include "theme/theme_controller.h"
 
+#include <QDir>
+#include <QLockFile>
 #include <QMainWindow>
-
-#include <algorithm>
 
 namespace corvane {
 
@@ -61,12 +64,33 @@ void Startup::run(QMainWindow &window)
     if (succeeded())
         _root = new LumenaryApp(*_store, *_lock, *_theme, *_sync, _env.platform);
     else
+        // The error's type is for the log; the screen says what to do.
         _root = new CorvaneBootErrorApp(
             _bootError && !_bootError->error.isEmpty() ? _bootError->error : QStringLiteral("Startup failed"),
-            _bootError ? std::optional<QString>(_bootError->stack) : std::nullopt);
+            std::nullopt);
     // In place before the window first shows, so its first frame is the root's.
     window.setCentralWidget(_root);
     showDesktopWindow(window);
+}
+
+void Startup::_lockVault()
+{
+    if (!QDir().mkpath(_env.documentsDir))
+        throw StateError(QStringLiteral("Could not create the vault folder ") + _env.documentsDir
+                         + QLatin1Char('.'));
+    // Held on the vault folder itself, so that two starts that cannot reach
+    // each other (other sessions, other runtime folders) never both open it.
+    auto lock = std::make_unique<QLockFile>(QDir(_env.documentsDir).filePath(kVaultLockFileName));
+    // Only the lock of a process that has ended is taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            throw StateError(QStringLiteral("Corvane is already open with this vault, in another window or "
+                                            "another session. Close it there, then open Corvane again."));
+        throw StateError(QStringLiteral("Could not lock the vault folder ") + _env.documentsDir
+                         + QStringLiteral(". Check that you can write to it, then open Corvane again."));
+    }
+    _vaultLock = std::move(lock);
 }
 
 void Startup::_boot()
@@ -75,6 +99,7 @@ void Startup::_boot()
     // the key is never part of SQL text anyway.
     try {
         _env.initDatabase();
+        _lockVault();
 
         auto store = std::make_unique<LocalStore>(StoreEnvironment {
             .secureStorage = _env.secureStorage,
@@ -96,8 +121,10 @@ void Startup::_boot()
         _sync = _env.makeSync
             ? _env.makeSync(*_store)
             : std::make_unique<LanSyncService>(*_store, _env.secureStorage, _env.platform.preferences);
-        // What arrives by a background sync gets its alerts like a local edit.
-        _sync->setAfterQuietMerge([this] { _rearmAlerts(); });
+        // What arrives by a background sync gets its alerts like a local edit;
+        // a merge's many changes make one pass.
+        _rearm = &AlertRearm::of(*_store, _env.notifications);
+        _sync->setAfterQuietMerge([this] { _rearm->request(); });
         _sync->init();
 
         _env.notifications.init();
@@ -122,21 +149,10 @@ void Startup::_boot()
 
 void Startup::_rearmAlerts()
 {
-    QList<ReminderRecord> reminders;
-    for (const ProfileRecord &profile : _store->profiles())
-        reminders += _store->rollForwardRecurring(profile.id);
-    const QList<MedicationScheduleInfo> schedules = _store->listAllMedicationSchedules();
-    const QList<DbRow> habits = _store->listAllHabits();
-
-    const bool habitAlertOn = std::any_of(habits.cbegin(), habits.cend(), [](const DbRow &habit) {
-        return habit.value(QStringLiteral("reminder_enabled")) == QVariant(1);
-    });
-    if (!reminders.isEmpty() || !schedules.isEmpty() || habitAlertOn)
-        _env.notifications.ensurePermission();
-
-    _env.notifications.rescheduleAll(reminders);
-    _env.notifications.rescheduleAllDoses(schedules);
-    _env.notifications.rescheduleAllHabits(habits);
+    FirstFailure failure;
+    failure.attempt([this] { _rearm->rearmNow(); });
+    failure.attempt([this] { _env.doseWait.rearmAlert(); });
+    failure.rethrow();
 }
 
 void Startup::_onDoseAction(const QString &action, const QString &medicationId, const QString &time)

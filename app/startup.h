@@ -13,10 +13,12 @@
 #include <memory>
 #include <optional>
 
+class QLockFile;
 class QMainWindow;
 
 namespace corvane {
 
+class AlertRearm;
 class AppLockController;
 class Biometrics;
 class DoseWaitController;
@@ -69,19 +71,28 @@ public:
     AppLockController *lock() const { return _lock.get(); }
     ThemeController *theme() const { return _theme.get(); }
     LanSyncService *sync() const { return _sync.get(); }
+    // What keeps the alerts armed; none before the store has opened.
+    AlertRearm *alertRearm() const { return _rearm; }
     // The LumenaryApp or the CorvaneBootErrorApp in the window.
     QWidget *root() const { return _root; }
 
+    // The lock file in the vault folder, held while the vault is open.
+    static inline const QString kVaultLockFileName = QStringLiteral(".corvane.lock");
+
 private:
+    void _lockVault();
     void _boot();
     void _rearmAlerts();
     void _onDoseAction(const QString &action, const QString &medicationId, const QString &time);
 
     StartupEnvironment _env;
+    // Released only after the store has closed the vault.
+    std::unique_ptr<QLockFile> _vaultLock;
     std::unique_ptr<LocalStore> _store;
     std::unique_ptr<AppLockController> _lock;
     std::unique_ptr<ThemeController> _theme;
     std::unique_ptr<LanSyncService> _sync;
+    AlertRearm *_rearm = nullptr; // the store's child
     std::optional<ErrorReport> _bootError;
     QPointer<QWidget> _root;
 };

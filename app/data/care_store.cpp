@@ -481,8 +481,13 @@ CareStoreMixin::syncVisitFollowUpReminder(const QString &profileId, const QStrin
         return std::nullopt;
     }
     const std::optional<QDateTime> due = followUpDue(day);
-    if (!due)
-        return findVisitFollowUpReminder(profileId, visitId);
+    if (!due) {
+        // The reminder stays as it is; a completed one is not to be armed again.
+        return readFirstRecord<ReminderRecord>(db(), QStringLiteral("reminder"),
+                                               QStringLiteral("SELECT * ") + kFollowUpsOfVisit
+                                                   + QStringLiteral(" AND active = 1 LIMIT 1"),
+                                               { profileId, visitId }, &ReminderRecord::fromRow);
+    }
 
     std::optional<FollowUpRow> kept = readFirstRecord<FollowUpRow>(
         db(), QStringLiteral("reminder"),

@@ -26,6 +26,7 @@
 #include <exception>
 #include <limits>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -249,11 +250,21 @@ std::optional<QList<ObservationRecord>> readObservationsInParallel(const QString
     };
     std::vector<std::thread> threads;
     threads.reserve(std::size_t(readers - 1));
-    for (int index = 1; index < readers; ++index)
-        threads.emplace_back(readRange, index);
-    readRange(0);
+    bool allStarted = true;
+    for (int index = 1; index < readers && allStarted; ++index) {
+        try {
+            threads.emplace_back(readRange, index);
+        } catch (const std::system_error &) {
+            // Out of threads: the caller reads on one connection instead.
+            allStarted = false;
+        }
+    }
+    if (allStarted)
+        readRange(0);
     for (std::thread &thread : threads)
         thread.join();
+    if (!allStarted)
+        return std::nullopt;
 
     if (std::any_of(ranges.cbegin(), ranges.cend(), [](const Range &range) { return range.failed; }))
         return std::nullopt;
@@ -387,7 +398,8 @@ void LocalStore::open()
     options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
     options.onCreate = [](Database &db, int) { _createUserSchema(db); };
     options.onUpgrade = [](Database &db, int oldVersion, int) { _migrateUserSchema(db, oldVersion); };
-    _db = openUserDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _secureKeys, &_readerKey);
+    _db = openUserDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _secureKeys,
+                           { _env.secureStorage, _env.appSupportDir }, &_readerKey);
     // Every write ends in a reload that reads every live row again: with the
     // pages kept decrypted in memory (up to a bound) it skips the file and the
     // cipher. The setting lives with the connection, not in the file.

@@ -111,6 +111,9 @@ HostResponse UpdateHost::get(const QString &path, std::chrono::milliseconds time
         request.setRawHeader(name, value);
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
+    // Every caller in the application runs this on a pool thread (the
+    // settings page's downloads), so this loop dispatches that thread's
+    // events only: no widget or store call runs inside it.
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);

@@ -1,6 +1,7 @@
 #include "notifications/reminder_notifications.h"
 
 #include "dart_date.h"
+#include "notifications/first_failure.h"
 #include "notifications/local_time_zone.h"
 #include "number_text.h"
 #include "platform/clock.h"
@@ -100,30 +101,6 @@ void logSlotFailure(const std::exception &error)
 {
     qDebug().noquote() << QStringLiteral("Corvane: schedule failed: ") + errorText(error);
 }
-
-// Runs every step and keeps the first failure, so that one bad item does not
-// leave the alerts after it unarmed.
-class FirstFailure
-{
-public:
-    template<typename Step> void attempt(Step &&step)
-    {
-        try {
-            step();
-        } catch (...) {
-            if (!_first)
-                _first = std::current_exception();
-        }
-    }
-    void rethrow() const
-    {
-        if (_first)
-            std::rethrow_exception(_first);
-    }
-
-private:
-    std::exception_ptr _first;
-};
 
 AlertScheduler &inertScheduler()
 {
@@ -280,6 +257,21 @@ void ReminderNotifications::replaceMedicationDoses(const QString &medicationId,
     failure.rethrow();
 }
 
+void ReminderNotifications::replaceAllDoses(const QList<MedicationScheduleInfo> &schedules)
+{
+    if (!_initialized)
+        return;
+    QSet<QString> medicines;
+    for (const MedicationScheduleInfo &schedule : schedules)
+        medicines.insert(schedule.medicationId);
+    for (auto it = _doseIdsByMedication.cbegin(); it != _doseIdsByMedication.cend(); ++it)
+        medicines.insert(it.key());
+    FirstFailure failure;
+    for (const QString &medicationId : std::as_const(medicines))
+        failure.attempt([&] { replaceMedicationDoses(medicationId, schedules); });
+    failure.rethrow();
+}
+
 void ReminderNotifications::_scheduleDoses(const MedicationScheduleInfo &schedule)
 {
     const QString title = QStringLiteral("Time for ") + schedule.medName;
@@ -387,10 +379,22 @@ void ReminderNotifications::scheduleDoseWait(const QDateTime &end)
     const QDateTime at = end.toTimeZone(_zone);
     if (!(at > _now()))
         return;
-    _scheduleSlot({ .id = kDoseWaitAlertId,
-                    .when = at,
-                    .title = QStringLiteral("Dose wait is over"),
-                    .body = QStringLiteral("The countdown you set after your dose has ended.") });
+    _scheduleSlot(_doseWaitAlert(at));
+}
+
+void ReminderNotifications::showDoseWaitEnded()
+{
+    if (!_initialized)
+        return;
+    _scheduleSlot(_doseWaitAlert(_now()));
+}
+
+AlertRequest ReminderNotifications::_doseWaitAlert(const QDateTime &when)
+{
+    return { .id = kDoseWaitAlertId,
+             .when = when,
+             .title = QStringLiteral("Dose wait is over"),
+             .body = QStringLiteral("The countdown you set after your dose has ended.") };
 }
 
 void ReminderNotifications::cancelDoseWait()

@@ -71,6 +71,10 @@ public:
     // had is withdrawn, so an empty list cancels them all.
     virtual void replaceMedicationDoses(const QString &medicationId,
                                         const QList<MedicationScheduleInfo> &schedules);
+    // The whole set of dose alerts: every medicine of the given schedules is
+    // armed as replaceMedicationDoses arms it, and every other medicine armed
+    // in this run loses its dose alerts.
+    virtual void replaceAllDoses(const QList<MedicationScheduleInfo> &schedules);
     // A daily alert at hm ("8:05"), the first one today when still ahead, else
     // tomorrow. A time that does not read as hour and minute changes nothing.
     void scheduleDailyDose(const QString &medicationId, const QString &hm, const QString &title = {},
@@ -86,6 +90,9 @@ public:
 
     // The alert at the end of a dose-wait countdown; nothing for an end already past.
     void scheduleDoseWait(const QDateTime &end);
+    // The same alert at once, for a countdown that ended while the
+    // application was closed.
+    void showDoseWaitEnded();
     void cancelDoseWait();
 
     // An alert 15 seconds from now; false when alerts are not allowed.
@@ -122,6 +129,7 @@ private:
     // Cancels and schedules the alert of a dose, habit or dose wait; a
     // failure is logged and thrown.
     void _scheduleSlot(const AlertRequest &alert);
+    static AlertRequest _doseWaitAlert(const QDateTime &when);
     void _onAlertAction(const QString &actionId, const QString &payload);
     // The daily alerts of one schedule's times; the first failure is thrown
     // after every time was tried.

@@ -1,22 +1,144 @@
 #include "platform/keychain_secure_storage.h"
 
-#include "state_error.h"
-
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
+#include <QDebug>
 #include <QPromise>
 #include <QThread>
 
 #include <qt6keychain/keychain.h>
 
+#include <deque>
 #include <memory>
+#include <optional>
 
 namespace corvane {
 
 namespace {
 
 using Outcome = KeychainSecureStorage::Outcome;
+
+enum class JobKind { Read, Write, Remove };
+
+// Makes the job of this kind on the keychain thread; it frees itself once finished.
+QKeychain::Job *makeJob(JobKind kind, const QString &service, const QString &key, const QString &value)
+{
+    QKeychain::Job *job = nullptr;
+    switch (kind) {
+    case JobKind::Read:
+        job = new QKeychain::ReadPasswordJob(service);
+        break;
+    case JobKind::Write: {
+        auto *write = new QKeychain::WritePasswordJob(service);
+        write->setTextData(value);
+        job = write;
+        break;
+    }
+    case JobKind::Remove:
+        job = new QKeychain::DeletePasswordJob(service);
+        break;
+    }
+    job->setKey(key);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    return job;
+}
+
+std::optional<SecureStorageFailure> failureOf(const Outcome &outcome)
+{
+    switch (outcome.error) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+        return std::nullopt;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return SecureStorageFailure::unavailable;
+    case QKeychain::AccessDeniedByUser:
+        return SecureStorageFailure::dismissed;
+    case QKeychain::AccessDenied:
+        return outcome.errorString.contains(QLatin1String("lock"), Qt::CaseInsensitive)
+            ? SecureStorageFailure::locked
+            : SecureStorageFailure::denied;
+    default:
+        return outcome.errorString.contains(QLatin1String("locked"), Qt::CaseInsensitive)
+            ? SecureStorageFailure::locked
+            : SecureStorageFailure::failed;
+    }
+}
+
+// The jobs of every storage, run one at a time on the keychain thread. A
+// job whose caller no longer wants it is dropped before it starts, and an
+// answer the user has to act on (a locked or refusing keyring, a closed
+// prompt) is given to every job already waiting, so one start shows one
+// prompt and not one per queued read.
+class JobQueue : public QObject
+{
+public:
+    struct Entry
+    {
+        std::shared_ptr<QPromise<Outcome>> promise;
+        JobKind kind;
+        QString service;
+        QString key;
+        QString value;
+    };
+
+    void add(Entry entry)
+    {
+        _waiting.push_back(std::move(entry));
+        _next();
+    }
+
+private:
+    static void answer(const Entry &entry, Outcome outcome)
+    {
+        entry.promise->addResult(std::move(outcome));
+        entry.promise->finish();
+    }
+
+    void _next()
+    {
+        while (!_running && !_waiting.empty()) {
+            Entry entry = std::move(_waiting.front());
+            _waiting.pop_front();
+            if (entry.promise->isCanceled()) {
+                entry.promise->finish();
+                continue;
+            }
+            try {
+                QKeychain::Job *job = makeJob(entry.kind, entry.service, entry.key, entry.value);
+                QObject::connect(job, &QKeychain::Job::finished, this,
+                                 [this, entry](QKeychain::Job *done) { _finished(entry, done); });
+                _running = true;
+                job->start();
+            } catch (...) {
+                _running = false;
+                answer(entry,
+                       Outcome { QKeychain::OtherError, QStringLiteral("the keychain job failed"), {} });
+            }
+        }
+    }
+
+    void _finished(const Entry &entry, QKeychain::Job *done)
+    {
+        Outcome outcome { done->error(), done->errorString(), QString() };
+        if (entry.kind == JobKind::Read && done->error() == QKeychain::NoError)
+            outcome.text = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
+        _running = false;
+        const std::optional<SecureStorageFailure> failure = failureOf(outcome);
+        answer(entry, outcome);
+        if (failure && *failure != SecureStorageFailure::failed) {
+            const Outcome refusal { outcome.error, outcome.errorString, QString() };
+            while (!_waiting.empty()) {
+                answer(_waiting.front(), refusal);
+                _waiting.pop_front();
+            }
+        }
+        _next();
+    }
+
+    std::deque<Entry> _waiting;
+    bool _running = false;
+};
 
 // QtKeychain queues its jobs on an object that belongs to the thread that ran
 // the first job, so all jobs of the process run on this one thread. It lives
@@ -49,47 +171,17 @@ private:
     }
 
     QThread _thread;
-    QObject _context;
+    JobQueue _context;
 };
 
-enum class JobKind { Read, Write, Remove };
-
-// Makes the job of this kind on the keychain thread; it frees itself once finished.
-QKeychain::Job *makeJob(JobKind kind, const QString &service, const QString &key, const QString &value)
+// Blocks until the keychain thread answers. Nothing is dispatched meanwhile:
+// the job runs on its own thread, so the caller's handler is never re-entered
+// and no widget can go away under it.
+Outcome waitFor(QFuture<Outcome> future)
 {
-    QKeychain::Job *job = nullptr;
-    switch (kind) {
-    case JobKind::Read:
-        job = new QKeychain::ReadPasswordJob(service);
-        break;
-    case JobKind::Write: {
-        auto *write = new QKeychain::WritePasswordJob(service);
-        write->setTextData(value);
-        job = write;
-        break;
-    }
-    case JobKind::Remove:
-        job = new QKeychain::DeletePasswordJob(service);
-        break;
-    }
-    job->setKey(key);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    return job;
-}
-
-Outcome waitFor(const QFuture<Outcome> &future)
-{
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<Outcome> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    future.waitForFinished();
     // A job dropped unrun (its thread had ended) leaves no result.
-    if (future.resultCount() == 0)
+    if (future.isCanceled() || future.resultCount() == 0)
         return Outcome { QKeychain::OtherError, QStringLiteral("the keychain job did not run"), QString() };
     return future.result();
 }
@@ -99,32 +191,17 @@ QFuture<Outcome> startJob(JobKind kind, const QString &service, const QString &k
 {
     QObject *context = KeychainThread::context();
     if (!context)
-        throw StateError(QStringLiteral("Secure key storage is not available after the application has ended."));
+        throw SecureStorageError(
+            SecureStorageFailure::unavailable,
+            QStringLiteral("Secure key storage is not available after the application has ended."));
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    // Started from the keychain thread's own loop and answered from its
-    // signal: a job never waits inside another, so each answer comes as soon
-    // as its own job ends (the keychain runs them one after another).
+    auto *queue = static_cast<JobQueue *>(context);
     QMetaObject::invokeMethod(
-        context,
-        [promise, kind, service, key, value] {
-            const auto answer = [promise](Outcome outcome) {
-                promise->addResult(std::move(outcome));
-                promise->finish();
-            };
-            try {
-                QKeychain::Job *job = makeJob(kind, service, key, value);
-                QObject::connect(job, &QKeychain::Job::finished, job, [answer, kind](QKeychain::Job *done) {
-                    Outcome outcome { done->error(), done->errorString(), QString() };
-                    if (kind == JobKind::Read && done->error() == QKeychain::NoError)
-                        outcome.text = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
-                    answer(std::move(outcome));
-                });
-                job->start();
-            } catch (...) {
-                answer(Outcome { QKeychain::OtherError, QStringLiteral("the keychain job failed"), QString() });
-            }
+        queue,
+        [queue, entry = JobQueue::Entry { promise, kind, service, key, value }]() mutable {
+            queue->add(std::move(entry));
         },
         Qt::QueuedConnection);
     return future;
@@ -132,17 +209,11 @@ QFuture<Outcome> startJob(JobKind kind, const QString &service, const QString &k
 
 [[noreturn]] void throwJobError(const Outcome &outcome)
 {
-    const QString &detail = outcome.errorString;
-    switch (outcome.error) {
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-        throw StateError(QStringLiteral("Secure key storage is not available on this PC: ") + detail);
-    case QKeychain::AccessDenied:
-    case QKeychain::AccessDeniedByUser:
-        throw StateError(QStringLiteral("Access to secure key storage was denied: ") + detail);
-    default:
-        throw StateError(QStringLiteral("Secure key storage failed: ") + detail);
-    }
+    const SecureStorageFailure failure = failureOf(outcome).value_or(SecureStorageFailure::failed);
+    // The backend's own words go to the debug output only: they name buses and
+    // interfaces the user cannot act on.
+    qDebug().noquote() << QStringLiteral("Corvane: secure key storage: ") + outcome.errorString;
+    throw SecureStorageError(failure);
 }
 
 } // namespace
@@ -151,7 +222,10 @@ KeychainSecureStorage::KeychainSecureStorage(QString service)
     : _service(std::move(service))
 { }
 
-KeychainSecureStorage::~KeychainSecureStorage() = default;
+KeychainSecureStorage::~KeychainSecureStorage()
+{
+    dropReadAhead();
+}
 
 void KeychainSecureStorage::readAhead(const QStringList &keys)
 {
@@ -163,6 +237,9 @@ void KeychainSecureStorage::readAhead(const QStringList &keys)
 
 void KeychainSecureStorage::dropReadAhead()
 {
+    // Reads not yet started never start, so no prompt comes after the boot.
+    for (QFuture<Outcome> &future : _early)
+        future.cancel();
     _early.clear();
 }
 
@@ -179,7 +256,7 @@ std::optional<QString> KeychainSecureStorage::read(const QString &key)
 
 void KeychainSecureStorage::write(const QString &key, const QString &value)
 {
-    _early.remove(key);
+    _early.take(key).cancel();
     const Outcome outcome = waitFor(startJob(JobKind::Write, _service, key, value));
     if (outcome.error != QKeychain::NoError)
         throwJobError(outcome);
@@ -187,7 +264,7 @@ void KeychainSecureStorage::write(const QString &key, const QString &value)
 
 void KeychainSecureStorage::remove(const QString &key)
 {
-    _early.remove(key);
+    _early.take(key).cancel();
     const Outcome outcome = waitFor(startJob(JobKind::Remove, _service, key));
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
         throwJobError(outcome);

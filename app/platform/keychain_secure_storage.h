@@ -10,8 +10,8 @@ namespace corvane {
 
 // Secure storage in the system keychain (Secret Service on Linux, Credential
 // Store on Windows) through QtKeychain. Every keychain job runs on one
-// keychain thread; each call waits for its job in a local event loop that
-// does not deliver user input. There is never a plaintext fallback: without
+// keychain thread, one at a time; each call blocks until its job answers and
+// dispatches nothing meanwhile. There is never a plaintext fallback: without
 // a keyring every call throws.
 class KeychainSecureStorage : public SecureStorage
 {
@@ -24,7 +24,8 @@ public:
     // after another. Each early answer serves one read; a write or removal of
     // the entry drops it, as it would be stale.
     void readAhead(const QStringList &keys);
-    // Forgets the early answers no read took, so no secret stays in memory.
+    // Forgets the early answers no read took, so no secret stays in memory,
+    // and cancels the reads not yet started, so they show no prompt.
     void dropReadAhead();
 
     std::optional<QString> read(const QString &key) override;

@@ -1,7 +1,5 @@
 #include "platform/memory_secure_storage.h"
 
-#include "state_error.h"
-
 namespace corvane {
 
 std::optional<QString> MemorySecureStorage::read(const QString &key)
@@ -27,8 +25,8 @@ void MemorySecureStorage::remove(const QString &key)
 
 void MemorySecureStorage::_checkAvailable() const
 {
-    if (!_available)
-        throw StateError(QStringLiteral("Secure key storage is not available on this PC."));
+    if (_failure)
+        throw SecureStorageError(*_failure);
 }
 
 } // namespace corvane

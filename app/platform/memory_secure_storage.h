@@ -4,10 +4,12 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace corvane {
 
 // Secure storage held in memory, for tests and tools. It can be switched to
-// behave like a machine without a keyring.
+// behave like a machine without a keyring, or with a locked or refusing one.
 class MemorySecureStorage : public SecureStorage
 {
 public:
@@ -18,13 +20,18 @@ public:
     void remove(const QString &key) override;
 
     // While unavailable every call throws, as a missing keyring does.
-    void setAvailable(bool available) { _available = available; }
+    void setAvailable(bool available)
+    {
+        _failure = available ? std::nullopt : std::optional(SecureStorageFailure::unavailable);
+    }
+    // Every call fails this way until cleared with none.
+    void setFailure(std::optional<SecureStorageFailure> failure) { _failure = failure; }
 
 private:
     void _checkAvailable() const;
 
     QHash<QString, QString> _entries;
-    bool _available = true;
+    std::optional<SecureStorageFailure> _failure;
 };
 
 } // namespace corvane

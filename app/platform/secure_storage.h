@@ -1,14 +1,49 @@
 #pragma once
 
+#include "state_error.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace corvane {
 
+// Why the secure storage did not answer. None of these means that an entry
+// is absent: only a read that returns none says that.
+enum class SecureStorageFailure {
+    unavailable, // no keyring service on this desktop
+    locked, // the keyring is locked and was not unlocked
+    denied, // the keyring refused this program
+    dismissed, // the user closed the unlock prompt
+    failed, // anything else
+};
+
+// A failure of the storage itself, with a message that says what the user
+// can do about it.
+class SecureStorageError : public StateError
+{
+public:
+    SecureStorageError(SecureStorageFailure failure, const QString &message)
+        : StateError(message)
+        , _failure(failure)
+    { }
+
+    // The standard message of each failure.
+    explicit SecureStorageError(SecureStorageFailure failure);
+
+    SecureStorageFailure failure() const { return _failure; }
+    // The user has to act (unlock, allow or start the keyring) before any
+    // other call can succeed, so asking again only shows another prompt.
+    bool needsTheUser() const { return _failure != SecureStorageFailure::failed; }
+
+private:
+    SecureStorageFailure _failure;
+};
+
 // Text secrets kept by the operating system's secure key storage.
-// Calls are synchronous; a backend failure (no keyring, access denied)
-// throws StateError. An entry that does not exist reads as absent.
+// Calls are synchronous; a backend failure (no keyring, locked, access
+// denied) throws SecureStorageError. An entry that does not exist reads as
+// absent, and nothing else does.
 class SecureStorage
 {
 public:

@@ -84,6 +84,9 @@ QVariant Route::exec(QWidget *context)
         result = value;
         loop.quit();
     });
+    // A route deleted unfinished (its window or navigator going first) ends
+    // the wait as a cancel; nothing of it is touched after the loop.
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     open(context);
     if (!_finished)
         loop.exec(QEventLoop::DialogExec);

@@ -29,7 +29,9 @@ public:
     // Pushes the route on the navigator that holds the context (or, outside
     // any navigator, over the context's window).
     void open(QWidget *context);
-    // open(), then waits in a local event loop until the route finishes.
+    // open(), then waits in a local event loop until the route finishes; a
+    // route deleted meanwhile returns an invalid QVariant, as a dismissal.
+    // Callers guard what they touch after it: the window may be gone.
     QVariant exec(QWidget *context);
 
     // Closes the route with a result; an invalid QVariant means dismissed.

@@ -164,8 +164,11 @@ void DoseWaitController::load()
         _persist();
     }
     _ensureHeader();
-    if (_countdown.running && !(_countdown.endsAt && *_countdown.endsAt > _now()))
+    _endedWhileClosed = false;
+    if (_countdown.running && !(_countdown.endsAt && *_countdown.endsAt > _now())) {
+        _endedWhileClosed = _countdown.endsAt.has_value();
         _clearCountdown(false);
+    }
     _syncTick();
     _safeNotify();
 }
@@ -286,6 +289,17 @@ void DoseWaitController::_armCountdownAlert()
             alerts.scheduleDoseWait(*_countdown.endsAt);
     } catch (...) {
         logFailure("arm the countdown alert");
+    }
+}
+
+void DoseWaitController::rearmAlert()
+{
+    ReminderNotifications &alerts = _alerts();
+    if (_countdown.running && _countdown.endsAt) {
+        alerts.scheduleDoseWait(*_countdown.endsAt);
+    } else if (_endedWhileClosed) {
+        _endedWhileClosed = false;
+        alerts.showDoseWaitEnded();
     }
 }
 

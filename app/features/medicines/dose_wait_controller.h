@@ -78,6 +78,11 @@ public:
     // the alert again: the one armed at the start stays.
     virtual void load();
 
+    // The alerts live only as long as the process: after load(), this arms
+    // the running countdown's end again, or shows at once the end of one
+    // that ran out while the application was closed. Failures reach the caller.
+    virtual void rearmAlert();
+
     // Starts (or restarts) the countdown and arms the alert at its end.
     void startCountdown(DoseWaitDuration duration);
     // Clears the countdown and cancels its alert.
@@ -153,6 +158,8 @@ private:
     DoseWaitClock _countdown;
     DoseWaitClock _stopwatch;
     DoseWaitMode _headerMode = DoseWaitMode::countdown;
+    // load() dropped a countdown whose end passed while nothing ran.
+    bool _endedWhileClosed = false;
     QTimer *_ticker = nullptr;
     std::optional<QDateTime> _lastNotify;
 };

@@ -5,6 +5,7 @@
 #include "data/local_store.h"
 #include "data/store_transaction.h"
 #include "features/medicines/medicine_editor.h"
+#include "notifications/alert_rearm.h"
 #include "notifications/reminder_notifications.h"
 #include "number_text.h"
 #include "platform/clock.h"
@@ -24,11 +25,6 @@
 namespace corvane {
 
 namespace {
-
-QString restockAlertId(const QString &medicationId)
-{
-    return QStringLiteral("restock-") + medicationId;
-}
 
 void logFailure(const char *what, const std::exception &error)
 {
@@ -287,10 +283,10 @@ void MedicineFlows::_armRestock(const QString &medicationId, const QString &prof
     try {
         const std::optional<QDate> day = restockOn ? parseDayKey(trim(*restockOn)) : std::nullopt;
         if (!day) {
-            _alerts().cancelReminder(restockAlertId(medicationId));
+            _alerts().cancelReminder(AlertRearm::restockAlertId(medicationId));
             return;
         }
-        _alerts().scheduleReminder({ .id = restockAlertId(medicationId),
+        _alerts().scheduleReminder({ .id = AlertRearm::restockAlertId(medicationId),
                                      .profileId = profileId,
                                      .kind = QStringLiteral("restock"),
                                      .title = QStringLiteral("Restock ") + name,

@@ -40,6 +40,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
@@ -180,7 +181,13 @@ QWidget *DesktopShell::page(int index)
 
 DesktopShell::PageSlot DesktopShell::_makePage(int index)
 {
-    const auto refreshCallback = [this] { refresh(); };
+    // Pages get the shell guarded: the root may replace (and delete) it, as
+    // when the last profile goes, while a page still holds its callbacks.
+    const QPointer<DesktopShell> shell(this);
+    const auto refreshCallback = [shell] {
+        if (shell)
+            shell->refresh();
+    };
     switch (index) {
     case 0: {
         // Made on the stack, so the first page is styled once, where it stays.
@@ -188,10 +195,12 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
         return { home, [home] { home->rebuild(); } };
     }
     case 1: {
-        const auto openPage = [this](int other) {
-            return [this, other] {
-                _pageIndex = other;
-                rebuild();
+        const auto openPage = [shell](int other) {
+            return [shell, other] {
+                if (!shell)
+                    return;
+                shell->_pageIndex = other;
+                shell->rebuild();
             };
         };
         auto *today = new TodayScreen(_store, _preferences, refreshCallback, true, openPage(7), openPage(6));
@@ -203,7 +212,10 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     }
     case 3: {
         // A new chart code replaces the page (_replaceTestsPage); the same one rebuilds it.
-        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode, nullptr, [this] { selectPage(2); });
+        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode, nullptr, [shell] {
+            if (shell)
+                shell->selectPage(2);
+        });
         return { tests, [tests] { tests->rebuild(); } };
     }
     case 4: {
@@ -212,7 +224,11 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     }
     case 5: {
         auto *notes = new NotesScreen(
-            _store, _preferences, refreshCallback, true, [this](const QString &text) { openChart(text); },
+            _store, _preferences, refreshCallback, true,
+            [shell](const QString &text) {
+                if (shell)
+                    shell->openChart(text);
+            },
             _notesSearch);
         return { notes, [notes] { notes->rebuild(); } };
     }
@@ -237,10 +253,12 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
         return { doctors, [doctors] { doctors->rebuild(); } };
     }
     default: {
-        auto *profile = new ProfileScreen(_store, refreshCallback, true, [this](int tab) {
-            _setFamilyMode(false);
-            _pageIndex = tab;
-            rebuild();
+        auto *profile = new ProfileScreen(_store, refreshCallback, true, [shell](int tab) {
+            if (!shell)
+                return;
+            shell->_setFamilyMode(false);
+            shell->_pageIndex = tab;
+            shell->rebuild();
         });
         return { profile, [profile] { profile->rebuild(); } };
     }
@@ -277,10 +295,15 @@ void DesktopShell::_setFamilyMode(bool familyMode)
     // The page stack goes away with family mode, and every page starts over.
     if (familyMode) {
         delete _pages;
-        _family = new FamilyScreen(_store, [this] {
-            refresh();
-            _setFamilyMode(false);
-            rebuild();
+        _family = new FamilyScreen(_store, [shell = QPointer<DesktopShell>(this)] {
+            if (!shell)
+                return;
+            shell->refresh();
+            // The refresh may have had the root replace the shell.
+            if (!shell)
+                return;
+            shell->_setFamilyMode(false);
+            shell->rebuild();
         });
         _body->addWidget(_family);
     } else {

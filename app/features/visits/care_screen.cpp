@@ -2,6 +2,7 @@
 
 #include "data/local_store.h"
 #include "features/visits/visit_editor.h"
+#include "notifications/alert_rearm.h"
 #include "notifications/reminder_notifications.h"
 #include "text_util.h"
 #include "widgets/busy_indicator.h"
@@ -273,19 +274,10 @@ void CareScreen::load()
         renderPage();
         return;
     }
-    QList<ReminderRecord> followUps;
-    try {
-        followUps = _store.ensureVisitFollowUpReminders(*profileId);
-    } catch (const std::exception &error) {
-        // The visits are listed all the same.
-        reportStoreFailure(this, QStringLiteral("Could not update follow-up reminders: "), error);
-    }
-    for (const ReminderRecord &reminder : std::as_const(followUps)) {
-        tryAlert("could not arm a follow-up alert", [&] {
-            _services.alerts->ensurePermission();
-            _services.alerts->scheduleReminder(reminder);
-        });
-    }
+    // Follow-ups and their alerts are kept in step in one place; the visits
+    // are listed all the same when that fails.
+    tryAlert("could not arm the follow-up alerts",
+             [&] { AlertRearm::of(_store, *_services.alerts).rearmNow(); });
     QList<VisitRecord> visits;
     try {
         visits = _store.listVisits(*profileId);

@@ -5,6 +5,7 @@
 #include "features/medicines/dose_wait_views.h"
 #include "features/medicines/todays_doses_panel.h"
 #include "features/visits/reminder_form.h"
+#include "notifications/alert_rearm.h"
 #include "notifications/reminder_notifications.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
@@ -174,17 +175,13 @@ void RemindersScreen::load()
         return;
     }
     _dosesCard->reload();
-    QList<ReminderRecord> followUps;
+    // Follow-ups, recurring due times and every alert are brought up to date
+    // in one place, whether or not this page is ever built.
+    tryAlert("could not arm the reminder alerts",
+             [&] { AlertRearm::of(_store, *_services.alerts).rearmNow(); });
     QList<ReminderRecord> reminders;
     try {
-        followUps = _store.ensureVisitFollowUpReminders(*profileId);
-    } catch (const std::exception &error) {
-        reportStoreFailure(this, QStringLiteral("Could not update follow-up reminders: "), error);
-    }
-    for (const ReminderRecord &reminder : std::as_const(followUps))
-        tryAlert("could not arm a follow-up alert", [&] { _services.alerts->scheduleReminder(reminder); });
-    try {
-        reminders = _store.rollForwardRecurring(*profileId);
+        reminders = _store.listReminders(*profileId);
     } catch (const std::exception &error) {
         loadFailed(load, QStringLiteral("Could not load reminders: "), error);
         return;
@@ -192,7 +189,6 @@ void RemindersScreen::load()
     bool alertsOn = false;
     tryAlert("could not check notification permission",
              [&] { alertsOn = _services.alerts->ensurePermission(); });
-    tryAlert("could not arm the reminder alerts", [&] { _services.alerts->rescheduleAll(reminders); });
     if (!isNewest(load))
         return;
     _reminders = reminders;

@@ -32,6 +32,8 @@ public:
     std::optional<QString> read(const QString &key) override
     {
         ++reads[key];
+        if (const auto failure = failingReads.constFind(key); failure != failingReads.cend())
+            throw SecureStorageError(*failure);
         return MemorySecureStorage::read(key);
     }
     void write(const QString &key, const QString &value) override
@@ -43,6 +45,7 @@ public:
 
     QHash<QString, int> reads;
     QSet<QString> refusedWrites;
+    QHash<QString, SecureStorageFailure> failingReads;
 };
 
 class UserDatabaseOpenTest : public ::testing::Test
@@ -64,7 +67,7 @@ protected:
         options.onCreate = [](Database &db, int) {
             db.execute(QStringLiteral("CREATE TABLE profile (name TEXT NOT NULL)"));
         };
-        Database db = openUserDatabase(path(vault), options, keys);
+        Database db = openUserDatabase(path(vault), options, keys, { storage, _dir.path() });
         db.execute(QStringLiteral("INSERT INTO profile VALUES (?)"), { name });
         return db.queryRows(QStringLiteral("SELECT count(*) AS n FROM profile")).first().integer("n");
     }
@@ -284,4 +287,58 @@ TEST_F(UserDatabaseOpenTest, KeyFilesOfTheOlderLayoutAreMovedInOnEveryRoad)
     EXPECT_EQ(readsOfAnOpen(QStringLiteral("c")).value(kPassphraseName), 1) << "read once, to check the file";
     EXPECT_FALSE(QFile::exists(keyFile));
     EXPECT_EQ(namesReadWithThePassphrase(), QStringLiteral("a\nb\nc"));
+}
+
+TEST_F(UserDatabaseOpenTest, AKeptKeyThatCannotBeReadFallsBackToThePassphraseUnlessTheKeyringWaitsForTheUser)
+{
+    openAndAddRow(QStringLiteral("a"));
+    const QString kept = *storage.read(kRawKeyName);
+
+    storage.failingReads.insert(kRawKeyName, SecureStorageFailure::failed);
+    DebugCapture lines;
+    const QHash<QString, int> reads = readsOfAnOpen(QStringLiteral("b"));
+    EXPECT_EQ(reads.value(kPassphraseName), 1);
+    EXPECT_EQ(lines.linesWith({ QStringLiteral("Corvane: kept database key not read: ") }).size(), 1);
+    storage.failingReads.clear();
+    EXPECT_EQ(*storage.read(kRawKeyName), kept) << "keys that could not be read are not written over";
+
+    // A locked keyring would answer the passphrase's read the same way, after
+    // a second prompt: the open fails at once.
+    storage.failingReads.insert(kRawKeyName, SecureStorageFailure::locked);
+    storage.reads.clear();
+    EXPECT_THROW(openAndAddRow(QStringLiteral("c")), SecureStorageError);
+    EXPECT_EQ(storage.reads.value(kPassphraseName), 0);
+    storage.failingReads.clear();
+    EXPECT_EQ(namesReadWithThePassphrase(), QStringLiteral("a\nb"));
+}
+
+TEST_F(UserDatabaseOpenTest, AnOldKeyFileThatDiffersGoesWhenTheKeptKeyOpensTheVault)
+{
+    openAndAddRow(QStringLiteral("a"));
+    const QString right = passphrase();
+    const QString keyFile = _dir.filePath(QLatin1Char('.') + kPassphraseName);
+    {
+        QFile file(keyFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an-older-passphrase\n");
+    }
+
+    EXPECT_EQ(openAndAddRow(QStringLiteral("b")), 2);
+
+    EXPECT_FALSE(QFile::exists(keyFile));
+    EXPECT_EQ(passphrase(), right);
+}
+
+TEST_F(UserDatabaseOpenTest, AMissingPassphraseIsMadeOnlyForANewVault)
+{
+    openAndAddRow(QStringLiteral("a"));
+    storage.remove(kRawKeyName);
+    storage.remove(kPassphraseName);
+
+    EXPECT_THROW(openAndAddRow(QStringLiteral("b")), StateError);
+    EXPECT_EQ(storage.read(kPassphraseName), std::nullopt);
+
+    // Another vault folder with no file yet gets its passphrase.
+    EXPECT_EQ(openAndAddRow(QStringLiteral("c"), QStringLiteral("fresh")), 1);
+    EXPECT_NE(storage.read(kPassphraseName), std::nullopt);
 }

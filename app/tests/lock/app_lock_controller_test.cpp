@@ -25,7 +25,7 @@ constexpr int kIterations = 1000;
 const QString kPin = QStringLiteral("2468");
 const QString kWrongPin = QStringLiteral("1357");
 const QString kRefused = QStringLiteral("Keychain refused the change.");
-const QString kNoKeyring = QStringLiteral("Secure key storage is not available on this PC.");
+const QString kNoKeyring = SecureStorageError(SecureStorageFailure::unavailable).message();
 
 class AppLockControllerTest : public ::testing::Test
 {

@@ -112,9 +112,9 @@ public:
     {
         _log.step(QStringLiteral("notifications.rescheduleAll:%1").arg(reminders.size()));
     }
-    void rescheduleAllDoses(const QList<MedicationScheduleInfo> &schedules) override
+    void replaceAllDoses(const QList<MedicationScheduleInfo> &schedules) override
     {
-        _log.step(QStringLiteral("notifications.rescheduleAllDoses:%1").arg(schedules.size()));
+        _log.step(QStringLiteral("notifications.replaceAllDoses:%1").arg(schedules.size()));
     }
     void rescheduleAllHabits(const QList<DbRow> &habits) override
     {
@@ -137,6 +137,7 @@ public:
     { }
 
     void load() override { _log.step(QStringLiteral("doseWait.load")); }
+    void rearmAlert() override { _log.step(QStringLiteral("doseWait.rearmAlert")); }
 
 private:
     StepLog &_log;

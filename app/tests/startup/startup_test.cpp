@@ -77,10 +77,11 @@ protected:
         return log.steps.mid(from, to - from);
     }
 
-    StartupEnvironment environment()
+    StartupEnvironment environment() { return environment(storage); }
+    StartupEnvironment environment(SecureStorage &secureStorage)
     {
         return {
-            .secureStorage = storage,
+            .secureStorage = secureStorage,
             .biometrics = biometrics,
             .notifications = notifications,
             .doseWait = doseWait,
@@ -140,8 +141,8 @@ TEST_F(StartupTest, RunsEveryStepInOrderWithTheWindowHiddenThenShowsTheRoot)
               QStringList({ "initDatabase", "store.open", "lock.load", "theme.load", "sync.init",
                             "sync.startAutoSync", "sync.syncQuietly", "notifications.init", "doseWait.load",
                             // nothing to alert about: no permission asked, every list re-armed
-                            "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0",
-                            "notifications.rescheduleAllHabits:0",
+                            "notifications.rescheduleAll:0", "notifications.replaceAllDoses:0",
+                            "notifications.rescheduleAllHabits:0", "doseWait.rearmAlert",
                             // the root restarts the automatic sync
                             "sync.startAutoSync", "sync.syncQuietly" }));
     EXPECT_FALSE(shownDuringBoot);
@@ -202,25 +203,132 @@ TEST_F(StartupTest, AFailingStepEndsTheBootAndTheWindowShowsWhy)
         const QString logged = c.shownError == QLatin1String("Startup failed") ? QString() : c.shownError;
         EXPECT_EQ(lines.linesWith({ kBootFailed }),
                   QStringList { kBootFailed + logged + "\n" + c.shownStack });
-        EXPECT_EQ(bootScreenText(), CorvaneBootErrorApp::text(c.shownError, c.shownStack));
+        // The error's type is logged, never shown.
+        EXPECT_EQ(bootScreenText(), CorvaneBootErrorApp::text(c.shownError, std::nullopt));
     }
 }
 
-TEST_F(StartupTest, WithoutAKeyringTheBootErrorScreenSaysSo)
+TEST_F(StartupTest, AKeyringThatDoesNotAnswerLeavesTheVaultAsItIsAndSaysWhatToDo)
 {
-    storage.setAvailable(false);
+    struct Case
+    {
+        SecureStorageFailure failure;
+        QString says;
+    };
+    const QList<Case> cases = {
+        { SecureStorageFailure::unavailable, "start the keyring" },
+        { SecureStorageFailure::locked, "Unlock it" },
+        { SecureStorageFailure::denied, "Allow Corvane" },
+        { SecureStorageFailure::dismissed, "unlock the keyring when it asks" },
+    };
+    run();
+    ASSERT_TRUE(startup->succeeded());
+    const std::optional<QString> passphrase = storage.read(SecureKeys::kDatabaseKeyName);
+    ASSERT_TRUE(passphrase);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says.toStdString());
+        window.reset();
+        startup.reset();
+        // The kept key is gone (as "Delete all data" drops it), so the open
+        // has to read the passphrase.
+        storage.remove(SecureKeys::kDatabaseRawKeyName);
+        storage.setFailure(c.failure);
+        DebugCapture lines;
+
+        run();
+
+        ASSERT_FALSE(startup->succeeded());
+        const QString text = bootScreenText();
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        EXPECT_EQ(text, CorvaneBootErrorApp::text(SecureStorageError(c.failure).message(), std::nullopt));
+        for (const char *jargon : { "StateError", "corvane::", "D-Bus", "Reinstall" })
+            EXPECT_FALSE(text.contains(QLatin1String(jargon), Qt::CaseInsensitive)) << jargon;
+        EXPECT_EQ(startup->lock(), nullptr);
+        storage.setFailure(std::nullopt);
+        EXPECT_EQ(storage.read(SecureKeys::kDatabaseKeyName), passphrase) << "never written over";
+    }
+    // And the vault still opens once the keyring answers.
+    window.reset();
+    startup.reset();
+    run();
+    EXPECT_TRUE(startup->succeeded());
+}
+
+// A keyring that reads as empty while the vault exists (as some keyrings
+// answer a dismissed unlock) makes no new passphrase.
+TEST_F(StartupTest, AMissingPassphraseBesideAnExistingVaultIsNeverMadeAnew)
+{
+    run();
+    ASSERT_TRUE(startup->succeeded());
+    const QString passphrase = *storage.read(SecureKeys::kDatabaseKeyName);
+    window.reset();
+    startup.reset();
+    storage.remove(SecureKeys::kDatabaseRawKeyName);
+    storage.remove(SecureKeys::kDatabaseKeyName);
 
     run();
 
-    const QString error = QStringLiteral("Secure key storage is not available on this PC.");
-    EXPECT_EQ(capture.linesWith({ kBootFailed }),
-              QStringList { kBootFailed + error + "\ncorvane::StateError" });
-    EXPECT_EQ(bootScreenText(),
-              "Corvane could not open its local vault on this PC.\n\n" + error
-                  + "\n\nReinstall the latest build from https://corvane.example/download, or write to "
-                    "support@corvane.example if it keeps failing.\n\ncorvane::StateError\n");
-    EXPECT_FALSE(log.steps.contains("lock.load"));
-    EXPECT_EQ(startup->lock(), nullptr);
+    ASSERT_FALSE(startup->succeeded());
+    EXPECT_TRUE(bootScreenText().contains("does not hold the key of this vault"));
+    EXPECT_EQ(storage.read(SecureKeys::kDatabaseKeyName), std::nullopt);
+
+    storage.write(SecureKeys::kDatabaseKeyName, passphrase);
+    window.reset();
+    startup.reset();
+    run();
+    EXPECT_TRUE(startup->succeeded());
+}
+
+// Every read of a refusing keyring shows the user a prompt; start-up asks once.
+TEST_F(StartupTest, ARefusingKeyringIsAskedOnce)
+{
+    class CountingStorage : public MemorySecureStorage
+    {
+    public:
+        std::optional<QString> read(const QString &key) override
+        {
+            ++reads;
+            return MemorySecureStorage::read(key);
+        }
+        int reads = 0;
+    };
+    CountingStorage counting;
+    counting.setFailure(SecureStorageFailure::dismissed);
+    window = std::make_unique<QMainWindow>();
+    startup = std::make_unique<Startup>(environment(counting));
+
+    startup->run(*window);
+
+    EXPECT_FALSE(startup->succeeded());
+    EXPECT_EQ(counting.reads, 1);
+    window.reset();
+    startup.reset(); // before the storage it holds
+}
+
+// Two starts that cannot reach each other (another runtime folder, another
+// session) share only the vault folder: the second refuses to open it.
+TEST_F(StartupTest, ASecondStartOnTheSameVaultRefusesWhileTheFirstRuns)
+{
+    run();
+    ASSERT_TRUE(startup->succeeded());
+    auto secondWindow = std::make_unique<QMainWindow>();
+    auto second = std::make_unique<Startup>(environment());
+
+    second->run(*secondWindow);
+
+    EXPECT_FALSE(second->succeeded());
+    EXPECT_EQ(second->store(), nullptr);
+    auto *screen = qobject_cast<CorvaneBootErrorApp *>(secondWindow->centralWidget());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->textView()->toPlainText().contains("already open with this vault"));
+
+    // Once the first has closed, a start opens it again.
+    secondWindow.reset();
+    second.reset();
+    window.reset();
+    startup.reset();
+    run();
+    EXPECT_TRUE(startup->succeeded());
 }
 
 TEST_F(StartupTest, AVaultThatTheStoredKeyDoesNotOpenFailsWithoutShowingAKey)
@@ -272,12 +380,13 @@ TEST_F(StartupTest, AlertsAreReArmedForEveryProfileAndPermissionAskedOnlyWhenSom
     const QList<Case> cases = {
         { "habit with its alert off",
           habit(false),
-          { "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0",
-            "notifications.rescheduleAllHabits:1" } },
+          { "notifications.rescheduleAll:0", "notifications.replaceAllDoses:0",
+            "notifications.rescheduleAllHabits:1", "doseWait.rearmAlert" } },
         { "habit with its alert on",
           habit(true),
           { "notifications.ensurePermission", "notifications.rescheduleAll:0",
-            "notifications.rescheduleAllDoses:0", "notifications.rescheduleAllHabits:1" } },
+            "notifications.replaceAllDoses:0", "notifications.rescheduleAllHabits:1",
+            "doseWait.rearmAlert" } },
         { "a reminder of each of two profiles",
           [now](LocalStore &store) {
               for (const QString name : { "Ann", "Ben" }) {
@@ -287,7 +396,8 @@ TEST_F(StartupTest, AlertsAreReArmedForEveryProfileAndPermissionAskedOnlyWhenSom
               }
           },
           { "notifications.ensurePermission", "notifications.rescheduleAll:2",
-            "notifications.rescheduleAllDoses:0", "notifications.rescheduleAllHabits:0" } },
+            "notifications.replaceAllDoses:0", "notifications.rescheduleAllHabits:0",
+            "doseWait.rearmAlert" } },
         { "a dose schedule",
           [](LocalStore &store) {
               const QString ann = store.createProfile({ .name = "Ann", .relation = "self" }).id;
@@ -295,7 +405,8 @@ TEST_F(StartupTest, AlertsAreReArmedForEveryProfileAndPermissionAskedOnlyWhenSom
               store.addMedicationSchedule(med, { "08:00", "20:00" });
           },
           { "notifications.ensurePermission", "notifications.rescheduleAll:0",
-            "notifications.rescheduleAllDoses:1", "notifications.rescheduleAllHabits:0" } },
+            "notifications.replaceAllDoses:1", "notifications.rescheduleAllHabits:0",
+            "doseWait.rearmAlert" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -318,15 +429,17 @@ TEST_F(StartupTest, AlertsAreReArmedForEveryProfileAndPermissionAskedOnlyWhenSom
 
 TEST_F(StartupTest, AFailureWhileReArmingAlertsIsLoggedAndTheAppStarts)
 {
-    log.failing = QStringLiteral("notifications.rescheduleAllDoses:0");
+    log.failing = QStringLiteral("notifications.replaceAllDoses:0");
 
     run();
 
     const QString prefix = QStringLiteral("Corvane: failed to reschedule alerts: ");
     EXPECT_EQ(capture.linesWith({ prefix }),
-              QStringList { prefix + "notifications.rescheduleAllDoses:0 broke\ncorvane::StateError" });
+              QStringList { prefix + "notifications.replaceAllDoses:0 broke\ncorvane::StateError" });
+    // One failing part leaves none of the others unarmed.
     EXPECT_EQ(alertSteps(),
-              QStringList({ "notifications.rescheduleAll:0", "notifications.rescheduleAllDoses:0" }));
+              QStringList({ "notifications.rescheduleAll:0", "notifications.replaceAllDoses:0",
+                            "notifications.rescheduleAllHabits:0", "doseWait.rearmAlert" }));
     EXPECT_TRUE(startup->succeeded());
     EXPECT_NE(qobject_cast<LumenaryApp *>(window->centralWidget()), nullptr);
     EXPECT_TRUE(capture.linesWith({ kBootFailed }).isEmpty());

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
 
 using namespace corvane;
@@ -98,6 +99,21 @@ TEST_F(DialogTest, ResultComesFromTheActionOrIsEmptyWhenDismissed)
         QApplication::processEvents();
         EXPECT_TRUE(navigator->routes().isEmpty());
     }
+}
+
+// The wait of a modal route survives the widgets around it going: the
+// navigator (and with it the route) is deleted while exec() waits.
+TEST_F(DialogTest, ARouteDeletedWhileItsCallerWaitsEndsTheWaitAsADismissal)
+{
+    QPointer<QWidget> context(home);
+    later([this] { delete navigator; });
+
+    const QVariant result
+        = showLumenaryDialog(home, QStringLiteral("Edit"), std::nullopt, new QLineEdit, cancelAndSave());
+
+    EXPECT_FALSE(result.isValid());
+    EXPECT_TRUE(context.isNull());
+    navigator = nullptr;
 }
 
 TEST_F(DialogTest, LayoutFollowsLockupSubtitleAndActions)
