@@ -2,6 +2,7 @@
 
 #include "dart_date.h"
 #include "widgets/date_text.h"
+#include "widgets/kit_accessibility.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -90,6 +91,7 @@ InteractiveTrendChart::InteractiveTrendChart(QWidget *parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Chart);
     setAccessibleName(QStringLiteral("Trend chart"));
     _longPress.setSingleShot(true);
     _longPress.setInterval(longPressMs);
