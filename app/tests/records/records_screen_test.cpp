@@ -206,7 +206,7 @@ TEST_F(RecordsScreenTest, ByDayMergesTheReportsOfADayIntoOneCompleteReport)
     open();
     choose(RecordsFilter::byDay);
     EXPECT_EQ(listTexts(),
-              (QStringList { "2 Nov 2025", "2 packages · 5 values", "20 Oct 2025", "1 package · 1 values" }));
+              (QStringList { "2 Nov 2025", "2 packages · 5 values", "20 Oct 2025", "1 package · 1 value" }));
     EXPECT_EQ(page->selectedDay(), QStringLiteral("2025-11-02"));
     EXPECT_EQ(selectedTitle(), QStringLiteral("2 Nov 2025"));
 
