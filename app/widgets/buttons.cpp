@@ -1,5 +1,7 @@
 #include "widgets/buttons.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QEvent>
 
 namespace corvane {
@@ -75,6 +77,7 @@ LumenaryButton::LumenaryButton(ButtonKind kind, const QString &text, std::option
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
     _renderIcon();
+    installKitAccessibility(this);
 }
 
 void LumenaryButton::_renderIcon()
@@ -107,6 +110,7 @@ IconButton::IconButton(Glyph glyph, const QString &tooltip, int iconSize, Lumena
     setAutoRaise(true);
     setIconSize(QSize(iconSize, iconSize));
     _renderIcon();
+    installKitAccessibility(this);
 }
 
 void IconButton::setGlyph(Glyph glyph)
@@ -141,6 +145,7 @@ Chip::Chip(const QString &text, QWidget *parent)
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    installKitAccessibility(this);
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "theme/lumenary_theme.h"
 #include "theme/material_icons.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/text_label.h"
 
 #include <QHelpEvent>
@@ -321,6 +322,7 @@ CardListView::CardListView(const QString &accessibleName, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     connect(this, &QAbstractItemView::clicked, this, &CardListView::_clicked);
+    installKitAccessibility(this);
 }
 
 void CardListView::setItems(const QList<CardListItem> &items)

@@ -6,10 +6,12 @@
 #include "theme/scroll_behavior.h"
 #include "widgets/card.h"
 #include "widgets/fit_scroll_area.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -32,8 +34,7 @@ public:
     {
         setText(text);
         setAccessibleName(text);
-        setCheckable(true);
-        setChecked(current);
+        markChoiceRow(this, current);
         setMinimumHeight(kRowHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QFont f = font();
@@ -213,14 +214,20 @@ SelectFieldBase::SelectFieldBase(const QString &label, const QString &valueLabel
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(label);
-    setAccessibleDescription(valueLabel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    installKitAccessibility(this);
 }
 
 void SelectFieldBase::setValueLabel(const QString &valueLabel)
 {
     _valueLabel = valueLabel;
-    setAccessibleDescription(valueLabel.isEmpty() ? _placeholder : valueLabel);
+    // The value itself is the field's accessible value; the placeholder says
+    // what an empty one means.
+    setAccessibleDescription(valueLabel.isEmpty() ? _placeholder : QString());
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, valueLabel);
+        QAccessible::updateAccessibility(&changed);
+    }
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/pressable.h"
 
 #include "theme/lumenary_colors.h"
+#include "widgets/kit_accessibility.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@ Pressable::Pressable(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    installKitAccessibility(this);
 }
 
 void Pressable::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,7 @@
 #include "widgets/search_sheet.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include "theme/lumenary_colors.h"
 #include "theme/scroll_behavior.h"
 #include "widgets/busy_indicator.h"
@@ -31,6 +33,7 @@ public:
         setText(row.title);
         setAccessibleName(row.title);
         setAccessibleDescription(row.subtitle);
+        markChoiceRow(this, false);
         setMinimumHeight(kRowHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

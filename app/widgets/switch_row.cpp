@@ -1,8 +1,8 @@
 #include "widgets/switch_row.h"
 
 #include "widgets/text_label.h"
+#include "widgets/toggle_switch.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -10,7 +10,7 @@ namespace corvane {
 
 SwitchRow::SwitchRow(const QString &title, const QString &subtitle, bool on, QWidget *parent)
     : QWidget(parent)
-    , _switch(new QCheckBox)
+    , _switch(new ToggleSwitch(title))
     , _subtitle(new TextLabel(subtitle, TextRole::BodySmall))
 {
     auto *row = new QHBoxLayout(this);
@@ -26,10 +26,14 @@ SwitchRow::SwitchRow(const QString &title, const QString &subtitle, bool on, QWi
     texts->addWidget(_subtitle);
     row->addLayout(texts, 1);
     _switch->setChecked(on);
-    _switch->setAccessibleName(title);
     _switch->setAccessibleDescription(subtitle);
     row->addWidget(_switch, 0, Qt::AlignVCenter);
-    connect(_switch, &QCheckBox::toggled, this, &SwitchRow::toggled);
+    connect(_switch, &QAbstractButton::toggled, this, &SwitchRow::toggled);
+}
+
+QAbstractButton *SwitchRow::toggle() const
+{
+    return _switch;
 }
 
 bool SwitchRow::isOn() const

@@ -2,11 +2,12 @@
 
 #include <QWidget>
 
-class QCheckBox;
+class QAbstractButton;
 
 namespace corvane {
 
 class TextLabel;
+class ToggleSwitch;
 
 // A setting that is on or off: a title with a line under it that says what
 // it means, and the switch at the end. The switch carries the title as its
@@ -18,7 +19,7 @@ class SwitchRow : public QWidget
 public:
     SwitchRow(const QString &title, const QString &subtitle, bool on, QWidget *parent = nullptr);
 
-    QCheckBox *toggle() const { return _switch; }
+    QAbstractButton *toggle() const;
     bool isOn() const;
     // Moves the switch without telling anyone.
     void setOn(bool on);
@@ -29,7 +30,7 @@ Q_SIGNALS:
     void toggled(bool on);
 
 private:
-    QCheckBox *_switch;
+    ToggleSwitch *_switch;
     TextLabel *_subtitle;
 };
 

@@ -1,6 +1,7 @@
 #include "widgets/toggle_switch.h"
 
 #include "theme/lumenary_colors.h"
+#include "widgets/kit_accessibility.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -23,6 +24,7 @@ ToggleSwitch::ToggleSwitch(const QString &accessibleName, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(accessibleName);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    installKitAccessibility(this);
 }
 
 QSize ToggleSwitch::sizeHint() const

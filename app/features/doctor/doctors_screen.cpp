@@ -286,9 +286,10 @@ void DoctorDetailPane::deleteDoctor()
     const bool confirmed = confirmLumenaryDialog(
         this, QStringLiteral("Delete doctor?"),
         QStringLiteral("Remove ") + _row.name
-            + QStringLiteral(" from your doctors list? Past visits stay; they will no longer be linked to this "
-                             "doctor card."),
-        QStringLiteral("Delete"));
+            + QStringLiteral(
+                " from your doctors list? Past visits stay; they will no longer be linked to this "
+                "doctor card."),
+        QStringLiteral("Delete"), ButtonKind::Danger);
     if (!self || !confirmed)
         return;
     try {
@@ -379,7 +380,7 @@ void DoctorDetailPane::_render()
     column->addLayout(visitsHeader);
     column->addWidget(careSmallText(QStringLiteral("Past visits and upcoming appointments with this doctor.")));
     if (_row.visits.isEmpty()) {
-        column->addWidget(careSmallText(QStringLiteral("No visits linked yet. Tap + to add one.")));
+        column->addWidget(careSmallText(QStringLiteral("No visits linked yet. Click + to add one.")));
     } else {
         const QList<VisitRecord> visits = newestFirst(_row.visits);
         QList<CardListItem> items;

@@ -152,7 +152,7 @@ void FamilyScreen::_deleteMember(const ProfileRecord &profile)
             + QStringLiteral(
                 " from this device? Their records stay in the vault until you clear data; sync will "
                 "tombstone this profile."),
-        QStringLiteral("Delete"));
+        QStringLiteral("Delete"), ButtonKind::Danger);
     if (!self || !confirmed)
         return;
     try {

@@ -6,6 +6,7 @@
 #include "text_util.h"
 #include "widgets/avatar.h"
 #include "widgets/buttons.h"
+#include "widgets/count_text.h"
 #include "widgets/date_text.h"
 #include "widgets/pill.h"
 #include "widgets/pressable.h"
@@ -101,14 +102,18 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
     connect(edit, &QToolButton::clicked, this, &ProfileCard::editRequested);
     connect(remove, &QToolButton::clicked, this, &ProfileCard::deleteRequested);
     const bool flagged = summary.attentionCount > 0;
-    auto *badge = new Pill(flagged ? QString::number(summary.attentionCount) + QStringLiteral(" flagged")
-                                   : QStringLiteral("In range"),
-                           flagged ? PillTone::Orange : PillTone::Teal);
+    // A member without any test has nothing to be in range.
+    Pill *badge = nullptr;
+    if (summary.trackedCount > 0)
+        badge = new Pill(flagged ? QString::number(summary.attentionCount) + QStringLiteral(" flagged")
+                                 : QStringLiteral("In range"),
+                         flagged ? PillTone::Orange : PillTone::Teal);
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(new Avatar(initial, avatarColorIndex(profile.name), 20), 0, Qt::AlignTop);
     header->addLayout(who, 1);
-    header->addWidget(badge, 0, Qt::AlignTop);
+    if (badge)
+        header->addWidget(badge, 0, Qt::AlignTop);
     header->addWidget(edit, 0, Qt::AlignTop);
     header->addWidget(remove, 0, Qt::AlignTop);
 
@@ -152,9 +157,9 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
                                                      : QStringLiteral("No tests yet")),
                       1);
     if (flagged) {
-        auto *attention
-            = new TextLabel(QString::number(summary.attentionCount) + QStringLiteral(" need attention"),
-                            TextRole::LabelMedium);
+        auto *attention = new TextLabel(countText(summary.attentionCount, QStringLiteral("needs attention"),
+                                                  QStringLiteral("need attention")),
+                                        TextRole::LabelMedium);
         attention->setPixelSize(13);
         attention->setTone(LumenaryColors::Token::TealDark);
         footer->addWidget(attention);

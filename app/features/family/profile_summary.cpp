@@ -2,6 +2,7 @@
 
 #include "dart_date.h"
 #include "data/local_store.h"
+#include "features/tests/tests_logic.h"
 
 #include <QSet>
 
@@ -11,19 +12,18 @@ ProfileSummary ProfileSummary::of(const LocalStore &store, const QString &profil
 {
     ProfileSummary summary;
     QSet<QString> tracked;
-    QSet<QString> flagged;
     for (const ObservationRecord &observation : store.observations()) {
         if (observation.profileId != profileId)
             continue;
         tracked.insert(observation.parameterCode);
-        if (observation.flag && *observation.flag != ObservationFlag::normal)
-            flagged.insert(observation.parameterCode);
         if (observation.parameterCode.toUpper() == QStringLiteral("WEIGHT")
             && (!summary.latestWeight || observation.observedAt > summary.latestWeight->observedAt))
             summary.latestWeight = observation;
     }
     summary.trackedCount = static_cast<int>(tracked.size());
-    summary.attentionCount = static_cast<int>(flagged.size());
+    // Flagged as the tests page counts them, so that the two pages agree: a
+    // test whose latest reading is back in range no longer needs attention.
+    summary.attentionCount = deriveTests(store.observations(), profileId).flaggedCount;
 
     for (const ReportRecord &report : store.reports()) {
         if (report.profileId != profileId)

@@ -15,7 +15,7 @@ class LocalStore;
 // What a family card tells about one profile, from the store's lists.
 struct ProfileSummary
 {
-    // Tests with any flagged reading, not only a flagged latest one.
+    // Tests whose latest reading is flagged.
     int attentionCount = 0;
     int trackedCount = 0;
     int reportCount = 0;

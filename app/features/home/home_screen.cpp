@@ -468,10 +468,11 @@ QWidget *HomeScreen::_needsBody(const QList<ObservationRecord> &needs)
 {
     if (needs.isEmpty()) {
         _needsTrend = nullptr;
-        return centredText(flaggedLatest().isEmpty()
-                               ? QStringLiteral("No flagged values. Add a report with the lab’s printed range to "
-                                                "see what needs attention.")
-                               : QStringLiteral("All flagged tests are hidden. Tap Customize to show them again."));
+        return centredText(
+            flaggedLatest().isEmpty()
+                ? QStringLiteral("No flagged values. Add a report with the lab’s printed range to "
+                                 "see what needs attention.")
+                : QStringLiteral("All flagged tests are hidden. Click Customize to show them again."));
     }
     const ObservationRecord &reading = needs.at(home::clampSelection(_selectedNeedsIndex, needs.size()));
     TrendPanelConfig config;

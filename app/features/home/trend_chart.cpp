@@ -3,6 +3,7 @@
 #include "dart_date.h"
 #include "theme/lumenary_marks.h"
 #include "widgets/date_text.h"
+#include "widgets/kit_accessibility.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -91,6 +92,7 @@ InteractiveTrendChart::InteractiveTrendChart(QWidget *parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Chart);
     setAccessibleName(QStringLiteral("Trend chart"));
     _longPress.setSingleShot(true);
     _longPress.setInterval(longPressMs);

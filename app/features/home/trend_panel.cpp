@@ -262,9 +262,10 @@ void TrendPanel::rebuild()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addWidget(new GlyphView(Glyph::StickyNote, 16, LumenaryColors::Token::InkSubtle));
-        row->addWidget(label(QStringLiteral("Tap a pin to read it. Long-press the chart to add a note."),
-                             TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle),
-                       1);
+        row->addWidget(
+            label(QStringLiteral("Click a pin to read it. Press and hold on the chart to add a note."),
+                  TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle),
+            1);
         layout->addWidget(legend);
     }
     if (_selectedNoteIndex && *_selectedNoteIndex >= 0 && *_selectedNoteIndex < _notes.size())
@@ -477,8 +478,9 @@ QWidget *TrendPanel::_savedResults(const QList<ObservationRecord> &series,
         titleRow->addWidget(add);
     }
     layout->addLayout(titleRow);
-    layout->addWidget(label(QStringLiteral("Tap a reading to show that report’s printed range on the chart."),
-                            TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
+    layout->addWidget(
+        label(QStringLiteral("Click a reading to show that report’s printed range on the chart."),
+              TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
     auto *box = new RoundedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1);
     auto *rows = column(box, QMargins(1, 1, 1, 1));
     for (qsizetype i = series.size() - 1; i >= 0; --i) {

@@ -41,7 +41,7 @@ void ReviewDateField::showDate(const std::optional<QDateTime> &date, const std::
         _note->setText(QStringLiteral("From report: ") + *source);
     else
         _note->setText(QStringLiteral("From report text"));
-    _value->setText(date ? reviewDateText(*date) : QStringLiteral("Tap to set"));
+    _value->setText(date ? reviewDateText(*date) : QStringLiteral("Click to set"));
     _button->setText(date ? QStringLiteral("Change") : QStringLiteral("Set"));
     _button->setAccessibleName(_button->text() + QStringLiteral(" check / collection date"));
 }

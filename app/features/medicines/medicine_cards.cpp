@@ -64,7 +64,7 @@ MedsDetailPage::MedsDetailPage(const QString &title, bool activeMode,
     , _meds(std::move(meds))
     , _actions(std::move(actions))
     , _list(new CardListView(title))
-    , _empty(mutedText(activeMode ? QStringLiteral("No active medicines yet. Tap + to start.")
+    , _empty(mutedText(activeMode ? QStringLiteral("No active medicines yet. Click + to start.")
                                   : QStringLiteral("No medicines linked to this visit yet.")))
 {
     setAccessibleName(title);

@@ -247,7 +247,7 @@ QWidget *MedicineEditor::_buildFrequency()
         _presetChips.append(chip);
     }
     specific->addWidget(presetBox);
-    specific->addWidget(muted(QStringLiteral("Or tap days (once a week = one day; twice = two days…)")));
+    specific->addWidget(muted(QStringLiteral("Or pick days (once a week = one day; twice = two days…)")));
     auto *dayBox = new QWidget;
     auto *days = new FlowLayout(dayBox, 6);
     for (int i = 0; i < kWeekdays.size(); ++i) {

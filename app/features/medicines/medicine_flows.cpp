@@ -188,7 +188,7 @@ void MedicineFlows::deleteMedicine(const MedicalItem &item)
         QStringLiteral("Remove “") + item.title
             + QStringLiteral(
                 "” from your current list? Dose history on this device stays; daily alerts for it stop."),
-        QStringLiteral("Delete"), ButtonKind::FilledInk);
+        QStringLiteral("Delete"), ButtonKind::Danger);
     if (!self || !confirmed)
         return;
     try {

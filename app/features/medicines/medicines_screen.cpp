@@ -640,7 +640,7 @@ void MedicinesScreen::_renderPane()
     _medicineList->setItems(rows);
     _medicineList->setSelectedKey(_selectedMedId);
     _medicineList->setVisible(!rows.isEmpty());
-    _noMedicines->setText(active ? QStringLiteral("No active medicines yet. Tap Add medicine to start.")
+    _noMedicines->setText(active ? QStringLiteral("No active medicines yet. Click Add medicine to start.")
                                  : QStringLiteral("No medicines linked to this visit yet."));
     _noMedicines->setVisible(rows.isEmpty());
 }

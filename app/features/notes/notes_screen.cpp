@@ -12,6 +12,7 @@
 #include "widgets/card.h"
 #include "widgets/chart_link_picker.h"
 #include "widgets/fit_scroll_area.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/master_detail.h"
 #include "widgets/menu_pill.h"
@@ -131,6 +132,7 @@ NotesScreen::NotesScreen(LocalStore &store, Preferences &preferences, std::funct
     _list->setModel(_model);
     _list->setItemDelegate(new NoteCardDelegate(_list));
     _list->setAccessibleName(QStringLiteral("Notes"));
+    presentAsClickableList(_list);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setResizeMode(QListView::Adjust);

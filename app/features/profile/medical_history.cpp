@@ -337,7 +337,8 @@ void SectionListView::_render()
         return;
     }
     if (_items.isEmpty()) {
-        auto *empty = new TextLabel(QStringLiteral("Nothing here yet. Tap Add to record one."), TextRole::BodyMedium);
+        auto *empty = new TextLabel(QStringLiteral("Nothing here yet. Click Add to record one."),
+                                    TextRole::BodyMedium);
         empty->setTone(Token::InkSubtle);
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
@@ -448,9 +449,10 @@ void SectionListView::editItem(const MedicalItem &item)
 void SectionListView::deleteItem(const MedicalItem &item)
 {
     const QPointer<SectionListView> self(this);
-    const bool confirmed = confirmLumenaryDialog(
-        this, QStringLiteral("Delete?"),
-        QStringLiteral("Remove \"") + item.title + QStringLiteral("\" from this profile?"), QStringLiteral("Delete"));
+    const bool confirmed = confirmLumenaryDialog(this, QStringLiteral("Delete?"),
+                                                 QStringLiteral("Remove \"") + item.title
+                                                     + QStringLiteral("\" from this profile?"),
+                                                 QStringLiteral("Delete"), ButtonKind::Danger);
     if (!self || !confirmed)
         return;
     if (!stepOrShowFailure(this, QStringLiteral("delete this item"),

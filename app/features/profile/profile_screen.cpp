@@ -400,8 +400,9 @@ void ProfileScreen::_renderHeader()
     };
     auto *strip = new QHBoxLayout;
     strip->setSpacing(8);
-    strip->addWidget(_tile(QStringLiteral("Blood group"), hasBloodGroup ? *profile->bloodGroup : QStringLiteral("\u2014"),
-                           hasBloodGroup ? QStringLiteral("set by you") : QStringLiteral("tap to set"),
+    strip->addWidget(_tile(QStringLiteral("Blood group"),
+                           hasBloodGroup ? *profile->bloodGroup : QStringLiteral("\u2014"),
+                           hasBloodGroup ? QStringLiteral("set by you") : QStringLiteral("click to set"),
                            tap(&ProfileScreen::setBloodGroup)));
     strip->addWidget(_tile(QStringLiteral("Height"), heightValueText(height), heightSub(heightReading, height, today),
                            tap(&ProfileScreen::setHeight)));

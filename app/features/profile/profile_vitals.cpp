@@ -16,7 +16,7 @@ namespace corvane {
 namespace {
 
 const QString kNone = QStringLiteral("\u2014");
-const QString kTapToSet = QStringLiteral("tap to set");
+const QString kTapToSet = QStringLiteral("click to set");
 constexpr double kMinHeightCm = 50;
 constexpr double kMaxHeightCm = 280;
 constexpr double kMinWeightKg = 15;

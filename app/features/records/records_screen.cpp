@@ -254,7 +254,7 @@ void RecordsScreen::_renderList(const QList<ReportRecord> &reports)
             items.append({ QStringLiteral("d:") + key,
                            { day ? dayMonthYearText(*day) : key,
                              countText(dayReports.size(), QStringLiteral("package")) + kDot
-                                 + QString::number(values) + QStringLiteral(" values") } });
+                                 + countText(values, QStringLiteral("value")) } });
         }
         empty = QStringLiteral("No day reports yet.");
         break;
@@ -284,7 +284,7 @@ void RecordsScreen::_renderList(const QList<ReportRecord> &reports)
                 const ValueCounts count = counts.value(report.id);
                 QStringList texts { displayReportTitle(report.title),
                                     dayMonthText(report.collectedAt.date()) + kDot
-                                        + QString::number(count.values) + QStringLiteral(" values") };
+                                        + countText(count.values, QStringLiteral("value")) };
                 if (count.values > 0)
                     texts.append(count.flagged > 0
                                      ? QString::number(count.flagged) + QStringLiteral(" flagged")

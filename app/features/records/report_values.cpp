@@ -92,11 +92,6 @@ QString flaggedNamesText(const QList<ObservationRecord> &flagged)
                     [](const ObservationRecord &value) -> QString { return firstWord(value.parameterName); });
 }
 
-QString countText(qsizetype count, const QString &noun)
-{
-    return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 std::optional<VisitRecord> nearestVisit(const QList<VisitRecord> &visits, const QDateTime &collectedAt)
 {
     const auto distance = [&collectedAt](const VisitRecord &visit) {
@@ -124,7 +119,7 @@ QString linkedVisitText(const std::optional<VisitRecord> &visit)
 QString reportHeaderText(const ReportRecord &report, qsizetype valueCount, qsizetype fileCount)
 {
     QString text = QStringLiteral("Collected ") + dayMonthYearText(report.collectedAt.date()) + kDot
-        + QString::number(valueCount) + QStringLiteral(" values");
+        + countText(valueCount, QStringLiteral("value"));
     if (fileCount > 0)
         text += kDot + countText(fileCount, QStringLiteral("file"));
     return text;

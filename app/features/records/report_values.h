@@ -3,6 +3,7 @@
 #include "data/care_records.h"
 #include "data/models.h"
 #include "theme/lumenary_colors.h"
+#include "widgets/count_text.h"
 
 #include <QList>
 #include <QSet>
@@ -36,9 +37,6 @@ QString firstWord(const QString &name);
 QString flaggedSidesText(const QList<ObservationRecord> &flagged);
 // "LDL · HDL" for the first two flagged values; "none".
 QString flaggedNamesText(const QList<ObservationRecord> &flagged);
-
-// "1 package", "2 packages", "0 files".
-QString countText(qsizetype count, const QString &noun);
 
 // The visit nearest to the collection time, when it lies at most 30 whole
 // days (24-hour spans) away; of equal distances the first listed wins.

@@ -643,9 +643,10 @@ void SettingsScreen::_confirmDelete()
                                QStringLiteral("Continue"), ButtonKind::Danger)
         || !self)
         return;
-    if (!confirmLumenaryDialog(this, QStringLiteral("Confirm again"),
-                               QStringLiteral("This is permanent. Tap Delete forever only if you are sure."),
-                               QStringLiteral("Delete forever"), ButtonKind::Danger)
+    if (!confirmLumenaryDialog(
+            this, QStringLiteral("Confirm again"),
+            QStringLiteral("This is permanent. Choose Delete forever only if you are sure."),
+            QStringLiteral("Delete forever"), ButtonKind::Danger)
         || !self)
         return;
 

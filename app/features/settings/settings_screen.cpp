@@ -194,9 +194,10 @@ void SettingsScreen::_rebuild()
 
 QWidget *SettingsScreen::_desktopGrid()
 {
-    QList<QWidget *> syncRows { _actionRow(QStringLiteral("Backup"), settings_icons::kCloud, [this] { _encryptedBackup(); },
-                                           QStringLiteral("Save a sealed .lmbak to your own Drive or iCloud"),
-                                           QStringLiteral("Encrypted backup")) };
+    QList<QWidget *> syncRows { _actionRow(
+        QStringLiteral("Backup"), settings_icons::kCloud, [this] { _encryptedBackup(); },
+        QStringLiteral("Save a sealed .lmbak file to a folder or drive you choose"),
+        QStringLiteral("Encrypted backup")) };
     if (_lastBackup)
         syncRows.append(_lastBackupRow());
     syncRows.append(_actionRow(QStringLiteral("Open"), settings_icons::kDevices, [this] { _openSync(); },
@@ -263,9 +264,10 @@ QWidget *SettingsScreen::_desktopGrid()
                                        QStringLiteral("Biometric unlock"), _lock.biometricEnabled()));
     }
     securityRows.append(_toggleRow(
-        settings_icons::kVisibilityOff, [this](bool on) { _runSetting([this, on] { _lock.setPrivacyScreen(on); }); },
-        QStringLiteral("Hide content in screenshots and app switcher"), QStringLiteral("Privacy screen"),
-        _lock.privacyScreen()));
+        settings_icons::kVisibilityOff,
+        [this](bool on) { _runSetting([this, on] { _lock.setPrivacyScreen(on); }); },
+        QStringLiteral("Hide content while the window is in the background"),
+        QStringLiteral("Privacy screen"), _lock.privacyScreen()));
     QWidget *security = _section(QStringLiteral("Security"), securityRows);
 
     QWidget *appearance = _section(QStringLiteral("Appearance"),
@@ -351,6 +353,24 @@ QWidget *SettingsScreen::_card(const QList<QWidget *> &rows)
 
 namespace {
 
+// What a row's button is called to a screen reader: its action on the row's
+// subject ("Open help"), since the action alone ("Open") repeats on several
+// rows.
+QString actionButtonName(const QString &actionLabel, const QString &title)
+{
+    QString action = actionLabel;
+    if (action.endsWith(QChar(0x2026)))
+        action.chop(1);
+    if (title.startsWith(action, Qt::CaseInsensitive))
+        return title;
+    const QStringList words = title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool properName = title.startsWith(QLatin1String("Corvane"));
+    for (qsizetype i = 1; i < words.size() && !properName; ++i)
+        properName = words.at(i).at(0).isUpper();
+    const QString subject = properName || title.isEmpty() ? title : title.at(0).toLower() + title.mid(1);
+    return action + QLatin1Char(' ') + subject;
+}
+
 QWidget *rowFrame(Glyph icon, const QString &title, const QString &subtitle, bool danger, QWidget *trailing)
 {
     auto *row = new QWidget;
@@ -383,6 +403,7 @@ QWidget *SettingsScreen::_actionRow(const QString &actionLabel, Glyph icon, cons
                                     const QString &subtitle, const QString &title, bool danger)
 {
     auto *button = new LumenaryButton(danger ? ButtonKind::DangerOutline : ButtonKind::Outline, actionLabel);
+    button->setAccessibleName(actionButtonName(actionLabel, title));
     connect(button, &QPushButton::clicked, this, [onPressed] { onPressed(); });
     return rowFrame(icon, title, subtitle, danger, button);
 }

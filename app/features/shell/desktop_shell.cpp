@@ -12,8 +12,8 @@
 #include "features/import/report_review_screen.h"
 #include "features/medicines/dose_wait_controller.h"
 #include "features/medicines/medicines_screen.h"
-#include "features/profile/profile_screen.h"
 #include "features/notes/notes_screen.h"
+#include "features/profile/profile_screen.h"
 #include "features/records/records_screen.h"
 #include "features/records/report_groups.h"
 #include "features/settings/settings_screen.h"
@@ -31,6 +31,7 @@
 #include "sync/lan_sync_service.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
+#include "widgets/count_text.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/report_title.h"
@@ -545,12 +546,13 @@ QString DesktopShell::pageSubtitle() const
             codes.insert(observation.parameterCode);
     }
     const QList<ReportRecord> reports = activeProfileReports(_store);
-    const QString tracked = QString::number(codes.size()) + QStringLiteral(" parameters tracked");
+    const QString tracked
+        = countText(codes.size(), QStringLiteral("parameter tracked"), QStringLiteral("parameters tracked"));
     const QString name = profile ? profile->name : QString();
 
     if (_familyMode)
-        return QString::number(_store.profiles().size())
-            + QStringLiteral(" profiles on this device · tap a profile to switch");
+        return countText(_store.profiles().size(), QStringLiteral("profile"))
+            + QStringLiteral(" on this device · click a profile to switch");
     switch (std::clamp(_pageIndex, 0, pageCount - 1)) {
     case 0:
         if (!reports.isEmpty())

@@ -377,10 +377,6 @@ QWidget *SyncScreen::_trustedCard()
         return _card({ _listRow(QStringLiteral("Start hosting to see trusted devices"),
                                 QStringLiteral("Approve join requests once — they stay paired.")) });
     QList<QWidget *> children;
-    auto *heading = new TextLabel(QStringLiteral("Trusted devices (%1)").arg(_sync.peers().size()), TextRole::BodyMedium);
-    heading->setWeight(QFont::Bold);
-    heading->setContentsMargins(16, 10, 16, 4);
-    children.append(heading);
     for (const SyncPeer &peer : _sync.peers()) {
         const QString deviceId = peer.deviceId;
         auto *forget = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
@@ -495,7 +491,7 @@ QWidget *SyncScreen::_familyScopeCard()
     column->addWidget(syncAs);
     column->addWidget(segments);
     return _card({ _listRow(QStringLiteral("Family sync scope"),
-                            QStringLiteral("Sync as a member · full vault or selected profiles (ADR-010)")),
+                            QStringLiteral("Sync as a member · full vault or selected profiles")),
                    controls });
 }
 
@@ -577,7 +573,10 @@ void SyncScreen::_rebuild()
 
     QWidget *device = _section(QString(), _thisDeviceCard());
     QWidget *host = _section(QStringLiteral("Host on this network"), _hostCoreCard());
-    QWidget *trusted = _section(QStringLiteral("Trusted devices"), _trustedCard());
+    QWidget *trusted
+        = _section(_sync.isHosting() ? QStringLiteral("Trusted devices (%1)").arg(_sync.peers().size())
+                                     : QStringLiteral("Trusted devices"),
+                   _trustedCard());
     QWidget *join = _section(QStringLiteral("Join a host"), _joinCard());
     QWidget *paired = _section(QStringLiteral("Paired hosts (%1)").arg(_sync.pairedHubs().size()), _pairedCard());
     const QList<QWidget *> extras = _extras();
@@ -586,12 +585,17 @@ void SyncScreen::_rebuild()
         column->addSpacing(16);
         auto *row = new QHBoxLayout;
         row->setSpacing(20);
+        // The wide column holds what is in use: hosting, or joining a host.
+        const bool hosting = _sync.isHosting();
         auto *left = new QVBoxLayout;
-        left->addWidget(host);
+        left->setSpacing(20);
+        for (QWidget *section : hosting ? QList<QWidget *> { host } : QList<QWidget *> { join, paired })
+            left->addWidget(section);
         left->addStretch(1);
         auto *right = new QVBoxLayout;
         right->setSpacing(20);
-        for (QWidget *section : { device, trusted, join, paired })
+        for (QWidget *section : hosting ? QList<QWidget *> { device, trusted, join, paired }
+                                        : QList<QWidget *> { device, host, trusted })
             right->addWidget(section);
         right->addStretch(1);
         row->addLayout(left, 5);

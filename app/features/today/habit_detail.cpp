@@ -461,7 +461,7 @@ void HabitDetailScreen::_render()
             habit, [this] { edit(); }, std::nullopt));
         const QStringList codes = habitChartCodes(habit);
         if (!codes.isEmpty())
-            column->addWidget(new HabitTrendsCard(codes));
+            column->addWidget(new HabitTrendsCard(_store, codes));
     }
     column->addStretch(1);
 
@@ -517,7 +517,7 @@ void HabitDetailScreen::deleteHabit()
         this, QStringLiteral("Delete habit?"), std::nullopt, text,
         [](LumenaryDialog &dialog) -> QList<QWidget *> {
             auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-            auto *remove = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Delete"));
+            auto *remove = new LumenaryButton(ButtonKind::Danger, QStringLiteral("Delete"));
             QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(false); });
             QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.finish(true); });
             return { cancel, remove };

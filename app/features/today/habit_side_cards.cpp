@@ -231,7 +231,7 @@ void HabitNotesCard::addOrEdit(const std::optional<DbRow> &existing)
         load();
 }
 
-HabitTrendsCard::HabitTrendsCard(const QStringList &chartCodes, QWidget *parent)
+HabitTrendsCard::HabitTrendsCard(LocalStore &store, const QStringList &chartCodes, QWidget *parent)
     : Card(parent)
 {
     setAccessibleName(QStringLiteral("Shown on your trends"));
@@ -245,15 +245,17 @@ HabitTrendsCard::HabitTrendsCard(const QStringList &chartCodes, QWidget *parent)
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(styled(QStringLiteral("Shown on your trends"), 13, QFont::Bold, Token::TealDark));
-    auto *text = styled(sentence(chartCodes), 12, QFont::Normal, Token::InkSubtle);
+    // Without a catalogue the codes stand in for the names.
+    const QStringList names = store.parameterDisplayNames(chartCodes);
+    auto *text = styled(sentence(names.isEmpty() ? chartCodes : names), 12, QFont::Normal, Token::InkSubtle);
     text->setWordWrap(true);
     column->addWidget(text);
     row->addLayout(column, 1);
 }
 
-QString HabitTrendsCard::sentence(const QStringList &chartCodes)
+QString HabitTrendsCard::sentence(const QStringList &chartNames)
 {
-    return chartCodes.join(QStringLiteral(" and "))
+    return chartNames.join(QStringLiteral(" and "))
         + QStringLiteral(" show this habit as a shaded period — for context only, not cause and effect.");
 }
 

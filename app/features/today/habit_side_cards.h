@@ -61,15 +61,15 @@ private:
     QVBoxLayout *_list;
 };
 
-// Which trend charts show the habit.
+// Which trend charts show the habit, by the tests' names.
 class HabitTrendsCard : public Card
 {
     Q_OBJECT
 
 public:
-    explicit HabitTrendsCard(const QStringList &chartCodes, QWidget *parent = nullptr);
+    HabitTrendsCard(LocalStore &store, const QStringList &chartCodes, QWidget *parent = nullptr);
 
-    static QString sentence(const QStringList &chartCodes);
+    static QString sentence(const QStringList &chartNames);
 };
 
 // Asks for a day note's text, filled with the given one; none when cancelled.

@@ -305,7 +305,7 @@ void HabitsScreen::_renderSide()
     _sideColumn->addWidget(_notesCard);
     const QStringList codes = habitChartCodes(*habit);
     if (!codes.isEmpty())
-        _sideColumn->addWidget(new HabitTrendsCard(codes));
+        _sideColumn->addWidget(new HabitTrendsCard(_store, codes));
     _sideColumn->addStretch(1);
 }
 

@@ -277,7 +277,9 @@ void RemindersScreen::enableAlerts()
     renderPage();
     if (!first && !second) {
         _services.alerts->openSystemNotificationSettings();
-        SnackBar::show(this, QStringLiteral("Turn on notifications for Corvane in System Settings, then tap Enable again."));
+        SnackBar::show(
+            this,
+            QStringLiteral("Turn on notifications for Corvane in System Settings, then click Enable again."));
     }
 }
 

@@ -246,7 +246,9 @@ TEST_F(RemindersPageTest, ToolsBannerAndTestAlert)
     navigator->setHome(refused);
     EXPECT_TRUE(refused->alertsBanner()->isVisible());
     click(refused, QStringLiteral("Enable"));
-    EXPECT_EQ(snackText(), QStringLiteral("Turn on notifications for Corvane in System Settings, then tap Enable again."));
+    EXPECT_EQ(
+        snackText(),
+        QStringLiteral("Turn on notifications for Corvane in System Settings, then click Enable again."));
     click(refused, QStringLiteral("Test alert in 15s"));
     EXPECT_EQ(snackText(), QStringLiteral("Notifications are off for Corvane. Enable them in System Settings."));
     navigator->setHome(new QWidget);

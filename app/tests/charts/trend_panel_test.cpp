@@ -230,7 +230,7 @@ TEST_F(TrendPanelScreen, EmptySeriesShowsItsPlaceholders)
     const QStringList shown = texts(panel->content());
     EXPECT_TRUE(shown.contains("No readings for LDL yet."));
     EXPECT_TRUE(shown.contains("No numeric value to chart yet."));
-    EXPECT_FALSE(shown.contains("Tap a pin to read it. Long-press the chart to add a note."));
+    EXPECT_FALSE(shown.contains("Click a pin to read it. Press and hold on the chart to add a note."));
     EXPECT_EQ(statValues(panel->content()), (QStringList { "—|", "—|", "0|" }));
     EXPECT_TRUE(shown.contains("Saved results"));
     EXPECT_FALSE(panel->chart()->isVisible());

@@ -354,7 +354,7 @@ TEST_F(ShellTest, FamilyModeReplacesThePagesAndReturnsToThePageShownBefore)
     EXPECT_TRUE(oldVisits.isNull());
     EXPECT_EQ(shell->topBar()->title(), QStringLiteral("Family"));
     EXPECT_EQ(shell->topBar()->subtitle(),
-              QStringLiteral("2 profiles on this device · tap a profile to switch"));
+              QStringLiteral("2 profiles on this device · click a profile to switch"));
     EXPECT_EQ(actionTexts(shell->topBar()), QStringList { QStringLiteral("Add family member") });
     for (NavItem *entry : shell->sidebar()->items())
         EXPECT_FALSE(entry->isSelected());
@@ -428,7 +428,7 @@ TEST_F(ShellTest, SubtitlesFollowTheActiveProfilesData)
     EXPECT_EQ(subtitleOf(0), QStringLiteral("Latest report · Lipid Panel 2024 · 2 parameters tracked"));
     EXPECT_EQ(subtitleOf(2), QStringLiteral("2 parameters tracked for Ann · grouped by body system"));
     store->switchProfile(bo.id);
-    EXPECT_EQ(subtitleOf(0), QStringLiteral("Latest report · Other · 1 parameters tracked"));
+    EXPECT_EQ(subtitleOf(0), QStringLiteral("Latest report · Other · 1 parameter tracked"));
 }
 
 TEST_F(ShellTest, WithoutAnyProfileTheShellNamesNobody)

@@ -173,7 +173,8 @@ TEST_F(HomeScreenTest, HidingTestsKeepsTheSelectionOnTheList)
     page->load();
     EXPECT_EQ(page->selectedNeedsIndex(), 0);
     EXPECT_TRUE(chipTexts().isEmpty());
-    EXPECT_TRUE(textsOf(page).contains(QStringLiteral("All flagged tests are hidden. Tap Customize to show them again.")));
+    EXPECT_TRUE(textsOf(page).contains(
+        QStringLiteral("All flagged tests are hidden. Click Customize to show them again.")));
     EXPECT_EQ(page->needsTrend(), nullptr);
 }
 

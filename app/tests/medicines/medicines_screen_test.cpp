@@ -314,7 +314,7 @@ TEST_F(MedicinesColumnTest, WithNoLinkedVisitTheColumnSaysSo)
     ASSERT_NE(detail(), nullptr);
     EXPECT_TRUE(detail()->activeMode());
     EXPECT_EQ(routeTitle(), QStringLiteral("Active medication"));
-    EXPECT_TRUE(showsText(detail(), QStringLiteral("No active medicines yet. Tap + to start.")));
+    EXPECT_TRUE(showsText(detail(), QStringLiteral("No active medicines yet. Click + to start.")));
 }
 
 TEST_F(MedicinesColumnTest, ActiveMedicationOpensItsCardsAndClosingReloads)

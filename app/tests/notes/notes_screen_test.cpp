@@ -452,7 +452,7 @@ TEST_F(NotesScreenTest, LinkChartsAndOpenAChart)
 
     onRoute(
         [](Route *route) {
-            named<QCheckBox>(route, "All charts")->click();
+            named<QAbstractButton>(route, "All charts")->click();
             press(route, "Save");
         },
         [this] { page->promptLinkCharts(page->notes().at(0)); });

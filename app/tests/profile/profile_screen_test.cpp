@@ -136,7 +136,8 @@ TEST_F(ProfileScreenTest, HeightAndBloodGroupFlows)
     EXPECT_EQ(tileOf(page, QStringLiteral("Blood group")), std::pair(QStringLiteral("O+"), QStringLiteral("set by you")));
     later([&] { press(top(), QStringLiteral("Clear")); });
     page->setBloodGroup();
-    EXPECT_EQ(tileOf(page, QStringLiteral("Blood group")), std::pair(QStringLiteral("\u2014"), QStringLiteral("tap to set")));
+    EXPECT_EQ(tileOf(page, QStringLiteral("Blood group")),
+              std::pair(QStringLiteral("\u2014"), QStringLiteral("click to set")));
     EXPECT_EQ(store->profiles().first().bloodGroup, std::nullopt);
 }
 

@@ -90,7 +90,7 @@ TEST(ProfileVitals, EffectiveHeightAndSubLines)
     EXPECT_EQ(heightSub(tooTall, 165.0, today), QStringLiteral("Mar 2024 \u00b7 manual"));
     EXPECT_EQ(effectiveHeightCm(profile, reading("172", "cm")), 172.0);
     EXPECT_EQ(heightSub(std::nullopt, 165.0, today), QStringLiteral("set by you"));
-    EXPECT_EQ(heightSub(std::nullopt, std::nullopt, today), QStringLiteral("tap to set"));
+    EXPECT_EQ(heightSub(std::nullopt, std::nullopt, today), QStringLiteral("click to set"));
     profile.heightCm = std::nullopt;
     EXPECT_EQ(effectiveHeightCm(profile, tooTall), std::nullopt);
 
@@ -110,7 +110,7 @@ TEST(ProfileVitals, EffectiveHeightAndSubLines)
     };
     for (const Case &c : cases)
         EXPECT_EQ(vitalWhenSub(reading("70", "kg", c.at, c.source, c.reportId), today), c.expected) << c.expected.toStdString();
-    EXPECT_EQ(vitalWhenSub(std::nullopt, today), QStringLiteral("tap to set"));
+    EXPECT_EQ(vitalWhenSub(std::nullopt, today), QStringLiteral("click to set"));
 }
 
 TEST(ProfileVitals, WeightAndHeightLimits)

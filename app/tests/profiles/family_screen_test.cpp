@@ -1,6 +1,7 @@
 #include "features/family/family_screen.h"
 #include "features/family/profile_card.h"
 #include "features/family/profile_summary.h"
+#include "features/tests/tests_logic.h"
 #include "support/keyboard_check.h"
 #include "support/screen_fixture.h"
 #include "widgets/pill.h"
@@ -123,14 +124,16 @@ TEST_F(FamilyScreenTest, CardsTellWhoEachMemberIsAndWhatIsRecorded)
     ASSERT_EQ(page->cards().size(), 4);
     EXPECT_TRUE(page->cards().at(0)->isActive());
     EXPECT_FALSE(page->cards().at(1)->isActive());
-    // A flagged reading still counts after a normal one of the same test.
+    // A test whose latest reading is back in range is not flagged, as on the
+    // tests page.
     EXPECT_EQ(texts(card("Ann")),
-              sorted({ "Ann", "You · currently viewing · 37 yrs", "1 flagged", "DOB 20 Jan 1988",
+              sorted({ "Ann", "You · currently viewing · 37 yrs", "In range", "DOB 20 Jan 1988",
                        "Weight 64.5 kg · 1 Jun 2025", "Tracked", "3", "parameters", "Reports", "2",
-                       "since 2024", "Meds", "0", "none", "Last test 1 Jun 2025", "1 need attention" }));
+                       "since 2024", "Meds", "0", "none", "Last test 1 Jun 2025" }));
+    // Without any test there is nothing to be in range.
     EXPECT_EQ(texts(card("Ben")),
-              sorted({ "Ben", "Family", "In range", "Tracked", "0", "parameters", "Reports", "0", "Meds", "0",
-                       "none", "No tests yet" }));
+              sorted({ "Ben", "Family", "Tracked", "0", "parameters", "Reports", "0", "Meds", "0", "none",
+                       "No tests yet" }));
     EXPECT_EQ(texts(card("Cleo")),
               sorted({ "Cleo", "Aunt", "In range", "DOB 1 Jan 2027", "Weight 58 · 1 Jul 2025", "Tracked", "1",
                        "parameters", "Reports", "1", "since 2025", "Meds", "2", "current",
@@ -142,6 +145,32 @@ TEST_F(FamilyScreenTest, CardsTellWhoEachMemberIsAndWhatIsRecorded)
     open();
     EXPECT_TRUE(texts(card("Ben")).contains("You · currently viewing"));
     EXPECT_TRUE(texts(card("Ann")).contains("You · 37 yrs"));
+}
+
+// The family card and the tests page count flagged tests with one rule, and
+// the counts read in the right number.
+TEST_F(FamilyScreenTest, FlaggedCountsAgreeWithTheTestsPage)
+{
+    const auto ranged = [](const QString &code, const QString &value, double high) {
+        ManualObservationInput input = line(code, value, QStringLiteral("mg/dL"));
+        input.refHigh = high;
+        return input;
+    };
+    store->addManualPanel(QDateTime(QDate(2024, 3, 2), QTime(8, 0)), ann.id, "Lipids",
+                          { ranged("ldl", "168", 130), ranged("tg", "90", 150) });
+    store->addManualPanel(QDateTime(QDate(2025, 6, 1), QTime(8, 0)), ann.id, "Lipids",
+                          { ranged("ldl", "100", 130), ranged("tg", "190", 150) });
+    open();
+    EXPECT_EQ(ProfileSummary::of(*store, ann.id).attentionCount,
+              deriveTests(store->observations(), ann.id).flaggedCount);
+    const QStringList shown = texts(card("Ann"));
+    EXPECT_TRUE(shown.contains("1 flagged")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.contains("1 needs attention")) << shown.join(", ").toStdString();
+
+    store->addManualPanel(QDateTime(QDate(2025, 7, 1), QTime(8, 0)), ann.id, "Lipids",
+                          { ranged("ldl", "170", 130) });
+    open();
+    EXPECT_TRUE(texts(card("Ann")).contains("2 need attention"));
 }
 
 TEST_F(FamilyScreenTest, ClickingACardSwitchesToItsProfile)

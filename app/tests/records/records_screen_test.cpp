@@ -143,9 +143,9 @@ TEST_F(RecordsScreenTest, ReportsAreListedByMonthNewestFirstWithTheirCounts)
     store->reload();
     open();
     const QStringList expected {
-        "January 2026",     "Emptied",     "3 Jan · 0 values",  "November 2025",    "Thyroid",
-        "2 Nov · 2 values", "In range",    "Lipid Panel",       "2 Nov · 3 values", "2 flagged",
-        "October 2025",     "Blood count", "20 Oct · 1 values", "In range",
+        "January 2026",     "Emptied",     "3 Jan · 0 values", "November 2025",    "Thyroid",
+        "2 Nov · 2 values", "In range",    "Lipid Panel",      "2 Nov · 3 values", "2 flagged",
+        "October 2025",     "Blood count", "20 Oct · 1 value", "In range",
     };
     EXPECT_EQ(listTexts(), expected);
     choose(RecordsFilter::reports);
@@ -160,7 +160,7 @@ TEST_F(RecordsScreenTest, ReportsAreListedByMonthNewestFirstWithTheirCounts)
     // Another profile's reports take the place once it is active.
     store->switchProfile(store->profiles().at(1).id);
     page->rebuild();
-    EXPECT_EQ(listTexts(), (QStringList { "November 2025", "Ben's panel", "7 Nov · 1 values", "In range" }));
+    EXPECT_EQ(listTexts(), (QStringList { "November 2025", "Ben's panel", "7 Nov · 1 value", "In range" }));
 }
 
 TEST_F(RecordsScreenTest, TheNewestReportIsSelectedAndStaysSelectedUntilItGoes)
@@ -206,7 +206,7 @@ TEST_F(RecordsScreenTest, ByDayMergesTheReportsOfADayIntoOneCompleteReport)
     open();
     choose(RecordsFilter::byDay);
     EXPECT_EQ(listTexts(),
-              (QStringList { "2 Nov 2025", "2 packages · 5 values", "20 Oct 2025", "1 package · 1 values" }));
+              (QStringList { "2 Nov 2025", "2 packages · 5 values", "20 Oct 2025", "1 package · 1 value" }));
     EXPECT_EQ(page->selectedDay(), QStringLiteral("2025-11-02"));
     EXPECT_EQ(selectedTitle(), QStringLiteral("2 Nov 2025"));
 

@@ -318,7 +318,7 @@ TEST_F(ReportDetailTest, AttachOriginalPicksFilesAndTurnsIntoOpenOriginal)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(pane->attachments().size(), 1);
     EXPECT_EQ(snackText(), QStringLiteral("File saved encrypted on this device."));
-    EXPECT_TRUE(textsOf(pane).contains(QStringLiteral("Collected 2 Nov 2025 · 1 values · 1 file")));
+    EXPECT_TRUE(textsOf(pane).contains(QStringLiteral("Collected 2 Nov 2025 · 1 value · 1 file")));
     press(pane, QStringLiteral("Open original"));
     EXPECT_EQ(files.opener->contents, QList<QByteArray> { "%PDF" });
 }

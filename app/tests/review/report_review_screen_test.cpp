@@ -326,7 +326,7 @@ TEST_F(ReviewTest, TheCollectionDateComesFromTheTextOrThePicker)
 {
     pick(writeReport(QStringLiteral("undated.pdf"), { kUndated }));
     EXPECT_EQ(screen->collectedAt(), std::nullopt);
-    EXPECT_EQ(screen->dateValueLabel()->text(), QStringLiteral("Tap to set"));
+    EXPECT_EQ(screen->dateValueLabel()->text(), QStringLiteral("Click to set"));
     EXPECT_EQ(screen->dateNoteLabel()->text(),
               QStringLiteral("Not found in PDF — using today unless you set one"));
     EXPECT_EQ(screen->dateButton()->text(), QStringLiteral("Set"));

@@ -9,6 +9,7 @@
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,7 +168,7 @@ TEST_F(DialogTest, KeyboardStaysInsideTheTopRoute)
     EXPECT_EQ(QApplication::focusWidget(), outside);
 }
 
-TEST_F(DialogTest, OptionSheetChecksEveryOptionEqualToCurrentAndReturnsTheRecord)
+TEST_F(DialogTest, OptionSheetSelectsEveryOptionEqualToCurrentAndReturnsTheRecord)
 {
     const QList<LumenarySelectOption<QString>> options {
         { QStringLiteral("m"), QStringLiteral("Male") },
@@ -187,8 +188,9 @@ TEST_F(DialogTest, OptionSheetChecksEveryOptionEqualToCurrentAndReturnsTheRecord
         later([&] {
             auto *sheet = qobject_cast<OptionSheet *>(navigator->top());
             ASSERT_NE(sheet, nullptr);
+            // The current option is the selected item of the list.
             for (auto *row : sheet->rows())
-                seen.append(row->isChecked());
+                seen.append(QAccessible::queryAccessibleInterface(row)->state().selected);
             sheet->rows().at(1)->click();
         });
         const auto chosen

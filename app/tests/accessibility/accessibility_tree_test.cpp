@@ -1,0 +1,474 @@
+#include "features/entry/manual_panel_screen.h"
+#include "features/import/import_text_screen.h"
+#include "features/import/report_review_screen.h"
+#include "features/medicines/medicine_editor.h"
+#include "features/profile/medical_history.h"
+#include "features/profiles/edit_profile_dialog.h"
+#include "features/profiles/onboarding_screen.h"
+#include "features/shell/desktop_shell.h"
+#include "features/sync/sync_screen.h"
+#include "features/today/habit_editor.h"
+#include "features/visits/visit_editor.h"
+#include "platform/biometrics.h"
+#include "platform/preferences.h"
+#include "records/records_fixture.h"
+#include "security/app_lock_controller.h"
+#include "sync/lan_sync_service.h"
+#include "theme/theme_controller.h"
+#include "widgets/buttons.h"
+#include "widgets/card_list.h"
+#include "widgets/page_route.h"
+#include "widgets/toggle_switch.h"
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+using namespace corvane;
+
+namespace {
+
+// The app driven through its accessibility tree, as a screen reader or a
+// switch device drives it: every control says what it is, and its action
+// does what a click does.
+class AccessibilityTree : public RecordsFixture
+{
+protected:
+    void SetUp() override
+    {
+        RecordsFixture::SetUp();
+        window->resize(1440, 900);
+        navigator->setGeometry(window->rect());
+        sync = std::make_unique<LanSyncService>(*store);
+    }
+
+    void TearDown() override
+    {
+        RecordsFixture::TearDown();
+        sync.reset();
+    }
+
+    void seed()
+    {
+        const QDateTime nov2(QDate(2025, 11, 2), QTime(8, 0));
+        addReport(QStringLiteral("Lipid Profile"), nov2,
+                  { ranged(QStringLiteral("ldl"), QStringLiteral("168"), std::nullopt, 130),
+                    ranged(QStringLiteral("hdl"), QStringLiteral("52"), 40, std::nullopt) });
+        addReport(
+            QStringLiteral("Thyroid Profile"), nov2.addDays(-30),
+            { ranged(QStringLiteral("tsh"), QStringLiteral("5.8"), 0.4, 4.0, QStringLiteral("uIU/mL")) });
+        store->upsertProvider(
+            ann.id, { .name = QStringLiteral("Dr Meera Rao"), .clinic = QStringLiteral("City Clinic") });
+        store->addVisit(ann.id,
+                        { .doctorName = QStringLiteral("Dr Meera Rao"),
+                          .visitedAt = QDateTime(QDate(2025, 11, 5), QTime(10, 0)),
+                          .reason = QStringLiteral("Cholesterol follow-up") });
+        store->addMedication(ann.id,
+                             { .name = QStringLiteral("Levothyroxine"),
+                               .kind = QStringLiteral("allopathic"),
+                               .strength = QStringLiteral("50 mcg") });
+        store->addNote(ann.id,
+                       { .title = QStringLiteral("Started levothyroxine"),
+                         .body = QStringLiteral("Before breakfast."),
+                         .whenKind = QStringLiteral("day"),
+                         .startYmd = QStringLiteral("2025-11-04"),
+                         .endYmd = QStringLiteral("2025-11-04") });
+        store->addHabit(ann.id,
+                        { .title = QStringLiteral("Walk"),
+                          .kind = QStringLiteral("yes_no"),
+                          .daysMask = QStringLiteral("1111111") });
+        store->addReminder(ann.id, QStringLiteral("retest"), QStringLiteral("Retest lipids"),
+                           QDateTime(QDate(2026, 5, 2), QTime(9, 0)), QStringLiteral("ldl"),
+                           QStringLiteral("FREQ=MONTHLY;INTERVAL=6"));
+        store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Rash"), std::nullopt);
+    }
+
+    static QString describe(QAccessibleInterface *node)
+    {
+        const QObject *object = node->object();
+        return QStringLiteral("%1 \"%2\" (role 0x%3)")
+            .arg(object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("item"),
+                 node->text(QAccessible::Name))
+            .arg(int(node->role()), 0, 16);
+    }
+
+    static QStringList actionsOf(QAccessibleInterface *node)
+    {
+        QAccessibleActionInterface *actions = node->actionInterface();
+        return actions ? actions->actionNames() : QStringList();
+    }
+
+    // Whether a screen reader meets the node as something to operate.
+    static bool isControl(QAccessibleInterface *node)
+    {
+        switch (node->role()) {
+        case QAccessible::Button:
+        case QAccessible::ButtonMenu:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::ComboBox:
+        case QAccessible::PageTab:
+        case QAccessible::EditableText:
+        case QAccessible::SpinBox:
+        case QAccessible::Slider:
+        case QAccessible::Link:
+        case QAccessible::Chart:
+            return true;
+        case QAccessible::ListItem:
+            return !actionsOf(node).isEmpty();
+        default:
+            break;
+        }
+        auto *widget = qobject_cast<QWidget *>(node->object());
+        // A scroll area takes focus to scroll; it is not a control of its own.
+        return widget && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+            && !qobject_cast<QAbstractScrollArea *>(widget);
+    }
+
+    // The action a control must offer for its role; empty when any will do.
+    static QStringList expectedActions(QAccessible::Role role)
+    {
+        switch (role) {
+        case QAccessible::ComboBox:
+        case QAccessible::ButtonMenu:
+            return { QAccessibleActionInterface::showMenuAction(),
+                     QAccessibleActionInterface::pressAction() };
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+            return { QAccessibleActionInterface::toggleAction() };
+        case QAccessible::EditableText:
+        case QAccessible::SpinBox:
+        case QAccessible::Slider:
+        case QAccessible::Chart:
+            return {};
+        default:
+            return { QAccessibleActionInterface::pressAction() };
+        }
+    }
+
+    // Walks what the tree shows under the node; a part that reports itself
+    // hidden is not entered. Drop-downs are collected to be opened after.
+    void walk(QAccessibleInterface *node, const QString &where, int depth = 0)
+    {
+        if (!node || depth > 80)
+            return;
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child || !child->isValid() || child->state().invisible)
+                continue;
+            if (isControl(child))
+                checkControl(child, where);
+            walk(child, where, depth + 1);
+        }
+    }
+
+    void checkControl(QAccessibleInterface *node, const QString &where)
+    {
+        ++controls;
+        const QAccessible::Role role = node->role();
+        if (node->text(QAccessible::Name).trimmed().isEmpty())
+            faults << where + QStringLiteral(": no name: ") + describe(node);
+        if (role == QAccessible::Client || role == QAccessible::Whitespace || role == QAccessible::Pane
+            || role == QAccessible::Grouping || role == QAccessible::NoRole
+            || role == QAccessible::StaticText) {
+            faults << where + QStringLiteral(": a role that does not say what it is: ") + describe(node);
+            return;
+        }
+        const QStringList offered = actionsOf(node);
+        const QStringList wanted = expectedActions(role);
+        const bool hasOne = wanted.isEmpty()
+            || std::any_of(wanted.begin(), wanted.end(),
+                           [&](const QString &a) { return offered.contains(a); });
+        if (!node->state().disabled && !hasOne)
+            faults << where + QStringLiteral(": no %1 action: ").arg(wanted.join(QStringLiteral("/")))
+                    + describe(node) + QStringLiteral(" offers ") + offered.join(QStringLiteral(", "));
+        if (role == QAccessible::ComboBox) {
+            if (auto *field = qobject_cast<SelectFieldBase *>(node->object())) {
+                if (node->text(QAccessible::Value) != field->valueLabel())
+                    faults << where + QStringLiteral(": value not exposed: ") + describe(node);
+                if (field->isEnabled())
+                    dropDowns << field;
+            }
+        }
+    }
+
+    // Runs the action, which must return before the route it opens shows;
+    // `inRoute` then runs on that route, which is closed after it. False when
+    // no route opened.
+    bool actionOpensRoute(QAccessibleInterface *node, const QString &action,
+                          const std::function<void(Route *)> &inRoute = {})
+    {
+        const QPointer<Route> before = top();
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            const QPointer<Route> route = top();
+            if (!route || route == before || route->isFinished() || opened)
+                return;
+            opened = true;
+            poll.stop();
+            if (inRoute)
+                inRoute(route);
+            if (route && !route->isFinished())
+                route->dismiss();
+        });
+        poll.start();
+        node->actionInterface()->doAction(action);
+        EXPECT_FALSE(opened) << "the action waited for its route to close: " << describe(node).toStdString();
+        if (opened)
+            return true;
+        QTest::qWaitFor([&] { return opened; }, 3000);
+        poll.stop();
+        QApplication::processEvents();
+        return opened;
+    }
+
+    // Checks the screen: the window's tree, then every drop-down it shows
+    // opens its options on its action, and they are checked in turn.
+    void checkScreen(const QString &where, QWidget *root = nullptr)
+    {
+        QApplication::processEvents();
+        dropDowns.clear();
+        const int before = controls;
+        walk(QAccessible::queryAccessibleInterface(root ? root : window.get()), where);
+        EXPECT_GT(controls, before) << where.toStdString() << ": no control found";
+        const QList<QPointer<SelectFieldBase>> fields = dropDowns;
+        for (const QPointer<SelectFieldBase> &field : fields) {
+            if (!field || !field->isVisible())
+                continue;
+            const QString label = field->label();
+            const bool opened = actionOpensRoute(
+                QAccessible::queryAccessibleInterface(field), QAccessibleActionInterface::showMenuAction(),
+                [&](Route *route) {
+                    walk(QAccessible::queryAccessibleInterface(route), where + " > " + label);
+                });
+            if (!opened)
+                faults << where + QStringLiteral(": drop-down did not open on its action: ") + label;
+        }
+    }
+
+    // Opens the dialog that `open` shows and checks it.
+    void checkDialog(const QString &where, const std::function<void()> &open)
+    {
+        later([this, where] {
+            const QPointer<Route> route = top();
+            ASSERT_NE(route, nullptr);
+            checkScreen(where, route);
+            if (route && !route->isFinished())
+                route->dismiss();
+        });
+        open();
+        QApplication::processEvents();
+    }
+
+    void checkPage(const QString &where, QWidget *page)
+    {
+        auto *route = new PageRoute(page);
+        route->open(navigator);
+        checkScreen(where, route);
+        route->dismiss();
+        QApplication::processEvents();
+    }
+
+    QStringList faults;
+    int controls = 0;
+    QList<QPointer<SelectFieldBase>> dropDowns;
+
+    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
+    ThemeController theme { secureStorage };
+    UnsupportedBiometrics biometrics;
+    AppLockController lock { secureStorage, biometrics, clock };
+    std::unique_ptr<LanSyncService> sync;
+};
+
+TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndActions)
+{
+    seed();
+    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+    show(shell);
+    for (int index = 0; index < DesktopShell::pageCount; ++index) {
+        shell->selectPage(index);
+        checkScreen(DesktopShell::pageTitle(index, false));
+    }
+    shell->openFamily();
+    checkScreen(QStringLiteral("Family"));
+    shell->selectPage(0);
+    shell->openSettings();
+    checkScreen(QStringLiteral("Settings"), top());
+    top()->dismiss();
+
+    checkPage(QStringLiteral("Devices & sync"), new SyncScreen(*sync, std::nullopt));
+    checkPage(QStringLiteral("Report review"), new ReportReviewScreen(*store, {}));
+    checkPage(QStringLiteral("Text import"), new ImportTextScreen(*store, {}, false));
+    checkPage(QStringLiteral("Manual entry"), new ManualPanelScreen(*store, {}));
+    checkPage(QStringLiteral("Onboarding"), new OnboardingScreen(*store));
+    checkPage(QStringLiteral("Allergies"),
+              new SectionListView(*store, HistorySection::Allergies, QStringLiteral("Allergies"), {}, {},
+                                  files.services()));
+
+    checkDialog(QStringLiteral("Add report"), [&] { shell->openAdd(); });
+    checkDialog(QStringLiteral("Medicine editor"), [&] { showMedicineEditorDialog(shell, *store, {}); });
+    checkDialog(QStringLiteral("Visit editor"), [&] { promptAddVisit(shell, {}, *store); });
+    checkDialog(QStringLiteral("Habit editor"), [&] { showHabitEditor(shell, *store); });
+    checkDialog(QStringLiteral("Edit profile"), [&] { showEditProfileDialog(shell, ann, *store); });
+    checkDialog(QStringLiteral("Date picker"), [&] {
+        pickLumenaryDate(shell, QDate(1900, 1, 1), QDate(1988, 7, 14), QDate(2026, 1, 5),
+                         QStringLiteral("Date of birth"));
+    });
+
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(AccessibilityTree, ADropDownOpensOnItsActionAndAnOptionPicksItselfAndCloses)
+{
+    const QList<LumenarySelectOption<QString>> options {
+        { QStringLiteral("self"), QStringLiteral("Self") },
+        { QStringLiteral("partner"), QStringLiteral("Partner") },
+        { QStringLiteral("mother"), QStringLiteral("Mother") },
+    };
+    auto *home = new QWidget;
+    auto *column = new QVBoxLayout(home);
+    LumenarySelectField<QString> *field = nullptr;
+    field = new LumenarySelectField<QString>(QStringLiteral("Relation"), QStringLiteral("Partner"),
+                                             QStringLiteral("partner"), options, [&](const QString &value) {
+                                                 for (const auto &option : options) {
+                                                     if (option.value == value)
+                                                         field->setValue(value, option.label);
+                                                 }
+                                             });
+    column->addWidget(field);
+    column->addStretch(1);
+    show(home);
+
+    QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(field);
+    EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+    EXPECT_EQ(combo->text(QAccessible::Name), QStringLiteral("Relation"));
+    EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Partner"));
+    EXPECT_TRUE(combo->state().hasPopup);
+
+    QStringList rowsSeen;
+    const bool opened
+        = actionOpensRoute(combo, QAccessibleActionInterface::showMenuAction(), [&](Route *route) {
+              const QPointer<Route> sheet = route;
+              QList<QAccessibleInterface *> rows;
+              std::function<void(QAccessibleInterface *)> collect = [&](QAccessibleInterface *node) {
+                  for (int i = 0; i < node->childCount(); ++i) {
+                      QAccessibleInterface *child = node->child(i);
+                      if (child->role() == QAccessible::ListItem)
+                          rows << child;
+                      else
+                          collect(child);
+                  }
+              };
+              collect(QAccessible::queryAccessibleInterface(route));
+              for (QAccessibleInterface *row : rows) {
+                  rowsSeen << row->text(QAccessible::Name) + (row->state().selected ? "*" : "");
+                  EXPECT_FALSE(row->state().checkable) << row->text(QAccessible::Name).toStdString();
+                  EXPECT_EQ(actionsOf(row).value(0), QAccessibleActionInterface::pressAction());
+              }
+              ASSERT_EQ(rows.size(), 3);
+              rows.at(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+              EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || sheet->isFinished(); }, 2000))
+                  << "the list stayed open";
+          });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(rowsSeen, QStringList({ "Self", "Partner*", "Mother" }));
+    EXPECT_EQ(field->value(), QStringLiteral("mother"));
+    EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Mother"));
+}
+
+TEST_F(AccessibilityTree, CardsAndTheirMenusAreInTheTreeAndAHiddenListShowsNoRows)
+{
+    auto *home = new QWidget;
+    auto *column = new QVBoxLayout(home);
+    auto *list = new CardListView(QStringLiteral("Medicines"));
+    list->setItems({ { .kind = CardListItem::Kind::Heading, .title = QStringLiteral("Active") },
+                     { .key = QStringLiteral("m1"),
+                       .title = QStringLiteral("Levothyroxine"),
+                       .lines = { QStringLiteral("50 mcg") },
+                       .menuLabel = QStringLiteral("Medicine actions") },
+                     { .key = QStringLiteral("m2"), .title = QStringLiteral("Vitamin D") } });
+    column->addWidget(list);
+    show(home);
+    QSignalSpy activated(list, &CardListView::cardActivated);
+    QSignalSpy menu(list, &CardListView::menuRequested);
+
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(tree->role(), QAccessible::List);
+    ASSERT_EQ(tree->childCount(), 3);
+    EXPECT_EQ(tree->child(0)->role(), QAccessible::Heading);
+    QAccessibleInterface *card = tree->child(1);
+    EXPECT_EQ(card->role(), QAccessible::ListItem);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Levothyroxine"));
+    EXPECT_EQ(card->text(QAccessible::Description), QStringLiteral("50 mcg"));
+    EXPECT_EQ(tree->indexOfChild(card), 1);
+    EXPECT_EQ(tree->child(2)->childCount(), 0) << "a card without actions has no menu button";
+    ASSERT_EQ(card->childCount(), 1);
+    QAccessibleInterface *more = card->child(0);
+    EXPECT_EQ(more->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(more->text(QAccessible::Name), QStringLiteral("Medicine actions"));
+    EXPECT_EQ(more->parent(), card);
+    EXPECT_TRUE(card->rect().contains(more->rect()));
+
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(activated.isEmpty()) << "the action returns first, as a click would";
+    ASSERT_TRUE(activated.wait(1000));
+    EXPECT_EQ(activated.at(0).at(0).toString(), QStringLiteral("m1"));
+    more->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_TRUE(menu.wait(1000));
+    EXPECT_EQ(menu.at(0).at(0).toString(), QStringLiteral("m1"));
+
+    EXPECT_FALSE(card->state().invisible);
+    list->hide();
+    for (int i = 0; i < tree->childCount(); ++i)
+        EXPECT_TRUE(tree->child(i)->state().invisible) << i;
+    EXPECT_TRUE(more->state().invisible);
+
+    // A new list without the card: its node no longer answers for a row.
+    list->setItems({ { .key = QStringLiteral("m2"), .title = QStringLiteral("Vitamin D") } });
+    EXPECT_FALSE(card->isValid());
+    EXPECT_EQ(tree->childCount(), 1);
+    EXPECT_EQ(tree->child(0)->text(QAccessible::Name), QStringLiteral("Vitamin D"));
+}
+
+TEST_F(AccessibilityTree, AButtonsActionReturnsBeforeTheFormItOpensClosesAndASwitchsActionAppliesIt)
+{
+    seed();
+    auto *allergies = new SectionListView(*store, HistorySection::Allergies, QStringLiteral("Allergies"), {},
+                                          {}, files.services());
+    show(allergies);
+    QAccessibleInterface *add
+        = QAccessible::queryAccessibleInterface(named<QAbstractButton>(allergies, "Add"));
+    EXPECT_EQ(add->role(), QAccessible::Button);
+    QString formTitle;
+    EXPECT_TRUE(actionOpensRoute(add, QAccessibleActionInterface::pressAction(),
+                                 [&](Route *form) { formTitle = nameOf(form); }));
+    EXPECT_EQ(formTitle, QStringLiteral("Add"));
+
+    // A switch's action is a click: what the click applies is applied.
+    bool applied = false;
+    auto *toggle = new ToggleSwitch(QStringLiteral("Privacy screen"), allergies);
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [&](bool on) { applied = on; });
+    toggle->show();
+    QAccessibleInterface *switchNode = QAccessible::queryAccessibleInterface(toggle);
+    EXPECT_EQ(switchNode->role(), QAccessible::CheckBox);
+    EXPECT_FALSE(switchNode->state().checked);
+    switchNode->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return applied; }, 1000));
+    EXPECT_TRUE(switchNode->state().checked);
+
+    // So is a chip's, though Qt's own would only flip it.
+    bool chipClicked = false;
+    auto *chip = new Chip(QStringLiteral("Flagged"), allergies);
+    QObject::connect(chip, &QAbstractButton::clicked, chip, [&] { chipClicked = true; });
+    chip->show();
+    QAccessibleInterface *chipNode = QAccessible::queryAccessibleInterface(chip);
+    EXPECT_EQ(chipNode->role(), QAccessible::CheckBox);
+    chipNode->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipClicked; }, 1000));
+    EXPECT_TRUE(chip->isChecked());
+}
+
+} // namespace

@@ -1,0 +1,718 @@
+#include "widgets/kit_accessibility.h"
+
+#include "widgets/card_list.h"
+#include "widgets/lumenary_dialog.h"
+#include "widgets/menu_pill.h"
+#include "widgets/tab_chip.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace corvane {
+
+namespace {
+
+constexpr char kChoiceRowProperty[] = "corvaneChoiceRow";
+constexpr char kRoleProperty[] = "corvaneAccessibleRole";
+constexpr char kClickableListProperty[] = "corvaneClickableList";
+
+// An action returns at once: what it starts (a dialog waits in a local event
+// loop) runs from the event loop, as a click would.
+void runSoon(QObject *target, const std::function<void()> &step)
+{
+    QTimer::singleShot(0, target, step);
+}
+
+int rowOfKey(const CardListView *view, const QString &key)
+{
+    const QList<CardListItem> &items = view->items();
+    for (int row = 0; row < items.size(); ++row) {
+        if (items.at(row).kind == CardListItem::Kind::Card && items.at(row).key == key)
+            return row;
+    }
+    return -1;
+}
+
+QString withoutMnemonic(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        plain.append(text.at(i));
+    }
+    return plain;
+}
+
+// Every button of the kit: a role from what it does, and actions that click it.
+class KitButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit KitButtonAccessible(QAbstractButton *button)
+        : QAccessibleWidget(button)
+    { }
+
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+
+    QAccessible::Role role() const override
+    {
+        QAbstractButton *b = button();
+        if (b->property(kChoiceRowProperty).isValid())
+            return QAccessible::ListItem;
+        if (qobject_cast<MenuPill *>(b))
+            return QAccessible::ButtonMenu;
+        if (auto *push = qobject_cast<QPushButton *>(b); push && push->menu())
+            return QAccessible::ButtonMenu;
+        if (qobject_cast<TabChip *>(b))
+            return QAccessible::PageTab;
+        if (b->isCheckable())
+            return b->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        return QAccessible::Button;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: {
+            QString name = widget()->accessibleName();
+            if (name.isEmpty())
+                name = withoutMnemonic(button()->text());
+            if (name.isEmpty())
+                name = widget()->toolTip();
+            return name;
+        }
+        case QAccessible::Value:
+            if (auto *pill = qobject_cast<MenuPill *>(button()))
+                return pill->label();
+            return {};
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        QAbstractButton *b = button();
+        s.pressed = b->isDown();
+        switch (role()) {
+        case QAccessible::ListItem:
+            s.selectable = true;
+            s.selected = b->property(kChoiceRowProperty).toBool();
+            break;
+        case QAccessible::ButtonMenu:
+            s.hasPopup = true;
+            break;
+        case QAccessible::PageTab:
+            s.selectable = true;
+            s.selected = b->isChecked();
+            break;
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+            s.checkable = true;
+            s.checked = b->isChecked();
+            break;
+        default:
+            break;
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            switch (role()) {
+            case QAccessible::ButtonMenu:
+                names << showMenuAction() << pressAction();
+                break;
+            case QAccessible::CheckBox:
+            case QAccessible::RadioButton:
+                names << toggleAction() << pressAction();
+                break;
+            default:
+                names << pressAction();
+                break;
+            }
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (!widget()->isEnabled())
+            return;
+        if (action == pressAction() || action == showMenuAction() || action == toggleAction()) {
+            const QPointer<QAbstractButton> b(button());
+            runSoon(b, [b] {
+                if (b && b->isEnabled())
+                    b->click();
+            });
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+// A select field: a combo box whose value is the choice it shows and whose
+// action opens its options.
+class SelectFieldAccessible : public QAccessibleWidget
+{
+public:
+    explicit SelectFieldAccessible(SelectFieldBase *field)
+        : QAccessibleWidget(field, QAccessible::ComboBox)
+    { }
+
+    SelectFieldBase *field() const { return static_cast<SelectFieldBase *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return widget()->accessibleName().isEmpty() ? field()->label() : widget()->accessibleName();
+        case QAccessible::Value:
+            return field()->valueLabel();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.collapsed = true;
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << showMenuAction() << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (!widget()->isEnabled())
+            return;
+        if (action == showMenuAction() || action == pressAction()) {
+            const QPointer<SelectFieldBase> f(field());
+            // Enter opens the choices, as a click does.
+            runSoon(f, [f] {
+                if (!f)
+                    return;
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(f, &enter);
+            });
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+class CardListAccessible;
+
+// Shared ground of a card list's children: they belong to a view that may go.
+class CardPartAccessible
+    : public QAccessibleInterface
+    , public QAccessibleActionInterface
+{
+public:
+    explicit CardPartAccessible(CardListView *view)
+        : _view(view)
+    { }
+
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return _view ? _view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override { }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+protected:
+    QRect globalRect(const QRect &inViewport) const
+    {
+        if (!_view || inViewport.isEmpty())
+            return {};
+        return { _view->viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size() };
+    }
+
+    // Shown only while the view shows and the box lies in its viewport.
+    void markShowing(QAccessible::State &s, const QRect &inViewport) const
+    {
+        const bool showing = _view && _view->isVisible() && _view->viewport()->rect().intersects(inViewport);
+        s.invisible = !showing;
+        s.offscreen = !showing;
+    }
+
+    QPointer<CardListView> _view;
+};
+
+class CardAccessible;
+
+// The actions button of a card.
+class CardMenuAccessible : public CardPartAccessible
+{
+public:
+    CardMenuAccessible(CardListView *view, QString key, CardAccessible *card)
+        : CardPartAccessible(view)
+        , _key(std::move(key))
+        , _card(card)
+    { }
+
+    bool isValid() const override;
+    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !isValid())
+            return {};
+        return _view->items().at(rowOfKey(_view, _key)).menuLabel;
+    }
+    QRect rect() const override { return _view ? globalRect(_view->menuRect(_key)) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::ButtonMenu; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.hasPopup = true;
+        if (_view)
+            markShowing(s, _view->menuRect(_key));
+        return s;
+    }
+    QStringList actionNames() const override { return { showMenuAction(), pressAction() }; }
+    void doAction(const QString &action) override
+    {
+        if (!isValid() || (action != showMenuAction() && action != pressAction()))
+            return;
+        const QPointer<CardListView> view = _view;
+        const QString key = _key;
+        runSoon(view, [view, key] {
+            if (view && rowOfKey(view, key) >= 0)
+                Q_EMIT view->menuRequested(key);
+        });
+    }
+
+private:
+    QString _key;
+    CardAccessible *_card;
+};
+
+// One entry of a card list: a card (a list item that opens on its action) or
+// a heading. A card is found again by its key after the list changes.
+class CardAccessible : public CardPartAccessible
+{
+public:
+    CardAccessible(CardListView *view, int row, const CardListItem &item)
+        : CardPartAccessible(view)
+        , _heading(item.kind == CardListItem::Kind::Heading)
+        , _key(_heading ? item.title : item.key)
+        , _headingRow(row)
+    { }
+
+    ~CardAccessible() override
+    {
+        if (_menuId)
+            QAccessible::deleteAccessibleInterface(_menuId);
+    }
+
+    int row() const
+    {
+        if (!_view)
+            return -1;
+        if (!_heading)
+            return rowOfKey(_view, _key);
+        const QList<CardListItem> &items = _view->items();
+        const bool same = _headingRow < items.size()
+            && items.at(_headingRow).kind == CardListItem::Kind::Heading
+            && items.at(_headingRow).title == _key;
+        return same ? _headingRow : -1;
+    }
+    const CardListItem *item() const
+    {
+        const int r = row();
+        return r < 0 ? nullptr : &_view->items().at(r);
+    }
+    QRect viewportRect() const
+    {
+        const int r = row();
+        return r < 0 ? QRect() : _view->visualRect(_view->model()->index(r, 0));
+    }
+    bool hasMenu() const
+    {
+        const CardListItem *i = item();
+        return i && !_heading && !i->menuLabel.isEmpty();
+    }
+
+    bool isValid() const override { return row() >= 0; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(_view); }
+    int childCount() const override { return hasMenu() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index != 0 || !hasMenu())
+            return nullptr;
+        if (!_menuId) {
+            auto *self = const_cast<CardAccessible *>(this);
+            self->_menuId
+                = QAccessible::registerAccessibleInterface(new CardMenuAccessible(_view, _key, self));
+        }
+        return QAccessible::accessibleInterface(_menuId);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return _menuId && child == QAccessible::accessibleInterface(_menuId) ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAccessibleInterface *menu = child(0);
+        return menu && menu->rect().contains(x, y) ? menu : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const CardListItem *i = item();
+        if (!i)
+            return {};
+        if (t == QAccessible::Name)
+            return i->title;
+        if (t != QAccessible::Description)
+            return {};
+        QStringList parts = i->lines;
+        if (!i->note.isEmpty())
+            parts.append(i->note);
+        if (i->pill)
+            parts.append(*i->pill);
+        return parts.join(QStringLiteral(", "));
+    }
+    QRect rect() const override { return globalRect(viewportRect()); }
+    QAccessible::Role role() const override
+    {
+        return _heading ? QAccessible::Heading : QAccessible::ListItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        markShowing(s, viewportRect());
+        if (_heading || !_view)
+            return s;
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = _view->selectedKey() == _key;
+        s.focused = _view->hasFocus() && _view->currentIndex().row() == row();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        if (_heading)
+            return {};
+        QStringList names { pressAction() };
+        if (hasMenu())
+            names << showMenuAction();
+        return names;
+    }
+    void doAction(const QString &action) override
+    {
+        if (_heading || !isValid())
+            return;
+        const QPointer<CardListView> view = _view;
+        const QString key = _key;
+        if (action == pressAction()) {
+            view->setCurrentIndex(view->model()->index(row(), 0));
+            runSoon(view, [view, key] {
+                if (view && rowOfKey(view, key) >= 0)
+                    Q_EMIT view->cardActivated(key);
+            });
+        } else if (action == showMenuAction() && hasMenu()) {
+            runSoon(view, [view, key] {
+                if (view && rowOfKey(view, key) >= 0)
+                    Q_EMIT view->menuRequested(key);
+            });
+        }
+    }
+
+private:
+    bool _heading;
+    QString _key; // the card's key, or a heading's title
+    int _headingRow;
+    QAccessible::Id _menuId = 0;
+};
+
+bool CardMenuAccessible::isValid() const
+{
+    return _card && _card->isValid() && _card->hasMenu();
+}
+
+QAccessibleInterface *CardMenuAccessible::parent() const
+{
+    return _card;
+}
+
+// A card list: its children are its cards, whether or not a widget shows them.
+class CardListAccessible : public QAccessibleWidget
+{
+public:
+    explicit CardListAccessible(CardListView *view)
+        : QAccessibleWidget(view, QAccessible::List)
+    { }
+
+    ~CardListAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(_cards))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    CardListView *view() const { return static_cast<CardListView *>(widget()); }
+
+    int childCount() const override { return static_cast<int>(view()->items().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<CardListItem> &items = view()->items();
+        if (index < 0 || index >= items.size())
+            return nullptr;
+        const CardListItem &item = items.at(index);
+        const QString id = item.kind == CardListItem::Kind::Heading
+            ? QStringLiteral("heading %1 %2").arg(index).arg(item.title)
+            : QStringLiteral("card ") + item.key;
+        auto &cards = const_cast<CardListAccessible *>(this)->_cards;
+        if (!cards.contains(id))
+            cards.insert(id,
+                         QAccessible::registerAccessibleInterface(new CardAccessible(view(), index, item)));
+        return QAccessible::accessibleInterface(cards.value(id));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            if (this->child(i) == child)
+                return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface *card = child(i);
+            if (card && card->rect().contains(x, y))
+                return card;
+        }
+        return nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = view()->currentIndex();
+        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+    }
+
+private:
+    QHash<QString, QAccessible::Id> _cards;
+};
+
+// One row of a clickable list, by its row number.
+class ItemRowAccessible
+    : public QAccessibleInterface
+    , public QAccessibleActionInterface
+{
+public:
+    ItemRowAccessible(QAbstractItemView *view, int row)
+        : _view(view)
+        , _row(row)
+    { }
+
+    QModelIndex index() const
+    {
+        return _view && _view->model() && _row < _view->model()->rowCount() ? _view->model()->index(_row, 0)
+                                                                            : QModelIndex();
+    }
+    bool isHeading() const { return index().flags() == Qt::NoItemFlags; }
+
+    bool isValid() const override { return index().isValid(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return _view ? _view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(_view); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override { }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !isValid())
+            return {};
+        const QString name = index().data(Qt::AccessibleTextRole).toString();
+        return name.isEmpty() ? index().data(Qt::DisplayRole).toString() : name;
+    }
+    QRect viewportRect() const { return isValid() ? _view->visualRect(index()) : QRect(); }
+    QRect rect() const override
+    {
+        const QRect box = viewportRect();
+        return box.isEmpty() ? QRect() : QRect(_view->viewport()->mapToGlobal(box.topLeft()), box.size());
+    }
+    QAccessible::Role role() const override
+    {
+        return isHeading() ? QAccessible::Heading : QAccessible::ListItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const bool showing
+            = _view && _view->isVisible() && _view->viewport()->rect().intersects(viewportRect());
+        s.invisible = !showing;
+        s.offscreen = !showing;
+        if (!isHeading() && _view) {
+            s.focusable = true;
+            s.focused = _view->hasFocus() && _view->currentIndex() == index();
+        }
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        return isValid() && !isHeading() ? QStringList { pressAction() } : QStringList();
+    }
+    void doAction(const QString &action) override
+    {
+        if (action != pressAction() || !isValid() || isHeading())
+            return;
+        const QPointer<QAbstractItemView> view = _view;
+        const QPersistentModelIndex row = index();
+        view->setCurrentIndex(row);
+        runSoon(view, [view, row] {
+            if (view && row.isValid())
+                Q_EMIT view->clicked(row);
+        });
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<QAbstractItemView> _view;
+    int _row;
+};
+
+class ItemListAccessible : public QAccessibleWidget
+{
+public:
+    explicit ItemListAccessible(QAbstractItemView *view)
+        : QAccessibleWidget(view, QAccessible::List)
+    { }
+
+    ~ItemListAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(_rows))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QAbstractItemView *view() const { return static_cast<QAbstractItemView *>(widget()); }
+
+    int childCount() const override { return view()->model() ? view()->model()->rowCount() : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        auto &rows = const_cast<ItemListAccessible *>(this)->_rows;
+        if (!rows.contains(index))
+            rows.insert(index,
+                        QAccessible::registerAccessibleInterface(new ItemRowAccessible(view(), index)));
+        return QAccessible::accessibleInterface(rows.value(index));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (auto it = _rows.cbegin(); it != _rows.cend(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        }
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QModelIndex at = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return at.isValid() ? child(at.row()) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = view()->currentIndex();
+        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+    }
+
+private:
+    QHash<int, QAccessible::Id> _rows;
+};
+
+QAccessibleInterface *kitFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (object->property(kClickableListProperty).toBool()) {
+        if (auto *view = qobject_cast<QAbstractItemView *>(object))
+            return new ItemListAccessible(view);
+    }
+    if (!className.startsWith(QLatin1String("corvane::")))
+        return nullptr;
+    if (auto *field = qobject_cast<SelectFieldBase *>(object))
+        return new SelectFieldAccessible(field);
+    if (auto *list = qobject_cast<CardListView *>(object))
+        return new CardListAccessible(list);
+    if (auto *button = qobject_cast<QAbstractButton *>(object))
+        return new KitButtonAccessible(button);
+    const QVariant role = object->property(kRoleProperty);
+    if (role.isValid())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+    return nullptr;
+}
+
+} // namespace
+
+void installKitAccessibility(QObject *made)
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(kitFactory);
+    }
+    if (made) {
+        if (QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    }
+}
+
+void markChoiceRow(QAbstractButton *row, bool current)
+{
+    row->setProperty(kChoiceRowProperty, current);
+    installKitAccessibility(row);
+}
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+{
+    widget->setProperty(kRoleProperty, int(role));
+    installKitAccessibility(widget);
+}
+
+void presentAsClickableList(QAbstractItemView *view)
+{
+    view->setProperty(kClickableListProperty, true);
+    installKitAccessibility(view);
+}
+
+} // namespace corvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAccessible>
+
+class QAbstractButton;
+class QAbstractItemView;
+class QObject;
+class QWidget;
+
+namespace corvane {
+
+// Makes the kit's custom controls say what they are to assistive technology:
+// a select field is a combo box with its value, a card list's cards are list
+// items with their actions button as a child, an option row is a list item
+// that picks itself, and every kit button's action does what a click does
+// without waiting for a dialog it opens. Idempotent; the kit's widgets call
+// it at the end of their constructors with themselves, which drops what was
+// cached for them while their base classes were being built (Qt asks for a
+// widget's interface as soon as its text or name is set).
+void installKitAccessibility(QObject *made = nullptr);
+
+// Marks a button as one choice of a list that it picks when pressed (and
+// that closes the list): a list item, selected when `current`.
+void markChoiceRow(QAbstractButton *row, bool current);
+
+// Gives a painted control that is neither a button nor a field the role it
+// has for assistive technology (a chart, a slider).
+void setAccessibleRole(QWidget *widget, QAccessible::Role role);
+
+// Presents a list view whose rows are painted as rows of a list: each row
+// is a list item whose action does what a click on it does (the view's
+// clicked signal); rows without flags are headings.
+void presentAsClickableList(QAbstractItemView *view);
+
+} // namespace corvane
