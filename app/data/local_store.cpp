@@ -209,8 +209,6 @@ private:
 constexpr qint64 kParallelReadRows = 20'000;
 constexpr int kMaxParallelReaders = 8;
 constexpr qint64 kMaxReserve = 1'000'000;
-// How long a further connection waits for the store's own write to end.
-constexpr int kOtherConnectionWaitMs = 30'000;
 
 // The live readings, read in `readers` ranges of rowid on connections of
 // their own keyed with `key`, then put in read order. None when any range
@@ -335,18 +333,6 @@ Database &LocalStore::db()
     if (!_db.isOpen())
         throw StateError(QStringLiteral("The local vault is not open."));
     return _db;
-}
-
-Database LocalStore::openConnection() const
-{
-    if (!_db.isOpen() || _readerKey.isEmpty())
-        throw StateError(QStringLiteral("The local vault is not open."));
-    DatabaseOpenOptions options;
-    options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
-    Database connection
-        = openCorvaneDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _readerKey);
-    connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kOtherConnectionWaitMs));
-    return connection;
 }
 
 Database *LocalStore::catalogDb()

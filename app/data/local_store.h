@@ -80,11 +80,6 @@ public:
     // catalogue and the extension tables, then reloads. Called once.
     void open();
     bool isOpen() const { return _db.isOpen(); }
-    // A further connection to the user database, for work on another thread:
-    // keyed as the store's own, foreign keys on, waiting a while for another
-    // connection's write instead of failing. StateError when the vault is not
-    // open or was keyed in a way that cannot be repeated.
-    Database openConnection() const;
 
     // Reads the live rows again, fixes the active profile, brings heights up
     // to date and emits changed() once. A row that cannot be read is skipped.
