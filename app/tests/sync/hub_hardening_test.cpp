@@ -61,12 +61,13 @@ protected:
     static QByteArray answerOn(QTcpSocket &socket, int waitMs = 10'000)
     {
         QByteArray answer;
-        QTest::qWaitFor(
+        const bool closed = QTest::qWaitFor(
             [&] {
                 answer += socket.readAll();
                 return socket.state() == QAbstractSocket::UnconnectedState;
             },
             waitMs);
+        EXPECT_TRUE(closed) << "the hub left the connection open";
         return answer + socket.readAll();
     }
 
@@ -94,7 +95,7 @@ TEST_F(HubHardeningTest, IdleCrowdsAndHugeBodiesLeaveTheHubServingWithBoundedMem
     idle.reserve(2'000);
     for (int i = 0; i < 2'000; ++i)
         idle.push_back(connectFrom(QHostAddress(QStringLiteral("127.0.0.2"))));
-    QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             return std::all_of(idle.cbegin(), idle.cend(), [](const auto &socket) {
                 return socket->state() == QAbstractSocket::ConnectedState
@@ -102,6 +103,7 @@ TEST_F(HubHardeningTest, IdleCrowdsAndHugeBodiesLeaveTheHubServingWithBoundedMem
             });
         },
         30'000);
+    EXPECT_TRUE(settled);
     QTest::qWait(200);
     EXPECT_LE(hub->openConnections(), HubServer::kMaxConnectionsPerAddress);
 
@@ -115,6 +117,7 @@ TEST_F(HubHardeningTest, IdleCrowdsAndHugeBodiesLeaveTheHubServingWithBoundedMem
     // Without a length, a chunked body is refused as soon as it passes the cap.
     service->setVaultBodyCap(1024 * 1024);
     const auto chunked = connectFrom();
+    ASSERT_TRUE(chunked->waitForConnected(5'000));
     chunked->write(
         "POST /v1/vault HTTP/1.1\r\nHost: hub\r\nContent-Type: application/json\r\nx-corvane-token: " + token
         + "\r\nTransfer-Encoding: chunked\r\n\r\n");
@@ -125,7 +128,7 @@ TEST_F(HubHardeningTest, IdleCrowdsAndHugeBodiesLeaveTheHubServingWithBoundedMem
     for (int i = 0; i < 64 && refusal.isEmpty() && chunked->state() == QAbstractSocket::ConnectedState; ++i) {
         chunked->write(piece);
         sent += piece.size();
-        QTest::qWaitFor([&] { return chunked->bytesToWrite() == 0; }, 5'000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chunked->bytesToWrite() == 0; }, 5'000));
         QTest::qWait(20);
         refusal += chunked->readAll();
     }

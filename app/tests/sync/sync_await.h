@@ -15,8 +15,9 @@ template<typename T, typename Start> SyncOutcome<T> outcomeOf(Start &&start, int
     QObject receiver;
     std::optional<SyncOutcome<T>> got;
     start(&receiver, SyncReply<T>([&got](SyncOutcome<T> outcome) { got = std::move(outcome); }));
-    QTest::qWaitFor([&got] { return got.has_value(); }, timeoutMs);
-    return got.value_or(SyncOutcome<T>::failed(QStringLiteral("no answer in time")));
+    if (!QTest::qWaitFor([&got] { return got.has_value(); }, timeoutMs))
+        return SyncOutcome<T>::failed(QStringLiteral("no answer in time"));
+    return std::move(*got);
 }
 
 inline SyncOutcome<HubHello> probe(LanSyncService &sync, const QString &address)
