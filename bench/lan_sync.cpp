@@ -1,6 +1,8 @@
 // One full sync (pull, then push) between two vaults over loopback: the hub
 // holds 50,000 readings and the joining device 20 MB of attachments. Prints
-// the time of the exchange and the peak memory of each side's half of it.
+// the time of the exchange, the peak memory of each side's half of it, and
+// the longest time the event loop (the UI thread) was busy in one go while
+// the exchange ran, on either side and on the hub alone.
 #include "bench_memory.h"
 #include "bench_store_environment.h"
 #include "bench_vault.h"
@@ -16,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,6 +46,40 @@ template<typename Step> qint64 peakOf(Step step, double *seconds = nullptr)
     if (seconds)
         *seconds = timer.elapsed() / 1000.0;
     return processBytes("VmHWM:") - before;
+}
+
+// The hub logs how long it took to answer each request, a stretch in which
+// its event loop is busy; the longest one is kept.
+qint64 gHubLongestMs = 0;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void hubTimes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QRegularExpression answered(QStringLiteral("^Corvane hub: \\S+ \\S+ \\d+ \\S+ (\\d+) ms$"));
+    const QRegularExpressionMatch match = answered.match(message);
+    if (match.hasMatch()) {
+        gHubLongestMs = std::max(gHubLongestMs, match.captured(1).toLongLong());
+        return;
+    }
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+}
+
+// Runs the event loop until `done`, and gives the longest time it went
+// without turning: a timer that fires whenever the loop is free measures
+// the gaps.
+template<typename Done> qint64 longestBusyMs(Done done)
+{
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    tick.start();
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return std::max(longest, sinceTick.elapsed());
 }
 
 struct Device
@@ -84,17 +121,40 @@ void BM_FullSyncOverLoopback(benchmark::State &state)
             QTimer::singleShot(0, hub.sync.get(), [&hub, id] { hub.sync->approvePending(id); });
         }
     });
-    const PairedHub paired
-        = joiner.sync->pairWithHub(QStringLiteral("127.0.0.1:%1").arg(hub.sync->hubPort()), hub.sync->pairingPin());
+    QObject receiver;
+    std::optional<SyncOutcome<PairedHub>> pairing;
+    joiner.sync->pairWithHub(QStringLiteral("127.0.0.1:%1").arg(hub.sync->hubPort()), hub.sync->pairingPin(),
+                             &receiver,
+                             [&pairing](SyncOutcome<PairedHub> outcome) { pairing = std::move(outcome); });
+    longestBusyMs([&pairing] { return pairing.has_value(); });
+    if (!pairing->ok()) {
+        state.SkipWithError(pairing->failure.toStdString().c_str());
+        return;
+    }
+    const PairedHub paired = *pairing->value;
 
     for (auto _ : state) {
         double seconds = 0;
+        qint64 busyMs = 0;
+        gHubLongestMs = 0;
+        gPreviousHandler = qInstallMessageHandler(hubTimes);
         // Both sides run in this process: the peak of the whole exchange,
         // HTTP buffers included, is the two sides' together.
-        const qint64 syncPeak
-            = peakOf([&] { benchmark::DoNotOptimize(joiner.sync->syncWithHub(paired)); }, &seconds);
+        const qint64 syncPeak = peakOf(
+            [&] {
+                std::optional<SyncOutcome<QString>> line;
+                joiner.sync->syncWithHub(
+                    paired, &receiver, [&line](SyncOutcome<QString> outcome) { line = std::move(outcome); });
+                busyMs = longestBusyMs([&line] { return line.has_value(); });
+                if (!line->ok())
+                    state.SkipWithError(line->failure.toStdString().c_str());
+            },
+            &seconds);
+        qInstallMessageHandler(gPreviousHandler);
         state.counters["sync_s"] = seconds;
         state.counters["sync_both_peak_x"] = double(syncPeak) / attachmentBytes;
+        state.counters["ui_busy_max_ms"] = double(busyMs);
+        state.counters["hub_busy_max_ms"] = double(gHubLongestMs);
     }
 
     // Each side's half, apart, for its peak memory: the hub seals its vault

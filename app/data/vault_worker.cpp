@@ -1,17 +1,33 @@
 #include "data/vault_worker.h"
 
+#include "data/corvane_database.h"
 #include "data/database.h"
+#include "data/legacy_user_db.h"
 #include "data/local_store.h"
+#include "data/secure_keys.h"
+#include "data/sqlcipher_raw_key.h"
+#include "state_error.h"
 
 #include <QDebug>
+#include <QDir>
 
 namespace corvane {
 
+namespace {
+
+// How long a further connection waits for another connection's write to end.
+constexpr int kOtherConnectionWaitMs = 30'000;
+
+} // namespace
+
 VaultWorker::VaultWorker(LocalStore &store, QObject *parent)
-    // The key is read here, on the store's thread: a new vault has only its
-    // passphrase, which no other thread may read from the keychain.
-    : VaultWorker(store, store.connectionMaker(), parent)
-{ }
+    : QObject(parent)
+    , _store(store)
+{
+    // One thread: jobs never overlap, so two merges never nest.
+    _pool.setMaxThreadCount(1);
+    _pool.setExpiryTimeout(30'000);
+}
 
 VaultWorker::VaultWorker(LocalStore &store, Connect connect, QObject *parent)
     : QObject(parent)
@@ -33,9 +49,52 @@ void VaultWorker::waitForJobs()
     _pool.waitForDone();
 }
 
+VaultWorker::Connect VaultWorker::_storeConnection() const
+{
+    // The key the store's own connection was opened with, found here on the
+    // calling thread (reading it may wait on the system keyring), so that a
+    // job's connection skips both the keyring and the key derivation.
+    const StoreEnvironment &env = _store.environment();
+    const QString path = QDir(env.documentsDir).filePath(kUserDbFileName);
+    SecureKeys keys(env.secureStorage, env.appSupportDir);
+    const QByteArray salt = sqlCipherFileSalt(path);
+    QString key;
+    for (const DatabaseRawKey &kept : keys.cachedDatabaseRawKeys()) {
+        if (!salt.isEmpty() && kept.salt == salt)
+            key = sqlCipherRawKey(kept.keyHex);
+    }
+    if (key.isEmpty())
+        key = keys.databasePassword();
+    return [path, key] {
+        DatabaseOpenOptions options;
+        options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
+        Database connection = openCorvaneDatabase(path, options, key);
+        connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kOtherConnectionWaitMs));
+        return connection;
+    };
+}
+
 void VaultWorker::_start(std::function<void(Database &)> work, QObject *receiver,
                          std::function<void()> deliver, Failed failed, Reload reload)
 {
+    if (!_connect) {
+        try {
+            _connect = _storeConnection();
+        } catch (...) {
+            // Reported as the job's own failure, from the event loop.
+            const std::exception_ptr error = std::current_exception();
+            ++_pending;
+            const QPointer<QObject> guard(receiver);
+            const bool hadReceiver = receiver != nullptr;
+            QMetaObject::invokeMethod(
+                this,
+                [this, deliver, failed, guard, hadReceiver, error] {
+                    _finish(guard, hadReceiver, deliver, failed, error, Reload::Never);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
     ++_pending;
     const QPointer<QObject> guard(receiver);
     const bool hadReceiver = receiver != nullptr;

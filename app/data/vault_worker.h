@@ -29,6 +29,7 @@ public:
     // Opens the connection a job runs on; called on the worker thread.
     using Connect = std::function<Database()>;
 
+    // Jobs run on connections keyed as the store's own (it must be open).
     explicit VaultWorker(LocalStore &store, QObject *parent = nullptr);
     // A worker whose jobs run on connections from `connect` (tests, tools).
     VaultWorker(LocalStore &store, Connect connect, QObject *parent = nullptr);
@@ -65,6 +66,7 @@ Q_SIGNALS:
 private:
     void _start(std::function<void(Database &)> work, QObject *receiver, std::function<void()> deliver,
                 Failed failed, Reload reload);
+    Connect _storeConnection() const;
     void _finish(const QPointer<QObject> &receiver, bool hadReceiver, const std::function<void()> &deliver,
                  const Failed &failed, std::exception_ptr error, Reload reload);
 

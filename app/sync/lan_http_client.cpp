@@ -1,6 +1,5 @@
 #include "sync/lan_http_client.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -42,21 +41,22 @@ LanHttpClient::LanHttpClient()
 
 LanHttpClient::~LanHttpClient() = default;
 
-LanReply LanHttpClient::get(const QString &host, int port, const QString &path, const Headers &headers,
-                            int timeoutMs, const std::optional<QPair<QString, QString>> &query)
+void LanHttpClient::get(const QString &host, int port, const QString &path, const Headers &headers,
+                        int timeoutMs, QObject *context, Done done,
+                        const std::optional<QPair<QString, QString>> &query)
 {
-    return _send(false, host, port, path, headers, {}, timeoutMs, query);
+    _send(false, host, port, path, headers, {}, timeoutMs, query, context, std::move(done));
 }
 
-LanReply LanHttpClient::post(const QString &host, int port, const QString &path, const Headers &headers,
-                             const QByteArray &body, int timeoutMs)
+void LanHttpClient::post(const QString &host, int port, const QString &path, const Headers &headers,
+                         const QByteArray &body, int timeoutMs, QObject *context, Done done)
 {
-    return _send(true, host, port, path, headers, body, timeoutMs, std::nullopt);
+    _send(true, host, port, path, headers, body, timeoutMs, std::nullopt, context, std::move(done));
 }
 
-LanReply LanHttpClient::_send(bool post, const QString &host, int port, const QString &path,
-                              const Headers &headers, const QByteArray &body, int timeoutMs,
-                              const std::optional<QPair<QString, QString>> &query)
+void LanHttpClient::_send(bool post, const QString &host, int port, const QString &path,
+                          const Headers &headers, const QByteArray &body, int timeoutMs,
+                          const std::optional<QPair<QString, QString>> &query, QObject *context, Done done)
 {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
@@ -68,11 +68,14 @@ LanReply LanHttpClient::_send(bool post, const QString &host, int port, const QS
         items.addQueryItem(query->first, QString::fromLatin1(QUrl::toPercentEncoding(query->second)));
         url.setQuery(items);
     }
-    LanReply reply;
     if (!url.isValid()) {
+        LanReply reply;
         reply.failure = LanReply::Failure::Other;
         reply.message = url.errorString();
-        return reply;
+        // Answered from the event loop all the same: callers never get
+        // their answer inside the call.
+        QTimer::singleShot(0, context, [done = std::move(done), reply] { done(reply); });
+        return;
     }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -80,34 +83,32 @@ LanReply LanHttpClient::_send(bool post, const QString &host, int port, const QS
         request.setRawHeader(name, value);
 
     QNetworkReply *network = post ? _manager->post(request, body) : _manager->get(request);
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
+    // The reply goes with its answer, or with the client.
+    auto *deadline = new QTimer(network);
+    deadline->setSingleShot(true);
+    auto timedOut = std::make_shared<bool>(false);
+    QObject::connect(deadline, &QTimer::timeout, network, [network, timedOut] {
+        *timedOut = true;
         network->abort();
     });
-    QObject::connect(network, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeoutMs);
-    if (!network->isFinished())
-        loop.exec();
-    deadline.stop();
-
-    const QVariant status = network->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) {
-        reply.failure = LanReply::Failure::Timeout;
-        reply.message = QStringLiteral("timed out");
-    } else if (status.isValid()) {
-        // A 403 or 404 also sets an error; the status decides.
-        reply.status = status.toInt();
-        reply.body = network->readAll();
-    } else {
-        reply.failure = failureOf(network->error());
-        reply.message = network->errorString();
-    }
-    network->deleteLater();
-    return reply;
+    QObject::connect(network, &QNetworkReply::finished, network, &QObject::deleteLater);
+    QObject::connect(network, &QNetworkReply::finished, context, [network, timedOut, done = std::move(done)] {
+        LanReply reply;
+        const QVariant status = network->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (*timedOut) {
+            reply.failure = LanReply::Failure::Timeout;
+            reply.message = QStringLiteral("timed out");
+        } else if (status.isValid()) {
+            // A 403 or 404 also sets an error; the status decides.
+            reply.status = status.toInt();
+            reply.body = network->readAll();
+        } else {
+            reply.failure = failureOf(network->error());
+            reply.message = network->errorString();
+        }
+        done(std::move(reply));
+    });
+    deadline->start(timeoutMs);
 }
 
 } // namespace corvane

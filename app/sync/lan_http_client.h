@@ -5,10 +5,12 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
+class QObject;
 
 namespace corvane {
 
@@ -26,24 +28,27 @@ struct LanReply
 
 // Plain HTTP to devices on the local network: no proxy, no redirects (a
 // token must never be sent elsewhere), and a total time limit per request.
-// A call waits for its answer while the event loop keeps running.
+// A call returns at once; its answer comes later from the event loop to
+// `done`, unless `context` is gone by then.
 class LanHttpClient
 {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
+    using Done = std::function<void(LanReply)>;
 
     LanHttpClient();
     ~LanHttpClient();
     Q_DISABLE_COPY_MOVE(LanHttpClient)
 
-    LanReply get(const QString &host, int port, const QString &path, const Headers &headers, int timeoutMs,
-                 const std::optional<QPair<QString, QString>> &query = std::nullopt);
-    LanReply post(const QString &host, int port, const QString &path, const Headers &headers,
-                  const QByteArray &body, int timeoutMs);
+    void get(const QString &host, int port, const QString &path, const Headers &headers, int timeoutMs,
+             QObject *context, Done done, const std::optional<QPair<QString, QString>> &query = std::nullopt);
+    void post(const QString &host, int port, const QString &path, const Headers &headers,
+              const QByteArray &body, int timeoutMs, QObject *context, Done done);
 
 private:
-    LanReply _send(bool post, const QString &host, int port, const QString &path, const Headers &headers,
-                   const QByteArray &body, int timeoutMs, const std::optional<QPair<QString, QString>> &query);
+    void _send(bool post, const QString &host, int port, const QString &path, const Headers &headers,
+               const QByteArray &body, int timeoutMs, const std::optional<QPair<QString, QString>> &query,
+               QObject *context, Done done);
 
     std::unique_ptr<QNetworkAccessManager> _manager;
 };

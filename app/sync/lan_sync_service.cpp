@@ -17,7 +17,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
@@ -45,8 +44,19 @@ const QString kSecretPin = QStringLiteral("lan_pairing_pin");
 const QString kSecretVault = QStringLiteral("lan_vault_secret");
 const QString kSecretHubs = QStringLiteral("lan_paired_hubs");
 const QString kSecretSessions = QStringLiteral("lan_hub_sessions");
+const QString kPrefSyncPaused = QStringLiteral("lan_sync_paused");
 const QString kDenied = QStringLiteral("denied");
 const QString kNotAnObject = QStringLiteral("The answer was not a JSON object.");
+
+// A failure of the network or of the other side's answer: the user sees
+// the general sentence, the log its detail.
+class TransportFailure : public std::runtime_error
+{
+public:
+    explicit TransportFailure(const QString &detail)
+        : std::runtime_error(detail.toStdString())
+    { }
+};
 
 constexpr int kHelloTimeoutMs = 5'000;
 constexpr int kPairTimeoutMs = 8'000;
@@ -54,7 +64,6 @@ constexpr int kPollTimeoutMs = 5'000;
 constexpr int kPollPauseMs = 1'000;
 constexpr qint64 kApprovalWaitMs = 120'000;
 constexpr int kPeersTimeoutMs = 8'000;
-constexpr int kVaultTimeoutMs = 60'000;
 
 QString newUuid()
 {
@@ -116,25 +125,20 @@ HubResponse serverError()
 // The hub serves only the local network: loopback, private and link-local ranges.
 bool isLocalNetworkAddress(const QString &text)
 {
-    const QHostAddress address(text);
-    if (address.isNull())
-        return false;
-    if (address.isLoopback())
-        return true;
+    return corvane::isLocalNetworkAddress(QHostAddress(text));
+}
+
+// An address other devices can join by: one of the private ranges.
+bool isPrivateAddress(const QHostAddress &address)
+{
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     if (!isV4)
         return false;
     const QHostAddress plainV4(v4);
-    static const QList<QPair<QHostAddress, int>> ranges = {
-        QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
-        QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")),
-        QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")),
-        QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8")),
-    };
-    for (const auto &range : ranges) {
-        if (plainV4.isInSubnet(range))
+    for (const QString &range : { QStringLiteral("10.0.0.0/8"), QStringLiteral("172.16.0.0/12"),
+                                  QStringLiteral("192.168.0.0/16") }) {
+        if (plainV4.isInSubnet(QHostAddress::parseSubnet(range)))
             return true;
     }
     return false;
@@ -162,7 +166,7 @@ QJsonObject bodyObject(const QByteArray &body)
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw StateError(kNotAnObject);
+        throw TransportFailure(kNotAnObject);
     return document.object();
 }
 
@@ -178,15 +182,11 @@ int countOf(const QJsonObject &object, const QString &key)
     return value.isDouble() ? int(std::trunc(value.toDouble())) : 0;
 }
 
-// Waits while the event loop runs.
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
+
+const QString LanSyncService::kSyncFailed = QStringLiteral("Sync failed. Check Wi\u2011Fi and try again.");
+const QString LanSyncService::kSyncPaused
+    = QStringLiteral("Sync is paused. Turn it on again in Devices & sync.");
 
 // ---- Construction
 
@@ -216,18 +216,31 @@ LanSyncService::LanSyncService(LocalStore &store, QObject *parent)
 
 void LanSyncService::_connectTimers()
 {
-    connect(&_autoSyncTimer, &QTimer::timeout, this, &LanSyncService::syncQuietly);
+    // Nothing a timer runs may end the app: each catches what it calls.
+    // The timers are children by name, for tests to drive.
+    for (auto [timer, name] :
+         { std::pair { &_autoSyncTimer, "autoSync" }, std::pair { &_syncSoonTimer, "syncSoon" },
+           std::pair { &_pinRotationTimer, "pinRotation" }, std::pair { &_pinTickTimer, "pinTick" } }) {
+        timer->setParent(this);
+        timer->setObjectName(QLatin1String(name));
+    }
+    const auto quietly = [this] { _guarded("background sync", [this] { syncQuietly(); }); };
+    connect(&_autoSyncTimer, &QTimer::timeout, this, quietly);
     _syncSoonTimer.setSingleShot(true);
-    connect(&_syncSoonTimer, &QTimer::timeout, this, &LanSyncService::syncQuietly);
+    connect(&_syncSoonTimer, &QTimer::timeout, this, quietly);
     connect(&_pinRotationTimer, &QTimer::timeout, this, [this] {
-        if (_isHosting)
-            refreshPairingPin(true);
+        _guarded("join PIN rotation", [this] {
+            if (_isHosting)
+                refreshPairingPin(true);
+        });
     });
     connect(&_pinTickTimer, &QTimer::timeout, this, [this] {
-        if (!_isHosting)
-            return;
-        ++_pinTick;
-        Q_EMIT pinTickChanged();
+        _guarded("join PIN countdown", [this] {
+            if (!_isHosting)
+                return;
+            ++_pinTick;
+            Q_EMIT pinTickChanged();
+        });
     });
 }
 
@@ -273,27 +286,22 @@ void LanSyncService::setFamilySyncPrefs(const QStringList &profileIds, const QSt
 
 void LanSyncService::refreshLocalIp()
 {
+    // Only an address the hub accepts is shown to join by: the one it is
+    // bound to when that is one, else a private address, Wi-Fi first.
     std::optional<QString> found;
-    const auto usable = [](const QHostAddress &address) {
-        return address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()
-            && !address.isInSubnet(QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")));
-    };
+    const bool anyAddress = _listenAddress == QHostAddress(QHostAddress::AnyIPv4)
+        || _listenAddress == QHostAddress(QHostAddress::Any);
+    if (!anyAddress && corvane::isLocalNetworkAddress(_listenAddress))
+        found = _listenAddress.toString();
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        if (interface.type() != QNetworkInterface::Wifi)
-            continue;
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !found)
-                found = entry.ip().toString();
-        }
-    }
-    for (const QNetworkInterface &interface : interfaces) {
-        if (found)
-            break;
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            if (usable(entry.ip())) {
-                found = entry.ip().toString();
-                break;
+    for (const bool wifiOnly : { true, false }) {
+        for (const QNetworkInterface &interface : interfaces) {
+            if (found || (wifiOnly && interface.type() != QNetworkInterface::Wifi)
+                || !interface.flags().testFlag(QNetworkInterface::IsUp))
+                continue;
+            for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+                if (!found && isPrivateAddress(entry.ip()))
+                    found = entry.ip().toString();
             }
         }
     }
@@ -303,8 +311,22 @@ void LanSyncService::refreshLocalIp()
 
 void LanSyncService::refreshPairingPin(bool fromTimer)
 {
+    // A new PIN the secure storage refuses is not used: the old one stays,
+    // and the next rotation tries again.
+    const QString previous = _pairingPin;
+    const std::optional<QDateTime> issued = _pinIssuedAt;
     _pairingPin.clear();
-    _ensurePin();
+    try {
+        _ensurePin();
+    } catch (const std::exception &error) {
+        _pairingPin = previous;
+        _pinIssuedAt = issued;
+        qDebug().noquote() << QStringLiteral("Corvane: could not store a new join PIN; the old one stays:")
+                           << error.what();
+        if (!fromTimer)
+            throw;
+        return;
+    }
     if (!fromTimer)
         _statusMessage = QStringLiteral("Join PIN refreshed — trusted devices stay paired");
     Q_EMIT changed();
@@ -470,7 +492,9 @@ void LanSyncService::startHub()
         _ensureVaultSecret();
         if (!_server) {
             _loadSessions();
-            auto server = std::make_unique<HubServer>([this](const HubRequest &request) { return handle(request); });
+            auto server = std::make_unique<HubServer>(
+                [this](const HubRequest &request) { return handle(request); },
+                [this](const HubRequest &head, qint64 &bodyLimit) { return admit(head, bodyLimit); });
             if (!server->listen(_listenAddress, _listenPort))
                 throw StateError(server->errorText());
             _server = std::move(server);
@@ -572,10 +596,43 @@ HubResponse LanSyncService::handle(const HubRequest &request)
         const int session = _sessionIndexForToken(request.token);
         if (session < 0)
             return plain(403, QByteArrayLiteral("auth"));
+        // After all data was deleted nothing travels either way until the
+        // user turns sync on again; the peer shows why.
+        if (vault && _hubSyncPaused)
+            return errorObject(503, QStringLiteral("sync_paused"), true);
         _touch(session);
         if (peers)
             return _routePeers(session);
         return get ? _routeVaultGet() : _routeVaultPost(request, session);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane hub: request failed:") << error.what();
+        return serverError();
+    } catch (...) {
+        return serverError();
+    }
+}
+
+std::optional<HubResponse> LanSyncService::admit(const HubRequest &head, qint64 &bodyLimit)
+{
+    bodyLimit = 0;
+    try {
+        if (!isLocalNetworkAddress(head.remoteAddress) || head.origin)
+            return plain(403, QByteArrayLiteral("forbidden"));
+        const bool post = head.method == QLatin1String("POST");
+        if (post && !isJsonContentType(head.contentType))
+            return plain(415, QByteArrayLiteral("content-type"));
+        if (post && head.path == QLatin1String("/v1/vault")) {
+            // Only a trusted device may send a vault, so only it gets the
+            // room for one.
+            if (_sessionIndexForToken(head.token) < 0)
+                return plain(403, QByteArrayLiteral("auth"));
+            if (_hubSyncPaused)
+                return errorObject(503, QStringLiteral("sync_paused"), true);
+            bodyLimit = _vaultBodyCap;
+            return std::nullopt;
+        }
+        bodyLimit = post ? kMaxPairBody : kMaxSmallBody;
+        return std::nullopt;
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane hub: request failed:") << error.what();
         return serverError();
@@ -768,7 +825,7 @@ QByteArray LanSyncService::_openVault(QByteArray body, const QString &keyText)
 {
     std::optional<QByteArray> payload = SealedEnvelope::openCompact(std::move(body), keyText);
     if (!payload)
-        throw StateError(kNotAnObject);
+        throw TransportFailure(kNotAnObject);
     return std::move(*payload);
 }
 
@@ -799,6 +856,7 @@ void LanSyncService::init()
     _syncAsProfileId = _preferences.getString(kPrefSyncAs);
     _syncScope = _preferences.getString(kPrefScope).value_or(QStringLiteral("full"));
     _syncProfileIds = _preferences.getStringList(kPrefProfileIds).value_or(QStringList());
+    _hubSyncPaused = _preferences.getBool(kPrefSyncPaused).value_or(false);
 
     _loadSessions();
     refreshLocalIp();
@@ -865,70 +923,151 @@ QString LanSyncService::_reachFailure(const LanReply &reply, const QString &host
     return QStringLiteral("Cannot reach ") + where + QStringLiteral(" (") + reply.message + QStringLiteral(").");
 }
 
-HubHello LanSyncService::probeHub(const QString &address)
+template<typename Fn> void LanSyncService::_guarded(const char *what, Fn &&fn)
 {
-    const auto [host, port] = parseHostPort(address);
-    const LanReply reply = _client->get(host, port, QStringLiteral("/v1/hello"), {}, kHelloTimeoutMs);
-    if (!reply.status)
-        throw StateError(_reachFailure(reply, host, port, false));
-    if (*reply.status != 200)
-        throw StateError(QStringLiteral("No Corvane host at ") + host + QLatin1Char(':') + QString::number(port)
-                         + QLatin1Char('.'));
-    const QJsonObject body = bodyObject(reply.body);
-    if (body.value(QStringLiteral("hub")) != QJsonValue(true))
-        throw StateError(QStringLiteral("That address is not a Corvane host."));
-    const QString name = cleanPeerText(optionalString(body, QStringLiteral("name"), QStringLiteral("Desktop")));
-    return HubHello { optionalString(body, QStringLiteral("deviceId"), host),
-                      name.isEmpty() ? QStringLiteral("Desktop") : name,
-                      cleanPeerText(optionalString(body, QStringLiteral("platform"), QStringLiteral("device"))) };
+    try {
+        fn();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: %1 failed:").arg(QLatin1String(what)) << error.what();
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Corvane: %1 failed").arg(QLatin1String(what));
+    }
 }
 
-PairedHub LanSyncService::pairWithHub(const QString &address, const QString &pin)
+QString LanSyncService::_sentenceOf(std::exception_ptr error, const char *what)
 {
-    _lastError.reset();
-    const auto [host, port] = parseHostPort(address);
-    const QString trimmedPin = trim(pin);
-    if (trimmedPin.size() != 6)
-        throw StateError(QStringLiteral("Enter the 6-digit pairing PIN from the host."));
+    try {
+        std::rethrow_exception(error);
+    } catch (const StateError &state) {
+        return state.message();
+    } catch (const std::exception &other) {
+        qDebug().noquote() << QStringLiteral("Corvane: %1 failed:").arg(QLatin1String(what)) << other.what();
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Corvane: %1 failed").arg(QLatin1String(what));
+    }
+    return kSyncFailed;
+}
 
+void LanSyncService::probeHub(const QString &address, QObject *receiver, SyncReply<HubHello> reply)
+{
+    const SyncReply<HubHello> done = guardedReply(receiver, std::move(reply));
+    const auto fail = [done](std::exception_ptr error) {
+        done(SyncOutcome<HubHello>::failed(_sentenceOf(error, "probing a hub")));
+    };
+    QPair<QString, int> where;
+    try {
+        where = parseHostPort(address);
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    const auto [host, port] = where;
+    _client->get(host, port, QStringLiteral("/v1/hello"), {}, kHelloTimeoutMs, this,
+                 [host, port, done, fail](const LanReply &reply) {
+                     try {
+                         if (!reply.status)
+                             throw StateError(_reachFailure(reply, host, port, false));
+                         if (*reply.status != 200)
+                             throw StateError(QStringLiteral("No Corvane host at ") + host + QLatin1Char(':')
+                                              + QString::number(port) + QLatin1Char('.'));
+                         const QJsonObject body = bodyObject(reply.body);
+                         if (body.value(QStringLiteral("hub")) != QJsonValue(true))
+                             throw StateError(QStringLiteral("That address is not a Corvane host."));
+                         const QString name = cleanPeerText(
+                             optionalString(body, QStringLiteral("name"), QStringLiteral("Desktop")));
+                         done(SyncOutcome<HubHello>::success(
+                             HubHello { optionalString(body, QStringLiteral("deviceId"), host),
+                                        name.isEmpty() ? QStringLiteral("Desktop") : name,
+                                        cleanPeerText(optionalString(body, QStringLiteral("platform"),
+                                                                     QStringLiteral("device"))) }));
+                     } catch (...) {
+                         fail(std::current_exception());
+                     }
+                 });
+}
+
+void LanSyncService::pairWithHub(const QString &address, const QString &pin, QObject *receiver,
+                                 SyncReply<PairedHub> reply)
+{
+    const SyncReply<PairedHub> done = guardedReply(receiver, std::move(reply));
+    const auto fail = [done](std::exception_ptr error) {
+        done(SyncOutcome<PairedHub>::failed(_sentenceOf(error, "pairing")));
+    };
+    _lastError.reset();
+    QPair<QString, int> where;
+    QString trimmedPin;
+    try {
+        where = parseHostPort(address);
+        trimmedPin = trim(pin);
+        if (trimmedPin.size() != 6)
+            throw StateError(QStringLiteral("Enter the 6-digit pairing PIN from the host."));
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    const auto [host, port] = where;
     OrderedJson request = OrderedJson::object();
     request.insert(QStringLiteral("pin"), OrderedJson::string(trimmedPin));
     request.insert(QStringLiteral("deviceId"), OrderedJson::string(_deviceId));
     request.insert(QStringLiteral("name"), OrderedJson::string(_deviceName));
     request.insert(QStringLiteral("platform"), OrderedJson::string(_platform));
-    const LanReply reply
-        = _client->post(host, port, QStringLiteral("/v1/pair"),
-                        { { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") } },
-                        request.toCompactText().toUtf8(), kPairTimeoutMs);
-    if (!reply.status)
-        throw StateError(_reachFailure(reply, host, port, true));
+    _client->post(
+        host, port, QStringLiteral("/v1/pair"),
+        { { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") } },
+        request.toCompactText().toUtf8(), kPairTimeoutMs, this,
+        [this, host, port, done, fail](const LanReply &reply) {
+            try {
+                if (!reply.status)
+                    throw StateError(_reachFailure(reply, host, port, true));
+                switch (*reply.status) {
+                case 200:
+                    _finishPairing(host, port, bodyObject(reply.body), done);
+                    return;
+                case 202: {
+                    const QJsonObject pending = bodyObject(reply.body);
+                    const QJsonValue requestId = pending.value(QStringLiteral("requestId"));
+                    if (!requestId.isString())
+                        throw StateError(QStringLiteral("Host did not return a pairing request id."));
+                    _statusMessage = QStringLiteral("Waiting for approval on ")
+                        + cleanPeerText(optionalString(pending, QStringLiteral("hubName"),
+                                                       QStringLiteral("host")))
+                        + QStringLiteral("…");
+                    Q_EMIT changed();
+                    auto waited = std::make_shared<QElapsedTimer>();
+                    waited->start();
+                    _pollApproval(host, port, requestId.toString(), waited,
+                                  [this, host, port, done](SyncOutcome<QJsonObject> answer) {
+                                      if (!answer.ok()) {
+                                          done(SyncOutcome<PairedHub>::failed(answer.failure));
+                                          return;
+                                      }
+                                      try {
+                                          _finishPairing(host, port, *answer.value, done);
+                                      } catch (...) {
+                                          done(SyncOutcome<PairedHub>::failed(
+                                              _sentenceOf(std::current_exception(), "pairing")));
+                                      }
+                                  });
+                    return;
+                }
+                case 403:
+                    throw StateError(QStringLiteral("Wrong PIN — check the 6 digits on the host."));
+                case 429:
+                    throw StateError(
+                        QStringLiteral("Too many wrong PIN tries — wait a minute and try again."));
+                default:
+                    throw StateError(QStringLiteral("Pairing failed (HTTP ") + QString::number(*reply.status)
+                                     + QStringLiteral("). Check Wi\u2011Fi and try again."));
+                }
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
+}
 
-    QJsonObject answer;
-    switch (*reply.status) {
-    case 200:
-        answer = bodyObject(reply.body);
-        break;
-    case 202: {
-        const QJsonObject pending = bodyObject(reply.body);
-        const QJsonValue requestId = pending.value(QStringLiteral("requestId"));
-        if (!requestId.isString())
-            throw StateError(QStringLiteral("Host did not return a pairing request id."));
-        _statusMessage = QStringLiteral("Waiting for approval on ")
-            + cleanPeerText(optionalString(pending, QStringLiteral("hubName"), QStringLiteral("host")))
-            + QStringLiteral("…");
-        Q_EMIT changed();
-        answer = _waitForApproval(host, port, requestId.toString());
-        break;
-    }
-    case 403:
-        throw StateError(QStringLiteral("Wrong PIN — check the 6 digits on the host."));
-    case 429:
-        throw StateError(QStringLiteral("Too many wrong PIN tries — wait a minute and try again."));
-    default:
-        throw StateError(QStringLiteral("Pairing failed (HTTP ") + QString::number(*reply.status)
-                         + QStringLiteral("). Check Wi\u2011Fi and try again."));
-    }
-
+void LanSyncService::_finishPairing(const QString &host, int port, const QJsonObject &answer,
+                                    const SyncReply<PairedHub> &done)
+{
     if (answer.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("denied")))
         throw StateError(QStringLiteral("The host denied this device."));
     const QJsonValue token = answer.value(QStringLiteral("token"));
@@ -951,39 +1090,60 @@ PairedHub LanSyncService::pairWithHub(const QString &address, const QString &pin
     hub.token = token.toString();
     hub.pin = trim(vaultKey.toString());
 
-    _pairedHubs.removeIf(
+    QList<PairedHub> hubs = _pairedHubs;
+    hubs.removeIf(
         [&hub](const PairedHub &other) { return other.deviceId == hub.deviceId || other.host == hub.host; });
-    _pairedHubs.append(hub);
-    _persistHubs();
+    hubs.append(hub);
+    // Stored first: a hub the storage refused is not kept in memory either.
+    _writeSecret(kSecretHubs, pairedHubsToJson(hubs));
+    _pairedHubs = hubs;
     _statusMessage = QStringLiteral("Paired with ") + hub.name;
     Q_EMIT changed();
-    return hub;
+    done(SyncOutcome<PairedHub>::success(hub));
 }
 
-QJsonObject LanSyncService::_waitForApproval(const QString &host, int port, const QString &requestId)
+void LanSyncService::_pollApproval(const QString &host, int port, const QString &requestId,
+                                   const std::shared_ptr<QElapsedTimer> &waited,
+                                   SyncReply<QJsonObject> finish)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kApprovalWaitMs) {
-        pause(kPollPauseMs);
-        const LanReply reply = _client->get(host, port, QStringLiteral("/v1/pair/status"), {}, kPollTimeoutMs,
-                                            QPair<QString, QString>(QStringLiteral("requestId"), requestId));
-        if (!reply.status)
-            continue;
-        if (*reply.status == 404)
-            throw StateError(QStringLiteral("Pairing request expired on the host."));
-        if (*reply.status != 200)
-            continue;
-        QJsonObject answer;
-        try {
-            answer = bodyObject(reply.body);
-        } catch (const StateError &) {
-            continue;
-        }
-        if (answer.value(QStringLiteral("status")) != QJsonValue(QStringLiteral("pending")))
-            return answer;
+    if (waited->elapsed() >= kApprovalWaitMs) {
+        finish(SyncOutcome<QJsonObject>::failed(
+            QStringLiteral("Timed out waiting for the host to approve this device.")));
+        return;
     }
-    throw StateError(QStringLiteral("Timed out waiting for the host to approve this device."));
+    QTimer::singleShot(kPollPauseMs, this, [this, host, port, requestId, waited, finish] {
+        _client->get(
+            host, port, QStringLiteral("/v1/pair/status"), {}, kPollTimeoutMs, this,
+            [this, host, port, requestId, waited, finish](const LanReply &reply) {
+                try {
+                    if (reply.status && *reply.status == 404) {
+                        finish(SyncOutcome<QJsonObject>::failed(
+                            QStringLiteral("Pairing request expired on the host.")));
+                        return;
+                    }
+                    if (reply.status && *reply.status == 200) {
+                        QJsonObject answer;
+                        bool read = true;
+                        try {
+                            answer = bodyObject(reply.body);
+                        } catch (const std::exception &) {
+                            read = false;
+                        }
+                        if (read
+                            && answer.value(QStringLiteral("status"))
+                                != QJsonValue(QStringLiteral("pending"))) {
+                            finish(SyncOutcome<QJsonObject>::success(answer));
+                            return;
+                        }
+                    }
+                    _pollApproval(host, port, requestId, waited, finish);
+                } catch (...) {
+                    finish(
+                        SyncOutcome<QJsonObject>::failed(_sentenceOf(std::current_exception(), "pairing")));
+                }
+            },
+            QPair<QString, QString>(QStringLiteral("requestId"), requestId));
+    });
 }
 
 void LanSyncService::forgetHub(const PairedHub &hub)
@@ -994,97 +1154,175 @@ void LanSyncService::forgetHub(const PairedHub &hub)
     Q_EMIT changed();
 }
 
-QList<SyncPeer> LanSyncService::fetchPeers(const PairedHub &hub)
+void LanSyncService::fetchPeers(const PairedHub &hub, QObject *receiver, SyncReply<QList<SyncPeer>> reply)
 {
-    const LanReply reply = _client->get(hub.host, hub.port, QStringLiteral("/v1/peers"),
-                                        { { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() } },
-                                        kPeersTimeoutMs);
-    if (!reply.status)
-        throw StateError(reply.message);
-    if (*reply.status != 200)
-        throw StateError(QStringLiteral("Not connected to ") + hub.name);
-    const QJsonObject body = bodyObject(reply.body);
-    const QJsonObject hubInfo = body.value(QStringLiteral("hub")).toObject();
-    QList<SyncPeer> peers;
-    peers.append(SyncPeer { optionalString(hubInfo, QStringLiteral("deviceId"), hub.deviceId),
-                            cleanPeerText(optionalString(hubInfo, QStringLiteral("name"), hub.name)),
-                            cleanPeerText(optionalString(hubInfo, QStringLiteral("platform"), QStringLiteral("desktop"))),
-                            _now(), hub.host });
-    for (const QJsonValue &element : body.value(QStringLiteral("peers")).toArray()) {
-        const QJsonObject peer = element.toObject();
-        std::optional<QDateTime> lastSeen;
-        if (peer.value(QStringLiteral("lastSeen")).isString())
-            lastSeen = parseIso8601(peer.value(QStringLiteral("lastSeen")).toString());
-        peers.append(SyncPeer { optionalString(peer, QStringLiteral("deviceId"), QString()),
-                                cleanPeerText(optionalString(peer, QStringLiteral("name"), QStringLiteral("Device"))),
-                                cleanPeerText(optionalString(peer, QStringLiteral("platform"), QStringLiteral("device"))),
-                                lastSeen, hub.host });
-    }
-    return peers;
+    const SyncReply<QList<SyncPeer>> done = guardedReply(receiver, std::move(reply));
+    _client->get(
+        hub.host, hub.port, QStringLiteral("/v1/peers"),
+        { { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() } }, kPeersTimeoutMs, this,
+        [this, hub, done](const LanReply &reply) {
+            try {
+                if (!reply.status)
+                    throw TransportFailure(reply.message);
+                if (*reply.status != 200)
+                    throw StateError(QStringLiteral("Not connected to ") + hub.name);
+                const QJsonObject body = bodyObject(reply.body);
+                const QJsonObject hubInfo = body.value(QStringLiteral("hub")).toObject();
+                QList<SyncPeer> peers;
+                peers.append(
+                    SyncPeer { optionalString(hubInfo, QStringLiteral("deviceId"), hub.deviceId),
+                               cleanPeerText(optionalString(hubInfo, QStringLiteral("name"), hub.name)),
+                               cleanPeerText(optionalString(hubInfo, QStringLiteral("platform"),
+                                                            QStringLiteral("desktop"))),
+                               _now(), hub.host });
+                for (const QJsonValue &element : body.value(QStringLiteral("peers")).toArray()) {
+                    const QJsonObject peer = element.toObject();
+                    std::optional<QDateTime> lastSeen;
+                    if (peer.value(QStringLiteral("lastSeen")).isString())
+                        lastSeen = parseIso8601(peer.value(QStringLiteral("lastSeen")).toString());
+                    peers.append(SyncPeer {
+                        optionalString(peer, QStringLiteral("deviceId"), QString()),
+                        cleanPeerText(optionalString(peer, QStringLiteral("name"), QStringLiteral("Device"))),
+                        cleanPeerText(
+                            optionalString(peer, QStringLiteral("platform"), QStringLiteral("device"))),
+                        lastSeen, hub.host });
+                }
+                done(SyncOutcome<QList<SyncPeer>>::success(peers));
+            } catch (...) {
+                done(SyncOutcome<QList<SyncPeer>>::failed(
+                    _sentenceOf(std::current_exception(), "listing a hub's devices")));
+            }
+        });
 }
 
-QString LanSyncService::syncWithHub(const PairedHub &hub)
+void LanSyncService::syncWithHub(const PairedHub &hub, QObject *receiver, SyncReply<QString> reply)
 {
+    const SyncReply<QString> done = guardedReply(receiver, std::move(reply));
+    _exchange(hub, [this, hub, done](SyncOutcome<QString> outcome) {
+        if (!outcome.ok()) {
+            // The line of an earlier success must not stay up after a failure.
+            _statusMessage = hub.name + QStringLiteral(": failed (") + outcome.failure + QLatin1Char(')');
+            Q_EMIT changed();
+        }
+        done(std::move(outcome));
+    });
+}
+
+void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
+{
+    const auto fail = [finish](std::exception_ptr error) {
+        finish(SyncOutcome<QString>::failed(_sentenceOf(error, "sync")));
+    };
+    if (_hubSyncPaused) {
+        finish(SyncOutcome<QString>::failed(kSyncPaused));
+        return;
+    }
     _lastError.reset();
+    const quint64 epoch = _syncEpoch;
     const LanHttpClient::Headers headers = {
         { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") },
         { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() },
     };
-    int pulled = 0;
-    {
-        // The pulled envelope is opened in its own buffer and gone before
-        // the push is sealed: a vault is not held three times over.
-        LanReply pull
-            = _client->get(hub.host, hub.port, QStringLiteral("/v1/vault"), headers, kVaultTimeoutMs);
-        if (!pull.status)
-            throw StateError(pull.message);
-        if (*pull.status == 200) {
-            const MergeCounts counts = _mergeSerialised(_openVault(std::exchange(pull.body, {}), hub.pin));
-            pulled = counts.reportsAdded + counts.careRowsAdded;
-            _pulledSomething
-                = _pulledSomething || counts.reportsAdded + counts.careRowsAdded + counts.profilesAdded > 0;
-        } else if (*pull.status == 403) {
-            throw StateError(QStringLiteral("Session expired — pair again with ") + hub.name);
-        }
-    }
-
-    const LanReply push = _client->post(hub.host, hub.port, QStringLiteral("/v1/vault"), headers,
-                                        VaultPayload(_store).exportSealed(hub.pin), kVaultTimeoutMs);
-    if (!push.status)
-        throw StateError(push.message);
-    int pushed = 0;
-    if (*push.status == 200) {
-        const QJsonObject answer = bodyObject(push.body);
-        pushed = countOf(answer, QStringLiteral("reportsAdded")) + countOf(answer, QStringLiteral("careRowsAdded"));
-    }
-    _lastSyncByDevice.insert(hub.deviceId, _now());
-    const QString line = QStringLiteral("Synced with ") + hub.name + QStringLiteral(": pulled ")
-        + QString::number(pulled) + QStringLiteral(", they added ") + QString::number(pushed)
-        + QStringLiteral(" from us (reports + care)");
-    _statusMessage = line;
-    Q_EMIT changed();
-    return line;
+    const auto pausedThere
+        = [hub](const LanReply &reply) { return reply.status == 503 && reply.body.contains("sync_paused"); };
+    _client->get(
+        hub.host, hub.port, QStringLiteral("/v1/vault"), headers, _vaultTimeoutMs, this,
+        [this, hub, headers, epoch, finish, fail, pausedThere](LanReply pull) {
+            try {
+                if (!pull.status)
+                    throw TransportFailure(pull.message);
+                // Sync paused (all data deleted) while the pull was under
+                // way: what it brought is dropped, not merged.
+                if (!_exchangeStillWanted(epoch))
+                    throw StateError(kSyncPaused);
+                int pulled = 0;
+                if (*pull.status == 200) {
+                    const MergeCounts counts
+                        = _mergeSerialised(_openVault(std::exchange(pull.body, {}), hub.pin));
+                    pulled = counts.reportsAdded + counts.careRowsAdded;
+                    _pulledSomething = _pulledSomething
+                        || counts.reportsAdded + counts.careRowsAdded + counts.profilesAdded > 0;
+                } else if (*pull.status == 403) {
+                    throw StateError(QStringLiteral("Session expired — pair again with ") + hub.name);
+                } else if (pausedThere(pull)) {
+                    throw StateError(QStringLiteral("Sync is paused on ") + hub.name + QLatin1Char('.'));
+                }
+                if (!_exchangeStillWanted(epoch))
+                    throw StateError(kSyncPaused);
+                _client->post(hub.host, hub.port, QStringLiteral("/v1/vault"), headers,
+                              VaultPayload(_store).exportSealed(hub.pin), _vaultTimeoutMs, this,
+                              [this, hub, pulled, epoch, finish, fail, pausedThere](const LanReply &push) {
+                                  try {
+                                      if (!push.status)
+                                          throw TransportFailure(push.message);
+                                      if (pausedThere(push))
+                                          throw StateError(QStringLiteral("Sync is paused on ") + hub.name
+                                                           + QLatin1Char('.'));
+                                      int pushed = 0;
+                                      if (*push.status == 200) {
+                                          const QJsonObject answer = bodyObject(push.body);
+                                          pushed = countOf(answer, QStringLiteral("reportsAdded"))
+                                              + countOf(answer, QStringLiteral("careRowsAdded"));
+                                      }
+                                      if (!_exchangeStillWanted(epoch))
+                                          throw StateError(kSyncPaused);
+                                      _lastSyncByDevice.insert(hub.deviceId, _now());
+                                      const QString line = QStringLiteral("Synced with ") + hub.name
+                                          + QStringLiteral(": pulled ") + QString::number(pulled)
+                                          + QStringLiteral(", they added ") + QString::number(pushed)
+                                          + QStringLiteral(" from us (reports + care)");
+                                      _statusMessage = line;
+                                      Q_EMIT changed();
+                                      finish(SyncOutcome<QString>::success(line));
+                                  } catch (...) {
+                                      fail(std::current_exception());
+                                  }
+                              });
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
 }
 
-QString LanSyncService::syncAllHubs()
+struct LanSyncService::AllRun
 {
-    if (_pairedHubs.isEmpty())
-        return QStringLiteral("No paired desktops");
-    const QList<PairedHub> hubs = _pairedHubs;
+    QList<PairedHub> hubs;
     QStringList lines;
-    for (const PairedHub &hub : hubs) {
-        try {
-            lines.append(syncWithHub(hub));
-        } catch (const std::exception &error) {
-            const QString text = dynamic_cast<const StateError *>(&error)
-                ? static_cast<const StateError &>(error).message()
-                : QString::fromUtf8(error.what());
-            lines.append(hub.name + QStringLiteral(": failed (") + text + QLatin1Char(')'));
-        }
+    std::function<void(QString)> done;
+};
+
+void LanSyncService::syncAllHubs(QObject *receiver, std::function<void(QString)> done)
+{
+    const SyncReply<QString> reply = guardedReply<QString>(receiver, [done](SyncOutcome<QString> outcome) {
+        if (done)
+            done(outcome.value.value_or(QString()));
+    });
+    if (_pairedHubs.isEmpty()) {
+        QTimer::singleShot(
+            0, this, [reply] { reply(SyncOutcome<QString>::success(QStringLiteral("No paired desktops"))); });
+        return;
     }
-    _statusMessage = lines.join(QStringLiteral(" · "));
-    Q_EMIT changed();
-    return *_statusMessage;
+    auto run = std::make_shared<AllRun>();
+    run->hubs = _pairedHubs;
+    run->done = [reply](QString text) { reply(SyncOutcome<QString>::success(std::move(text))); };
+    _syncNext(run);
+}
+
+void LanSyncService::_syncNext(const std::shared_ptr<AllRun> &run)
+{
+    if (run->lines.size() == run->hubs.size()) {
+        _statusMessage = run->lines.join(QStringLiteral(" · "));
+        Q_EMIT changed();
+        run->done(*_statusMessage);
+        return;
+    }
+    const PairedHub hub = run->hubs.at(run->lines.size());
+    _exchange(hub, [this, run, hub](SyncOutcome<QString> outcome) {
+        run->lines.append(outcome.ok()
+                              ? *outcome.value
+                              : hub.name + QStringLiteral(": failed (") + outcome.failure + QLatin1Char(')'));
+        _syncNext(run);
+    });
 }
 
 void LanSyncService::syncQuietly()
@@ -1102,21 +1340,26 @@ void LanSyncService::syncQuietly()
 void LanSyncService::_runQuietSync()
 {
     _pulledSomething = false;
-    const auto done = qScopeGuard([this] { _syncing = false; });
     try {
-        syncAllHubs();
-        _lastQuietSyncAt = _now();
-        if (_pulledSomething && _afterQuietMerge)
-            _afterQuietMerge();
+        syncAllHubs(this, [this](const QString &) {
+            const auto done = qScopeGuard([this] { _syncing = false; });
+            _guarded("background sync", [this] {
+                _lastQuietSyncAt = _now();
+                if (_pulledSomething && _afterQuietMerge)
+                    _afterQuietMerge();
+            });
+        });
     } catch (const std::exception &error) {
+        _syncing = false;
         qDebug().noquote() << QStringLiteral("Corvane: background sync failed:") << error.what();
     } catch (...) {
+        _syncing = false;
     }
 }
 
 void LanSyncService::scheduleSyncSoon()
 {
-    if (_pairedHubs.isEmpty())
+    if (_pairedHubs.isEmpty() || _hubSyncPaused)
         return;
     _syncSoonTimer.start(kSyncSoonDelayMs);
 }
@@ -1137,14 +1380,21 @@ void LanSyncService::stopAutoSync()
 
 void LanSyncService::pauseHubSync()
 {
+    // Stopped at once, stored after: the pause holds for this run even when
+    // the preference cannot be written.
     _hubSyncPaused = true;
+    ++_syncEpoch;
     stopAutoSync();
     Q_EMIT changed();
+    _preferences.setBool(kPrefSyncPaused, true);
 }
 
 void LanSyncService::resumeHubSync()
 {
+    _preferences.setBool(kPrefSyncPaused, false);
     _hubSyncPaused = false;
+    if (_statusMessage == kSyncPaused)
+        _statusMessage.reset();
     startAutoSync();
     Q_EMIT changed();
 }

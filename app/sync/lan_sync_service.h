@@ -2,6 +2,7 @@
 
 #include "sync/hub_exchange.h"
 #include "sync/pin_attempts.h"
+#include "sync/sync_outcome.h"
 #include "sync/sync_values.h"
 
 #include <QDateTime>
@@ -12,10 +13,12 @@
 #include <QPair>
 #include <QTimer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QElapsedTimer;
 class QTemporaryDir;
 
 namespace corvane {
@@ -31,7 +34,9 @@ struct MergeCounts;
 // Device sync on the local network. One device hosts a hub; others join it
 // with its six-digit join PIN, and once the hub's user approves them they
 // exchange their whole vault with it, sealed under the hub's vault secret.
-// Runs on the UI thread: network waits keep the event loop running.
+// Runs on the UI thread without ever waiting on it: every network operation
+// answers later to a receiver, and an answer for a receiver that is gone is
+// dropped (the service keeps its own state either way).
 class LanSyncService : public QObject
 {
     Q_OBJECT
@@ -45,6 +50,11 @@ public:
     static constexpr int kMaxPairBody = 4 * 1024;
     static constexpr int kMaxPending = 10;
     static constexpr qint64 kDefaultVaultBodyCap = 256LL * 1024 * 1024;
+    static constexpr int kMaxSmallBody = 4 * 1024;
+    // What a page shows for a failure that is not one of the service's own
+    // sentences: no answer, a time-out, an answer that cannot be read.
+    static const QString kSyncFailed;
+    static const QString kSyncPaused;
 
     // The secure-storage entries init() reads, in its order.
     static QStringList secretKeysReadByInit();
@@ -62,6 +72,9 @@ public:
     const QString &deviceName() const { return _deviceName; }
     const QString &platform() const { return _platform; }
     const std::optional<QString> &localIp() const { return _localIp; }
+    // Whether the address to join by is one the hub accepts; without one,
+    // joining needs a private network.
+    bool hasJoinAddress() const { return _localIp.has_value(); }
     const QString &pairingPin() const { return _pairingPin; }
     bool isHosting() const { return _isHosting; }
     const std::optional<QString> &statusMessage() const { return _statusMessage; }
@@ -97,6 +110,11 @@ public:
     quint16 hubPort() const;
     // The largest vault a device may push, in bytes.
     void setVaultBodyCap(qint64 bytes) { _vaultBodyCap = bytes; }
+    qint64 vaultBodyCap() const { return _vaultBodyCap; }
+    // The limit of a vault pull or push (60 s unless changed).
+    void setVaultTimeout(int ms) { _vaultTimeoutMs = ms; }
+    // The hub's transport while hosting (tests look at its connections).
+    HubServer *hubServer() const { return _server.get(); }
 
     void startHub();
     void stopHub() { _shutdownServer(true); }
@@ -105,16 +123,23 @@ public:
     void revokePeer(const QString &deviceId);
     // The hub's routes, one request to one answer; the server calls this.
     HubResponse handle(const HubRequest &request);
+    // The same checks on a request's head before its body is read: an
+    // answer refuses it; otherwise bodyLimit is the most its body may hold.
+    std::optional<HubResponse> admit(const HubRequest &head, qint64 &bodyLimit);
 
     // ---- Joining and syncing
 
+    // Each operation below answers `done` from the event loop, if
+    // `receiver` still exists then; a failure comes as its sentence.
     virtual void init();
-    HubHello probeHub(const QString &address);
-    PairedHub pairWithHub(const QString &address, const QString &pin);
+    void probeHub(const QString &address, QObject *receiver, SyncReply<HubHello> done);
+    void pairWithHub(const QString &address, const QString &pin, QObject *receiver,
+                     SyncReply<PairedHub> done);
     void forgetHub(const PairedHub &hub);
-    QList<SyncPeer> fetchPeers(const PairedHub &hub);
-    QString syncWithHub(const PairedHub &hub);
-    virtual QString syncAllHubs();
+    void fetchPeers(const PairedHub &hub, QObject *receiver, SyncReply<QList<SyncPeer>> done);
+    void syncWithHub(const PairedHub &hub, QObject *receiver, SyncReply<QString> done);
+    // Never fails: each hub's failure is its line.
+    void syncAllHubs(QObject *receiver, std::function<void(QString)> done);
     // Starts a background sync from the event loop unless one runs or one
     // ended less than 8 s ago; never fails.
     virtual void syncQuietly();
@@ -125,7 +150,9 @@ public:
     bool autoSyncActive() const { return _autoSyncTimer.isActive(); }
 
     // After all local data was deleted, paired hubs would hand every record
-    // back at the next sync: sync stays off until the user turns it on.
+    // back at the next sync: sync stays off, across restarts, until the user
+    // turns it on. Meanwhile the hub refuses vault pulls and pushes, and an
+    // exchange already under way is dropped before it merges.
     virtual void pauseHubSync();
     virtual void resumeHubSync();
     bool hubSyncPaused() const { return _hubSyncPaused; }
@@ -145,6 +172,18 @@ Q_SIGNALS:
 
 private:
     void _connectTimers();
+    struct AllRun;
+    template<typename Fn> void _guarded(const char *what, Fn &&fn);
+    void _exchange(const PairedHub &hub, SyncReply<QString> finish);
+    void _syncNext(const std::shared_ptr<AllRun> &run);
+    void _pollApproval(const QString &host, int port, const QString &requestId,
+                       const std::shared_ptr<QElapsedTimer> &waited, SyncReply<QJsonObject> finish);
+    void _finishPairing(const QString &host, int port, const QJsonObject &answer,
+                        const SyncReply<PairedHub> &done);
+    bool _exchangeStillWanted(quint64 epoch) const { return !_hubSyncPaused && epoch == _syncEpoch; }
+    // The sentence for a failure; anything but the service's own sentences
+    // is logged and shown as kSyncFailed.
+    static QString _sentenceOf(std::exception_ptr error, const char *what);
     struct Decision
     {
         QString value; // the issued token, or "denied"
@@ -181,7 +220,6 @@ private:
     HubResponse _routeVaultPost(const HubRequest &request, int sessionIndex);
     OrderedJson _approvedAnswer(const QString &token) const;
 
-    QJsonObject _waitForApproval(const QString &host, int port, const QString &requestId);
     static QString _reachFailure(const LanReply &reply, const QString &host, int port, bool pairing);
 
     LocalStore &_store;
@@ -221,11 +259,13 @@ private:
     bool _syncing = false;
     std::optional<QDateTime> _lastQuietSyncAt;
     bool _hubSyncPaused = false;
+    quint64 _syncEpoch = 0; // moves on at every pause: older exchanges are dropped
     bool _merging = false;
     bool _pulledSomething = false; // during a background sync
     QHostAddress _listenAddress = QHostAddress(QHostAddress::AnyIPv4);
     quint16 _listenPort = kHubPort;
     qint64 _vaultBodyCap = kDefaultVaultBodyCap;
+    int _vaultTimeoutMs = 60'000;
     std::function<void()> _afterQuietMerge;
     // Secure-storage writes in order, the latest value of each key winning.
     QList<QPair<QString, QString>> _secretQueue;

@@ -581,6 +581,12 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
         const std::optional<QString> dob = optionalText(profile, QStringLiteral("dob"));
         const std::optional<QString> bloodGroup = optionalText(profile, QStringLiteral("blood_group"));
         const std::optional<double> heightCm = optionalNumber(profile, QStringLiteral("height_cm"));
+        // A peer whose clock runs far ahead would win every later edit of
+        // the profile; its time is brought back to now, as for other rows.
+        QJsonValue incomingStamp = profile.value(QStringLiteral("updated_at"));
+        const qint64 nowStamp = _store.clock().nowMs();
+        if (incomingStamp.isDouble() && stampOf(incomingStamp) > nowStamp + kFutureStampSlackMs)
+            incomingStamp = QJsonValue(double(nowStamp));
 
         const QList<ProfileRecord> &live = _store.profiles();
         const QString lowerName = name.toLower();
@@ -612,8 +618,7 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
                         "created_at, updated_at, hlc, deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
                     { *id, name, relation.value_or(QStringLiteral("other")), nullableValue(sex),
                       nullableValue(dob), nullableValue(bloodGroup), nullableValue(heightCm), now,
-                      stampOf(profile.value(QStringLiteral("updated_at"))),
-                      QString(QString::number(now) + QStringLiteral("-0-local")) });
+                      stampOf(incomingStamp), QString(QString::number(now) + QStringLiteral("-0-local")) });
             }
             continue;
         }
@@ -648,7 +653,6 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
             continue;
         // A profile edited here after the sender's version must keep the
         // edit; an archive carries no write time and always applies.
-        const QJsonValue incomingStamp = profile.value(QStringLiteral("updated_at"));
         if (incomingStamp.isDouble()) {
             const std::optional<DbRow> local = firstRow(
                 _store.db(), QStringLiteral("SELECT updated_at FROM profile WHERE id = ?"), { match->id });

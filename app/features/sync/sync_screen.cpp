@@ -17,6 +17,7 @@
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -37,8 +39,7 @@ constexpr char16_t kLinkOff = 0xe16f;
 constexpr char16_t kCopy = 0xe14d;
 constexpr char16_t kPhoneLinkLock = 0xe0dc;
 
-const QString kSyncFailed = QStringLiteral("Sync failed. Check Wi\u2011Fi and try again.");
-const QString kPortSuffix = QStringLiteral(":17843");
+const QString &kSyncFailed = LanSyncService::kSyncFailed;
 
 enum ButtonStyle { TextButton, FilledTeal, FilledInk, OutlinedButton };
 
@@ -150,48 +151,87 @@ void SyncScreen::_applyHost(const std::optional<QString> &text)
     _rebuild();
 }
 
-void SyncScreen::_run(const std::function<void()> &action)
+void SyncScreen::_start(const std::function<void(const Finish &finish)> &action)
 {
     if (_busy)
         return;
-    const QPointer<SyncScreen> self(this);
     _busy = true;
     _rebuild();
+    const QPointer<SyncScreen> self(this);
+    auto finished = std::make_shared<bool>(false);
+    const Finish finish = [self, finished](const QString &snack) {
+        // A page closed meanwhile shows nothing; the service keeps the result.
+        if (*finished || !self)
+            return;
+        *finished = true;
+        self->_busy = false;
+        self->_rebuild();
+        if (!snack.isEmpty())
+            SnackBar::show(self, snack);
+    };
     try {
-        action();
+        action(finish);
     } catch (const StateError &error) {
-        if (self)
-            SnackBar::show(this, error.message());
+        finish(error.message());
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane: sync action failed:") << error.what();
-        if (self)
-            SnackBar::show(this, kSyncFailed);
+        finish(kSyncFailed);
+    } catch (...) {
+        finish(kSyncFailed);
     }
-    if (!self)
-        return;
-    _busy = false;
-    _rebuild();
 }
 
-void SyncScreen::_pairFlow()
+void SyncScreen::_run(const std::function<void()> &action)
 {
-    const QPointer<SyncScreen> self(this);
+    _start([action](const Finish &finish) {
+        action();
+        finish(QString());
+    });
+}
+
+void SyncScreen::_pairFlow(const Finish &finish)
+{
     const QString typed = trim(_hostField->text());
     const QString host = PairDeepLinks::parseHost(typed).value_or(typed);
     const QString pin = trim(_pinField->text());
-    const HubHello hello = _sync.probeHub(host);
-    if (!self)
+    _sync.probeHub(host, this, [this, host, pin, finish](SyncOutcome<HubHello> hello) {
+        if (!hello.ok()) {
+            finish(hello.failure);
+            return;
+        }
+        // Asked from the event loop, not inside the network answer.
+        QTimer::singleShot(0, this, [this, hello = *hello.value, host, pin, finish] {
+            try {
+                _confirmAndPair(hello, host, pin, finish);
+            } catch (const std::exception &error) {
+                qDebug().noquote() << QStringLiteral("Corvane: pairing failed:") << error.what();
+                finish(kSyncFailed);
+            }
+        });
+    });
+}
+
+void SyncScreen::_confirmAndPair(const HubHello &hello, const QString &host, const QString &pin,
+                                 const Finish &finish)
+{
+    const QPointer<SyncScreen> self(this);
+    const QString message
+        = QStringLiteral("“") + hello.name + QStringLiteral("” (") + hello.platform + QStringLiteral(")\nID ")
+        + idPrefix(hello.deviceId)
+        + QStringLiteral(
+              "\n\nOnly continue if this is your device — not a neighbour on the same Wi\u2011Fi.");
+    if (!confirmHost(this, message) || !self) {
+        finish(QString());
         return;
-    const QString message = QStringLiteral("“") + hello.name + QStringLiteral("” (") + hello.platform
-        + QStringLiteral(")\nID ") + idPrefix(hello.deviceId)
-        + QStringLiteral("\n\nOnly continue if this is your device — not a neighbour on the same Wi\u2011Fi.");
-    if (!confirmHost(this, message) || !self)
-        return;
-    const PairedHub hub = _sync.pairWithHub(host, pin);
-    if (!self)
-        return;
-    _pinField->setText(QString());
-    SnackBar::show(this, QStringLiteral("Paired with ") + hub.name);
+    }
+    _sync.pairWithHub(host, pin, this, [this, finish](SyncOutcome<PairedHub> hub) {
+        if (!hub.ok()) {
+            finish(hub.failure);
+            return;
+        }
+        _pinField->setText(QString());
+        finish(QStringLiteral("Paired with ") + hub.value->name);
+    });
 }
 
 void SyncScreen::_updateCountdown()
@@ -205,13 +245,22 @@ void SyncScreen::_updateCountdown()
 
 QWidget *SyncScreen::_button(int kind, const QString &text, const std::function<void()> &action)
 {
+    return _startButton(kind, text, [action](const Finish &finish) {
+        action();
+        finish(QString());
+    });
+}
+
+QWidget *SyncScreen::_startButton(int kind, const QString &text,
+                                  const std::function<void(const Finish &)> &action)
+{
     const ButtonKind buttonKind = kind == FilledTeal ? ButtonKind::Filled
         : kind == FilledInk                          ? ButtonKind::FilledInk
         : kind == OutlinedButton                     ? ButtonKind::Outlined
                                                      : ButtonKind::Text;
     auto *button = new LumenaryButton(buttonKind, text);
     button->setEnabled(!_busy);
-    connect(button, &QPushButton::clicked, this, [this, action] { _run(action); });
+    connect(button, &QPushButton::clicked, this, [this, action] { _start(action); });
     return button;
 }
 
@@ -264,6 +313,30 @@ QWidget *SyncScreen::_listRow(const QString &title, const QString &subtitle, con
     return row;
 }
 
+QWidget *SyncScreen::_syncSwitchCard()
+{
+    const bool on = !_sync.hubSyncPaused();
+    auto *toggle = new SwitchRow(
+        on ? QStringLiteral("Sync is on") : QStringLiteral("Sync is paused"),
+        on ? QStringLiteral("Paired devices exchange records with this one")
+           : QStringLiteral(
+               "Paused after all data was deleted: nothing is sent or received until you turn it on"),
+        on);
+    toggle->setObjectName(QStringLiteral("syncSwitch"));
+    toggle->setAccessibleName(QStringLiteral("Sync with paired devices"));
+    toggle->setContentsMargins(16, 6, 12, 6);
+    toggle->setEnabled(!_busy);
+    connect(toggle, &SwitchRow::toggled, this, [this](bool turnOn) {
+        _run([this, turnOn] {
+            if (turnOn)
+                _sync.resumeHubSync();
+            else
+                _sync.pauseHubSync();
+        });
+    });
+    return _card({ toggle });
+}
+
 QWidget *SyncScreen::_thisDeviceCard()
 {
     QWidget *row = _listRow(QStringLiteral("This device"),
@@ -276,8 +349,8 @@ QWidget *SyncScreen::_thisDeviceCard()
     _nameField->setEnabled(!_busy);
     _nameField->show();
     line->addWidget(_nameField, 1);
-    line->addWidget(_button(TextButton, QStringLiteral("Save"),
-                            [this] { _sync.setDeviceName(_nameField->text()); }));
+    line->addWidget(
+        _button(TextButton, QStringLiteral("Save"), [this] { _sync.setDeviceName(_nameField->text()); }));
     return _card({ row, nameRow });
 }
 
@@ -308,9 +381,15 @@ QWidget *SyncScreen::_hostCoreCard()
     copy->setEnabled(ip.has_value());
     connect(copy, &QToolButton::clicked, this, [this] {
         if (_sync.localIp())
-            QGuiApplication::clipboard()->setText(*_sync.localIp() + kPortSuffix);
+            QGuiApplication::clipboard()->setText(*_sync.localIp() + QLatin1Char(':')
+                                                  + QString::number(_sync.hubPort()));
     });
-    children.append(_listRow(QStringLiteral("Address"), ip.value_or(QStringLiteral("…")) + kPortSuffix, { copy }));
+    const QString port = QLatin1Char(':') + QString::number(_sync.hubPort());
+    children.append(
+        ip ? _listRow(QStringLiteral("Address"), *ip + port, { copy })
+           : _listRow(QStringLiteral("Address"),
+                      QStringLiteral("Joining needs a private network (home Wi\u2011Fi or LAN); this "
+                                     "device has no private address right now.")));
 
     if (ip) {
         auto *qrRow = new QWidget;
@@ -318,10 +397,11 @@ QWidget *SyncScreen::_hostCoreCard()
         line->setContentsMargins(16, 4, 16, 8);
         line->setSpacing(16);
         line->addWidget(new QrCodeView(PairDeepLinks::encodeHostQr(*ip), 220), 0, Qt::AlignTop);
-        line->addWidget(plainLabel(QStringLiteral("Scan with Corvane (or the phone camera) to open Join with this "
-                                                  "address. PIN is not in the QR — enter it on the other device."),
-                                   TextRole::BodySmall),
-                        1, Qt::AlignVCenter);
+        line->addWidget(
+            plainLabel(QStringLiteral("Scan with Corvane (or the phone camera) to open Join with this "
+                                      "address. PIN is not in the QR — enter it on the other device."),
+                       TextRole::BodySmall),
+            1, Qt::AlignVCenter);
         children.append(qrRow);
     }
 
@@ -402,7 +482,8 @@ QWidget *SyncScreen::_joinCard()
         field->show();
         column->addWidget(field);
     }
-    column->addWidget(_button(FilledInk, QStringLiteral("Pair"), [this] { _pairFlow(); }));
+    column->addWidget(
+        _startButton(FilledInk, QStringLiteral("Pair"), [this](const Finish &finish) { _pairFlow(finish); }));
     return _card({ body });
 }
 
@@ -411,34 +492,30 @@ QWidget *SyncScreen::_pairedCard()
     QList<QWidget *> children;
     const QList<PairedHub> hubs = _sync.pairedHubs();
     for (const PairedHub &hub : hubs) {
-        const QPointer<SyncScreen> self(this);
-        auto *forget = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
+        auto *forget
+            = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
         forget->setEnabled(!_busy);
-        connect(forget, &QToolButton::clicked, this, [this, hub] { _run([this, hub] { _sync.forgetHub(hub); }); });
+        connect(forget, &QToolButton::clicked, this,
+                [this, hub] { _run([this, hub] { _sync.forgetHub(hub); }); });
+        QWidget *sync = _startButton(TextButton, QStringLiteral("Sync"), [this, hub](const Finish &finish) {
+            _sync.syncWithHub(hub, this, [finish](SyncOutcome<QString> line) {
+                finish(line.ok() ? *line.value : line.failure);
+            });
+        });
         children.append(_listRow(hub.name, hub.host + QLatin1Char(':') + QString::number(hub.port),
-                                 { _button(TextButton, QStringLiteral("Sync"),
-                                           [this, self, hub] {
-                                               const QString line = _sync.syncWithHub(hub);
-                                               if (self)
-                                                   SnackBar::show(this, line);
-                                           }),
-                                   forget },
-                                 kComputer));
+                                 { sync, forget }, kComputer));
         children.append(new Divider);
     }
     if (hubs.isEmpty()) {
-        children.append(_listRow(QStringLiteral("None yet"),
-                                 QStringLiteral("Pair with each desktop you use — one phone can keep several.")));
+        children.append(
+            _listRow(QStringLiteral("None yet"),
+                     QStringLiteral("Pair with each desktop you use — one phone can keep several.")));
     } else {
-        const QPointer<SyncScreen> self(this);
         auto *all = new QWidget;
         auto *line = new QVBoxLayout(all);
         line->setContentsMargins(12, 12, 12, 12);
-        line->addWidget(_button(OutlinedButton, QStringLiteral("Sync all paired hosts"), [this, self] {
-            const QString text = _sync.syncAllHubs();
-            if (self)
-                SnackBar::show(this, text);
-        }));
+        line->addWidget(_startButton(OutlinedButton, QStringLiteral("Sync all paired hosts"),
+                                     [this](const Finish &finish) { _sync.syncAllHubs(this, finish); }));
         children.append(all);
     }
     return _card(children);
@@ -515,11 +592,15 @@ QList<QWidget *> SyncScreen::_extras()
         auto *refresh = new QWidget;
         auto *line = new QHBoxLayout(refresh);
         line->setContentsMargins(0, 8, 0, 8);
-        line->addWidget(_button(TextButton, QStringLiteral("Refresh peers on first host"), [this, self] {
-            QList<SyncPeer> peers = _sync.fetchPeers(_sync.pairedHubs().first());
-            if (self)
-                _hostPeers = std::move(peers);
-        }));
+        line->addWidget(_startButton(TextButton, QStringLiteral("Refresh peers on first host"),
+                                     [this](const Finish &finish) {
+                                         _sync.fetchPeers(_sync.pairedHubs().first(), this,
+                                                          [this, finish](SyncOutcome<QList<SyncPeer>> peers) {
+                                                              if (peers.ok())
+                                                                  _hostPeers = std::move(*peers.value);
+                                                              finish(peers.failure);
+                                                          });
+                                     }));
         line->addStretch(1);
         items.append(refresh);
         if (!_hostPeers.isEmpty()) {
@@ -565,12 +646,14 @@ void SyncScreen::_rebuild()
     if (_busy)
         column->addWidget(busyIndicator(QStringLiteral("Working")));
     TextLabel *intro = plainLabel(
-        QStringLiteral("Same Wi\u2011Fi only. Turn hosting on once — it restarts with this app. Join PIN refreshes "
-                       "every minute; trusted devices stay paired. Vault sync uses a separate key — Corvane never "
-                       "stores your data."),
+        QStringLiteral(
+            "Same Wi\u2011Fi only. Turn hosting on once — it restarts with this app. Join PIN refreshes "
+            "every minute; trusted devices stay paired. Vault sync uses a separate key — Corvane never "
+            "stores your data."),
         TextRole::BodyMedium);
     column->addWidget(intro);
 
+    QWidget *syncSwitch = _section(QString(), _syncSwitchCard());
     QWidget *device = _section(QString(), _thisDeviceCard());
     QWidget *host = _section(QStringLiteral("Host on this network"), _hostCoreCard());
     QWidget *trusted
@@ -594,8 +677,8 @@ void SyncScreen::_rebuild()
         left->addStretch(1);
         auto *right = new QVBoxLayout;
         right->setSpacing(20);
-        for (QWidget *section : hosting ? QList<QWidget *> { device, trusted, join, paired }
-                                        : QList<QWidget *> { device, host, trusted })
+        for (QWidget *section : hosting ? QList<QWidget *> { syncSwitch, device, trusted, join, paired }
+                                        : QList<QWidget *> { syncSwitch, device, host, trusted })
             right->addWidget(section);
         right->addStretch(1);
         row->addLayout(left, 5);
@@ -605,7 +688,7 @@ void SyncScreen::_rebuild()
         for (QWidget *item : extras)
             column->addWidget(item);
     } else {
-        for (QWidget *item : QList<QWidget *> { device, host, trusted, join, paired } + extras) {
+        for (QWidget *item : QList<QWidget *> { syncSwitch, device, host, trusted, join, paired } + extras) {
             column->addSpacing(20);
             column->addWidget(item);
         }

@@ -49,11 +49,21 @@ private:
     void _onSync();
     void _onPendingHost();
     void _applyHost(const std::optional<QString> &text);
+    // Ends a page action: shows its snack bar text, if any, and clears the
+    // busy flag. Dropped once the page is gone.
+    using Finish = std::function<void(const QString &snack)>;
+    // Runs one action under the busy flag. An action that starts an
+    // operation calls `finish` when it ends; one that does not returns and
+    // is finished at once.
+    void _start(const std::function<void(const Finish &finish)> &action);
     void _run(const std::function<void()> &action);
-    void _pairFlow();
+    void _pairFlow(const Finish &finish);
+    void _confirmAndPair(const HubHello &hello, const QString &host, const QString &pin,
+                         const Finish &finish);
     void _rebuild();
     void _updateCountdown();
 
+    QWidget *_syncSwitchCard();
     QWidget *_thisDeviceCard();
     QWidget *_hostCoreCard();
     QWidget *_trustedCard();
@@ -66,6 +76,7 @@ private:
     QWidget *_listRow(const QString &title, const QString &subtitle, const QList<QWidget *> &trailing = {},
                       std::optional<char16_t> glyph = std::nullopt);
     QWidget *_button(int kind, const QString &text, const std::function<void()> &action);
+    QWidget *_startButton(int kind, const QString &text, const std::function<void(const Finish &)> &action);
 
     LanSyncService &_sync;
     std::optional<QString> _initialHost;

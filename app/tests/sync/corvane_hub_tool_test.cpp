@@ -4,6 +4,7 @@
 #include "platform/this_device.h"
 #include "state_error.h"
 #include "sync/lan_sync_service.h"
+#include "sync/sync_await.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -95,21 +96,16 @@ TEST(CorvaneHubToolTest, AnotherProcessPairsThroughTheToolAndIsRevoked)
         EXPECT_EQ(hub.ask(QStringLiteral("approve ") + line.section(QLatin1Char(' '), 0, 0)), QStringLiteral("ok"));
     });
     approver.start(300);
-    const PairedHub paired = joiner.pairWithHub(QStringLiteral("127.0.0.1:") + port, pin);
+    const PairedHub paired = *sync_await::pair(joiner, QStringLiteral("127.0.0.1:") + port, pin).value;
     approver.stop();
     joinerStore->createProfile({ .name = QStringLiteral("Bea"), .relation = QStringLiteral("self") });
-    EXPECT_EQ(joiner.syncWithHub(paired),
+    EXPECT_EQ(sync_await::syncWith(joiner, paired).value,
               QStringLiteral("Synced with ") + thisDeviceDefaultName()
                   + QStringLiteral(": pulled 0, they added 0 from us (reports + care)"));
 
     EXPECT_EQ(hub.ask(QStringLiteral("revoke ") + joiner.deviceId()), QStringLiteral("ok"));
-    try {
-        joiner.syncWithHub(paired);
-        ADD_FAILURE() << "a revoked device still synced";
-    } catch (const StateError &error) {
-        EXPECT_EQ(error.message(),
-                  QStringLiteral("Session expired — pair again with ") + thisDeviceDefaultName());
-    }
+    EXPECT_EQ(sync_await::syncWith(joiner, paired).failure,
+              QStringLiteral("Session expired — pair again with ") + thisDeviceDefaultName());
     EXPECT_EQ(hub.ask(QStringLiteral("quit")), QStringLiteral("bye"));
     EXPECT_TRUE(hub.process.waitForFinished(10'000));
     EXPECT_EQ(hub.process.exitCode(), 0);

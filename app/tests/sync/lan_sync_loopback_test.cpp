@@ -3,7 +3,9 @@
 #include "platform/memory_secure_storage.h"
 #include "platform/this_device.h"
 #include "state_error.h"
+#include "support/held_relay.h"
 #include "support/loopback_http_server.h"
+#include "sync/sync_await.h"
 #include "sync/sync_fixture.h"
 
 #include <QElapsedTimer>
@@ -11,16 +13,15 @@
 
 namespace corvane {
 
+using namespace sync_await;
+
 namespace {
 
-std::optional<QString> failureOf(const std::function<void()> &call)
+template<typename T> std::optional<QString> failureOf(const SyncOutcome<T> &outcome)
 {
-    try {
-        call();
-    } catch (const StateError &error) {
-        return error.message();
-    }
-    return std::nullopt;
+    if (outcome.ok())
+        return std::nullopt;
+    return outcome.failure;
 }
 
 // A second device: its own vault, secure storage and preferences.
@@ -106,32 +107,33 @@ protected:
 TEST_F(LanSyncLoopbackTest, TwoVaultsPairSyncBothWaysAndEndWithARevoke)
 {
     JoiningDevice joiner;
-    const HubHello hello = joiner.service->probeHub(hubAddress());
+    const HubHello hello = *probe(*joiner.service, hubAddress()).value;
     EXPECT_EQ(hello.deviceId, service->deviceId());
-    const QString hub = thisDeviceDefaultName();
-    EXPECT_EQ(hello.name, hub);
+    const QString hubName = thisDeviceDefaultName();
+    EXPECT_EQ(hello.name, hubName);
 
-    EXPECT_EQ(failureOf([&] { joiner.service->pairWithHub(hubAddress(), QStringLiteral("12345")); }),
+    EXPECT_EQ(failureOf(pair(*joiner.service, hubAddress(), QStringLiteral("12345"))),
               QStringLiteral("Enter the 6-digit pairing PIN from the host."));
     const QString wrong = service->pairingPin() == QLatin1String("000000") ? QStringLiteral("111111")
                                                                           : QStringLiteral("000000");
-    EXPECT_EQ(failureOf([&] { joiner.service->pairWithHub(hubAddress(), wrong); }),
+    EXPECT_EQ(failureOf(pair(*joiner.service, hubAddress(), wrong)),
               QStringLiteral("Wrong PIN — check the 6 digits on the host."));
 
     approveWhenAsked();
-    const PairedHub hub = joiner.service->pairWithHub(hubAddress(), QStringLiteral(" %1 ").arg(service->pairingPin()));
+    const PairedHub hub
+        = *pair(*joiner.service, hubAddress(), QStringLiteral(" %1 ").arg(service->pairingPin())).value;
     EXPECT_EQ(hub.deviceId, service->deviceId());
     EXPECT_EQ(hub.pin, service->vaultSecret());
     EXPECT_EQ(joiner.service->pairedHubs(), QList<PairedHub> { hub });
-    EXPECT_EQ(joiner.service->statusMessage(), QStringLiteral("Paired with ") + hub);
+    EXPECT_EQ(joiner.service->statusMessage(), QStringLiteral("Paired with ") + hubName);
     ASSERT_EQ(service->peers().size(), 1);
     EXPECT_EQ(service->peers().first().deviceId, joiner.service->deviceId());
 
     addRecords(*store, QStringLiteral("Alice"), clock.now());
     addRecords(*joiner.store, QStringLiteral("Bob"), joiner.store.clock.now());
-    const QString line = joiner.service->syncWithHub(hub);
+    const QString line = syncWith(*joiner.service, hub).value.value_or(QString());
     EXPECT_EQ(line,
-              QStringLiteral("Synced with ") + hub
+              QStringLiteral("Synced with ") + hubName
                   + QStringLiteral(": pulled 4, they added 4 from us (reports + care)"));
     EXPECT_TRUE(holds(*store, QStringLiteral("Bob")));
     EXPECT_TRUE(holds(*joiner.store, QStringLiteral("Alice")));
@@ -139,14 +141,14 @@ TEST_F(LanSyncLoopbackTest, TwoVaultsPairSyncBothWaysAndEndWithARevoke)
     EXPECT_TRUE(joiner.service->lastSyncByDevice().contains(service->deviceId()));
     EXPECT_TRUE(service->lastSyncByDevice().contains(joiner.service->deviceId()));
 
-    const QList<SyncPeer> peers = joiner.service->fetchPeers(hub);
+    const QList<SyncPeer> peers = sync_await::peers(*joiner.service, hub).value.value_or(QList<SyncPeer>());
     ASSERT_EQ(peers.size(), 2);
     EXPECT_EQ(peers.at(1).deviceId, joiner.service->deviceId());
 
     service->revokePeer(joiner.service->deviceId());
-    EXPECT_EQ(failureOf([&] { joiner.service->syncWithHub(hub); }),
+    EXPECT_EQ(failureOf(syncWith(*joiner.service, hub)),
               QStringLiteral("Session expired — pair again with ") + thisDeviceDefaultName());
-    EXPECT_EQ(joiner.service->syncAllHubs(),
+    EXPECT_EQ(syncAll(*joiner.service),
               thisDeviceDefaultName() + QStringLiteral(": failed (Session expired — pair again with ")
                   + thisDeviceDefaultName() + QStringLiteral(")"));
 }
@@ -160,20 +162,21 @@ TEST_F(LanSyncLoopbackTest, ADenialOrAnUnreachableHostEndsPairingWithItsSentence
             QTimer::singleShot(0, service.get(), [this, id] { service->denyPending(id); });
         }
     });
-    EXPECT_EQ(failureOf([&] { joiner.service->pairWithHub(hubAddress(), service->pairingPin()); }),
+    EXPECT_EQ(failureOf(pair(*joiner.service, hubAddress(), service->pairingPin())),
               QStringLiteral("The host denied this device."));
     EXPECT_TRUE(joiner.service->pairedHubs().isEmpty());
 
     const quint16 closed = service->hubPort();
     service->stopHub();
     const QString where = QStringLiteral("127.0.0.1:%1").arg(closed);
-    const auto probe = failureOf([&] { joiner.service->probeHub(where); });
-    ASSERT_TRUE(probe);
-    EXPECT_TRUE(probe->startsWith(QStringLiteral("Cannot reach ") + where + QStringLiteral(" ("))) << probe->toStdString();
-    const auto pair = failureOf([&] { joiner.service->pairWithHub(where, QStringLiteral("123456")); });
-    ASSERT_TRUE(pair);
-    EXPECT_TRUE(pair->endsWith(QStringLiteral("that the host firewall allows port %1.").arg(closed)))
-        << pair->toStdString();
+    const auto probed = failureOf(probe(*joiner.service, where));
+    ASSERT_TRUE(probed);
+    EXPECT_TRUE(probed->startsWith(QStringLiteral("Cannot reach ") + where + QStringLiteral(" (")))
+        << probed->toStdString();
+    const auto paired = failureOf(pair(*joiner.service, where, QStringLiteral("123456")));
+    ASSERT_TRUE(paired);
+    EXPECT_TRUE(paired->endsWith(QStringLiteral("that the host firewall allows port %1.").arg(closed)))
+        << paired->toStdString();
 }
 
 TEST_F(LanSyncLoopbackTest, HubAnswersThatBreakTheRulesEndPairing)
@@ -199,12 +202,12 @@ TEST_F(LanSyncLoopbackTest, HubAnswersThatBreakTheRulesEndPairing)
     };
     for (const auto &c : cases) {
         fake.route(QStringLiteral("/v1/pair"), c.pair);
-        EXPECT_EQ(failureOf([&] { joiner.service->pairWithHub(address, QStringLiteral("123456")); }),
+        EXPECT_EQ(failureOf(pair(*joiner.service, address, QStringLiteral("123456"))),
                   QString::fromUtf8(c.failure))
             << c.name;
     }
     fake.route(QStringLiteral("/v1/hello"), QByteArrayLiteral("{\"hub\":false}"));
-    EXPECT_EQ(failureOf([&] { joiner.service->probeHub(address); }),
+    EXPECT_EQ(failureOf(probe(*joiner.service, address)),
               QStringLiteral("That address is not a Corvane host."));
     EXPECT_TRUE(joiner.service->pairedHubs().isEmpty());
 
@@ -212,7 +215,7 @@ TEST_F(LanSyncLoopbackTest, HubAnswersThatBreakTheRulesEndPairing)
     const PairedHub hub { QStringLiteral("h"), QStringLiteral("Den"), fake.baseUrl().host(), fake.baseUrl().port(),
                           QStringLiteral("t"), QStringLiteral("0123456789abcdef") };
     fake.route(QStringLiteral("/v1/vault"), { 500, "" });
-    EXPECT_EQ(joiner.service->syncWithHub(hub),
+    EXPECT_EQ(syncWith(*joiner.service, hub).value,
               QStringLiteral("Synced with Den: pulled 0, they added 0 from us (reports + care)"));
     EXPECT_EQ(fake.requestBodies().last().left(8), QByteArrayLiteral("{\"v\":1,\""));
 }
@@ -222,7 +225,7 @@ TEST_F(LanSyncLoopbackTest, TheFirstHubFailingLeavesTheSecondToSync)
     const quint16 port = service->hubPort();
     JoiningDevice joiner;
     approveWhenAsked();
-    const PairedHub good = joiner.service->pairWithHub(hubAddress(), service->pairingPin());
+    const PairedHub good = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
 
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
@@ -231,7 +234,7 @@ TEST_F(LanSyncLoopbackTest, TheFirstHubFailingLeavesTheSecondToSync)
     const PairedHub dead { QStringLiteral("gone"), QStringLiteral("Attic"), QStringLiteral("127.0.0.1"), deadPort,
                            QStringLiteral("t"), QStringLiteral("0123456789abcdef") };
     JoiningDevice both({ dead, good });
-    const QString line = both.service->syncAllHubs();
+    const QString line = syncAll(*both.service);
     EXPECT_TRUE(line.startsWith(QStringLiteral("Attic: failed ("))) << line.toStdString();
     EXPECT_TRUE(line.endsWith(QStringLiteral(" · Synced with ") + thisDeviceDefaultName()
                               + QStringLiteral(": pulled 0, they added 0 from us (reports + care)")))
@@ -287,7 +290,7 @@ TEST_F(LanSyncLoopbackTest, QuietSyncsKeepEightSecondsApart)
 {
     JoiningDevice joiner;
     approveWhenAsked();
-    joiner.service->pairWithHub(hubAddress(), service->pairingPin());
+    ASSERT_TRUE(pair(*joiner.service, hubAddress(), service->pairingPin()).ok());
     const auto quietSync = [&joiner] {
         joiner.service->syncQuietly();
         // It runs from the event loop: the caller does not wait for the hub.
@@ -301,6 +304,94 @@ TEST_F(LanSyncLoopbackTest, QuietSyncsKeepEightSecondsApart)
     EXPECT_EQ(quietSync(), first);
     joiner.store.clock.advanceMs(6'000);
     EXPECT_GT(quietSync(), first);
+}
+
+} // namespace corvane
+
+namespace corvane {
+
+namespace {
+
+// "Delete all data" as the settings page does it: the wipe, then the pause.
+void deleteAllData(LocalStore &store, LanSyncService &sync)
+{
+    store.wipeEverything();
+    sync.pauseHubSync();
+}
+
+int liveProfiles(LocalStore &store)
+{
+    return int(store.profiles().size());
+}
+
+} // namespace
+
+TEST_F(LanSyncLoopbackTest, AfterDeletingAllDataNothingComesBackAcrossARestartUntilSyncIsTurnedOn)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    addRecords(*store, QStringLiteral("Alice"), clock.now());
+    addRecords(*joiner.store, QStringLiteral("Bob"), joiner.store.clock.now());
+    ASSERT_TRUE(syncWith(*joiner.service, hub).ok());
+    ASSERT_TRUE(holds(*joiner.store, QStringLiteral("Alice")));
+
+    // The joining device deletes everything and restarts.
+    deleteAllData(*joiner.store, *joiner.service);
+    joiner.service.reset();
+    joiner.service = std::make_unique<LanSyncService>(*joiner.store, joiner.secrets, joiner.preferences);
+    joiner.service->init();
+    EXPECT_TRUE(joiner.service->hubSyncPaused());
+    EXPECT_FALSE(joiner.service->autoSyncActive());
+    EXPECT_EQ(syncWith(*joiner.service, hub).failure, LanSyncService::kSyncPaused);
+    joiner.service->syncQuietly();
+    EXPECT_FALSE(joiner.service->quietSyncRunning());
+    QTest::qWait(200);
+    EXPECT_EQ(liveProfiles(*joiner.store), 0);
+
+    // The hub deletes everything and restarts: it refuses the vault both ways.
+    deleteAllData(*store, *service);
+    service.reset();
+    service = makeService();
+    service->setListenAddress(QHostAddress::LocalHost, 0);
+    service->startHub();
+    EXPECT_TRUE(service->hubSyncPaused());
+    JoiningDevice other(
+        { PairedHub { hub.deviceId, hub.name, hub.host, service->hubPort(), hub.token, hub.pin } });
+    addRecords(*other.store, QStringLiteral("Cleo"), other.store.clock.now());
+    const SyncOutcome<QString> refused = syncWith(*other.service, other.service->pairedHubs().first());
+    EXPECT_EQ(refused.failure, QStringLiteral("Sync is paused on Windows."));
+    EXPECT_EQ(liveProfiles(*store), 0);
+    EXPECT_FALSE(holds(*other.store, QStringLiteral("Alice")));
+
+    // Turned on again from the devices page, sync works both ways.
+    service->resumeHubSync();
+    joiner.service->stopAutoSync();
+    joiner.service->resumeHubSync();
+    joiner.service->stopAutoSync();
+    EXPECT_TRUE(syncWith(*other.service, other.service->pairedHubs().first()).ok());
+    EXPECT_TRUE(holds(*store, QStringLiteral("Cleo")));
+}
+
+TEST_F(LanSyncLoopbackTest, APullInFlightWhenAllDataIsDeletedMergesNothing)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    addRecords(*store, QStringLiteral("Alice"), clock.now());
+
+    HeldRelay relay(service->hubPort());
+    hub.port = relay.port();
+    QObject receiver;
+    std::optional<SyncOutcome<QString>> outcome;
+    joiner.service->syncWithHub(hub, &receiver, [&](SyncOutcome<QString> got) { outcome = std::move(got); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.held() == 1; }, 10'000));
+    deleteAllData(*joiner.store, *joiner.service);
+    relay.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30'000));
+    EXPECT_EQ(outcome->failure, LanSyncService::kSyncPaused);
+    EXPECT_EQ(liveProfiles(*joiner.store), 0);
+    EXPECT_FALSE(service->lastSyncByDevice().contains(joiner.service->deviceId()));
 }
 
 } // namespace corvane

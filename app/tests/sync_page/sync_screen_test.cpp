@@ -1,16 +1,20 @@
 #include "features/sync/sync_screen.h"
 #include "platform/preferences.h"
 #include "platform/this_device.h"
+#include "support/held_relay.h"
 #include "support/screen_fixture.h"
 #include "support/screenshot.h"
 #include "sync/lan_sync_service.h"
 #include "sync/pair_deep_links.h"
 #include "theme/lumenary_theme.h"
+#include "widgets/page_route.h"
 #include "widgets/qr_code_view.h"
 #include "widgets/snack_bar.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace corvane;
 
@@ -57,6 +61,22 @@ protected:
                            .arg(sync->pairingPin(), deviceId, name)
                            .toUtf8();
         ASSERT_EQ(sync->handle(request).status, 202);
+    }
+
+    // The page as the app opens it: a route over the home, with its Back.
+    SyncScreen *openRoute(PageRoute *&route)
+    {
+        auto *page = new SyncScreen(*sync, std::nullopt);
+        route = new PageRoute(page, QStringLiteral("Devices & sync"));
+        navigator->push(route);
+        return page;
+    }
+
+    void closeRoute(PageRoute *route)
+    {
+        const QPointer<PageRoute> alive(route);
+        press(route, QStringLiteral("Back"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5'000));
     }
 
     Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
@@ -123,10 +143,113 @@ TEST_F(SyncScreenTest, PairingProbesFirstThenAsksThenChecksThePin)
     type(page, QStringLiteral("Host address"), QStringLiteral("127.0.0.1:%1").arg(sync->hubPort()));
     type(page, QStringLiteral("PIN"), QStringLiteral("12345"));
     press(page, QStringLiteral("Pair"));
+    EXPECT_TRUE(page->isBusy()); // the click returns at once
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isBusy(); }, 10'000));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(snackText(), QStringLiteral("Enter the 6-digit pairing PIN from the host."));
     EXPECT_EQ(page->hostFieldText(), QStringLiteral("127.0.0.1:%1").arg(sync->hubPort()));
     EXPECT_FALSE(page->isBusy());
+}
+
+TEST_F(SyncScreenTest, ClosingThePageWhilePairOrSyncRunsDropsTheirAnswersAndTheServiceKeepsThem)
+{
+    show(new QWidget);
+    LanSyncService hub(*store);
+    hub.init();
+    hub.stopAutoSync();
+    hub.setListenAddress(QHostAddress::LocalHost, 0);
+    hub.startHub();
+    ASSERT_TRUE(hub.isHosting());
+
+    HeldRelay relay(hub.hubPort());
+    relay.open();
+
+    // Pair: the page closes while it waits for the host's approval, which
+    // comes afterwards.
+    PageRoute *route = nullptr;
+    SyncScreen *page = openRoute(route);
+    page->confirmHost = [](QWidget *, const QString &) { return true; };
+    type(page, QStringLiteral("Host address"), QStringLiteral("127.0.0.1:%1").arg(relay.port()));
+    type(page, QStringLiteral("PIN"), hub.pairingPin());
+    press(page, QStringLiteral("Pair"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.pendingRequests().isEmpty(); }, 10'000));
+    closeRoute(route);
+    hub.approvePending(hub.pendingRequests().first().requestId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->pairedHubs().size() == 1; }, 10'000));
+    EXPECT_EQ(sync->statusMessage(), QStringLiteral("Paired with Windows"));
+    EXPECT_EQ(snackText(), QString());
+
+    // Sync: the hub answers only after the page has closed.
+    relay.hold();
+    page = openRoute(route);
+    press(page, QStringLiteral("Sync"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.held() == 1; }, 10'000));
+    EXPECT_TRUE(page->isBusy());
+    closeRoute(route);
+    relay.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->lastSyncByDevice().contains(hub.deviceId()); }, 30'000));
+    EXPECT_TRUE(sync->statusMessage()->startsWith(QStringLiteral("Synced with Windows: pulled ")));
+    EXPECT_EQ(snackText(), QString());
+}
+
+TEST_F(SyncScreenTest, AnUnreachableHubATimeOutAndANonJsonAnswerShowTheGeneralSentence)
+{
+    QTcpServer silent; // takes the connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QTcpServer garbled;
+    ASSERT_TRUE(garbled.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&garbled, &QTcpServer::newConnection, &garbled, [&garbled] {
+        while (QTcpSocket *socket = garbled.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 9\r\n"
+                              "Connection: close\r\n\r\n<p>hi</p>");
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+
+    const struct
+    {
+        const char *name;
+        quint16 port;
+    } cases[] = { { "unreachable", closedPort },
+                  { "time-out", silent.serverPort() },
+                  { "not JSON", garbled.serverPort() } };
+    for (const auto &c : cases) {
+        secureStorage.write(QStringLiteral("lan_paired_hubs"),
+                            pairedHubsToJson({ PairedHub {
+                                QStringLiteral("hub-1"), QStringLiteral("Den"), QStringLiteral("127.0.0.1"),
+                                c.port, QStringLiteral("t"), QStringLiteral("0123456789abcdef") } }));
+        show(new QWidget);
+        sync = std::make_unique<LanSyncService>(*store, secureStorage, preferences);
+        sync->init();
+        sync->stopAutoSync();
+        sync->setVaultTimeout(2'000);
+        SyncScreen *page = open();
+        press(page, QStringLiteral("Sync"));
+        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isBusy(); }, 20'000)) << c.name;
+        EXPECT_EQ(snackText(), QStringLiteral("Sync failed. Check Wi\u2011Fi and try again.")) << c.name;
+        // An earlier success line does not stay up.
+        EXPECT_EQ(sync->statusMessage(),
+                  QStringLiteral("Den: failed (Sync failed. Check Wi\u2011Fi and try again.)"))
+            << c.name;
+    }
+}
+
+TEST_F(SyncScreenTest, PausedSyncShowsItsSwitchAndTurningItOnResumes)
+{
+    sync->pauseHubSync();
+    SyncScreen *page = open();
+    EXPECT_NE(named<QAbstractButton>(page, QStringLiteral("Sync is paused")), nullptr);
+    press(page, QStringLiteral("Sync is paused"));
+    EXPECT_FALSE(sync->hubSyncPaused());
+    EXPECT_EQ(preferences.getBool(QStringLiteral("lan_sync_paused")), false);
+    EXPECT_NE(named<QAbstractButton>(page, QStringLiteral("Sync is on")), nullptr);
 }
 
 TEST_F(SyncScreenTest, PartialStoresTheProfileSyncedAs)
@@ -176,6 +299,29 @@ protected:
 
     QString out;
 };
+
+TEST_F(SyncScreenshots, SyncPausedAfterDeletingAllData)
+{
+    addProfile(QStringLiteral("Ann"));
+    secureStorage.write(
+        QStringLiteral("lan_paired_hubs"),
+        pairedHubsToJson({ PairedHub { QStringLiteral("hub-1"), QStringLiteral("Study desktop"),
+                                       QStringLiteral("192.168.1.20"), 17843, QStringLiteral("t"),
+                                       QStringLiteral("0123456789abcdef") } }));
+    sync->init();
+    sync->stopAutoSync();
+    sync->pauseHubSync();
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        applyLumenaryTheme(b);
+        window->resize(1100, 700);
+        navigator->setGeometry(window->rect());
+        open();
+        EXPECT_TRUE(saveScreenshot(
+            window.get(), out,
+            QStringLiteral("sync-paused-%1")
+                .arg(b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark"))));
+    }
+}
 
 TEST_F(SyncScreenshots, HostingAndJoined)
 {
