@@ -360,7 +360,7 @@ TEST_F(LanSyncLoopbackTest, AfterDeletingAllDataNothingComesBackAcrossARestartUn
         { PairedHub { hub.deviceId, hub.name, hub.host, service->hubPort(), hub.token, hub.pin } });
     addRecords(*other.store, QStringLiteral("Cleo"), other.store.clock.now());
     const SyncOutcome<QString> refused = syncWith(*other.service, other.service->pairedHubs().first());
-    EXPECT_EQ(refused.failure, QStringLiteral("Sync is paused on Windows."));
+    EXPECT_EQ(refused.failure, QStringLiteral("Sync is paused on ") + thisDeviceDefaultName() + QStringLiteral("."));
     EXPECT_EQ(liveProfiles(*store), 0);
     EXPECT_FALSE(holds(*other.store, QStringLiteral("Alice")));
 

@@ -176,7 +176,7 @@ TEST_F(SyncScreenTest, ClosingThePageWhilePairOrSyncRunsDropsTheirAnswersAndTheS
     closeRoute(route);
     hub.approvePending(hub.pendingRequests().first().requestId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sync->pairedHubs().size() == 1; }, 10'000));
-    EXPECT_EQ(sync->statusMessage(), QStringLiteral("Paired with Windows"));
+    EXPECT_EQ(sync->statusMessage(), QStringLiteral("Paired with ") + thisDeviceDefaultName());
     EXPECT_EQ(snackText(), QString());
 
     // Sync: the hub answers only after the page has closed.
@@ -188,7 +188,7 @@ TEST_F(SyncScreenTest, ClosingThePageWhilePairOrSyncRunsDropsTheirAnswersAndTheS
     closeRoute(route);
     relay.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sync->lastSyncByDevice().contains(hub.deviceId()); }, 30'000));
-    EXPECT_TRUE(sync->statusMessage()->startsWith(QStringLiteral("Synced with Windows: pulled ")));
+    EXPECT_TRUE(sync->statusMessage()->startsWith(QStringLiteral("Synced with ") + thisDeviceDefaultName() + QStringLiteral(": pulled ")));
     EXPECT_EQ(snackText(), QString());
 }
 
