@@ -210,6 +210,8 @@ private:
 constexpr qint64 kParallelReadRows = 20'000;
 constexpr int kMaxParallelReaders = 8;
 constexpr qint64 kMaxReserve = 1'000'000;
+// How long a further connection waits for the store's own write to end.
+constexpr int kOtherConnectionWaitMs = 30'000;
 
 // The live readings, read in `readers` ranges of rowid on connections of
 // their own keyed with `key`, then put in read order. None when any range
@@ -344,6 +346,18 @@ Database &LocalStore::db()
     if (!_db.isOpen())
         throw StateError(QStringLiteral("The local vault is not open."));
     return _db;
+}
+
+Database LocalStore::openConnection() const
+{
+    if (!_db.isOpen() || _readerKey.isEmpty())
+        throw StateError(QStringLiteral("The local vault is not open."));
+    DatabaseOpenOptions options;
+    options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
+    Database connection
+        = openCorvaneDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _readerKey);
+    connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kOtherConnectionWaitMs));
+    return connection;
 }
 
 Database *LocalStore::catalogDb()
@@ -948,6 +962,21 @@ void LocalStore::recordVital(const QString &code, const QString &profileId, cons
         .source = kManualSource,
     };
     addManualPanel(clock().now(), profileId, title, { line }, std::nullopt, kManualSource);
+}
+
+std::function<Database()> LocalStore::connectionMaker()
+{
+    const QString path = QDir(_env.documentsDir).filePath(kUserDbFileName);
+    // The raw page key skips the passphrase's stretching; a file opened
+    // with the passphrase has none.
+    const QString key = _readerKey.isEmpty() ? _secureKeys.databasePassword() : _readerKey;
+    return [path, key] {
+        DatabaseOpenOptions options;
+        options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
+        Database connection = openCorvaneDatabase(path, options, key);
+        connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kOtherConnectionWaitMs));
+        return connection;
+    };
 }
 
 // ---- Full wipe
