@@ -300,7 +300,9 @@ TEST(LockGate, StorageFailureWhileUnlockingIsShownAndTheAppCarriesOn)
     rig.submit(kPin);
     EXPECT_EQ(rig.shownError(),
               QStringLiteral("Could not check the PIN on this device (Secure key storage is not "
-                             "available on this PC.)"));
+                             "available on this PC. Corvane keeps its vault key in the desktop's keyring: "
+                             "start the keyring (or sign in to a desktop session that has one), then open "
+                             "Corvane again.)"));
     EXPECT_TRUE(rig.lockScreen()->isVisible());
     EXPECT_EQ(log.lines().filter(QRegularExpression(QStringLiteral("^Corvane: "))).size(), 1);
     EXPECT_TRUE(log.lines().filter(kPin).isEmpty());

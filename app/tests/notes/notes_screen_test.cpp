@@ -386,7 +386,7 @@ TEST_F(NotesScreenTest, TheDoctorSwitchRewritesTheNote)
     clock.advanceMs(20LL * 24 * 3600 * 1000);
     open();
     EXPECT_TRUE(detailTexts().contains("Doctor")) << "a title the body does not begin with shows again";
-    EXPECT_TRUE(detailTexts().contains("Written by You · last edited Jan 5, 2026"));
+    EXPECT_TRUE(detailTexts().contains("Written by You · last edited 5 Jan 2026"));
     EXPECT_TRUE(detailTexts().contains("Not in the doctor summary. Only you see it."));
 
     auto *detail = qobject_cast<NoteDetail *>(page->detail());
