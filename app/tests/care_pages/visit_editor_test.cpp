@@ -195,7 +195,7 @@ TEST_F(VisitEditorTest, MedicinesAreCreatedLinkedMovedAndUnlinked)
     Q_UNUSED(unlinked)
 }
 
-TEST_F(VisitEditorTest, DISABLED_TheMedicineNameOffersLibraryNamesAndKeepsTheChosenOne)
+TEST_F(VisitEditorTest, TheMedicineNameOffersLibraryNamesAndKeepsTheChosenOne)
 {
     ASSERT_TRUE(add([&](Route *route) {
         auto *name = route->findChild<DrugNameField *>();
@@ -203,6 +203,8 @@ TEST_F(VisitEditorTest, DISABLED_TheMedicineNameOffersLibraryNamesAndKeepsTheCho
         EXPECT_EQ(name->textField()->label(), QStringLiteral("Medication name"));
         EXPECT_FALSE(name->lineEdit()->hasFocus()) << "the name field does not take the focus";
 
+        // Suggestions answer the user's own typing in the field they are in.
+        name->lineEdit()->setFocus();
         type(route, QStringLiteral("Medication name"), QStringLiteral("amox"));
         ASSERT_TRUE(name->suggestionsShown());
         QStringList offered;
