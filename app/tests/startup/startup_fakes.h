@@ -59,6 +59,9 @@ public:
         const QString owner = owners.value(key);
         if (!owner.isEmpty() && !_log.steps.contains(owner))
             _log.step(owner);
+        else if (!owner.isEmpty() && owner == _log.failing)
+            // A failing step fails again when the store falls back to its other key.
+            _log.fail(owner);
         return MemorySecureStorage::read(key);
     }
 

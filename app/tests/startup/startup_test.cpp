@@ -157,7 +157,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderWithTheWindowHiddenThenShowsTheRoot)
     EXPECT_TRUE(capture.linesWith({ kBootFailed }).isEmpty());
 }
 
-TEST_F(StartupTest, DISABLED_AFailingStepEndsTheBootAndTheWindowShowsWhy)
+TEST_F(StartupTest, AFailingStepEndsTheBootAndTheWindowShowsWhy)
 {
     struct Case
     {
