@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include "widgets/field_box.h"
 
-class QFrame;
 class QPlainTextEdit;
 
 namespace corvane {
 
-class TextLabel;
-
 // A labelled text field of several lines, in the same box as TextField.
 // It starts minLines high and grows with its text up to maxLines, then
 // scrolls. Enter starts a new line; Tab moves on, as in every other field.
-class TextArea : public QWidget
+class TextArea : public FieldBox
 {
     Q_OBJECT
 
@@ -21,7 +18,6 @@ public:
              QWidget *parent = nullptr);
 
     QPlainTextEdit *edit() const { return _edit; }
-    QString label() const;
     QString text() const;
     void setText(const QString &text);
     int minLines() const { return _minLines; }
@@ -35,8 +31,6 @@ protected:
 private:
     void _fitHeight();
 
-    QFrame *_box;
-    TextLabel *_label;
     QPlainTextEdit *_edit;
     int _minLines;
     int _maxLines;
