@@ -6,60 +6,74 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <iterator>
+
 namespace corvane {
 
 namespace {
 
-QString english(const QDate &date, const QString &format)
-{
-    return englishUs().toString(date, format);
-}
+// The one pattern of each kind of date.
+enum class Kind {
+    dayMonthYear,
+    dayMonth,
+    monthYear,
+    shortMonthYear,
+    weekdayDayMonth,
+    longDate,
+    dateTime,
+    dayMonthTime
+};
 
-QString english(const QDateTime &when, const QString &format)
+constexpr const char *kPatterns[] = {
+    "d MMM yyyy", // dayMonthYear
+    "d MMM", // dayMonth
+    "MMMM yyyy", // monthYear
+    "MMM yyyy", // shortMonthYear
+    "ddd d MMM", // weekdayDayMonth
+    "dddd, d MMMM yyyy", // longDate
+    "d MMM yyyy · h:mm AP", // dateTime
+    "d MMM · h:mm AP", // dayMonthTime
+};
+static_assert(std::size(kPatterns) == static_cast<std::size_t>(Kind::dayMonthTime) + 1);
+
+template<typename When> QString text(Kind kind, const When &when)
 {
-    return englishUs().toString(when, format);
+    return englishUs().toString(when, QString::fromUtf8(kPatterns[static_cast<int>(kind)]));
 }
 
 } // namespace
 
 QString dayMonthYearText(const QDate &date)
 {
-    return english(date, QStringLiteral("d MMM yyyy"));
+    return text(Kind::dayMonthYear, date);
 }
-
 QString dayMonthText(const QDate &date)
 {
-    return english(date, QStringLiteral("d MMM"));
+    return text(Kind::dayMonth, date);
 }
-
 QString monthYearText(const QDate &date)
 {
-    return english(date, QStringLiteral("MMMM yyyy"));
+    return text(Kind::monthYear, date);
 }
-
 QString shortMonthYearText(const QDate &date)
 {
-    return english(date, QStringLiteral("MMM yyyy"));
+    return text(Kind::shortMonthYear, date);
 }
-
 QString weekdayDayMonthText(const QDate &date)
 {
-    return english(date, QStringLiteral("ddd d MMM"));
+    return text(Kind::weekdayDayMonth, date);
 }
-
 QString longDateText(const QDate &date)
 {
-    return english(date, QStringLiteral("dddd, d MMMM yyyy"));
+    return text(Kind::longDate, date);
 }
-
 QString dateTimeText(const QDateTime &when)
 {
-    return english(when, QStringLiteral("d MMM yyyy · h:mm AP"));
+    return text(Kind::dateTime, when);
 }
-
 QString dayMonthTimeText(const QDateTime &when)
 {
-    return english(when, QStringLiteral("d MMM · h:mm AP"));
+    return text(Kind::dayMonthTime, when);
 }
 
 } // namespace corvane
