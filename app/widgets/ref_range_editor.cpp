@@ -22,6 +22,8 @@ namespace {
 constexpr int kLabelStretch = 4;
 constexpr int kLimitStretch = 2;
 constexpr int kMinColumnWidth = 56;
+constexpr int kCompactModeWidth = 124;
+constexpr int kCompactHeight = 40;
 
 // History chips in a flowing row. A chip wider than the row shows its text
 // cut with "…" and the whole text as its tooltip.
@@ -81,17 +83,64 @@ TextLabel *mutedLabel(const QString &text)
 }
 
 // A limit takes digits, a point, thousands commas and a minus sign.
-TextField *limitField(const QString &label, const QString &text, const QString &name)
+void takeLimits(QLineEdit *edit, const QString &text, const QString &name)
 {
-    auto *field = new TextField(label);
-    QLineEdit *edit = field->lineEdit();
     static const QRegularExpression limitCharacters(QStringLiteral("[0-9.,\\-]*"));
     edit->setValidator(new QRegularExpressionValidator(limitCharacters, edit));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     edit->setObjectName(name);
-    field->setText(text);
+    edit->setText(text);
+}
+
+TextField *limitField(const QString &label, const QString &text, const QString &name)
+{
+    auto *field = new TextField(label);
+    takeLimits(field->lineEdit(), text, name);
     return field;
 }
+
+// In a row of plain fields: the limit's name is its placeholder and its
+// accessible name.
+QLineEdit *compactLimit(const QString &label, const QString &text, const QString &name)
+{
+    auto *edit = new QLineEdit;
+    edit->setPlaceholderText(label);
+    edit->setAccessibleName(label);
+    takeLimits(edit, text, name);
+    return edit;
+}
+
+// The mode selector as high as a plain field: the value only, its label
+// being its accessible name and the title of its sheet.
+class CompactModeField : public LumenarySelectField<RefRangeMode>
+{
+public:
+    CompactModeField(const QString &label, const QString &valueLabel, RefRangeMode value,
+                     const QList<LumenarySelectOption<RefRangeMode>> &options,
+                     std::function<void(const RefRangeMode &)> onChanged)
+        : LumenarySelectField<RefRangeMode>(QString(), valueLabel, value, options, onChanged)
+        , _title(label)
+        , _onChosen(std::move(onChanged))
+    {
+        setAccessibleName(label);
+    }
+
+    QSize sizeHint() const override { return { kCompactModeWidth, kCompactHeight }; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void _choose() override
+    {
+        const QPointer<SelectFieldBase> self(this);
+        const auto chosen = showLumenarySelectOption<RefRangeMode>(this, options(), value(), _title);
+        if (self && chosen && _onChosen)
+            _onChosen(chosen->value);
+    }
+
+private:
+    QString _title;
+    std::function<void(const RefRangeMode &)> _onChosen;
+};
 
 QString rowName(qsizetype index, const char *part)
 {
@@ -120,6 +169,14 @@ RefRangeEditor::~RefRangeEditor() = default;
 void RefRangeEditor::setState(RefRangeEditState state)
 {
     _state = std::move(state);
+    _rebuild();
+}
+
+void RefRangeEditor::setCompact(bool compact)
+{
+    if (_compact == compact)
+        return;
+    _compact = compact;
     _rebuild();
 }
 
@@ -155,16 +212,23 @@ QWidget *RefRangeEditor::_buildContent()
     QList<LumenarySelectOption<RefRangeMode>> options;
     for (RefRangeMode mode : { RefRangeMode::single, RefRangeMode::stage, RefRangeMode::condition })
         options.append({ mode, modeLabel(mode) });
-    auto *modeField = new LumenarySelectField<RefRangeMode>(QStringLiteral("Range"), modeLabel(_state.mode()),
-                                                            _state.mode(), options,
-                                                            [this](RefRangeMode mode) { _chooseMode(mode); });
+    const auto choose = [this](RefRangeMode mode) { _chooseMode(mode); };
+    const QString label = QStringLiteral("Range");
+    LumenarySelectField<RefRangeMode> *modeField = _compact && _state.mode() == RefRangeMode::single
+        ? new CompactModeField(label, modeLabel(_state.mode()), _state.mode(), options, choose)
+        : new LumenarySelectField<RefRangeMode>(label, modeLabel(_state.mode()), _state.mode(), options,
+                                                choose);
     modeField->setObjectName(QStringLiteral("mode"));
-    column->addWidget(modeField);
-    column->addWidget(_state.mode() == RefRangeMode::single ? _buildSingle() : _buildBands());
+    if (_state.mode() == RefRangeMode::single) {
+        column->addWidget(_buildSingle(modeField));
+    } else {
+        column->addWidget(modeField);
+        column->addWidget(_buildBands());
+    }
     return content;
 }
 
-QWidget *RefRangeEditor::_buildSingle()
+QWidget *RefRangeEditor::_buildSingle(QWidget *modeField)
 {
     auto *single = new QWidget;
     auto *column = new QVBoxLayout(single);
@@ -173,18 +237,36 @@ QWidget *RefRangeEditor::_buildSingle()
 
     auto *limits = new QHBoxLayout;
     limits->setSpacing(8);
-    TextField *low = limitField(QStringLiteral("Low"), _state.low(), QStringLiteral("low"));
-    TextField *high = limitField(QStringLiteral("High"), _state.high(), QStringLiteral("high"));
-    connect(low->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+    QLineEdit *low = nullptr;
+    QLineEdit *high = nullptr;
+    if (_compact) {
+        // One line: "Single  [12] – [15.5]".
+        low = compactLimit(QStringLiteral("Low"), _state.low(), QStringLiteral("low"));
+        high = compactLimit(QStringLiteral("High"), _state.high(), QStringLiteral("high"));
+        limits->setSpacing(4);
+        modeField->setFixedSize(modeField->sizeHint());
+        limits->addWidget(modeField);
+        limits->addSpacing(4);
+        limits->addWidget(low, 1);
+        limits->addWidget(new TextLabel(QStringLiteral("\u2013"), TextRole::BodyMedium));
+        limits->addWidget(high, 1);
+    } else {
+        TextField *lowField = limitField(QStringLiteral("Low"), _state.low(), QStringLiteral("low"));
+        TextField *highField = limitField(QStringLiteral("High"), _state.high(), QStringLiteral("high"));
+        low = lowField->lineEdit();
+        high = highField->lineEdit();
+        column->addWidget(modeField);
+        limits->addWidget(lowField);
+        limits->addWidget(highField);
+    }
+    connect(low, &QLineEdit::textEdited, this, [this](const QString &text) {
         _state.setLow(text);
         _commit(false);
     });
-    connect(high->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(high, &QLineEdit::textEdited, this, [this](const QString &text) {
         _state.setHigh(text);
         _commit(false);
     });
-    limits->addWidget(low);
-    limits->addWidget(high);
     column->addLayout(limits);
 
     if (!_state.suggestions().isEmpty()) {

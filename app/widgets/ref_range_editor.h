@@ -38,6 +38,12 @@ public:
     // owner chose; emits nothing.
     void setState(RefRangeEditState state);
 
+    // In a row of plain fields: in the Single mode a low selector and Low and
+    // High as plain fields stand in one line, as high as a plain field. Off
+    // by default.
+    void setCompact(bool compact);
+    bool isCompact() const { return _compact; }
+
     // What the reading stores: low, high and bands.
     RefRangeSnapshot snapshot() const { return _state.snapshot(); }
     bool hasSelectedCondition() const { return _state.hasSelectedCondition(); }
@@ -50,7 +56,7 @@ Q_SIGNALS:
 private:
     void _rebuild();
     QWidget *_buildContent();
-    QWidget *_buildSingle();
+    QWidget *_buildSingle(QWidget *modeField);
     QWidget *_buildBands();
     QWidget *_buildBandRow(qsizetype index);
     QWidget *_chipRow(const QString &caption, const QStringList &labels, const QString &name,
@@ -66,6 +72,7 @@ private:
     QVBoxLayout *_layout;
     QWidget *_content = nullptr;
     QPointer<TextLabel> _conditionHint;
+    bool _compact = false;
 };
 
 } // namespace corvane

@@ -38,6 +38,7 @@ namespace corvane {
 namespace {
 
 const QString kDefaultTitle = QStringLiteral("Imported report");
+constexpr int kFieldsSideBySideWidth = 640;
 
 // The lines whose value could not be read as printed: left out, and named.
 QString unreadNote(const QStringList &unread)
@@ -89,6 +90,16 @@ ReportReviewScreen::ReportReviewScreen(LocalStore &store, std::function<void()> 
 
 ReportReviewScreen::~ReportReviewScreen() = default;
 
+void ReportReviewScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Side by side, the title and the date leave the matches more room.
+    const bool wide = _matchedPane->width() >= kFieldsSideBySideWidth;
+    _fields->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    _fields->setAlignment(_dateField, wide ? Qt::AlignTop : Qt::Alignment());
+    _fields->setAlignment(_titleField, wide ? Qt::AlignTop : Qt::Alignment());
+}
+
 QWidget *ReportReviewScreen::_buildHeader()
 {
     auto *header = new PageHeader(QStringLiteral("Review report"));
@@ -106,6 +117,7 @@ QWidget *ReportReviewScreen::_buildHeader()
 QWidget *ReportReviewScreen::_buildMatchedPane()
 {
     auto *pane = new QWidget;
+    _matchedPane = pane;
     _titleField = new TextField(QStringLiteral("Report title"));
     _titleField->setText(_title);
     connect(_titleField->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -130,11 +142,15 @@ QWidget *ReportReviewScreen::_buildMatchedPane()
     connect(_list, &ReviewEntryList::rowChanged, this, &ReportReviewScreen::_showState);
     connect(_list, &ReviewEntryList::pageFilterChanged, this, &ReportReviewScreen::_showState);
 
+    _fields = new QBoxLayout(QBoxLayout::TopToBottom);
+    _fields->setSpacing(12);
+    _fields->addWidget(_titleField, 1);
+    _fields->addWidget(_dateField, 1);
+
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(_titleField);
-    column->addWidget(_dateField);
+    column->addLayout(_fields);
     column->addLayout(summary);
     column->addWidget(_list, 1);
     return pane;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
+
 namespace corvane {
 
 class Chip;
@@ -85,6 +87,9 @@ Q_SIGNALS:
     // The screen is done (cancelled or saved); its route closes with it.
     void closed();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *_buildHeader();
     QWidget *_buildMatchedPane();
@@ -126,6 +131,9 @@ private:
     LumenaryButton *_cancelButton = nullptr;
     LumenaryButton *_saveButton = nullptr;
     ReportPreviewPane *_preview = nullptr;
+    // Title and date side by side where the pane is wide, else stacked.
+    QBoxLayout *_fields = nullptr;
+    QWidget *_matchedPane = nullptr;
     TextField *_titleField = nullptr;
     ReviewDateField *_dateField = nullptr;
     TextLabel *_summary = nullptr;

@@ -22,27 +22,11 @@ namespace {
 
 const QString kAllRowsName = QStringLiteral("Matched tests");
 
-QHBoxLayout *columnHeads()
+TextLabel *columnHead(const QString &text)
 {
-    auto *heads = new QHBoxLayout;
-    heads->setContentsMargins(12, 0, 12, 0);
-    heads->setSpacing(0);
-    heads->addSpacing(ReviewRowCard::tickWidth);
-    const auto head = [heads](const QString &text, int width) {
-        auto *label = new TextLabel(text, TextRole::LabelMedium);
-        label->setTone(LumenaryColors::Token::InkSubtle);
-        if (width > 0) {
-            heads->addSpacing(8);
-            label->setFixedWidth(width);
-            heads->addWidget(label);
-        } else {
-            heads->addWidget(label, 1);
-        }
-    };
-    head(QStringLiteral("Parameter"), 0);
-    head(QStringLiteral("Value"), ReviewRowCard::valueWidth);
-    head(QStringLiteral("Unit"), ReviewRowCard::unitWidth);
-    return heads;
+    auto *label = new TextLabel(text, TextRole::LabelMedium);
+    label->setTone(LumenaryColors::Token::InkSubtle);
+    return label;
 }
 
 } // namespace
@@ -71,11 +55,46 @@ ReviewEntryList::ReviewEntryList(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(_chipStrip);
-    column->addLayout(columnHeads());
+    column->addLayout(_columnHeads());
     column->addWidget(_states, 1);
 
     _rebuildChips();
     _relistEntries();
+}
+
+QHBoxLayout *ReviewEntryList::_columnHeads()
+{
+    // Over the cards' fields: the card's margin, the tick, then the columns.
+    auto *heads = new QHBoxLayout;
+    heads->setContentsMargins(12, 0, 12, 0);
+    heads->setSpacing(0);
+    heads->addSpacing(ReviewRowCard::tickWidth);
+    heads->addWidget(columnHead(QStringLiteral("Parameter")), 1);
+    auto *value = columnHead(QStringLiteral("Value"));
+    value->setFixedWidth(ReviewRowCard::valueWidth + 8);
+    value->setContentsMargins(8, 0, 0, 0);
+    heads->addWidget(value);
+    _unitHead = columnHead(QStringLiteral("Unit"));
+    _unitHead->setContentsMargins(8, 0, 0, 0);
+    heads->addWidget(_unitHead);
+    _rangeHead = columnHead(QStringLiteral("Reference range"));
+    _rangeHead->setContentsMargins(8, 0, 0, 0);
+    _rangeHead->setFixedWidth(ReviewRowCard::inLineRangeWidth + 8);
+    heads->addWidget(_rangeHead);
+    return heads;
+}
+
+void ReviewEntryList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _showRangeHead();
+}
+
+void ReviewEntryList::_showRangeHead()
+{
+    // The range has a column of its own only while the cards are one line.
+    // The cards take the list's width.
+    _rangeHead->setVisible(ReviewRowCard::fitsOneLine(width(), _unitWidth));
 }
 
 void ReviewEntryList::setRows(const QList<EditableMatch *> &rows, const QList<ReviewPanelGroup> &groups)
@@ -180,6 +199,13 @@ void ReviewEntryList::_relistEntries()
         }
     }
 
+    // Unit fields line up down the list.
+    _unitWidth = ReviewRowCard::unitWidth;
+    for (const EditableMatch *row : std::as_const(_rows))
+        _unitWidth = std::max(_unitWidth, ReviewRowCard::unitWidthFor(row->unit));
+    _unitHead->setFixedWidth(_unitWidth + 8);
+    _showRangeHead();
+
     auto *content = new LazyColumn(_scroll, static_cast<int>(_entries.size()),
                                    [this](int index, QVBoxLayout *column) { _makeEntry(index, column); });
     // A new page starts at its top.
@@ -197,13 +223,14 @@ void ReviewEntryList::_makeEntry(int index, QVBoxLayout *column)
         heading->setPixelSize(13);
         heading->setWeight(QFont::Bold);
         heading->setTone(LumenaryColors::Token::Teal);
-        heading->setContentsMargins(0, index == 0 ? 4 : 16, 0, 0);
+        heading->setContentsMargins(0, index == 0 ? 4 : 10, 0, 0);
         column->addWidget(heading);
         _headings.append({ heading, entry.group });
         _made.append(heading);
         return;
     }
     auto *card = new ReviewRowCard(*entry.row);
+    card->setUnitWidth(_unitWidth);
     connect(card, &ReviewRowCard::changed, this, &ReviewEntryList::rowChanged);
     column->addWidget(card);
     _made.append(card);

@@ -64,6 +64,9 @@ Q_SIGNALS:
     // The user chose a page chip; the list shows that page already.
     void pageFilterChanged();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // A heading (no row) or a row card, with the group it belongs to.
     struct Entry
@@ -72,6 +75,8 @@ private:
         EditableMatch *row = nullptr;
     };
 
+    QHBoxLayout *_columnHeads();
+    void _showRangeHead();
     void _rebuildChips();
     void _relistEntries();
     void _makeEntry(int index, QVBoxLayout *column);
@@ -82,6 +87,9 @@ private:
     QList<ReviewPanelGroup> _groups;
     std::optional<int> _pageFilter;
     QList<Entry> _entries;
+    int _unitWidth = 0;
+    TextLabel *_unitHead = nullptr;
+    TextLabel *_rangeHead = nullptr;
 
     QWidget *_chipStrip = nullptr;
     QHBoxLayout *_chipRow = nullptr;

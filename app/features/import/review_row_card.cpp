@@ -2,6 +2,7 @@
 
 #include "features/import/editable_match.h"
 #include "text_util.h"
+#include "theme/lumenary_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/ref_range_editor.h"
 #include "widgets/text_label.h"
@@ -17,6 +18,19 @@ namespace corvane {
 namespace {
 
 constexpr qreal kExcludedOpacity = 0.45;
+constexpr int kMargin = 12;
+constexpr int kSpacing = 8;
+// The test's name and report line keep at least this much beside the fields.
+constexpr int kMinNameWidth = 150;
+
+QLineEdit *rowField(const QString &text, const QString &name)
+{
+    auto *field = new QLineEdit(text);
+    field->setAccessibleName(name);
+    // Show the start of a text too long for its field.
+    field->setCursorPosition(0);
+    return field;
+}
 
 } // namespace
 
@@ -29,6 +43,8 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
     , _row(row)
     , _include(new QCheckBox)
     , _rangeEditor(new RefRangeEditor(row.range))
+    , _line(new QHBoxLayout)
+    , _rangeRow(new QHBoxLayout)
 {
     setProperty("kind", QStringLiteral("card"));
     setAccessibleName(row.name);
@@ -47,12 +63,12 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(name);
-    auto *line = new QHBoxLayout;
-    line->setSpacing(0);
-    line->addWidget(_include, 0, Qt::AlignTop);
-    line->addLayout(names, 1);
+    _line->setSpacing(0);
+    _line->addWidget(_include, 0, Qt::AlignVCenter);
+    _line->addLayout(names, 1);
 
     if (style == Style::ReadOnly) {
+        _line->setAlignment(_include, Qt::AlignTop);
         names->addWidget(new TextLabel(row.value + QLatin1Char(' ') + row.unit, TextRole::BodyMedium));
         if (!trim(row.sourceLine).isEmpty()) {
             auto *source = new ElidedLabel(QStringLiteral("From: ") + row.sourceLine, TextRole::BodySmall, 2);
@@ -62,24 +78,17 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
     } else {
         names->addWidget(new ElidedLabel(QStringLiteral("Page %1 · “%2”").arg(row.page).arg(row.sourceLine),
                                          TextRole::BodySmall));
-        _value = new QLineEdit(row.value);
-        _unit = new QLineEdit(row.unit);
-        _value->setFixedWidth(valueWidth);
-        _value->setAccessibleName(row.name + QStringLiteral(" value"));
+        _value = rowField(row.value, row.name + QStringLiteral(" value"));
         _value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        _value->setPlaceholderText(QStringLiteral("Value"));
+        _value->setFixedWidth(valueWidth);
         QFont valueFont = _value->font();
         valueFont.setPixelSize(15);
         valueFont.setBold(true);
         _value->setFont(valueFont);
-        // Wide enough for the unit read from the report ("10^3/uL"): fields
-        // draw 14 px text, and their padding and border take 30 px.
-        QFont unitFont = _unit->font();
-        unitFont.setPixelSize(14);
-        _unit->setFixedWidth(qMax(unitWidth, QFontMetrics(unitFont).horizontalAdvance(row.unit) + 32));
-        // Show the start of a text too long for its field.
-        _value->setCursorPosition(0);
-        _unit->setCursorPosition(0);
-        _unit->setAccessibleName(row.name + QStringLiteral(" unit"));
+        _unit = rowField(row.unit, row.name + QStringLiteral(" unit"));
+        _unit->setPlaceholderText(QStringLiteral("Unit"));
+        setUnitWidth(unitWidthFor(row.unit));
         connect(_value, &QLineEdit::textEdited, this, [this](const QString &text) {
             _row.value = text;
             Q_EMIT changed();
@@ -88,26 +97,28 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
             _row.unit = text;
             Q_EMIT changed();
         });
-        line->addSpacing(8);
-        line->addWidget(_value, 0, Qt::AlignTop);
-        line->addSpacing(8);
-        line->addWidget(_unit, 0, Qt::AlignTop);
+        _line->addSpacing(kSpacing);
+        _line->addWidget(_value, 0, Qt::AlignVCenter);
+        _line->addSpacing(kSpacing);
+        _line->addWidget(_unit, 0, Qt::AlignVCenter);
+        _rangeEditor->setCompact(true);
     }
 
     // The editor keeps its own copy of the range; the row follows it.
     connect(_rangeEditor, &RefRangeEditor::changed, this, [this] {
         _row.range = _rangeEditor->state();
+        // Stages and conditions need the card's width.
+        _placeRange();
         Q_EMIT changed();
     });
-    auto *rangeRow = new QHBoxLayout;
-    rangeRow->setSpacing(0);
-    rangeRow->addSpacing(tickWidth);
-    rangeRow->addWidget(_rangeEditor, 1);
+    _rangeRow->setSpacing(0);
+    _rangeRow->addSpacing(tickWidth);
+    _rangeRow->addWidget(_rangeEditor, 1);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(8);
-    column->addLayout(line);
+    column->setContentsMargins(kMargin, 8, kMargin, 8);
+    column->setSpacing(kSpacing);
+    column->addLayout(_line);
     if (row.warning) {
         // Said in words, beside the tick it cleared.
         _warning = new TextLabel(*row.warning, TextRole::BodySmall);
@@ -120,9 +131,62 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
         column->addLayout(warningRow);
         _include->setAccessibleDescription(*row.warning);
     }
-    column->addLayout(rangeRow);
+    column->addLayout(_rangeRow);
 
     _applyIncluded();
+}
+
+int ReviewRowCard::unitWidthFor(const QString &unit)
+{
+    // Fields draw 14 px text; their padding and border and the line edit's
+    // own margin take 32 px.
+    QFont font = LumenaryTheme::font(TextRole::BodyMedium);
+    font.setPixelSize(14);
+    return qMax(unitWidth, QFontMetrics(font).horizontalAdvance(unit) + 32);
+}
+
+bool ReviewRowCard::fitsOneLine(int cardWidth, int unitFieldWidth)
+{
+    return cardWidth >= 2 * kMargin + tickWidth + kMinNameWidth + valueWidth + unitFieldWidth + 3 * kSpacing
+        + inLineRangeWidth;
+}
+
+void ReviewRowCard::setUnitWidth(int width)
+{
+    if (!_unit)
+        return;
+    _unit->setFixedWidth(width);
+    _placeRange();
+}
+
+void ReviewRowCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    _placeRange();
+}
+
+void ReviewRowCard::_placeRange()
+{
+    // Moving the editor between the card's own layouts keeps its parent and
+    // its focus; the card's width does not depend on where it stands.
+    const bool inLine = _value && _rangeEditor->state().mode() == RefRangeMode::single
+        && fitsOneLine(width(), _unit->maximumWidth());
+    if (inLine == _rangeInLine)
+        return;
+    _rangeInLine = inLine;
+    if (inLine) {
+        _rangeRow->removeWidget(_rangeEditor);
+        _rangeEditor->setFixedWidth(inLineRangeWidth);
+        _line->addSpacing(kSpacing);
+        _line->addWidget(_rangeEditor, 0, Qt::AlignVCenter);
+    } else {
+        _line->removeWidget(_rangeEditor);
+        // The spacing before the editor.
+        delete _line->takeAt(_line->count() - 1);
+        _rangeEditor->setMinimumWidth(0);
+        _rangeEditor->setMaximumWidth(QWIDGETSIZE_MAX);
+        _rangeRow->addWidget(_rangeEditor, 1);
+    }
 }
 
 void ReviewRowCard::_applyIncluded()

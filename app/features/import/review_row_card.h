@@ -3,6 +3,7 @@
 #include <QFrame>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 
 namespace corvane {
@@ -15,6 +16,9 @@ struct EditableMatch;
 // One matched row as the user reviews it: the include tick, the test's name
 // and report line, the value and unit, and the reference range. Edits go
 // straight into the row; an excluded row is faded and cannot be edited.
+// In the editable style a card wide enough shows a single range beside the
+// unit, so the row is one line; a narrower card, or a range of stages or
+// conditions, puts the range on a line of its own.
 class ReviewRowCard : public QFrame
 {
     Q_OBJECT
@@ -40,22 +44,38 @@ public:
     // The row's warning; null without one.
     TextLabel *warningLabel() const { return _warning; }
 
+    // The unit fields of a list share one width, that of its longest unit.
+    static int unitWidthFor(const QString &unit);
+    void setUnitWidth(int width);
+    bool rangeInLine() const { return _rangeInLine; }
+    // Whether a card of that width shows a single range beside the unit.
+    static bool fitsOneLine(int cardWidth, int unitFieldWidth);
+
     static constexpr int tickWidth = 32;
     static constexpr int valueWidth = 88;
     static constexpr int unitWidth = 72;
+    // A single range beside the unit: the selector, Low and High.
+    static constexpr int inLineRangeWidth = 300;
 
 Q_SIGNALS:
     // After any change the user made to the row.
     void changed();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void _applyIncluded();
+    void _placeRange();
 
     EditableMatch &_row;
     QCheckBox *_include;
     QLineEdit *_value = nullptr;
     QLineEdit *_unit = nullptr;
     RefRangeEditor *_rangeEditor;
+    QHBoxLayout *_line;
+    QHBoxLayout *_rangeRow;
+    bool _rangeInLine = false;
     TextLabel *_warning = nullptr;
 };
 

@@ -16,6 +16,22 @@
 
 namespace corvane {
 
+const QStringList kSevenMatchReport = {
+    QStringLiteral("City Diagnostics, 14 Park Road\n"
+                   "Patient Name: Ann Example        Age/Sex: 41/F\n"
+                   "Sample Collected: 02/03/2024 08:10\n"
+                   "Test Result Unit Reference\n"
+                   "Haemoglobin 11.2 g/dL 12.0 - 15.5\n"
+                   "TLC 7.5 10^3/uL 4.0 - 11.0\n"
+                   "Total Cholesterol 232 mg/dL 0 - 200\n"
+                   "HDL Cholesterol 52 mg/dL 40 - 60"),
+    QStringLiteral("Test Result Unit Reference\n"
+                   "Serum Creatinine 0.9 mg/dL 0.6 - 1.2\n"
+                   "TSH 6.1 uIU/mL 0.4 - 4.0\n"
+                   "Glucose Fasting 92 mg/dL 70 - 100\n"
+                   "End of report"),
+};
+
 PasswordScript::PasswordScript(Navigator *navigator, QList<std::optional<QString>> answers)
     : _navigator(navigator)
     , _answers(std::move(answers))

@@ -53,6 +53,9 @@ private:
     QTimer _timer;
 };
 
+// A report of two pages with seven matched tests, one with a long unit.
+extern const QStringList kSevenMatchReport;
+
 // A store with that catalogue and a profile "Ann Example", a window with
 // its navigator, and a review screen pushed as a page.
 class ReviewFixture : public StoreFixture

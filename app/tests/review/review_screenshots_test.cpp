@@ -38,22 +38,6 @@ protected:
     QString out;
 };
 
-const QStringList kReport = {
-    QStringLiteral("City Diagnostics, 14 Park Road\n"
-                   "Patient Name: Ann Example        Age/Sex: 41/F\n"
-                   "Sample Collected: 02/03/2024 08:10\n"
-                   "Test Result Unit Reference\n"
-                   "Haemoglobin 11.2 g/dL 12.0 - 15.5\n"
-                   "TLC 7.5 10^3/uL 4.0 - 11.0\n"
-                   "Total Cholesterol 232 mg/dL 0 - 200\n"
-                   "HDL Cholesterol 52 mg/dL 40 - 60"),
-    QStringLiteral("Test Result Unit Reference\n"
-                   "Serum Creatinine 0.9 mg/dL 0.6 - 1.2\n"
-                   "TSH 6.1 uIU/mL 0.4 - 4.0\n"
-                   "Glucose Fasting 92 mg/dL 70 - 100\n"
-                   "End of report"),
-};
-
 } // namespace
 
 TEST_F(ReviewScreenshots, ReviewScreen)
@@ -64,7 +48,7 @@ TEST_F(ReviewScreenshots, ReviewScreen)
         openScreen();
         save(QStringLiteral("review-empty-%1").arg(tag));
 
-        pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kReport));
+        pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kSevenMatchReport));
         for (QCheckBox *box : screen->findChildren<QCheckBox *>()) {
             if (box->accessibleName() == QStringLiteral("Include ") + screen->rows().at(1)->name)
                 box->setChecked(false);
@@ -90,7 +74,7 @@ TEST_F(ReviewScreenshots, ReviewScreen)
 TEST_F(ReviewFixture, ReviewScreenFitsTheSmallestAndACommonWindow)
 {
     openScreen();
-    pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kReport));
+    pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kSevenMatchReport));
     expectNothingCut(window.get(), QStringLiteral("Review"),
                      [&](const FitCheck &check) { check(window.get()); });
 }
