@@ -6,6 +6,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/glyph_view.h"
 #include "widgets/layout_swap.h"
 #include "widgets/selectable_card.h"
 #include "widgets/snack_bar.h"
@@ -158,7 +159,7 @@ void TodaysDosesPanel::_render()
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(6);
     if (_slots.isEmpty())
-        tiles->addWidget(_emptyCard());
+        tiles->addWidget(_emptyState());
     for (const MedicationDoseSlot &slot : std::as_const(_slots))
         tiles->addWidget(_doseTile(slot));
     _column->addWidget(_list);
@@ -166,18 +167,25 @@ void TodaysDosesPanel::_render()
     _list->show();
 }
 
-QWidget *TodaysDosesPanel::_emptyCard()
+QWidget *TodaysDosesPanel::_emptyState()
 {
-    auto *card = new Card(Card::Shape::Inner);
-    auto *box = new QVBoxLayout(card);
-    box->setContentsMargins(10, 8, 10, 8);
-    auto *text
-        = new TextLabel(QStringLiteral("No dose times for today. Add times on a medicine to see them here."),
-                        TextRole::BodyMedium);
-    text->setTone(Token::InkSubtle);
+    // A quiet note on the page, not a box: an outlined box reads as a field.
+    auto *box = new QWidget;
+    box->setAccessibleName(QStringLiteral("No dose times for today"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 32, 16, 32);
+    column->setSpacing(6);
+    column->addWidget(new GlyphView(Glyph::Medication, 32, Token::InkSubtle), 0, Qt::AlignHCenter);
+    auto *title = styledText(QStringLiteral("No dose times for today"), 15, QFont::Bold, Token::Ink);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto *text = styledText(QStringLiteral("Add times on a medicine to see them here."), 13, QFont::Normal,
+                            Token::InkSubtle);
+    text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
-    box->addWidget(text);
-    return card;
+    column->addWidget(text);
+    return box;
 }
 
 QWidget *TodaysDosesPanel::_doseTile(const MedicationDoseSlot &slot)

@@ -49,7 +49,7 @@ private:
     void _mark(const MedicationDoseSlot &slot, const QString &status);
     void _render();
     QWidget *_doseTile(const MedicationDoseSlot &slot);
-    QWidget *_emptyCard();
+    QWidget *_emptyState();
 
     LocalStore &_store;
     std::function<void()> _onChanged;

@@ -105,6 +105,8 @@ TEST_F(CareScreenshots, PagesAndDialogs)
         save(QStringLiteral("reminders-%1").arg(tag));
         reminders->openTool(DoseWaitMode::countdown);
         save(QStringLiteral("reminders-timer-%1").arg(tag));
+        reminders->showDoses();
+        save(QStringLiteral("reminders-doses-%1").arg(tag));
         later([&] {
             type(top(), QStringLiteral("Title"), QStringLiteral("Retest Vitamin D"));
             save(QStringLiteral("reminder-form-%1").arg(tag));

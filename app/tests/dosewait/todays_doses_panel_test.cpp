@@ -88,8 +88,15 @@ TEST_F(TodaysDosesPanelTest, WithoutAProfileBothModesSayThereAreNoDoses)
 
     EXPECT_FALSE(summary->isLoading());
     EXPECT_EQ(summaryOf(summary), "No dose times for today");
-    EXPECT_EQ(tileTexts(list),
-              QStringList { "No dose times for today. Add times on a medicine to see them here." });
+    // Said on the page, in no box that could pass for a field.
+    EXPECT_TRUE(tileTexts(list).isEmpty());
+    QStringList shown;
+    for (QLabel *label : list->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(list))
+            shown.append(label->text());
+    }
+    EXPECT_EQ(shown,
+              (QStringList { "No dose times for today", "Add times on a medicine to see them here." }));
 }
 
 TEST_F(TodaysDosesPanelTest, TakenWritesOnceCallsBackAndShowsTheMark)
