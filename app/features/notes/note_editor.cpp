@@ -130,7 +130,7 @@ NoteEditor::NoteEditor(NoteEditorState state, Context context, bool isNew, QWidg
             _state.links = links;
             _refreshCharts();
         },
-        {}, QStringLiteral("Search charts to add…"));
+        _context.chartLabel, QStringLiteral("Search charts to add…"));
     column->addWidget(_picker);
 
     column->addWidget(_doctor);

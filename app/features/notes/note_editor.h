@@ -35,6 +35,9 @@ public:
     struct Context
     {
         QStringList chartChoices {};
+        // What a chart choice shows: a test's name for its code too. The
+        // choice itself without one.
+        std::function<QString(const QString &)> chartLabel {};
         // The tag choices of the moment: they grow as custom tags are added.
         std::function<QStringList()> tagOptions {};
         // Stores a custom tag the user typed.

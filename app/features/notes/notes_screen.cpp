@@ -318,7 +318,11 @@ QWidget *NotesScreen::listPane() const
 
 QString NotesScreen::_chartLabel(const QString &link) const
 {
-    return notes_page::chartLabel(link, _store.observations(), _profileId());
+    const QString label = notes_page::chartLabel(link, _store.observations(), _profileId());
+    // A test the profile has no reading of yet is named by the catalogue.
+    if (label != link)
+        return label;
+    return _store.parameterDisplayNames({ link }).value(0, link);
 }
 
 void NotesScreen::_render()
@@ -478,6 +482,7 @@ void NotesScreen::add(std::optional<NoteRecord> existing)
     const NoteEditorState start = existing ? NoteEditorState::fromNote(*existing) : NoteEditorState();
     NoteEditor::Context context;
     context.chartChoices = notes_page::chartChoices(_store.observations(), profileId, start.links);
+    context.chartLabel = [this](const QString &link) { return _chartLabel(link); };
     context.tagOptions = [this] { return notes_page::allTagOptions(_notes, _customTags); };
     context.persistCustomTag = [this](const QString &tag) { _persistCustomTag(tag); };
     context.today = _store.clock().now().date();
