@@ -608,7 +608,7 @@ TEST_F(ReviewTest, AValueTheTestCannotTakeComesUntickedWithAWarning)
     EXPECT_EQ(snackText(), QStringLiteral("Saved 2 values in 2 panels"));
 }
 
-TEST_F(ReviewTest, DISABLED_AValueNotReadAsPrintedIsLeftOutAndNamed)
+TEST_F(ReviewTest, AValueNotReadAsPrintedIsLeftOutAndNamed)
 {
     pick(writeReport(QStringLiteral("r.pdf"),
                      { QStringLiteral("Test Result Unit Reference\n"
