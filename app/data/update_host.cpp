@@ -111,9 +111,11 @@ HostResponse UpdateHost::get(const QString &path, std::chrono::milliseconds time
         request.setRawHeader(name, value);
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
-    // Every caller in the application runs this on a pool thread (the
-    // settings page's downloads), so this loop dispatches that thread's
-    // events only: no widget or store call runs inside it.
+    // The reply arrives through this thread's events, so a wait without a
+    // loop would never see it. Every caller in the application runs this on
+    // a pool thread (the settings page's downloads), where this is the
+    // thread's only loop, not a nested one: it dispatches this request's
+    // events only, and no widget or store call runs inside it.
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);

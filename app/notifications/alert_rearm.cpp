@@ -57,6 +57,14 @@ AlertRearm::AlertRearm(LocalStore &store, ReminderNotifications &alerts)
     });
 }
 
+std::optional<QList<ReminderRecord>> AlertRearm::remindersOf(const QString &profileId) const
+{
+    const auto found = _rolled.constFind(profileId);
+    if (found == _rolled.cend())
+        return std::nullopt;
+    return *found;
+}
+
 QString AlertRearm::restockAlertId(const QString &medicationId)
 {
     return QStringLiteral("restock-") + medicationId;
@@ -71,6 +79,7 @@ void AlertRearm::request()
 void AlertRearm::rearmNow()
 {
     _pending.stop();
+    _rolled.clear();
     if (_alerts)
         _pass(*_alerts);
 }
@@ -87,7 +96,11 @@ void AlertRearm::_pass(ReminderNotifications &alerts)
     failure.attempt([&] { profiles = _store.profiles(); });
     for (const ProfileRecord &profile : std::as_const(profiles)) {
         failure.attempt([&] { _store.ensureVisitFollowUpReminders(profile.id); });
-        failure.attempt([&] { reminders += _store.rollForwardRecurring(profile.id); });
+        failure.attempt([&] {
+            const QList<ReminderRecord> rolled = _store.rollForwardRecurring(profile.id);
+            _rolled.insert(profile.id, rolled);
+            reminders += rolled;
+        });
         failure.attempt([&] {
             for (const MedicalItem &medicine : _store.listMedications(profile.id)) {
                 activeMedicines.insert(medicine.id);

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "data/care_records.h"
+
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
+
+#include <optional>
 
 namespace corvane {
 
@@ -34,6 +40,11 @@ public:
     // it runs share it.
     void request();
 
+    // The active reminders of a profile as the last pass rolled them
+    // forward, in the order of their due times before it; none when that
+    // pass could not read them.
+    std::optional<QList<ReminderRecord>> remindersOf(const QString &profileId) const;
+
     // The passes run so far.
     int passes() const { return _passes; }
     // The restock alert of a medicine, a reminder alert that is not stored.
@@ -55,6 +66,7 @@ private:
     QSet<QString> _reminderIds;
     QSet<QString> _habitIds;
     QSet<QString> _restockIds;
+    QHash<QString, QList<ReminderRecord>> _rolled; // profile id -> its reminders, last pass
 };
 
 } // namespace corvane

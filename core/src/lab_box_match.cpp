@@ -19,13 +19,20 @@ namespace {
 constexpr qsizetype kFewestBoxes = 4;
 
 // The line a scored row gives, or none for a row without a usable candidate
-// or value.
-std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog)
+// or value. A test whose value is not readable as printed goes to `unread`
+// instead.
+std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog,
+                                       QStringList *unread)
 {
     if (scored.candidates.isEmpty() || scored.outcome == ExtractionOutcome::unrecognised)
         return std::nullopt;
     const MatchCandidate &best = scored.candidates.first();
     const ParsedExtractionRow &row = scored.row;
+    if (row.valueUnreadable) {
+        if (unread && !best.code.isEmpty() && !unread->contains(row.sourceLine))
+            unread->append(row.sourceLine);
+        return std::nullopt;
+    }
     const QString value = reportedValueText(joinDigitGroups(row.valueText));
     if (best.code.isEmpty() || value.isEmpty())
         return std::nullopt;
@@ -93,7 +100,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const ExtractionPipelineResult pipeline = runExtractionPipeline(kept, catalog);
     QList<ParsedLabLine> lines;
     for (const ScoredExtractionRow &scored : pipeline.scored) {
-        if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog))
+        if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, unread))
             lines.append(std::move(*line));
     }
 

@@ -152,16 +152,6 @@ bool isUnitOnlyLine(const QString &line)
         && !ecmaTest(rangeOnlyLine(), line);
 }
 
-// Where a label runs on into a number that is no value as printed: a signed
-// one ("-250000") or a broken one ("13.2.1"); -1 when it holds none.
-qsizetype unreadableNumberAt(const QString &label)
-{
-    static const QRegularExpression unreadable
-        = ecmaRegex(QStringLiteral(R"((?:^|\s)(?:[-+−]\s?\d|\d+\.\d+\.\d))"));
-    const QRegularExpressionMatch m = unreadable.match(label);
-    return m.hasMatch() ? m.capturedStart() : -1;
-}
-
 // A summary line of several results ("Hb 13.2, WBC 7.1; Plt 250") as one
 // line per result; any other line as it is. Each piece must be a name and a
 // number, with an optional unit.
@@ -299,7 +289,6 @@ void TextMatchRun::_sameLineRows()
             m = matchSameLineLabRow(line);
         if (!m || isEducationalProse(m->label) || isEducationalProse(line))
             continue;
-        // The number after a signed or broken one is a limit, never the value.
         if (const qsizetype cut = unreadableNumberAt(m->label); cut >= 0) {
             if (_resolveCode(m->label.left(cut)) && !_unread.contains(line))
                 _unread.append(line);

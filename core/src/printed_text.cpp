@@ -1,5 +1,7 @@
 #include "printed_text.h"
 
+#include "ecma_regex.h"
+
 namespace corvane {
 
 namespace {
@@ -40,6 +42,14 @@ QString withoutControlAndFormatChars(const QString &text)
             out.append(QStringView(text).mid(i, width));
     }
     return out;
+}
+
+qsizetype unreadableNumberAt(const QString &beforeValue)
+{
+    static const QRegularExpression unreadable
+        = ecmaRegex(QStringLiteral(R"((?:^|\s)(?:[-+−]\s?\d|\d+\.\d+\.\d))"));
+    const QRegularExpressionMatch m = unreadable.match(beforeValue);
+    return m.hasMatch() ? m.capturedStart() : -1;
 }
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include "lab_text_util.h"
 #include "match_text.h"
 #include "number_text.h"
+#include "printed_text.h"
 #include "text_util.h"
 
 #include <algorithm>
@@ -190,6 +191,7 @@ QString cleanName(const QString &name)
 struct RowPieces
 {
     QString name;
+    QString beforeValue; // printed before the value, the name included
     QString value;
     std::optional<QString> unit;
     std::optional<QString> range;
@@ -219,6 +221,7 @@ std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap
     RowPieces pieces;
     if (valueStart > 0) {
         pieces.name = tokens.mid(0, valueStart).join(QLatin1Char(' '));
+        pieces.beforeValue = pieces.name;
         pieces.value = tokens.mid(valueStart, valueAt - valueStart + 1).join(QLatin1Char(' '));
         for (qsizetype i = valueAt + 1; i < tokens.size(); ++i) {
             const QString &token = tokens.at(i);
@@ -243,6 +246,7 @@ std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap
     if (!match.hasMatch())
         return std::nullopt;
     pieces.name = match.captured(1);
+    pieces.beforeValue = pieces.name;
     pieces.value = match.captured(2);
     pieces.value.removeIf([](QChar c) { return isTrimSpace(c); });
     if (match.hasCaptured(3))
@@ -313,8 +317,10 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
         numberBefore = numberBefore || startsWithNumber(cell);
         if (mayBeValue && isValueLike(cell)) {
             pieces.value = cell;
+            pieces.beforeValue = cells.mid(0, i).join(QLatin1Char(' '));
             haveValue = true;
         } else if (mayBeValue && takeValueWithUnit(cell, pieces)) {
+            pieces.beforeValue = cells.mid(0, i).join(QLatin1Char(' '));
             haveValue = true;
         } else if (isFlagMark(cell, 5)) {
             continue;
@@ -376,6 +382,13 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
     ParsedExtractionRow parsed;
     readValue(trim(pieces->value), parsed);
     parsed.valueText = trim(parsed.valueText);
+    if (const qsizetype cut = unreadableNumberAt(pieces->beforeValue); cut >= 0) {
+        // The number read is a limit: the test is named, its value is not read.
+        parsed.valueUnreadable = true;
+        parsed.value.reset();
+        if (cut < pieces->name.size())
+            pieces->name = pieces->name.left(cut);
+    }
 
     if (pieces->range) {
         const QRegularExpressionMatch range = rangeRe().match(joinDigitGroups(*pieces->range));

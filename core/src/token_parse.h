@@ -17,6 +17,7 @@ struct ParsedExtractionRow
     QString cleanName;                // spacedAliasKey form without method and specimen words
     QString valueText;                // as printed, with its comparator ("<5", "1,234")
     std::optional<double> value;      // none for qualitative values
+    bool valueUnreadable = false;     // the value printed is signed or broken: none is read
     std::optional<QString> unitRaw;   // as printed
     std::optional<QString> unitCode;  // the catalogue unit of unitRaw, else unitRaw
     std::optional<double> low;

@@ -139,6 +139,31 @@ TEST(TokenParse, RowsWithoutNameOrValueGiveNothing)
         EXPECT_TRUE(parseResultTokens({resultRow(cells)}, unitAliases()).isEmpty()) << cells.join(QLatin1Char('|')).toStdString();
 }
 
+TEST(TokenParse, ASignedOrBrokenValueIsNotReadAndTheNumberAfterItIsNoValue)
+{
+    // Each row would otherwise give the range's low limit, 13.0, as its value.
+    const QStringList cases[] = {
+        { s("Haemoglobin"), s("-13.2"), s("g/dL"), s("13.0"), s("-"), s("17.0") },
+        { s("Haemoglobin -13.2 g/dL 13.0 - 17.0") },
+        { s("Haemoglobin"), s("+ 13.2"), s("13.0"), s("17.0") },
+        { s("Haemoglobin"), s("13.2.1"), s("g/dL"), s("13.0"), s("17.0") },
+    };
+    for (const QStringList &cells : cases) {
+        const std::string at = cells.join(QStringLiteral(" | ")).toStdString();
+        const QList<ParsedExtractionRow> parsed = parseResultTokens({ resultRow(cells) }, unitAliases());
+        ASSERT_EQ(parsed.size(), 1) << at;
+        EXPECT_TRUE(parsed.first().valueUnreadable) << at;
+        EXPECT_FALSE(parsed.first().value.has_value()) << at;
+        EXPECT_EQ(parsed.first().rawName, s("Haemoglobin")) << at;
+    }
+    // A dash between name and value is no sign.
+    const QList<ParsedExtractionRow> dashed
+        = parseResultTokens({ resultRow({ s("Glucose - Fasting 92 mg/dL 70 - 100") }) }, unitAliases());
+    ASSERT_EQ(dashed.size(), 1);
+    EXPECT_FALSE(dashed.first().valueUnreadable);
+    EXPECT_EQ(dashed.first().value, 92.0);
+}
+
 TEST(TokenParse, OnlyResultRowsAreParsedAndKeepTheirPlace)
 {
     ClassifiedRow heading = resultRow({s("LIPID PROFILE 2024")});

@@ -2,9 +2,11 @@
 
 #include "dart_date.h"
 #include "data/catalog_host.h"
+#include "data/lab_catalog_tables.h"
 #include "data/local_store.h"
 #include "data/ref_range_suggestions.h"
 #include "features/entry/manual_entry.h"
+#include "features/import/editable_match.h"
 #include "features/import/import_text_screen.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -27,10 +29,12 @@
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
+#include <QCheckBox>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -49,11 +53,18 @@ QString paramSubtitle(const ParamDef &param, const QString &unit)
     return param.subtitleCode() + QStringLiteral(" · ") + unit;
 }
 
-// One test's value and range. Edits go straight into the entry.
+// One test's value and range. Edits go straight into the entry. A value the
+// test cannot take shows why, with a box to keep it as typed.
 class EntryCard : public Card
 {
 public:
-    explicit EntryCard(ManualEntry &entry)
+    using Check = std::function<std::optional<QString>(const ManualEntry &)>;
+
+    EntryCard(ManualEntry &entry, Check check)
+        : _entry(entry)
+        , _check(std::move(check))
+        , _warning(new TextLabel(QString(), TextRole::BodySmall))
+        , _keep(new QCheckBox(QStringLiteral("Save as typed")))
     {
         setAccessibleName(entry.param.name);
         auto *name = new TextLabel(entry.param.name, TextRole::TitleSmall);
@@ -66,8 +77,16 @@ public:
                                         : QString(QStringLiteral("Value (") + entry.unit + QLatin1Char(')')));
         value->setText(entry.value);
         value->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        QObject::connect(value->lineEdit(), &QLineEdit::textChanged, this,
-                         [&entry](const QString &text) { entry.value = text; });
+        QObject::connect(value->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
+            _entry.value = text;
+            _entry.warning = _check(_entry);
+            _showWarning();
+        });
+        _warning->setTone(LumenaryColors::Token::Danger);
+        _warning->setWordWrap(true);
+        QObject::connect(_keep, &QCheckBox::toggled, this, [this](bool keep) {
+            _entry.keptAsTyped = keep ? std::optional(trim(_entry.value)) : std::nullopt;
+        });
         auto *range = new RefRangeEditor(entry.range);
         // The editor keeps its own copy of the range; the entry follows it.
         QObject::connect(range, &RefRangeEditor::changed, this,
@@ -79,8 +98,28 @@ public:
         column->addWidget(name);
         column->addWidget(subtitle);
         column->addWidget(value);
+        column->addWidget(_warning);
+        column->addWidget(_keep);
         column->addWidget(range);
+        _showWarning();
     }
+
+private:
+    void _showWarning()
+    {
+        const QString warning = _entry.warning.value_or(QString());
+        _warning->setText(warning);
+        _warning->setVisible(_entry.warning.has_value());
+        const QSignalBlocker quiet(_keep);
+        _keep->setChecked(_entry.warning && !_entry.isHeldBack());
+        _keep->setAccessibleDescription(warning);
+        _keep->setVisible(_entry.warning.has_value());
+    }
+
+    ManualEntry &_entry;
+    const Check _check;
+    TextLabel *_warning;
+    QCheckBox *_keep;
 };
 
 // Opens the sheet and waits; the item of the row chosen, if any.
@@ -95,6 +134,11 @@ std::optional<T> chooseOnSheet(QWidget *context, SearchSheet *sheet, const std::
 }
 
 } // namespace
+
+bool ManualEntry::isHeldBack() const
+{
+    return warning && keptAsTyped != trim(value);
+}
 
 ManualPanelScreen::ManualPanelScreen(LocalStore &store, std::function<void()> onSaved,
                                      std::optional<ReportRecord> editReport,
@@ -366,6 +410,7 @@ void ManualPanelScreen::_bind(const QList<ParamDef> &params, const QList<Observa
             if (observation) {
                 entry->stored = true;
                 entry->value = observation->valueReported;
+                entry->keptAsTyped = trim(observation->valueReported);
                 // A stored value keeps its unit: it is not converted.
                 entry->unit
                     = observation->unitReported.isEmpty() ? param.canonicalUnit : observation->unitReported;
@@ -414,10 +459,30 @@ void ManualPanelScreen::_fillCatalogueDefaults()
     }
 }
 
+std::optional<QString> ManualPanelScreen::_warningFor(const ManualEntry &entry)
+{
+    if (trim(entry.value).isEmpty())
+        return std::nullopt;
+    if (!_limits && !_limitsTried) {
+        _limitsTried = true;
+        try {
+            if (Database *catalogue = _store.catalogDb())
+                _limits = std::make_unique<const LabTextCatalog>(readLabTextCatalog(*catalogue));
+        } catch (const std::exception &error) {
+            // Without the catalogue's limits a value goes unchecked, as on import.
+            logFailure("reading the catalogue's limits", error);
+        }
+    }
+    if (!_limits)
+        return std::nullopt;
+    return impossibleValueWarning(*_limits, entry.param.code, entry.value, entry.unit);
+}
+
 void ManualPanelScreen::_rebuildGrid()
 {
     for (const auto &entry : _entries) {
-        auto *card = new EntryCard(*entry);
+        entry->warning = _warningFor(*entry);
+        auto *card = new EntryCard(*entry, [this](const ManualEntry &typed) { return _warningFor(typed); });
         _grid->addWidget(card);
         _cards.append(card);
     }
@@ -640,6 +705,10 @@ void ManualPanelScreen::save(bool continueAfter)
         return;
     }
     for (const auto &entry : _entries) {
+        if (entry->isHeldBack()) {
+            SnackBar::show(this, *entry->warning);
+            return;
+        }
         if (!trim(entry->value).isEmpty() && !entry->range.hasSelectedCondition()) {
             SnackBar::show(this,
                            QStringLiteral("Select a condition for ") + entry->param.name + QLatin1Char('.'));

@@ -27,6 +27,7 @@ class MasonryLayout;
 class SearchSheet;
 class SelectableCard;
 class TextLabel;
+struct LabTextCatalog;
 
 // One test being entered: the value as typed and the lab's printed range.
 struct ManualEntry
@@ -38,6 +39,13 @@ struct ManualEntry
     RefRangeEditState range {};
     // The edited report holds a value of the test.
     bool stored = false;
+    // Why the value needs a second look (one the test cannot take).
+    std::optional<QString> warning {};
+    // The value kept as typed despite its warning; a stored value was kept.
+    std::optional<QString> keptAsTyped {};
+
+    // A value with a warning that was not chosen to be kept: it is not saved.
+    bool isHeldBack() const;
 };
 
 // Typing a lab report by hand: a whole panel, or one test, each value with
@@ -97,6 +105,7 @@ private:
     void _bindReport();
     void _bind(const QList<ParamDef> &params, const QList<ObservationRecord> &stored);
     void _fillCatalogueDefaults();
+    std::optional<QString> _warningFor(const ManualEntry &entry);
     QList<ManualObservationInput> _inputs() const;
     void _afterSave(bool continueAfter);
     void _rebuildGrid();
@@ -120,6 +129,9 @@ private:
     QDateTime _collectedAt;
     QList<PendingClinicalFile> _pendingFiles;
     bool _saving = false;
+    // The catalogue's physical limits, read at the first value checked.
+    std::unique_ptr<const LabTextCatalog> _limits;
+    bool _limitsTried = false;
 
     TextLabel *_dateValue = nullptr;
     Chip *_panelChip = nullptr;

@@ -14,6 +14,8 @@
 #include "text_util.h"
 #include "widgets/date_text.h"
 
+#include <QCryptographicHash>
+#include <QDebug>
 #include <QFutureWatcher>
 #include <QSet>
 #include <QtConcurrent>
@@ -154,9 +156,12 @@ QString duplicatesNote(int duplicates)
                            : QStringLiteral("%1 duplicates not saved").arg(duplicates);
 }
 
-SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
-                               const QString &title, const QList<ReviewPanelGroup> &groups,
-                               const std::optional<ReportFile> &file)
+namespace {
+
+// Every panel and the reference to the file written ahead, in one transaction.
+SavedPanels storePanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
+                        const QString &title, const QList<ReviewPanelGroup> &groups,
+                        const std::optional<ReportFile> &file)
 {
     const QString prefix = trim(title);
     const bool usePrefix = !prefix.isEmpty() && prefix.toLower() != QLatin1String("imported report");
@@ -199,6 +204,45 @@ SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, cons
             saved.fileKept = true;
         }
     });
+    return saved;
+}
+
+} // namespace
+
+SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
+                               const QString &title, const QList<ReviewPanelGroup> &groups,
+                               const std::optional<ReportFile> &file)
+{
+    // Blob files are named by their content's hash and shared by every
+    // attachment of that content: a save that stores no reference to the
+    // PDF takes back its file only when the save wrote it.
+    const bool withFile = file && !file->bytes.isEmpty();
+    const QString blob = withFile
+        ? QString::fromLatin1(QCryptographicHash::hash(file->bytes, QCryptographicHash::Sha256).toHex())
+        : QString();
+    const bool blobWasThere = withFile && store.storedBlobNames().contains(blob);
+    const auto takeBackBlob = [&] {
+        if (!withFile || blobWasThere)
+            return;
+        try {
+            if (store.db()
+                    .queryRows(QStringLiteral("SELECT 1 FROM attachment WHERE sha256 = ? LIMIT 1"), { blob })
+                    .isEmpty())
+                store.blobFolder().remove({ blob });
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Corvane: could not remove an unsaved report file:")
+                               << error.what();
+        }
+    };
+    SavedPanels saved;
+    try {
+        saved = storePanels(store, profileId, collectedAt, title, groups, file);
+    } catch (...) {
+        takeBackBlob();
+        throw;
+    }
+    if (!saved.fileKept)
+        takeBackBlob();
     return saved;
 }
 

@@ -177,11 +177,13 @@ void RemindersScreen::load()
     _dosesCard->reload();
     // Follow-ups, recurring due times and every alert are brought up to date
     // in one place, whether or not this page is ever built.
-    tryAlert("could not arm the reminder alerts",
-             [&] { AlertRearm::of(_store, *_services.alerts).rearmNow(); });
+    AlertRearm &rearm = AlertRearm::of(_store, *_services.alerts);
+    tryAlert("could not arm the reminder alerts", [&] { rearm.rearmNow(); });
+    // Shown as the pass rolled them: in the order of their due times before it.
     QList<ReminderRecord> reminders;
     try {
-        reminders = _store.listReminders(*profileId);
+        const std::optional<QList<ReminderRecord>> rolled = rearm.remindersOf(*profileId);
+        reminders = rolled ? *rolled : _store.listReminders(*profileId);
     } catch (const std::exception &error) {
         loadFailed(load, QStringLiteral("Could not load reminders: "), error);
         return;

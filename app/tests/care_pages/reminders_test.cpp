@@ -175,7 +175,7 @@ TEST_F(RemindersPageTest, OverdueRepeatingRemindersMoveToTheirNextTime)
     EXPECT_EQ(page->pane(), RemindersScreen::RightPane::doses);
 }
 
-TEST_F(RemindersPageTest, DISABLED_CompletingOneOffAndRepeatingReminders)
+TEST_F(RemindersPageTest, CompletingOneOffAndRepeatingReminders)
 {
     clock.setNow(QDateTime(QDate(2024, 2, 10), QTime(9, 0)));
     const ReminderRecord monthly = remind(QStringLiteral("Pills"), QDateTime(QDate(2024, 1, 31), QTime(9, 0)),

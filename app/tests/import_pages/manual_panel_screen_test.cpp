@@ -17,6 +17,7 @@
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -239,6 +240,66 @@ TEST_F(ManualEntryTest, OneTestWithStageBandsFromHistoryRoundTrips)
     ASSERT_TRUE(glucose);
     EXPECT_EQ(glucose->refBands, stages);
     EXPECT_EQ(glucose->flag, ObservationFlag::low);
+}
+
+TEST_F(ManualEntryTest, AValueTheTestCannotTakeIsHeldBackWithAWarningUntilKeptAsTyped)
+{
+    open(std::nullopt, QStringLiteral("hb"));
+    QWidget *card = screen->cards().first();
+    auto *keep = card->findChild<QCheckBox *>();
+    ASSERT_NE(keep, nullptr);
+    const auto warningShown = [card] {
+        QStringList shown;
+        for (TextLabel *label : card->findChildren<TextLabel *>()) {
+            if (label->isVisibleTo(card) && label->text().contains(QStringLiteral("cannot be")))
+                shown << label->text();
+        }
+        return shown;
+    };
+    EXPECT_FALSE(keep->isVisibleTo(card));
+    EXPECT_TRUE(warningShown().isEmpty());
+
+    typeValue(QStringLiteral("Haemoglobin"), QStringLiteral("99999"));
+    const QString warning
+        = QStringLiteral("Haemoglobin cannot be 99999 g/dL (possible: 1 \u2013 25 g/dL). Check the value.");
+    EXPECT_EQ(entry("hb")->warning, warning);
+    EXPECT_EQ(warningShown(), QStringList { warning });
+    EXPECT_TRUE(keep->isVisibleTo(card));
+    EXPECT_FALSE(keep->isChecked());
+    EXPECT_EQ(keep->accessibleDescription(), warning);
+    screen->save();
+    EXPECT_EQ(snackText(), warning);
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_FALSE(finished);
+
+    // Corrected, the warning goes.
+    typeValue(QStringLiteral("Haemoglobin"), QStringLiteral("13.9"));
+    EXPECT_FALSE(entry("hb")->warning.has_value());
+    EXPECT_FALSE(keep->isVisibleTo(card));
+    EXPECT_TRUE(warningShown().isEmpty());
+
+    // Kept on purpose from the keyboard, it is saved as typed; a new value needs keeping again.
+    typeValue(QStringLiteral("Haemoglobin"), QStringLiteral("0.2"));
+    keep->setFocus();
+    QTest::keyClick(keep, Qt::Key_Space);
+    EXPECT_TRUE(keep->isChecked());
+    typeValue(QStringLiteral("Haemoglobin"), QStringLiteral("99999"));
+    EXPECT_FALSE(keep->isChecked());
+    QTest::keyClick(keep, Qt::Key_Space);
+    screen->save();
+    ASSERT_EQ(reports().size(), 1);
+    const QList<ObservationRecord> stored = observationsOf(reports().first().id);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().valueReported, QStringLiteral("99999"));
+
+    // Edited later, the stored value stays kept and the report saves.
+    open(reports().first());
+    EXPECT_EQ(entry("hb")->warning, warning);
+    keep = screen->cards().first()->findChild<QCheckBox *>();
+    ASSERT_NE(keep, nullptr);
+    EXPECT_TRUE(keep->isChecked());
+    QTest::mouseClick(screen->saveChangesButton(), Qt::LeftButton);
+    EXPECT_EQ(result, QVariant(true));
 }
 
 TEST_F(ManualEntryTest, SaveAndContinueKeepsTheDateAndStartsAfresh)

@@ -454,6 +454,7 @@ TEST_F(ReviewTest, ASaveThatFailsOnTheSecondPanelStoresNothing)
     EXPECT_TRUE(store->observations().isEmpty());
     EXPECT_TRUE(openUserDb().queryRows(QStringLiteral("SELECT id FROM report")).isEmpty());
     EXPECT_TRUE(openUserDb().queryRows(QStringLiteral("SELECT id FROM attachment")).isEmpty());
+    EXPECT_TRUE(store->storedBlobNames().isEmpty());
     // The screen is as it was, to save again.
     QApplication::processEvents();
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("6 to save · 5 panels"));
@@ -467,6 +468,32 @@ TEST_F(ReviewTest, ASaveThatFailsOnTheSecondPanelStoresNothing)
     EXPECT_EQ(reportsOfAnn().size(), 5);
     EXPECT_EQ(store->observations().size(), 6);
     EXPECT_EQ(store->listAllAttachmentsForProfile(ann.id).size(), 1);
+}
+
+TEST_F(ReviewTest, AFailedSaveTakesBackThePdfFileItWroteAndNothingElse)
+{
+    const PickedFile report = writeReport(QStringLiteral("report.pdf"), { kPage1 });
+    pick(report);
+    const QString noFile = QStringLiteral("CREATE TRIGGER no_file BEFORE INSERT ON attachment "
+                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    openUserDb().execute(noFile);
+    screen->save();
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save panels: ")))
+        << snackText().toStdString();
+    EXPECT_TRUE(reportsOfAnn().isEmpty());
+    EXPECT_TRUE(store->storedBlobNames().isEmpty());
+
+    // The same content kept for another record keeps its file.
+    openUserDb().execute(QStringLiteral("DROP TRIGGER no_file"));
+    const AttachmentRecord kept
+        = store->addAttachmentBytes(report.bytes, QStringLiteral("report"), QStringLiteral("elsewhere"),
+                                    QStringLiteral("application/pdf"), report.name);
+    openUserDb().execute(noFile);
+    screen->save();
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not save panels: ")));
+    EXPECT_TRUE(reportsOfAnn().isEmpty());
+    EXPECT_EQ(store->storedBlobNames(), QSet<QString> { kept.sha256 });
+    EXPECT_EQ(store->blobContent(kept.sha256), report.bytes);
 }
 
 TEST_F(ReviewTest, ThePdfKeptIsTheOneReviewedAndLosingItUndoesNothing)
@@ -608,7 +635,7 @@ TEST_F(ReviewTest, AValueTheTestCannotTakeComesUntickedWithAWarning)
     EXPECT_EQ(snackText(), QStringLiteral("Saved 2 values in 2 panels"));
 }
 
-TEST_F(ReviewTest, DISABLED_AValueNotReadAsPrintedIsLeftOutAndNamed)
+TEST_F(ReviewTest, AValueNotReadAsPrintedIsLeftOutAndNamed)
 {
     pick(writeReport(QStringLiteral("r.pdf"),
                      { QStringLiteral("Test Result Unit Reference\n"
