@@ -50,10 +50,16 @@ constexpr int kLeftColumnWidth = 400;
 constexpr int kNarrowLeftColumnWidth = 320;
 // Below this page width the left column narrows to the above.
 constexpr int kWideBodyWidth = 1000;
-// Below this page width the tiles go under the name: the avatar, the name
-// and the four tiles need it in one row.
-constexpr int kWideHeaderWidth = 920;
+// The avatar, the name, the margins and the gaps of the header's one row;
+// the four tiles take the rest.
+constexpr int kHeaderFixedWidth = 408;
 constexpr int kTileWidth = 128;
+// Tiles in a window too narrow for the above, still in one row: their
+// captions and values fit, a longer detail is cut with "…".
+constexpr int kNarrowTileWidth = 104;
+// Below these page widths the tiles narrow, then go under the name.
+constexpr int kWideHeaderWidth = kHeaderFixedWidth + 4 * kTileWidth;
+constexpr int kNarrowHeaderWidth = kHeaderFixedWidth + 4 * kNarrowTileWidth;
 constexpr int kShownItems = 4;
 constexpr int kShownContacts = 3;
 const QString kEmergencyTitle = QStringLiteral("Emergency contacts");
@@ -339,7 +345,7 @@ QWidget *ProfileScreen::_tile(const QString &caption, const QString &value, cons
     } else {
         box = new RoundedBox(12, tokenColor(Token::Chip));
     }
-    box->setFixedWidth(kTileWidth);
+    box->setFixedWidth(width() < kWideHeaderWidth ? kNarrowTileWidth : kTileWidth);
     // Every tile as high as the tallest.
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     box->setAccessibleName(caption);
@@ -425,9 +431,15 @@ void ProfileScreen::resizeEvent(QResizeEvent *event)
 
 void ProfileScreen::_fitColumns()
 {
-    if (_headerLayout)
-        _headerLayout->setDirection(width() < kWideHeaderWidth ? QBoxLayout::TopToBottom
-                                                               : QBoxLayout::LeftToRight);
+    if (_headerLayout) {
+        _headerLayout->setDirection(width() < kNarrowHeaderWidth ? QBoxLayout::TopToBottom
+                                                                 : QBoxLayout::LeftToRight);
+        const int tileWidth = width() < kWideHeaderWidth ? kNarrowTileWidth : kTileWidth;
+        for (StatTile *tile : std::as_const(_tiles)) {
+            if (QWidget *box = tile->parentWidget())
+                box->setFixedWidth(tileWidth);
+        }
+    }
     if (_left)
         _left->setFixedWidth(width() < kWideBodyWidth ? kNarrowLeftColumnWidth : kLeftColumnWidth);
 }
