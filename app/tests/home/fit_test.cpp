@@ -2,7 +2,14 @@
 #include "shell_history_fixture.h"
 #include "support/fit_check.h"
 
+#include "features/shell/desktop_top_bar.h"
+#include "widgets/card.h"
+
+#include <QLayout>
 #include <QRegularExpression>
+#include <QScrollBar>
+
+#include <algorithm>
 
 using namespace corvane;
 
@@ -22,6 +29,19 @@ QString viewName(int view)
     return DesktopShell::pageTitle(view, false);
 }
 
+void showView(DesktopShell *shell, int view)
+{
+    if (view == familyView) {
+        shell->openFamily();
+    } else if (view == collapsedSidebarView) {
+        shell->selectPage(0);
+        if (!shell->sidebarCollapsed())
+            shell->toggleSidebar();
+    } else {
+        shell->selectPage(view);
+    }
+}
+
 // Each view of the shell at the smallest window and a common one, light and
 // dark; one test per view, so that each keeps its own deadline.
 class ShellFitTest
@@ -38,15 +58,7 @@ TEST_P(ShellFitTest, ViewFitsTheSmallestAndACommonWindow)
     show(shell);
     const int view = GetParam();
     expectNothingCut(window.get(), viewName(view), [&](const FitCheck &check) {
-        if (view == familyView) {
-            shell->openFamily();
-        } else if (view == collapsedSidebarView) {
-            shell->selectPage(0);
-            if (!shell->sidebarCollapsed())
-                shell->toggleSidebar();
-        } else {
-            shell->selectPage(view);
-        }
+        showView(shell, view);
         check(window.get());
     });
 }
@@ -56,3 +68,90 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<int> &info) {
         return viewName(info.param).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]"))).toStdString();
     });
+
+namespace {
+
+// What of the widget its parents show, in the page's coordinates.
+QRect shownPart(QWidget *w, QWidget *page)
+{
+    // A label's contents margins are room around its text, not text.
+    QRect box = qobject_cast<Card *>(w) ? w->rect() : w->contentsRect();
+    for (QWidget *c = w; c != page; c = c->parentWidget()) {
+        box.translate(c->pos());
+        box = box.intersected(c->parentWidget()->rect());
+    }
+    return box;
+}
+
+// Where what a page paints begins and ends, across, in the page's own
+// coordinates: its cards and its leaf widgets, leaving out what spans the
+// whole page (a backdrop) and scroll bars. Names the widgets at both ends.
+struct PaintedSpan
+{
+    int left = 0;
+    int right = 0;
+    QString leftmost;
+    QString rightmost;
+};
+
+PaintedSpan paintedSpan(QWidget *page)
+{
+    PaintedSpan span { page->width(), -1, {}, {} };
+    const auto name = [](const QWidget *w) {
+        return QStringLiteral("%1 \"%2\"")
+            .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName());
+    };
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(page) || w->width() <= 0 || w->height() <= 0 || qobject_cast<QScrollBar *>(w)
+            || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QList<QWidget *> children = w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        const bool leaf = std::none_of(children.cbegin(), children.cend(),
+                                       [w](const QWidget *c) { return c->isVisibleTo(w); });
+        if (!leaf && !qobject_cast<Card *>(w))
+            continue;
+        const QRect box = shownPart(w, page);
+        if (box.isEmpty() || box.width() >= page->width())
+            continue;
+        if (box.left() < span.left) {
+            span.left = box.left();
+            span.leftmost = name(w);
+        }
+        if (box.right() > span.right) {
+            span.right = box.right();
+            span.rightmost = name(w);
+        }
+    }
+    return span;
+}
+
+} // namespace
+
+// Switching pages does not move content sideways: every view starts where
+// the top bar's title does and ends no further right than its actions.
+TEST_P(ShellFitTest, ViewStartsAndEndsAtTheTopBarsInsets)
+{
+    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+    show(shell);
+    auto *topBar = shell->findChild<DesktopTopBar *>();
+    ASSERT_NE(topBar, nullptr);
+    const int view = GetParam();
+    for (const QSize size : { smallestWindow, commonWindow }) {
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+        showView(shell, view);
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+        QWidget *page = shell->currentPage();
+        ASSERT_NE(page, nullptr);
+        const QMargins insets = topBar->layout()->contentsMargins();
+        const int barLeft = topBar->mapTo(shell, QPoint(0, 0)).x() - page->mapTo(shell, QPoint(0, 0)).x();
+        const int start = barLeft + insets.left();
+        const int end = barLeft + topBar->width() - insets.right() - 1;
+        const PaintedSpan span = paintedSpan(page);
+        const std::string where = viewName(view).toStdString() + " at " + std::to_string(size.width());
+        EXPECT_EQ(span.left, start) << where << ": " << span.leftmost.toStdString() << " starts the content";
+        EXPECT_LE(span.right, end) << where << ": " << span.rightmost.toStdString()
+                                   << " runs past the top bar's inset";
+    }
+}
