@@ -3,7 +3,9 @@
 #include "support/fit_check.h"
 
 #include "features/shell/desktop_top_bar.h"
+#include "features/sync/sync_screen.h"
 #include "widgets/card.h"
+#include "widgets/page_route.h"
 
 #include <QLayout>
 #include <QRegularExpression>
@@ -154,4 +156,23 @@ TEST_P(ShellFitTest, ViewStartsAndEndsAtTheTopBarsInsets)
         EXPECT_LE(span.right, end) << where << ": " << span.rightmost.toStdString()
                                    << " runs past the top bar's inset";
     }
+}
+
+// The pages that open over the shell: settings, and devices and sync.
+using ShellRouteFitTest = ShellHistoryFixture;
+
+TEST_F(ShellRouteFitTest, SettingsAndDevicesFitTheSmallestAndACommonWindow)
+{
+    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+    show(shell);
+    expectNothingCut(window.get(), QStringLiteral("Settings"), [&](const FitCheck &check) {
+        shell->openSettings();
+        check(window.get());
+        top()->dismiss();
+    });
+    expectNothingCut(window.get(), QStringLiteral("Devices and sync"), [&](const FitCheck &check) {
+        (new PageRoute(new SyncScreen(*sync, std::nullopt), QStringLiteral("Devices & sync")))->open(shell);
+        check(window.get());
+        top()->dismiss();
+    });
 }
