@@ -1,10 +1,10 @@
 #include "features/profile/profile_screen.h"
 
 #include "data/local_store.h"
-#include "platform/clock.h"
 #include "features/profile/profile_vitals.h"
 #include "features/profiles/edit_profile_dialog.h"
 #include "number_text.h"
+#include "platform/clock.h"
 #include "text_util.h"
 #include "theme/lumenary_colors.h"
 #include "theme/material_icons.h"
@@ -19,6 +19,7 @@
 #include "widgets/page_scroll_area.h"
 #include "widgets/pressable.h"
 #include "widgets/rounded_box.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_field.h"
@@ -46,8 +47,9 @@ constexpr auto kVaccines = static_cast<Glyph>(0xe138);
 constexpr auto kLocalHospital = static_cast<Glyph>(0xe548);
 constexpr auto kAccountTree = static_cast<Glyph>(0xe97a);
 constexpr int kLeftColumnWidth = 400;
-// The history column in a window too narrow to leave the timeline room.
-constexpr int kNarrowLeftColumnWidth = 320;
+// The history column in a window too narrow to leave the timeline room: as
+// narrow as its section headings and their add buttons allow.
+constexpr int kNarrowLeftColumnWidth = 360;
 // Below this page width the left column narrows to the above.
 constexpr int kWideBodyWidth = 1000;
 // The avatar, the name, the margins and the gaps of the header's one row;
@@ -233,7 +235,10 @@ ProfileScreen::ProfileScreen(LocalStore &store, std::function<void()> onChanged,
     auto *timelineInner = new QVBoxLayout(timelineBox);
     timelineInner->setContentsMargins(0, 0, 12, 20);
     timelineInner->addWidget(_timeline);
-    timelineColumn->addWidget(pageScrollArea(timelineBox), 1);
+    // Both columns run below a short window; their bars say so.
+    QScrollArea *timelineScroll = pageScrollArea(timelineBox);
+    showSlimScrollBar(timelineScroll);
+    timelineColumn->addWidget(timelineScroll, 1);
     _timelineCard->hide();
 
     _busy = busyIndicator(accessibleName());
@@ -463,6 +468,7 @@ void ProfileScreen::_renderBody()
     leftColumn->addWidget(_emergencyCard());
     leftColumn->addStretch(1);
     QScrollArea *scroll = pageScrollArea(leftContent);
+    showSlimScrollBar(scroll);
     _left = scroll;
     _fitColumns();
     _bodyRow->insertWidget(0, _left);
