@@ -38,9 +38,11 @@ int fieldNeed(const TextField *field, int floor)
     const QLineEdit *edit = field->lineEdit();
     const int frame = edit->hasFrame() ? 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
     const QMargins margins = edit->textMargins();
-    const int padding = qMax(0, field->minimumSizeHint().width() - edit->minimumSizeHint().width());
+    // What the field adds around its line edit (the edit, not the caption
+    // above it, is what decides the field's preferred width).
+    const int padding = qMax(0, field->sizeHint().width() - edit->sizeHint().width());
     const int need = edit->fontMetrics().horizontalAdvance(edit->text()) + frame + margins.left()
-        + margins.right() + 4 + padding + 2;
+        + margins.right() + 4 + padding;
     return qMax(floor, need);
 }
 
@@ -113,7 +115,7 @@ private:
                 need += w->sizeHint().width() + kRowSpacing;
         }
         // Rounding where the layout shares the width.
-        return need + 4;
+        return need + 1;
     }
 
     void _arrange(bool twoLines)
