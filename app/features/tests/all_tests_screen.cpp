@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -209,6 +211,11 @@ AllTestsScreen::AllTestsScreen(LocalStore &store, std::function<void()> onChange
     _chipScroll->setWidgetResizable(true);
     _chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _chipScroll->viewport()->setAutoFillBackground(false);
+    // Chips that run on past the page show a slim bar under them.
+    QScrollBar *chipBar = _chipScroll->horizontalScrollBar();
+    chipBar->setProperty("slim", true);
+    chipBar->style()->unpolish(chipBar);
+    chipBar->style()->polish(chipBar);
     // Chips scrolled aside stop at the inset, as the rows above do.
     auto *chipBox = new QWidget;
     auto *chipRow = new QHBoxLayout(chipBox);
@@ -335,7 +342,7 @@ void AllTestsScreen::_renderChips()
         colors.insert(_drawn.at(i).code, all_tests::seriesColor(i));
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     for (const SeriesMeta &series : std::as_const(_available)) {
         const bool selected = _selection.contains(series.code);
