@@ -26,6 +26,10 @@ QScrollBar[slim="true"]:vertical { width: 6px; height: 48px; background: transpa
 QScrollBar[slim="true"]::handle:vertical { background: {inkSubtle}; border-radius: 3px; min-height: 24px; }
 QScrollBar[slim="true"]::add-line:vertical, QScrollBar[slim="true"]::sub-line:vertical { height: 0; }
 QScrollBar[slim="true"]::add-page:vertical, QScrollBar[slim="true"]::sub-page:vertical { background: none; }
+QScrollBar[slim="true"]:horizontal { height: 6px; width: 48px; background: transparent; margin: 0; }
+QScrollBar[slim="true"]::handle:horizontal { background: {inkSubtle}; border-radius: 3px; min-width: 24px; }
+QScrollBar[slim="true"]::add-line:horizontal, QScrollBar[slim="true"]::sub-line:horizontal { width: 0; }
+QScrollBar[slim="true"]::add-page:horizontal, QScrollBar[slim="true"]::sub-page:horizontal { background: none; }
 corvane--CardListView { background: transparent; border: none; }
 /* On every line edit: a field reads its mask character when it is made, before its echo mode is set. */
 QLineEdit { lineedit-password-character: 8226; }

@@ -12,7 +12,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace corvane {
 
@@ -21,9 +25,132 @@ namespace {
 // Weights of label, low, high and band selector in a band row.
 constexpr int kLabelStretch = 4;
 constexpr int kLimitStretch = 2;
-constexpr int kMinColumnWidth = 56;
 constexpr int kCompactModeWidth = 124;
 constexpr int kCompactHeight = 40;
+// The least a band row's name and limits take on one line, whatever they hold.
+constexpr int kMinNameWidth = 120;
+constexpr int kMinLimitWidth = 56;
+constexpr int kRowSpacing = 8;
+
+// The width a field needs to show its whole value: the text, the line
+// edit's frame and the 2 px Qt keeps clear each side, and the field's own
+// padding.
+int fieldNeed(const TextField *field, int floor)
+{
+    const QLineEdit *edit = field->lineEdit();
+    const int frame = edit->hasFrame() ? 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    const QMargins margins = edit->textMargins();
+    // What the field adds around its line edit (the edit, not the caption
+    // above it, is what decides the field's preferred width).
+    const int padding = qMax(0, field->sizeHint().width() - edit->sizeHint().width());
+    const int need = edit->fontMetrics().horizontalAdvance(edit->text()) + frame + margins.left()
+        + margins.right() + 4 + padding;
+    return qMax(floor, need);
+}
+
+// A band row: its name, limits and band selector on one line where they fit,
+// else the limits and selector on a second line under the name, so that no
+// field is squeezed below what it shows. The widgets keep their creation
+// order, and with it the tab order, in both shapes.
+class BandRow : public QWidget
+{
+public:
+    BandRow(QWidget *lead, TextField *name, TextField *low, TextField *high, QWidget *band, QWidget *trail)
+        : _lead(lead)
+        , _name(name)
+        , _limits { low, high }
+        , _band(band)
+        , _trail(trail)
+        , _top(new QHBoxLayout)
+        , _bottom(new QHBoxLayout)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(kRowSpacing);
+        for (QHBoxLayout *line : { _top, _bottom }) {
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(kRowSpacing);
+            column->addLayout(line);
+        }
+        // Parented in reading order, which is the tab order.
+        for (QWidget *w : std::initializer_list<QWidget *> { lead, name, low, high, band, trail }) {
+            if (w)
+                w->setParent(this);
+        }
+        // The columns share the width by weight alone, so rows line up
+        // whatever their texts.
+        for (QWidget *w : std::initializer_list<QWidget *> { name, low, high })
+            w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // As high as the selector asks at least, which its hint may not be.
+        band->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        for (QWidget *w : { low, high })
+            w->setMinimumWidth(kMinLimitWidth);
+        // "Unsafe" stays readable.
+        band->setMinimumWidth(band->minimumSizeHint().width());
+        _arrange(false);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const bool twoLines = width() < _oneLineWidth();
+        if (twoLines != _twoLines)
+            _arrange(twoLines);
+    }
+
+private:
+    // On one line the name and the limits share the width by weight: each
+    // must get what its value needs.
+    int _oneLineWidth() const
+    {
+        // The width per unit of weight that gives each field its need.
+        const int perWeight
+            = std::max({ (fieldNeed(_name, kMinNameWidth) + kLabelStretch - 1) / kLabelStretch,
+                         (fieldNeed(_limits[0], kMinLimitWidth) + kLimitStretch - 1) / kLimitStretch,
+                         (fieldNeed(_limits[1], kMinLimitWidth) + kLimitStretch - 1) / kLimitStretch });
+        const int bandMinimum = qMax(_band->minimumWidth(), _band->minimumSizeHint().width());
+        int need = perWeight * (kLabelStretch + 2 * kLimitStretch)
+            + qMax(bandMinimum, perWeight * kLimitStretch) + 3 * kRowSpacing;
+        for (QWidget *w : { _lead, _trail }) {
+            if (w)
+                need += w->sizeHint().width() + kRowSpacing;
+        }
+        // Rounding where the layout shares the width.
+        return need + 1;
+    }
+
+    void _arrange(bool twoLines)
+    {
+        _twoLines = twoLines;
+        for (QBoxLayout *line : { _top, _bottom }) {
+            while (QLayoutItem *item = line->takeAt(0))
+                delete item;
+        }
+        if (_lead)
+            _top->addWidget(_lead);
+        _top->addWidget(_name, kLabelStretch);
+        QHBoxLayout *limits = twoLines ? _bottom : _top;
+        if (twoLines && _lead)
+            _bottom->addSpacing(_lead->sizeHint().width() + kRowSpacing);
+        for (QWidget *w : { static_cast<QWidget *>(_limits[0]), static_cast<QWidget *>(_limits[1]), _band })
+            limits->addWidget(w, kLimitStretch);
+        if (_trail) {
+            _top->addWidget(_trail);
+            if (twoLines)
+                _bottom->addSpacing(_trail->sizeHint().width() + kRowSpacing);
+        }
+    }
+
+    QWidget *_lead;
+    TextField *_name;
+    std::array<TextField *, 2> _limits;
+    QWidget *_band;
+    QWidget *_trail;
+    QHBoxLayout *_top;
+    QHBoxLayout *_bottom;
+    bool _twoLines = false;
+};
 
 // History chips in a flowing row. A chip wider than the row shows its text
 // cut with "…" and the whole text as its tooltip.
@@ -328,17 +455,13 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
     // Every row repeats the same field names; the description tells them apart.
     const QString rowDescription = kind + QLatin1Char(' ') + QString::number(index + 1);
 
-    auto *line = new QWidget;
-    auto *layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-
+    IconButton *radio = nullptr;
     if (condition) {
         const bool selected = _state.selectedCondition() == index;
-        auto *radio = new IconButton(
-            selected ? Glyph::RadioButtonChecked : Glyph::RadioButtonUnchecked,
-            selected ? QStringLiteral("Selected condition") : QStringLiteral("Use this condition"), 20,
-            selected ? LumenaryColors::Token::Teal : LumenaryColors::Token::InkMuted);
+        radio = new IconButton(selected ? Glyph::RadioButtonChecked : Glyph::RadioButtonUnchecked,
+                               selected ? QStringLiteral("Selected condition")
+                                        : QStringLiteral("Use this condition"),
+                               20, selected ? LumenaryColors::Token::Teal : LumenaryColors::Token::InkMuted);
         // Checkable, so a screen reader says which row is the chosen one.
         radio->setCheckable(true);
         radio->setChecked(selected);
@@ -348,7 +471,6 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
             _state.selectCondition(index);
             _commit(true);
         });
-        layout->addWidget(radio);
     }
 
     auto *label
@@ -391,33 +513,17 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
     band->setObjectName(rowName(index, "band"));
     band->setAccessibleDescription(rowDescription);
 
-    // The columns share the width by weight alone, so rows line up whatever
-    // their texts.
-    const auto share = [layout](QWidget *w, int stretch) {
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        policy.setHorizontalStretch(stretch);
-        w->setSizePolicy(policy);
-        w->setMinimumWidth(kMinColumnWidth);
-        layout->addWidget(w, stretch);
-    };
-    share(label, kLabelStretch);
-    share(low, kLimitStretch);
-    share(high, kLimitStretch);
-    share(band, kLimitStretch);
-    // "Unsafe" stays readable on a narrow row.
-    band->setMinimumWidth(band->minimumSizeHint().width());
+    IconButton *remove = nullptr;
     if (_state.rows().size() >= 2) {
-        auto *remove
-            = new IconButton(Glyph::Close, QStringLiteral("Remove"), 18, LumenaryColors::Token::InkMuted);
+        remove = new IconButton(Glyph::Close, QStringLiteral("Remove"), 18, LumenaryColors::Token::InkMuted);
         remove->setObjectName(rowName(index, "remove"));
         remove->setAccessibleDescription(rowDescription);
         connect(remove, &QToolButton::clicked, this, [this, index] {
             _state.removeRow(index);
             _commit(true);
         });
-        layout->addWidget(remove);
     }
-    return line;
+    return new BandRow(radio, label, low, high, band, remove);
 }
 
 QWidget *RefRangeEditor::_chipRow(const QString &caption, const QStringList &labels, const QString &name,

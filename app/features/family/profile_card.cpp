@@ -8,6 +8,7 @@
 #include "widgets/buttons.h"
 #include "widgets/count_text.h"
 #include "widgets/date_text.h"
+#include "widgets/elided_label.h"
 #include "widgets/pill.h"
 #include "widgets/pressable.h"
 #include "widgets/stat_tile.h"
@@ -58,9 +59,10 @@ StatTile *stat(const QString &label, const QString &value, const QString &detail
     return tile;
 }
 
-TextLabel *quietLine(const QString &text)
+// Cut with "…" in a narrow card, the whole line as its tooltip.
+ElidedLabel *quietLine(const QString &text)
 {
-    auto *label = new TextLabel(text, TextRole::BodySmall);
+    auto *label = new ElidedLabel(text, TextRole::BodySmall);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
@@ -88,7 +90,7 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
 
     // Who: avatar, name and summary, the status badge and the two actions.
     const QString initial = profile.name.isEmpty() ? QStringLiteral("?") : profile.name.left(1).toUpper();
-    auto *name = new TextLabel(profile.name, TextRole::HeadlineSmall);
+    auto *name = new ElidedLabel(profile.name, TextRole::HeadlineSmall);
     name->setPixelSize(18);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *who = new QVBoxLayout;

@@ -30,6 +30,8 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,6 +48,8 @@ constexpr QMargins kMargins { 32, 12, 32, 28 };
 constexpr int kMinNeedsWidth = 440;
 // The side cards' height once they sit under the row in a narrow window.
 constexpr int kStackedSideHeight = 320;
+// The slim scroll bar under a row that scrolls sideways.
+constexpr int kSlimBarHeight = 6;
 
 // Made on the card that shows it (the column's owner), so it is styled once.
 QScrollArea *innerScroll(QWidget *content, QBoxLayout *column, Qt::Orientation orientation = Qt::Vertical)
@@ -54,6 +58,16 @@ QScrollArea *innerScroll(QWidget *content, QBoxLayout *column, Qt::Orientation o
     if (orientation == Qt::Horizontal) {
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // A row that runs on past its card shows a slim bar under it: the
+        // chips out of sight are still there to pick.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        QScrollBar *bar = scroll->horizontalScrollBar();
+        bar->setProperty("slim", true);
+        bar->style()->unpolish(bar);
+        bar->style()->polish(bar);
+    } else {
+        // A card whose list or chart runs on below it says so.
+        showSlimScrollBar(scroll);
     }
     return scroll;
 }
@@ -460,7 +474,7 @@ QWidget *HomeScreen::_needsChips(const QList<ObservationRecord> &needs)
     }
     chips->addStretch(1);
     auto *scroll = innerScroll(content, _needsHeader, Qt::Horizontal);
-    scroll->setFixedHeight(content->sizeHint().height() + 4);
+    scroll->setFixedHeight(content->sizeHint().height() + 4 + kSlimBarHeight);
     return scroll;
 }
 

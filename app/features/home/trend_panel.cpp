@@ -27,6 +27,7 @@
 #include "widgets/pressable.h"
 #include "widgets/report_title.h"
 #include "widgets/rounded_box.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/stat_tile.h"
 #include "widgets/status_pill.h"
@@ -127,6 +128,8 @@ TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidge
     connect(_chart, &InteractiveTrendChart::longPressedDay, this, &TrendPanel::promptNoteForDay);
     auto *layout = column(this);
     _scroll = pageScrollArea(_content);
+    // The tiles and notes under the chart run on below a short card; the bar says so.
+    showSlimScrollBar(_scroll);
     layout->addWidget(_scroll);
     _loadAnns();
     _loadAbout();

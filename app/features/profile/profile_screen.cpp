@@ -1,10 +1,10 @@
 #include "features/profile/profile_screen.h"
 
 #include "data/local_store.h"
-#include "platform/clock.h"
 #include "features/profile/profile_vitals.h"
 #include "features/profiles/edit_profile_dialog.h"
 #include "number_text.h"
+#include "platform/clock.h"
 #include "text_util.h"
 #include "theme/lumenary_colors.h"
 #include "theme/material_icons.h"
@@ -19,6 +19,7 @@
 #include "widgets/page_scroll_area.h"
 #include "widgets/pressable.h"
 #include "widgets/rounded_box.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_field.h"
@@ -46,14 +47,21 @@ constexpr auto kVaccines = static_cast<Glyph>(0xe138);
 constexpr auto kLocalHospital = static_cast<Glyph>(0xe548);
 constexpr auto kAccountTree = static_cast<Glyph>(0xe97a);
 constexpr int kLeftColumnWidth = 400;
-// The history column in a window too narrow to leave the timeline room.
-constexpr int kNarrowLeftColumnWidth = 320;
+// The history column in a window too narrow to leave the timeline room: as
+// narrow as its section headings and their add buttons allow.
+constexpr int kNarrowLeftColumnWidth = 360;
 // Below this page width the left column narrows to the above.
 constexpr int kWideBodyWidth = 1000;
-// Below this page width the tiles go under the name: the avatar, the name
-// and the four tiles need it in one row.
-constexpr int kWideHeaderWidth = 920;
+// The avatar, the name, the margins and the gaps of the header's one row;
+// the four tiles take the rest.
+constexpr int kHeaderFixedWidth = 408;
 constexpr int kTileWidth = 128;
+// Tiles in a window too narrow for the above, still in one row: their
+// captions and values fit, a longer detail is cut with "…".
+constexpr int kNarrowTileWidth = 104;
+// Below these page widths the tiles narrow, then go under the name.
+constexpr int kWideHeaderWidth = kHeaderFixedWidth + 4 * kTileWidth;
+constexpr int kNarrowHeaderWidth = kHeaderFixedWidth + 4 * kNarrowTileWidth;
 constexpr int kShownItems = 4;
 constexpr int kShownContacts = 3;
 const QString kEmergencyTitle = QStringLiteral("Emergency contacts");
@@ -227,7 +235,10 @@ ProfileScreen::ProfileScreen(LocalStore &store, std::function<void()> onChanged,
     auto *timelineInner = new QVBoxLayout(timelineBox);
     timelineInner->setContentsMargins(0, 0, 12, 20);
     timelineInner->addWidget(_timeline);
-    timelineColumn->addWidget(pageScrollArea(timelineBox), 1);
+    // Both columns run below a short window; their bars say so.
+    QScrollArea *timelineScroll = pageScrollArea(timelineBox);
+    showSlimScrollBar(timelineScroll);
+    timelineColumn->addWidget(timelineScroll, 1);
     _timelineCard->hide();
 
     _busy = busyIndicator(accessibleName());
@@ -339,7 +350,7 @@ QWidget *ProfileScreen::_tile(const QString &caption, const QString &value, cons
     } else {
         box = new RoundedBox(12, tokenColor(Token::Chip));
     }
-    box->setFixedWidth(kTileWidth);
+    box->setFixedWidth(width() < kWideHeaderWidth ? kNarrowTileWidth : kTileWidth);
     // Every tile as high as the tallest.
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     box->setAccessibleName(caption);
@@ -425,9 +436,15 @@ void ProfileScreen::resizeEvent(QResizeEvent *event)
 
 void ProfileScreen::_fitColumns()
 {
-    if (_headerLayout)
-        _headerLayout->setDirection(width() < kWideHeaderWidth ? QBoxLayout::TopToBottom
-                                                               : QBoxLayout::LeftToRight);
+    if (_headerLayout) {
+        _headerLayout->setDirection(width() < kNarrowHeaderWidth ? QBoxLayout::TopToBottom
+                                                                 : QBoxLayout::LeftToRight);
+        const int tileWidth = width() < kWideHeaderWidth ? kNarrowTileWidth : kTileWidth;
+        for (StatTile *tile : std::as_const(_tiles)) {
+            if (QWidget *box = tile->parentWidget())
+                box->setFixedWidth(tileWidth);
+        }
+    }
     if (_left)
         _left->setFixedWidth(width() < kWideBodyWidth ? kNarrowLeftColumnWidth : kLeftColumnWidth);
 }
@@ -451,6 +468,7 @@ void ProfileScreen::_renderBody()
     leftColumn->addWidget(_emergencyCard());
     leftColumn->addStretch(1);
     QScrollArea *scroll = pageScrollArea(leftContent);
+    showSlimScrollBar(scroll);
     _left = scroll;
     _fitColumns();
     _bodyRow->insertWidget(0, _left);

@@ -20,13 +20,20 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvane {
 
 namespace {
+
+// The page's content starts this far in, as under the top bar; its rows
+// keep kInset of that inside them.
+constexpr int kPageInset = 32;
+constexpr int kInset = 12;
 
 // The Material "date_range" glyph.
 constexpr Glyph kDateRangeGlyph = Glyph(0xe916);
@@ -113,7 +120,7 @@ public:
         : _chart(chart)
     {
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(12, 0, 12, 8);
+        layout->setContentsMargins(kInset, 0, kInset, 8);
         layout->addWidget(content);
     }
 
@@ -165,8 +172,10 @@ AllTestsScreen::AllTestsScreen(LocalStore &store, std::function<void()> onChange
 {
     setAttribute(Qt::WA_StyledBackground);
     setProperty("surface", QStringLiteral("paper"));
+    // Every row keeps kInset inside the page's margins, where the chart
+    // paints its shadow, so that all of them start where the top bar does.
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(kPageInset - kInset, 8, kPageInset - kInset, 28);
     column->setSpacing(0);
 
     auto *intro = new TextLabel(
@@ -175,12 +184,12 @@ AllTestsScreen::AllTestsScreen(LocalStore &store, std::function<void()> onChange
         TextRole::BodyMedium);
     intro->setTone(LumenaryColors::Token::InkSubtle);
     intro->setWordWrap(true);
-    intro->setContentsMargins(20, 12, 20, 4);
+    intro->setContentsMargins(kInset, 4, kInset, 4);
     column->addWidget(intro);
 
     auto *controls = new QWidget;
     auto *controlFlow = new FlowLayout(controls, 8);
-    controlFlow->setContentsMargins(16, 4, 16, 4);
+    controlFlow->setContentsMargins(kInset, 4, kInset, 4);
     controlFlow->addWidget(_flaggedChip);
     _find = new SearchField(QStringLiteral("Find test"));
     _find->setFixedWidth(200);
@@ -202,15 +211,24 @@ AllTestsScreen::AllTestsScreen(LocalStore &store, std::function<void()> onChange
     _chipScroll->setWidgetResizable(true);
     _chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _chipScroll->viewport()->setAutoFillBackground(false);
-    _chipScroll->setContentsMargins(16, 0, 16, 0);
-    contentColumn->addWidget(_chipScroll);
+    // Chips that run on past the page show a slim bar under them.
+    QScrollBar *chipBar = _chipScroll->horizontalScrollBar();
+    chipBar->setProperty("slim", true);
+    chipBar->style()->unpolish(chipBar);
+    chipBar->style()->polish(chipBar);
+    // Chips scrolled aside stop at the inset, as the rows above do.
+    auto *chipBox = new QWidget;
+    auto *chipRow = new QHBoxLayout(chipBox);
+    chipRow->setContentsMargins(kInset, 0, kInset, 0);
+    chipRow->addWidget(_chipScroll);
+    contentColumn->addWidget(chipBox);
     contentColumn->addSpacing(8);
     auto *none = new TextLabel(QStringLiteral("Select one or more tests to plot."), TextRole::BodyMedium);
     none->setAlignment(Qt::AlignCenter);
     _plot->addWidget(none);
     _plot->addWidget(_chart);
     contentColumn->addWidget(new ChartHost(_plot, _chart), 1);
-    _legendFlow->setContentsMargins(16, 0, 16, 16);
+    _legendFlow->setContentsMargins(kInset, 0, kInset, 0);
     contentColumn->addWidget(_legend);
     _body->addWidget(content);
     column->addWidget(_body, 1);
@@ -324,7 +342,7 @@ void AllTestsScreen::_renderChips()
         colors.insert(_drawn.at(i).code, all_tests::seriesColor(i));
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     for (const SeriesMeta &series : std::as_const(_available)) {
         const bool selected = _selection.contains(series.code);

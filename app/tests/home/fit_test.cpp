@@ -1,91 +1,178 @@
 #include "features/shell/desktop_shell.h"
-#include "home_fixture.h"
-#include "platform/biometrics.h"
-#include "security/app_lock_controller.h"
+#include "shell_history_fixture.h"
 #include "support/fit_check.h"
-#include "sync/lan_sync_service.h"
-#include "theme/theme_controller.h"
+
+#include "features/shell/desktop_top_bar.h"
+#include "features/sync/sync_screen.h"
+#include "widgets/card.h"
+#include "widgets/page_route.h"
+
+#include <QLayout>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include <algorithm>
 
 using namespace corvane;
 
 namespace {
 
-// Every page of the shell over a household with flags in several systems,
-// due reminders, a medicine and no habits, at the smallest window and a
-// common one, light and dark.
-class ShellFitTest : public HomeFixture
+// What a view of the shell shows: each page, the family page, and the home
+// page beside the collapsed sidebar.
+constexpr int familyView = DesktopShell::pageCount;
+constexpr int collapsedSidebarView = DesktopShell::pageCount + 1;
+
+QString viewName(int view)
 {
-protected:
-    void SetUp() override
-    {
-        HomeFixture::SetUp();
-        sync = std::make_unique<LanSyncService>(*store);
-        const QDateTime now = clock.now();
-        addReport(QStringLiteral("Lipid_Profile_3f2b1c9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f"), now.addDays(-120),
-                  { ranged(QStringLiteral("chol"), QStringLiteral("232"), std::nullopt, 200),
-                    ranged(QStringLiteral("ldl"), QStringLiteral("158"), std::nullopt, 130),
-                    ranged(QStringLiteral("hdl"), QStringLiteral("36"), 40, std::nullopt) });
-        addReport(QStringLiteral("Thyroid Profile"), now.addDays(-60),
-                  { ranged(QStringLiteral("tsh"), QStringLiteral("5.8"), 0.4, 4.0, QStringLiteral("uIU/mL")),
-                    ranged(QStringLiteral("ft4"), QStringLiteral("1.1"), 0.8, 1.8, QStringLiteral("ng/dL")) });
-        addReport(QStringLiteral("Fasting glucose"), now.addDays(-30),
-                  { ranged(QStringLiteral("glu"), QStringLiteral("108"), 70, 100) });
-        addReport(QStringLiteral("Complete Blood Count"), now.addDays(-10),
-                  { ranged(QStringLiteral("hb"), QStringLiteral("11.2"), 12, 16, QStringLiteral("g/dL")) });
-        addReport(QStringLiteral("Thyroid recheck"), now.addDays(-3),
-                  { ranged(QStringLiteral("tsh"), QStringLiteral("4.6"), 0.4, 4.0, QStringLiteral("uIU/mL")) });
-        store->addReminder(ann.id, QStringLiteral("retest"), QStringLiteral("Retest TSH"), now.addSecs(-3600),
-                           QStringLiteral("tsh"));
-        store->addMedication(ann.id, { .name = QStringLiteral("Thyronorm"), .kind = QStringLiteral("allopathic"),
-                                       .strength = QStringLiteral("50 mcg") });
-        ProfileChanges details;
-        details.sex = QStringLiteral("female");
-        details.dob = QStringLiteral("1988-07-21");
-        details.bloodGroup = QStringLiteral("B+");
-        details.heightCm = 164;
-        store->updateProfile(ann.id, std::nullopt, details);
-        store->reload();
-        store->recordVital(QStringLiteral("weight"), ann.id, QStringLiteral("Weight"), QStringLiteral("kg"),
-                           QStringLiteral("81.5"));
-        store->addCondition(ann.id, QStringLiteral("Hypothyroidism"));
-        store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Hives"), QStringLiteral("Severe"));
-        store->addVisit(ann.id, { .doctorName = QStringLiteral("Dr Meera Rao"),
-                                  .visitedAt = now.addDays(-20),
-                                  .reason = QStringLiteral("Thyroid review") });
-    }
+    if (view == familyView)
+        return QStringLiteral("Family");
+    if (view == collapsedSidebarView)
+        return QStringLiteral("Collapsed sidebar");
+    return DesktopShell::pageTitle(view, false);
+}
 
-    void TearDown() override
-    {
-        HomeFixture::TearDown();
-        sync.reset();
+void showView(DesktopShell *shell, int view)
+{
+    if (view == familyView) {
+        shell->openFamily();
+    } else if (view == collapsedSidebarView) {
+        shell->selectPage(0);
+        if (!shell->sidebarCollapsed())
+            shell->toggleSidebar();
+    } else {
+        shell->selectPage(view);
     }
+}
 
-    ThemeController theme { secureStorage };
-    UnsupportedBiometrics biometrics;
-    AppLockController lock { secureStorage, biometrics, clock };
-    std::unique_ptr<LanSyncService> sync;
+// Each view of the shell at the smallest window and a common one, light and
+// dark; one test per view, so that each keeps its own deadline.
+class ShellFitTest
+    : public ShellHistoryFixture
+    , public testing::WithParamInterface<int>
+{
 };
 
 } // namespace
 
-TEST_F(ShellFitTest, DISABLED_EveryPageFitsTheSmallestAndACommonWindow)
+TEST_P(ShellFitTest, ViewFitsTheSmallestAndACommonWindow)
 {
     auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
     show(shell);
-    for (int index = 0; index < DesktopShell::pageCount; ++index) {
-        expectNothingCut(window.get(), DesktopShell::pageTitle(index, false), [&](const FitCheck &check) {
-            shell->selectPage(index);
-            check(window.get());
-        });
-    }
-    expectNothingCut(window.get(), QStringLiteral("Family"), [&](const FitCheck &check) {
-        shell->openFamily();
+    const int view = GetParam();
+    expectNothingCut(window.get(), viewName(view), [&](const FitCheck &check) {
+        showView(shell, view);
         check(window.get());
     });
-    expectNothingCut(window.get(), QStringLiteral("Collapsed sidebar"), [&](const FitCheck &check) {
-        shell->selectPage(0);
-        if (!shell->sidebarCollapsed())
-            shell->toggleSidebar();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ShellFitTest, testing::Range(0, collapsedSidebarView + 1),
+    [](const testing::TestParamInfo<int> &info) {
+        return viewName(info.param).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]"))).toStdString();
+    });
+
+namespace {
+
+// What of the widget its parents show, in the page's coordinates.
+QRect shownPart(QWidget *w, QWidget *page)
+{
+    // A label's contents margins are room around its text, not text.
+    QRect box = qobject_cast<Card *>(w) ? w->rect() : w->contentsRect();
+    for (QWidget *c = w; c != page; c = c->parentWidget()) {
+        box.translate(c->pos());
+        box = box.intersected(c->parentWidget()->rect());
+    }
+    return box;
+}
+
+// Where what a page paints begins and ends, across, in the page's own
+// coordinates: its cards and its leaf widgets, leaving out what spans the
+// whole page (a backdrop) and scroll bars. Names the widgets at both ends.
+struct PaintedSpan
+{
+    int left = 0;
+    int right = 0;
+    QString leftmost;
+    QString rightmost;
+};
+
+PaintedSpan paintedSpan(QWidget *page)
+{
+    PaintedSpan span { page->width(), -1, {}, {} };
+    const auto name = [](const QWidget *w) {
+        return QStringLiteral("%1 \"%2\"")
+            .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName());
+    };
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(page) || w->width() <= 0 || w->height() <= 0 || qobject_cast<QScrollBar *>(w)
+            || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QList<QWidget *> children = w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        const bool leaf = std::none_of(children.cbegin(), children.cend(),
+                                       [w](const QWidget *c) { return c->isVisibleTo(w); });
+        if (!leaf && !qobject_cast<Card *>(w))
+            continue;
+        const QRect box = shownPart(w, page);
+        if (box.isEmpty() || box.width() >= page->width())
+            continue;
+        if (box.left() < span.left) {
+            span.left = box.left();
+            span.leftmost = name(w);
+        }
+        if (box.right() > span.right) {
+            span.right = box.right();
+            span.rightmost = name(w);
+        }
+    }
+    return span;
+}
+
+} // namespace
+
+// Switching pages does not move content sideways: every view starts where
+// the top bar's title does and ends no further right than its actions.
+TEST_P(ShellFitTest, ViewStartsAndEndsAtTheTopBarsInsets)
+{
+    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+    show(shell);
+    auto *topBar = shell->findChild<DesktopTopBar *>();
+    ASSERT_NE(topBar, nullptr);
+    const int view = GetParam();
+    for (const QSize size : { smallestWindow, commonWindow }) {
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+        showView(shell, view);
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+        QWidget *page = shell->currentPage();
+        ASSERT_NE(page, nullptr);
+        const QMargins insets = topBar->layout()->contentsMargins();
+        const int barLeft = topBar->mapTo(shell, QPoint(0, 0)).x() - page->mapTo(shell, QPoint(0, 0)).x();
+        const int start = barLeft + insets.left();
+        const int end = barLeft + topBar->width() - insets.right() - 1;
+        const PaintedSpan span = paintedSpan(page);
+        const std::string where = viewName(view).toStdString() + " at " + std::to_string(size.width());
+        EXPECT_EQ(span.left, start) << where << ": " << span.leftmost.toStdString() << " starts the content";
+        EXPECT_LE(span.right, end) << where << ": " << span.rightmost.toStdString()
+                                   << " runs past the top bar's inset";
+    }
+}
+
+// The pages that open over the shell: settings, and devices and sync.
+using ShellRouteFitTest = ShellHistoryFixture;
+
+TEST_F(ShellRouteFitTest, SettingsAndDevicesFitTheSmallestAndACommonWindow)
+{
+    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+    show(shell);
+    expectNothingCut(window.get(), QStringLiteral("Settings"), [&](const FitCheck &check) {
+        shell->openSettings();
         check(window.get());
+        top()->dismiss();
+    });
+    expectNothingCut(window.get(), QStringLiteral("Devices and sync"), [&](const FitCheck &check) {
+        (new PageRoute(new SyncScreen(*sync, std::nullopt), QStringLiteral("Devices & sync")))->open(shell);
+        check(window.get());
+        top()->dismiss();
     });
 }

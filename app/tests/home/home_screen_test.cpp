@@ -403,6 +403,7 @@ TEST_F(HomeScreenTest, ListsKeepTheirScrollAndTheChosenChipInViewWhenRebuilt)
     ASSERT_EQ(chips.size(), codes.size());
     QScrollBar *chipBar = areaOf(chips.constLast())->horizontalScrollBar();
     ASSERT_GT(chipBar->maximum(), 0) << "the chips must overflow their row";
+    EXPECT_TRUE(chipBar->isVisible() && chipBar->height() > 0) << "a bar shows there is more";
     chipBar->setValue(chipBar->maximum());
     ASSERT_NE(reminders(), nullptr);
     QScrollBar *reminderBar = reminders()->verticalScrollBar();

@@ -6,6 +6,7 @@
 #include "widgets/ref_range_editor.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -47,14 +48,21 @@ QList<RefRangeEditState> threeModes()
 }
 
 // Each mode in a card as wide as a review row leaves it: the review screen
-// gives its rows about two fifths of the window.
-TEST(RangeEditorFitTest, DISABLED_EveryModeFitsARowAtTheSmallestAndACommonWindow)
+// gives its rows about two fifths of the window, in a list that scrolls.
+TEST(RangeEditorFitTest, EveryModeFitsARowAtTheSmallestAndACommonWindow)
 {
     registerBundledFonts();
     const QList<RefRangeEditState> states = threeModes();
     for (qsizetype mode = 0; mode < states.size(); ++mode) {
         QWidget window;
-        auto *row = new QHBoxLayout(&window);
+        auto *outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto *list = new QScrollArea;
+        list->setWidgetResizable(true);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        outer->addWidget(list);
+        auto *content = new QWidget;
+        auto *row = new QHBoxLayout(content);
         row->setContentsMargins(32, 24, 32, 24);
         row->addStretch(3);
         auto *card = new Card;
@@ -63,6 +71,7 @@ TEST(RangeEditorFitTest, DISABLED_EveryModeFitsARowAtTheSmallestAndACommonWindow
         inside->addWidget(new RefRangeEditor(states.at(mode)));
         inside->addStretch();
         row->addWidget(card, 2);
+        list->setWidget(content);
         window.show();
         expectNothingCut(&window, QStringLiteral("Range editor mode %1").arg(mode),
                          [&](const FitCheck &check) { check(&window); });

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,14 @@ QString cutText(QWidget *w)
         if (button->text().isEmpty())
             return {};
         if (const auto *tool = qobject_cast<const QToolButton *>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        // A button too narrow for its caption that carries the whole caption
+        // as its tooltip shows it there, as an elided label does (an icon
+        // rail's items).
+        if (QTextDocumentFragment::fromHtml(button->toolTip()).toPlainText().simplified()
+            == QString(button->text())
+                   .replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"))
+                   .simplified())
             return {};
         if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
             const int need = button->sizeHint().width();

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "home_fixture.h"
+#include "platform/biometrics.h"
+#include "security/app_lock_controller.h"
+#include "sync/lan_sync_service.h"
+#include "theme/theme_controller.h"
+
+#include <memory>
+
+namespace corvane {
+
+// What the whole shell needs, over a household with flags in several
+// systems, due reminders, a medicine, a filled-in profile with a condition,
+// an allergy, a family history and a visit, and no habits.
+class ShellHistoryFixture : public HomeFixture
+{
+public:
+    void SetUp() override
+    {
+        HomeFixture::SetUp();
+        sync = std::make_unique<LanSyncService>(*store);
+        history();
+    }
+
+    void TearDown() override
+    {
+        HomeFixture::TearDown();
+        sync.reset();
+    }
+
+    ThemeController theme { secureStorage };
+    UnsupportedBiometrics biometrics;
+    AppLockController lock { secureStorage, biometrics, clock };
+    std::unique_ptr<LanSyncService> sync;
+
+private:
+    void history()
+    {
+        const QDateTime now = clock.now();
+        addReport(QStringLiteral("Glucose check"), now.addDays(-240),
+                  { ranged(QStringLiteral("glu"), QStringLiteral("92"), 70, 100) });
+        // A stored title with its id, as an import leaves it.
+        addReport(QStringLiteral("Lipid_Profile_3f2b1c9e-1a2b-4c3d-8e9f-0a1b2c3d4e5f"), now.addDays(-120),
+                  { ranged(QStringLiteral("chol"), QStringLiteral("232"), std::nullopt, 200),
+                    ranged(QStringLiteral("ldl"), QStringLiteral("158"), std::nullopt, 130),
+                    ranged(QStringLiteral("hdl"), QStringLiteral("36"), 40, std::nullopt),
+                    ranged(QStringLiteral("trig"), QStringLiteral("140"), std::nullopt, 150) });
+        addReport(
+            QStringLiteral("Thyroid Profile"), now.addDays(-60),
+            { ranged(QStringLiteral("tsh"), QStringLiteral("5.8"), 0.4, 4.0, QStringLiteral("uIU/mL")),
+              ranged(QStringLiteral("ft4"), QStringLiteral("1.1"), 0.8, 1.8, QStringLiteral("ng/dL")) });
+        addReport(QStringLiteral("Fasting glucose"), now.addDays(-30),
+                  { ranged(QStringLiteral("glu"), QStringLiteral("108"), 70, 100) });
+        addReport(QStringLiteral("Complete Blood Count"), now.addDays(-10),
+                  { ranged(QStringLiteral("hb"), QStringLiteral("11.2"), 12, 16, QStringLiteral("g/dL")) });
+        addReport(
+            QStringLiteral("Thyroid recheck"), now.addDays(-3),
+            { ranged(QStringLiteral("tsh"), QStringLiteral("4.6"), 0.4, 4.0, QStringLiteral("uIU/mL")) });
+        store->addReminder(ann.id, QStringLiteral("retest"), QStringLiteral("Retest TSH"), now.addSecs(-3600),
+                           QStringLiteral("tsh"));
+        store->addReminder(ann.id, QStringLiteral("custom"), QStringLiteral("Book the lipid follow-up"),
+                           now.addDays(-2), std::nullopt);
+        store->addMedication(ann.id,
+                             { .name = QStringLiteral("Thyronorm"),
+                               .kind = QStringLiteral("allopathic"),
+                               .strength = QStringLiteral("50 mcg") });
+        ProfileChanges details;
+        details.sex = QStringLiteral("female");
+        details.dob = QStringLiteral("1988-07-21");
+        details.bloodGroup = QStringLiteral("B+");
+        details.heightCm = 164;
+        store->updateProfile(ann.id, std::nullopt, details);
+        store->reload();
+        store->recordVital(QStringLiteral("weight"), ann.id, QStringLiteral("Weight"), QStringLiteral("kg"),
+                           QStringLiteral("81.5"));
+        store->addCondition(ann.id, QStringLiteral("Hypothyroidism"));
+        store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Hives"),
+                          QStringLiteral("Severe"));
+        store->addFamilyHistory(ann.id, QStringLiteral("Thyroid disease"), QStringLiteral("Mother"));
+        store->addVisit(ann.id,
+                        { .doctorName = QStringLiteral("Dr Meera Rao"),
+                          .visitedAt = now.addDays(-20),
+                          .reason = QStringLiteral("Thyroid review") });
+    }
+};
+
+} // namespace corvane
