@@ -640,6 +640,15 @@ void SettingsScreen::_confirmDelete()
         return;
 
     bool complete = true;
+    // Paired hubs would hand every record back at the next sync: sync stops
+    // before anything is wiped, so nothing can arrive in between. The pause
+    // holds for this run even when it cannot be stored.
+    try {
+        _sync.pauseHubSync();
+    } catch (const std::exception &error) {
+        logFailure("could not pause sync", error);
+        complete = false;
+    }
     QStringList profileIds;
     for (const ProfileRecord &profile : _store.profiles())
         profileIds.append(profile.id);
@@ -653,13 +662,6 @@ void SettingsScreen::_confirmDelete()
         _store.wipeEverything();
     } catch (const std::exception &error) {
         logFailure("delete all data failed", error);
-        complete = false;
-    }
-    // Paired hubs would hand every record back at the next sync.
-    try {
-        _sync.pauseHubSync();
-    } catch (const std::exception &error) {
-        logFailure("could not pause sync", error);
         complete = false;
     }
     try {

@@ -344,12 +344,21 @@ TEST_F(SettingsDataTest, DeleteAllNeedsBothConfirmationsThenEmptiesEveryTableAnd
     EXPECT_EQ(counts(), before);
     EXPECT_FALSE(sync->hubSyncPaused());
 
+    // What the vault held when sync stopped: nothing may arrive between the
+    // wipe and the pause.
+    std::optional<qint64> profilesWhenPaused;
+    QObject watch;
+    QObject::connect(sync.get(), &LanSyncService::changed, &watch, [&] {
+        if (sync->hubSyncPaused() && !profilesWhenPaused)
+            profilesWhenPaused = rowsIn(QStringLiteral("profile"));
+    });
     whenDialog(QStringLiteral("Delete all data?"), [this](Route *dialog) {
         whenDialog(QStringLiteral("Confirm again"),
                    [](Route *again) { press(again, QStringLiteral("Delete forever")); });
         press(dialog, QStringLiteral("Continue"));
     });
     pressRow(QStringLiteral("Delete all data"));
+    EXPECT_EQ(profilesWhenPaused, before.value(QStringLiteral("profile")));
     EXPECT_EQ(snackText(), QStringLiteral("All local data deleted."));
     for (const QString &table : kUserTables)
         EXPECT_EQ(rowsIn(table), 0) << table.toStdString();

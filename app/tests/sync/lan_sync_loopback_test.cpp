@@ -312,11 +312,11 @@ namespace corvane {
 
 namespace {
 
-// "Delete all data" as the settings page does it: the wipe, then the pause.
+// "Delete all data" as the settings page does it: the pause, then the wipe.
 void deleteAllData(LocalStore &store, LanSyncService &sync)
 {
-    store.wipeEverything();
     sync.pauseHubSync();
+    store.wipeEverything();
 }
 
 int liveProfiles(LocalStore &store)
