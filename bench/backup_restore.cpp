@@ -67,10 +67,11 @@ void BM_BackupAndRestore(benchmark::State &state)
         {
             UiStretch ui;
             std::optional<VaultPayload::Context> context;
-            ui.onUi([&] {
-                recovery.verifyRecoveryKey(key);
-                context = VaultPayload::Context::of(device.store);
-            });
+            QElapsedTimer step;
+            step.start();
+            ui.onUi([&] { recovery.verifyRecoveryKey(key); });
+            state.counters["backup_key_check_ms"] = step.restart();
+            ui.onUi([&] { context = VaultPayload::Context::of(device.store); });
             QString sealed;
             if (!onWorker<QString>(
                     device.store, ui,
@@ -79,10 +80,12 @@ void BM_BackupAndRestore(benchmark::State &state)
                     },
                     sealed))
                 state.SkipWithError("the backup failed");
+            step.restart();
             ui.onUi([&] {
                 kept = recovery.retainBackup(sealed, key);
                 QFile::remove(sealed);
             });
+            state.counters["backup_keep_ms"] = step.elapsed();
             state.counters["backup_ui_max_ms"] = ui.longestMs();
         }
         state.counters["backup_s"] = timer.elapsed() / 1000.0;
@@ -105,19 +108,19 @@ void BM_BackupAndRestore(benchmark::State &state)
         timer.restart();
         {
             UiStretch ui;
-            QString archive;
-            if (!onWorker<QString>(
+            QByteArray archive;
+            if (!onWorker<QByteArray>(
                     device.store, ui,
                     [recovery, envelope, key](Database &) mutable {
-                        QString text = recovery.unwrapExportJson(QString::fromUtf8(envelope), key);
+                        const QString text = recovery.unwrapExportJson(QString::fromUtf8(envelope), key);
                         backupShape(text);
-                        return text;
+                        return text.toUtf8();
                     },
                     archive))
                 state.SkipWithError("the backup did not open");
             std::shared_ptr<VaultRestore> restore;
-            ui.onUi([&] { restore = std::make_shared<VaultRestore>(device.store, archive.toUtf8()); });
-            archive = QString();
+            ui.onUi(
+                [&] { restore = std::make_shared<VaultRestore>(device.store, std::exchange(archive, {})); });
             bool ran = false;
             if (!onWorker<bool>(
                     device.store, ui,
