@@ -145,17 +145,7 @@ QString BlobVaultMixin::materializeAttachment(const AttachmentRecord &attachment
 
 QByteArray BlobVaultMixin::blobContent(const QString &sha256)
 {
-    // The hash comes from a row, which may have arrived from another device:
-    // only a well-formed one may become part of a path.
-    const QString missing = QStringLiteral("Missing blob ") + sha256;
-    if (!isSha256Name(sha256))
-        throw StateError(missing);
-    QFile blob(_blobPath(sha256));
-    if (!blob.exists())
-        throw StateError(missing);
-    if (!blob.open(QIODevice::ReadOnly))
-        throw StateError(QStringLiteral("Could not read %1: %2").arg(blob.fileName(), blob.errorString()));
-    return _decrypt(blob.readAll());
+    return blobFolder().content(sha256);
 }
 
 void BlobVaultMixin::softDeleteAttachment(const QString &attachmentId)
@@ -196,27 +186,12 @@ void BlobVaultMixin::clearOpenedCopies()
         resetPrivateTempDir(dir);
 }
 
-QByteArray BlobVaultMixin::_encrypt(const QByteArray &plain)
-{
-    return aesGcmSeal(secureKeys().blobKeyBytes(), plain);
-}
-
-QByteArray BlobVaultMixin::_decrypt(const QByteArray &sealed)
-{
-    return aesGcmOpen(secureKeys().blobKeyBytes(), sealed);
-}
-
 QString BlobVaultMixin::_blobsDir() const
 {
     const QString path = QDir(documentsDir()).filePath(kBlobsDirName);
     if (!QDir(path).exists())
         ensurePrivateDir(path);
     return path;
-}
-
-QString BlobVaultMixin::_blobPath(const QString &sha256) const
-{
-    return QDir(_blobsDir()).filePath(sha256 + QStringLiteral(".enc"));
 }
 
 // ---- Blob folder
@@ -250,6 +225,21 @@ void BlobFolder::ingest(const QByteArray &plain, const QString &sha256Name) cons
         return;
     }
     writeOnce(sha256Name, plain);
+}
+
+QByteArray BlobFolder::content(const QString &sha256) const
+{
+    // The hash comes from a row, which may have arrived from another device:
+    // only a well-formed one may become part of a path.
+    const QString missing = QStringLiteral("Missing blob ") + sha256;
+    if (!BlobVaultMixin::isSha256Name(sha256))
+        throw StateError(missing);
+    QFile blob(QDir(_path).filePath(sha256 + QStringLiteral(".enc")));
+    if (!blob.exists())
+        throw StateError(missing);
+    if (!blob.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("Could not read %1: %2").arg(blob.fileName(), blob.errorString()));
+    return aesGcmOpen(_key, blob.readAll());
 }
 
 QSet<QString> BlobFolder::names() const

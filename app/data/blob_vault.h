@@ -25,6 +25,9 @@ public:
     // The same for received content: a malformed name, or content whose
     // SHA-256 is not its name, is refused with a debug line.
     void ingest(const QByteArray &plain, const QString &sha256Name) const;
+    // The decrypted content of the blob with this name, in memory only.
+    // StateError "Missing blob <sha256>" when there is no such blob.
+    QByteArray content(const QString &sha256) const;
     // The names of the blobs stored.
     QSet<QString> names() const;
     // Removes the blobs of these names. Tries every one; StateError
@@ -76,13 +79,10 @@ protected:
     // The private folder where opened attachments are written in clear.
     virtual QString attachmentTempDir() const = 0;
 
-    QByteArray _encrypt(const QByteArray &plain);
-    QByteArray _decrypt(const QByteArray &sealed);
     // The blob directory, created when missing.
     QString _blobsDir() const;
 
 private:
-    QString _blobPath(const QString &sha256) const;
     QList<AttachmentRecord> _readAttachments(const QString &sql, const QVariantList &args);
 };
 

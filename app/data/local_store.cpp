@@ -210,7 +210,8 @@ private:
 constexpr qint64 kParallelReadRows = 20'000;
 constexpr int kMaxParallelReaders = 8;
 constexpr qint64 kMaxReserve = 1'000'000;
-// How long a further connection waits for the store's own write to end.
+// How long the store's connection waits for another connection's write
+// (the vault worker's merge or restore) to end, rather than failing at once.
 constexpr int kOtherConnectionWaitMs = 30'000;
 
 // The live readings, read in `readers` ranges of rowid on connections of
@@ -348,18 +349,6 @@ Database &LocalStore::db()
     return _db;
 }
 
-Database LocalStore::openConnection() const
-{
-    if (!_db.isOpen() || _readerKey.isEmpty())
-        throw StateError(QStringLiteral("The local vault is not open."));
-    DatabaseOpenOptions options;
-    options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
-    Database connection
-        = openCorvaneDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _readerKey);
-    connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kOtherConnectionWaitMs));
-    return connection;
-}
-
 Database *LocalStore::catalogDb()
 {
     return _catalogDb.isOpen() ? &_catalogDb : nullptr;
@@ -404,6 +393,7 @@ void LocalStore::open()
     // pages kept decrypted in memory (up to a bound) it skips the file and the
     // cipher. The setting lives with the connection, not in the file.
     _db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kPageCacheKib));
+    _db.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kOtherConnectionWaitMs));
 
     _ensureProfileHeightColumn();
     _openCatalogStep();
@@ -962,21 +952,6 @@ void LocalStore::recordVital(const QString &code, const QString &profileId, cons
         .source = kManualSource,
     };
     addManualPanel(clock().now(), profileId, title, { line }, std::nullopt, kManualSource);
-}
-
-std::function<Database()> LocalStore::connectionMaker()
-{
-    const QString path = QDir(_env.documentsDir).filePath(kUserDbFileName);
-    // The raw page key skips the passphrase's stretching; a file opened
-    // with the passphrase has none.
-    const QString key = _readerKey.isEmpty() ? _secureKeys.databasePassword() : _readerKey;
-    return [path, key] {
-        DatabaseOpenOptions options;
-        options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
-        Database connection = openCorvaneDatabase(path, options, key);
-        connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kOtherConnectionWaitMs));
-        return connection;
-    };
 }
 
 // ---- Full wipe

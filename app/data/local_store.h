@@ -81,11 +81,6 @@ public:
     // catalogue and the extension tables, then reloads. Called once.
     void open();
     bool isOpen() const { return _db.isOpen(); }
-    // A further connection to the user database, for work on another thread:
-    // keyed as the store's own, foreign keys on, waiting a while for another
-    // connection's write instead of failing. StateError when the vault is not
-    // open or was keyed in a way that cannot be repeated.
-    Database openConnection() const;
 
     // Reads the live rows again, fixes the active profile, brings heights up
     // to date and emits changed() once. A row that cannot be read is skipped.
@@ -144,12 +139,6 @@ public:
     CatalogUpdateQuery beginCatalogUpdate();
     CatalogUpdateResult finishCatalogUpdate(const CatalogDownload &download);
     CatalogHost &catalogHost() { return _catalogHost; }
-
-    // Opens further connections as openConnection() does, also to a vault
-    // that was keyed with its passphrase (a new one): the key is read when
-    // the maker is made, on the store's thread; it is called on any thread
-    // (VaultWorker's Connect).
-    std::function<Database()> connectionMaker();
 
     // The store's databases, for the services that work on rows directly.
     Database &db() override;

@@ -18,6 +18,14 @@ namespace {
 // How long a further connection waits for another connection's write to end.
 constexpr int kOtherConnectionWaitMs = 30'000;
 
+const char *const kStoreWorkerName = "corvaneVaultWorker";
+
+qint64 totalChanges(Database &db)
+{
+    const QList<DbRow> rows = db.queryRows(QStringLiteral("SELECT total_changes() AS n"));
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toLongLong();
+}
+
 } // namespace
 
 VaultWorker::VaultWorker(LocalStore &store, QObject *parent)
@@ -42,6 +50,16 @@ VaultWorker::VaultWorker(LocalStore &store, Connect connect, QObject *parent)
 VaultWorker::~VaultWorker()
 {
     _pool.waitForDone();
+}
+
+VaultWorker &VaultWorker::of(LocalStore &store)
+{
+    if (auto *worker
+        = store.findChild<VaultWorker *>(QLatin1String(kStoreWorkerName), Qt::FindDirectChildrenOnly))
+        return *worker;
+    auto *worker = new VaultWorker(store, &store);
+    worker->setObjectName(QLatin1String(kStoreWorkerName));
+    return *worker;
 }
 
 void VaultWorker::waitForJobs()
@@ -89,7 +107,7 @@ void VaultWorker::_start(std::function<void(Database &)> work, QObject *receiver
             QMetaObject::invokeMethod(
                 this,
                 [this, deliver, failed, guard, hadReceiver, error] {
-                    _finish(guard, hadReceiver, deliver, failed, error, Reload::Never);
+                    _finish(guard, hadReceiver, deliver, failed, error, false);
                 },
                 Qt::QueuedConnection);
             return;
@@ -101,17 +119,21 @@ void VaultWorker::_start(std::function<void(Database &)> work, QObject *receiver
     _pool.start([this, work = std::move(work), deliver = std::move(deliver), failed = std::move(failed),
                  guard, hadReceiver, reload] {
         std::exception_ptr error;
+        bool changed = false;
         try {
             Database connection = _connect();
             work(connection);
+            changed = reload == Reload::AfterChange && totalChanges(connection) > 0;
         } catch (...) {
             error = std::current_exception();
         }
+        const bool reloadStore
+            = reload == Reload::Always || (reload == Reload::AfterSuccess && !error) || changed;
         // Queued to this object: dropped by Qt when the worker is gone.
         QMetaObject::invokeMethod(
             this,
-            [this, deliver, failed, guard, hadReceiver, error, reload] {
-                _finish(guard, hadReceiver, deliver, failed, error, reload);
+            [this, deliver, failed, guard, hadReceiver, error, reloadStore] {
+                _finish(guard, hadReceiver, deliver, failed, error, reloadStore);
             },
             Qt::QueuedConnection);
     });
@@ -119,11 +141,11 @@ void VaultWorker::_start(std::function<void(Database &)> work, QObject *receiver
 
 void VaultWorker::_finish(const QPointer<QObject> &receiver, bool hadReceiver,
                           const std::function<void()> &deliver, const Failed &failed,
-                          std::exception_ptr error, Reload reload)
+                          std::exception_ptr error, bool reload)
 {
     --_pending;
     try {
-        if (reload == Reload::Always || (reload == Reload::AfterSuccess && !error))
+        if (reload)
             _store.reload();
     } catch (const std::exception &reloadError) {
         qDebug().noquote() << QStringLiteral("Corvane: reload after vault work failed:")

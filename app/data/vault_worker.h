@@ -24,7 +24,8 @@ class VaultWorker : public QObject
     Q_OBJECT
 
 public:
-    enum class Reload { Never, AfterSuccess, Always };
+    // AfterChange: after a success in which the job's connection changed rows.
+    enum class Reload { Never, AfterSuccess, AfterChange, Always };
     using Failed = std::function<void(std::exception_ptr)>;
     // Opens the connection a job runs on; called on the worker thread.
     using Connect = std::function<Database()>;
@@ -35,6 +36,11 @@ public:
     VaultWorker(LocalStore &store, Connect connect, QObject *parent = nullptr);
     // Waits for the running job; results not yet delivered are dropped.
     ~VaultWorker() override;
+
+    // The store's own worker, made on first use and owned by the store:
+    // whoever runs vault work through it (backup, restore, sync) runs one
+    // job at a time with the others.
+    static VaultWorker &of(LocalStore &store);
 
     // Runs job(connection) on the worker thread; then, on this object's
     // thread, reloads the store as asked and calls done(result) or
@@ -68,7 +74,7 @@ private:
                 Failed failed, Reload reload);
     Connect _storeConnection() const;
     void _finish(const QPointer<QObject> &receiver, bool hadReceiver, const std::function<void()> &deliver,
-                 const Failed &failed, std::exception_ptr error, Reload reload);
+                 const Failed &failed, std::exception_ptr error, bool reload);
 
     LocalStore &_store;
     Connect _connect;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -29,5 +30,8 @@ struct HubResponse
     QByteArray body;
     bool json = false;
 };
+
+// Takes the answer to a request, now or later from the event loop.
+using HubRespond = std::function<void(HubResponse)>;
 
 } // namespace corvane

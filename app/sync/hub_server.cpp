@@ -130,7 +130,7 @@ public:
     }
 
 private:
-    enum class State { Head, Body, Chunked, Answered, Ended };
+    enum class State { Head, Body, Chunked, Waiting, Answered, Ended };
 
     template<typename Fn> void _guarded(Fn &&fn)
     {
@@ -146,7 +146,7 @@ private:
 
     void _read()
     {
-        if (_state == State::Answered || _state == State::Ended)
+        if (_state == State::Waiting || _state == State::Answered || _state == State::Ended)
             return;
         _idle.start(_server.idleTimeout());
         if (_state == State::Head) {
@@ -307,9 +307,19 @@ private:
 
     void _dispatch()
     {
-        _request.body = std::exchange(_buffer, {});
+        // The body goes with the request: it is not kept twice.
+        HubRequest request = _request;
+        request.body = std::exchange(_buffer, {});
         _chunkInput.clear();
-        _answer(_server._dispatchLogged(_request), false);
+        // A long answer (a vault) is made away from here; the peer waits
+        // for it, or goes, which ends this connection.
+        _state = State::Waiting;
+        _idle.stop();
+        const QPointer<Connection> self(this);
+        _server._dispatchLogged(std::move(request), [self](HubResponse response) {
+            if (self && self->_state == State::Waiting)
+                self->_answer(response, false);
+        });
     }
 
     void _answer(const HubResponse &response, bool log)
@@ -429,20 +439,25 @@ void HubServer::_closed(Connection *connection)
     connection->deleteLater();
 }
 
-HubResponse HubServer::_dispatchLogged(const HubRequest &request)
+void HubServer::_dispatchLogged(HubRequest request, HubRespond respond)
 {
-    QElapsedTimer timer;
-    timer.start();
-    HubResponse response;
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    auto answered = std::make_shared<bool>(false);
+    const HubRespond logged = [timer, answered, respond = std::move(respond), method = request.method,
+                               path = request.path, remote = request.remoteAddress](HubResponse response) {
+        if (std::exchange(*answered, true))
+            return;
+        qDebug().noquote() << QStringLiteral("Corvane hub: %1 %2 %3 %4 %5 ms")
+                                  .arg(method, path, QString::number(response.status), remote,
+                                       QString::number(timer->elapsed()));
+        respond(std::move(response));
+    };
     try {
-        response = _dispatch(request);
+        _dispatch(std::move(request), logged);
     } catch (...) {
-        response = HubResponse { 500, QByteArrayLiteral("Internal Server Error"), false };
+        logged(HubResponse { 500, QByteArrayLiteral("Internal Server Error"), false });
     }
-    qDebug().noquote() << QStringLiteral("Corvane hub: %1 %2 %3 %4 %5 ms")
-                              .arg(request.method, request.path, QString::number(response.status),
-                                   request.remoteAddress, QString::number(timer.elapsed()));
-    return response;
 }
 
 } // namespace corvane

@@ -37,7 +37,9 @@ public:
     static constexpr int kIdleMs = 15'000;
     static constexpr int kMaxHeadBytes = 16 * 1024;
 
-    using Dispatch = std::function<HubResponse(const HubRequest &)>;
+    // Answers a request through `respond`, at once or later from the event
+    // loop; the connection waits for it without a time limit of its own.
+    using Dispatch = std::function<void(HubRequest, HubRespond)>;
     // Judges a request by its head (the body is still empty): an answer
     // refuses it at once; otherwise `bodyLimit` is the most it may send.
     using Admit = std::function<std::optional<HubResponse>(const HubRequest &head, qint64 &bodyLimit)>;
@@ -62,7 +64,7 @@ private:
 
     void _accept();
     void _closed(Connection *connection);
-    HubResponse _dispatchLogged(const HubRequest &request);
+    void _dispatchLogged(HubRequest request, HubRespond respond);
 
     Dispatch _dispatch;
     Admit _admit;

@@ -2,6 +2,7 @@
 
 #include "dart_date.h"
 #include "data/local_store.h"
+#include "data/vault_worker.h"
 #include "json_writer.h"
 #include "platform/clock.h"
 #include "platform/memory_secure_storage.h"
@@ -27,6 +28,7 @@
 
 #include <openssl/crypto.h>
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -176,6 +178,21 @@ QString optionalString(const QJsonObject &object, const QString &key, const QStr
     return value.isString() ? value.toString() : fallback;
 }
 
+// The headers of a vault pull or push.
+LanHttpClient::Headers vaultHeaders(const PairedHub &hub)
+{
+    return {
+        { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") },
+        { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() },
+    };
+}
+
+// How a hub of this version answers a vault request while sync is paused there.
+bool pausedThere(const LanReply &reply)
+{
+    return reply.status == 503 && reply.body.contains("sync_paused");
+}
+
 int countOf(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
@@ -183,6 +200,19 @@ int countOf(const QJsonObject &object, const QString &key)
 }
 
 } // namespace
+
+// What the worker hands back from the middle of an exchange.
+struct LanSyncService::PulledAndSealed
+{
+    MergeCounts counts;
+    QByteArray push; // this vault, sealed for the hub
+};
+
+struct LanSyncService::SyncGate
+{
+    std::atomic<bool> paused = false;
+    std::atomic<quint64> epoch = 0;
+};
 
 const QString LanSyncService::kSyncFailed = QStringLiteral("Sync failed. Check Wi\u2011Fi and try again.");
 const QString LanSyncService::kSyncPaused
@@ -216,6 +246,7 @@ LanSyncService::LanSyncService(LocalStore &store, QObject *parent)
 
 void LanSyncService::_connectTimers()
 {
+    _gate = std::make_shared<SyncGate>();
     // Nothing a timer runs may end the app: each catches what it calls.
     // The timers are children by name, for tests to drive.
     for (auto [timer, name] :
@@ -493,7 +524,9 @@ void LanSyncService::startHub()
         if (!_server) {
             _loadSessions();
             auto server = std::make_unique<HubServer>(
-                [this](const HubRequest &request) { return handle(request); },
+                [this](HubRequest request, HubRespond answer) {
+                    respond(std::move(request), std::move(answer));
+                },
                 [this](const HubRequest &head, qint64 &bodyLimit) { return admit(head, bodyLimit); });
             if (!server->listen(_listenAddress, _listenPort))
                 throw StateError(server->errorText());
@@ -572,44 +605,73 @@ void LanSyncService::revokePeer(const QString &deviceId)
 HubResponse LanSyncService::handle(const HubRequest &request)
 {
     try {
-        if (!isLocalNetworkAddress(request.remoteAddress))
-            return plain(403, QByteArrayLiteral("forbidden"));
-        // A web page can reach the hub from the user's browser; browsers
-        // always say where they come from, and cannot send JSON without asking.
-        if (request.origin)
-            return plain(403, QByteArrayLiteral("forbidden"));
-        if (request.method == QLatin1String("POST") && !isJsonContentType(request.contentType))
-            return plain(415, QByteArrayLiteral("content-type"));
-
-        const QString &path = request.path;
-        const bool get = request.method == QLatin1String("GET");
-        if (get && path == QLatin1String("/v1/hello"))
-            return _routeHello();
-        if (!get && path == QLatin1String("/v1/pair"))
-            return _routePair(request);
-        if (get && path == QLatin1String("/v1/pair/status"))
-            return _routePairStatus(request);
-        const bool peers = get && path == QLatin1String("/v1/peers");
-        const bool vault = path == QLatin1String("/v1/vault");
-        if (!peers && !vault)
-            return plain(404, {});
-        const int session = _sessionIndexForToken(request.token);
-        if (session < 0)
-            return plain(403, QByteArrayLiteral("auth"));
-        // After all data was deleted nothing travels either way until the
-        // user turns sync on again; the peer shows why.
-        if (vault && _hubSyncPaused)
-            return errorObject(503, QStringLiteral("sync_paused"), true);
-        _touch(session);
-        if (peers)
-            return _routePeers(session);
-        return get ? _routeVaultGet() : _routeVaultPost(request, session);
+        int session = -1;
+        if (std::optional<HubResponse> answer = _routeUnlessVault(request, session))
+            return std::move(*answer);
+        return request.method == QLatin1String("GET") ? _routeVaultGet() : _routeVaultPost(request, session);
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane hub: request failed:") << error.what();
         return serverError();
     } catch (...) {
         return serverError();
     }
+}
+
+void LanSyncService::respond(HubRequest request, HubRespond answer)
+{
+    try {
+        int session = -1;
+        if (std::optional<HubResponse> early = _routeUnlessVault(request, session)) {
+            answer(std::move(*early));
+            return;
+        }
+        if (request.method == QLatin1String("GET"))
+            _serveVaultGet(answer);
+        else
+            _serveVaultPost(std::move(request), session, answer);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane hub: request failed:") << error.what();
+        answer(serverError());
+    } catch (...) {
+        answer(serverError());
+    }
+}
+
+std::optional<HubResponse> LanSyncService::_routeUnlessVault(const HubRequest &request, int &sessionIndex)
+{
+    if (!isLocalNetworkAddress(request.remoteAddress))
+        return plain(403, QByteArrayLiteral("forbidden"));
+    // A web page can reach the hub from the user's browser; browsers
+    // always say where they come from, and cannot send JSON without asking.
+    if (request.origin)
+        return plain(403, QByteArrayLiteral("forbidden"));
+    if (request.method == QLatin1String("POST") && !isJsonContentType(request.contentType))
+        return plain(415, QByteArrayLiteral("content-type"));
+
+    const QString &path = request.path;
+    const bool get = request.method == QLatin1String("GET");
+    if (get && path == QLatin1String("/v1/hello"))
+        return _routeHello();
+    if (!get && path == QLatin1String("/v1/pair"))
+        return _routePair(request);
+    if (get && path == QLatin1String("/v1/pair/status"))
+        return _routePairStatus(request);
+    const bool peers = get && path == QLatin1String("/v1/peers");
+    const bool vault = path == QLatin1String("/v1/vault");
+    if (!peers && !vault)
+        return plain(404, {});
+    const int session = _sessionIndexForToken(request.token);
+    if (session < 0)
+        return plain(403, QByteArrayLiteral("auth"));
+    // After all data was deleted nothing travels either way until the
+    // user turns sync on again; the peer shows why.
+    if (vault && _hubSyncPaused)
+        return errorObject(503, QStringLiteral("sync_paused"), true);
+    _touch(session);
+    if (peers)
+        return _routePeers(session);
+    sessionIndex = session;
+    return std::nullopt;
 }
 
 std::optional<HubResponse> LanSyncService::admit(const HubRequest &head, qint64 &bodyLimit)
@@ -787,8 +849,77 @@ HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessi
     if (request.body.size() > _vaultBodyCap)
         return serverError();
     const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
-    const MergeCounts counts = _mergeSerialised(_openVault(request.body, _vaultSecret));
+    return _mergedAnswer(deviceId, _mergeSerialised(_openVault(request.body, _vaultSecret)));
+}
 
+void LanSyncService::_serveVaultGet(const HubRespond &answer)
+{
+    const quint64 epoch = _syncEpoch;
+    VaultWorker::of(_store).run<QByteArray>(
+        [context = VaultPayload::Context::of(_store), secret = _vaultSecret](Database &db) {
+            return VaultPayload(context, db).exportSealed(secret);
+        },
+        this,
+        [this, answer, epoch](QByteArray sealed) {
+            // Sync paused while the vault was read: nothing leaves.
+            if (!_exchangeStillWanted(epoch)) {
+                answer(errorObject(503, QStringLiteral("sync_paused"), true));
+                return;
+            }
+            answer(HubResponse { 200, std::move(sealed), true });
+        },
+        [answer](const std::exception_ptr &error) {
+            qDebug().noquote() << QStringLiteral("Corvane hub: request failed:")
+                               << _sentenceOf(error, "vault pull");
+            answer(serverError());
+        },
+        VaultWorker::Reload::Never);
+}
+
+void LanSyncService::_serveVaultPost(HubRequest request, int sessionIndex, const HubRespond &answer)
+{
+    if (request.body.size() > _vaultBodyCap) {
+        answer(serverError());
+        return;
+    }
+    // One push is merged at a time: another one arriving meanwhile is
+    // refused and tried again by its sender at its next sync, so pushed
+    // vaults never pile up in memory.
+    if (_merging) {
+        qDebug().noquote() << QStringLiteral("Corvane hub: a push came while another was merged");
+        answer(serverError());
+        return;
+    }
+    const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
+    const quint64 epoch = _syncEpoch;
+    VaultPayload::Context context = VaultPayload::Context::of(_store);
+    _merging = true;
+    VaultWorker::of(_store).run<MergeCounts>(
+        [context = std::move(context), body = std::exchange(request.body, {}), secret = _vaultSecret,
+         stillWanted = _stillWantedCheck(epoch)](Database &db) mutable {
+            return VaultPayload(context, db)
+                .mergeFromExportUtf8(_openVault(std::move(body), secret), stillWanted);
+        },
+        this,
+        [this, answer, deviceId](MergeCounts counts) {
+            _merging = false;
+            answer(_mergedAnswer(deviceId, counts));
+        },
+        [this, answer, epoch](const std::exception_ptr &error) {
+            _merging = false;
+            if (!_exchangeStillWanted(epoch)) {
+                answer(errorObject(503, QStringLiteral("sync_paused"), true));
+                return;
+            }
+            qDebug().noquote() << QStringLiteral("Corvane hub: request failed:")
+                               << _sentenceOf(error, "vault push");
+            answer(serverError());
+        },
+        VaultWorker::Reload::AfterChange);
+}
+
+HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCounts &counts)
+{
     // The session may have been revoked while the merge ran.
     std::optional<QString> peerName;
     for (const HubSession &session : std::as_const(_sessions)) {
@@ -857,6 +988,7 @@ void LanSyncService::init()
     _syncScope = _preferences.getString(kPrefScope).value_or(QStringLiteral("full"));
     _syncProfileIds = _preferences.getStringList(kPrefProfileIds).value_or(QStringList());
     _hubSyncPaused = _preferences.getBool(kPrefSyncPaused).value_or(false);
+    _noteSyncGate();
 
     _loadSessions();
     refreshLocalIp();
@@ -1219,15 +1351,9 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
     }
     _lastError.reset();
     const quint64 epoch = _syncEpoch;
-    const LanHttpClient::Headers headers = {
-        { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") },
-        { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() },
-    };
-    const auto pausedThere
-        = [hub](const LanReply &reply) { return reply.status == 503 && reply.body.contains("sync_paused"); };
     _client->get(
-        hub.host, hub.port, QStringLiteral("/v1/vault"), headers, _vaultTimeoutMs, this,
-        [this, hub, headers, epoch, finish, fail, pausedThere](LanReply pull) {
+        hub.host, hub.port, QStringLiteral("/v1/vault"), vaultHeaders(hub), _vaultTimeoutMs, this,
+        [this, hub, epoch, finish, fail](LanReply pull) {
             try {
                 if (!pull.status)
                     throw TransportFailure(pull.message);
@@ -1235,49 +1361,76 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
                 // way: what it brought is dropped, not merged.
                 if (!_exchangeStillWanted(epoch))
                     throw StateError(kSyncPaused);
-                int pulled = 0;
-                if (*pull.status == 200) {
-                    const MergeCounts counts
-                        = _mergeSerialised(_openVault(std::exchange(pull.body, {}), hub.pin));
-                    pulled = counts.reportsAdded + counts.careRowsAdded;
-                    _pulledSomething = _pulledSomething
-                        || counts.reportsAdded + counts.careRowsAdded + counts.profilesAdded > 0;
-                } else if (*pull.status == 403) {
+                if (*pull.status == 403)
                     throw StateError(QStringLiteral("Session expired — pair again with ") + hub.name);
-                } else if (pausedThere(pull)) {
+                if (pausedThere(pull))
                     throw StateError(QStringLiteral("Sync is paused on ") + hub.name + QLatin1Char('.'));
+                const bool pulled = *pull.status == 200;
+                // Opening and merging what came, then reading and sealing
+                // this vault for the push, on the store's worker.
+                VaultWorker::of(_store).run<PulledAndSealed>(
+                    [context = VaultPayload::Context::of(_store),
+                     body = pulled ? std::exchange(pull.body, {}) : QByteArray(), pulled, pin = hub.pin,
+                     stillWanted = _stillWantedCheck(epoch)](Database &db) mutable {
+                        PulledAndSealed step;
+                        if (pulled)
+                            step.counts
+                                = VaultPayload(context, db)
+                                      .mergeFromExportUtf8(_openVault(std::move(body), pin), stillWanted);
+                        stillWanted();
+                        step.push = VaultPayload(context, db).exportSealed(pin);
+                        return step;
+                    },
+                    this,
+                    [this, hub, epoch, finish, fail](PulledAndSealed step) {
+                        try {
+                            const MergeCounts &added = step.counts;
+                            if (added.reportsAdded + added.careRowsAdded + added.profilesAdded > 0)
+                                _pulledSomething = true;
+                            if (!_exchangeStillWanted(epoch))
+                                throw StateError(kSyncPaused);
+                            _push(hub, std::move(step), epoch, finish);
+                        } catch (...) {
+                            fail(std::current_exception());
+                        }
+                    },
+                    fail, VaultWorker::Reload::AfterChange);
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
+}
+
+void LanSyncService::_push(const PairedHub &hub, PulledAndSealed step, quint64 epoch,
+                           const SyncReply<QString> &finish)
+{
+    const auto fail = [finish](std::exception_ptr error) {
+        finish(SyncOutcome<QString>::failed(_sentenceOf(error, "sync")));
+    };
+    const int pulled = step.counts.reportsAdded + step.counts.careRowsAdded;
+    _client->post(
+        hub.host, hub.port, QStringLiteral("/v1/vault"), vaultHeaders(hub), std::exchange(step.push, {}),
+        _vaultTimeoutMs, this, [this, hub, pulled, epoch, finish, fail](const LanReply &push) {
+            try {
+                if (!push.status)
+                    throw TransportFailure(push.message);
+                if (pausedThere(push))
+                    throw StateError(QStringLiteral("Sync is paused on ") + hub.name + QLatin1Char('.'));
+                int pushed = 0;
+                if (*push.status == 200) {
+                    const QJsonObject answer = bodyObject(push.body);
+                    pushed = countOf(answer, QStringLiteral("reportsAdded"))
+                        + countOf(answer, QStringLiteral("careRowsAdded"));
                 }
                 if (!_exchangeStillWanted(epoch))
                     throw StateError(kSyncPaused);
-                _client->post(hub.host, hub.port, QStringLiteral("/v1/vault"), headers,
-                              VaultPayload(_store).exportSealed(hub.pin), _vaultTimeoutMs, this,
-                              [this, hub, pulled, epoch, finish, fail, pausedThere](const LanReply &push) {
-                                  try {
-                                      if (!push.status)
-                                          throw TransportFailure(push.message);
-                                      if (pausedThere(push))
-                                          throw StateError(QStringLiteral("Sync is paused on ") + hub.name
-                                                           + QLatin1Char('.'));
-                                      int pushed = 0;
-                                      if (*push.status == 200) {
-                                          const QJsonObject answer = bodyObject(push.body);
-                                          pushed = countOf(answer, QStringLiteral("reportsAdded"))
-                                              + countOf(answer, QStringLiteral("careRowsAdded"));
-                                      }
-                                      if (!_exchangeStillWanted(epoch))
-                                          throw StateError(kSyncPaused);
-                                      _lastSyncByDevice.insert(hub.deviceId, _now());
-                                      const QString line = QStringLiteral("Synced with ") + hub.name
-                                          + QStringLiteral(": pulled ") + QString::number(pulled)
-                                          + QStringLiteral(", they added ") + QString::number(pushed)
-                                          + QStringLiteral(" from us (reports + care)");
-                                      _statusMessage = line;
-                                      Q_EMIT changed();
-                                      finish(SyncOutcome<QString>::success(line));
-                                  } catch (...) {
-                                      fail(std::current_exception());
-                                  }
-                              });
+                _lastSyncByDevice.insert(hub.deviceId, _now());
+                const QString line = QStringLiteral("Synced with ") + hub.name + QStringLiteral(": pulled ")
+                    + QString::number(pulled) + QStringLiteral(", they added ") + QString::number(pushed)
+                    + QStringLiteral(" from us (reports + care)");
+                _statusMessage = line;
+                Q_EMIT changed();
+                finish(SyncOutcome<QString>::success(line));
             } catch (...) {
                 fail(std::current_exception());
             }
@@ -1378,12 +1531,27 @@ void LanSyncService::stopAutoSync()
     _syncSoonTimer.stop();
 }
 
+std::function<void()> LanSyncService::_stillWantedCheck(quint64 epoch) const
+{
+    return [gate = _gate, epoch] {
+        if (gate->paused || gate->epoch != epoch)
+            throw StateError(kSyncPaused);
+    };
+}
+
+void LanSyncService::_noteSyncGate()
+{
+    _gate->paused = _hubSyncPaused;
+    _gate->epoch = _syncEpoch;
+}
+
 void LanSyncService::pauseHubSync()
 {
     // Stopped at once, stored after: the pause holds for this run even when
     // the preference cannot be written.
     _hubSyncPaused = true;
     ++_syncEpoch;
+    _noteSyncGate();
     stopAutoSync();
     Q_EMIT changed();
     _preferences.setBool(kPrefSyncPaused, true);
@@ -1393,6 +1561,7 @@ void LanSyncService::resumeHubSync()
 {
     _preferences.setBool(kPrefSyncPaused, false);
     _hubSyncPaused = false;
+    _noteSyncGate();
     if (_statusMessage == kSyncPaused)
         _statusMessage.reset();
     startAutoSync();

@@ -121,8 +121,13 @@ public:
     void approvePending(const QString &requestId);
     void denyPending(const QString &requestId);
     void revokePeer(const QString &deviceId);
-    // The hub's routes, one request to one answer; the server calls this.
+    // The hub's routes, one request to one answer, all made here on the
+    // store's own connection (tests and tools drive the routes this way).
     HubResponse handle(const HubRequest &request);
+    // The same answers as the server gives them: a vault is read and sealed,
+    // or opened and merged, on the store's worker, and answered from the
+    // event loop when that is done; every other route at once.
+    void respond(HubRequest request, HubRespond answer);
     // The same checks on a request's head before its body is read: an
     // answer refuses it; otherwise bodyLimit is the most its body may hold.
     std::optional<HubResponse> admit(const HubRequest &head, qint64 &bodyLimit);
@@ -174,13 +179,19 @@ private:
     void _connectTimers();
     struct AllRun;
     template<typename Fn> void _guarded(const char *what, Fn &&fn);
+    struct PulledAndSealed;
     void _exchange(const PairedHub &hub, SyncReply<QString> finish);
+    void _push(const PairedHub &hub, PulledAndSealed step, quint64 epoch, const SyncReply<QString> &finish);
     void _syncNext(const std::shared_ptr<AllRun> &run);
     void _pollApproval(const QString &host, int port, const QString &requestId,
                        const std::shared_ptr<QElapsedTimer> &waited, SyncReply<QJsonObject> finish);
     void _finishPairing(const QString &host, int port, const QJsonObject &answer,
                         const SyncReply<PairedHub> &done);
     bool _exchangeStillWanted(quint64 epoch) const { return !_hubSyncPaused && epoch == _syncEpoch; }
+    // The same check for vault work on the worker: throws kSyncPaused once
+    // sync was paused after `epoch`.
+    std::function<void()> _stillWantedCheck(quint64 epoch) const;
+    void _noteSyncGate();
     // The sentence for a failure; anything but the service's own sentences
     // is logged and shown as kSyncFailed.
     static QString _sentenceOf(std::exception_ptr error, const char *what);
@@ -216,8 +227,15 @@ private:
     HubResponse _routePair(const HubRequest &request);
     HubResponse _routePairStatus(const HubRequest &request);
     HubResponse _routePeers(int sessionIndex);
+    // The checks every route shares, and every route but the vault's: an
+    // answer, or none for a vault request that passed them (its session in
+    // sessionIndex).
+    std::optional<HubResponse> _routeUnlessVault(const HubRequest &request, int &sessionIndex);
     HubResponse _routeVaultGet();
     HubResponse _routeVaultPost(const HubRequest &request, int sessionIndex);
+    void _serveVaultGet(const HubRespond &answer);
+    void _serveVaultPost(HubRequest request, int sessionIndex, const HubRespond &answer);
+    HubResponse _mergedAnswer(const QString &deviceId, const MergeCounts &counts);
     OrderedJson _approvedAnswer(const QString &token) const;
 
     static QString _reachFailure(const LanReply &reply, const QString &host, int port, bool pairing);
@@ -260,6 +278,9 @@ private:
     std::optional<QDateTime> _lastQuietSyncAt;
     bool _hubSyncPaused = false;
     quint64 _syncEpoch = 0; // moves on at every pause: older exchanges are dropped
+    // The pause and epoch as jobs on the worker thread read them.
+    struct SyncGate;
+    std::shared_ptr<SyncGate> _gate;
     bool _merging = false;
     bool _pulledSomething = false; // during a background sync
     QHostAddress _listenAddress = QHostAddress(QHostAddress::AnyIPv4);

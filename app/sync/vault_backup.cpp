@@ -248,6 +248,13 @@ QString vaultBackupText(LocalStore &store)
     return VaultPayload(store).exportVaultMap(VaultPayload::ProfileColumns::All).toCompactText();
 }
 
+QString vaultBackupText(VaultPayload::Context context, Database &db)
+{
+    return VaultPayload(std::move(context), db)
+        .exportVaultMap(VaultPayload::ProfileColumns::All)
+        .toCompactText();
+}
+
 BackupShape backupShape(const QString &backupText)
 {
     const QJsonDocument document = QJsonDocument::fromJson(backupText.toUtf8());

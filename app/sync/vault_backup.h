@@ -2,6 +2,7 @@
 
 #include "data/blob_vault.h"
 #include "data/database.h"
+#include "sync/vault_payload.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -25,6 +26,9 @@ extern const QString kBackupFromNewerVersion;
 // The text a new encrypted backup seals: the whole vault as the sync
 // payload, attachments included, built in memory.
 QString vaultBackupText(LocalStore &store);
+// The same text on any thread, read on a connection of its own (VaultWorker)
+// with what VaultPayload::Context::of took on the store's thread.
+QString vaultBackupText(VaultPayload::Context context, Database &db);
 
 // The shape of an opened backup; StateError "Not a lumenary export" for
 // anything that is neither.

@@ -157,6 +157,12 @@ void appendJsonQuotedUtf8(QByteArray &out, QStringView text)
     out.truncate(to - out.constData());
 }
 
+// The write stamp the store gives a time of this device.
+QString hlcOf(qint64 ms)
+{
+    return QString::number(ms) + QStringLiteral("-0-local");
+}
+
 // A write time as the merge compares it: an integer as it is, a real cut to
 // its integer part, anything else 0.
 qint64 stampOf(const QJsonValue &value)
@@ -210,8 +216,20 @@ QStringList columnsOf(Database &db, const QString &table)
 
 const QString VaultPayload::kFormat = QStringLiteral("lumenary-export-v1");
 
+VaultPayload::Context VaultPayload::Context::of(LocalStore &store)
+{
+    return Context { store.blobFolder(), &store.clock(), store.activeProfileId() };
+}
+
 VaultPayload::VaultPayload(LocalStore &store)
-    : _store(store)
+    : _store(&store)
+    , _db(store.db())
+    , _context(Context::of(store))
+{ }
+
+VaultPayload::VaultPayload(Context context, Database &db)
+    : _db(db)
+    , _context(std::move(context))
 { }
 
 // ---- Export
@@ -282,9 +300,9 @@ void VaultPayload::writeVault(const Sink &sink, ProfileColumns profileColumns)
     Pieces out(sink);
     QStringList blobNames;
     QByteArray habitRows;
-    _store.db().transaction([&] {
-        const std::optional<QString> &active = _store.activeProfileId();
-        out.append(QByteArray("{\"exported_at\":" + jsonQuote(localIsoText(_store.clock().now())).toUtf8()
+    _db.transaction([&] {
+        const std::optional<QString> &active = _context.activeProfileId;
+        out.append(QByteArray("{\"exported_at\":" + jsonQuote(localIsoText(_context.clock->now())).toUtf8()
                               + ",\"format\":" + jsonQuote(kFormat).toUtf8() + ",\"active_profile_id\":"
                               + (active ? jsonQuote(*active).toUtf8() : QByteArray("null"))
                               + ",\"profiles\":"));
@@ -341,7 +359,7 @@ qsizetype VaultPayload::_estimatedSize()
         tables.append(table.table);
     qint64 rowBytes = 0;
     for (const QString &table : std::as_const(tables)) {
-        const QStringList columns = columnsOf(_store.db(), table);
+        const QStringList columns = columnsOf(_db, table);
         if (columns.isEmpty())
             continue;
         qint64 keyBytes = 2;
@@ -351,7 +369,7 @@ qsizetype VaultPayload::_estimatedSize()
             cells.append(QStringLiteral("length(quote(\"%1\"))").arg(column));
         }
         const std::optional<DbRow> sizes = firstRow(
-            _store.db(),
+            _db,
             QStringLiteral("SELECT (SELECT count(*) FROM %2), avg(%1) FROM (SELECT * FROM %2 LIMIT %3)")
                 .arg(cells.join(QLatin1Char('+')), table)
                 .arg(kSampleRows));
@@ -361,7 +379,7 @@ qsizetype VaultPayload::_estimatedSize()
     }
     qint64 blobBytes = 0;
     if (const std::optional<DbRow> blobs
-        = firstRow(_store.db(), QStringLiteral("SELECT total(byte_size) FROM attachment WHERE deleted = 0")))
+        = firstRow(_db, QStringLiteral("SELECT total(byte_size) FROM attachment WHERE deleted = 0")))
         blobBytes = (qint64(blobs->values().at(0).toDouble()) + 2) / 3 * 4 + 80;
     return qsizetype(rowBytes + rowBytes / 4 + blobBytes + 64 * 1024);
 }
@@ -370,7 +388,7 @@ void VaultPayload::_writeRows(Pieces &out, const QString &sql)
 {
     // Cells go straight from the statement into UTF-8 JSON, the text an
     // OrderedJson of the row writes, without a tree or UTF-16 text per row.
-    Statement statement = _store.db().prepare(sql);
+    Statement statement = _db.prepare(sql);
     QList<QByteArray> keys;
     for (int column = 0; column < statement.columnCount(); ++column)
         keys.append(jsonQuote(statement.columnName(column)).toUtf8() + ':');
@@ -416,7 +434,7 @@ void VaultPayload::_writeRows(Pieces &out, const QString &sql)
 QStringList VaultPayload::_liveBlobNames()
 {
     QStringList names;
-    forEachDbRow(_store.db(), QStringLiteral("SELECT sha256 FROM attachment WHERE deleted = 0"), {},
+    forEachDbRow(_db, QStringLiteral("SELECT sha256 FROM attachment WHERE deleted = 0"), {},
                  [&names](const DbRow &row) {
                      const QVariant sha = row.value(QStringLiteral("sha256"));
                      if (DbRow::kindOf(sha) == DbRow::Kind::Text && !names.contains(sha.toString()))
@@ -433,7 +451,7 @@ void VaultPayload::_writeBlobFiles(Pieces &out, const QStringList &names)
         // attachment must not pile up on disk, nor all at once in memory.
         QByteArray content;
         try {
-            content = _store.blobContent(name);
+            content = _context.blobs.content(name);
         } catch (const StateError &error) {
             // A blob whose file is gone stays behind; its row still travels.
             // Any other failure (the key cannot be read) fails the export
@@ -513,6 +531,12 @@ MergeCounts VaultPayload::mergeFromExportJson(const QString &json)
 
 MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8)
 {
+    return mergeFromExportUtf8(utf8, {});
+}
+
+MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8,
+                                              const std::function<void()> &stillWanted)
+{
     const json_bytes::ObjectReader reader(utf8);
     if (!reader.members())
         throw StateError(kNotAnExport);
@@ -527,8 +551,18 @@ MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8)
     // which may wait on the system keyring. A blob left by a merge that
     // then fails is harmless: it is named by its content.
     _ingestBlobFiles(payload);
-    const MergeCounts counts = inStoreTransaction(_store, [&] { return _merge(payload); });
-    _store.reload();
+    const auto merge = [&] {
+        if (stillWanted)
+            stillWanted();
+        const MergeCounts counts = _merge(payload);
+        if (stillWanted)
+            stillWanted();
+        return counts;
+    };
+    if (!_store)
+        return _db.transaction(merge);
+    const MergeCounts counts = inStoreTransaction(*_store, merge);
+    _store->reload();
     return counts;
 }
 
@@ -553,9 +587,18 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
     if (_isDbReportRow(reports)) {
         counts.reportsAdded = _mergeTableById(reports, kReports.table, remapped(kReports.remap));
         _mergeTableById(observations, kObservations.table, remapped(kObservations.remap));
-    } else {
+    } else if (_store) {
+        // Panels are written through the store, which reads the profiles
+        // just merged to know the active one.
+        _store->reload();
         counts.reportsAdded
             = _mergeArchiveReports(payload.array(kReports.key), payload.array(kObservations.key), mapping);
+    } else if (!reports.elements.isEmpty()) {
+        // Peers send stored rows; an archive's reports become panels, which
+        // only the store writes.
+        qDebug().noquote() << QStringLiteral(
+            "Corvane: refused a payload with archive reports off the store's thread");
+        throw StateError(kNotAnExport);
     }
 
     for (const SyncedTable &table : careTables())
@@ -568,6 +611,12 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
 
 void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &mapping, MergeCounts &counts)
 {
+    // The live profiles as the store lists them, kept up to date as the
+    // payload's profiles are merged: a later one may match an earlier one.
+    QList<ProfileRecord> live = readRecords<ProfileRecord>(
+        _db, QStringLiteral("profile"),
+        QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC"), {},
+        &ProfileRecord::fromRow);
     for (const QJsonValue &value : profiles) {
         const QJsonObject profile = requireObject(value, QStringLiteral("profiles"));
         const std::optional<QString> id = optionalText(profile, QStringLiteral("id"));
@@ -584,41 +633,40 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
         // A peer whose clock runs far ahead would win every later edit of
         // the profile; its time is brought back to now, as for other rows.
         QJsonValue incomingStamp = profile.value(QStringLiteral("updated_at"));
-        const qint64 nowStamp = _store.clock().nowMs();
+        const qint64 nowStamp = _context.clock->nowMs();
         if (incomingStamp.isDouble() && stampOf(incomingStamp) > nowStamp + kFutureStampSlackMs)
             incomingStamp = QJsonValue(double(nowStamp));
 
-        const QList<ProfileRecord> &live = _store.profiles();
         const QString lowerName = name.toLower();
         const auto found = std::find_if(live.cbegin(), live.cend(), [&](const ProfileRecord &local) {
             return local.id == *id || local.name.toLower() == lowerName;
         });
         const std::optional<ProfileRecord> match
             = found == live.cend() ? std::nullopt : std::optional<ProfileRecord>(*found);
-        const std::optional<DbRow> stored = firstRow(
-            _store.db(), QStringLiteral("SELECT updated_at, deleted FROM profile WHERE id = ?"), { *id });
+        const std::optional<DbRow> stored
+            = firstRow(_db, QStringLiteral("SELECT updated_at, deleted FROM profile WHERE id = ?"), { *id });
 
         if (deleted) {
             if (match) {
+                // The only profile stays; the deletion may arrive again later.
                 if (live.size() >= 2) {
-                    try {
-                        _store.softDeleteProfile(match->id);
-                    } catch (const std::exception &) {
-                        // The profile stays; the deletion may arrive again later.
-                    }
+                    _db.execute(QStringLiteral("UPDATE profile SET deleted = 1, updated_at = ?, hlc = ? "
+                                               "WHERE id = ? AND deleted = 0"),
+                                { nowStamp, hlcOf(nowStamp), match->id });
+                    live.removeAt(std::distance(live.cbegin(), found));
                 }
                 mapping.insert(*id, match->id);
             } else if (!stored) {
                 // Rows of a profile deleted before this device ever saw it
                 // still name it; keep it as a tombstone so that they can be stored.
-                const qint64 now = _store.clock().nowMs();
-                _store.db().execute(
+                const qint64 now = nowStamp;
+                _db.execute(
                     QStringLiteral(
                         "INSERT INTO profile (id, name, relation, sex, dob, blood_group, height_cm, "
                         "created_at, updated_at, hlc, deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
                     { *id, name, relation.value_or(QStringLiteral("other")), nullableValue(sex),
                       nullableValue(dob), nullableValue(bloodGroup), nullableValue(heightCm), now,
-                      stampOf(incomingStamp), QString(QString::number(now) + QStringLiteral("-0-local")) });
+                      stampOf(incomingStamp), hlcOf(now) });
             }
             continue;
         }
@@ -630,15 +678,25 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
                 mapping.insert(*id, *id);
                 continue;
             }
-            _store.createProfile({
+            const ProfileRecord created {
+                .id = *id,
                 .name = name,
                 .relation = relation.value_or(QStringLiteral("other")),
-                .dob = dob,
                 .sex = sex,
+                .dob = dob,
                 .bloodGroup = bloodGroup,
                 .heightCm = heightCm,
-                .id = *id,
-            });
+            };
+            const QString hlc = hlcOf(nowStamp);
+            const DbRow row = created.toRow(hlc, nowStamp);
+            _db.execute(QStringLiteral("INSERT INTO profile (%1) VALUES (%2)")
+                            .arg(row.columns().join(QStringLiteral(", ")),
+                                 QStringLiteral("?, ").repeated(row.size() - 1) + QStringLiteral("?")),
+                        row.values());
+            _db.execute(
+                QStringLiteral("INSERT OR IGNORE INTO local_device (device_id, hlc_last) VALUES (?, ?)"),
+                { QStringLiteral("device-local"), hlc });
+            live.append(created);
             ++counts.profilesAdded;
             mapping.insert(*id, *id);
             continue;
@@ -654,14 +712,21 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
         // A profile edited here after the sender's version must keep the
         // edit; an archive carries no write time and always applies.
         if (incomingStamp.isDouble()) {
-            const std::optional<DbRow> local = firstRow(
-                _store.db(), QStringLiteral("SELECT updated_at FROM profile WHERE id = ?"), { match->id });
+            const std::optional<DbRow> local
+                = firstRow(_db, QStringLiteral("SELECT updated_at FROM profile WHERE id = ?"), { match->id });
             if (local && stampOf(incomingStamp) <= stampOf(local->value(QStringLiteral("updated_at"))))
                 continue;
         }
-        _store.updateProfile(
-            match->id, name,
+        const ProfileRecord updated = match->copyWith(
+            name.isEmpty() ? match->name : name,
             { .relation = relation, .sex = sex, .dob = dob, .bloodGroup = bloodGroup, .heightCm = heightCm });
+        _db.execute(
+            QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
+                           "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
+            { updated.name, updated.relation, nullableValue(updated.sex), nullableValue(updated.dob),
+              nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), nowStamp, hlcOf(nowStamp),
+              match->id });
+        live[std::distance(live.cbegin(), found)] = updated;
     }
 }
 
@@ -669,7 +734,7 @@ int VaultPayload::_mergeArchiveReports(const QJsonArray &reports, const QJsonArr
                                        const ProfileMapping &mapping)
 {
     QSet<QString> known;
-    for (const ReportRecord &report : _store.reports())
+    for (const ReportRecord &report : _store->reports())
         known.insert(report.id);
     const QHash<QString, QList<QJsonObject>> linesByReport = archiveObservationsByReport(observations);
 
@@ -680,7 +745,7 @@ int VaultPayload::_mergeArchiveReports(const QJsonArray &reports, const QJsonArr
         if (!id || known.contains(*id))
             continue;
         const std::optional<QString> sentProfile = optionalText(report, kProfileId);
-        std::optional<QString> profileId = _store.activeProfileId();
+        std::optional<QString> profileId = _store->activeProfileId();
         if (sentProfile && mapping.contains(*sentProfile))
             profileId = mapping.value(*sentProfile);
         if (!profileId)
@@ -691,8 +756,8 @@ int VaultPayload::_mergeArchiveReports(const QJsonArray &reports, const QJsonArr
             lines.append(archiveLine(observation, ArchiveLineUse::Merge));
         if (lines.isEmpty())
             continue;
-        const std::optional<ReportRecord> stored = _store.addManualPanel(
-            archiveCollectedAt(report, _store.clock()), *profileId,
+        const std::optional<ReportRecord> stored = _store->addManualPanel(
+            archiveCollectedAt(report, *_context.clock), *profileId,
             optionalText(report, QStringLiteral("title")).value_or(QStringLiteral("Synced report")), lines,
             *id, QStringLiteral("sync"));
         if (stored) {
@@ -729,7 +794,7 @@ void VaultPayload::_ingestBlobFiles(const Payload &payload)
         if (!content)
             continue;
         try {
-            _store.ingestPlainBlob(*content, file.first);
+            _context.blobs.ingest(*content, file.first);
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("Corvane: could not store a received blob:") << error.what();
         }
@@ -738,7 +803,7 @@ void VaultPayload::_ingestBlobFiles(const Payload &payload)
 
 int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const RowTouch &touch)
 {
-    Database &db = _store.db();
+    Database &db = _db;
     QSet<QString> existing = idsOf(db, table);
     const QStringList schemaColumns = columnsOf(db, table);
     const QSet<QString> schema(schemaColumns.cbegin(), schemaColumns.cend());
@@ -801,7 +866,7 @@ int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const 
     };
     Statement lookup = db.prepare(QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table));
 
-    const qint64 nowStamp = _store.clock().nowMs();
+    const qint64 nowStamp = _context.clock->nowMs();
     const qint64 latestAcceptedStamp = nowStamp + kFutureStampSlackMs;
     int written = 0;
     for (const QByteArrayView element : rows.elements) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/blob_vault.h"
 #include "json_writer.h"
 
 #include <QByteArrayView>
@@ -14,6 +15,8 @@
 
 namespace corvane {
 
+class Clock;
+class Database;
 class LocalStore;
 
 // What one merge wrote.
@@ -49,7 +52,25 @@ public:
     // (a backup gives back the profiles as they were).
     enum class ProfileColumns { Synced, All };
 
+    // What the payload needs of the store besides a connection, taken on
+    // the store's thread (reading the blob key may wait on the system
+    // keyring), so that the work itself can run on any thread.
+    struct Context
+    {
+        BlobFolder blobs;
+        const Clock *clock = nullptr;
+        std::optional<QString> activeProfileId;
+
+        static Context of(LocalStore &store);
+    };
+
+    // On the store's thread and its own connection; a merge ends with the
+    // store's reload.
     explicit VaultPayload(LocalStore &store);
+    // On any thread, on a connection of its own to the store's database; a
+    // merge leaves the store's reload to the caller. Reports in the shape of
+    // an archive are refused here: only the store's own panels can take them.
+    VaultPayload(Context context, Database &db);
 
     using Sink = std::function<void(QByteArrayView)>;
 
@@ -69,6 +90,10 @@ public:
     // The same for the payload's UTF-8 bytes, read row by row without a
     // tree of the whole document.
     MergeCounts mergeFromExportUtf8(const QByteArray &utf8);
+    // The same as mergeFromExportUtf8, with a check that runs in the merge's
+    // transaction before anything is written and again before it commits:
+    // when it throws, nothing is merged.
+    MergeCounts mergeFromExportUtf8(const QByteArray &utf8, const std::function<void()> &stillWanted);
 
 private:
     struct Payload;
@@ -90,7 +115,9 @@ private:
     static bool _isDbReportRow(const Rows &reports);
     static QJsonValue _mapProfileId(const ProfileMapping &mapping, const QJsonValue &id);
 
-    LocalStore &_store;
+    LocalStore *_store = nullptr; // only on the store's own thread
+    Database &_db;
+    Context _context;
 };
 
 } // namespace corvane

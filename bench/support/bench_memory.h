@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 namespace corvane::bench {
 
@@ -12,5 +13,19 @@ qint64 processBytes(const QByteArray &field);
 // heap goes back to the system first: memory an earlier step freed but kept
 // would otherwise hide a step's own needs.
 void resetPeak();
+
+// The extra memory one step needs above what was resident before it; its
+// time in seconds when asked.
+template<typename Step> qint64 peakOf(Step step, double *seconds = nullptr)
+{
+    resetPeak();
+    const qint64 before = processBytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    if (seconds)
+        *seconds = timer.elapsed() / 1000.0;
+    return processBytes("VmHWM:") - before;
+}
 
 } // namespace corvane::bench

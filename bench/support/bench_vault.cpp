@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/local_store.h"
+#include "security/secure_random.h"
 
 namespace corvane::bench {
 
@@ -56,6 +57,13 @@ void fillVault(LocalStore &store, const QStringList &profileIds)
             }
         }
     });
+}
+
+void addAttachments(LocalStore &store, const QString &profileId)
+{
+    for (int i = 0; i < kAttachments; ++i)
+        store.addAttachmentBytes(secureRandomBytes(kAttachmentBytes), QStringLiteral("profile"), profileId,
+                                 QStringLiteral("application/pdf"), QStringLiteral("scan%1.pdf").arg(i));
 }
 
 } // namespace corvane::bench

@@ -24,5 +24,11 @@ QStringList addProfiles(LocalStore &store);
 // spread over the profiles, in one transaction. Does not reload.
 void fillVault(LocalStore &store, const QStringList &profileIds);
 
+// The attachments of the benchmarks' vault: 20 files of 1 MB.
+constexpr int kAttachments = 20;
+constexpr int kAttachmentBytes = 1024 * 1024;
+// kAttachments files of random bytes on the profile, as scanned PDFs.
+void addAttachments(LocalStore &store, const QString &profileId);
+
 } // namespace bench
 } // namespace corvane

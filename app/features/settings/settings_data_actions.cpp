@@ -157,19 +157,6 @@ struct OpenedBackup
     BackupShape shape = BackupShape::Vault;
 };
 
-// A worker for one data action, kept by the store: what the action started
-// still reaches the store when the page is gone by then. The connection
-// maker is made here, where the database key is read.
-VaultWorker *dataWorker(LocalStore &store)
-{
-    auto *worker = new VaultWorker(store, &store);
-    QObject::connect(worker, &VaultWorker::idle, worker, [worker] {
-        if (!worker->isBusy())
-            worker->deleteLater();
-    });
-    return worker;
-}
-
 void logFailure(const char *what, const std::exception_ptr &failure)
 {
     try {
@@ -391,20 +378,22 @@ void SettingsScreen::_encryptedBackup()
         return;
     }
 
-    QString vault;
+    // The attachments' key is read here; the rest runs on the store's worker.
+    std::optional<VaultPayload::Context> context;
     try {
-        vault = vaultBackupText(_store);
+        context = VaultPayload::Context::of(_store);
     } catch (const std::exception &error) {
         logFailure("backup failed", error);
         _snack(kBackupFailed);
         return;
     }
     const QPointer<Route> busy = showBusy(this, QStringLiteral("Making the backup\u2026"));
-    // Sealing derives the key and encrypts the whole vault: away from the UI.
-    // Built and sealed in memory: only the sealed envelope touches the disk.
-    dataWorker(_store)->run<QString>(
-        [recovery = _recovery, vault = std::move(vault), key = *key](Database &) mutable {
-            return recovery.wrapExportJson(vault, key);
+    // Reading the whole vault, deriving the key and encrypting: away from
+    // the UI, on a connection of the worker's own. Built and sealed in
+    // memory: only the sealed envelope touches the disk.
+    VaultWorker::of(_store).run<QString>(
+        [recovery = _recovery, context = std::move(*context), key = *key](Database &db) mutable {
+            return recovery.wrapExportJson(vaultBackupText(std::move(context), db), key);
         },
         this,
         [this, scope, busy, key = *key](QString sealed) {
@@ -519,7 +508,7 @@ void SettingsScreen::_restoreBackup()
 
     const QPointer<Route> busy = showBusy(this, QStringLiteral("Opening the backup\u2026"));
     // Opening derives the key and decrypts the whole backup: away from the UI.
-    dataWorker(_store)->run<OpenedBackup>(
+    VaultWorker::of(_store).run<OpenedBackup>(
         [recovery = _recovery, bytes = std::move(bytes), key = *key](Database &) mutable {
             const QString archive = recovery.unwrapExportJson(QString::fromUtf8(bytes), key);
             // Anything but an export is refused here.
@@ -576,7 +565,7 @@ void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape sh
     LocalStore &store = _store;
     // No receiver: the store takes the restored rows in even when this page
     // is gone by then, so its lists always agree with the database.
-    dataWorker(store)->run<bool>(
+    VaultWorker::of(store).run<bool>(
         [restore](Database &db) {
             restore->run(db);
             return true;
@@ -651,6 +640,15 @@ void SettingsScreen::_confirmDelete()
         return;
 
     bool complete = true;
+    // Paired hubs would hand every record back at the next sync: sync stops
+    // before anything is wiped, so nothing can arrive in between. The pause
+    // holds for this run even when it cannot be stored.
+    try {
+        _sync.pauseHubSync();
+    } catch (const std::exception &error) {
+        logFailure("could not pause sync", error);
+        complete = false;
+    }
     QStringList profileIds;
     for (const ProfileRecord &profile : _store.profiles())
         profileIds.append(profile.id);
@@ -664,13 +662,6 @@ void SettingsScreen::_confirmDelete()
         _store.wipeEverything();
     } catch (const std::exception &error) {
         logFailure("delete all data failed", error);
-        complete = false;
-    }
-    // Paired hubs would hand every record back at the next sync.
-    try {
-        _sync.pauseHubSync();
-    } catch (const std::exception &error) {
-        logFailure("could not pause sync", error);
         complete = false;
     }
     try {

@@ -3,6 +3,7 @@
 
 #include "data/db_query.h"
 #include "data/json_archive.h"
+#include "data/vault_worker.h"
 #include "state_error.h"
 #include "sync/sealed_envelope.h"
 #include "sync/vault_payload.h"
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace corvane {
 namespace {
@@ -68,10 +70,55 @@ std::optional<QString> failureOf(const std::function<void()> &call)
 class VaultPayloadTest : public StoreFixture
 {
 protected:
-    QJsonObject exportOf(LocalStore &from) { return objectOf(VaultPayload(from).exportVaultMap()); }
+    // Whether exports and merges run as sync runs them, on the store's
+    // worker and a connection of its own, or on the store's thread.
+    virtual bool onWorker() const { return false; }
+
+    QJsonObject exportOf(LocalStore &from)
+    {
+        const OrderedJson payload = VaultPayload(from).exportVaultMap();
+        if (onWorker()) {
+            // Byte for byte what the store's own connection writes.
+            EXPECT_EQ(
+                viaWorker<QString>(from,
+                                   [context = VaultPayload::Context::of(from)](Database &db) {
+                                       return VaultPayload(context, db).exportVaultMap().toCompactText();
+                                   }),
+                payload.toCompactText());
+        }
+        return objectOf(payload);
+    }
     MergeCounts merge(LocalStore &into, const QJsonObject &payload)
     {
-        return VaultPayload(into).mergeFromExportJson(textOf(payload));
+        if (!onWorker())
+            return VaultPayload(into).mergeFromExportJson(textOf(payload));
+        return viaWorker<MergeCounts>(
+            into, [context = VaultPayload::Context::of(into), utf8 = textOf(payload).toUtf8()](Database &db) {
+                return VaultPayload(context, db).mergeFromExportUtf8(utf8);
+            });
+    }
+    // Runs the job on the store's worker; its failure is thrown here.
+    template<typename Result> Result viaWorker(LocalStore &store, std::function<Result(Database &)> job)
+    {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        bool done = false;
+        VaultWorker::of(store).run<Result>(
+            std::move(job), nullptr,
+            [&](Result made) {
+                result = std::move(made);
+                done = true;
+            },
+            [&](std::exception_ptr error) {
+                failure = error;
+                done = true;
+            },
+            VaultWorker::Reload::AfterChange);
+        if (!QTest::qWaitFor([&] { return done; }, 20'000))
+            throw std::runtime_error("the worker did not answer");
+        if (failure)
+            std::rethrow_exception(failure);
+        return std::move(*result);
     }
     // A payload holding only the given members besides the format tag.
     static QJsonObject payloadWith(const QJsonObject &members)
@@ -90,6 +137,22 @@ protected:
     }
 };
 
+enum class MergePath { Store, Worker };
+
+class VaultPayloadPathTest
+    : public VaultPayloadTest
+    , public ::testing::WithParamInterface<MergePath>
+{
+protected:
+    bool onWorker() const override { return GetParam() == MergePath::Worker; }
+};
+
+INSTANTIATE_TEST_SUITE_P(OnTheStoreAndOnItsWorker, VaultPayloadPathTest,
+                         ::testing::Values(MergePath::Store, MergePath::Worker),
+                         [](const ::testing::TestParamInfo<MergePath> &info) {
+                             return info.param == MergePath::Store ? "Store" : "Worker";
+                         });
+
 TEST_F(VaultPayloadTest, AnEmptyVaultExportsEveryKeyInOrder)
 {
     const QString text = VaultPayload(*store).exportVaultMap().toCompactText();
@@ -104,7 +167,7 @@ TEST_F(VaultPayloadTest, AnEmptyVaultExportsEveryKeyInOrder)
             "\"blob_files\":{},\"habits\":[],\"habit_logs\":[],\"notes\":[]}"));
 }
 
-TEST_F(VaultPayloadTest, TwoDevicesExchangeTheWholeVaultOnce)
+TEST_P(VaultPayloadPathTest, TwoDevicesExchangeTheWholeVaultOnce)
 {
     const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
     store->updateProfile(alice.id, std::nullopt, { .heightCm = 170.0 });
@@ -169,7 +232,7 @@ struct StampCase
     int localDeleted = 0;
 };
 
-TEST_F(VaultPayloadTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
+TEST_P(VaultPayloadPathTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
 {
     const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
     const QString noteId = store->addNote(alice.id,
@@ -204,7 +267,7 @@ TEST_F(VaultPayloadTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
     }
 }
 
-TEST_F(VaultPayloadTest, AWriteTimeFarAheadIsBroughtBackToNow)
+TEST_P(VaultPayloadPathTest, AWriteTimeFarAheadIsBroughtBackToNow)
 {
     const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
     store->addNote(alice.id, { .title = QStringLiteral("Local"), .body = QStringLiteral("x"),
@@ -218,7 +281,7 @@ TEST_F(VaultPayloadTest, AWriteTimeFarAheadIsBroughtBackToNow)
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT updated_at FROM note")), clock.nowMs());
 }
 
-TEST_F(VaultPayloadTest, APeerProfileDifferingOnlyInCaseMapsToTheLocalOne)
+TEST_P(VaultPayloadPathTest, APeerProfileDifferingOnlyInCaseMapsToTheLocalOne)
 {
     const ProfileRecord local = addProfile(QStringLiteral("Alice"));
     PeerStore peer;
@@ -240,7 +303,7 @@ TEST_F(VaultPayloadTest, APeerProfileDifferingOnlyInCaseMapsToTheLocalOne)
     EXPECT_EQ(store->listNotes(local.id).size(), 1);
 }
 
-TEST_F(VaultPayloadTest, ProfileFieldsFollowTheLaterEdit)
+TEST_P(VaultPayloadPathTest, ProfileFieldsFollowTheLaterEdit)
 {
     const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
     PeerStore peer;
@@ -265,7 +328,7 @@ TEST_F(VaultPayloadTest, ProfileFieldsFollowTheLaterEdit)
     EXPECT_EQ(peer->profiles().first().bloodGroup, QStringLiteral("A+"));
 }
 
-TEST_F(VaultPayloadTest, DeletedProfilesDoNotBreakLaterMerges)
+TEST_P(VaultPayloadPathTest, DeletedProfilesDoNotBreakLaterMerges)
 {
     addProfile(QStringLiteral("Alice"));
     const ProfileRecord bob = addProfile(QStringLiteral("Bob"));
@@ -297,7 +360,7 @@ TEST_F(VaultPayloadTest, DeletedProfilesDoNotBreakLaterMerges)
     EXPECT_EQ(scalar(*fresh, QStringLiteral("SELECT deleted FROM profile WHERE id = ?"), { carol.id }), 1);
 }
 
-TEST_F(VaultPayloadTest, APeerDeletionNeverRemovesTheOnlyProfileAndNamesDefault)
+TEST_P(VaultPayloadPathTest, APeerDeletionNeverRemovesTheOnlyProfileAndNamesDefault)
 {
     const ProfileRecord only = addProfile(QStringLiteral("Alice"));
     const QJsonArray profiles {
@@ -356,7 +419,7 @@ TEST_F(VaultPayloadTest, MalformedInputWritesNothing)
     }
 }
 
-TEST_F(VaultPayloadTest, OnlyBlobsNamedByTheirContentAreStored)
+TEST_P(VaultPayloadPathTest, OnlyBlobsNamedByTheirContentAreStored)
 {
     const QByteArray content("x-ray");
     const QString sha = shaOf(content);
@@ -384,6 +447,18 @@ TEST_F(VaultPayloadTest, AnArchiveMergesItsReportsAsPanels)
     archive.insert(QStringLiteral("reports"), reports);
 
     PeerStore peer;
+    // Panels are the store's to write: away from its thread the archive is
+    // refused whole, its profile included.
+    EXPECT_EQ(failureOf([&] {
+                  viaWorker<MergeCounts>(*peer,
+                                         [context = VaultPayload::Context::of(*peer),
+                                          utf8 = textOf(archive).toUtf8()](Database &db) {
+                                             return VaultPayload(context, db).mergeFromExportUtf8(utf8);
+                                         });
+              }),
+              QStringLiteral("Not a Corvane export"));
+    EXPECT_EQ(scalar(*peer, QStringLiteral("SELECT count(*) FROM profile")), 0);
+
     const MergeCounts counts = merge(*peer, archive);
     EXPECT_EQ(counts, (MergeCounts { .careRowsAdded = 0, .profilesAdded = 1, .reportsAdded = 1 }));
     ASSERT_EQ(peer->reports().size(), 1);
@@ -394,7 +469,7 @@ TEST_F(VaultPayloadTest, AnArchiveMergesItsReportsAsPanels)
     EXPECT_EQ(merge(*peer, archive), MergeCounts {});
 }
 
-TEST_F(VaultPayloadTest, AnEmptyReportListMergesNoObservations)
+TEST_P(VaultPayloadPathTest, AnEmptyReportListMergesNoObservations)
 {
     const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
     addReport(*store, alice.id);
@@ -487,7 +562,7 @@ TEST_F(VaultPayloadTest, RowsAreWrittenAsTheOrderedTreeWritesThem)
     EXPECT_TRUE(text.contains(QStringLiteral("\"q\\\" b\\\\ \\u0001\\b\\f\\n\\r\\t é ✓ 😀 end\"")));
 }
 
-TEST_F(VaultPayloadTest, RowsOfOneTableMayCarryDifferentColumns)
+TEST_P(VaultPayloadPathTest, RowsOfOneTableMayCarryDifferentColumns)
 {
     const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
     const auto note = [&alice](const char *id, const char *body) {

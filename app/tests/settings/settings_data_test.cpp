@@ -5,6 +5,7 @@
 #include "data/json_archive.h"
 #include "data/recovery_backup.h"
 #include "features/notes/notes_logic.h"
+#include "support/held_worker.h"
 #include "widgets/lumenary_dialog.h"
 
 #include <QClipboard>
@@ -236,6 +237,34 @@ TEST_F(SettingsDataTest, BackupRestoresHistoryMedicinesNotesAndAttachmentsOnTheV
     EXPECT_EQ(store->blobContent(restored.first().sha256), QByteArray("scan ") + kMarker.toUtf8());
 }
 
+TEST_F(SettingsDataTest, TheBackupIsReadAndSealedOnTheWorkerWhileThePageKeepsAnswering)
+{
+    fillVault();
+    const QString key = recovery().createRecoveryKey();
+    openPage();
+    HeldWorker held(*store);
+    answerKey(QStringLiteral("Recovery key"), QStringLiteral("Enter recovery key"), key,
+              QStringLiteral("Create backup"));
+    pressRow(QStringLiteral("Encrypted backup"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.waiting() == 1; }, 10'000));
+
+    // Waiting for the worker, the page is busy and the UI thread answers.
+    EXPECT_TRUE(page->dataBusy());
+    EXPECT_GT(timerTicksDuring(100), 0);
+    EXPECT_TRUE(files.sharer->shares.isEmpty());
+    // The vault is read when the worker gets to it: a profile added now is in.
+    addProfile(QStringLiteral("Added while waiting"));
+
+    held.open();
+    waitForDataWork();
+    ASSERT_EQ(files.sharer->shares.size(), 1);
+    QFile kept(files.sharer->shares.first().path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QString vault = recovery().unwrapExportJson(QString::fromUtf8(kept.readAll()), key);
+    EXPECT_TRUE(vault.contains(QStringLiteral("Added while waiting")));
+    EXPECT_TRUE(vault.contains(QStringLiteral("Alice ") + kMarker));
+}
+
 TEST_F(SettingsDataTest, RestoreWithAWrongKeyOrAnotherFileChangesNothing)
 {
     fillVault();
@@ -315,12 +344,21 @@ TEST_F(SettingsDataTest, DeleteAllNeedsBothConfirmationsThenEmptiesEveryTableAnd
     EXPECT_EQ(counts(), before);
     EXPECT_FALSE(sync->hubSyncPaused());
 
+    // What the vault held when sync stopped: nothing may arrive between the
+    // wipe and the pause.
+    std::optional<qint64> profilesWhenPaused;
+    QObject watch;
+    QObject::connect(sync.get(), &LanSyncService::changed, &watch, [&] {
+        if (sync->hubSyncPaused() && !profilesWhenPaused)
+            profilesWhenPaused = rowsIn(QStringLiteral("profile"));
+    });
     whenDialog(QStringLiteral("Delete all data?"), [this](Route *dialog) {
         whenDialog(QStringLiteral("Confirm again"),
                    [](Route *again) { press(again, QStringLiteral("Delete forever")); });
         press(dialog, QStringLiteral("Continue"));
     });
     pressRow(QStringLiteral("Delete all data"));
+    EXPECT_EQ(profilesWhenPaused, before.value(QStringLiteral("profile")));
     EXPECT_EQ(snackText(), QStringLiteral("All local data deleted."));
     for (const QString &table : kUserTables)
         EXPECT_EQ(rowsIn(table), 0) << table.toStdString();

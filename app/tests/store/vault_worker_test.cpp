@@ -124,6 +124,36 @@ TEST_F(VaultWorkerTest, JobsRunOneAfterTheOtherInTheOrderStarted)
     EXPECT_EQ(order, (QList<int> { 0, 1, 2, 3 }));
 }
 
+TEST_F(VaultWorkerTest, AfterChangeReloadsOnlyWhenTheJobWroteAndTheStoreKeepsOneWorker)
+{
+    VaultWorker &worker = VaultWorker::of(*store);
+    EXPECT_EQ(&VaultWorker::of(*store), &worker);
+    QSignalSpy changed(store.get(), &LocalStore::changed);
+    const struct
+    {
+        const char *name;
+        std::function<int(Database &)> job;
+        int reloads;
+    } cases[] = {
+        { "read only",
+          [](Database &db) { return int(db.queryRows(QStringLiteral("SELECT id FROM profile")).size()); },
+          0 },
+        { "wrote a row",
+          [](Database &db) {
+              insertProfile(db, QStringLiteral("p-3"), QStringLiteral("Dana"));
+              return 1;
+          },
+          1 },
+    };
+    for (const auto &c : cases) {
+        changed.clear();
+        worker.run<int>(c.job, nullptr, {}, {}, VaultWorker::Reload::AfterChange);
+        ASSERT_TRUE(waitIdle(worker)) << c.name;
+        EXPECT_EQ(changed.count(), c.reloads) << c.name;
+    }
+    EXPECT_EQ(store->profiles().size(), 1);
+}
+
 TEST_F(VaultWorkerTest, AWorkerDestroyedWhileAJobRunsWaitsForItAndDeliversNothing)
 {
     bool called = false;

@@ -4,6 +4,7 @@
 #include "platform/this_device.h"
 #include "state_error.h"
 #include "support/held_relay.h"
+#include "support/held_worker.h"
 #include "support/loopback_http_server.h"
 #include "sync/sync_await.h"
 #include "sync/sync_fixture.h"
@@ -151,6 +152,35 @@ TEST_F(LanSyncLoopbackTest, TwoVaultsPairSyncBothWaysAndEndWithARevoke)
     EXPECT_EQ(syncAll(*joiner.service),
               thisDeviceDefaultName() + QStringLiteral(": failed (Session expired — pair again with ")
                   + thisDeviceDefaultName() + QStringLiteral(")"));
+}
+
+TEST_F(LanSyncLoopbackTest, EachSideDoesItsVaultWorkOnItsWorkerWhileTheUiThreadKeepsTurning)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    addRecords(*store, QStringLiteral("Alice"), clock.now());
+    addRecords(*joiner.store, QStringLiteral("Bob"), joiner.store.clock.now());
+
+    // The hub's worker held while it serves the pull, then the joining
+    // device's while it merges and seals: the exchange waits for the held
+    // worker, the UI thread does not.
+    for (const bool holdHub : { true, false }) {
+        SCOPED_TRACE(holdHub ? "hub held" : "joining device held");
+        HeldWorker held(holdHub ? *store : *joiner.store);
+        QObject receiver;
+        std::optional<SyncOutcome<QString>> outcome;
+        joiner.service->syncWithHub(hub, &receiver,
+                                    [&](SyncOutcome<QString> got) { outcome = std::move(got); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.waiting() == 1; }, 10'000));
+        EXPECT_GT(timerTicksDuring(100), 0);
+        EXPECT_FALSE(outcome.has_value());
+        held.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30'000));
+        EXPECT_TRUE(outcome->ok()) << outcome->failure.toStdString();
+    }
+    EXPECT_TRUE(holds(*store, QStringLiteral("Bob")));
+    EXPECT_TRUE(holds(*joiner.store, QStringLiteral("Alice")));
 }
 
 TEST_F(LanSyncLoopbackTest, ADenialOrAnUnreachableHostEndsPairingWithItsSentence)
@@ -312,11 +342,11 @@ namespace corvane {
 
 namespace {
 
-// "Delete all data" as the settings page does it: the wipe, then the pause.
+// "Delete all data" as the settings page does it: the pause, then the wipe.
 void deleteAllData(LocalStore &store, LanSyncService &sync)
 {
-    store.wipeEverything();
     sync.pauseHubSync();
+    store.wipeEverything();
 }
 
 int liveProfiles(LocalStore &store)
