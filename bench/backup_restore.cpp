@@ -72,20 +72,19 @@ void BM_BackupAndRestore(benchmark::State &state)
             ui.onUi([&] { recovery.verifyRecoveryKey(key); });
             state.counters["backup_key_check_ms"] = step.restart();
             ui.onUi([&] { context = VaultPayload::Context::of(device.store); });
-            QString sealed;
             if (!onWorker<QString>(
                     device.store, ui,
                     [recovery, context = *context, key](Database &db) mutable {
-                        return recovery.wrapExportJson(vaultBackupText(context, db), key);
+                        const QString sealed = recovery.wrapExportJson(vaultBackupText(context, db), key);
+                        const QString copy = recovery.keepCopy(sealed);
+                        QFile::remove(sealed);
+                        return copy;
                     },
-                    sealed))
+                    kept))
                 state.SkipWithError("the backup failed");
             step.restart();
-            ui.onUi([&] {
-                kept = recovery.retainBackup(sealed, key);
-                QFile::remove(sealed);
-            });
-            state.counters["backup_keep_ms"] = step.elapsed();
+            ui.onUi([&] { recovery.rememberRecoveryKey(key); });
+            state.counters["backup_key_store_ms"] = step.elapsed();
             state.counters["backup_ui_max_ms"] = ui.longestMs();
         }
         state.counters["backup_s"] = timer.elapsed() / 1000.0;

@@ -109,6 +109,11 @@ QString RecoveryBackup::unwrapExportJson(const QString &envelopeText, const QStr
 QString RecoveryBackup::retainBackup(const QString &envelopePath, const QString &key)
 {
     rememberRecoveryKey(key);
+    return keepCopy(envelopePath);
+}
+
+QString RecoveryBackup::keepCopy(const QString &envelopePath) const
+{
     const QDateTime now = _clock.now();
     const QString name = QStringLiteral("corvane-") + now.toString(QStringLiteral("yyyy-MM-dd-HHmm"))
         + QStringLiteral(".lmbak");

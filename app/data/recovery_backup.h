@@ -55,6 +55,9 @@ public:
     // corvane-YYYY-MM-DD-HHMM.lmbak (the same minute replaces), points
     // latest.json at it and returns the copy's path.
     QString retainBackup(const QString &envelopePath, const QString &key);
+    // retainBackup without the key: only files, so it may run off the UI
+    // thread.
+    QString keepCopy(const QString &envelopePath) const;
     // None when latest.json or the file it names is missing or unreadable.
     std::optional<LastBackupInfo> lastBackup() const;
 

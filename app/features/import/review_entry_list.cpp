@@ -200,9 +200,10 @@ void ReviewEntryList::_relistEntries()
     }
 
     // Unit fields line up down the list.
-    _unitWidth = ReviewRowCard::unitWidth;
+    QStringList units;
     for (const EditableMatch *row : std::as_const(_rows))
-        _unitWidth = std::max(_unitWidth, ReviewRowCard::unitWidthFor(row->unit));
+        units.append(row->unit);
+    _unitWidth = ReviewRowCard::unitWidthFor(units);
     _unitHead->setFixedWidth(_unitWidth + 8);
     _showRangeHead();
 

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -391,25 +392,26 @@ void SettingsScreen::_encryptedBackup()
     // Reading the whole vault, deriving the key and encrypting: away from
     // the UI, on a connection of the worker's own. Built and sealed in
     // memory: only the sealed envelope touches the disk.
+    // The kept copy is written there too: the envelope can be tens of
+    // megabytes.
     VaultWorker::of(_store).run<QString>(
         [recovery = _recovery, context = std::move(*context), key = *key](Database &db) mutable {
-            return recovery.wrapExportJson(vaultBackupText(std::move(context), db), key);
+            const QString sealed = recovery.wrapExportJson(vaultBackupText(std::move(context), db), key);
+            const auto removeSealed = qScopeGuard([&sealed] { QFile::remove(sealed); });
+            return recovery.keepCopy(sealed);
         },
         this,
-        [this, scope, busy, key = *key](QString sealed) {
+        [this, scope, busy, key = *key](QString kept) {
             if (busy)
                 busy->dismiss();
             const QPointer<SettingsScreen> self(this);
-            QString kept;
+            // The key matched the stored check, so the copy opens with it
+            // whether or not it could be remembered again.
             try {
-                kept = _recovery.retainBackup(sealed, key);
+                _recovery.rememberRecoveryKey(key);
             } catch (const std::exception &error) {
-                logFailure("backup failed", error);
-                QFile::remove(sealed);
-                _snack(kBackupFailed);
-                return;
+                logFailure("could not remember the recovery key", error);
             }
-            QFile::remove(sealed);
             _loadBackupMeta();
             _rebuild();
 

@@ -73,6 +73,8 @@ TEST_F(ReviewScreenshots, ReviewScreen)
 
 TEST_F(ReviewFixture, ReviewScreenFitsTheSmallestAndACommonWindow)
 {
+    // As the app does: the theme's font is set before any window is built.
+    applyLumenaryTheme(Brightness::light);
     openScreen();
     pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kSevenMatchReport));
     expectNothingCut(window.get(), QStringLiteral("Review"),
