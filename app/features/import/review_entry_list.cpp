@@ -200,10 +200,9 @@ void ReviewEntryList::_relistEntries()
     }
 
     // Unit fields line up down the list.
-    QStringList units;
+    _unitWidth = ReviewRowCard::unitWidth;
     for (const EditableMatch *row : std::as_const(_rows))
-        units.append(row->unit);
-    _unitWidth = ReviewRowCard::unitWidthFor(units);
+        _unitWidth = std::max(_unitWidth, ReviewRowCard::unitWidthFor(row->unit));
     _unitHead->setFixedWidth(_unitWidth + 8);
     _showRangeHead();
 

@@ -88,7 +88,7 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
         _value->setFont(valueFont);
         _unit = rowField(row.unit, row.name + QStringLiteral(" unit"));
         _unit->setPlaceholderText(QStringLiteral("Unit"));
-        setUnitWidth(unitWidthFor({ row.unit }));
+        setUnitWidth(unitWidthFor(row.unit));
         connect(_value, &QLineEdit::textEdited, this, [this](const QString &text) {
             _row.value = text;
             Q_EMIT changed();
@@ -136,18 +136,13 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
     _applyIncluded();
 }
 
-int ReviewRowCard::unitWidthFor(const QStringList &units)
+int ReviewRowCard::unitWidthFor(const QString &unit)
 {
-    // Measured in the font a field gets from the style sheet, which the
-    // theme's text roles need not share; padding, border and the line
-    // edit's own margin take 32 px.
-    QLineEdit probe;
-    probe.ensurePolished();
-    const QFontMetrics metrics = probe.fontMetrics();
-    int width = unitWidth;
-    for (const QString &unit : units)
-        width = qMax(width, metrics.horizontalAdvance(unit) + 32);
-    return width;
+    // Fields draw 14 px text; their padding and border and the line edit's
+    // own margin take 32 px.
+    QFont font = LumenaryTheme::font(TextRole::BodyMedium);
+    font.setPixelSize(14);
+    return qMax(unitWidth, QFontMetrics(font).horizontalAdvance(unit) + 32);
 }
 
 bool ReviewRowCard::fitsOneLine(int cardWidth, int unitFieldWidth)

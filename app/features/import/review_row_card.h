@@ -45,7 +45,7 @@ public:
     TextLabel *warningLabel() const { return _warning; }
 
     // The unit fields of a list share one width, that of its longest unit.
-    static int unitWidthFor(const QStringList &units);
+    static int unitWidthFor(const QString &unit);
     void setUnitWidth(int width);
     bool rangeInLine() const { return _rangeInLine; }
     // Whether a card of that width shows a single range beside the unit.
