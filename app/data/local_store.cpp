@@ -552,56 +552,88 @@ void LocalStore::_ensureExtensionTables()
 
 // ---- Reloading
 
-QList<ObservationRecord> LocalStore::_readObservations(const QHash<QString, QString> &catalogNames,
-                                                       const std::function<const QDateTime &(qint64)> &localTime)
+namespace {
+
+QList<ObservationRecord> readObservations(Database &db, const StoreListsQuery &query,
+                                          const std::function<const QDateTime &(qint64)> &localTime)
 {
     // Rows up to the last rowid are split among the readers; with few rows,
     // no key for more connections, or writes not yet committed (which other
     // connections cannot see), one read on this connection serves.
     const int readers = std::min(QThread::idealThreadCount(), kMaxParallelReaders);
-    if (readers > 1 && !_readerKey.isEmpty() && !db().inTransaction()) {
-        const QList<DbRow> last = db().queryRows(QStringLiteral("SELECT max(rowid) AS last FROM observation"));
+    if (readers > 1 && !query.readerKey.isEmpty() && !db.inTransaction()) {
+        const QList<DbRow> last = db.queryRows(QStringLiteral("SELECT max(rowid) AS last FROM observation"));
         const qint64 lastRowid = last.isEmpty() ? 0 : last.first().value(QStringLiteral("last")).toLongLong();
         if (lastRowid >= kParallelReadRows) {
             // The first reload has no list to go by; rowids tell about how many rows
             // there are (bounded, as deleted rows leave gaps).
-            const qsizetype sizeHint
-                = _observations.isEmpty() ? qsizetype(std::min<qint64>(lastRowid, kMaxReserve)) : _observations.size();
-            if (auto parallel = readObservationsInParallel(QDir(_env.documentsDir).filePath(kUserDbFileName),
-                                                           _readerKey, catalogNames, readers, lastRowid, sizeHint))
+            const qsizetype sizeHint = query.observations == 0
+                ? qsizetype(std::min<qint64>(lastRowid, kMaxReserve))
+                : query.observations;
+            if (auto parallel = readObservationsInParallel(query.path, query.readerKey, query.catalogNames,
+                                                           readers, lastRowid, sizeHint))
                 return std::move(*parallel);
         }
     }
-    ObservationReadState state(catalogNames);
-    return readInReadOrder<ObservationRecord>(db(), QStringLiteral("observation"), kObservationSelect,
+    ObservationReadState state(query.catalogNames);
+    return readInReadOrder<ObservationRecord>(db, QStringLiteral("observation"), kObservationSelect,
                                               QStringLiteral("observed_at"), state.makeRead(localTime),
-                                              _observations.size());
+                                              query.observations);
+}
+
+} // namespace
+
+StoreListsQuery LocalStore::listsQuery()
+{
+    return {
+        .path = QDir(_env.documentsDir).filePath(kUserDbFileName),
+        .readerKey = _readerKey,
+        .catalogNames = _catalogParameterNames(),
+        .profiles = _profiles.size(),
+        .reports = _reports.size(),
+        .observations = _observations.size(),
+    };
+}
+
+StoreLists LocalStore::readLists(Database &db, const StoreListsQuery &query)
+{
+    StoreLists lists;
+    lists.profiles = readRecords<ProfileRecord>(db, QStringLiteral("profile"), kProfileSelect, {},
+                                                &ProfileRecord::fromRow, query.profiles);
+    // The many report and reading rows go straight from the statement into
+    // their records; the bands JSON is decoded once per distinct text.
+    LocalTimes times;
+    const auto localTime = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
+    lists.reports = readInReadOrder<ReportRecord>(
+        db, QStringLiteral("report"), kReportSelect, QStringLiteral("collected_at"),
+        [&localTime](const StatementRow &columns) {
+            return [reader = ReportRowReader<StatementRow>(columns), &localTime](const StatementRow &row) {
+                return reader.read(row, localTime);
+            };
+        },
+        query.reports);
+    lists.observations = readObservations(db, query, localTime);
+    return lists;
 }
 
 void LocalStore::reload()
 {
     // Everything is read before anything is replaced, so a failure leaves the
     // old lists and a reader never sees a half-filled one.
-    // The lists of the last reload tell roughly how many rows to expect.
-    QList<ProfileRecord> profiles = readRecords<ProfileRecord>(
-        db(), QStringLiteral("profile"), kProfileSelect, {}, &ProfileRecord::fromRow, _profiles.size());
-    // The many report and reading rows go straight from the statement into
-    // their records; the bands JSON is decoded once per distinct text.
-    LocalTimes times;
-    const auto localTime = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
-    QList<ReportRecord> reports = readInReadOrder<ReportRecord>(
-        db(), QStringLiteral("report"), kReportSelect, QStringLiteral("collected_at"),
-        [&localTime](const StatementRow &columns) {
-            return [reader = ReportRowReader<StatementRow>(columns), &localTime](const StatementRow &row) {
-                return reader.read(row, localTime);
-            };
-        },
-        _reports.size());
-    QList<ObservationRecord> observations = _readObservations(_catalogParameterNames(), localTime);
+    const quint64 generation = listsGeneration();
+    StoreLists lists = readLists(db(), listsQuery());
+    lists.generation = generation;
+    adoptLists(std::move(lists));
+}
 
-    _profiles = std::move(profiles);
-    _reports = std::move(reports);
-    _observations = std::move(observations);
+bool LocalStore::adoptLists(StoreLists lists)
+{
+    if (lists.generation != listsGeneration())
+        return false;
+    _listsChanged();
+    _profiles = std::move(lists.profiles);
+    _reports = std::move(lists.reports);
+    _observations = std::move(lists.observations);
     const bool activeIsLive = _activeProfileId
         && std::any_of(_profiles.cbegin(), _profiles.cend(),
                        [this](const ProfileRecord &profile) { return profile.id == *_activeProfileId; });
@@ -610,6 +642,7 @@ void LocalStore::reload()
 
     syncProfileHeightFromObservations();
     Q_EMIT changed();
+    return true;
 }
 
 std::optional<ObservationRecord> LocalStore::latestObservation(const QString &parameterCode,
@@ -662,6 +695,7 @@ ProfileRecord LocalStore::createProfile(const NewProfile &profile)
     db().execute(QStringLiteral("INSERT OR IGNORE INTO local_device (device_id, hlc_last) VALUES (?, ?)"),
                  { QStringLiteral("device-local"), hlc });
 
+    _listsChanged();
     _profiles.append(record);
     if (!_activeProfileId)
         _activeProfileId = record.id;
@@ -686,6 +720,7 @@ ProfileRecord LocalStore::updateProfile(const QString &profileId, const std::opt
         { updated.name, updated.relation, nullableValue(updated.sex), nullableValue(updated.dob),
           nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), now, hlcFor(now), profileId });
 
+    _listsChanged();
     _profiles[index] = updated;
     return updated;
 }
@@ -705,6 +740,7 @@ void LocalStore::softDeleteProfile(const QString &profileId)
     db().execute(QStringLiteral(
                      "UPDATE profile SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0"),
                  { now, hlcFor(now), profileId });
+    _listsChanged();
     _profiles.removeAt(index);
     if (_activeProfileId == profileId)
         _activeProfileId = _profiles.first().id;

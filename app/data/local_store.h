@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -54,6 +55,29 @@ struct NewProfile
     std::optional<QString> id {}; // a new id when none
 };
 
+// What a read of the store's lists needs from the store itself, taken on
+// its thread, so that the read can run on any thread and connection.
+struct StoreListsQuery
+{
+    QString path; // the user database, for further reading connections
+    QString readerKey; // their raw key; empty: one connection reads all
+    QHash<QString, QString> catalogNames; // code -> catalogue name
+    // The sizes of the lists last read: about as many rows are expected.
+    qsizetype profiles = 0;
+    qsizetype reports = 0;
+    qsizetype observations = 0;
+};
+
+// The live rows as reload() reads them, not yet taken in by the store.
+struct StoreLists
+{
+    QList<ProfileRecord> profiles;
+    QList<ReportRecord> reports;
+    QList<ObservationRecord> observations;
+    // The store's listsGeneration() taken before the read began.
+    quint64 generation = 0;
+};
+
 // The one data object: the open user database and catalogue, the live
 // profiles, reports and observations of every profile, and the active
 // profile. All calls are synchronous; failures throw (StateError with a
@@ -84,7 +108,23 @@ public:
 
     // Reads the live rows again, fixes the active profile, brings heights up
     // to date and emits changed() once. A row that cannot be read is skipped.
+    // The same as adoptLists(readLists(db(), listsQuery())).
     void reload();
+
+    // reload() in two steps, so that the read can run away from this thread.
+    // listsQuery() is taken on the store's thread; readLists() runs on any
+    // thread, on a connection to the user database that has committed what
+    // it wrote (further connections, which cannot see uncommitted rows, read
+    // large tables alongside); its generation must be set from
+    // listsGeneration() before the read starts.
+    StoreListsQuery listsQuery();
+    static StoreLists readLists(Database &db, const StoreListsQuery &query);
+    // Moves on whenever the lists change; safe to read from any thread.
+    quint64 listsGeneration() const { return _generation.load(); }
+    // On the store's thread: takes the lists in as reload() does (active
+    // profile, heights, changed()). False, with nothing changed, when the
+    // lists changed after the read began: they may be newer than what it read.
+    bool adoptLists(StoreLists lists);
 
     const QList<ProfileRecord> &profiles() const { return _profiles; }
     const QList<ReportRecord> &reports() const { return _reports; }
@@ -165,8 +205,8 @@ private:
     void _ensureExtensionTables();
     void _openCatalogHandle();
     void _reopenCatalogAfterFailure();
-    QList<ObservationRecord> _readObservations(const QHash<QString, QString> &catalogNames,
-                                               const std::function<const QDateTime &(qint64)> &localTime);
+    // Every change of the lists outside a read goes through here.
+    void _listsChanged() { ++_generation; }
     void _insertObservation(Statement &insert, const ManualObservationInput &line, const QString &profileId,
                             const QString &reportId, qint64 observedAtMs, qint64 nowMs, const QString &source,
                             const std::optional<QString> &externalId);
@@ -184,6 +224,7 @@ private:
     QList<ReportRecord> _reports;
     QList<ObservationRecord> _observations;
     std::optional<QString> _activeProfileId;
+    std::atomic<quint64> _generation = 0;
 };
 
 } // namespace corvane
