@@ -28,6 +28,12 @@ qint64 totalChanges(Database &db)
 
 } // namespace
 
+struct VaultWorker::ListsRead
+{
+    std::optional<StoreLists> lists; // none: read on the store's thread
+    std::exception_ptr failure;
+};
+
 VaultWorker::VaultWorker(LocalStore &store, QObject *parent)
     : QObject(parent)
     , _store(store)
@@ -95,62 +101,98 @@ VaultWorker::Connect VaultWorker::_storeConnection() const
 void VaultWorker::_start(std::function<void(Database &)> work, QObject *receiver,
                          std::function<void()> deliver, Failed failed, Reload reload)
 {
+    ++_pending;
+    const QPointer<QObject> guard(receiver);
+    const bool hadReceiver = receiver != nullptr;
     if (!_connect) {
         try {
             _connect = _storeConnection();
         } catch (...) {
             // Reported as the job's own failure, from the event loop.
             const std::exception_ptr error = std::current_exception();
-            ++_pending;
-            const QPointer<QObject> guard(receiver);
-            const bool hadReceiver = receiver != nullptr;
             QMetaObject::invokeMethod(
                 this,
                 [this, deliver, failed, guard, hadReceiver, error] {
-                    _finish(guard, hadReceiver, deliver, failed, error, false);
+                    _finish(guard, hadReceiver, deliver, failed, error, false, nullptr);
                 },
                 Qt::QueuedConnection);
             return;
         }
     }
-    ++_pending;
-    const QPointer<QObject> guard(receiver);
-    const bool hadReceiver = receiver != nullptr;
+    // What the read of the lists needs from the store (its catalogue
+    // connection among it) is taken here, on the store's thread.
+    std::optional<StoreListsQuery> query;
+    if (reload != Reload::Never) {
+        try {
+            query = _store.listsQuery();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Corvane: the lists will be read on the UI thread:")
+                               << error.what();
+        }
+    }
     _pool.start([this, work = std::move(work), deliver = std::move(deliver), failed = std::move(failed),
-                 guard, hadReceiver, reload] {
+                 guard, hadReceiver, reload, query = std::move(query)] {
         std::exception_ptr error;
         bool changed = false;
+        std::optional<Database> connection;
         try {
-            Database connection = _connect();
-            work(connection);
-            changed = reload == Reload::AfterChange && totalChanges(connection) > 0;
+            connection.emplace(_connect());
+            work(*connection);
+            changed = reload == Reload::AfterChange && totalChanges(*connection) > 0;
         } catch (...) {
             error = std::current_exception();
         }
         const bool reloadStore
             = reload == Reload::Always || (reload == Reload::AfterSuccess && !error) || changed;
+        // A job that left a transaction open has nothing committed to read.
+        std::shared_ptr<ListsRead> read;
+        if (reloadStore && query && connection && connection->isOpen() && !connection->inTransaction())
+            read = _readLists(*connection, *query, _store.listsGeneration());
+        connection.reset();
         // Queued to this object: dropped by Qt when the worker is gone.
         QMetaObject::invokeMethod(
             this,
-            [this, deliver, failed, guard, hadReceiver, error, reloadStore] {
-                _finish(guard, hadReceiver, deliver, failed, error, reloadStore);
+            [this, deliver, failed, guard, hadReceiver, error, reloadStore, read] {
+                _finish(guard, hadReceiver, deliver, failed, error, reloadStore, read);
             },
             Qt::QueuedConnection);
     });
 }
 
+std::shared_ptr<VaultWorker::ListsRead>
+VaultWorker::_readLists(Database &connection, const StoreListsQuery &query, quint64 generation)
+{
+    auto read = std::make_shared<ListsRead>();
+    try {
+        read->lists = LocalStore::readLists(connection, query);
+        read->lists->generation = generation;
+    } catch (...) {
+        read->lists.reset();
+        read->failure = std::current_exception();
+    }
+    return read;
+}
+
 void VaultWorker::_finish(const QPointer<QObject> &receiver, bool hadReceiver,
                           const std::function<void()> &deliver, const Failed &failed,
-                          std::exception_ptr error, bool reload)
+                          std::exception_ptr error, bool reload, const std::shared_ptr<ListsRead> &read)
 {
     --_pending;
     try {
-        if (reload)
+        if (reload && read && read->failure)
+            std::rethrow_exception(read->failure);
+        // Lists the store's thread changed meanwhile may be newer than the
+        // worker's read: they are read again here, which is rare.
+        if (reload && !(read && read->lists && _store.adoptLists(std::move(*read->lists))))
             _store.reload();
     } catch (const std::exception &reloadError) {
         qDebug().noquote() << QStringLiteral("Corvane: reload after vault work failed:")
                            << reloadError.what();
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Corvane: reload after vault work failed");
     }
+    if (read)
+        read->lists.reset();
     // A receiver that was given and is gone gets nothing.
     if (!hadReceiver || receiver) {
         try {

@@ -13,12 +13,14 @@ namespace corvane {
 
 class Database;
 class LocalStore;
+struct StoreListsQuery;
 
 // Runs long work on the vault (export, sealing, merge, restore) away from the
 // UI thread, one job after the other, each on a database connection of its
 // own. The result, or the failure, comes back on the thread that started the
 // job, to a receiver that may be gone by then: its callback is then dropped.
-// When the job wrote, the store's lists are reloaded once before delivery.
+// When the job wrote, the store's lists are read again on the job's
+// connection after it, and taken in by the store once before delivery.
 class VaultWorker : public QObject
 {
     Q_OBJECT
@@ -73,8 +75,13 @@ private:
     void _start(std::function<void(Database &)> work, QObject *receiver, std::function<void()> deliver,
                 Failed failed, Reload reload);
     Connect _storeConnection() const;
+    // The lists read on the worker after the job, or why they were not.
+    struct ListsRead;
+    static std::shared_ptr<ListsRead> _readLists(Database &connection, const StoreListsQuery &query,
+                                                 quint64 generation);
     void _finish(const QPointer<QObject> &receiver, bool hadReceiver, const std::function<void()> &deliver,
-                 const Failed &failed, std::exception_ptr error, bool reload);
+                 const Failed &failed, std::exception_ptr error, bool reload,
+                 const std::shared_ptr<ListsRead> &read);
 
     LocalStore &_store;
     Connect _connect;

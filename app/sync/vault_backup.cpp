@@ -215,7 +215,6 @@ void VaultRestore::run(Database &db)
 
 void VaultRestore::finish(LocalStore &store)
 {
-    store.reload();
     if (_activeProfileId && store.activeProfileId() != _activeProfileId) {
         store.switchProfile(*_activeProfileId);
         if (store.activeProfileId() == _activeProfileId)
@@ -273,6 +272,7 @@ void restoreBackupText(LocalStore &store, const QString &backupText)
     }
     VaultRestore restore(store, backupText.toUtf8());
     restore.run(store.db());
+    store.reload();
     restore.finish(store);
 }
 

@@ -55,8 +55,9 @@ public:
     // writes the backup's rows in one transaction. When it throws, the vault
     // is as it was.
     void run(Database &db);
-    // On the store's thread after run() returned: the store's lists, the
-    // backup's active profile, and the removal of the old vault's files.
+    // On the store's thread after run() returned and the store read its
+    // lists again (the worker's reload, or reload()): the backup's active
+    // profile, and the removal of the old vault's files.
     void finish(LocalStore &store);
 
 private:

@@ -566,7 +566,8 @@ void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape sh
     const QPointer<Route> busy = showBusy(this, QStringLiteral("Restoring the backup\u2026"));
     LocalStore &store = _store;
     // No receiver: the store takes the restored rows in even when this page
-    // is gone by then, so its lists always agree with the database.
+    // is gone by then, so its lists always agree with the database. They are
+    // read on the worker, after the restore's commit.
     VaultWorker::of(store).run<bool>(
         [restore](Database &db) {
             restore->run(db);
@@ -579,7 +580,7 @@ void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape sh
             try {
                 restore->finish(store);
             } catch (const std::exception &error) {
-                logFailure("reading the restored vault failed", error);
+                logFailure("finishing the restore failed", error);
             }
             _restoreDone(page, onChanged, nullptr);
         },
@@ -588,7 +589,7 @@ void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape sh
                 busy->dismiss();
             _restoreDone(page, onChanged, failure);
         },
-        VaultWorker::Reload::Never);
+        VaultWorker::Reload::AfterSuccess);
 }
 
 void SettingsScreen::_restoreDone(const QPointer<SettingsScreen> &page,

@@ -263,7 +263,7 @@ TEST_F(VaultBackupTest, TheRowsAreWrittenAwayFromTheStoresThreadOnAConnectionOfT
         },
         nullptr, [&ran](bool) { ran = true; },
         [](const std::exception_ptr &) { ADD_FAILURE() << "the restore failed"; },
-        VaultWorker::Reload::Never);
+        VaultWorker::Reload::AfterSuccess);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 20000));
     restore->finish(*store);
     EXPECT_EQ(snapshotOf(*store), before.rows);
