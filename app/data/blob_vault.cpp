@@ -179,6 +179,12 @@ QSet<QString> BlobVaultMixin::storedBlobNames() const
     return BlobFolder(QDir(documentsDir()).filePath(kBlobsDirName), {}).names();
 }
 
+bool BlobVaultMixin::isBlobReferenced(const QString &sha256)
+{
+    return !db().queryRows(QStringLiteral("SELECT 1 FROM attachment WHERE sha256 = ? LIMIT 1"), { sha256 })
+                .isEmpty();
+}
+
 void BlobVaultMixin::clearOpenedCopies()
 {
     const QString dir = attachmentTempDir();

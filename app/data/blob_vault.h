@@ -69,6 +69,8 @@ public:
     BlobFolder blobFolder();
     // The names of the blobs stored on this device.
     QSet<QString> storedBlobNames() const;
+    // Whether any attachment row, deleted ones included, names the blob.
+    bool isBlobReferenced(const QString &sha256);
     // Empties the private folder of opened attachment copies.
     void clearOpenedCopies();
 

@@ -225,9 +225,7 @@ SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, cons
         if (!withFile || blobWasThere)
             return;
         try {
-            if (store.db()
-                    .queryRows(QStringLiteral("SELECT 1 FROM attachment WHERE sha256 = ? LIMIT 1"), { blob })
-                    .isEmpty())
+            if (!store.isBlobReferenced(blob))
                 store.blobFolder().remove({ blob });
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("Corvane: could not remove an unsaved report file:")

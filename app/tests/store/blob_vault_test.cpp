@@ -84,6 +84,16 @@ TEST_F(BlobVaultTest, SameContentTwiceGivesTwoRowsAndOneFile)
               QList<AttachmentRecord>({ third }));
 }
 
+TEST_F(BlobVaultTest, ABlobIsReferencedWhileAnyRowNamesItADeletedOneToo)
+{
+    // A deleted row still names its file.
+    const AttachmentRecord record = add("kept for its row");
+    EXPECT_TRUE(store->isBlobReferenced(record.sha256));
+    store->softDeleteAttachment(record.id);
+    EXPECT_TRUE(store->isBlobReferenced(record.sha256));
+    EXPECT_FALSE(store->isBlobReferenced(sha256Hex("never stored")));
+}
+
 TEST_F(BlobVaultTest, AnyChangedByteMakesReadingFail)
 {
     const AttachmentRecord record = add("hello");
