@@ -3,8 +3,9 @@
 // as the settings page runs them: the steps on the UI thread between event
 // loop turns, the long ones on the store's worker. Prints the time, the peak
 // memory above what was resident before, and the longest time the UI thread
-// was busy in one go (the restore's with and without its one reload).
+// was busy in one go (the restore's includes taking its lists in).
 #include "bench_device.h"
+#include "bench_main.h"
 #include "bench_memory.h"
 #include "bench_ui_stretch.h"
 #include "bench_vault.h"
@@ -14,7 +15,6 @@
 #include "security/secure_random.h"
 #include "sync/vault_backup.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -98,7 +98,7 @@ void BM_BackupAndRestore(benchmark::State &state)
         device.store.reload();
 
         // The restore: opened on the worker, the keys read on the UI thread,
-        // the rows written on the worker, the lists read again on the UI thread.
+        // the rows written and the lists read again on the worker.
         QFile file(kept);
         file.open(QIODevice::ReadOnly);
         const QByteArray envelope = file.readAll();
@@ -120,6 +120,8 @@ void BM_BackupAndRestore(benchmark::State &state)
             std::shared_ptr<VaultRestore> restore;
             ui.onUi(
                 [&] { restore = std::make_shared<VaultRestore>(device.store, std::exchange(archive, {})); });
+            // The lists are read on the worker after the commit; the store
+            // takes them in on the UI thread before the result arrives.
             bool ran = false;
             if (!onWorker<bool>(
                     device.store, ui,
@@ -127,15 +129,13 @@ void BM_BackupAndRestore(benchmark::State &state)
                         restore->run(db);
                         return true;
                     },
-                    ran))
+                    ran, VaultWorker::Reload::AfterSuccess))
                 state.SkipWithError("the restore failed");
-            const double beforeReloadMs = ui.longestMs();
-            QElapsedTimer reload;
-            reload.start();
+            QElapsedTimer finish;
+            finish.start();
             ui.onUi([&] { restore->finish(device.store); });
-            state.counters["restore_reload_ms"] = reload.elapsed();
+            state.counters["restore_finish_ms"] = finish.elapsed();
             state.counters["restore_ui_max_ms"] = ui.longestMs();
-            state.counters["restore_ui_max_but_reload_ms"] = beforeReloadMs;
         }
         state.counters["restore_s"] = timer.elapsed() / 1000.0;
         state.counters["restore_peak_MB"] = (processBytes("VmHWM:") - before) / 1e6;
@@ -148,12 +148,7 @@ BENCHMARK(BM_BackupAndRestore)->Iterations(1)->Unit(benchmark::kSecond)->UseReal
 } // namespace
 } // namespace corvane
 
-// The timers and the worker's hand-over need an application object.
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvane::bench::runBenchmarksWithEventLoop(argc, argv);
 }

@@ -4,6 +4,7 @@
 // time of the exchange, the peak memory of each side's half of it, and the
 // longest time each side's UI thread was busy in one go while it ran.
 #include "bench_device.h"
+#include "bench_main.h"
 #include "bench_memory.h"
 #include "bench_ui_stretch.h"
 #include "bench_vault.h"
@@ -13,7 +14,6 @@
 #include "sync/sealed_envelope.h"
 #include "sync/vault_payload.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
@@ -190,12 +190,7 @@ BENCHMARK(BM_FullSyncOverLoopback)->Iterations(1)->Unit(benchmark::kSecond)->Use
 } // namespace
 } // namespace corvane
 
-// The network, the timers and the threads' hand-over need an application object.
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvane::bench::runBenchmarksWithEventLoop(argc, argv);
 }
