@@ -54,16 +54,16 @@ QByteArray reasonOf(int status)
     }
 }
 
-QByteArray responseBytes(const HubResponse &response)
+// The status line and headers; the body is written after them as it is, so
+// a vault of many megabytes is not copied on the way out.
+QByteArray responseHead(const HubResponse &response)
 {
     const QByteArray type = response.json ? QByteArrayLiteral("application/json")
         : response.body.isEmpty()         ? QByteArrayLiteral("application/x-empty")
                                           : QByteArrayLiteral("text/plain");
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status)
+    return "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status)
         + "\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(response.body.size())
         + "\r\nConnection: close\r\n\r\n";
-    bytes += response.body;
-    return bytes;
 }
 
 QString addressText(const QHostAddress &address)
@@ -161,10 +161,15 @@ private:
             _buffer.truncate(end);
             if (!_readHead())
                 return;
-            if (_state == State::Chunked)
+            if (_state == State::Chunked) {
                 _chunkInput = std::move(rest);
-            else
+            } else {
+                // Room for the whole body at once (its length is within the
+                // route's limit): a vault is not copied again each time the
+                // buffer would grow.
                 _buffer = std::move(rest);
+                _buffer.reserve(qsizetype(_expected));
+            }
         }
         if (_state == State::Body) {
             const qint64 want = _expected - _buffer.size();
@@ -252,7 +257,6 @@ private:
             return false;
         }
         _state = State::Body;
-        _buffer.reserve(qsizetype(_expected));
         return true;
     }
 
@@ -331,7 +335,8 @@ private:
         _state = State::Answered;
         _buffer.clear();
         _chunkInput.clear();
-        _socket->write(responseBytes(response));
+        _socket->write(responseHead(response));
+        _socket->write(response.body);
         _socket->disconnectFromHost();
         // A peer that stops reading is not waited for.
         _idle.start(_server.idleTimeout());

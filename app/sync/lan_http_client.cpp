@@ -9,9 +9,75 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <functional>
+
 namespace corvane {
 
 namespace {
+
+// The most room set aside up front for an answer from what its head announces.
+constexpr qint64 kMaxReservedBody = qint64(512) * 1024 * 1024;
+// The most of an answer taken in one turn of the event loop.
+constexpr qint64 kBodySlice = qint64(1) * 1024 * 1024;
+
+// Takes an answer in as it arrives, a slice per turn of the event loop, into
+// room set aside once: a vault of many megabytes is neither copied in one go
+// when it ends nor holds the loop while it comes in. Lives on the reply.
+class Intake : public QObject
+{
+public:
+    explicit Intake(QNetworkReply *reply)
+        : QObject(reply)
+        , _reply(reply)
+    {
+        connect(reply, &QNetworkReply::readyRead, this, [this] { _take(); });
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            _finished = true;
+            _take();
+        });
+    }
+
+    // Called once, with the whole body, after the reply has finished.
+    std::function<void(QByteArray)> onDone;
+
+private:
+    void _take()
+    {
+        if (!_scheduled)
+            _drain();
+    }
+
+    void _drain()
+    {
+        if (_body.capacity() == 0) {
+            const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > 0 && length <= kMaxReservedBody)
+                _body.reserve(qsizetype(length));
+        }
+        const qint64 slice = std::min(_reply->bytesAvailable(), kBodySlice);
+        if (slice > 0) {
+            const qsizetype at = _body.size();
+            _body.resize(at + qsizetype(slice));
+            const qint64 got = _reply->read(_body.data() + at, slice);
+            _body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+        }
+        if (_reply->bytesAvailable() > 0) {
+            _scheduled = true;
+            QTimer::singleShot(0, this, [this] {
+                _scheduled = false;
+                _drain();
+            });
+        } else if (_finished && onDone) {
+            std::exchange(onDone, {})(std::move(_body));
+        }
+    }
+
+    QNetworkReply *_reply;
+    QByteArray _body;
+    bool _finished = false;
+    bool _scheduled = false;
+};
 
 LanReply::Failure failureOf(QNetworkReply::NetworkError error)
 {
@@ -91,8 +157,14 @@ void LanHttpClient::_send(bool post, const QString &host, int port, const QStrin
         *timedOut = true;
         network->abort();
     });
-    QObject::connect(network, &QNetworkReply::finished, network, &QObject::deleteLater);
-    QObject::connect(network, &QNetworkReply::finished, context, [network, timedOut, done = std::move(done)] {
+    // What comes in after the reply finished is taken in, not timed out.
+    QObject::connect(network, &QNetworkReply::finished, deadline, &QTimer::stop);
+    const QPointer<QObject> receiver(context);
+    auto *intake = new Intake(network);
+    intake->onDone = [network, timedOut, receiver, done = std::move(done)](QByteArray body) {
+        network->deleteLater();
+        if (!receiver)
+            return;
         LanReply reply;
         const QVariant status = network->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (*timedOut) {
@@ -101,13 +173,13 @@ void LanHttpClient::_send(bool post, const QString &host, int port, const QStrin
         } else if (status.isValid()) {
             // A 403 or 404 also sets an error; the status decides.
             reply.status = status.toInt();
-            reply.body = network->readAll();
+            reply.body = std::move(body);
         } else {
             reply.failure = failureOf(network->error());
             reply.message = network->errorString();
         }
         done(std::move(reply));
-    });
+    };
     deadline->start(timeoutMs);
 }
 
