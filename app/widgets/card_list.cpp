@@ -3,6 +3,7 @@
 #include "theme/lumenary_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
 #include <QHelpEvent>
@@ -313,6 +314,8 @@ CardListView::CardListView(const QString &accessibleName, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A list longer than its pane says there is more below.
+    showSlimScrollBar(this);
     setUniformItemSizes(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Heights follow the width: a note wraps to the width it has.

@@ -7,6 +7,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/navigator.h"
 #include "widgets/search_field.h"
+#include "widgets/slim_scroll_bar.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -83,6 +84,7 @@ ChartLinkPicker::ChartLinkPicker(QStringList allCodes, QStringList selected, OnC
     _list->setMaximumSize(listMaxWidth, listMaxHeight);
     _list->setProperty("surface", QStringLiteral("surface"));
     _list->setUniformItemSizes(true);
+    showSlimScrollBar(_list);
     _list->hide();
 
     _field->installEventFilter(this);

@@ -266,7 +266,7 @@ void ClinicalAttachmentsSection::_remove(const AttachmentRecord &attachment)
         this, QStringLiteral("Remove file?"),
         QStringLiteral("Remove ") + attachment.fileName.value_or(QStringLiteral("this file"))
             + QStringLiteral(" from this record? It stays encrypted until wiped with the vault."),
-        QStringLiteral("Remove"));
+        QStringLiteral("Remove"), ButtonKind::Danger);
     if (!self || !confirmed)
         return;
     try {

@@ -20,6 +20,7 @@ enum class Kind {
     shortMonthYear,
     weekdayDayMonth,
     longDate,
+    timeOfDay,
     dateTime,
     dayMonthTime
 };
@@ -31,6 +32,7 @@ constexpr const char *kPatterns[] = {
     "MMM yyyy", // shortMonthYear
     "ddd d MMM", // weekdayDayMonth
     "dddd, d MMMM yyyy", // longDate
+    "h:mm AP", // timeOfDay
     "d MMM yyyy · h:mm AP", // dateTime
     "d MMM · h:mm AP", // dayMonthTime
 };
@@ -66,6 +68,10 @@ QString weekdayDayMonthText(const QDate &date)
 QString longDateText(const QDate &date)
 {
     return text(Kind::longDate, date);
+}
+QString timeOfDayText(const QTime &time)
+{
+    return text(Kind::timeOfDay, time);
 }
 QString dateTimeText(const QDateTime &when)
 {

@@ -4,6 +4,7 @@
 
 class QDate;
 class QDateTime;
+class QTime;
 
 namespace corvane {
 
@@ -22,6 +23,8 @@ QString shortMonthYearText(const QDate &date);
 QString weekdayDayMonthText(const QDate &date);
 // "Wednesday, 3 February 1988"
 QString longDateText(const QDate &date);
+// "9:05 AM"
+QString timeOfDayText(const QTime &time);
 // "3 Feb 1988 · 9:05 AM"
 QString dateTimeText(const QDateTime &when);
 // "3 Feb · 9:05 AM"

@@ -1,5 +1,6 @@
 #include "widgets/fit_scroll_area.h"
 
+#include "widgets/slim_scroll_bar.h"
 #include <QEvent>
 
 namespace corvane {
@@ -9,6 +10,8 @@ FitScrollArea::FitScrollArea(QWidget *parent)
 {
     // Tab goes through the content, which the area scrolls into view.
     setFocusPolicy(Qt::NoFocus);
+    // A form taller than the dialog says there is more below.
+    showSlimScrollBar(this);
 }
 
 QSize FitScrollArea::sizeHint() const

@@ -6,12 +6,18 @@
 
 namespace corvane {
 
-void showSlimScrollBar(QAbstractScrollArea *area)
+void showSlimScrollBar(QAbstractScrollArea *area, Qt::Orientation orientation)
 {
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QScrollBar *bar = nullptr;
+    if (orientation == Qt::Vertical) {
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        bar = area->verticalScrollBar();
+    } else {
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        bar = area->horizontalScrollBar();
+    }
     // The app's style sheet draws a bar with this property, in the theme's
     // quiet ink, and restyles it with the theme.
-    QScrollBar *bar = area->verticalScrollBar();
     bar->setProperty("slim", true);
     bar->style()->unpolish(bar);
     bar->style()->polish(bar);

@@ -30,8 +30,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,11 +58,7 @@ QScrollArea *innerScroll(QWidget *content, QBoxLayout *column, Qt::Orientation o
         scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // A row that runs on past its card shows a slim bar under it: the
         // chips out of sight are still there to pick.
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        QScrollBar *bar = scroll->horizontalScrollBar();
-        bar->setProperty("slim", true);
-        bar->style()->unpolish(bar);
-        bar->style()->polish(bar);
+        showSlimScrollBar(scroll, Qt::Horizontal);
     } else {
         // A card whose list or chart runs on below it says so.
         showSlimScrollBar(scroll);

@@ -136,6 +136,7 @@ ReviewSaveCounts countReviewSave(const QList<ReviewPanelGroup> &groups)
     ReviewSaveCounts counts;
     QSet<QString> taken;
     for (const ReviewPanelGroup &group : groups) {
+        const int before = counts.values;
         for (const EditableMatch *row : group.rows) {
             if (!row->isSaveable())
                 continue;
@@ -146,6 +147,8 @@ ReviewSaveCounts countReviewSave(const QList<ReviewPanelGroup> &groups)
             taken.insert(row->code);
             ++counts.values;
         }
+        if (counts.values > before)
+            ++counts.panels;
     }
     return counts;
 }

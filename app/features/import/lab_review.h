@@ -82,10 +82,12 @@ struct ReportFile
 
 // The saveable rows a save stores (the first row of a code wins); the other
 // ticked rows of a code already taken are duplicates and are not stored.
+// Panels counts the groups left with a value to store: one report each.
 struct ReviewSaveCounts
 {
     int values = 0;
     int duplicates = 0;
+    int panels = 0;
 };
 ReviewSaveCounts countReviewSave(const QList<ReviewPanelGroup> &groups);
 // "1 duplicate not saved", "3 duplicates not saved".

@@ -11,6 +11,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/rounded_box.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
 #include <QEvent>
@@ -181,12 +182,15 @@ ReportPreviewPane::ReportPreviewPane(QWidget *parent)
     _fullText->setAccessibleName(QStringLiteral("Report text"));
     _fullText->setFocusPolicy(Qt::StrongFocus);
     _fullText->setProperty("kind", QStringLiteral("bare"));
-    _fullText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The report's text and its matched lines run on below the sheet.
+    showSlimScrollBar(_fullText);
     _cardLayout->setContentsMargins(0, 0, 0, 0);
     _cardLayout->setSpacing(6);
     _cardLayout->addStretch(1);
     _body->addWidget(_fullText);
-    _body->addWidget(pageScrollArea(_cardList));
+    QScrollArea *cards = pageScrollArea(_cardList);
+    showSlimScrollBar(cards);
+    _body->addWidget(cards);
 
     auto *sheet = new RoundedBox(14, tokenColor(LumenaryColors::Token::Surface), &LumenaryColors::border);
     sheet->setFixedWidth(kSheetWidth);

@@ -429,7 +429,7 @@ void ReportReviewScreen::_showState()
     // What a save would store: a second row of a test is not stored.
     const ReviewSaveCounts counts = countReviewSave(_groups);
     const int included = counts.values;
-    const int groupCount = static_cast<int>(_groups.size());
+    const int panelCount = counts.panels;
 
     QStringList parts;
     const QString title = trim(_title);
@@ -439,22 +439,25 @@ void ReportReviewScreen::_showState()
     if (profileName)
         parts << QStringLiteral("for ") + *profileName;
     if (rowCount > 0)
-        parts << QStringLiteral("%1 of %2 to save").arg(included).arg(rowCount);
+        parts << QStringLiteral("%1 of %2 %3 to save")
+                     .arg(included)
+                     .arg(rowCount)
+                     .arg(rowCount == 1 ? QStringLiteral("value") : QStringLiteral("values"));
     _subtitle->setText(parts.join(kDot));
     _statusLabel->setVisible(_status.has_value());
     _statusLabel->setText(_status.value_or(QString()));
 
     if (included == 0)
         _saveButton->setText(QStringLiteral("Save values"));
-    else if (groupCount > 1)
-        _saveButton->setText(QStringLiteral("Save %1 panels").arg(groupCount));
+    else if (panelCount > 1)
+        _saveButton->setText(QStringLiteral("Save %1 panels").arg(panelCount));
     else
         _saveButton->setText(QStringLiteral("Save panel (%1)").arg(included));
     _saveButton->setEnabled(included > 0 && !_busy);
 
     _dateField->showDate(_collectedAt, _dateLabel);
 
-    _summary->setText(groupCount > 1 ? QStringLiteral("%1 to save · %2 panels").arg(included).arg(groupCount)
+    _summary->setText(panelCount > 1 ? QStringLiteral("%1 to save · %2 panels").arg(included).arg(panelCount)
                                      : QStringLiteral("%1 to save").arg(included));
     const int excluded = rowCount
         - static_cast<int>(std::count_if(_rows.begin(), _rows.end(),

@@ -6,6 +6,7 @@
 #include "widgets/layout_swap.h"
 #include "widgets/lazy_column.h"
 #include "widgets/page_scroll_area.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
@@ -47,6 +48,8 @@ ReviewEntryList::ReviewEntryList(QWidget *parent)
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
     _scroll = pageScrollArea(new QWidget);
+    // The matches run on below a short window.
+    showSlimScrollBar(_scroll);
     _states = new QStackedWidget;
     _states->addWidget(_message);
     _states->addWidget(_scroll);

@@ -7,6 +7,7 @@
 #include "widgets/card.h"
 #include "widgets/page_route.h"
 #include "widgets/pressable.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
 #include <QAbstractTableModel>
@@ -155,6 +156,7 @@ DoseStopwatchView::DoseStopwatchView(DoseWaitController &controller, bool showHe
     _lapTable->setFrameShape(QFrame::NoFrame);
     _lapTable->setSelectionMode(QAbstractItemView::NoSelection);
     _lapTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    showSlimScrollBar(_lapTable);
     lapColumn->addWidget(_lapTable, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "widgets/buttons.h"
 #include "widgets/glyph_view.h"
 #include "widgets/page_scroll_area.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/switch_row.h"
 #include "widgets/text_label.h"
 
@@ -87,7 +88,10 @@ NoteDetail::NoteDetail(const NoteRecord &note, const QString &whenLine, Glyph wh
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(pageScrollArea(content), 1);
+    QScrollArea *scroll = pageScrollArea(content);
+    // A long note runs on below the card.
+    showSlimScrollBar(scroll);
+    outer->addWidget(scroll, 1);
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(24, 8, 24, 16);

@@ -16,6 +16,7 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/master_detail.h"
 #include "widgets/menu_pill.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/switch_row.h"
 #include "widgets/text_label.h"
@@ -140,6 +141,8 @@ NotesScreen::NotesScreen(LocalStore &store, Preferences &preferences, std::funct
     _list->setFrameShape(QFrame::NoFrame);
     _list->viewport()->setAutoFillBackground(false);
     _list->setMouseTracking(true);
+    // A list longer than the page says there is more below.
+    showSlimScrollBar(_list);
     _listStack->addWidget(_list);
     masterColumn->addWidget(_listStack, 1);
     page->setMaster(master);

@@ -16,6 +16,7 @@
 #include "widgets/page_scroll_area.h"
 #include "widgets/report_title.h"
 #include "widgets/selectable_card.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
 #include <QApplication>
@@ -107,6 +108,9 @@ RecordsScreen::RecordsScreen(LocalStore &store, bool, FileServices files, QWidge
     setAccessibleName(QStringLiteral("Records"));
     connect(_pill, &RecordsFilterPill::filterChosen, this, &RecordsScreen::setFilter);
 
+    // Both sides run on past a short window: each says so.
+    showSlimScrollBar(_listScroll);
+    showSlimScrollBar(_detailScroll);
     _listColumn->setFixedWidth(listWidth);
     auto *list = new QVBoxLayout(_listColumn);
     list->setContentsMargins(0, 0, 0, 0);

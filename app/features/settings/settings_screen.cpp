@@ -18,6 +18,7 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
@@ -134,6 +135,7 @@ SettingsScreen::SettingsScreen(LocalStore &store, AppLockController &lock, Theme
     layout->addLayout(header);
 
     _scroll = pageScrollArea(new QWidget);
+    showSlimScrollBar(_scroll);
     layout->addWidget(_scroll, 1);
 
     connect(&_lock, &AppLockController::changed, this, &SettingsScreen::_rebuild);

@@ -219,14 +219,17 @@ Sidebar::Sidebar(QWidget *parent)
     column->setContentsMargins(16, 24, 16, 20);
     column->setSpacing(0);
     column->addWidget(_buildHeader());
-    column->addSpacing(20);
+    _gaps = { new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Fixed),
+              new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Fixed) };
+    column->addSpacerItem(_gaps.at(0));
     column->addWidget(_profile);
     connect(_profile, &QAbstractButton::clicked, this, &Sidebar::familyRequested);
-    column->addSpacing(20);
+    column->addSpacerItem(_gaps.at(1));
 
     auto *list = new QWidget;
     list->setProperty("surface", QStringLiteral("none"));
     auto *entries = new QVBoxLayout(list);
+    _entries = entries;
     entries->setContentsMargins(0, 0, 0, 0);
     entries->setSpacing(4);
     auto *pinned = new QVBoxLayout;
@@ -354,9 +357,13 @@ void Sidebar::setState(const SidebarState &state)
     _footer->setFixedHeight(_footer->currentWidget()->sizeHint().height());
     const int inset = state.collapsed ? 10 : 16;
     layout()->setContentsMargins(inset, 24, inset, 20);
-    // The rail is too narrow for a bar beside its icons; it still scrolls
-    // by the wheel, and the current page is kept in view.
+    // The rail is too narrow for a bar beside its icons: it sets its icons
+    // closer instead, so that every entry shows in the smallest window.
     _scroll->setVerticalScrollBarPolicy(state.collapsed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    _entries->setSpacing(state.collapsed ? 0 : 4);
+    for (QSpacerItem *gap : std::as_const(_gaps))
+        gap->changeSize(0, state.collapsed ? 12 : 20, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
     _revealSelected();
     if (collapseChanged) {
         _widthAnimation->stop();

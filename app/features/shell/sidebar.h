@@ -8,7 +8,9 @@
 
 class QVariantAnimation;
 class QScrollArea;
+class QSpacerItem;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace corvane {
 
@@ -117,6 +119,9 @@ private:
     QList<NavItem *> _items;
     QList<QWidget *> _sectionLabels;
     QScrollArea *_scroll = nullptr;
+    QVBoxLayout *_entries = nullptr;
+    // The gaps above and below the profile switcher.
+    QList<QSpacerItem *> _gaps;
     QStackedWidget *_footer;
 };
 

@@ -12,6 +12,7 @@
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/qr_code_view.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/switch_row.h"
 #include "widgets/text_field.h"
@@ -96,7 +97,9 @@ SyncScreen::SyncScreen(LanSyncService &sync, const std::optional<QString> &initi
     _column->setSpacing(0);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pageScrollArea(holder));
+    QScrollArea *scroll = pageScrollArea(holder);
+    showSlimScrollBar(scroll);
+    layout->addWidget(scroll);
 
     connect(&_sync, &LanSyncService::changed, this, &SyncScreen::_onSync);
     connect(&_sync, &LanSyncService::pinTickChanged, this, &SyncScreen::_updateCountdown);

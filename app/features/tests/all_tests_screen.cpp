@@ -13,6 +13,7 @@
 #include "widgets/page_route.h"
 #include "widgets/pressable.h"
 #include "widgets/search_field.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 
@@ -20,9 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -212,10 +211,7 @@ AllTestsScreen::AllTestsScreen(LocalStore &store, std::function<void()> onChange
     _chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _chipScroll->viewport()->setAutoFillBackground(false);
     // Chips that run on past the page show a slim bar under them.
-    QScrollBar *chipBar = _chipScroll->horizontalScrollBar();
-    chipBar->setProperty("slim", true);
-    chipBar->style()->unpolish(chipBar);
-    chipBar->style()->polish(chipBar);
+    showSlimScrollBar(_chipScroll, Qt::Horizontal);
     // Chips scrolled aside stop at the inset, as the rows above do.
     auto *chipBox = new QWidget;
     auto *chipRow = new QHBoxLayout(chipBox);

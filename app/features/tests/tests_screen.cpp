@@ -16,6 +16,7 @@
 #include "widgets/page_route.h"
 #include "widgets/pressable.h"
 #include "widgets/search_field.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/sparkline.h"
 #include "widgets/text_label.h"
 
@@ -196,6 +197,7 @@ TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, boo
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    showSlimScrollBar(_scroll);
     _scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);
     row->addWidget(left);

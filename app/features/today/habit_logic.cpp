@@ -5,8 +5,10 @@
 #include "features/today/habit_amount_dialogs.h"
 #include "features/today/today_logic.h"
 #include "number_text.h"
+#include "widgets/date_text.h"
 
 #include <QRegularExpression>
+#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +88,23 @@ std::pair<QDate, QDate> detailWindow(const QDate &today)
     const QDate threeMonths = monthStart.addMonths(-2);
     const QDate ninety = today.addDays(-89);
     return { std::min(threeMonths, ninety), monthStart.addMonths(1).addDays(-1) };
+}
+
+QString reminderText(const DbRow &habit)
+{
+    const QString label = habitReminderLabel(habit);
+    if (label == QLatin1String("Off"))
+        return label;
+    const QStringList parts = today_page::optionalColumn(habit, QStringLiteral("reminder_hm"))
+                                  .value_or(QString())
+                                  .trimmed()
+                                  .split(QLatin1Char(':'));
+    bool hoursRead = false;
+    bool minutesRead = false;
+    const QTime time
+        = parts.size() == 2 ? QTime(parts.at(0).toInt(&hoursRead), parts.at(1).toInt(&minutesRead)) : QTime();
+    // A stored value that is no time of day reads as stored.
+    return hoursRead && minutesRead && time.isValid() ? timeOfDayText(time) : label;
 }
 
 QString detailUnit(const DbRow &habit)

@@ -39,6 +39,10 @@ std::pair<QDate, QDate> detailWindow(const QDate &today);
 // duration, else empty.
 QString detailUnit(const DbRow &habit);
 
+// The reminder of the settings card: "Off", "On" without a time, else the
+// time of day as the rest of the app writes it ("9:00 AM").
+QString reminderText(const DbRow &habit);
+
 // The four statistics chips, labels and values.
 struct StatChip
 {

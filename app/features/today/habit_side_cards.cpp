@@ -1,4 +1,5 @@
 #include "features/today/habit_side_cards.h"
+#include "features/today/habit_logic.h"
 #include "features/today/today_kit.h"
 
 #include "dart_date.h"
@@ -104,7 +105,7 @@ HabitSettingsCard::HabitSettingsCard(const DbRow &habit, std::function<void()> o
         { QStringLiteral("Your goal"), habitGoalLabel(habit) },
         { QStringLiteral("Days"),
           habitScheduleLabel(today_page::optionalColumn(habit, QStringLiteral("days_mask"))) },
-        { QStringLiteral("Reminder"), habitReminderLabel(habit) },
+        { QStringLiteral("Reminder"), habit_page::reminderText(habit) },
     };
     if (profileName && !profileName->isEmpty())
         _rows.append({ QStringLiteral("For"), *profileName });

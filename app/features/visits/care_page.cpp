@@ -4,9 +4,11 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/card.h"
 #include "widgets/page_scroll_area.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -148,7 +150,10 @@ QVBoxLayout *scrollingPaneColumn(QWidget *pane)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(14);
-    outer->addWidget(pageScrollArea(content));
+    QScrollArea *scroll = pageScrollArea(content);
+    // The attachments at the foot of a long record stay findable in a short window.
+    showSlimScrollBar(scroll);
+    outer->addWidget(scroll);
     return column;
 }
 

@@ -33,11 +33,6 @@ namespace {
 constexpr int kFormWidth = 400;
 constexpr int kLastDayAhead = 3650;
 
-QString timeText(const QTime &time)
-{
-    return englishUs().toString(time, QStringLiteral("h:mm AP"));
-}
-
 struct ReminderFormState
 {
     QString title;
@@ -112,7 +107,7 @@ private:
     void _showDue()
     {
         const QString due = QStringLiteral("Due: ") + dayMonthYearText(_state->due.date());
-        const QString time = QStringLiteral("Time: ") + timeText(_state->due.time());
+        const QString time = QStringLiteral("Time: ") + timeOfDayText(_state->due.time());
         _dueButton->setText(due);
         _dueButton->setAccessibleName(due);
         _timeButton->setText(time);

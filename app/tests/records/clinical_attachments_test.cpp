@@ -206,11 +206,16 @@ TEST_F(ClinicalAttachmentsTest, RemovingAsksFirstAndKeepsTheEncryptedFile)
     ASSERT_EQ(section->attachments().size(), 1);
 
     QString asked;
+    QList<ButtonKind> confirmKinds;
     const auto removeAnswering = [&](const QString &answer) {
         later([&, answer] {
             auto *dialog = qobject_cast<LumenaryDialog *>(top());
             ASSERT_NE(dialog, nullptr);
             asked = dialog->titleLabel()->text() + QLatin1Char('|') + textsOf(dialog).join(QLatin1Char('|'));
+            for (const LumenaryButton *button : dialog->findChildren<LumenaryButton *>()) {
+                if (button->text() == QStringLiteral("Remove"))
+                    confirmKinds << button->kind();
+            }
             press(dialog, answer);
         });
         buttons(QStringLiteral("Remove")).first()->click();
@@ -221,6 +226,8 @@ TEST_F(ClinicalAttachmentsTest, RemovingAsksFirstAndKeepsTheEncryptedFile)
         QStringLiteral("Remove this file from this record? It stays encrypted until wiped with the vault.")));
     EXPECT_EQ(section->attachments().size(), 1);
     EXPECT_EQ(changes, 0);
+    // Drawn as every other confirmation that loses something.
+    EXPECT_EQ(confirmKinds, QList<ButtonKind> { ButtonKind::Danger });
 
     removeAnswering(QStringLiteral("Remove"));
     EXPECT_EQ(changes, 1);

@@ -80,6 +80,7 @@ TEST_F(SavePanelsTest, EachPanelIsOneReportTitledWithTheReportAndThePanel)
         EXPECT_EQ(saved.values, 2);
         EXPECT_EQ(countReviewSave(groups).values, 2);
         EXPECT_EQ(countReviewSave(groups).duplicates, 1);
+        EXPECT_EQ(countReviewSave(groups).panels, saved.count);
         EXPECT_EQ(saved.panelCodes, QStringList({ "lipid", "other" }));
         ASSERT_TRUE(saved.first);
         EXPECT_EQ(saved.first->title, c.titles.first());

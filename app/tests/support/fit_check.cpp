@@ -5,6 +5,7 @@
 #include "widgets/elided_label.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
@@ -142,6 +143,17 @@ QAbstractScrollArea *areaOfViewport(QWidget *w)
     return area && area->viewport() == w ? area : nullptr;
 }
 
+// Content past an area's edge is there to find only when the area scrolls
+// that way and shows a bar that says so: the app's bars are hidden (no width)
+// unless an area asks for its slim one.
+bool scrollsWithCue(const QAbstractScrollArea *area, Qt::Orientation orientation)
+{
+    const QScrollBar *bar
+        = orientation == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+    const int thickness = orientation == Qt::Vertical ? bar->width() : bar->height();
+    return bar->maximum() > 0 && bar->isVisibleTo(area) && thickness > 0;
+}
+
 // Where the widget runs past what one of its parents shows and no scrolling
 // brings it into view.
 QString overflow(QWidget *w, QWidget *root)
@@ -157,8 +169,8 @@ QString overflow(QWidget *w, QWidget *root)
             QAbstractScrollArea *area = areaOfViewport(p);
             const bool sideways = rect.left() < visible.left() - slack || rect.right() > visible.right() + slack;
             const bool upDown = rect.top() < visible.top() - slack || rect.bottom() > visible.bottom() + slack;
-            const bool reachable = area && (!sideways || area->horizontalScrollBar()->maximum() > 0)
-                && (!upDown || area->verticalScrollBar()->maximum() > 0);
+            const bool reachable = area && (!sideways || scrollsWithCue(area, Qt::Horizontal))
+                && (!upDown || scrollsWithCue(area, Qt::Vertical));
             if (!reachable) {
                 return QStringLiteral("runs past %1 (%2,%3 %4x%5 in %6x%7)")
                     .arg(QString::fromLatin1(p->metaObject()->className()))
@@ -177,6 +189,23 @@ QString overflow(QWidget *w, QWidget *root)
     return {};
 }
 
+// A list paints its rows rather than holding them as widgets: rows past its
+// view need the same cue.
+QString hiddenRows(QWidget *w)
+{
+    const auto *view = qobject_cast<QAbstractItemView *>(w);
+    if (view == nullptr)
+        return {};
+    for (const Qt::Orientation orientation : { Qt::Vertical, Qt::Horizontal }) {
+        const QScrollBar *bar
+            = orientation == Qt::Vertical ? view->verticalScrollBar() : view->horizontalScrollBar();
+        if (bar->maximum() > 0 && !scrollsWithCue(view, orientation))
+            return QStringLiteral("rows run on %1 with no scroll bar")
+                .arg(orientation == Qt::Vertical ? QStringLiteral("below") : QStringLiteral("sideways"));
+    }
+    return {};
+}
+
 } // namespace
 
 QStringList cutWidgets(QWidget *root)
@@ -190,6 +219,8 @@ QStringList cutWidgets(QWidget *root)
         if (w->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<QScrollBar *>(w))
             continue;
         if (const QString why = cutText(w); !why.isEmpty())
+            found << describe(w) + QStringLiteral(": ") + why;
+        else if (const QString why = hiddenRows(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
         else if (!textOf(w).isEmpty() || w->layout() == nullptr) {
             if (const QString why = overflow(w, root); !why.isEmpty())

@@ -16,7 +16,9 @@ namespace corvane {
 //   narrower than its caption); labels that elide with "…" are fine, as long
 //   as the whole text is their tooltip;
 // - a widget that runs past the visible area of one of its parents, unless
-//   that parent is a scroll area that can scroll it into view.
+//   that parent is a scroll area that can scroll it into view and shows a
+//   scroll bar for that direction (a hidden bar is no cue); the same for the
+//   rows a list paints past its view.
 QStringList cutWidgets(QWidget *root);
 
 // The app's smallest window and a common one.

@@ -154,6 +154,28 @@ TEST(HabitDetail, IconsAndDeleteMessage)
               QStringLiteral("Remove “Water” from this profile. Past logs stay on device until purged."));
 }
 
+// The settings card writes the reminder as every other time of day in the app.
+TEST(HabitDetail, ReminderReadsAsTheAppsTimeOfDay)
+{
+    const struct
+    {
+        int enabled;
+        QVariant stored;
+        const char *expected;
+    } cases[] = {
+        { 0, QStringLiteral("09:00"), "Off" },      { 1, QVariant(), "On" },
+        { 1, QStringLiteral("09:00"), "9:00 AM" },  { 1, QStringLiteral(" 7:45 "), "7:45 AM" },
+        { 1, QStringLiteral("00:05"), "12:05 AM" }, { 1, QStringLiteral("21:30"), "9:30 PM" },
+        { 1, QStringLiteral("soon"), "soon" },
+    };
+    for (const auto &c : cases) {
+        DbRow row = habit("yes_no");
+        row.insert(QStringLiteral("reminder_enabled"), c.enabled);
+        row.insert(QStringLiteral("reminder_hm"), c.stored);
+        EXPECT_EQ(reminderText(row), QString::fromUtf8(c.expected)) << c.stored.toString().toStdString();
+    }
+}
+
 TEST(HabitEditor, OpensAnExistingRowAsStored)
 {
     ChartLabels labels;
