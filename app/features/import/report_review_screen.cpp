@@ -439,10 +439,7 @@ void ReportReviewScreen::_showState()
     if (profileName)
         parts << QStringLiteral("for ") + *profileName;
     if (rowCount > 0)
-        parts << QStringLiteral("%1 of %2 %3 to save")
-                     .arg(included)
-                     .arg(rowCount)
-                     .arg(rowCount == 1 ? QStringLiteral("value") : QStringLiteral("values"));
+        parts << QStringLiteral("%1 of %2 to save").arg(included).arg(rowCount);
     _subtitle->setText(parts.join(kDot));
     _statusLabel->setVisible(_status.has_value());
     _statusLabel->setText(_status.value_or(QString()));

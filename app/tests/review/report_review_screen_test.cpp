@@ -163,7 +163,7 @@ TEST_F(ReviewTest, APdfBecomesOneReportPerPanelWithThePdfKeptOnTheFirst)
     EXPECT_EQ(screen->titleField()->text(), QStringLiteral("march bloods"));
     EXPECT_TRUE(screen->previewText().startsWith(QStringLiteral("--- page 1 of 2 ---\nCity Diagnostics")));
     EXPECT_EQ(screen->subtitleLabel()->text(),
-              QStringLiteral("march bloods · for Ann Example · 6 of 6 values to save"));
+              QStringLiteral("march bloods · for Ann Example · 6 of 6 to save"));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save 5 panels"));
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("6 to save · 5 panels"));
     EXPECT_TRUE(screen->pageChips().size() == 3);
@@ -402,7 +402,7 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
     // Two haemoglobin rows: a save stores the first, and says so before.
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 to save · 2 panels"));
     EXPECT_EQ(screen->summaryNoteLabel()->text(), QStringLiteral("1 duplicate not saved"));
-    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("r · for Ann Example · 3 of 4 values to save"));
+    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("r · for Ann Example · 3 of 4 to save"));
     EXPECT_EQ(screen->duplicateCount(), 1);
     includeBox(screen, QStringLiteral("Total cholesterol"))->click();
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 to save · 2 panels"));
@@ -415,7 +415,7 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
     hdl->selectAll();
     QTest::keyClick(hdl, Qt::Key_Delete);
     EXPECT_EQ(screen->includedCount(), 1);
-    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("r · for Ann Example · 1 of 4 values to save"));
+    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("r · for Ann Example · 1 of 4 to save"));
 
     screen->pageChips().last()->click();
     EXPECT_EQ(screen->pageFilter(), 3);
@@ -555,7 +555,7 @@ TEST_F(ReviewTest, WithoutAnActiveProfileNothingIsSaved)
     ASSERT_FALSE(store->activeProfileId());
     openScreen();
     pick(writeReport(QStringLiteral("report.pdf"), { kUndated }));
-    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("report · 2 of 2 values to save"));
+    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("report · 2 of 2 to save"));
     screen->save();
     QApplication::processEvents();
     EXPECT_TRUE(store->reports().isEmpty());
