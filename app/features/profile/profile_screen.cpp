@@ -338,9 +338,6 @@ QWidget *ProfileScreen::_tile(const QString &caption, const QString &value, cons
     stat->setObjectName(caption);
     stat->setLargeValue(true);
     stat->setDetail(sub);
-    // The tiles are narrow: a longer note ("needs height + weight") takes a
-    // second line rather than being cut.
-    stat->detailLabel()->setMaxLines(2);
     stat->setMinimumHeight(72);
     _tiles.append(stat);
     // Only a tile with something to set is a control.

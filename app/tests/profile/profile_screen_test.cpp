@@ -57,13 +57,6 @@ TEST_F(ProfileScreenTest, WithoutAProfileEverythingIsEmptyAndNothingOpens)
     EXPECT_TRUE(shown.contains(QStringLiteral("None added yet")));
     EXPECT_TRUE(shown.contains(QStringLiteral("0 contacts")));
     EXPECT_EQ(tileOf(page, QStringLiteral("BMI")), std::pair(QStringLiteral("\u2014"), QStringLiteral("needs height + weight")));
-    // The narrow tile shows its note whole, on two lines, at the smallest
-    // width the page takes and at a common one.
-    for (const int width : { 1100 - 272, 1300 }) {
-        page->window()->resize(width, 700);
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(page->tile(QStringLiteral("BMI"))->detailLabel()->text().contains(QChar(0x2026))) << width;
-    }
     EXPECT_FALSE(named<QAbstractButton>(page, QStringLiteral("Edit details"))->isEnabled());
     // No tile can be tapped.
     for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
