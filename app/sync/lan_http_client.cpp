@@ -1,5 +1,6 @@
 #include "sync/lan_http_client.h"
 
+#include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -178,7 +179,15 @@ void LanHttpClient::_send(bool post, const QString &host, int port, const QStrin
             reply.failure = failureOf(network->error());
             reply.message = network->errorString();
         }
-        done(std::move(reply));
+        // Called from the reply's signal: nothing may reach the event loop.
+        try {
+            done(std::move(reply));
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Corvane: a network answer could not be taken:")
+                               << error.what();
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("Corvane: a network answer could not be taken");
+        }
     };
     deadline->start(timeoutMs);
 }
