@@ -27,8 +27,20 @@ protected:
     {
         window->resize(size);
         navigator->setGeometry(window->rect());
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+        // The cards settle their lines over a few layout passes, later on a
+        // loaded machine: wait until two passes in a row place them alike.
+        QList<QRect> last;
+        for (int pass = 0; pass < 100; ++pass) {
+            QTest::qWait(10);
+            QList<QRect> now;
+            for (ReviewRowCard *card : cards()) {
+                for (QWidget *part : card->findChildren<QWidget *>())
+                    now.append(QRect(part->mapTo(card, QPoint(0, 0)), part->size()));
+            }
+            if (pass >= 2 && now == last)
+                break;
+            last = now;
+        }
     }
 
     QList<ReviewRowCard *> cards() const
