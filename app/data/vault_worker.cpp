@@ -6,6 +6,7 @@
 #include "data/local_store.h"
 #include "data/secure_keys.h"
 #include "data/sqlcipher_raw_key.h"
+#include "security/secure_random.h"
 #include "state_error.h"
 
 #include <QDebug>
@@ -55,6 +56,9 @@ VaultWorker::VaultWorker(LocalStore &store, Connect connect, QObject *parent)
 
 VaultWorker::~VaultWorker()
 {
+    // Jobs leave the database cipher's and the sealing's per-thread state on
+    // the pool's thread; free it there last, before the pool lets the thread go.
+    _pool.start(&releaseThreadCryptoState);
     _pool.waitForDone();
 }
 

@@ -2,6 +2,7 @@
 
 #include "state_error.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 namespace corvane {
@@ -12,6 +13,11 @@ QByteArray secureRandomBytes(int count)
     if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
         throw StateError(QStringLiteral("The secure random source is not available."));
     return bytes;
+}
+
+void releaseThreadCryptoState()
+{
+    OPENSSL_thread_stop();
 }
 
 } // namespace corvane

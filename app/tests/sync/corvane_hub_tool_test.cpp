@@ -108,7 +108,7 @@ TEST(CorvaneHubToolTest, AnotherProcessPairsThroughTheToolAndIsRevoked)
               QStringLiteral("Session expired — pair again with ") + thisDeviceDefaultName());
     EXPECT_EQ(hub.ask(QStringLiteral("quit")), QStringLiteral("bye"));
     EXPECT_TRUE(hub.process.waitForFinished(10'000));
-    EXPECT_EQ(hub.process.exitCode(), 0);
+    EXPECT_EQ(hub.process.exitCode(), 0) << hub.process.readAllStandardError().toStdString();
 }
 
 } // namespace corvane
