@@ -4,7 +4,9 @@
 #include "data/local_store.h"
 #include "data/range_text.h"
 #include "number_text.h"
+#include "text_util.h"
 #include "widgets/clinical_attachments.h"
+#include "widgets/date_text.h"
 
 #include <QHash>
 
@@ -113,6 +115,13 @@ QString presenterRangeText(const std::optional<double> &low, const std::optional
     if (!low && !high)
         return {};
     return QStringLiteral("  ") + rangeText(low, high, &doubleText);
+}
+
+QString presenterPerformedOnText(const QString &text)
+{
+    const QString trimmed = trim(text);
+    const QDate day = QDate::fromString(trimmed, Qt::ISODate);
+    return day.isValid() ? dayMonthYearText(day) : trimmed;
 }
 
 bool presenterCanOpen(const AttachmentRecord &attachment)

@@ -79,6 +79,11 @@ QString presenterFlagText(const std::optional<ObservationFlag> &flag);
 // "  3.5–5.0", "  —–5.0"; empty when neither limit exists.
 QString presenterRangeText(const std::optional<double> &low, const std::optional<double> &high);
 
+// A procedure's performed-on text as the session writes it: a day kept as
+// "2009-04-20" reads "20 Apr 2009"; any other free text ("1999", "spring
+// 2010") stays as typed, trimmed.
+QString presenterPerformedOnText(const QString &text);
+
 // Only documents and pictures are handed to another program, by both the
 // file name's extension and the stored type.
 bool presenterCanOpen(const AttachmentRecord &attachment);

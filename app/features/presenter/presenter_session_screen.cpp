@@ -331,7 +331,7 @@ QWidget *PresenterSessionScreen::_treatmentSection()
     auto *section = new QWidget;
     QVBoxLayout *column = sectionColumn(section, QStringLiteral("Treatments"));
     for (const PresenterProcedureRow &row : _snapshot.procedures) {
-        const QString when = row.procedure.subtitle.value_or(QString());
+        const QString when = presenterPerformedOnText(row.procedure.subtitle.value_or(QString()));
         column->addWidget(text(row.procedure.title + (when.isEmpty() ? QString() : QStringLiteral(" \u2014 ") + when), 17));
         for (const AttachmentRecord &attachment : row.attachments)
             column->addWidget(_attTile(attachment));

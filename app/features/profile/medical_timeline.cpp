@@ -385,6 +385,10 @@ QWidget *MedicalTimelineView::_row(const MedicalTimelineEvent &event, bool isLas
 
     auto *card = new PressableBox(14, tokenColor(Token::Surface), tokenColor(Token::Border));
     card->setAccessibleName(event.title);
+    // As wide as the column leaves, and as high as its wrapped lines then
+    // need: the title and its line wrap rather than pushing the card and its
+    // tag past the column's edge.
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto *inside = new QHBoxLayout(card);
     inside->setContentsMargins(14, 12, 12, 12);
     inside->setSpacing(10);

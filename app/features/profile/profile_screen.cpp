@@ -47,9 +47,12 @@ constexpr auto kVaccines = static_cast<Glyph>(0xe138);
 constexpr auto kLocalHospital = static_cast<Glyph>(0xe548);
 constexpr auto kAccountTree = static_cast<Glyph>(0xe97a);
 constexpr int kLeftColumnWidth = 400;
+// Between a column's cards and its slim scroll bar.
+constexpr int kScrollBarRoom = 8;
 // The history column in a window too narrow to leave the timeline room: as
-// narrow as its section headings and their add buttons allow.
-constexpr int kNarrowLeftColumnWidth = 360;
+// narrow as its section headings and their add buttons allow, with the
+// room for its bar.
+constexpr int kNarrowLeftColumnWidth = 360 + kScrollBarRoom;
 // Below this page width the left column narrows to the above.
 constexpr int kWideBodyWidth = 1000;
 // The avatar, the name, the margins and the gaps of the header's one row;
@@ -338,7 +341,9 @@ QWidget *ProfileScreen::_tile(const QString &caption, const QString &value, cons
     stat->setObjectName(caption);
     stat->setLargeValue(true);
     stat->setDetail(sub);
-    stat->setMinimumHeight(72);
+    // The tiles are narrow: a longer note ("needs height + weight") takes a
+    // second line rather than being cut.
+    stat->detailLabel()->setMaxLines(2);
     _tiles.append(stat);
     // Only a tile with something to set is a control.
     QWidget *box = nullptr;
@@ -354,8 +359,11 @@ QWidget *ProfileScreen::_tile(const QString &caption, const QString &value, cons
     // Every tile as high as the tallest.
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     box->setAccessibleName(caption);
-    auto *inside = new QVBoxLayout(box);
+    // At least 72 high, and as high as the tile's lines need: a fixed minimum
+    // on the tile itself would override what its lines ask for.
+    auto *inside = new QHBoxLayout(box);
     inside->setContentsMargins(0, 0, 0, 0);
+    inside->addStrut(72);
     inside->addWidget(stat);
     return box;
 }
@@ -462,7 +470,9 @@ void ProfileScreen::_renderBody()
     }
     auto *leftContent = new QWidget;
     auto *leftColumn = new QVBoxLayout(leftContent);
-    leftColumn->setContentsMargins(0, 0, 0, 0);
+    // Room between the cards and the column's scroll bar, which would
+    // otherwise lie on the cards' border.
+    leftColumn->setContentsMargins(0, 0, kScrollBarRoom, 0);
     leftColumn->setSpacing(20);
     leftColumn->addWidget(_historyCard());
     leftColumn->addWidget(_emergencyCard());

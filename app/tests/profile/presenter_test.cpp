@@ -21,7 +21,8 @@ namespace {
 
 const QStringList kCatalog {
     "INSERT INTO parameter VALUES ('tsh', 'TSH', 'TSH', 'uIU/mL', 'endocrine'), "
-    "('hb', 'Haemoglobin', 'HB', 'g/dL', 'blood'), ('alt', 'ALT', 'ALT', 'U/L', 'liver')",
+    "('hb', 'Haemoglobin', 'HB', 'g/dL', 'blood'), ('alt', 'ALT', 'ALT', 'U/L', 'liver'), "
+    "('weight', 'Weight', NULL, 'kg', NULL)",
     "INSERT INTO body_system VALUES ('blood', 'Blood', NULL), ('endocrine', 'Endocrine', NULL), "
     "('liver', 'Liver', NULL)",
 };
@@ -141,6 +142,17 @@ TEST_F(PresenterTest, TextsAndWhichFilesMayOpen)
     EXPECT_EQ(presenterRangeText(std::nullopt, 5.0), QStringLiteral("  \u2264 5.0"));
     EXPECT_EQ(presenterRangeText(3.5, std::nullopt), QStringLiteral("  \u2265 3.5"));
     EXPECT_EQ(presenterRangeText(std::nullopt, std::nullopt), QString());
+    // A performed-on day reads as the other dates of the page; free text stays.
+    const QList<std::pair<QString, QString>> performedOn {
+        { QStringLiteral("2009-04-20"), QStringLiteral("20 Apr 2009") },
+        { QStringLiteral(" 2009-04-20 "), QStringLiteral("20 Apr 2009") },
+        { QStringLiteral("1999"), QStringLiteral("1999") },
+        { QStringLiteral("2009-13-01"), QStringLiteral("2009-13-01") },
+        { QStringLiteral("spring 2010"), QStringLiteral("spring 2010") },
+        { QString(), QString() },
+    };
+    for (const auto &[stored, shown] : performedOn)
+        EXPECT_EQ(presenterPerformedOnText(stored), shown) << stored.toStdString();
 
     const auto att = [](const char *name, const char *mime) {
         return AttachmentRecord { .id = QStringLiteral("a"), .mime = QString::fromLatin1(mime),
@@ -151,6 +163,26 @@ TEST_F(PresenterTest, TextsAndWhichFilesMayOpen)
     EXPECT_FALSE(presenterCanOpen(att("run.sh", "application/pdf")));
     EXPECT_FALSE(presenterCanOpen(att("scan.pdf", "application/x-sh")));
     EXPECT_FALSE(presenterCanOpen(att("noextension", "application/pdf")));
+}
+
+TEST_F(PresenterTest, TheSessionShowsTestNamesAndDaysNotStoredCodes)
+{
+    store->recordVital(QStringLiteral("weight"), profileId, QStringLiteral("Weight"), QStringLiteral("kg"),
+                       QStringLiteral("63.5"));
+    store->addProcedure(profileId, QStringLiteral("Appendectomy"), QStringLiteral("2009-04-20"));
+    FakeFileServices files;
+    auto *home = new QWidget;
+    show(home);
+    auto *session = new PresenterSessionScreen(*store, filter({ QStringLiteral("blood") }, true), nullptr,
+                                               files.services());
+    session->open(home);
+    QStringList shown;
+    for (const QLabel *label : session->findChildren<QLabel *>())
+        shown.append(label->text());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Weight"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("weight")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Appendectomy \u2014 20 Apr 2009")))
+        << shown.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(PresenterTest, SetUpWithoutBodySystemsCannotStart)

@@ -1,6 +1,7 @@
 #include "features/profile/profile_screen.h"
 
 #include "features/profile/medical_history.h"
+#include "support/fit_check.h"
 #include "support/screen_fixture.h"
 #include "support/time_zone_override.h"
 #include "widgets/elided_label.h"
@@ -188,6 +189,41 @@ TEST_F(ProfileScreenTest, TimelineTapsOpenTheirPages)
     ASSERT_EQ(page->sectionItems(HistorySection::Conditions).size(), 1);
     EXPECT_TRUE(texts(page).contains(QStringLiteral("Asthma")));
     EXPECT_GE(changes, 1);
+}
+
+// The page beside the sidebar and under the top bar, in the smallest window
+// and a common one: the tiles' notes read whole, and nothing is cut, nor
+// runs past the columns (timeline cards whose titles do not wrap did).
+TEST_F(ProfileScreenTest, HeaderAndColumnsFitTheSmallestAndACommonWindow)
+{
+    const QString id = addProfile(QStringLiteral("Ann")).id;
+    store->reload();
+    store->addMedication(id,
+                         { .name = QStringLiteral("Levothyroxine"),
+                           .kind = QStringLiteral("allopathic"),
+                           .strength = QStringLiteral("50 mcg"),
+                           .instructions = QStringLiteral("Before breakfast") });
+    store->addVisit(id,
+                    { .doctorName = QStringLiteral("Dr Meera Rao"),
+                      .visitedAt = QDateTime(QDate(2025, 11, 5), QTime(10, 0)),
+                      .reason = QStringLiteral("Cholesterol follow-up") });
+    for (int i = 1; i <= 4; ++i)
+        store->addCondition(id, QStringLiteral("Condition %1").arg(i));
+    ProfileScreen *page = makePage();
+    ASSERT_EQ(page->events().size(), 6);
+    for (const QSize room : { QSize(852, 603), QSize(1192, 803) }) {
+        window->resize(room);
+        navigator->setGeometry(window->rect());
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+        const std::string where = std::to_string(room.width());
+        EXPECT_EQ(cutWidgets(page), QStringList()) << where;
+        for (const char *caption : { "Blood group", "Height", "Weight", "BMI" }) {
+            const ElidedLabel *note = page->tile(QString::fromLatin1(caption))->detailLabel();
+            EXPECT_EQ(QString(note->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')), note->fullText())
+                << caption << " at " << where;
+        }
+    }
 }
 
 } // namespace

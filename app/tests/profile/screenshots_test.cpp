@@ -29,13 +29,14 @@ protected:
             GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
         ScreenFixture::SetUp();
         store.reset();
-        writeCatalogFile(shippedCatalogPath(), QStringLiteral("1"),
-                         { "INSERT INTO parameter VALUES ('tsh', 'Thyroid-stimulating hormone', 'TSH', 'uIU/mL', "
-                           "'endocrine'), ('hb', 'Haemoglobin', 'HB', 'g/dL', 'blood'), ('ldl', 'LDL Cholesterol', "
-                           "NULL, 'mg/dL', 'heart')",
-                           "INSERT INTO body_system VALUES ('blood', 'Blood', NULL), ('endocrine', 'Endocrine', "
-                           "NULL), ('heart', 'Heart', NULL), ('liver', 'Liver', NULL), ('kidney', 'Kidneys & "
-                           "urinary', NULL)" });
+        writeCatalogFile(
+            shippedCatalogPath(), QStringLiteral("1"),
+            { "INSERT INTO parameter VALUES ('tsh', 'Thyroid-stimulating hormone', 'TSH', 'uIU/mL', "
+              "'endocrine'), ('hb', 'Haemoglobin', 'HB', 'g/dL', 'blood'), ('ldl', 'LDL Cholesterol', "
+              "NULL, 'mg/dL', 'heart'), ('weight', 'Weight', NULL, 'kg', 'general')",
+              "INSERT INTO body_system VALUES ('blood', 'Blood', NULL), ('general', 'General health', NULL), "
+              "('endocrine', 'Endocrine', NULL), ('heart', 'Heart', NULL), ('liver', 'Liver', NULL), "
+              "('kidney', 'Kidneys & urinary', NULL)" });
         QFile::remove(QDir(documentsDir()).filePath(QStringLiteral("catalog.db")));
         reopen();
         window->resize(1400, 900);
