@@ -202,12 +202,13 @@ TEST_F(ReportDetailTest, ValuesShowInNameOrderWithTheirFlagColoursRangesAndPills
     const QList<Row> expected {
         { "Glucose", "90", "ink", "mg/dL", "70.0–100.0", "In range" },
         { "HDL Cholesterol", "35", "blue", "mg/dL", "≥ 40.0", "Low" },
+        // "HDL" before "Haemoglobin": upper case sorts before lower case; a
+        // critical low reads as low.
+        { "Haemoglobin", "9", "blue", "g/dL", "1e-7–13.5", "Low" },
         { "LDL Cholesterol", "168", "orange", "mg/dL", "≤ 130.0", "High" },
         // The limits of a band set are its outer edges.
         { "TSH", "15", "orange", "uIU/mL", "0.0–30.0", "Out" },
         { "Vitamin D", "Positive", "ink", "", "—", "" },
-        // Lower case sorts after upper case; a critical low reads as low.
-        { "haemoglobin", "9", "blue", "g/dL", "1e-7–13.5", "Low" },
     };
     ReportDetailScreen *screen = openScreen(report);
     ASSERT_NE(screen, nullptr);
