@@ -181,6 +181,11 @@ TEST_F(TestsScreenTest, ListsTheLatestOfEachTestUnderOneHeading)
     EXPECT_EQ(sparkOf(row(page, "Vitamin D")), nullptr);
     EXPECT_EQ(sparkOf(row(page, "TSH")), nullptr);
     EXPECT_TRUE(row(page, "LDL Cholesterol")->accessibleDescription().startsWith("168 · mg/dL · 2 Nov"));
+    // Under the name: the unit and the day, or the day alone for a result without a unit.
+    const std::pair<const char *, const char *> subLines[]
+        = { { "LDL Cholesterol", "mg/dL · 2 Nov" }, { "Vitamin D", "2 Nov" } };
+    for (const auto &[name, sub] : subLines)
+        EXPECT_TRUE(textsOf(row(page, name)).contains(QString::fromUtf8(sub))) << name;
     // The value sits inside its row.
     for (const char *name : { "LDL Cholesterol", "TSH" }) {
         QAbstractButton *r = row(page, name);
