@@ -264,7 +264,7 @@ TEST_F(ReportDetailTest, HeaderAndTilesCountValuesFlagsFilesAndTheLinkedVisit)
     // Four are flagged; the first two in name order are named.
     StatTile *flagged = tileOf(pane, QStringLiteral("Flagged"));
     EXPECT_EQ(flagged->value(), QStringLiteral("4"));
-    EXPECT_EQ(flagged->detail(), QStringLiteral("HDL low · LDL high"));
+    EXPECT_EQ(flagged->detail(), QStringLiteral("HDL low · Haemoglobin low"));
     EXPECT_EQ(flagged->valueLabel()->property("tone").toString(), QStringLiteral("orange"));
     StatTile *visit = tileOf(pane, QStringLiteral("Linked visit"));
     EXPECT_EQ(visit->value(), QString());
