@@ -82,11 +82,12 @@ QString RefBandSetSuggestion::chipLabel() const
         parts.append(label.isEmpty() ? range : label + QLatin1Char(' ') + range);
     }
     QString text = parts.join(QStringLiteral(" \u00b7 "));
-    if (bands.size() > kChipBands)
-        text += QStringLiteral(" +") + QString::number(bands.size() - kChipBands);
     const QString unitText = unit ? trim(*unit) : QString();
     if (!unitText.isEmpty())
         text += QLatin1Char(' ') + unitText;
+    if (bands.size() > kChipBands)
+        text += QStringLiteral(" \u00b7 +") + QString::number(bands.size() - kChipBands)
+            + QStringLiteral(" more");
     return text;
 }
 

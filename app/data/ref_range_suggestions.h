@@ -54,8 +54,9 @@ struct RefBandSetSuggestion
     std::optional<QString> unit {};
     int count = 0;
 
-    // Up to three bands ("Desirable ≤ 200 · High ≥ 240"), then " +N" for the
-    // rest and the unit.
+    // Up to three bands and the unit ("Desirable ≤ 200 · High ≥ 240 mg/dL"),
+    // then " · +N more" for the rest: the count stands apart from the last
+    // limit, so that "240 +1 mg/dL" cannot read as a sum.
     QString chipLabel() const;
 
     friend bool operator==(const RefBandSetSuggestion &, const RefBandSetSuggestion &) = default;

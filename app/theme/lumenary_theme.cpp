@@ -80,8 +80,8 @@ QToolButton[kind="icon"]:focus { border-color: {teal}; }
 
 QLineEdit, QPlainTextEdit, QTextEdit { background: {surface}; color: {ink}; border: 1px solid {border}; border-radius: 12px; padding: 10px 12px; font-size: 14px; selection-background-color: {tealTint}; selection-color: {tealDark}; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid {teal}; padding: 9px 11px; }
-QLineEdit[kind="search"] { background: {chip}; border: 2px solid {chip}; border-radius: 20px; padding: 0px 10px; min-height: 36px; max-height: 36px; }
-QLineEdit[kind="search"]:focus { border-color: {teal}; }
+QLineEdit[kind="search"] { background: {surface}; border: 1px solid {outlineSoft}; border-radius: 12px; padding: 0px 11px; min-height: 36px; max-height: 36px; }
+QLineEdit[kind="search"]:focus { border: 2px solid {teal}; padding: 0px 10px; }
 QFrame[kind="textField"] { background: {surface}; border: 1px solid {border}; border-radius: 12px; }
 QFrame[kind="textField"][invalid="true"] { border: 1px solid {danger}; }
 QFrame[kind="textField"][focused="true"] { border: 2px solid {teal}; }

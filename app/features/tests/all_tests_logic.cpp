@@ -264,8 +264,9 @@ ValueAxis valueAxis(const QList<SeriesMeta> &series)
     if (drawn.isEmpty())
         return axis;
     if (drawn.size() > 1) {
-        axis.ticks = { { 1.0, QStringLiteral("Highest") }, { 0.0, QStringLiteral("Lowest") } };
-        axis.caption = QStringLiteral("Each line runs from its own lowest to its highest reading");
+        // The page's intro says that each line spans its own range; the
+        // axis names only the ends of that range, as no number fits them all.
+        axis.ticks = { { 1.0, QStringLiteral("High") }, { 0.0, QStringLiteral("Low") } };
         return axis;
     }
     const SeriesMeta &only = *drawn.constFirst();

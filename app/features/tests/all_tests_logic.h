@@ -147,7 +147,8 @@ struct AxisTick
 
 // What the value axis says. With one test drawn it reads in that test's
 // values and unit; with several, each line runs over its own range, and the
-// axis says so instead of showing numbers that fit only one of them.
+// axis marks only the top and bottom of every line ("High", "Low") instead
+// of numbers that would fit just one of them.
 struct ValueAxis
 {
     QList<AxisTick> ticks;

@@ -98,7 +98,8 @@ public:
         name->setPixelSize(14);
         name->setWeight(QFont::Bold);
         name->setTone(selected ? Token::TealDark : Token::Ink);
-        const QString sub = reading.unitReported + kDot + dayMonthText(reading.observedAt.date());
+        const QString day = dayMonthText(reading.observedAt.date());
+        const QString sub = reading.unitReported.isEmpty() ? day : reading.unitReported + kDot + day;
         auto *subLine = new ElidedLabel(sub, TextRole::BodySmall);
         lines->addWidget(name);
         lines->addWidget(subLine);

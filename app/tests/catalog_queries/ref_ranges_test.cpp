@@ -110,7 +110,7 @@ TEST(RefRangeSuggestions, Labels)
             RefBand(QStringLiteral("C"), 3, 4), RefBand(QStringLiteral("D"), 4, 5),
             RefBand(QStringLiteral("E"), 5, 6) },
           QStringLiteral("U/L"),
-          QStringLiteral("A 1\u20132 \u00b7 B 2\u20133 \u00b7 C 3\u20134 +2 U/L") },
+          QStringLiteral("A 1\u20132 \u00b7 B 2\u20133 \u00b7 C 3\u20134 U/L \u00b7 +2 more") },
         { { RefBand(QStringLiteral("  "), 0.5, 1) }, std::nullopt, QStringLiteral("0.5\u20131") },
     };
     for (const Case &c : cases)

@@ -348,12 +348,19 @@ TEST(RefRangeEditState, HistoryChipsAndAutofill)
     const QList<RefBandSetSuggestion> bandSets = {
         { kGlucoseConditions, QStringLiteral("mg/dL"), 4 },
         { { RefBand("Adult", 13, 17) }, std::nullopt, 2 },
+        { { RefBand("Desirable", std::nullopt, 200), RefBand("Borderline", 200, 239), RefBand("High", 240),
+            RefBand("Very high", 300) },
+          QStringLiteral("mg/dL"),
+          1 },
     };
     const RefRangeEditState offered(bandSets, ranges);
     EXPECT_EQ(offered.rangeChipLabels(), (QStringList { "4\u201310 mg/dL", "\u2265 3.5", "\u2264 12" }));
     EXPECT_EQ(offered.bandSetChipLabels(),
-              (QStringList { "Non-fasting 70\u2013140 \u00b7 Fasting 70\u201399 mg/dL",
-                             "Adult 13\u201317 (2\u00d7)" }));
+              (QStringList {
+                  "Non-fasting 70\u2013140 \u00b7 Fasting 70\u201399 mg/dL", "Adult 13\u201317 (2\u00d7)",
+                  // The bands beyond the third stand apart from the last limit.
+                  "Desirable \u2264 200 \u00b7 Borderline 200\u2013239 \u00b7 High \u2265 240 mg/dL "
+                  "\u00b7 +1 more (1\u00d7)" }));
     EXPECT_EQ(offered.bandHistoryCaption(), QStringLiteral("From your history (4\u00d7)"));
     EXPECT_EQ(RefRangeEditState().bandHistoryCaption(), QString());
 

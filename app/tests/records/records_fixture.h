@@ -19,7 +19,7 @@ public:
         setUpWithCatalog(
             { "INSERT INTO parameter VALUES ('ldl', 'LDL Cholesterol', NULL, 'mg/dL', NULL), "
               "('hdl', 'HDL Cholesterol', NULL, 'mg/dL', NULL), ('glu', 'Glucose', NULL, "
-              "'mg/dL', NULL), ('vitd', 'Vitamin D', NULL, 'ng/mL', NULL), ('hb', 'haemoglobin', "
+              "'mg/dL', NULL), ('vitd', 'Vitamin D', NULL, 'ng/mL', NULL), ('hb', 'Haemoglobin', "
               "NULL, 'g/dL', NULL), ('trace', 'Trace element', NULL, 'mg/L', NULL), "
               "('tsh', 'TSH', NULL, 'uIU/mL', NULL)" });
     }

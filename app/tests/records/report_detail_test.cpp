@@ -202,12 +202,13 @@ TEST_F(ReportDetailTest, ValuesShowInNameOrderWithTheirFlagColoursRangesAndPills
     const QList<Row> expected {
         { "Glucose", "90", "ink", "mg/dL", "70.0–100.0", "In range" },
         { "HDL Cholesterol", "35", "blue", "mg/dL", "≥ 40.0", "Low" },
+        // "HDL" before "Haemoglobin": upper case sorts before lower case; a
+        // critical low reads as low.
+        { "Haemoglobin", "9", "blue", "g/dL", "1e-7–13.5", "Low" },
         { "LDL Cholesterol", "168", "orange", "mg/dL", "≤ 130.0", "High" },
         // The limits of a band set are its outer edges.
         { "TSH", "15", "orange", "uIU/mL", "0.0–30.0", "Out" },
         { "Vitamin D", "Positive", "ink", "", "—", "" },
-        // Lower case sorts after upper case; a critical low reads as low.
-        { "haemoglobin", "9", "blue", "g/dL", "1e-7–13.5", "Low" },
     };
     ReportDetailScreen *screen = openScreen(report);
     ASSERT_NE(screen, nullptr);
@@ -263,7 +264,7 @@ TEST_F(ReportDetailTest, HeaderAndTilesCountValuesFlagsFilesAndTheLinkedVisit)
     // Four are flagged; the first two in name order are named.
     StatTile *flagged = tileOf(pane, QStringLiteral("Flagged"));
     EXPECT_EQ(flagged->value(), QStringLiteral("4"));
-    EXPECT_EQ(flagged->detail(), QStringLiteral("HDL low · LDL high"));
+    EXPECT_EQ(flagged->detail(), QStringLiteral("HDL low · Haemoglobin low"));
     EXPECT_EQ(flagged->valueLabel()->property("tone").toString(), QStringLiteral("orange"));
     StatTile *visit = tileOf(pane, QStringLiteral("Linked visit"));
     EXPECT_EQ(visit->value(), QString());

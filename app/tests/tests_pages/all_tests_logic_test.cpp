@@ -225,7 +225,7 @@ TEST(AllTestsChart, PaletteColoursStayApartInBothThemes)
     }
 }
 
-TEST(AllTestsChart, TheValueAxisReadsInValuesForOneTestAndSaysSoForSeveral)
+TEST(AllTestsChart, TheValueAxisReadsInValuesForOneTestAndMarksOnlyTheEndsForSeveral)
 {
     SeriesMeta ldl = series("ldl", { { at(1, 1), 100 }, { at(2, 1), 180 } });
     ldl.unit = QStringLiteral("mg/dL");
@@ -245,8 +245,10 @@ TEST(AllTestsChart, TheValueAxisReadsInValuesForOneTestAndSaysSoForSeveral)
               (QList<AxisTick> { { 0.5, "5.6" } }));
 
     const ValueAxis several = valueAxis({ ldl, series("tsh", { { at(1, 1), 2 } }), series("none", {}) });
-    EXPECT_EQ(several.ticks, (QList<AxisTick> { { 1.0, "Highest" }, { 0.0, "Lowest" } }));
-    EXPECT_FALSE(several.caption.isEmpty());
+    // Each line spans its own range: the ends are named, and no unit is
+    // written, as none holds for all of them.
+    EXPECT_EQ(several.ticks, (QList<AxisTick> { { 1.0, "High" }, { 0.0, "Low" } }));
+    EXPECT_TRUE(several.caption.isEmpty());
     EXPECT_TRUE(valueAxis({ series("none", {}) }).ticks.isEmpty());
     EXPECT_EQ(axisNumber(1234.5), QStringLiteral("1235"));
     EXPECT_EQ(axisNumber(0.01234), QStringLiteral("0.012"));

@@ -2,6 +2,7 @@
 #include "features/tests/multi_trend_chart.h"
 #include "features/tests/tests_screen.h"
 #include "tests_pages/tests_fixture.h"
+#include "theme/lumenary_theme.h"
 #include "widgets/page_route.h"
 
 #include <QLineEdit>
@@ -158,11 +159,26 @@ TEST_F(AllTestsNoProfileTest, SaysThereAreNoValues)
               nullptr);
 }
 
-TEST_F(AllTestsScreenTest, FindTestIsOneSearchLine)
+TEST_F(AllTestsScreenTest, FindTestIsOneSearchLineWithAVisibleEdgeInBothThemes)
 {
     AllTestsScreen *page = open();
-    EXPECT_LE(page->findField()->height(), 40);
-    EXPECT_EQ(page->findField()->placeholderText(), QStringLiteral("Find test"));
+    QLineEdit *find = page->findField();
+    EXPECT_LE(find->height(), 40);
+    EXPECT_EQ(find->placeholderText(), QStringLiteral("Find test"));
+
+    // The field's left edge, half-way down, against the page just beside it.
+    const QPoint edge = find->mapTo(page, QPoint(0, find->height() / 2));
+    for (const Brightness brightness : { Brightness::light, Brightness::dark }) {
+        applyLumenaryTheme(brightness);
+        QCoreApplication::processEvents();
+        const QImage image = page->grab().toImage();
+        const QColor field = image.pixelColor(edge);
+        const QColor beside = image.pixelColor(edge - QPoint(4, 0));
+        const int apart = std::abs(field.red() - beside.red()) + std::abs(field.green() - beside.green())
+            + std::abs(field.blue() - beside.blue());
+        EXPECT_GE(apart, 60) << "dark " << (brightness == Brightness::dark) << " field "
+                             << field.name().toStdString() << " page " << beside.name().toStdString();
+    }
 }
 
 } // namespace

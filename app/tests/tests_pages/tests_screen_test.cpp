@@ -169,7 +169,7 @@ TEST_F(TestsScreenTest, ListsTheLatestOfEachTestUnderOneHeading)
 {
     TestsScreen *page = open();
     // Most tested first: ldl 3, then glu and vitd 2 by name, then the rest by name.
-    EXPECT_EQ(codesOf(page->listed()), QStringList({ "ldl", "glu", "vitd", "hdl", "tsh", "hb" }));
+    EXPECT_EQ(codesOf(page->listed()), QStringList({ "ldl", "glu", "vitd", "hdl", "hb", "tsh" }));
     EXPECT_EQ(page->groupNames(), QStringList { "Other" });
     EXPECT_EQ(page->flaggedChip()->text(), "Flagged · 2");
     EXPECT_EQ(page->sortPill()->label(), "Most tested");
@@ -177,10 +177,15 @@ TEST_F(TestsScreenTest, ListsTheLatestOfEachTestUnderOneHeading)
 
     // Numbers get a sparkline, text results none; one reading leaves it empty.
     EXPECT_EQ(sparkOf(row(page, "LDL Cholesterol"))->values(), QList<double>({ 120, 150, 168 }));
-    EXPECT_TRUE(sparkOf(row(page, "haemoglobin"))->values().size() == 1);
+    EXPECT_TRUE(sparkOf(row(page, "Haemoglobin"))->values().size() == 1);
     EXPECT_EQ(sparkOf(row(page, "Vitamin D")), nullptr);
     EXPECT_EQ(sparkOf(row(page, "TSH")), nullptr);
     EXPECT_TRUE(row(page, "LDL Cholesterol")->accessibleDescription().startsWith("168 · mg/dL · 2 Nov"));
+    // Under the name: the unit and the day, or the day alone for a result without a unit.
+    const std::pair<const char *, const char *> subLines[]
+        = { { "LDL Cholesterol", "mg/dL · 2 Nov" }, { "Vitamin D", "2 Nov" } };
+    for (const auto &[name, sub] : subLines)
+        EXPECT_TRUE(textsOf(row(page, name)).contains(QString::fromUtf8(sub))) << name;
     // The value sits inside its row.
     for (const char *name : { "LDL Cholesterol", "TSH" }) {
         QAbstractButton *r = row(page, name);
@@ -199,7 +204,8 @@ TEST_F(TestsScreenTest, ListsTheLatestOfEachTestUnderOneHeading)
     page->setSortMode(TestsSortMode::alpha);
     EXPECT_TRUE(page->sortPill()->isActive());
     EXPECT_EQ(page->sortPill()->label(), "A–Z");
-    EXPECT_EQ(codesOf(page->listed()), QStringList({ "glu", "hdl", "ldl", "tsh", "vitd", "hb" }));
+    // By character code: "HDL Cholesterol" before "Haemoglobin".
+    EXPECT_EQ(codesOf(page->listed()), QStringList({ "glu", "hdl", "hb", "ldl", "tsh", "vitd" }));
     page->setSortMode(TestsSortMode::lastTested);
     EXPECT_EQ(codesOf(page->listed()).mid(0, 2), QStringList({ "glu", "hdl" }));
 }
@@ -208,7 +214,7 @@ TEST_F(TestsScreenTest, SelectionFollowsTheListAndIsNotRestored)
 {
     TestsScreen *page = open(QStringLiteral("tsh"));
     EXPECT_EQ(page->selectedReading()->parameterCode, "tsh");
-    row(page, "haemoglobin")->click();
+    row(page, "Haemoglobin")->click();
     EXPECT_EQ(page->selectedCode(), std::optional<QString>("hb"));
     EXPECT_EQ(page->trendPanel()->config().parameterCode, "hb");
 
