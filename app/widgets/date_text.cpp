@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QStringList>
 
 #include <iterator>
 
@@ -80,6 +81,22 @@ QString dateTimeText(const QDateTime &when)
 QString dayMonthTimeText(const QDateTime &when)
 {
     return text(Kind::dayMonthTime, when);
+}
+
+QString storedDayText(const QString &ymd)
+{
+    const std::optional<QDate> day = parseDayKey(ymd.trimmed());
+    return day ? dayMonthYearText(*day) : ymd;
+}
+
+QString storedTimeText(const QString &hm)
+{
+    const QStringList parts = hm.trimmed().split(QLatin1Char(':'));
+    bool hoursRead = false;
+    bool minutesRead = false;
+    const QTime time
+        = parts.size() == 2 ? QTime(parts.at(0).toInt(&hoursRead), parts.at(1).toInt(&minutesRead)) : QTime();
+    return hoursRead && minutesRead && time.isValid() ? timeOfDayText(time) : hm;
 }
 
 } // namespace corvane

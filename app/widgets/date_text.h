@@ -30,4 +30,9 @@ QString dateTimeText(const QDateTime &when);
 // "3 Feb · 9:05 AM"
 QString dayMonthTimeText(const QDateTime &when);
 
+// A stored "1988-02-03" as dayMonthYearText; text that is no day reads as stored.
+QString storedDayText(const QString &ymd);
+// A stored "09:05" (or "9:05") as timeOfDayText; text that is no time of day reads as stored.
+QString storedTimeText(const QString &hm);
+
 } // namespace corvane

@@ -494,7 +494,8 @@ QWidget *HomeScreen::_needsBody(const QList<ObservationRecord> &needs)
         _needsTrend->setConfig(config);
         return _needsTrend;
     }
-    _needsTrend = new TrendPanel(_store, config);
+    // One scroll on the page: the card grows with the test it shows.
+    _needsTrend = new TrendPanel(_store, config, nullptr, TrendPanel::Scrolling::ByHost);
     return _needsTrend;
 }
 

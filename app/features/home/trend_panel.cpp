@@ -102,7 +102,8 @@ private:
 
 // ---- The panel
 
-TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidget *parent)
+TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidget *parent,
+                       Scrolling scrolling)
     : QWidget(parent)
     , _store(store)
     , _config(config)
@@ -127,10 +128,14 @@ TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidge
     connect(_chart, &InteractiveTrendChart::noteTapped, this, &TrendPanel::openNote);
     connect(_chart, &InteractiveTrendChart::longPressedDay, this, &TrendPanel::promptNoteForDay);
     auto *layout = column(this);
-    _scroll = pageScrollArea(_content);
-    // The tiles and notes under the chart run on below a short card; the bar says so.
-    showSlimScrollBar(_scroll);
-    layout->addWidget(_scroll);
+    if (scrolling == Scrolling::ByHost) {
+        layout->addWidget(_content);
+    } else {
+        _scroll = pageScrollArea(_content);
+        // The tiles and notes under the chart run on below a short card; the bar says so.
+        showSlimScrollBar(_scroll);
+        layout->addWidget(_scroll);
+    }
     _loadAnns();
     _loadAbout();
     rebuild();

@@ -42,7 +42,14 @@ class TrendPanel : public QWidget
     Q_OBJECT
 
 public:
-    TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidget *parent = nullptr);
+    // Who scrolls the panel's content when it runs past the panel's height.
+    enum class Scrolling {
+        Itself,
+        ByHost, // the panel takes its content's height; the page around it scrolls
+    };
+
+    TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidget *parent = nullptr,
+               Scrolling scrolling = Scrolling::Itself);
 
     // The parent's rebuild: annotations and texts load again for another
     // test or another active profile.
@@ -100,7 +107,7 @@ private:
     InteractiveTrendChart *_chart;
     QLabel *_noChart;
     QPointer<QWidget> _bottom; // everything under the chart, rebuilt
-    QScrollArea *_scroll;
+    QScrollArea *_scroll = nullptr; // none when the host scrolls
 };
 
 } // namespace corvane

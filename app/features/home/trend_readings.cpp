@@ -96,9 +96,9 @@ QString noteWhen(const NoteRecord &note)
     const QString &kind = note.whenKind;
     const QString start = note.startYmd.value_or(QString());
     if (kind == QLatin1String("period"))
-        return start + QStringLiteral(" → ") + note.endYmd.value_or(QString());
+        return storedDayText(start) + QStringLiteral(" → ") + storedDayText(note.endYmd.value_or(QString()));
     if (kind == QLatin1String("day"))
-        return start;
+        return storedDayText(start);
     return QStringLiteral("undated");
 }
 

@@ -48,7 +48,7 @@ Summary summaryOf(const QList<ObservationRecord> &series);
 QString rangeBoundsLabel(const ObservationRecord &reading);
 // "Range as printed · " and the report's title, when it has one.
 QString rangeAttribution(const ObservationRecord &reading, const QList<ReportRecord> &reports);
-// "2024-03-01 → 2024-03-05" for a period, the day for a day note, else "undated".
+// "1 Mar 2024 → 5 Mar 2024" for a period, the day for a day note, else "undated".
 QString noteWhen(const NoteRecord &note);
 // The body when it has one, else the title, else "Note".
 QString noteText(const NoteRecord &note);

@@ -1,6 +1,7 @@
 #include "features/medicines/medicine_cards.h"
 
 #include "text_util.h"
+#include "widgets/date_text.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/text_label.h"
 
@@ -22,13 +23,27 @@ TextLabel *mutedText(const QString &text)
     return label;
 }
 
+// The store's summary line ends with the restock day as stored; the card
+// writes that day as every page writes a day.
+QString summaryLine(const MedicalItem &item)
+{
+    const QString line = *item.subtitle;
+    if (!item.restockOn || item.restockOn->isEmpty())
+        return line;
+    const QString stored = QStringLiteral("restock ") + *item.restockOn;
+    if (!line.endsWith(stored))
+        return line;
+    return line.first(line.size() - stored.size()) + QStringLiteral("restock ")
+        + storedDayText(*item.restockOn);
+}
+
 } // namespace
 
 CardListItem medicineCardItem(const MedicalItem &item)
 {
     CardListItem card { .key = item.id, .title = item.title, .chipFill = true };
     if (item.subtitle && !item.subtitle->isEmpty())
-        card.lines.append(*item.subtitle);
+        card.lines.append(summaryLine(item));
     if (item.instructions && !trim(*item.instructions).isEmpty()) {
         card.note = *item.instructions;
         card.noteMuted = false;

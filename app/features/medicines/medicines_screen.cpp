@@ -87,7 +87,7 @@ AdherenceSummary adherenceSummary(const QList<MedicationDoseSlot> &todaysDoses,
     summary.todayText
         = left == 0 ? QStringLiteral("All logged") : QString(QString::number(left) + QStringLiteral(" left"));
     summary.nextText = next
-        ? QString(QStringLiteral("Next · ") + next->name + QStringLiteral(" at ") + next->hm)
+        ? QString(QStringLiteral("Next · ") + next->name + QStringLiteral(" at ") + storedTimeText(next->hm))
         : QStringLiteral("No doses left today");
     const MedicalItem *refill = nullptr;
     for (const MedicalItem &item : activeMeds) {
@@ -96,17 +96,19 @@ AdherenceSummary adherenceSummary(const QList<MedicationDoseSlot> &todaysDoses,
         if (!refill || *item.restockOn < *refill->restockOn)
             refill = &item;
     }
-    summary.refillText = refill
-        ? QString(QStringLiteral("Refill · ") + refill->title + QStringLiteral(" by ") + *refill->restockOn)
-        : QStringLiteral("No refill dates set");
+    summary.refillText = refill ? QString(QStringLiteral("Refill · ") + refill->title + QStringLiteral(" by ")
+                                          + storedDayText(*refill->restockOn))
+                                : QStringLiteral("No refill dates set");
     return summary;
 }
 
 QHash<QString, QString> timesTextByMedication(const QList<MedicationScheduleInfo> &schedules)
 {
     QHash<QString, QStringList> times;
-    for (const MedicationScheduleInfo &schedule : schedules)
-        times[schedule.medicationId].append(schedule.times);
+    for (const MedicationScheduleInfo &schedule : schedules) {
+        for (const QString &hm : schedule.times)
+            times[schedule.medicationId].append(storedTimeText(hm));
+    }
     QHash<QString, QString> texts;
     for (auto it = times.cbegin(); it != times.cend(); ++it)
         texts.insert(it.key(), it.value().join(QStringLiteral(", ")));
@@ -117,8 +119,10 @@ MedicineSettingsCard::MedicineSettingsCard(const MedicalItem &item, const std::o
                                            const QDate &today, std::function<void()> onEdit, QWidget *parent)
     : QWidget(parent)
 {
+    // The kind reads as the medicine's card names it.
     _rows.append(
-        { QStringLiteral("Type"), item.kind && !item.kind->isEmpty() ? *item.kind : QStringLiteral("—") });
+        { QStringLiteral("Type"),
+          item.kind && !item.kind->isEmpty() ? medicationKindLabel(item.kind) : QStringLiteral("—") });
     if (item.strength && !item.strength->isEmpty())
         _rows.append({ QStringLiteral("Strength"), *item.strength });
     _rows.append({ QStringLiteral("Times"),
@@ -327,6 +331,7 @@ QWidget *MedicinesScreen::_buildDesktop(QWidget *left)
     // The month track runs below a short window; the bar says so.
     QScrollArea *railScroll = pageScrollArea(railContent);
     showSlimScrollBar(railScroll);
+    leaveRoomForSlimBar(railScroll, _railColumn);
     _rail->addWidget(railScroll);
     row->addWidget(_rail);
     return page;
@@ -385,7 +390,7 @@ void MedicinesScreen::_load()
             QStringList found;
             for (const MedicalItem &schedule : _store.listMedicationSchedules(item.id)) {
                 for (const MedTimeSlot &slot : parseMedTimeSlots(schedule.title))
-                    found.append(slot.hm);
+                    found.append(storedTimeText(slot.hm));
             }
             if (!found.isEmpty())
                 times.insert(item.id, found.join(QStringLiteral(", ")));

@@ -33,15 +33,15 @@ class TextLabel;
 struct AdherenceSummary
 {
     QString todayText; // "2 left" or "All logged"
-    QString nextText; // "Next · Metformin at 20:00" or "No doses left today"
-    QString refillText; // "Refill · Metformin by 2026-03-15" or "No refill dates set"
+    QString nextText; // "Next · Metformin at 8:00 PM" or "No doses left today"
+    QString refillText; // "Refill · Metformin by 15 Mar 2026" or "No refill dates set"
 
     friend bool operator==(const AdherenceSummary &, const AdherenceSummary &) = default;
 };
 AdherenceSummary adherenceSummary(const QList<MedicationDoseSlot> &todaysDoses,
                                   const QList<MedicalItem> &activeMeds);
 
-// Each medicine's slot times of its schedules, "08:00, 20:00".
+// Each medicine's slot times of its schedules, "8:00 AM, 8:00 PM".
 QHash<QString, QString> timesTextByMedication(const QList<MedicationScheduleInfo> &schedules);
 
 // The settings of one medicine: type, strength, times, course and the

@@ -6,6 +6,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
 #include "widgets/layout_swap.h"
 #include "widgets/selectable_card.h"
@@ -199,7 +200,7 @@ QWidget *TodaysDosesPanel::_doseTile(const MedicationDoseSlot &slot)
         row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(8);
 
-    row->addWidget(styledText(slot.hm, 14, QFont::Bold, Token::Ink));
+    row->addWidget(styledText(storedTimeText(slot.hm), 14, QFont::Bold, Token::Ink));
     auto *middle = new QVBoxLayout;
     middle->setSpacing(2);
     auto *name = styledText(slot.name, 14, QFont::DemiBold, Token::Ink);
@@ -216,7 +217,7 @@ QWidget *TodaysDosesPanel::_doseTile(const MedicationDoseSlot &slot)
     } else if (slot.status == kSkipped) {
         row->addWidget(styledText(QStringLiteral("Skipped"), 14, QFont::DemiBold, Token::InkSubtle));
     } else {
-        const QString which = slot.name + QStringLiteral(" at ") + slot.hm;
+        const QString which = slot.name + QStringLiteral(" at ") + storedTimeText(slot.hm);
         auto *skip = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Skip"));
         auto *taken = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Taken"));
         for (LumenaryButton *button : { skip, taken }) {

@@ -493,6 +493,7 @@ void NotesScreen::add(std::optional<NoteRecord> existing)
     auto *scroll = new FitScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(editor);
+    leaveRoomForSlimBar(scroll, editor->layout());
 
     const QPointer<NotesScreen> self(this);
     std::optional<NoteEditorState> chosen;

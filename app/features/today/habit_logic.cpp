@@ -95,16 +95,10 @@ QString reminderText(const DbRow &habit)
     const QString label = habitReminderLabel(habit);
     if (label == QLatin1String("Off"))
         return label;
-    const QStringList parts = today_page::optionalColumn(habit, QStringLiteral("reminder_hm"))
-                                  .value_or(QString())
-                                  .trimmed()
-                                  .split(QLatin1Char(':'));
-    bool hoursRead = false;
-    bool minutesRead = false;
-    const QTime time
-        = parts.size() == 2 ? QTime(parts.at(0).toInt(&hoursRead), parts.at(1).toInt(&minutesRead)) : QTime();
-    // A stored value that is no time of day reads as stored.
-    return hoursRead && minutesRead && time.isValid() ? timeOfDayText(time) : label;
+    const QString hm = today_page::optionalColumn(habit, QStringLiteral("reminder_hm")).value_or(QString());
+    // A stored value that is no time of day reads as its label.
+    const QString shown = storedTimeText(hm);
+    return shown != hm ? shown : label;
 }
 
 QString detailUnit(const DbRow &habit)

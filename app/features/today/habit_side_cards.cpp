@@ -8,6 +8,7 @@
 #include "error_report.h"
 #include "features/today/today_logic.h"
 #include "platform/clock.h"
+#include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
 #include "widgets/lumenary_dialog.h"
@@ -30,6 +31,9 @@ using Token = LumenaryColors::Token;
 using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
+
+// What a link to every chart reads as.
+const QString kAllCharts = QStringLiteral("All charts");
 const auto styled = today_kit::text;
 
 LumenaryButton *linkButton(const QString &text)
@@ -246,9 +250,16 @@ HabitTrendsCard::HabitTrendsCard(LocalStore &store, const QStringList &chartCode
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(styled(QStringLiteral("Shown on your trends"), 13, QFont::Bold, Token::TealDark));
-    // Without a catalogue the codes stand in for the names.
-    const QStringList names = store.parameterDisplayNames(chartCodes);
-    auto *text = styled(sentence(names.isEmpty() ? chartCodes : names), 12, QFont::Normal, Token::InkSubtle);
+    QStringList names;
+    for (const QString &code : chartCodes) {
+        if (trim(code).isEmpty())
+            continue;
+        // Without a catalogue the code stands in for the name.
+        names.append(trim(code) == QLatin1String("*")
+                         ? kAllCharts
+                         : store.parameterDisplayNames({ code }).value(0, trim(code)));
+    }
+    auto *text = styled(sentence(names), 12, QFont::Normal, Token::InkSubtle);
     text->setWordWrap(true);
     column->addWidget(text);
     row->addLayout(column, 1);
@@ -256,8 +267,10 @@ HabitTrendsCard::HabitTrendsCard(LocalStore &store, const QStringList &chartCode
 
 QString HabitTrendsCard::sentence(const QStringList &chartNames)
 {
+    const bool one = chartNames.size() == 1 && chartNames.constFirst() != kAllCharts;
     return chartNames.join(QStringLiteral(" and "))
-        + QStringLiteral(" show this habit as a shaded period — for context only, not cause and effect.");
+        + (one ? QStringLiteral(" shows") : QStringLiteral(" show"))
+        + QStringLiteral(" this habit as a shaded period — for context only, not cause and effect.");
 }
 
 } // namespace corvane

@@ -31,6 +31,9 @@ using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
 const auto styled = today_kit::text;
+// The empty list's title, text and button read as one block with air between them.
+constexpr int kEmptyTextGap = 6;
+constexpr int kEmptyButtonGap = 16;
 
 // One habit of the list.
 class HabitTile : public Pressable
@@ -223,11 +226,13 @@ void HabitsScreen::_renderList()
         auto *title = new TextLabel(QStringLiteral("No habits yet"), TextRole::TitleMedium);
         title->setAlignment(Qt::AlignCenter);
         _listColumn->addWidget(title);
+        _listColumn->addSpacing(kEmptyTextGap);
         auto *text = styled(QStringLiteral("Track daily check-ins on this device — not streaks or advice."),
                             13, QFont::Normal, Token::InkSubtle);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         _listColumn->addWidget(text);
+        _listColumn->addSpacing(kEmptyButtonGap);
         auto *add = new LumenaryButton(ButtonKind::Filled, QStringLiteral("New habit"), Glyph::Add);
         connect(add, &QPushButton::clicked, this, [this] { promptAdd(); });
         _listColumn->addWidget(add, 0, Qt::AlignCenter);

@@ -198,12 +198,23 @@ TodayCardShell::TodayCardShell(const QString &title, QWidget *action, QWidget *b
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
-    auto *header = new QHBoxLayout;
+    _header = new QWidget;
+    auto *header = new QHBoxLayout(_header);
+    header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(_title, 1);
     if (action)
         header->addWidget(action, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    column->addWidget(_header);
     column->addWidget(body, 1);
+}
+
+void TodayCardShell::alignHeaders(const QList<TodayCardShell *> &cards)
+{
+    int height = 0;
+    for (const TodayCardShell *card : cards)
+        height = std::max(height, card->_header->sizeHint().height());
+    for (TodayCardShell *card : cards)
+        card->_header->setFixedHeight(height);
 }
 
 QString TodayCardShell::title() const

@@ -26,9 +26,16 @@ public:
     TodayCardShell(const QString &title, QWidget *action, QWidget *body, QWidget *parent = nullptr);
 
     QString title() const;
+    // The title's row, as tall as its action needs.
+    QWidget *header() const { return _header; }
+
+    // Gives the cards' title rows one height, so that titles beside each
+    // other sit on one line whether their action is a button or a note.
+    static void alignHeaders(const QList<TodayCardShell *> &cards);
 
 private:
     TextLabel *_title;
+    QWidget *_header;
 };
 
 // One day of a week-grid row.

@@ -230,8 +230,9 @@ QList<GridRow> weekGridRows(const WeekGridInput &input, const QList<QDate> &days
         row.kind = GridRowKind::Medicine;
         row.title = input.medicineNames.value(medicineId, QStringLiteral("Medicine"));
         const QString first = input.firstDoseTimes.value(medicineId);
-        row.subtitle = input.firstDoseTimes.contains(medicineId) ? QStringLiteral("Medicine · ") + first
-                                                                 : QStringLiteral("Medicine");
+        row.subtitle = input.firstDoseTimes.contains(medicineId)
+            ? QStringLiteral("Medicine · ") + storedTimeText(first)
+            : QStringLiteral("Medicine");
         row.icon = Glyph::Medication;
         for (const QDate &day : days) {
             const DoseDayState state = states.value(dayKey(day), DoseDayState::None);

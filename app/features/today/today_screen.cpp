@@ -230,6 +230,7 @@ void TodayScreen::_render()
         frame->setSpacing(16);
         auto *upper = new QHBoxLayout;
         upper->setSpacing(14);
+        TodayCardShell::alignHeaders({ _medicinesCard, _habitsCard, familyShell });
         for (QWidget *card : { static_cast<QWidget *>(_medicinesCard), static_cast<QWidget *>(_habitsCard),
                                static_cast<QWidget *>(familyShell) })
             upper->addWidget(card, 1);

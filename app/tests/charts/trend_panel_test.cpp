@@ -121,6 +121,31 @@ TEST(TrendPanelTexts, PrintedRangeAndItsSource)
     EXPECT_EQ(trend_panel::rangeAttribution(r, { blank, titled }), "Range as printed on this reading");
 }
 
+// A note's days read as every other page writes a day, whatever the stored form.
+TEST(TrendPanelTexts, NoteDaysReadAsOnTheNotesPage)
+{
+    const struct
+    {
+        const char *kind;
+        std::optional<QString> start, end;
+        const char *text;
+    } cases[] = {
+        { "day", QStringLiteral("2025-11-04"), QStringLiteral("2025-11-04"), "4 Nov 2025" },
+        { "period", QStringLiteral("2025-12-28"), QStringLiteral("2026-01-03"), "28 Dec 2025 → 3 Jan 2026" },
+        { "none", QStringLiteral("2025-11-04"), std::nullopt, "undated" },
+        { "", std::nullopt, std::nullopt, "undated" },
+        // Not a day: shown as stored rather than dropped.
+        { "day", QStringLiteral("2025-13-40"), std::nullopt, "2025-13-40" },
+    };
+    for (const auto &c : cases) {
+        NoteRecord note;
+        note.whenKind = QString::fromLatin1(c.kind);
+        note.startYmd = c.start;
+        note.endYmd = c.end;
+        EXPECT_EQ(trend_panel::noteWhen(note), QString::fromUtf8(c.text)) << c.kind;
+    }
+}
+
 TEST(NoteDraft, DatesFollowTheKind)
 {
     const QDate today(2026, 1, 5);
@@ -310,7 +335,7 @@ TEST_F(TrendPanelScreen, LinkedNotesAndHabitsAreListedAndOpened)
     QStringList shown = texts(panel->content());
     EXPECT_TRUE(shown.contains("All 1 note on this chart"));
     EXPECT_TRUE(shown.contains("Habit · Walk"));
-    EXPECT_TRUE(shown.contains("Note 1 · 2025-02-01"));
+    EXPECT_TRUE(shown.contains("Note 1 · 1 Feb 2025"));
     EXPECT_EQ(panel->chart()->input().notes.size(), 1);
 
     Q_EMIT panel->chart()->noteTapped(0);

@@ -108,9 +108,9 @@ TEST_F(TodaysDosesPanelTest, TakenWritesOnceCallsBackAndShowsTheMark)
         *store, [&changes] { ++changes; }, false, TodaysDosesMode::detailList, false);
     show(panel);
     EXPECT_EQ(tileTexts(panel),
-              QStringList({ "08:00|Metformin|Allopathic · 500 mg|[Skip]|[Taken]",
-                            "13:00|Metformin|Allopathic · 500 mg|Skipped",
-                            "20:00|Metformin|Allopathic · 500 mg|[Skip]|[Taken]" }));
+              QStringList({ "8:00 AM|Metformin|Allopathic · 500 mg|[Skip]|[Taken]",
+                            "1:00 PM|Metformin|Allopathic · 500 mg|Skipped",
+                            "8:00 PM|Metformin|Allopathic · 500 mg|[Skip]|[Taken]" }));
 
     press(panel, "Taken");
 
@@ -120,9 +120,9 @@ TEST_F(TodaysDosesPanelTest, TakenWritesOnceCallsBackAndShowsTheMark)
     EXPECT_EQ(slots.at(2).status, std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tileTexts(panel),
-              QStringList({ "08:00|Metformin|Allopathic · 500 mg|Taken",
-                            "13:00|Metformin|Allopathic · 500 mg|Skipped",
-                            "20:00|Metformin|Allopathic · 500 mg|[Skip]|[Taken]" }));
+              QStringList({ "8:00 AM|Metformin|Allopathic · 500 mg|Taken",
+                            "1:00 PM|Metformin|Allopathic · 500 mg|Skipped",
+                            "8:00 PM|Metformin|Allopathic · 500 mg|[Skip]|[Taken]" }));
 }
 
 TEST_F(TodaysDosesPanelTest, FailedWriteKeepsTheButtonsAndSaysWhy)

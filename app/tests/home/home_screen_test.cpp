@@ -432,3 +432,49 @@ TEST_F(HomeScreenTest, ListsKeepTheirScrollAndTheChosenChipInViewWhenRebuilt)
     EXPECT_EQ(QApplication::focusWidget(), chips.constLast());
     EXPECT_EQ(reminders()->verticalScrollBar()->value(), 40);
 }
+
+// The flagged test's card grows with what it shows, and only the page
+// scrolls: no bar of its own over the chart or the tiles.
+TEST_F(HomeScreenTest, TheFlaggedTestsCardShowsItWholeAndOnlyThePageScrolls)
+{
+    addReport(QStringLiteral("Thyroid"), at(2025, 11, 2), { high(QStringLiteral("tsh")) });
+    NoteInput note;
+    note.title = QStringLiteral("Started levothyroxine");
+    note.whenKind = QStringLiteral("day");
+    note.startYmd = QStringLiteral("2025-11-04");
+    note.endYmd = note.startYmd;
+    note.chartCodes = { QStringLiteral("tsh") };
+    store->addNote(ann.id, note);
+    for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+        if (!page)
+            makePage();
+        QCoreApplication::sendPostedEvents();
+        TrendPanel *panel = page->needsTrend();
+        ASSERT_NE(panel, nullptr);
+        const std::string where = std::to_string(size.width());
+        for (QScrollArea *area : panel->findChildren<QScrollArea *>())
+            EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << where << ": the panel scrolls by itself";
+        // Every part of the panel lies inside it, the last note row included.
+        for (QWidget *w : panel->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(panel) || w->height() == 0)
+                continue;
+            const QRect box(w->mapTo(panel, QPoint()), w->size());
+            EXPECT_TRUE(panel->rect().contains(box)) << where << ": " << w->metaObject()->className();
+        }
+        const QStringList shown = [&] {
+            QStringList texts;
+            for (TextLabel *label : panel->findChildren<TextLabel *>())
+                texts.append(label->text());
+            return texts;
+        }();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Note 1 · 4 Nov 2025"))) << where;
+    }
+    QScrollArea *pageScroll = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(pageScroll, nullptr);
+    window->resize(1100, 700);
+    navigator->setGeometry(window->rect());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(pageScroll->verticalScrollBar()->maximum(), 0) << "the page scrolls to the tiles and notes";
+}

@@ -12,6 +12,9 @@
 #include "widgets/stat_tile.h"
 #include "widgets/text_label.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace corvane {
 namespace {
 
@@ -90,8 +93,9 @@ TEST_F(MedicinesScreenTest, TheStripCountsTodayAndNamesTheNextDoseAndEarliestRef
     showPage();
     EXPECT_EQ(tileValues(), (QStringList { "1", "0", "2 left" }));
     EXPECT_EQ(screen->stripLine(),
-              QStringLiteral("Next · Thyronorm at 07:00 · Refill · Thyronorm by 2026-03-15"));
-    EXPECT_EQ(card(QStringLiteral("Metformin")).lines.value(0), QStringLiteral("1 taken in last 30 days"));
+              QStringLiteral("Next · Thyronorm at 7:00 AM · Refill · Thyronorm by 15 Mar 2026"));
+    EXPECT_EQ(card(QStringLiteral("Metformin")).lines,
+              (QStringList { "1 taken in last 30 days", "Allopathic · restock 2 Apr 2026" }));
     EXPECT_NE(card(QStringLiteral("Zinc")).lines.value(0), QStringLiteral("0 taken in last 30 days"));
 
     store->logMedicationSkipped(profile(), metformin, QDateTime(clock.now().date(), QTime(20, 0)));
@@ -110,9 +114,9 @@ TEST_F(MedicinesScreenTest, TheRailShowsSettingsAndTheMonthTrackOfTheSelectedMed
     EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Metformin", "Zinc" }));
     EXPECT_EQ(screen->selectedMedId(), metformin);
     ASSERT_NE(screen->settingsCard(), nullptr);
-    const QList<std::pair<QString, QString>> expected { { "Type", "allopathic" },
+    const QList<std::pair<QString, QString>> expected { { "Type", "Allopathic" },
                                                         { "Strength", "500 mg" },
-                                                        { "Times", "08:00, 20:00" },
+                                                        { "Times", "8:00 AM, 8:00 PM" },
                                                         { "Course", "Active" } };
     EXPECT_EQ(screen->settingsCard()->rows(), expected);
     ASSERT_NE(screen->monthTrack(), nullptr);
@@ -141,7 +145,7 @@ TEST_F(MedicinesScreenTest, AVisitListsItsMedicinesEndedOnesIncluded)
     EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Amoxicillin" }));
     EXPECT_EQ(card(QStringLiteral("Amoxicillin")).pill, QStringLiteral("Completed"));
     EXPECT_EQ(screen->settingsCard()->rows().at(1),
-              (std::pair<QString, QString> { "Times", "08:00, 20:00" }));
+              (std::pair<QString, QString> { "Times", "8:00 AM, 8:00 PM" }));
     EXPECT_EQ(screen->settingsCard()->rows().at(2), (std::pair<QString, QString> { "Course", "Completed" }));
 
     // Its only medicine unlinked: back to the active list after the reload.
@@ -411,6 +415,43 @@ TEST_F(MedicinesScreenTest, PageAndEditorFitTheSmallestAndACommonWindow)
                         screen, *store, {}, store->listMedications(profile()).constLast(), drugIndex.get());
                 });
     });
+}
+
+// The rail's bar, where the month track runs below the window, sits beside
+// the cards with room, not on their right border.
+TEST_F(MedicinesScreenTest, TheRailsBarKeepsClearOfItsCards)
+{
+    const QString metformin = addMedicine(QStringLiteral("Metformin"), { "08:00", "20:00" },
+                                          { .strength = QStringLiteral("500 mg") });
+    window->resize(smallestWindow);
+    navigator->setGeometry(window->rect());
+    showPage();
+    screen->selectMedicine(metformin);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(screen->settingsCard(), nullptr);
+    QScrollArea *rail = nullptr;
+    for (QWidget *w = screen->settingsCard(); w && !rail; w = w->parentWidget())
+        rail = qobject_cast<QScrollArea *>(w);
+    ASSERT_NE(rail, nullptr);
+    const QScrollBar *bar = rail->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "the month track fits: nothing to check " << bar->maximum() << " "
+                                  << rail->height() << " " << rail->widget()->sizeHint().height();
+    const int barLeft = bar->mapTo(window.get(), QPoint(0, 0)).x();
+    for (QWidget *card :
+         { static_cast<QWidget *>(screen->settingsCard()), static_cast<QWidget *>(screen->monthTrack()) }) {
+        const int cardRight = card->mapTo(window.get(), QPoint(card->width(), 0)).x();
+        EXPECT_GE(barLeft - cardRight, 6) << card->metaObject()->className();
+    }
+
+    // A window tall enough for the whole rail gives the cards their full width back.
+    window->resize(commonWindow.width(), 2000);
+    navigator->setGeometry(window->rect());
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(screen->settingsCard()->mapTo(rail, QPoint(screen->settingsCard()->width(), 0)).x(),
+              rail->width());
 }
 
 // Pictures for a person to look at (scripts/screenshots.sh runs them under

@@ -1,22 +1,27 @@
 #include "features/notes/notes_screen.h"
 #include "platform/preferences.h"
+#include "support/catalog_screen_fixture.h"
 #include "support/fit_check.h"
-#include "support/screen_fixture.h"
 #include "support/screenshot.h"
+#include "widgets/fit_scroll_area.h"
+
+#include <QScrollBar>
 
 namespace corvane {
 namespace {
 
-// A dozen notes of every kind, with tags and chart links.
-class NotesHistory : public ScreenFixture
+// A dozen notes of every kind, with tags and chart links, over a catalogue
+// that names the linked tests.
+class NotesHistory : public CatalogScreenFixture
 {
 protected:
     void SetUp() override
     {
-        ScreenFixture::SetUp();
+        setUpWithCatalog({ "INSERT INTO parameter VALUES ('tsh', 'TSH', NULL, 'uIU/mL', NULL), "
+                           "('ldl', 'LDL Cholesterol', NULL, 'mg/dL', NULL)" });
         window->resize(1440, 900);
         navigator->setGeometry(window->rect());
-        const QString asha = addProfile(QStringLiteral("Asha")).id;
+        const QString asha = ann.id;
         store->addManualPanel(QDateTime(QDate(2025, 11, 2), QTime(8, 0)), asha, QStringLiteral("Thyroid"),
                               { line(QStringLiteral("tsh"), QStringLiteral("5.8")),
                                 line(QStringLiteral("ldl"), QStringLiteral("168")) });
@@ -109,6 +114,34 @@ TEST_F(NotesFitTest, PageAndEditorFitTheSmallestAndACommonWindow)
     expectNothingCut(window.get(), QStringLiteral("Note editor"), [&](const FitCheck &check) {
         onRoute([&](Route *editor) { check(editor); }, [&] { page->add(page->notes().at(2)); });
     });
+}
+
+// In a window too short for the whole form, the editor's bar stands beside
+// its fields with room, not on their right border.
+TEST_F(NotesFitTest, TheEditorsBarKeepsClearOfItsFields)
+{
+    window->resize(smallestWindow);
+    navigator->setGeometry(window->rect());
+    auto *page = new NotesScreen(
+        *store, preferences, [] {}, true, {}, &search);
+    show(page);
+    onRoute(
+        [&](Route *editor) {
+            QTest::qWait(0);
+            QCoreApplication::sendPostedEvents();
+            auto *area = editor->findChild<FitScrollArea *>();
+            ASSERT_NE(area, nullptr);
+            const QScrollBar *bar = area->verticalScrollBar();
+            ASSERT_TRUE(bar->isVisible()) << "the form fits: nothing to check";
+            const int barLeft = bar->mapTo(editor, QPoint(0, 0)).x();
+            for (QWidget *field : area->widget()->findChildren<QWidget *>()) {
+                if (!field->isVisibleTo(area->widget()) || !field->focusPolicy())
+                    continue;
+                const int right = field->mapTo(editor, QPoint(field->width(), 0)).x();
+                EXPECT_GE(barLeft - right, 6) << field->metaObject()->className();
+            }
+        },
+        [&] { page->add(page->notes().at(2)); });
 }
 
 } // namespace corvane

@@ -4,8 +4,12 @@
 #include "features/today/habits_screen.h"
 #include "features/today/today_screen.h"
 #include "platform/preferences.h"
+#include "support/catalog_file.h"
 #include "support/screen_fixture.h"
 #include "support/screenshot.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace corvane {
 namespace {
@@ -22,6 +26,12 @@ protected:
         if (out.isEmpty())
             GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
         ScreenFixture::SetUp();
+        // A catalogue that names the test the water habit is linked to.
+        store.reset();
+        writeCatalogFile(shippedCatalogPath(), QStringLiteral("2"),
+                         { "INSERT INTO parameter VALUES ('hba1c', 'HbA1c', NULL, '%', NULL)" });
+        QFile::remove(QDir(documentsDir()).filePath(QStringLiteral("catalog.db")));
+        reopen();
         window->resize(1440, 900);
         navigator->setGeometry(window->rect());
         clock.setNow(QDateTime(QDate(2026, 1, 5), QTime(7, 0)).addDays(-40));

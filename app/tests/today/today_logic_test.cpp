@@ -178,7 +178,7 @@ TEST(TodayWeekGrid, RowsCellsAndWeekCounts)
     rows = weekGridRows(input, days);
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows.at(0).title, QStringLiteral("Metformin"));
-    EXPECT_EQ(rows.at(0).subtitle, QStringLiteral("Medicine · 08:00"));
+    EXPECT_EQ(rows.at(0).subtitle, QStringLiteral("Medicine · 8:00 AM"));
     EXPECT_EQ(rows.at(1).title, QStringLiteral("Medicine"));
     EXPECT_EQ(rows.at(1).subtitle, QStringLiteral("Medicine"));
     EXPECT_EQ(rows.at(1).cells.at(6).state, CellState::Partial);

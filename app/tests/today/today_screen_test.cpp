@@ -111,6 +111,17 @@ TEST_F(TodayPageTest, TheCardsSitInARowFrom900PixelsInsideTheMargins)
     TodayScreen *page = showToday();
     navigator->setGeometry(0, 0, 964, 800);
     EXPECT_TRUE(page->isTwoBand());
+    // Side by side, the three titles sit on one line whatever stands beside them.
+    QList<int> titleMiddles;
+    for (TodayCardShell *card : page->findChildren<TodayCardShell *>()) {
+        for (TextLabel *label : card->findChildren<TextLabel *>()) {
+            if (label->text() == card->title())
+                titleMiddles.append(label->mapTo(page, label->rect().center()).y());
+        }
+    }
+    ASSERT_EQ(titleMiddles.size(), 3);
+    EXPECT_EQ(titleMiddles.at(0), titleMiddles.at(1));
+    EXPECT_EQ(titleMiddles.at(0), titleMiddles.at(2));
     navigator->setGeometry(0, 0, 963, 800);
     EXPECT_FALSE(page->isTwoBand());
     EXPECT_NE(page->weekGrid(), nullptr);
@@ -258,6 +269,16 @@ TEST_F(HabitsPageTest, WithoutHabitsThePageInvitesTheFirstOne)
     EXPECT_TRUE(showsText(page, QStringLiteral("Add a habit from + New habit to get started.")));
     EXPECT_EQ(page->selectedId(), std::nullopt);
     EXPECT_EQ(page->notesCard(), nullptr);
+    // The empty list's button stands clear of the text above it.
+    QWidget *invitation = nullptr;
+    for (TextLabel *label : page->listPane()->findChildren<TextLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("Track daily check-ins")))
+            invitation = label;
+    }
+    ASSERT_NE(invitation, nullptr);
+    auto *newHabit = named<QAbstractButton>(page->listPane(), QStringLiteral("New habit"));
+    ASSERT_NE(newHabit, nullptr);
+    EXPECT_GE(newHabit->y() - (invitation->y() + invitation->height()), 12);
 
     // Adding the first habit from the empty state selects it.
     onNextRoute([](Route *dialog) {
@@ -540,4 +561,28 @@ TEST_F(HabitsPageTest, AListedDayNoteIsEditedOnItsOwnDayAndABlankTextRemovesIt)
     EXPECT_EQ(store->habitDayNote(walk, QStringLiteral("2026-01-05")), std::nullopt);
     editListed(QStringLiteral("   "));
     EXPECT_TRUE(page->notesCard()->notes().isEmpty());
+}
+
+// The trends card names the linked tests as the catalogue does (the code
+// where it names none) and agrees its verb with them.
+TEST_F(HabitsPageTest, TheTrendsCardNamesTheLinkedTestsInASentence)
+{
+    const struct
+    {
+        QStringList names;
+        const char *start;
+    } cases[] = {
+        { { "HbA1c" }, "HbA1c shows this habit" },
+        { { "HbA1c", "LDL Cholesterol" }, "HbA1c and LDL Cholesterol show this habit" },
+        { { "All charts" }, "All charts show this habit" },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(HabitTrendsCard::sentence(c.names),
+                  QString::fromUtf8(c.start)
+                      + QStringLiteral(" as a shaded period — for context only, not cause and effect."));
+    }
+    HabitTrendsCard card(*store, { QStringLiteral("*"), QStringLiteral(" hba1c "), QString() });
+    EXPECT_TRUE(showsText(&card,
+                          QStringLiteral("All charts and hba1c show this habit as a shaded period — for "
+                                         "context only, not cause and effect.")));
 }

@@ -33,3 +33,26 @@ TEST(DateText, EachKindOfDateHasOnePattern)
     for (const auto &c : cases)
         EXPECT_EQ(c.text, QString::fromUtf8(c.expected));
 }
+
+// Stored days and times read in the same patterns; what is not one reads as stored.
+TEST(DateText, StoredDaysAndTimesReadInTheirKindsPattern)
+{
+    const struct
+    {
+        QString text;
+        const char *expected;
+    } cases[] = {
+        { storedDayText(QStringLiteral("2026-01-18")), "18 Jan 2026" },
+        { storedDayText(QStringLiteral("2026-02-30")), "2026-02-30" },
+        { storedDayText(QStringLiteral("next week")), "next week" },
+        { storedDayText(QString()), "" },
+        { storedTimeText(QStringLiteral("08:00")), "8:00 AM" },
+        { storedTimeText(QStringLiteral("20:30")), "8:30 PM" },
+        { storedTimeText(QStringLiteral(" 7:05 ")), "7:05 AM" },
+        { storedTimeText(QStringLiteral("25:00")), "25:00" },
+        { storedTimeText(QStringLiteral("noon")), "noon" },
+        { storedTimeText(QStringLiteral("08:00:00")), "08:00:00" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.expected;
+}
