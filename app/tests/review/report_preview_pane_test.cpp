@@ -200,7 +200,7 @@ TEST(ReportPreviewPane, RowCardsWrapAReportLineBetweenWordsNeverInsideAUnit)
     // the lines reaches the wrapping point inside it.
     std::vector<EditableMatch> rows;
     for (int n = 0; n < 40; ++n) {
-        for (const QString unit : { QStringLiteral("g/dL"), QStringLiteral("10^3/uL") }) {
+        for (const QString &unit : { QStringLiteral("g/dL"), QStringLiteral("10^3/uL") }) {
             rows.push_back(
                 { .page = 1,
                   .code = "hb",
@@ -273,10 +273,11 @@ TEST(ReportPreviewPane, KeepsTheCheckDateOnOneLineAndCutsALongNameInstead)
         EXPECT_FALSE(wrapsInside(starts, plain.indexOf(date), date.size())) << shown.toStdString();
         EXPECT_EQ(meta->accessibleName(), whole);
         // A cut name can still be read whole on hover.
-        if (plain == whole)
+        if (plain == whole) {
             EXPECT_TRUE(meta->toolTip().isEmpty()) << n;
-        else
+        } else {
             EXPECT_TRUE(meta->toolTip().contains(name)) << n;
+        }
     }
     EXPECT_GT(dateSplitWhenLeftAlone, 0) << "no name put the line's wrapping point inside the date";
 }
