@@ -21,6 +21,9 @@ QWidget[surface="surface"] { background: {surface}; }
 QWidget[surface="chip"] { background: {chip}; }
 QAbstractScrollArea, QAbstractScrollArea > QWidget > QWidget[surface="none"] { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
+/* A header is a scroll area too; without its own colours the rule above leaves its sections black. */
+QHeaderView { background: {paper}; border: none; }
+QHeaderView::section { background: {paper}; color: {inkMuted}; border: none; border-right: 1px solid {divider}; border-bottom: 1px solid {border}; padding: 4px 8px; }
 QScrollBar:vertical, QScrollBar:horizontal { width: 0px; height: 0px; background: transparent; }
 QScrollBar[slim="true"]:vertical { width: 6px; height: 48px; background: transparent; margin: 0; }
 QScrollBar[slim="true"]::handle:vertical { background: {inkSubtle}; border-radius: 3px; min-height: 24px; }

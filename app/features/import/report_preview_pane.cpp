@@ -30,7 +30,25 @@ namespace corvane {
 namespace {
 
 constexpr int kSheetWidth = 440;
+constexpr int kSheetInset = 24;
 const QString kPageMarker = QStringLiteral("--- page ");
+
+// A line may wrap after a slash, which would split units such as "g/dL";
+// a word joiner after each slash inside a word keeps them whole.
+QString unitsKeptWhole(QString line)
+{
+    for (qsizetype i = line.size() - 2; i > 0; --i) {
+        if (line.at(i) == QLatin1Char('/') && !line.at(i - 1).isSpace() && !line.at(i + 1).isSpace())
+            line.insert(i + 1, QChar(0x2060));
+    }
+    return line;
+}
+
+// Words joined by no-break spaces wrap as one.
+QString unbroken(QString text)
+{
+    return text.replace(QLatin1Char(' '), QChar(QChar::Nbsp));
+}
 
 // Report text reads as printed matter.
 QFont paperFont(int pixelSize, QFont::Weight weight = QFont::Normal)
@@ -89,7 +107,8 @@ public:
     void fill(const EditableMatch &row)
     {
         _page->setFullText(QStringLiteral("p%1").arg(row.page));
-        _source->setFullText(row.sourceLine);
+        _source->setFullText(unitsKeptWhole(row.sourceLine));
+        _source->setAccessibleName(row.sourceLine);
         _value->setFullText(row.value);
         _unit->setFullText(row.unit);
         _range->setFullText(ReportPreviewPane::rangeText(row.range.snapshot()));
@@ -125,6 +144,7 @@ ReportPreviewPane::ReportPreviewPane(QWidget *parent)
     , _heading(paperLabel(QString(), 16, QFont::Bold, LumenaryColors::Token::Ink))
     , _meta(paperLabel(QString(), 12, QFont::Normal, LumenaryColors::Token::InkMuted))
     , _chips(new QWidget)
+    , _heads(new QWidget)
     , _matchedChip(new Chip(QString()))
     , _allPagesChip(new Chip(QString()))
     , _body(new QStackedWidget)
@@ -155,7 +175,8 @@ ReportPreviewPane::ReportPreviewPane(QWidget *parent)
     _heading->setWordWrap(true);
     _meta->setWordWrap(true);
     _footer->setWordWrap(true);
-    auto *heads = new QHBoxLayout;
+    auto *heads = new QHBoxLayout(_heads);
+    heads->setContentsMargins(0, 0, 0, 0);
     heads->setSpacing(0);
     heads->addWidget(columnHead(QStringLiteral("Test"), 0), 1);
     heads->addWidget(columnHead(QStringLiteral("Result"), 60));
@@ -193,20 +214,21 @@ ReportPreviewPane::ReportPreviewPane(QWidget *parent)
     _body->addWidget(cards);
 
     auto *sheet = new RoundedBox(14, tokenColor(LumenaryColors::Token::Surface), &LumenaryColors::border);
+    _sheet = sheet;
     sheet->setFixedWidth(kSheetWidth);
     auto *paper = new RoundedBox(8, tokenColor(LumenaryColors::Token::Paper));
     auto *paperColumn = new QVBoxLayout(paper);
     paperColumn->setContentsMargins(6, 6, 6, 6);
     paperColumn->addWidget(_body);
     auto *sheetColumn = new QVBoxLayout(sheet);
-    sheetColumn->setContentsMargins(24, 22, 24, 16);
+    sheetColumn->setContentsMargins(kSheetInset, 22, kSheetInset, 16);
     sheetColumn->setSpacing(8);
     sheetColumn->addWidget(_heading);
     sheetColumn->addWidget(_meta);
     sheetColumn->addWidget(new Divider);
-    // The column heads stand right above the table they name.
+    // The column heads stand right above the table they name, and only with it.
     sheetColumn->addWidget(_chips);
-    sheetColumn->addLayout(heads);
+    sheetColumn->addWidget(_heads);
     sheetColumn->addWidget(paper, 1);
     sheetColumn->addWidget(new Divider);
     sheetColumn->addWidget(_footer);
@@ -216,7 +238,8 @@ ReportPreviewPane::ReportPreviewPane(QWidget *parent)
     filledColumn->setContentsMargins(0, 0, 0, 0);
     filledColumn->setSpacing(12);
     filledColumn->addWidget(_sheetChoose, 0, Qt::AlignLeft);
-    filledColumn->addWidget(sheet, 1, Qt::AlignHCenter);
+    // The sheet lines up with the button above it and the page's other content.
+    filledColumn->addWidget(sheet, 1, Qt::AlignLeft);
 
     _states->addWidget(empty);
     _states->addWidget(filled);
@@ -237,13 +260,7 @@ void ReportPreviewPane::setPreview(const ReportPreview &preview)
 
     const QString title = trim(preview.title);
     _heading->setText(title.isEmpty() ? QStringLiteral("LAB REPORT") : title.toUpper());
-    QStringList meta;
-    if (preview.patientName)
-        meta << QStringLiteral("Patient: ") + *preview.patientName;
-    meta << QStringLiteral("Extracted on this device");
-    if (preview.collectedAt)
-        meta << QStringLiteral("Check ") + reviewDateText(*preview.collectedAt);
-    _meta->setText(meta.join(kDot));
+    _showMeta(preview);
 
     const int pages = pageCount(preview.text);
     const int rows = static_cast<int>(preview.rows.size());
@@ -253,14 +270,41 @@ void ReportPreviewPane::setPreview(const ReportPreview &preview)
     _allPagesChip->setText(QStringLiteral("All pages (%1)").arg(pages));
     _allPagesChip->setChecked(preview.showAllPages);
 
-    if (rows > 0 && !preview.showAllPages) {
+    const bool showCards = rows > 0 && !preview.showAllPages;
+    if (showCards)
         _showRowCards(preview.rows);
-        _body->setCurrentIndex(1);
-    } else {
+    else
         _showText(preview.text);
-        _body->setCurrentIndex(0);
-    }
+    _body->setCurrentIndex(showCards ? 1 : 0);
+    _heads->setVisible(showCards);
     _footer->setText(footerText(pages, rows, preview.showAllPages));
+}
+
+void ReportPreviewPane::_showMeta(const ReportPreview &preview)
+{
+    QStringList whole;
+    QStringList shown;
+    bool cut = false;
+    if (preview.patientName) {
+        // A long name gives way so that the line never needs a third row:
+        // it is cut to one row of its own, and the date after it stays whole.
+        const QString patient = QStringLiteral("Patient: ");
+        const QFontMetrics metrics(_meta->font());
+        const int room = kSheetWidth - 2 * kSheetInset - metrics.horizontalAdvance(patient);
+        const QString name = metrics.elidedText(*preview.patientName, Qt::ElideRight, room);
+        cut = name != *preview.patientName;
+        whole << patient + *preview.patientName;
+        shown << patient + name;
+    }
+    whole << QStringLiteral("Extracted on this device");
+    shown << whole.last();
+    if (preview.collectedAt) {
+        whole << QStringLiteral("Check ") + reviewDateText(*preview.collectedAt);
+        shown << unbroken(whole.last());
+    }
+    _meta->setText(shown.join(kDot));
+    _meta->setToolTip(cut ? plainToolTip(whole.join(kDot)) : QString());
+    _meta->setAccessibleName(whole.join(kDot));
 }
 
 void ReportPreviewPane::_showText(const QString &text)

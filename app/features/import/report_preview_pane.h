@@ -57,6 +57,9 @@ public:
     Chip *matchedChip() const { return _matchedChip; }
     Chip *allPagesChip() const { return _allPagesChip; }
     TextLabel *heading() const { return _heading; }
+    TextLabel *meta() const { return _meta; }
+    QWidget *columnHeads() const { return _heads; }
+    QWidget *sheet() const { return _sheet; }
     TextLabel *footer() const { return _footer; }
     QTextEdit *fullText() const { return _fullText; }
     // The row cards while they show; each names its five cells.
@@ -71,6 +74,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void _showMeta(const ReportPreview &preview);
     void _showText(const QString &text);
     void _showRowCards(const QList<const EditableMatch *> &rows);
 
@@ -79,7 +83,9 @@ private:
     LumenaryButton *_sheetChoose;
     TextLabel *_heading;
     TextLabel *_meta;
+    QWidget *_sheet;
     QWidget *_chips;
+    QWidget *_heads;
     Chip *_matchedChip;
     Chip *_allPagesChip;
     QStackedWidget *_body;

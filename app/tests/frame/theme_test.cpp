@@ -10,12 +10,15 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStyle>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,42 @@ TEST(LumenaryTheme, InstalledThemeShowsTooltipsAfterFourHundredMilliseconds)
     EXPECT_TRUE(LumenaryColors::isDark());
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), LumenaryColors::paper());
+    applyLumenaryTheme(Brightness::light);
+}
+
+// A list's column header, as in the file dialog's detail view, takes the
+// page's colours, like the list under it, light and dark.
+TEST(LumenaryTheme, InstalledThemeDrawsItemViewHeadersInItsColours)
+{
+    BrightnessGuard guard;
+    QStandardItemModel model(2, 2);
+    model.setHorizontalHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Size") });
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(400, 200);
+    view.show();
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        SCOPED_TRACE(b == Brightness::light ? "light" : "dark");
+        applyLumenaryTheme(b);
+        QApplication::processEvents();
+        QHeaderView *header = view.header();
+        const QImage image = header->grab().toImage();
+        // Past the caption's end, inside the first section.
+        EXPECT_EQ(image.pixelColor(header->sectionSize(0) - 8, header->height() / 2),
+                  LumenaryColors::color(LumenaryColors::Token::Paper, b));
+        // The caption reads in the theme's ink.
+        const QColor ink = LumenaryColors::color(LumenaryColors::Token::InkMuted, b);
+        const auto isInk = [&ink](const QColor &c) {
+            return qAbs(c.red() - ink.red()) + qAbs(c.green() - ink.green()) + qAbs(c.blue() - ink.blue())
+                < 24;
+        };
+        bool caption = false;
+        for (int x = 0; x < header->sectionSize(0) && !caption; ++x) {
+            for (int y = 0; y < image.height() && !caption; ++y)
+                caption = isInk(image.pixelColor(x, y));
+        }
+        EXPECT_TRUE(caption);
+    }
     applyLumenaryTheme(Brightness::light);
 }
 

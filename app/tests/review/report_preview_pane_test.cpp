@@ -1,17 +1,51 @@
 #include "features/import/editable_match.h"
+#include "features/import/lab_review.h"
 #include "features/import/report_preview_pane.h"
 #include "support/qt_printers.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/buttons.h"
+#include "widgets/elided_label.h"
 #include "widgets/text_label.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace corvane;
+
+namespace {
+
+// Where a text laid out at a width wraps: the index at which each further line starts.
+QList<int> lineStarts(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (line.textStart() > 0)
+            starts << line.textStart();
+    }
+    layout.endLayout();
+    return starts;
+}
+
+bool wrapsInside(const QList<int> &starts, qsizetype from, qsizetype length)
+{
+    return std::any_of(starts.begin(), starts.end(),
+                       [&](int start) { return start > from && start < from + length; });
+}
+
+} // namespace
 
 TEST(ReportPreviewPane, CountsPagesByTheirHighestMarker)
 {
@@ -83,6 +117,8 @@ TEST(ReportPreviewPane, ShowsTheTextOrTheMatchedRowsOnASheet)
     const QString text = QStringLiteral("--- page 1 of 2 ---\nCity Lab\n\n--- page 2 of 2 ---\nEnd");
     pane.setPreview({ .title = QStringLiteral("  "), .text = text, .showAllPages = true });
     EXPECT_EQ(pane.heading()->text(), QStringLiteral("LAB REPORT"));
+    // The column heads name the row cards' cells; over the report's own text they name nothing.
+    EXPECT_FALSE(pane.columnHeads()->isVisible());
     EXPECT_EQ(pane.matchedChip()->text(), QStringLiteral("Matched"));
     EXPECT_EQ(pane.allPagesChip()->text(), QStringLiteral("All pages (2)"));
     EXPECT_EQ(pane.footer()->text(), QStringLiteral("2 pages extracted"));
@@ -131,6 +167,7 @@ TEST(ReportPreviewPane, ShowsTheTextOrTheMatchedRowsOnASheet)
                       .showAllPages = false,
                       .collectedAt = QDateTime(QDate(2024, 3, 2), QTime(0, 0)) });
     ASSERT_TRUE(pane.showsRowCards());
+    EXPECT_TRUE(pane.columnHeads()->isVisible());
     EXPECT_EQ(pane.matchedChip()->text(), QStringLiteral("Matched (2)"));
     EXPECT_TRUE(pane.matchedChip()->isChecked());
     EXPECT_FALSE(pane.allPagesChip()->isChecked());
@@ -145,7 +182,102 @@ TEST(ReportPreviewPane, ShowsTheTextOrTheMatchedRowsOnASheet)
     EXPECT_EQ(pane.footer()->text(),
               QStringLiteral("2 pages extracted · 2 matched — open All pages to scroll the full report"));
 
+    pane.setPreview({ .text = text, .rows = { &hb, &tsh }, .showAllPages = true });
+    EXPECT_FALSE(pane.showsRowCards());
+    EXPECT_FALSE(pane.columnHeads()->isVisible());
+
     // Nothing read yet, and a read in progress.
     pane.setPreview({ .busy = true });
     EXPECT_FALSE(pane.findChildren<LumenaryButton *>().first()->isEnabled());
+}
+
+TEST(ReportPreviewPane, RowCardsWrapAReportLineBetweenWordsNeverInsideAUnit)
+{
+    ReportPreviewPane pane;
+    pane.resize(ReportPreviewPane::paneWidth, 2000);
+    pane.show();
+    // The unit moves along the line a narrow letter at a time, so that one of
+    // the lines reaches the wrapping point inside it.
+    std::vector<EditableMatch> rows;
+    for (int n = 0; n < 40; ++n) {
+        for (const QString &unit : { QStringLiteral("g/dL"), QStringLiteral("10^3/uL") }) {
+            rows.push_back(
+                { .page = 1,
+                  .code = "hb",
+                  .name = "Haemoglobin",
+                  .value = "11.2",
+                  .unit = unit,
+                  .sourceLine
+                  = QStringLiteral("Test%1 11.2 %2 12.0 - 15.5").arg(QString(n, QLatin1Char('i')), unit) });
+        }
+    }
+    QList<const EditableMatch *> shown;
+    for (const EditableMatch &row : rows)
+        shown << &row;
+    pane.setPreview({ .text = QStringLiteral("Haemoglobin"), .rows = shown, .showAllPages = false });
+    QApplication::processEvents();
+    const QList<QWidget *> cards = pane.rowCards();
+    ASSERT_EQ(cards.size(), static_cast<qsizetype>(rows.size()));
+
+    int splitWhenLeftAlone = 0;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const EditableMatch &row = rows.at(static_cast<std::size_t>(i));
+        ElidedLabel *source = nullptr;
+        for (ElidedLabel *cell : cards.at(i)->findChildren<ElidedLabel *>()) {
+            if (cell->maxLines() == 2)
+                source = cell;
+        }
+        ASSERT_NE(source, nullptr);
+        const qsizetype unitAt = row.sourceLine.indexOf(row.unit);
+        const int width = source->contentsRect().width();
+        splitWhenLeftAlone
+            += wrapsInside(lineStarts(row.sourceLine, source->font(), width), unitAt, row.unit.size());
+        QString onScreen = source->text();
+        onScreen.remove(QChar(0x2060));
+        EXPECT_TRUE(onScreen.split(QLatin1Char('\n')).join(QLatin1Char(' ')).contains(row.unit))
+            << onScreen.toStdString();
+        // What is read out and shown on hover is the report's line as printed.
+        EXPECT_EQ(source->accessibleName(), row.sourceLine);
+    }
+    EXPECT_GT(splitWhenLeftAlone, 0) << "no line reached the wrapping point inside its unit";
+}
+
+TEST(ReportPreviewPane, KeepsTheCheckDateOnOneLineAndCutsALongNameInstead)
+{
+    ReportPreviewPane pane;
+    pane.resize(ReportPreviewPane::paneWidth, 800);
+    pane.show();
+    const QDateTime checked(QDate(2024, 3, 2), QTime(0, 0));
+    const QString date = QStringLiteral("Check ") + reviewDateText(checked);
+    int dateSplitWhenLeftAlone = 0;
+    // Names of every length up to one that cannot fit a line of its own.
+    for (int n = 0; n < 60; ++n) {
+        const QString name = QStringLiteral("Ann Ex") + QString(n, QLatin1Char('a')) + QStringLiteral("mple");
+        pane.setPreview({ .title = QStringLiteral("Bloods"),
+                          .patientName = name,
+                          .text = QStringLiteral("Haemoglobin"),
+                          .collectedAt = checked });
+        QApplication::processEvents();
+        TextLabel *meta = pane.meta();
+        const QString whole = QStringLiteral("Patient: %1 · Extracted on this device · %2").arg(name, date);
+        const int width = meta->contentsRect().width();
+        dateSplitWhenLeftAlone
+            += wrapsInside(lineStarts(whole, meta->font(), width), whole.indexOf(date), date.size());
+
+        const QString shown = meta->text();
+        const QList<int> starts = lineStarts(shown, meta->font(), width);
+        EXPECT_LE(starts.size(), 1) << shown.toStdString();
+        QString plain = shown;
+        plain.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+        ASSERT_TRUE(plain.endsWith(date)) << shown.toStdString();
+        EXPECT_FALSE(wrapsInside(starts, plain.indexOf(date), date.size())) << shown.toStdString();
+        EXPECT_EQ(meta->accessibleName(), whole);
+        // A cut name can still be read whole on hover.
+        if (plain == whole) {
+            EXPECT_TRUE(meta->toolTip().isEmpty()) << n;
+        } else {
+            EXPECT_TRUE(meta->toolTip().contains(name)) << n;
+        }
+    }
+    EXPECT_GT(dateSplitWhenLeftAlone, 0) << "no name put the line's wrapping point inside the date";
 }

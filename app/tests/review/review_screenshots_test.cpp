@@ -8,7 +8,9 @@
 #include "theme/lumenary_theme.h"
 #include "widgets/buttons.h"
 #include "widgets/navigator.h"
+#include "widgets/text_label.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +67,8 @@ TEST_F(ReviewScreenshots, ReviewScreen)
         navigator->setGeometry(window->rect());
         QApplication::processEvents();
         save(QStringLiteral("review-1100x700-%1").arg(tag));
+        screen->previewPane()->allPagesChip()->click();
+        save(QStringLiteral("review-1100x700-all-pages-%1").arg(tag));
         window->resize(1440, 900);
         navigator->setGeometry(window->rect());
     }
@@ -77,6 +81,41 @@ TEST_F(ReviewFixture, ReviewScreenFitsTheSmallestAndACommonWindow)
     applyLumenaryTheme(Brightness::light);
     openScreen();
     pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kSevenMatchReport));
-    expectNothingCut(window.get(), QStringLiteral("Review"),
-                     [&](const FitCheck &check) { check(window.get()); });
+    ReportPreviewPane *preview = screen->previewPane();
+    expectNothingCut(window.get(), QStringLiteral("Review"), [&](const FitCheck &check) {
+        // The matched rows and the full text each fill the sheet their own way.
+        for (Chip *view : { preview->matchedChip(), preview->allPagesChip() }) {
+            SCOPED_TRACE(view->text().toStdString());
+            view->click();
+            QApplication::processEvents();
+            check(window.get());
+        }
+    });
+}
+
+// The sheet starts where the page's title and the button above it start.
+TEST_F(ReviewFixture, ThePreviewSheetLinesUpWithTheRestOfThePage)
+{
+    pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kSevenMatchReport));
+    ReportPreviewPane *preview = screen->previewPane();
+    const auto left = [&](const QWidget *w) { return w->mapTo(window.get(), QPoint(0, 0)).x(); };
+    for (const QSize size : { smallestWindow, commonWindow }) {
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+        QApplication::processEvents();
+        const TextLabel *title = nullptr;
+        for (const TextLabel *label : screen->findChildren<TextLabel *>()) {
+            if (label->text() == QStringLiteral("Review report"))
+                title = label;
+        }
+        ASSERT_NE(title, nullptr);
+        const LumenaryButton *choose = nullptr;
+        for (const LumenaryButton *button : preview->findChildren<LumenaryButton *>()) {
+            if (button->isVisibleTo(preview))
+                choose = button;
+        }
+        ASSERT_NE(choose, nullptr);
+        EXPECT_EQ(left(choose), left(title)) << size.width();
+        EXPECT_EQ(left(preview->sheet()), left(title)) << size.width();
+    }
 }
