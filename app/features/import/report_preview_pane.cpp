@@ -226,7 +226,7 @@ ReportPreviewPane::ReportPreviewPane(QWidget *parent)
     sheetColumn->addWidget(_heading);
     sheetColumn->addWidget(_meta);
     sheetColumn->addWidget(new Divider);
-    // The column heads stand right above the table they name, and only with it.
+    // The column heads stand right above the table they name.
     sheetColumn->addWidget(_chips);
     sheetColumn->addWidget(_heads);
     sheetColumn->addWidget(paper, 1);
@@ -276,7 +276,6 @@ void ReportPreviewPane::setPreview(const ReportPreview &preview)
     else
         _showText(preview.text);
     _body->setCurrentIndex(showCards ? 1 : 0);
-    _heads->setVisible(showCards);
     _footer->setText(footerText(pages, rows, preview.showAllPages));
 }
 

@@ -117,8 +117,8 @@ TEST(ReportPreviewPane, ShowsTheTextOrTheMatchedRowsOnASheet)
     const QString text = QStringLiteral("--- page 1 of 2 ---\nCity Lab\n\n--- page 2 of 2 ---\nEnd");
     pane.setPreview({ .title = QStringLiteral("  "), .text = text, .showAllPages = true });
     EXPECT_EQ(pane.heading()->text(), QStringLiteral("LAB REPORT"));
-    // The column heads name the row cards' cells; over the report's own text they name nothing.
-    EXPECT_FALSE(pane.columnHeads()->isVisible());
+    // The sheet keeps its column heads in both views.
+    EXPECT_TRUE(pane.columnHeads()->isVisible());
     EXPECT_EQ(pane.matchedChip()->text(), QStringLiteral("Matched"));
     EXPECT_EQ(pane.allPagesChip()->text(), QStringLiteral("All pages (2)"));
     EXPECT_EQ(pane.footer()->text(), QStringLiteral("2 pages extracted"));
@@ -184,7 +184,7 @@ TEST(ReportPreviewPane, ShowsTheTextOrTheMatchedRowsOnASheet)
 
     pane.setPreview({ .text = text, .rows = { &hb, &tsh }, .showAllPages = true });
     EXPECT_FALSE(pane.showsRowCards());
-    EXPECT_FALSE(pane.columnHeads()->isVisible());
+    EXPECT_TRUE(pane.columnHeads()->isVisible());
 
     // Nothing read yet, and a read in progress.
     pane.setPreview({ .busy = true });
