@@ -1,5 +1,6 @@
 #include "features/tests/multi_trend_chart.h"
 
+#include "dart_date.h"
 #include "theme/lumenary_marks.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/date_text.h"
@@ -86,9 +87,9 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
         textAt(tick.text, G::left - 6, G::top + q * (1 - tick.fraction) - metrics.height() / 2, true);
     if (!axis.caption.isEmpty())
         textAt(metrics.elidedText(axis.caption, Qt::ElideRight, std::max(0.0, p)), G::left, 4, false);
-    // "Nov 2025": a two-digit year beside a month reads as a day.
-    textAt(shortMonthYearText(_minT.date()), G::left, bottom + 8, false);
-    textAt(shortMonthYearText(_maxT.date()), G::left + p, bottom + 8, true);
+    const QLocale locale = englishUs();
+    textAt(locale.toString(_minT, QStringLiteral("MMM yy")), G::left, bottom + 8, false);
+    textAt(locale.toString(_maxT, QStringLiteral("MMM yy")), G::left + p, bottom + 8, true);
 
     const QList<double> flatHeights = all_tests::flatSeriesHeights(_series);
     for (qsizetype s = 0; s < _series.size(); ++s) {
