@@ -119,9 +119,7 @@ QString presenterRangeText(const std::optional<double> &low, const std::optional
 
 QString presenterPerformedOnText(const QString &text)
 {
-    const QString trimmed = trim(text);
-    const QDate day = QDate::fromString(trimmed, Qt::ISODate);
-    return day.isValid() ? dayMonthYearText(day) : trimmed;
+    return storedDayText(trim(text));
 }
 
 bool presenterCanOpen(const AttachmentRecord &attachment)

@@ -7,6 +7,7 @@
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/clinical_attachments.h"
+#include "widgets/date_text.h"
 #include "widgets/fit_scroll_area.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
@@ -372,7 +373,7 @@ QWidget *SectionListView::_row(const MedicalItem &item)
     title->setWordWrap(true);
     texts->addWidget(title);
     if (_section != HistorySection::FamilyHistory && item.subtitle && !item.subtitle->isEmpty()) {
-        auto *sub = new TextLabel(*item.subtitle, TextRole::BodySmall);
+        auto *sub = new TextLabel(storedDayText(*item.subtitle), TextRole::BodySmall);
         sub->setTextFormat(Qt::PlainText);
         sub->setTone(Token::InkSubtle);
         sub->setWordWrap(true);
@@ -511,7 +512,7 @@ ProcedureDetailScreen::ProcedureDetailScreen(LocalStore &store, const MedicalIte
     column->setContentsMargins(20, 8, 20, 32);
     column->setSpacing(0);
     if (item.subtitle && !item.subtitle->isEmpty()) {
-        auto *when = new TextLabel(*item.subtitle, TextRole::BodyMedium);
+        auto *when = new TextLabel(storedDayText(*item.subtitle), TextRole::BodyMedium);
         when->setTextFormat(Qt::PlainText);
         column->addWidget(when);
     }

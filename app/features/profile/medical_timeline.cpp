@@ -234,9 +234,9 @@ QList<MedicalTimelineEvent> loadMedicalTimelineEvents(LocalStore &store, const Q
         const auto nextDue = textOf(row, QStringLiteral("next_due_on"));
         QStringList parts;
         if (present(givenOn))
-            parts.append(QStringLiteral("Given ") + trim(*givenOn));
+            parts.append(QStringLiteral("Given ") + storedDayText(trim(*givenOn)));
         if (present(nextDue))
-            parts.append(QStringLiteral("Next due ") + trim(*nextDue));
+            parts.append(QStringLiteral("Next due ") + storedDayText(trim(*nextDue)));
         events.append({ .id = QStringLiteral("vax:") + textOf(row, QStringLiteral("id")).value_or(QString()),
                         .category = TimelineCategory::Vaccinations,
                         .date = dateOr(row, QStringLiteral("given_on"), kCreatedAt),
@@ -251,7 +251,7 @@ QList<MedicalTimelineEvent> loadMedicalTimelineEvents(LocalStore &store, const Q
                         .date = dateOr(row, QStringLiteral("performed_on"), kCreatedAt),
                         .title = trimmedOr(textOf(row, QStringLiteral("name")), QStringLiteral("Procedure")),
                         .subtitle = present(notes)         ? trim(*notes)
-                                    : present(performedOn) ? trim(*performedOn)
+                                    : present(performedOn) ? storedDayText(trim(*performedOn))
                                                            : QStringLiteral("On file") });
     }
     for (const VisitRecord &visit : store.listVisits(profileId)) {

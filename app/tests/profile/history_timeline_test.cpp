@@ -180,7 +180,7 @@ TEST_F(HistoryTimelineTest, TimelineRowsDatesAndOrder)
                     + e.subtitle);
     EXPECT_EQ(rows, (QStringList {
                         "2025-12-18 | Visit | Visit on file",
-                        "2023-10-01 | Flu | Given 2023-10-01 \u00b7 Next due 2024-10-01",
+                        "2023-10-01 | Flu | Given 1 Oct 2023 \u00b7 Next due 1 Oct 2024",
                         "2022-08-01 | Amoxicillin ended | Course completed",
                         "2021-04-10 | Asthma diagnosed | Status: active",
                         "2020-02-01 | Eczema noted | Status: resolved",
