@@ -58,6 +58,7 @@ QPushButton[kind="filled"]:hover { background: {tealDark}; border-color: {tealDa
 QPushButton[kind="filled"]:focus { border-color: {ink}; }
 QPushButton[kind="filledInk"] { background: {ink}; color: {onInk}; border: 2px solid {ink}; min-height: 48px; }
 QPushButton[kind="filledInk"]:focus { border-color: {teal}; }
+QPushButton[kind="filledInk"][segment="true"] { min-height: 0px; }
 QPushButton[kind="outlined"] { background: transparent; color: {ink}; border: 1px solid {border}; }
 QPushButton[kind="outlined"]:hover { background: {chip}; }
 QPushButton[kind="outlined"]:focus { border: 2px solid {teal}; }

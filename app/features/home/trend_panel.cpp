@@ -134,6 +134,7 @@ TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidge
         _scroll = pageScrollArea(_content);
         // The tiles and notes under the chart run on below a short card; the bar says so.
         showSlimScrollBar(_scroll);
+        leaveRoomForSlimBar(_scroll, _contentLayout);
         layout->addWidget(_scroll);
     }
     _loadAnns();
@@ -333,6 +334,8 @@ QWidget *TrendPanel::_rangeButtons()
     };
     for (const auto &[range, text] : ranges) {
         auto *button = new LumenaryButton(range == _range ? ButtonKind::FilledInk : ButtonKind::Text, text);
+        // A segment of the strip: its own height, not a full button's.
+        button->setProperty("segment", true);
         button->setFixedHeight(36);
         button->setCheckable(true);
         button->setChecked(range == _range);
