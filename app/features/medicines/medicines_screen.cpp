@@ -119,10 +119,8 @@ MedicineSettingsCard::MedicineSettingsCard(const MedicalItem &item, const std::o
                                            const QDate &today, std::function<void()> onEdit, QWidget *parent)
     : QWidget(parent)
 {
-    // The kind reads as the medicine's card names it.
     _rows.append(
-        { QStringLiteral("Type"),
-          item.kind && !item.kind->isEmpty() ? medicationKindLabel(item.kind) : QStringLiteral("—") });
+        { QStringLiteral("Type"), item.kind && !item.kind->isEmpty() ? *item.kind : QStringLiteral("—") });
     if (item.strength && !item.strength->isEmpty())
         _rows.append({ QStringLiteral("Strength"), *item.strength });
     _rows.append({ QStringLiteral("Times"),

@@ -114,7 +114,7 @@ TEST_F(MedicinesScreenTest, TheRailShowsSettingsAndTheMonthTrackOfTheSelectedMed
     EXPECT_EQ(cardTitles(screen->medicineList()), (QStringList { "Metformin", "Zinc" }));
     EXPECT_EQ(screen->selectedMedId(), metformin);
     ASSERT_NE(screen->settingsCard(), nullptr);
-    const QList<std::pair<QString, QString>> expected { { "Type", "Allopathic" },
+    const QList<std::pair<QString, QString>> expected { { "Type", "allopathic" },
                                                         { "Strength", "500 mg" },
                                                         { "Times", "8:00 AM, 8:00 PM" },
                                                         { "Course", "Active" } };
