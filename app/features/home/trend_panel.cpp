@@ -131,11 +131,11 @@ TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidge
     if (scrolling == Scrolling::ByHost) {
         layout->addWidget(_content);
     } else {
-        _scroll = pageScrollArea(_content);
+        QScrollArea *scroll = pageScrollArea(_content);
         // The tiles and notes under the chart run on below a short card; the bar says so.
-        showSlimScrollBar(_scroll);
-        leaveRoomForSlimBar(_scroll, _contentLayout);
-        layout->addWidget(_scroll);
+        showSlimScrollBar(scroll);
+        leaveRoomForSlimBar(scroll, _contentLayout);
+        layout->addWidget(scroll);
     }
     _loadAnns();
     _loadAbout();

@@ -13,7 +13,6 @@
 #include <optional>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace corvane {
@@ -107,7 +106,6 @@ private:
     InteractiveTrendChart *_chart;
     QLabel *_noChart;
     QPointer<QWidget> _bottom; // everything under the chart, rebuilt
-    QScrollArea *_scroll = nullptr; // none when the host scrolls
 };
 
 } // namespace corvane

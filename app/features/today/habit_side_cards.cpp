@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -250,15 +252,15 @@ HabitTrendsCard::HabitTrendsCard(LocalStore &store, const QStringList &chartCode
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(styled(QStringLiteral("Shown on your trends"), 13, QFont::Bold, Token::TealDark));
-    QStringList names;
-    for (const QString &code : chartCodes) {
-        if (trim(code).isEmpty())
-            continue;
-        // Without a catalogue the code stands in for the name.
-        names.append(trim(code) == QLatin1String("*")
-                         ? kAllCharts
-                         : store.parameterDisplayNames({ code }).value(0, trim(code)));
+    QStringList names = store.parameterDisplayNames(chartCodes);
+    if (names.isEmpty()) {
+        // Without a catalogue the codes stand in for the names.
+        for (const QString &code : chartCodes) {
+            if (!trim(code).isEmpty())
+                names.append(trim(code));
+        }
     }
+    std::replace(names.begin(), names.end(), QStringLiteral("*"), kAllCharts);
     auto *text = styled(sentence(names), 12, QFont::Normal, Token::InkSubtle);
     text->setWordWrap(true);
     column->addWidget(text);
