@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace corvane {
 
@@ -88,23 +89,34 @@ AttachmentRecord BlobVaultMixin::addAttachmentBytes(const QByteArray &plain, con
                                                     const QString &ownerId, const QString &mime,
                                                     const std::optional<QString> &fileName)
 {
+    return addAttachmentRow(storeBlob(plain), ownerType, ownerId, mime, fileName);
+}
+
+StoredBlob BlobVaultMixin::storeBlob(const QByteArray &plain)
+{
     const QString sha256 = sha256Hex(plain);
     blobFolder().writeOnce(sha256, plain);
+    return { sha256, plain.size() };
+}
 
+AttachmentRecord BlobVaultMixin::addAttachmentRow(const StoredBlob &blob, const QString &ownerType,
+                                                  const QString &ownerId, const QString &mime,
+                                                  const std::optional<QString> &fileName)
+{
     const qint64 now = nowMs();
     const AttachmentRecord record {
         .id = newId(),
         .ownerType = ownerType,
-        .sha256 = sha256,
+        .sha256 = blob.sha256,
         .mime = mime,
-        .byteSize = plain.size(),
+        .byteSize = blob.byteSize,
         .fileName = fileName,
     };
     db().execute(QStringLiteral("INSERT INTO attachment (id, owner_type, owner_id, sha256, mime, byte_size, "
                                 "page_count, file_name, created_at, updated_at, hlc, deleted) "
                                 "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, 0)"),
-                 { record.id, ownerType, ownerId, sha256, mime, record.byteSize, nullableValue(fileName), now,
-                   now, hlcFor(now) });
+                 { record.id, ownerType, ownerId, blob.sha256, mime, record.byteSize, nullableValue(fileName),
+                   now, now, hlcFor(now) });
     return record;
 }
 
@@ -176,7 +188,12 @@ BlobFolder BlobVaultMixin::blobFolder()
 
 QSet<QString> BlobVaultMixin::storedBlobNames() const
 {
-    return BlobFolder(QDir(documentsDir()).filePath(kBlobsDirName), {}).names();
+    return BlobFolder(blobFolderPath(), {}).names();
+}
+
+QString BlobVaultMixin::blobFolderPath() const
+{
+    return QDir(documentsDir()).filePath(kBlobsDirName);
 }
 
 bool BlobVaultMixin::isBlobReferenced(const QString &sha256)
@@ -190,6 +207,31 @@ void BlobVaultMixin::clearOpenedCopies()
     const QString dir = attachmentTempDir();
     if (!dir.isEmpty())
         resetPrivateTempDir(dir);
+}
+
+void BlobVaultMixin::removeUnreferencedBlobs()
+{
+    const BlobFolder folder(blobFolderPath(), {});
+    const QSet<QString> left = unreferencedBlobs(db(), folder);
+    if (left.isEmpty())
+        return;
+    qDebug().noquote() << QStringLiteral("Corvane: removing %1 attachment file(s) no record names").arg(left.size());
+    folder.remove(left);
+}
+
+QSet<QString> unreferencedBlobs(Database &db, const BlobFolder &folder, const std::optional<QDateTime> &unchangedSince)
+{
+    QSet<QString> names = folder.names();
+    if (unchangedSince)
+        names.removeIf([&](const QString &name) { return folder.writtenAt(name) >= *unchangedSince; });
+    if (names.isEmpty())
+        return names;
+    Statement named = db.prepare(QStringLiteral("SELECT DISTINCT sha256 FROM attachment"));
+    while (named.step() && !names.isEmpty()) {
+        if (!named.isNull(0) && named.columnType(0) == Statement::Type::Text)
+            names.remove(named.columnText(0));
+    }
+    return names;
 }
 
 QString BlobVaultMixin::_blobsDir() const
@@ -211,10 +253,23 @@ void BlobFolder::writeOnce(const QString &sha256, const QByteArray &plain) const
 {
     const QByteArray sealed = aesGcmSeal(_key, plain);
     const QString path = QDir(_path).filePath(sha256 + QStringLiteral(".enc"));
-    if (QFile::exists(path))
+    QFile existing(path);
+    if (existing.exists()) {
+        // A clean-up under way keeps what was written since it began; a
+        // file reused now counts as written now.
+        if (!existing.open(QIODevice::ReadWrite)
+            || !existing.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime))
+            qDebug().noquote() << QStringLiteral("Corvane: could not mark a reused attachment file:")
+                               << existing.errorString();
         return;
+    }
     // Written under a temporary name and renamed, so a blob file is never half written.
     writeFileAtomically(path, sealed, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QDateTime BlobFolder::writtenAt(const QString &sha256) const
+{
+    return QFileInfo(QDir(_path).filePath(sha256 + QStringLiteral(".enc"))).lastModified();
 }
 
 void BlobFolder::ingest(const QByteArray &plain, const QString &sha256Name) const

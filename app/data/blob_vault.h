@@ -4,6 +4,7 @@
 #include "data/store_row_writes.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -12,6 +13,8 @@
 
 namespace corvane {
 
+class Database;
+
 // A store's folder of blob files, for work away from the store's thread:
 // the blob key is read when it is made, on the store's thread.
 class BlobFolder
@@ -19,9 +22,13 @@ class BlobFolder
 public:
     BlobFolder(QString path, QByteArray key);
 
+    const QString &path() const { return _path; }
+
     // Encrypts the content into the file of its name unless that file is
-    // there already.
+    // there already; then its time is that of the write.
     void writeOnce(const QString &sha256, const QByteArray &plain) const;
+    // The time a blob's file was last written, or reused by writeOnce.
+    QDateTime writtenAt(const QString &sha256) const;
     // The same for received content: a malformed name, or content whose
     // SHA-256 is not its name, is refused with a debug line.
     void ingest(const QByteArray &plain, const QString &sha256Name) const;
@@ -39,6 +46,21 @@ private:
     QByteArray _key;
 };
 
+// A content stored in the blob folder, not yet named by a row.
+struct StoredBlob
+{
+    QString sha256;
+    qint64 byteSize = 0;
+};
+
+// The names of the blob files that no attachment row names, deleted rows
+// included: what an interrupted write or clean-up left behind. With
+// `unchangedSince`, only files not written (nor reused by a write) since:
+// a write stores its file before its row, so a file newer than that may be
+// one whose row is on its way.
+QSet<QString> unreferencedBlobs(Database &db, const BlobFolder &folder,
+                                const std::optional<QDateTime> &unchangedSince = std::nullopt);
+
 // The store's attachments: each content is kept once, encrypted under the
 // blob key, as blobs/<sha256>.enc (nonce ‖ tag ‖ ciphertext), and an
 // `attachment` row ties it to its owner. Nothing here notifies.
@@ -50,6 +72,11 @@ public:
     AttachmentRecord addAttachmentBytes(const QByteArray &plain, const QString &ownerType,
                                         const QString &ownerId, const QString &mime,
                                         const std::optional<QString> &fileName);
+    // addAttachmentBytes in two steps, so that the encryption (and the key's
+    // read) runs before a transaction and only the row inside it.
+    StoredBlob storeBlob(const QByteArray &plain);
+    AttachmentRecord addAttachmentRow(const StoredBlob &blob, const QString &ownerType, const QString &ownerId,
+                                      const QString &mime, const std::optional<QString> &fileName);
     // Newest first.
     QList<AttachmentRecord> listAttachments(const QString &ownerType, const QString &ownerId);
     // The attachments of a profile's live reports, visits and procedures, newest first.
@@ -69,10 +96,15 @@ public:
     BlobFolder blobFolder();
     // The names of the blobs stored on this device.
     QSet<QString> storedBlobNames() const;
+    // Where the blob files are; it may not exist yet.
+    QString blobFolderPath() const;
     // Whether any attachment row, deleted ones included, names the blob.
     bool isBlobReferenced(const QString &sha256);
     // Empties the private folder of opened attachment copies.
     void clearOpenedCopies();
+    // Removes the blob files no row names. Only while nothing else writes
+    // the vault: a write stores its file before its row.
+    void removeUnreferencedBlobs();
 
     // True for 64 lower-case hexadecimal characters.
     static bool isSha256Name(const QString &text);

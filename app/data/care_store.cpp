@@ -282,16 +282,19 @@ std::optional<QString> CareStoreMixin::_ensureProvider(const std::optional<QStri
 
 VisitRecord CareStoreMixin::addVisit(const QString &profileId, const VisitInput &visit)
 {
-    const qint64 now = nowMs();
-    const QString id = newId();
-    const std::optional<QString> providerId = _ensureProvider(visit.doctorName, profileId);
-    db().execute(
-        QStringLiteral("INSERT INTO visit (id, profile_id, provider_id, visited_at, reason, diagnosis, "
-                       "notes, follow_up_date, created_at, updated_at, hlc, deleted) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-        QVariantList { id, profileId } + visitColumns(visit, providerId)
-            + QVariantList { now, now, hlcFor(now) });
-    return writtenVisit(id, visit, providerId);
+    // One transaction, so that a visit that cannot be stored leaves no new provider behind.
+    return db().transaction([&] {
+        const qint64 now = nowMs();
+        const QString id = newId();
+        const std::optional<QString> providerId = _ensureProvider(visit.doctorName, profileId);
+        db().execute(
+            QStringLiteral("INSERT INTO visit (id, profile_id, provider_id, visited_at, reason, diagnosis, "
+                           "notes, follow_up_date, created_at, updated_at, hlc, deleted) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+            QVariantList { id, profileId } + visitColumns(visit, providerId)
+                + QVariantList { now, now, hlcFor(now) });
+        return writtenVisit(id, visit, providerId);
+    });
 }
 
 VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &profileId,

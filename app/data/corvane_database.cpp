@@ -79,14 +79,15 @@ Database openCorvaneDatabase(const QString &path, const DatabaseOpenOptions &opt
 {
     initCorvaneDatabase();
     DatabaseOpenOptions keyed = options;
-    keyed.onConfigure = [&](Database &db) {
+    // Kept with the connection (by value), which runs it again when it is reopened.
+    keyed.onConfigure = [password, configure = options.onConfigure](Database &db) {
         if (!password.isEmpty()) {
             db.setKey(password.toUtf8());
             // SQLCipher checks the key only at the first read; do it now.
             db.execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         }
-        if (options.onConfigure)
-            options.onConfigure(db);
+        if (configure)
+            configure(db);
     };
     return Database::open(path, keyed);
 }

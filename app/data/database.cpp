@@ -4,7 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace corvane {
@@ -263,14 +267,71 @@ DbRow Statement::row() const
     return row;
 }
 
+// ---- Waiting for another connection
+
+// The engine's own wait backs off to 100 ms between polls, long enough to
+// miss the gap a stepped writer leaves; this one polls every millisecond.
+int Database::_pollWhileBusy(void *context, int attempt)
+{
+    auto *wait = static_cast<BusyWait *>(context);
+    if (attempt == 0)
+        wait->waited.start();
+    if (wait->waited.elapsed() >= wait->timeoutMs)
+        return 0;
+    if (wait->turns)
+        wait->turns->noteWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+void WriteTurns::letWaitingWritersIn(int maxMs)
+{
+    QElapsedTimer since;
+    since.start();
+    // A waiting writer polls every millisecond; once it holds the lock it
+    // stops asking, and this one's next transaction waits behind it.
+    while (_waiting.exchange(false) && since.elapsed() < maxMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 // ---- Database
 
 Database::Database(sqlite3 *db)
     : _db(db)
 { }
 
+void Database::setBusyTimeout(int ms, std::shared_ptr<WriteTurns> turns)
+{
+    auto wait = std::make_unique<BusyWait>();
+    wait->timeoutMs = ms;
+    wait->turns = std::move(turns);
+    const int rc = sqlite3_busy_handler(_checkedHandle(), &Database::_pollWhileBusy, wait.get());
+    if (rc != SQLITE_OK)
+        throwEngineError(_db, rc);
+    _busyWait = std::move(wait);
+}
+
+void Database::shareWriteTurns(std::shared_ptr<WriteTurns> turns)
+{
+    _sharedTurns = std::move(turns);
+}
+
+void Database::letWaitingWritersIn()
+{
+    if (_sharedTurns && !inTransaction())
+        _sharedTurns->letWaitingWritersIn();
+}
+
 Database::Database(Database &&other) noexcept
     : _db(std::exchange(other._db, nullptr))
+    , _path(std::move(other._path))
+    , _readOnly(other._readOnly)
+    , _configure(std::move(other._configure))
+    , _busyWait(std::move(other._busyWait))
+    , _sharedTurns(std::move(other._sharedTurns))
+    , _transactionDepth(std::exchange(other._transactionDepth, 0))
+    , _outerAccess(other._outerAccess)
+    , _transactionEndObserver(std::move(other._transactionEndObserver))
 { }
 
 Database &Database::operator=(Database &&other) noexcept
@@ -278,6 +339,14 @@ Database &Database::operator=(Database &&other) noexcept
     if (this != &other) {
         close();
         _db = std::exchange(other._db, nullptr);
+        _path = std::move(other._path);
+        _readOnly = other._readOnly;
+        _configure = std::move(other._configure);
+        _busyWait = std::move(other._busyWait);
+        _sharedTurns = std::move(other._sharedTurns);
+        _transactionDepth = std::exchange(other._transactionDepth, 0);
+        _outerAccess = other._outerAccess;
+        _transactionEndObserver = std::move(other._transactionEndObserver);
     }
     return *this;
 }
@@ -291,6 +360,7 @@ void Database::close()
 {
     // close_v2 defers the close until the last statement is finalised.
     sqlite3_close_v2(std::exchange(_db, nullptr));
+    _transactionDepth = 0;
 }
 
 sqlite3 *Database::_checkedHandle() const
@@ -309,6 +379,9 @@ Database Database::open(const QString &path, const DatabaseOpenOptions &options)
     if (rc != SQLITE_OK)
         throwEngineError(handle, rc);
     sqlite3_extended_result_codes(handle, 1);
+    db._path = path;
+    db._readOnly = options.readOnly;
+    db._configure = options.onConfigure;
 
     if (options.onConfigure)
         options.onConfigure(db);
@@ -334,6 +407,53 @@ Database Database::open(const QString &path, const DatabaseOpenOptions &options)
 bool Database::inTransaction() const
 {
     return _db && sqlite3_get_autocommit(_db) == 0;
+}
+
+void Database::reopen()
+{
+    if (_path.isEmpty())
+        throw DatabaseError(QStringLiteral("the connection cannot be opened again"), SQLITE_MISUSE);
+    Database fresh = open(_path, { .readOnly = _readOnly, .onConfigure = _configure });
+    close();
+    _db = std::exchange(fresh._db, nullptr);
+    // The configure step set its wait on the new handle.
+    if (fresh._busyWait)
+        _busyWait = std::move(fresh._busyWait);
+}
+
+void Database::setTransactionEndObserver(std::function<void(bool)> observer)
+{
+    _transactionEndObserver = std::move(observer);
+}
+
+void Database::_transactionEnded(bool committed) noexcept
+{
+    _transactionDepth = 0;
+    if (_transactionEndObserver)
+        _transactionEndObserver(committed);
+}
+
+void Database::_abandonTransaction() noexcept
+{
+    if (inTransaction()) {
+        try {
+            execute(QStringLiteral("ROLLBACK"));
+        } catch (const DatabaseError &error) {
+            qDebug().noquote() << QStringLiteral("Corvane: rollback failed:") << error.message();
+        }
+    }
+    // A transaction left open would take every later write of this
+    // connection into it, uncommitted; closing the connection ends it.
+    if (inTransaction()) {
+        qDebug().noquote() << QStringLiteral("Corvane: a transaction could not be ended; the connection is opened again");
+        try {
+            reopen();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Corvane: the connection could not be opened again:") << error.what();
+            close();
+        }
+    }
+    _transactionEnded(false);
 }
 
 void Database::setKey(const QByteArray &passphrase)
@@ -401,30 +521,64 @@ void Database::setUserVersion(int version)
 
 // ---- Transaction
 
-Transaction::Transaction(Database &db)
+Transaction::Transaction(Database &db, Database::Access access)
     : _db(db)
+    , _outermost(db._transactionDepth == 0)
 {
-    _db.execute(QStringLiteral("SAVEPOINT corvane_tx"));
+    if (_outermost) {
+        _db.execute(access == Database::Access::Write ? QStringLiteral("BEGIN IMMEDIATE")
+                                                      : QStringLiteral("BEGIN"));
+        _db._outerAccess = access;
+    } else {
+        // Its first write would have to take the lock from inside a snapshot,
+        // which fails at once when another connection wrote meanwhile.
+        if (access == Database::Access::Write && _db._outerAccess == Database::Access::Read)
+            throw DatabaseError(QStringLiteral("a write cannot begin inside a read transaction"), SQLITE_MISUSE);
+        _db.execute(QStringLiteral("SAVEPOINT corvane_tx"));
+    }
+    ++_db._transactionDepth;
 }
 
 Transaction::~Transaction()
 {
-    if (!_open || !_db.isOpen())
+    if (!_open)
+        return;
+    if (_outermost) {
+        _db._abandonTransaction();
+        return;
+    }
+    --_db._transactionDepth;
+    if (!_db.isOpen())
         return;
     try {
         _db.execute(QStringLiteral("ROLLBACK TO corvane_tx"));
         _db.execute(QStringLiteral("RELEASE corvane_tx"));
     } catch (const DatabaseError &error) {
         // The engine may have ended the transaction itself (after a disk-full
-        // error, for instance); nothing is left to roll back then.
+        // error, for instance); nothing is left to roll back then, and the
+        // outermost transaction's commit fails.
         qDebug() << "Corvane: transaction rollback failed:" << error.message();
     }
 }
 
 void Transaction::commit()
 {
-    _db.execute(QStringLiteral("RELEASE corvane_tx"));
+    if (!_outermost) {
+        _db.execute(QStringLiteral("RELEASE corvane_tx"));
+        _open = false;
+        --_db._transactionDepth;
+        return;
+    }
     _open = false;
+    try {
+        // COMMIT also fails when the engine rolled back on its own, so
+        // writes lost that way never pass for saved.
+        _db.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        _db._abandonTransaction();
+        throw;
+    }
+    _db._transactionEnded(true);
 }
 
 } // namespace corvane

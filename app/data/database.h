@@ -3,11 +3,14 @@
 #include "data/db_row.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -94,6 +97,21 @@ private:
     QString _sql;
 };
 
+// Shared by the connections of this process to one file: a connection that
+// waits for the write lock says so here, and a long write that commits in
+// steps lets it in between two of them, rather than taking the lock again
+// before the waiting one has polled.
+class WriteTurns
+{
+public:
+    void noteWaiting() { _waiting.store(true); }
+    // Returns once no connection has asked for the lock for a moment, or after maxMs.
+    void letWaitingWritersIn(int maxMs = 250);
+
+private:
+    std::atomic<bool> _waiting = false;
+};
+
 struct DatabaseOpenOptions
 {
     bool readOnly = false;
@@ -111,6 +129,13 @@ struct DatabaseOpenOptions
 class Database
 {
 public:
+    // What a transaction is for. A read sees one snapshot of the file from its
+    // first statement on (in WAL mode it never waits for a writer, nor a writer
+    // for it). A write takes the file's write lock as it begins, so that it
+    // waits there for another connection's write to end rather than failing
+    // half-way, once it has read what the other is changing.
+    enum class Access { Read, Write };
+
     Database() = default;
     Database(Database &&other) noexcept;
     Database &operator=(Database &&other) noexcept;
@@ -126,6 +151,23 @@ public:
     void close();
     // Whether a transaction is open: other connections do not see its writes yet.
     bool inTransaction() const;
+    // Closes the connection and opens it again as it was opened (configure
+    // step included, schema steps not): whatever it had not committed is gone.
+    // For a connection that could neither commit nor roll back.
+    void reopen();
+    // Called after each outermost transaction has ended, with whether it
+    // committed; it must not throw.
+    void setTransactionEndObserver(std::function<void(bool committed)> observer);
+    // How long a statement waits for another connection's lock before it
+    // fails with "database is locked". While it waits it polls every
+    // millisecond and, with `turns`, says so there.
+    void setBusyTimeout(int ms, std::shared_ptr<WriteTurns> turns = {});
+    // For a write that commits in steps: between two, a writer waiting on
+    // the turns given to this connection's transactions goes first.
+    void shareWriteTurns(std::shared_ptr<WriteTurns> turns);
+    void letWaitingWritersIn();
+    // The engine's handle, for the engine's own hooks (an authorizer, for instance).
+    sqlite3 *nativeHandle() const { return _db; }
 
     // Keys the connection with a passphrase (SQLCipher). The key never passes
     // through SQL text; a wrong key shows at the first read.
@@ -140,36 +182,68 @@ public:
     int userVersion();
     void setUserVersion(int version);
 
-    // Runs fn in a transaction: committed when fn returns, rolled back when
-    // an exception leaves it. Transactions nest.
-    template<typename Fn> decltype(auto) transaction(Fn &&fn);
+    // Runs fn in a write transaction: committed when fn returns, rolled back
+    // when an exception leaves it. Transactions nest (as savepoints).
+    template<typename Fn> decltype(auto) transaction(Fn &&fn) { return _run(Access::Write, std::forward<Fn>(fn)); }
+    // Runs fn on one snapshot of the file, writing nothing.
+    template<typename Fn> decltype(auto) readTransaction(Fn &&fn)
+    {
+        return _run(Access::Read, std::forward<Fn>(fn));
+    }
 
 private:
+    friend class Transaction;
     explicit Database(sqlite3 *db);
     sqlite3 *_checkedHandle() const;
+    template<typename Fn> decltype(auto) _run(Access access, Fn &&fn);
+    // Ends the outermost transaction without committing: rolled back, or,
+    // when the engine keeps it open even so, the connection opened anew.
+    void _abandonTransaction() noexcept;
+    void _transactionEnded(bool committed) noexcept;
 
     sqlite3 *_db = nullptr;
+    // How it was opened, for reopen().
+    QString _path;
+    bool _readOnly = false;
+    std::function<void(Database &)> _configure;
+    struct BusyWait
+    {
+        int timeoutMs = 0;
+        std::shared_ptr<WriteTurns> turns;
+        QElapsedTimer waited;
+    };
+    static int _pollWhileBusy(void *context, int attempt);
+    std::unique_ptr<BusyWait> _busyWait;
+    std::shared_ptr<WriteTurns> _sharedTurns;
+    int _transactionDepth = 0;
+    Access _outerAccess = Access::Write;
+    std::function<void(bool)> _transactionEndObserver;
 };
 
-// A transaction (a savepoint, so that it can nest) that rolls back when it is
-// destroyed before commit(), for instance when an exception passes.
+// A transaction that rolls back when it is destroyed before commit(), for
+// instance when an exception passes. The outermost one begins the engine's
+// transaction (a write one IMMEDIATE, taking the write lock first); those
+// inside it are savepoints. A write cannot begin inside a read.
 class Transaction
 {
 public:
-    explicit Transaction(Database &db);
+    explicit Transaction(Database &db, Database::Access access = Database::Access::Write);
     ~Transaction();
     Q_DISABLE_COPY_MOVE(Transaction)
 
+    // Throws when the commit fails; the transaction has ended either way
+    // (rolled back, the connection reopened if that was the only way out).
     void commit();
 
 private:
     Database &_db;
+    bool _outermost = false;
     bool _open = true;
 };
 
-template<typename Fn> decltype(auto) Database::transaction(Fn &&fn)
+template<typename Fn> decltype(auto) Database::_run(Access access, Fn &&fn)
 {
-    Transaction transaction(*this);
+    Transaction transaction(*this, access);
     if constexpr (std::is_void_v<std::invoke_result_t<Fn>>) {
         std::forward<Fn>(fn)();
         transaction.commit();

@@ -4,12 +4,14 @@
 #include "data/corvane_database.h"
 #include "data/db_query.h"
 #include "data/legacy_user_db.h"
+#include "data/panel_rows.h"
 #include "data/private_temp_dir.h"
 #include "data/record_row_readers.h"
 #include "data/ref_bands_memo.h"
 #include "data/sql_value.h"
 #include "data/text_hash.h"
 #include "data/user_database_open.h"
+#include "data/vault_worker.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "platform/clock.h"
@@ -282,38 +284,17 @@ std::optional<QList<ObservationRecord>> readObservationsInParallel(const QString
     return records;
 }
 
-// The columns value_reported to flag_source of one input line, in table
-// order: inserts and updates write them alike.
-QVariantList lineColumns(const ManualObservationInput &line)
+// The vault in write-ahead-log mode (kept in the file): readers see the
+// last commit and never wait for a writer, nor a writer for them; only
+// writers take turns. SQLCipher encrypts the log's pages as the file's.
+void useWriteAheadLog(Database &db)
 {
-    const ParsedObservationValue parsed = parseReportedValue(line.valueReported);
-    std::optional<double> low = line.refLow;
-    std::optional<double> high = line.refHigh;
-    const bool hasBands = line.refBands && !line.refBands->isEmpty();
-    if (hasBands) {
-        const RefBandEnvelope envelope = envelopeFromBands(*line.refBands);
-        if (!low)
-            low = envelope.low;
-        if (!high)
-            high = envelope.high;
-    }
-    const std::optional<ObservationFlag> flag
-        = computeFlagForReported(parsed, low, high, line.refBands);
-    return {
-        line.valueReported,
-        nullableValue(line.unitReported),
-        nullableValue(parsed.comparator),
-        nullableValue(parsed.numeric),
-        nullableValue(parsed.text),
-        nullableValue(parsed.numeric), // value_canonical
-        nullableValue(line.unitReported), // unit_canonical
-        nullableValue(low),
-        nullableValue(high),
-        nullableValue(encodeRefBandsJson(line.refBands)),
-        (low || high || hasBands) ? QStringLiteral("lab") : QStringLiteral("none"),
-        flag ? QVariant(flagToDb(*flag)) : QVariant(),
-        flag ? QVariant(QStringLiteral("computed")) : QVariant(),
-    };
+    const QList<DbRow> mode = db.queryRows(QStringLiteral("PRAGMA journal_mode = WAL"));
+    const QString set = mode.isEmpty() ? QString() : mode.first().values().value(0).toString();
+    // A file system without shared memory keeps the old journal; the vault
+    // works, with writers and readers waiting for each other.
+    if (set.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        qDebug().noquote() << QStringLiteral("Corvane: the vault stays in journal mode") << set;
 }
 
 // text.toLower() == lowered, without a copy for ASCII text (every catalogue code).
@@ -340,7 +321,21 @@ LocalStore::LocalStore(const StoreEnvironment &environment, QObject *parent)
     , _catalogHost(environment.documentsDir, environment.catalogAssets.catalogDbPath, environment.updateHost)
 { }
 
-LocalStore::~LocalStore() = default;
+LocalStore::~LocalStore()
+{
+    // The worker's jobs end first: they work on connections of their own.
+    delete findChild<VaultWorker *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!_db.isOpen())
+        return;
+    try {
+        // The log's pages go back into the file, which then stands alone.
+        _db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: the vault's log was not written back at close:")
+                           << error.what();
+    }
+    _db.close();
+}
 
 Database &LocalStore::db()
 {
@@ -384,20 +379,33 @@ void LocalStore::open()
 
     DatabaseOpenOptions options;
     options.version = kUserSchemaVersion;
-    options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
+    // Run again when the connection is reopened.
+    options.onConfigure = [turns = _writeTurns](Database &db) {
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // Every write ends in a reload that reads every live row again: with the
+        // pages kept decrypted in memory (up to a bound) it skips the file and the
+        // cipher. The setting lives with the connection, not in the file.
+        db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kPageCacheKib));
+        db.setBusyTimeout(kOtherConnectionWaitMs, turns);
+    };
     options.onCreate = [](Database &db, int) { _createUserSchema(db); };
     options.onUpgrade = [](Database &db, int oldVersion, int) { _migrateUserSchema(db, oldVersion); };
     _db = openUserDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _secureKeys,
                            { _env.secureStorage, _env.appSupportDir }, &_readerKey);
-    // Every write ends in a reload that reads every live row again: with the
-    // pages kept decrypted in memory (up to a bound) it skips the file and the
-    // cipher. The setting lives with the connection, not in the file.
-    _db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kPageCacheKib));
-    _db.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kOtherConnectionWaitMs));
+    useWriteAheadLog(_db);
+    _db.setTransactionEndObserver([this](bool) { _transactionEnded(); });
 
     _ensureProfileHeightColumn();
     _openCatalogStep();
     _ensureExtensionTables();
+    // Writes store an attachment's file before its row, and a restore removes
+    // the old vault's files after its rows: what an interrupted run left goes
+    // now, before anything writes. Only tidying, so a failure is logged.
+    try {
+        removeUnreferencedBlobs();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: unused attachment files not removed:") << error.what();
+    }
     // The files just made follow the process mask; the folder already keeps others out.
     makeTreePrivate(_env.documentsDir);
     reload();
@@ -623,10 +631,54 @@ void LocalStore::reload()
     const quint64 generation = listsGeneration();
     StoreLists lists = readLists(db(), listsQuery());
     lists.generation = generation;
-    adoptLists(std::move(lists));
+    _reloadAsked = false;
+    _adopt(std::move(lists));
+}
+
+void LocalStore::reloadIfWritesAsked()
+{
+    if (_reloadAsked && !_db.inTransaction())
+        reload();
+}
+
+void LocalStore::_reloadAfterWrite(const std::optional<QString> &profileId)
+{
+    if (_db.inTransaction()) {
+        // The rows are not committed yet: a list read elsewhere meanwhile
+        // lacks them, and must not be taken in once they are.
+        _reloadAsked = true;
+        _listsChangedInTransaction = true;
+        return;
+    }
+    reload();
+    if (profileId)
+        syncProfileHeightFromObservations(profileId);
+}
+
+void LocalStore::_listsChanged()
+{
+    if (_db.inTransaction())
+        _listsChangedInTransaction = true;
+    else
+        ++_generation;
+}
+
+void LocalStore::_transactionEnded()
+{
+    // Committed or not, the lists in memory may have changed with it; a read
+    // taken while it was open is older than they are.
+    if (std::exchange(_listsChangedInTransaction, false))
+        ++_generation;
 }
 
 bool LocalStore::adoptLists(StoreLists lists)
+{
+    if (_db.inTransaction())
+        return false;
+    return _adopt(std::move(lists));
+}
+
+bool LocalStore::_adopt(StoreLists lists)
 {
     if (lists.generation != listsGeneration())
         return false;
@@ -677,7 +729,6 @@ QList<ObservationRecord> LocalStore::trendFor(const QString &profileId, const QS
 ProfileRecord LocalStore::createProfile(const NewProfile &profile)
 {
     const qint64 now = nowMs();
-    const QString hlc = hlcFor(now);
     const ProfileRecord record {
         .id = profile.id.value_or(newId()),
         .name = profile.name,
@@ -687,13 +738,7 @@ ProfileRecord LocalStore::createProfile(const NewProfile &profile)
         .bloodGroup = profile.bloodGroup,
         .heightCm = profile.heightCm,
     };
-    const DbRow row = record.toRow(hlc, now);
-    const QString placeholders = QStringLiteral("?, ").repeated(row.size() - 1) + QStringLiteral("?");
-    db().execute(QStringLiteral("INSERT INTO profile (%1) VALUES (%2)")
-                     .arg(row.columns().join(QStringLiteral(", ")), placeholders),
-                 row.values());
-    db().execute(QStringLiteral("INSERT OR IGNORE INTO local_device (device_id, hlc_last) VALUES (?, ?)"),
-                 { QStringLiteral("device-local"), hlc });
+    insertProfileRow(db(), record, now);
 
     _listsChanged();
     _profiles.append(record);
@@ -815,35 +860,6 @@ void LocalStore::syncProfileHeightFromObservations(const std::optional<QString> 
 
 // ---- Report and observation writes
 
-void LocalStore::_insertObservation(Statement &insert, const ManualObservationInput &line,
-                                    const QString &profileId, const QString &reportId, qint64 observedAtMs,
-                                    qint64 now, const QString &source,
-                                    const std::optional<QString> &externalId)
-{
-    insert.reset();
-    insert.bindAll(QVariantList { newId(), profileId, reportId, line.parameterCode, observedAtMs }
-                   + lineColumns(line)
-                   + QVariantList { source, nullableValue(externalId), now, now, hlcFor(now) });
-    insert.step();
-}
-
-namespace {
-
-Statement prepareObservationInsert(Database &db)
-{
-    return db.prepare(QStringLiteral(
-        "INSERT INTO observation (id, profile_id, report_id, parameter_code, observed_at, value_reported, "
-        "unit_reported, comparator, value_num, value_text, value_canonical, unit_canonical, ref_low, "
-        "ref_high, "
-        "ref_text, ref_bands_json, ref_source, flag, flag_source, source, external_id, ocr_confidence, "
-        "verified, "
-        "group_id, note, created_at, updated_at, hlc, deleted) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, NULL, 1, NULL, NULL, ?, "
-        "?, ?, 0)"));
-}
-
-} // namespace
-
 std::optional<ReportRecord> LocalStore::addManualPanel(const QDateTime &collectedAt, const QString &profileId,
                                                        const QString &title,
                                                        const QList<ManualObservationInput> &lines,
@@ -873,22 +889,17 @@ std::optional<ReportRecord> LocalStore::addManualPanel(const QDateTime &collecte
         return std::nullopt;
 
     db().transaction([&] {
-        db().execute(
-            QStringLiteral("INSERT INTO report (id, profile_id, lab_id, visit_id, title, collected_at, "
-                           "reported_at, source, status, notes, created_at, updated_at, hlc, deleted) "
-                           "VALUES (?, ?, NULL, NULL, ?, ?, NULL, ?, 'verified', NULL, ?, ?, ?, 0)"),
-            { id, profileId, title, collectedMs, source, now, now, hlcFor(now) });
-        Statement insert = prepareObservationInsert(db());
+        insertReportRow(db(), id, profileId, title, collectedMs, source, now);
+        ObservationInserter readings(db());
         for (const ManualObservationInput *line : std::as_const(kept))
-            _insertObservation(insert, *line, profileId, id, collectedMs, now, line->source,
-                               line->externalId);
+            readings.insert(*line, profileId, id, collectedMs, now, line->source, line->externalId);
     });
 
-    reload();
-    syncProfileHeightFromObservations(profileId);
+    _reloadAfterWrite(profileId);
 
-    // A reload elsewhere may already have dropped the report again; the
-    // caller still gets the report it stored.
+    // A reload elsewhere may already have dropped the report again, or the
+    // reload waits for the transaction around this one; the caller still
+    // gets the report it stored.
     const auto stored = std::find_if(_reports.cbegin(), _reports.cend(),
                                      [&](const ReportRecord &report) { return report.id == id; });
     if (stored != _reports.cend())
@@ -940,23 +951,21 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
             "?, "
             "ref_bands_json = ?, ref_source = ?, flag = ?, flag_source = ?, verified = 1, updated_at = ?, "
             "hlc = ? WHERE id = ?"));
-        Statement insert = prepareObservationInsert(db());
+        ObservationInserter readings(db());
         for (const ManualObservationInput &line : lines) {
             const auto target = existingByCode.constFind(line.parameterCode);
             if (target == existingByCode.cend()) {
-                _insertObservation(insert, line, profileId, reportId, collectedMs, now, kManualSource,
-                                   std::nullopt);
+                readings.insert(line, profileId, reportId, collectedMs, now, kManualSource, std::nullopt);
                 continue;
             }
             update.reset();
-            update.bindAll(QVariantList { collectedMs } + lineColumns(line)
+            update.bindAll(QVariantList { collectedMs } + observationLineColumns(line)
                            + QVariantList { now, hlc, *target });
             update.step();
         }
     });
 
-    reload();
-    syncProfileHeightFromObservations(profileId);
+    _reloadAfterWrite(profileId);
 }
 
 void LocalStore::deleteReport(const QString &reportId)
@@ -975,7 +984,7 @@ void LocalStore::deleteReport(const QString &reportId)
                                     "WHERE owner_type = 'report' AND owner_id = ? AND deleted = 0"),
                      { now, hlc, reportId });
     });
-    reload();
+    _reloadAfterWrite();
 }
 
 void LocalStore::recordVital(const QString &code, const QString &profileId, const QString &title,
@@ -998,6 +1007,35 @@ void LocalStore::wipeEverything()
     // The rows are gone already: whatever fails next, the lists must not keep
     // showing them. The first failure is the one passed on.
     std::exception_ptr failure;
+    try {
+        wipeBlobs();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        finishWipe();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool LocalStore::wipeRowsAndFiles(Database &db, const QString &blobsDir)
+{
+    deleteAllUserRows(db);
+    QDir blobs(blobsDir);
+    if (blobs.exists() && !blobs.removeRecursively()) {
+        qDebug().noquote() << QStringLiteral("Corvane: could not delete %1.").arg(blobsDir);
+        return false;
+    }
+    return true;
+}
+
+void LocalStore::finishWipe()
+{
+    std::exception_ptr failure;
     const auto attempt = [&failure](const std::function<void()> &step) {
         try {
             step();
@@ -1006,7 +1044,6 @@ void LocalStore::wipeEverything()
                 failure = std::current_exception();
         }
     };
-    attempt([this] { wipeBlobs(); });
     // Opened attachments lie there in clear.
     attempt([this] { clearOpenedCopies(); });
     // The passphrase stays with the vault; the keys derived from it do not outlive a wipe.

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane {
@@ -119,12 +120,22 @@ public:
     // listsGeneration() before the read starts.
     StoreListsQuery listsQuery();
     static StoreLists readLists(Database &db, const StoreListsQuery &query);
-    // Moves on whenever the lists change; safe to read from any thread.
+    // Moves on whenever the lists change, and for changes made inside a
+    // transaction of the store's connection, when its outermost one has
+    // ended; safe to read from any thread.
     quint64 listsGeneration() const { return _generation.load(); }
     // On the store's thread: takes the lists in as reload() does (active
     // profile, heights, changed()). False, with nothing changed, when the
-    // lists changed after the read began: they may be newer than what it read.
+    // lists changed after the read began (they may be newer than what it
+    // read), or while a transaction of the store's connection is open (its
+    // rows are not in the read).
     bool adoptLists(StoreLists lists);
+    // After the outermost transaction of the store's connection: the one
+    // reload that the writes inside it left for the end (see addManualPanel).
+    void reloadIfWritesAsked();
+    // Shared with the vault worker's connections: a long write there lets
+    // this store's waiting writes in between its steps.
+    const std::shared_ptr<WriteTurns> &writeTurns() const { return _writeTurns; }
 
     const QList<ProfileRecord> &profiles() const { return _profiles; }
     const QList<ReportRecord> &reports() const { return _reports; }
@@ -147,7 +158,10 @@ public:
     void syncProfileHeightFromObservations(const std::optional<QString> &profileId = std::nullopt);
     static std::optional<double> heightCmFromObservation(const ObservationRecord &observation);
 
-    // Report and observation writes; each ends with reload().
+    // Report and observation writes; each ends with reload(), or, inside a
+    // transaction of the store's connection, leaves it to
+    // reloadIfWritesAsked() once the outermost one has committed: the lists
+    // are never read while the write lock is held.
     // None, with nothing written, when every line was stored already.
     std::optional<ReportRecord> addManualPanel(const QDateTime &collectedAt, const QString &profileId,
                                                const QString &title,
@@ -165,6 +179,13 @@ public:
     // The lists are reloaded (and listeners notified) even when the
     // attachment files cannot be removed; that failure is thrown afterwards.
     void wipeEverything();
+    // wipeEverything() in two steps, so that the first can run on the vault
+    // worker, behind the work queued there: on any connection, every record
+    // in one transaction (a failure removes nothing), then the attachment
+    // files in `blobsDir` (false when that failed, which is logged); then,
+    // on the store's thread, the rest.
+    static bool wipeRowsAndFiles(Database &db, const QString &blobsDir);
+    void finishWipe();
     // Replaces the catalogue with the hosted one when that is newer. The
     // catalogue is closed meanwhile, and stays closed when the file cannot be
     // opened again.
@@ -206,10 +227,11 @@ private:
     void _openCatalogHandle();
     void _reopenCatalogAfterFailure();
     // Every change of the lists outside a read goes through here.
-    void _listsChanged() { ++_generation; }
-    void _insertObservation(Statement &insert, const ManualObservationInput &line, const QString &profileId,
-                            const QString &reportId, qint64 observedAtMs, qint64 nowMs, const QString &source,
-                            const std::optional<QString> &externalId);
+    void _listsChanged();
+    void _transactionEnded();
+    bool _adopt(StoreLists lists);
+    // The end of a report write: reload() now, or after the outermost transaction.
+    void _reloadAfterWrite(const std::optional<QString> &profileId = std::nullopt);
 
     StoreEnvironment _env;
     SecureKeys _secureKeys;
@@ -225,6 +247,9 @@ private:
     QList<ObservationRecord> _observations;
     std::optional<QString> _activeProfileId;
     std::atomic<quint64> _generation = 0;
+    bool _listsChangedInTransaction = false;
+    bool _reloadAsked = false;
+    std::shared_ptr<WriteTurns> _writeTurns = std::make_shared<WriteTurns>();
 };
 
 } // namespace corvane

@@ -1,9 +1,9 @@
 #include "data/store_context.h"
 
+#include "data/panel_rows.h"
 #include "platform/clock.h"
 #include "state_error.h"
 
-#include <QUuid>
 
 namespace corvane {
 
@@ -17,7 +17,7 @@ Database &StoreContext::requireCatalogDb()
 
 QString StoreContext::newId() const
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return newRowId();
 }
 
 qint64 StoreContext::nowMs() const

@@ -16,6 +16,9 @@ class StoreContext
 public:
     virtual ~StoreContext() = default;
 
+    // The write stamp of a time: "<ms>-0-local".
+    static QString hlcFor(qint64 ms);
+
 protected:
     StoreContext() = default;
     Q_DISABLE_COPY_MOVE(StoreContext)
@@ -37,8 +40,6 @@ protected:
     QString newId() const;
     // The current time in milliseconds since the epoch.
     qint64 nowMs() const;
-    // The write stamp of a time: "<ms>-0-local".
-    static QString hlcFor(qint64 ms);
 };
 
 } // namespace corvane

@@ -135,12 +135,15 @@ void VaultWorker::_start(std::function<void(Database &)> work, QObject *receiver
         }
     }
     _pool.start([this, work = std::move(work), deliver = std::move(deliver), failed = std::move(failed),
-                 guard, hadReceiver, reload, query = std::move(query)] {
+                 guard, hadReceiver, reload, query = std::move(query), turns = _store.writeTurns()] {
         std::exception_ptr error;
         bool changed = false;
         std::optional<Database> connection;
         try {
             connection.emplace(_connect());
+            // A long write here commits in steps and lets the store's writes in between.
+            connection->setBusyTimeout(kOtherConnectionWaitMs);
+            connection->shareWriteTurns(turns);
             work(*connection);
             changed = reload == Reload::AfterChange && totalChanges(*connection) > 0;
         } catch (...) {
@@ -185,10 +188,20 @@ void VaultWorker::_finish(const QPointer<QObject> &receiver, bool hadReceiver,
     try {
         if (reload && read && read->failure)
             std::rethrow_exception(read->failure);
-        // Lists the store's thread changed meanwhile may be newer than the
-        // worker's read: they are read again here, which is rare.
-        if (reload && !(read && read->lists && _store.adoptLists(std::move(*read->lists))))
+        if (reload && read && read->lists) {
+            // Lists the store's thread changed meanwhile may be newer than
+            // the worker's read: they are read there again, behind this job;
+            // while a transaction of the store's is open (its rows in no
+            // other read), here.
+            if (!_store.adoptLists(std::move(*read->lists))) {
+                if (_store.db().inTransaction())
+                    _store.reload();
+                else
+                    _start([](Database &) { }, nullptr, [] { }, {}, Reload::Always);
+            }
+        } else if (reload) {
             _store.reload();
+        }
     } catch (const std::exception &reloadError) {
         qDebug().noquote() << QStringLiteral("Corvane: reload after vault work failed:")
                            << reloadError.what();
