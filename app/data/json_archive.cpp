@@ -3,8 +3,10 @@
 #include "dart_date.h"
 #include "data/export_files.h"
 #include "data/json_fields.h"
+#include "data/blob_vault.h"
 #include "data/local_store.h"
-#include "data/store_transaction.h"
+#include "data/medical_store.h"
+#include "data/panel_rows.h"
 #include "platform/clock.h"
 #include "ref_band.h"
 #include "state_error.h"
@@ -45,21 +47,6 @@ OrderedJson medicalItems(const QList<MedicalItem> &items)
     }
     return list;
 }
-
-// What the restore will write, read from the archive before anything is wiped.
-struct RestoredProfile
-{
-    std::optional<QString> archiveId;
-    NewProfile profile;
-};
-
-struct RestoredReport
-{
-    std::optional<QString> archiveProfileId;
-    QDateTime collectedAt;
-    QString title;
-    QList<ManualObservationInput> lines;
-};
 
 } // namespace
 
@@ -181,6 +168,15 @@ QDateTime archiveCollectedAt(const QJsonObject &report, const Clock &clock)
 
 void importFromExportJson(LocalStore &store, const QString &json)
 {
+    ArchiveRestore restore(json, store.clock());
+    restore.run(store.db(), store.blobFolderPath());
+    store.reload();
+    restore.finish(store);
+}
+
+ArchiveRestore::ArchiveRestore(const QString &json, const Clock &clock)
+    : _clock(clock)
+{
     const QString notAnExport = QStringLiteral("Not a lumenary export");
     const QJsonObject archive = parseJsonObject(json.toUtf8(), notAnExport);
     if (archive.value(QStringLiteral("format")) != QJsonValue(kFormat))
@@ -188,28 +184,24 @@ void importFromExportJson(LocalStore &store, const QString &json)
 
     // Everything is read and checked before the first row goes: a damaged
     // archive must not leave the vault wiped and half restored.
-    QList<RestoredProfile> profiles;
     for (const QJsonValue &value : arrayOrEmpty(archive, QStringLiteral("profiles"))) {
         const QJsonObject profile = requireObject(value, QStringLiteral("profiles"));
-        profiles.append(RestoredProfile {
+        _profiles.append(Profile {
             .archiveId = optionalText(profile, kId),
-            .profile = {
-                .name = optionalText(profile, QStringLiteral("name")).value_or(QStringLiteral("Restored")),
-                .relation = optionalText(profile, QStringLiteral("relation")).value_or(QStringLiteral("self")),
-                .dob = optionalText(profile, QStringLiteral("dob")),
-                .sex = optionalText(profile, QStringLiteral("sex")),
-            },
+            .name = optionalText(profile, QStringLiteral("name")).value_or(QStringLiteral("Restored")),
+            .relation = optionalText(profile, QStringLiteral("relation")).value_or(QStringLiteral("self")),
+            .dob = optionalText(profile, QStringLiteral("dob")),
+            .sex = optionalText(profile, QStringLiteral("sex")),
         });
     }
     const QHash<QString, QList<QJsonObject>> linesByReport
         = archiveObservationsByReport(arrayOrEmpty(archive, QStringLiteral("observations")));
-    QList<RestoredReport> reports;
     for (const QJsonValue &value : arrayOrEmpty(archive, QStringLiteral("reports"))) {
         const QJsonObject report = requireObject(value, QStringLiteral("reports"));
         const std::optional<QString> id = optionalText(report, kId);
-        RestoredReport restored {
+        Report restored {
             .archiveProfileId = optionalText(report, kProfileId),
-            .collectedAt = archiveCollectedAt(report, store.clock()),
+            .collectedAt = archiveCollectedAt(report, clock),
             .title
             = optionalText(report, QStringLiteral("title")).value_or(QStringLiteral("Restored report")),
             .lines = {},
@@ -219,39 +211,75 @@ void importFromExportJson(LocalStore &store, const QString &json)
                 restored.lines.append(archiveLine(observation, ArchiveLineUse::Restore));
         }
         if (!restored.lines.isEmpty())
-            reports.append(std::move(restored));
+            _reports.append(std::move(restored));
     }
+}
 
-    inStoreTransaction(store, [&] {
-        store.deleteAllUserData();
-        store.reload();
-        // Each archive profile keeps its own reports, also when two share a name.
+ArchiveRestore::~ArchiveRestore() = default;
+
+void ArchiveRestore::run(Database &db, const QString &blobsDir)
+{
+    const QDateTime began = QDateTime::currentDateTimeUtc();
+    const qint64 now = _clock.nowMs();
+    std::optional<QString> first;
+    db.transaction([&] {
+        deleteAllUserRows(db);
+        // Each archive profile keeps its own reports, also when two share a
+        // name; a report of no known profile goes to the first, which
+        // becomes the active one.
         QHash<QString, QString> mapping;
-        for (const RestoredProfile &profile : std::as_const(profiles)) {
-            const ProfileRecord created = store.createProfile(profile.profile);
-            if (profile.archiveId)
-                mapping.insert(*profile.archiveId, created.id);
+        for (const Profile &restored : std::as_const(_profiles)) {
+            const ProfileRecord profile {
+                .id = newRowId(),
+                .name = restored.name,
+                .relation = restored.relation,
+                .sex = restored.sex,
+                .dob = restored.dob,
+            };
+            insertProfileRow(db, profile, now);
+            if (!first)
+                first = profile.id;
+            if (restored.archiveId)
+                mapping.insert(*restored.archiveId, profile.id);
         }
-        store.reload();
-        for (const RestoredReport &report : std::as_const(reports)) {
-            std::optional<QString> profileId = store.activeProfileId();
+        ObservationInserter readings(db);
+        for (const Report &report : std::as_const(_reports)) {
+            std::optional<QString> profileId = first;
             if (report.archiveProfileId && mapping.contains(*report.archiveProfileId))
                 profileId = mapping.value(*report.archiveProfileId);
-            if (profileId)
-                store.addManualPanel(report.collectedAt, *profileId, report.title, report.lines);
+            if (!profileId)
+                continue;
+            const QString reportId = newRowId();
+            const qint64 collectedMs = toEpochMs(report.collectedAt);
+            insertReportRow(db, reportId, *profileId, report.title, collectedMs, QStringLiteral("manual"), now);
+            for (const ManualObservationInput &line : report.lines)
+                readings.insert(line, *profileId, reportId, collectedMs, now, line.source, line.externalId);
         }
     });
-    store.reload();
+    _firstProfileId = first;
     // The attachment rows are gone with the wipe; their files follow. The
     // records are restored already, so a failure here is only logged.
-    for (const auto &cleanUp : { std::function<void()>([&store] { store.wipeBlobs(); }),
-                                 std::function<void()>([&store] { store.clearOpenedCopies(); }) }) {
-        try {
-            cleanUp();
-        } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("Corvane: restored; old files could not all be removed:")
-                               << error.what();
-        }
+    try {
+        const BlobFolder blobs(blobsDir, {});
+        blobs.remove(unreferencedBlobs(db, blobs, began));
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: restored; old files could not all be removed:")
+                           << error.what();
+    }
+}
+
+void ArchiveRestore::finish(LocalStore &store)
+{
+    if (_firstProfileId && store.activeProfileId() != _firstProfileId) {
+        store.switchProfile(*_firstProfileId);
+        if (store.activeProfileId() == _firstProfileId)
+            Q_EMIT store.changed();
+    }
+    try {
+        store.clearOpenedCopies();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: restored; old files could not all be removed:")
+                           << error.what();
     }
 }
 

@@ -10,9 +10,12 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace corvane {
 
 class Clock;
+class Database;
 class LocalStore;
 
 // The readable JSON archive "lumenary-export-v1" of the laboratory records:
@@ -28,8 +31,52 @@ QString exportJsonArchive(LocalStore &store);
 // The destructive restore: checks the whole archive first, then, in one
 // transaction, removes every record and rebuilds profiles and reports with
 // new ids. A bad archive changes nothing; StateError "Not a lumenary export"
-// for anything but that format.
+// for anything but that format. Ends with the store's reload.
 void importFromExportJson(LocalStore &store, const QString &json);
+
+// importFromExportJson in three steps, so that the write can run away from
+// the store's thread (VaultWorker).
+class ArchiveRestore
+{
+public:
+    // Anywhere: reads and checks the whole archive; StateError "Not a
+    // lumenary export" for anything but that format.
+    ArchiveRestore(const QString &json, const Clock &clock);
+    ~ArchiveRestore();
+    Q_DISABLE_COPY_MOVE(ArchiveRestore)
+
+    // On any thread, once, on a connection to the store's database: in one
+    // transaction removes every record, then writes the archive's profiles
+    // and reports; then removes the attachment files in `blobsDir`, which no
+    // row names any more. When it throws, the vault is as it was.
+    void run(Database &db, const QString &blobsDir);
+    // On the store's thread once it has read its lists again: the first
+    // restored profile is the active one; the opened copies go.
+    void finish(LocalStore &store);
+
+private:
+    // What the restore will write, read from the archive before anything is wiped.
+    struct Profile
+    {
+        std::optional<QString> archiveId;
+        QString name;
+        QString relation;
+        std::optional<QString> dob;
+        std::optional<QString> sex;
+    };
+    struct Report
+    {
+        std::optional<QString> archiveProfileId;
+        QDateTime collectedAt;
+        QString title;
+        QList<ManualObservationInput> lines;
+    };
+
+    const Clock &_clock;
+    QList<Profile> _profiles;
+    QList<Report> _reports;
+    std::optional<QString> _firstProfileId;
+};
 
 // ---- Reading archive observations back, for the restore and for merges.
 

@@ -13,7 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <map>
+#include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -140,35 +141,54 @@ QSet<QString> storeBlobs(const BlobFolder &folder, const QList<json_bytes::Membe
     return names;
 }
 
-// Writes the rows as they stand in the backup: a restore brings back the
-// vault it was made from, ids, times and tombstones included.
-void insertRows(Database &db, const BackupTable &table)
+// One table's rows as the backup holds them, read into values ready to bind.
+struct PreparedTable
 {
-    std::map<QStringList, Statement> inserts;
+    QString table;
+    QList<QStringList> columnSets; // the distinct column lists of its rows
+    QList<QPair<int, QVariantList>> rows; // index into columnSets, values
+};
+
+PreparedTable prepareRows(const BackupTable &table)
+{
+    PreparedTable prepared { table.table, {}, {} };
+    prepared.rows.reserve(table.rows.size());
     for (const QByteArrayView row : table.rows) {
         const QJsonObject cells
             = parseJsonObject(QByteArray::fromRawData(row.data(), row.size()), kNotAnExport);
         const QStringList columns = cells.keys();
         if (columns.isEmpty())
             continue;
-        auto insert = inserts.find(columns);
-        if (insert == inserts.end()) {
-            const QString placeholders
-                = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
-            insert = inserts
-                         .emplace(columns,
-                                  db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(table.table, columns.join(QStringLiteral(", ")),
-                                                      placeholders)))
-                         .first;
+        qsizetype set = prepared.columnSets.indexOf(columns);
+        if (set < 0) {
+            set = prepared.columnSets.size();
+            prepared.columnSets.append(columns);
         }
         QVariantList values;
         values.reserve(columns.size());
         for (auto cell = cells.constBegin(); cell != cells.constEnd(); ++cell)
             values.append(jsonToSqlValue(cell.value()));
-        insert->second.reset();
-        insert->second.bindAll(values);
-        insert->second.step();
+        prepared.rows.append({ int(set), std::move(values) });
+    }
+    return prepared;
+}
+
+// Writes the rows as they stand in the backup: a restore brings back the
+// vault it was made from, ids, times and tombstones included.
+void insertRows(Database &db, const PreparedTable &table)
+{
+    std::vector<std::optional<Statement>> inserts(std::size_t(table.columnSets.size()));
+    for (const auto &[set, values] : table.rows) {
+        std::optional<Statement> &insert = inserts[std::size_t(set)];
+        if (!insert) {
+            const QStringList &columns = table.columnSets.at(set);
+            const QString placeholders = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
+            insert.emplace(db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(table.table, columns.join(QStringLiteral(", ")), placeholders)));
+        }
+        insert->reset();
+        insert->bindAll(values);
+        insert->step();
     }
 }
 
@@ -187,17 +207,23 @@ VaultRestore::VaultRestore(LocalStore &store, QByteArray backupUtf8)
 
 void VaultRestore::run(Database &db)
 {
+    const QDateTime began = QDateTime::currentDateTimeUtc();
     const json_bytes::ObjectReader reader(_utf8);
     const BackupContent content = readBackup(reader, db);
+    // Read whole before the write, which holds the vault's write lock and
+    // only writes.
+    QList<PreparedTable> tables;
+    for (const BackupTable &table : content.tables)
+        tables.append(prepareRows(table));
 
     const QSet<QString> hadBlobs = _blobs.names();
     try {
         // The files go first, in place before their rows; a file is named by
         // its content, so one the old vault had already stays as it is.
-        _backupBlobs = storeBlobs(_blobs, content.blobs);
+        storeBlobs(_blobs, content.blobs);
         db.transaction([&] {
             deleteAllUserRows(db);
-            for (const BackupTable &table : content.tables)
+            for (const PreparedTable &table : std::as_const(tables))
                 insertRows(db, table);
         });
     } catch (...) {
@@ -211,6 +237,16 @@ void VaultRestore::run(Database &db)
         throw;
     }
     _activeProfileId = content.activeProfileId;
+    // The old vault's files that no row names now, removed in this job: a
+    // job queued behind it may store files whose rows are not in yet, and a
+    // file written meanwhile on the store's thread may be one too. The rows
+    // are in already, so a failure is only logged; what is left goes at the
+    // next start.
+    try {
+        _blobs.remove(unreferencedBlobs(db, _blobs, began));
+    } catch (const std::exception &error) {
+        logCleanUpFailure(error);
+    }
 }
 
 void VaultRestore::finish(LocalStore &store)
@@ -220,18 +256,7 @@ void VaultRestore::finish(LocalStore &store)
         if (store.activeProfileId() == _activeProfileId)
             Q_EMIT store.changed();
     }
-    // The old vault's files that the restored one does not use: attachment
-    // files no live row names, and the opened copies. The rows are in
-    // already, so a failure here is only logged.
-    try {
-        QSet<QString> keep = _backupBlobs;
-        forEachDbRow(
-            store.db(), QStringLiteral("SELECT sha256 FROM attachment WHERE deleted = 0"), {},
-            [&keep](const DbRow &row) { keep.insert(row.value(QStringLiteral("sha256")).toString()); });
-        _blobs.remove(_blobs.names() - keep);
-    } catch (const std::exception &error) {
-        logCleanUpFailure(error);
-    }
+    // Opened copies of the old vault's attachments.
     try {
         store.clearOpenedCopies();
     } catch (const std::exception &error) {

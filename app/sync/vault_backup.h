@@ -51,19 +51,19 @@ public:
     // On the store's thread: takes the attachment files' key.
     VaultRestore(LocalStore &store, QByteArray backupUtf8);
     // On any thread, once, on a connection to the store's database: checks
-    // the backup, stores its attachment files, then empties every table and
-    // writes the backup's rows in one transaction. When it throws, the vault
+    // and reads the whole backup, stores its attachment files, then empties
+    // every table and writes the backup's rows in one transaction, then
+    // removes the attachment files no row names. When it throws, the vault
     // is as it was.
     void run(Database &db);
     // On the store's thread after run() returned and the store read its
     // lists again (the worker's reload, or reload()): the backup's active
-    // profile, and the removal of the old vault's files.
+    // profile, and the removal of the old vault's opened copies.
     void finish(LocalStore &store);
 
 private:
     QByteArray _utf8;
     BlobFolder _blobs;
-    QSet<QString> _backupBlobs;
     std::optional<QString> _activeProfileId;
 };
 

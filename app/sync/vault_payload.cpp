@@ -15,6 +15,7 @@
 #include "text_util.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -195,13 +196,8 @@ qint64 deletedFlagOf(const QJsonObject &row, const QString &table)
     return flag.toLongLong();
 }
 
-QSet<QString> idsOf(Database &db, const QString &table)
-{
-    QSet<QString> ids;
-    forEachDbRow(db, QStringLiteral("SELECT id FROM %1").arg(table), {},
-                 [&ids](const DbRow &row) { ids.insert(row.value(QStringLiteral("id")).toString()); });
-    return ids;
-}
+// How long one step of a merge's write holds the vault's write lock, about.
+constexpr qint64 kWriteStepMs = 20;
 
 QStringList columnsOf(Database &db, const QString &table)
 {
@@ -212,9 +208,30 @@ QStringList columnsOf(Database &db, const QString &table)
     return columns;
 }
 
+// The profile a row names, as this device knows it.
+QJsonValue mappedProfileId(const QHash<QString, QString> &mapping, const QJsonValue &id)
+{
+    if (id.isString()) {
+        const auto mapped = mapping.constFind(id.toString());
+        if (mapped != mapping.cend())
+            return *mapped;
+    }
+    // Null stays null; an unmapped id is kept as it was sent.
+    return id.isUndefined() ? QJsonValue(QJsonValue::Null) : id;
+}
+
+void remapProfile(QJsonObject &row, const QHash<QString, QString> &mapping, Remap remap)
+{
+    if (remap == Remap::Never || (remap == Remap::WhenPresent && !row.contains(kProfileId)))
+        return;
+    row.insert(kProfileId, mappedProfileId(mapping, row.value(kProfileId)));
+}
+
 } // namespace
 
 const QString VaultPayload::kFormat = QStringLiteral("lumenary-export-v1");
+
+
 
 VaultPayload::Context VaultPayload::Context::of(LocalStore &store)
 {
@@ -291,8 +308,8 @@ OrderedJson VaultPayload::exportVaultMap(ProfileColumns profileColumns)
 
 void VaultPayload::writeVault(const Sink &sink, ProfileColumns profileColumns)
 {
-    // One read transaction: rows written meanwhile cannot leave an
-    // observation in the payload without its report. The blobs are read
+    // One snapshot of the vault: rows written meanwhile (which do not wait
+    // for it) cannot leave an observation in the payload without its report. The blobs are read
     // after it: decrypting needs the blob key, whose read may wait on the
     // system keyring, and no such wait runs inside a transaction. Blobs are
     // named by their content, so reading them later gives the same bytes.
@@ -300,7 +317,7 @@ void VaultPayload::writeVault(const Sink &sink, ProfileColumns profileColumns)
     Pieces out(sink);
     QStringList blobNames;
     QByteArray habitRows;
-    _db.transaction([&] {
+    _db.readTransaction([&] {
         const std::optional<QString> &active = _context.activeProfileId;
         out.append(QByteArray("{\"exported_at\":" + jsonQuote(localIsoText(_context.clock->now())).toUtf8()
                               + ",\"format\":" + jsonQuote(kFormat).toUtf8() + ",\"active_profile_id\":"
@@ -524,6 +541,36 @@ struct VaultPayload::Rows
     }
 };
 
+// Merges received rows into one table by id on one connection, in whatever
+// transactions the caller opens.
+class VaultPayload::TableMerge
+{
+public:
+    TableMerge(Database &db, const QString &table);
+
+    // The stored write time and deleted flag of every row, by id.
+    QHash<QString, StoredStamp> storedStamps();
+    // Writes the row unless the one stored (looked up now) is as new or
+    // newer; true when it wrote.
+    bool merge(const IncomingRow &row);
+
+private:
+    void _write(const QJsonObject &row, bool update);
+
+    struct LastWriter
+    {
+        QStringList columns;
+        Statement *statement = nullptr;
+    };
+
+    Database &_db;
+    QString _table;
+    QSet<QString> _schema;
+    Statement _lookup;
+    std::map<QString, Statement> _writers;
+    LastWriter _last[2];
+};
+
 MergeCounts VaultPayload::mergeFromExportJson(const QString &json)
 {
     return mergeFromExportUtf8(json.toUtf8());
@@ -551,18 +598,78 @@ MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8,
     // which may wait on the system keyring. A blob left by a merge that
     // then fails is harmless: it is named by its content.
     _ingestBlobFiles(payload);
-    const auto merge = [&] {
-        if (stillWanted)
-            stillWanted();
-        const MergeCounts counts = _merge(payload);
-        if (stillWanted)
-            stillWanted();
-        return counts;
-    };
     if (!_store)
-        return _db.transaction(merge);
-    const MergeCounts counts = inStoreTransaction(*_store, merge);
+        return _mergeInSteps(payload, stillWanted);
+    const MergeCounts counts = inStoreTransaction(*_store, [&] {
+        if (stillWanted)
+            stillWanted();
+        const MergeCounts merged = _merge(payload);
+        if (stillWanted)
+            stillWanted();
+        return merged;
+    });
     _store->reload();
+    return counts;
+}
+
+MergeCounts VaultPayload::_mergeInSteps(const Payload &payload, const std::function<void()> &stillWanted)
+{
+    const auto check = [&stillWanted] {
+        if (stillWanted)
+            stillWanted();
+    };
+    // Every row is read and checked before the first write, so a payload
+    // that cannot be merged writes nothing.
+    const Rows reports(payload, kReports.key);
+    if (!reports.elements.isEmpty() && !_isDbReportRow(reports)) {
+        // Peers send stored rows; an archive's reports become panels, which
+        // only the store writes.
+        qDebug().noquote() << QStringLiteral(
+            "Corvane: refused a payload with archive reports off the store's thread");
+        throw StateError(kNotAnExport);
+    }
+    struct Table
+    {
+        SyncedTable synced;
+        QList<IncomingRow> rows;
+    };
+    // Readings come only with the reports they belong to.
+    QList<SyncedTable> order;
+    if (_isDbReportRow(reports))
+        order = { kReports, kObservations };
+    order += careTables();
+    order.append(kAttachments);
+    order += habitTables();
+    const qint64 nowStamp = _context.clock->nowMs();
+    QList<Table> tables;
+    for (const SyncedTable &table : std::as_const(order))
+        tables.append({ table, _incomingRows(Rows(payload, table.key), table.table, nowStamp) });
+    const QJsonArray profiles = payload.array(QStringLiteral("profiles"));
+
+    // The profiles first, which the other rows are pointed at; then each
+    // table in short steps, each its own transaction, so that a write of
+    // the user waits for one step, never for the whole merge. The payload's
+    // tables come in an order in which a row only points at rows of tables
+    // before it, so every step leaves the vault whole.
+    MergeCounts counts;
+    ProfileMapping mapping;
+    _db.transaction([&] {
+        check();
+        _mergeProfiles(profiles, mapping, counts);
+        check();
+    });
+    _db.letWaitingWritersIn();
+    for (Table &table : tables) {
+        if (table.synced.remap != Remap::Never) {
+            for (IncomingRow &row : table.rows)
+                remapProfile(row.cells, mapping, table.synced.remap);
+        }
+        const int written = _mergeRowsInSteps(table.rows, table.synced.table, check);
+        if (table.synced.table == kReports.table)
+            counts.reportsAdded = written;
+        else if (table.synced.table != kObservations.table)
+            counts.careRowsAdded += written;
+    }
     return counts;
 }
 
@@ -572,21 +679,27 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
     ProfileMapping mapping;
     _mergeProfiles(payload.array(QStringLiteral("profiles")), mapping, counts);
 
-    const auto remapped = [&mapping](Remap remap) -> RowTouch {
-        if (remap == Remap::Never)
-            return {};
-        return [&mapping, remap](QJsonObject &row) {
-            if (remap == Remap::WhenPresent && !row.contains(kProfileId))
-                return;
-            row.insert(kProfileId, _mapProfileId(mapping, row.value(kProfileId)));
-        };
+    const qint64 nowStamp = _context.clock->nowMs();
+    const auto merged = [&](const Rows &rows, const SyncedTable &table) {
+        QList<IncomingRow> incoming = _incomingRows(rows, table.table, nowStamp);
+        if (table.remap != Remap::Never) {
+            for (IncomingRow &row : incoming)
+                remapProfile(row.cells, mapping, table.remap);
+        }
+        TableMerge merge(_db, table.table);
+        int written = 0;
+        for (const IncomingRow &row : std::as_const(incoming)) {
+            if (merge.merge(row))
+                ++written;
+        }
+        return written;
     };
 
     const Rows reports(payload, kReports.key);
     const Rows observations(payload, kObservations.key);
     if (_isDbReportRow(reports)) {
-        counts.reportsAdded = _mergeTableById(reports, kReports.table, remapped(kReports.remap));
-        _mergeTableById(observations, kObservations.table, remapped(kObservations.remap));
+        counts.reportsAdded = merged(reports, kReports);
+        merged(observations, kObservations);
     } else if (_store) {
         // Panels are written through the store, which reads the profiles
         // just merged to know the active one.
@@ -602,10 +715,10 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
     }
 
     for (const SyncedTable &table : careTables())
-        counts.careRowsAdded += _mergeTableById(Rows(payload, table.key), table.table, remapped(table.remap));
-    counts.careRowsAdded += _mergeTableById(Rows(payload, kAttachments.key), kAttachments.table);
+        counts.careRowsAdded += merged(Rows(payload, table.key), table);
+    counts.careRowsAdded += merged(Rows(payload, kAttachments.key), kAttachments);
     for (const SyncedTable &table : habitTables())
-        counts.careRowsAdded += _mergeTableById(Rows(payload, table.key), table.table, remapped(table.remap));
+        counts.careRowsAdded += merged(Rows(payload, table.key), table);
     return counts;
 }
 
@@ -801,117 +914,160 @@ void VaultPayload::_ingestBlobFiles(const Payload &payload)
     }
 }
 
-int VaultPayload::_mergeTableById(const Rows &rows, const QString &table, const RowTouch &touch)
+QList<VaultPayload::IncomingRow> VaultPayload::_incomingRows(const Rows &rows, const QString &table,
+                                                              qint64 nowStamp)
 {
-    Database &db = _db;
-    QSet<QString> existing = idsOf(db, table);
-    const QStringList schemaColumns = columnsOf(db, table);
-    const QSet<QString> schema(schemaColumns.cbegin(), schemaColumns.cend());
-
-    // A payload's rows of one table share their columns: each statement is
-    // prepared once and bound for every row, and the one the row before
-    // used is found without writing its SQL again.
-    std::map<QString, Statement> writers;
-    struct LastWriter
-    {
-        QStringList columns;
-        Statement *statement = nullptr;
-    } last[2];
-    const auto write = [&](const QJsonObject &row, bool update) {
-        LastWriter &reused = last[update ? 1 : 0];
-        QVariantList values;
-        // A row with just the columns of the one before is read by looking
-        // them up, which makes no text of its keys.
-        bool sameColumns = reused.statement && row.size() == reused.columns.size();
-        if (sameColumns) {
-            values.reserve(reused.columns.size() + 1);
-            for (const QString &column : std::as_const(reused.columns)) {
-                const auto found = row.constFind(column);
-                if (found == row.constEnd()) {
-                    sameColumns = false;
-                    break;
-                }
-                values.append(jsonToSqlValue(*found));
-            }
-        }
-        if (!sameColumns) {
-            values.clear();
-            QStringList columns;
-            for (auto member = row.constBegin(); member != row.constEnd(); ++member) {
-                if (!schema.contains(member.key()))
-                    continue;
-                columns.append(member.key());
-                values.append(jsonToSqlValue(member.value()));
-            }
-            QString sql;
-            if (update) {
-                sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?")
-                          .arg(table, columns.join(QStringLiteral(" = ?, ")));
-            } else {
-                const QString placeholders
-                    = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
-                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(table, columns.join(QStringLiteral(", ")), placeholders);
-            }
-            auto writer = writers.find(sql);
-            if (writer == writers.end())
-                writer = writers.emplace(sql, db.prepare(sql)).first;
-            reused = { columns, &writer->second };
-        }
-        if (update)
-            values.append(row.value(QStringLiteral("id")).toString());
-        reused.statement->reset();
-        reused.statement->bindAll(values);
-        reused.statement->step();
-    };
-    Statement lookup = db.prepare(QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table));
-
-    const qint64 nowStamp = _context.clock->nowMs();
     const qint64 latestAcceptedStamp = nowStamp + kFutureStampSlackMs;
-    int written = 0;
+    QList<IncomingRow> incoming;
+    incoming.reserve(rows.elements.size());
     for (const QByteArrayView element : rows.elements) {
         QJsonObject row = Rows::object(element, table);
         const QJsonValue idValue = row.value(QStringLiteral("id"));
         if (!idValue.isString())
             continue;
-        const QString id = idValue.toString();
-        if (touch)
-            touch(row);
         // A peer whose clock runs far ahead would win every later edit; its
         // time is brought back to now.
         const QJsonValue rowStamp = row.value(QStringLiteral("updated_at"));
         if (rowStamp.isDouble() && stampOf(rowStamp) > latestAcceptedStamp)
             row.insert(QStringLiteral("updated_at"), QJsonValue(nowStamp));
-        const qint64 incomingDeleted = deletedFlagOf(row, table);
+        const qint64 deleted = deletedFlagOf(row, table);
+        incoming.append({ idValue.toString(), std::move(row), deleted });
+    }
+    return incoming;
+}
 
-        if (!existing.contains(id)) {
-            write(row, false);
-            existing.insert(id);
-            ++written;
-            continue;
+int VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
+                                    const std::function<void()> &check)
+{
+    TableMerge merge(_db, table);
+    // The rows that may win, judged on one read of what is stored, without
+    // the write lock; each is judged again as it is written.
+    QList<const IncomingRow *> candidates;
+    {
+        const QHash<QString, StoredStamp> stored = _db.readTransaction([&merge] { return merge.storedStamps(); });
+        for (const IncomingRow &row : rows) {
+            const auto found = stored.constFind(row.id);
+            if (incomingWins(row, found == stored.cend() ? std::nullopt : std::optional(*found)))
+                candidates.append(&row);
         }
-        lookup.reset();
-        lookup.bindAll({ id });
-        if (!lookup.step()) {
-            write(row, false);
-            ++written;
-            continue;
-        }
-        const QVariant localStamp = lookup.columnValue(0);
-        const QVariant localDeleted = lookup.columnValue(1);
-        const qint64 incoming = stampOf(row.value(QStringLiteral("updated_at")));
-        const qint64 stored = stampOf(localStamp);
-        if (incoming < stored)
-            continue;
-        // On a tie the deletion wins, so both sides settle on the same row
-        // whichever pulls first.
-        if (incoming == stored
-            && (incomingDeleted == stampOf(localDeleted) || incomingDeleted == 0))
-            continue;
-        write(row, true);
-        ++written;
+    }
+    int written = 0;
+    qsizetype next = 0;
+    while (next < candidates.size()) {
+        _db.transaction([&] {
+            check();
+            QElapsedTimer step;
+            step.start();
+            do {
+                if (merge.merge(*candidates.at(next)))
+                    ++written;
+                ++next;
+            } while (next < candidates.size() && step.elapsed() < kWriteStepMs);
+            check();
+        });
+        _db.letWaitingWritersIn();
     }
     return written;
+}
+
+// ---- One table's merge
+
+VaultPayload::TableMerge::TableMerge(Database &db, const QString &table)
+    : _db(db)
+    , _table(table)
+    , _lookup(db.prepare(QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table)))
+{
+    const QStringList columns = columnsOf(db, table);
+    _schema = QSet<QString>(columns.cbegin(), columns.cend());
+}
+
+QHash<QString, VaultPayload::StoredStamp> VaultPayload::TableMerge::storedStamps()
+{
+    QHash<QString, StoredStamp> stamps;
+    Statement all = _db.prepare(QStringLiteral("SELECT id, updated_at, deleted FROM %1").arg(_table));
+    while (all.step()) {
+        if (all.columnType(0) != Statement::Type::Text)
+            continue;
+        stamps.insert(all.columnText(0), { stampOf(all.columnValue(1)), stampOf(all.columnValue(2)) });
+    }
+    return stamps;
+}
+
+bool VaultPayload::TableMerge::merge(const IncomingRow &row)
+{
+    _lookup.reset();
+    _lookup.bindAll({ row.id });
+    std::optional<StoredStamp> stored;
+    if (_lookup.step())
+        stored = StoredStamp { stampOf(_lookup.columnValue(0)), stampOf(_lookup.columnValue(1)) };
+    _lookup.reset();
+    if (!incomingWins(row, stored))
+        return false;
+    _write(row.cells, stored.has_value());
+    return true;
+}
+
+bool VaultPayload::incomingWins(const IncomingRow &row, const std::optional<StoredStamp> &stored)
+{
+    if (!stored)
+        return true;
+    const qint64 incoming = stampOf(row.cells.value(QStringLiteral("updated_at")));
+    if (incoming < stored->updatedAt)
+        return false;
+    // On a tie the deletion wins, so both sides settle on the same row
+    // whichever pulls first.
+    return !(incoming == stored->updatedAt && (row.deleted == stored->deleted || row.deleted == 0));
+}
+
+void VaultPayload::TableMerge::_write(const QJsonObject &row, bool update)
+{
+    // A payload's rows of one table share their columns: each statement is
+    // prepared once and bound for every row, and the one the row before
+    // used is found without writing its SQL again.
+    LastWriter &reused = _last[update ? 1 : 0];
+    QVariantList values;
+    // A row with just the columns of the one before is read by looking
+    // them up, which makes no text of its keys.
+    bool sameColumns = reused.statement && row.size() == reused.columns.size();
+    if (sameColumns) {
+        values.reserve(reused.columns.size() + 1);
+        for (const QString &column : std::as_const(reused.columns)) {
+            const auto found = row.constFind(column);
+            if (found == row.constEnd()) {
+                sameColumns = false;
+                break;
+            }
+            values.append(jsonToSqlValue(*found));
+        }
+    }
+    if (!sameColumns) {
+        values.clear();
+        QStringList columns;
+        for (auto member = row.constBegin(); member != row.constEnd(); ++member) {
+            if (!_schema.contains(member.key()))
+                continue;
+            columns.append(member.key());
+            values.append(jsonToSqlValue(member.value()));
+        }
+        QString sql;
+        if (update) {
+            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?")
+                      .arg(_table, columns.join(QStringLiteral(" = ?, ")));
+        } else {
+            const QString placeholders = QStringLiteral("?, ").repeated(columns.size() - 1) + QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(_table, columns.join(QStringLiteral(", ")), placeholders);
+        }
+        auto writer = _writers.find(sql);
+        if (writer == _writers.end())
+            writer = _writers.emplace(sql, _db.prepare(sql)).first;
+        reused = { columns, &writer->second };
+    }
+    if (update)
+        values.append(row.value(QStringLiteral("id")).toString());
+    reused.statement->reset();
+    reused.statement->bindAll(values);
+    reused.statement->step();
 }
 
 bool VaultPayload::_isDbReportRow(const Rows &reports)
@@ -920,17 +1076,6 @@ bool VaultPayload::_isDbReportRow(const Rows &reports)
         && Rows::object(reports.elements.first(), kReports.table)
                .value(QStringLiteral("collected_at"))
                .isDouble();
-}
-
-QJsonValue VaultPayload::_mapProfileId(const ProfileMapping &mapping, const QJsonValue &id)
-{
-    if (id.isString()) {
-        const auto mapped = mapping.constFind(id.toString());
-        if (mapped != mapping.cend())
-            return *mapped;
-    }
-    // Null stays null; an unmapped id is kept as it was sent.
-    return id.isUndefined() ? QJsonValue(QJsonValue::Null) : id;
 }
 
 } // namespace corvane

@@ -95,25 +95,44 @@ public:
     // when it throws, nothing is merged.
     MergeCounts mergeFromExportUtf8(const QByteArray &utf8, const std::function<void()> &stillWanted);
 
+    // A received row ready to merge, and the write time and deleted flag of
+    // a stored one: the newer wins, and on a tie a deletion.
+    struct IncomingRow
+    {
+        QString id;
+        QJsonObject cells;
+        qint64 deleted = 0;
+    };
+    struct StoredStamp
+    {
+        qint64 updatedAt = 0;
+        qint64 deleted = 0;
+    };
+    static bool incomingWins(const IncomingRow &row, const std::optional<StoredStamp> &stored);
+
 private:
     struct Payload;
     struct Rows;
     class Pieces;
+    class TableMerge;
     using ProfileMapping = QHash<QString, QString>;
-    using RowTouch = std::function<void(QJsonObject &)>;
 
     qsizetype _estimatedSize();
     void _writeRows(Pieces &out, const QString &sql);
     QStringList _liveBlobNames();
     void _writeBlobFiles(Pieces &out, const QStringList &names);
     MergeCounts _merge(const Payload &payload);
+    // Off the store's thread: checked whole first, then written in short
+    // transactions, so that another connection's writes wait for one step.
+    MergeCounts _mergeInSteps(const Payload &payload, const std::function<void()> &stillWanted);
+    static QList<IncomingRow> _incomingRows(const Rows &rows, const QString &table, qint64 nowStamp);
+    int _mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
+                          const std::function<void()> &check);
     void _mergeProfiles(const QJsonArray &profiles, ProfileMapping &mapping, MergeCounts &counts);
     int _mergeArchiveReports(const QJsonArray &reports, const QJsonArray &observations,
                              const ProfileMapping &mapping);
     void _ingestBlobFiles(const Payload &payload);
-    int _mergeTableById(const Rows &rows, const QString &table, const RowTouch &touch = {});
     static bool _isDbReportRow(const Rows &reports);
-    static QJsonValue _mapProfileId(const ProfileMapping &mapping, const QJsonValue &id);
 
     LocalStore *_store = nullptr; // only on the store's own thread
     Database &_db;

@@ -164,7 +164,7 @@ namespace {
 // Every panel and the reference to the file written ahead, in one transaction.
 SavedPanels storePanels(LocalStore &store, const QString &profileId, const QDateTime &collectedAt,
                         const QString &title, const QList<ReviewPanelGroup> &groups,
-                        const std::optional<ReportFile> &file)
+                        const std::optional<ReportFile> &file, const std::optional<StoredBlob> &blob)
 {
     const QString prefix = trim(title);
     const bool usePrefix = !prefix.isEmpty() && prefix.toLower() != QLatin1String("imported report");
@@ -201,9 +201,8 @@ SavedPanels storePanels(LocalStore &store, const QString &profileId, const QDate
             if (!saved.first)
                 saved.first = report;
         }
-        if (saved.first && file && !file->bytes.isEmpty()) {
-            store.addAttachmentBytes(file->bytes, QStringLiteral("report"), saved.first->id, file->mime,
-                                     file->name);
+        if (saved.first && file && blob) {
+            store.addAttachmentRow(*blob, QStringLiteral("report"), saved.first->id, file->mime, file->name);
             saved.fileKept = true;
         }
     });
@@ -237,7 +236,10 @@ SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, cons
     };
     SavedPanels saved;
     try {
-        saved = storePanels(store, profileId, collectedAt, title, groups, file);
+        // Encrypted and written before the transaction, which holds the
+        // vault's write lock and so takes only the rows.
+        const std::optional<StoredBlob> stored = withFile ? std::optional(store.storeBlob(file->bytes)) : std::nullopt;
+        saved = storePanels(store, profileId, collectedAt, title, groups, file, stored);
     } catch (...) {
         takeBackBlob();
         throw;

@@ -237,7 +237,11 @@ TEST_F(VaultBackupTest, ARestoreBringsBackExactlyTheBackupWhateverTheVaultHeld)
         const State after = stateOf(target);
         EXPECT_EQ(after.rows, before.rows);
         EXPECT_EQ(after.memory, before.memory);
-        EXPECT_EQ(after.files, liveFiles(*source)); // the old vault's files are gone
+        // The old vault's files are gone: every file left is named by a
+        // restored row (a deleted one keeps its file, as it does anywhere).
+        EXPECT_TRUE(after.files.contains(liveFiles(*source)));
+        for (const QString &file : after.files)
+            EXPECT_TRUE(target.isBlobReferenced(file)) << file.toStdString();
         EXPECT_GE(notified, 1);
         expectListsAgree(target);
         for (const QString &file : after.files)
