@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "text_util.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 namespace corvane {
@@ -84,24 +86,68 @@ void AlertRearm::rearmNow()
         _pass(*_alerts);
 }
 
+namespace {
+
+// The steps of a pass that read one kind of alert's sources: when one fails,
+// what is armed for that kind stays as it was, rather than be withdrawn as
+// if its sources were gone.
+class KindReads
+{
+public:
+    explicit KindReads(const char *kind)
+        : _kind(kind)
+    { }
+
+    template<typename Step> void attempt(FirstFailure &failure, Step &&step)
+    {
+        try {
+            step();
+        } catch (const std::exception &error) {
+            _note(error.what());
+            failure.keep(std::current_exception());
+        } catch (...) {
+            _note("unknown error");
+            failure.keep(std::current_exception());
+        }
+    }
+    bool failed() const { return _failed; }
+
+private:
+    void _note(const char *what)
+    {
+        _failed = true;
+        qDebug().noquote() << QStringLiteral("Corvane: %1 could not be read; their alerts stay as they were:")
+                                  .arg(QLatin1String(_kind))
+                           << what;
+    }
+
+    const char *_kind;
+    bool _failed = false;
+};
+
+} // namespace
+
 void AlertRearm::_pass(ReminderNotifications &alerts)
 {
     _running = true;
     ++_passes;
     FirstFailure failure;
+    KindReads reminderReads("reminders");
+    KindReads medicineReads("medicines");
+    KindReads scheduleReads("dose schedules");
+    KindReads habitReads("habits");
     QList<ReminderRecord> reminders;
     QList<ReminderRecord> restocks;
     QSet<QString> activeMedicines;
-    QList<ProfileRecord> profiles;
-    failure.attempt([&] { profiles = _store.profiles(); });
-    for (const ProfileRecord &profile : std::as_const(profiles)) {
+    const QList<ProfileRecord> profiles = _store.profiles();
+    for (const ProfileRecord &profile : profiles) {
         failure.attempt([&] { _store.ensureVisitFollowUpReminders(profile.id); });
-        failure.attempt([&] {
+        reminderReads.attempt(failure, [&] {
             const QList<ReminderRecord> rolled = _store.rollForwardRecurring(profile.id);
             _rolled.insert(profile.id, rolled);
             reminders += rolled;
         });
-        failure.attempt([&] {
+        medicineReads.attempt(failure, [&] {
             for (const MedicalItem &medicine : _store.listMedications(profile.id)) {
                 activeMedicines.insert(medicine.id);
                 const std::optional<QDate> day
@@ -116,13 +162,13 @@ void AlertRearm::_pass(ReminderNotifications &alerts)
         });
     }
     QList<MedicationScheduleInfo> schedules;
-    failure.attempt([&] { schedules = _store.listAllMedicationSchedules(); });
+    scheduleReads.attempt(failure, [&] { schedules = _store.listAllMedicationSchedules(); });
     // A course past its end day, or a deleted medicine, rings no more.
     schedules.removeIf([&](const MedicationScheduleInfo &schedule) {
         return !activeMedicines.contains(schedule.medicationId);
     });
     QList<DbRow> habits;
-    failure.attempt([&] { habits = _store.listAllHabits(); });
+    habitReads.attempt(failure, [&] { habits = _store.listAllHabits(); });
 
     const bool anyAlert = !reminders.isEmpty() || !schedules.isEmpty() || !restocks.isEmpty()
         || std::any_of(habits.cbegin(), habits.cend(), habitAlertOn);
@@ -132,28 +178,44 @@ void AlertRearm::_pass(ReminderNotifications &alerts)
     QSet<QString> reminderIds;
     for (const ReminderRecord &reminder : std::as_const(reminders))
         reminderIds.insert(reminder.id);
-    for (const QString &gone : _reminderIds - reminderIds)
-        failure.attempt([&] { alerts.cancelReminder(gone); });
+    if (reminderReads.failed()) {
+        reminderIds += _reminderIds;
+    } else {
+        for (const QString &gone : _reminderIds - reminderIds)
+            failure.attempt([&] { alerts.cancelReminder(gone); });
+    }
     _reminderIds = reminderIds;
     failure.attempt([&] { alerts.rescheduleAll(reminders); });
 
-    failure.attempt([&] { alerts.replaceAllDoses(schedules); });
+    if (!medicineReads.failed() && !scheduleReads.failed()) {
+        failure.attempt([&] { alerts.replaceAllDoses(schedules); });
+    } else if (!scheduleReads.failed()) {
+        // Only the medicines that were read are armed anew.
+        for (const QString &medicine : std::as_const(activeMedicines))
+            failure.attempt([&] { alerts.replaceMedicationDoses(medicine, schedules); });
+    }
 
-    QSet<QString> habitIds;
-    for (const DbRow &habit : std::as_const(habits))
-        habitIds.insert(habit.value(QStringLiteral("id")).toString());
-    for (const QString &gone : _habitIds - habitIds)
-        failure.attempt([&] { alerts.cancelDailyHabit(gone); });
-    _habitIds = habitIds;
-    failure.attempt([&] { alerts.rescheduleAllHabits(habits); });
+    if (!habitReads.failed()) {
+        QSet<QString> habitIds;
+        for (const DbRow &habit : std::as_const(habits))
+            habitIds.insert(habit.value(QStringLiteral("id")).toString());
+        for (const QString &gone : _habitIds - habitIds)
+            failure.attempt([&] { alerts.cancelDailyHabit(gone); });
+        _habitIds = habitIds;
+        failure.attempt([&] { alerts.rescheduleAllHabits(habits); });
+    }
 
     QSet<QString> restockIds;
     for (const ReminderRecord &restock : std::as_const(restocks)) {
         restockIds.insert(restock.id);
         failure.attempt([&] { alerts.scheduleReminder(restock); });
     }
-    for (const QString &gone : _restockIds - restockIds)
-        failure.attempt([&] { alerts.cancelReminder(gone); });
+    if (medicineReads.failed()) {
+        restockIds += _restockIds;
+    } else {
+        for (const QString &gone : _restockIds - restockIds)
+            failure.attempt([&] { alerts.cancelReminder(gone); });
+    }
     _restockIds = restockIds;
 
     _running = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <utility>
 
 namespace corvane {
 
@@ -17,6 +18,11 @@ public:
             if (!_first)
                 _first = std::current_exception();
         }
+    }
+    void keep(std::exception_ptr failure)
+    {
+        if (!_first)
+            _first = std::move(failure);
     }
     void rethrow() const
     {

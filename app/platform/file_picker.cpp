@@ -32,18 +32,22 @@ QStringList DialogFilePicker::pickFiles(QWidget *context, const QStringList &ext
 
 std::optional<PickedFile> DialogFilePicker::pickOne(const QStringList &extensions)
 {
+    std::optional<PickedFile> file = pickOneToRead(extensions);
+    if (file) {
+        QFile in(file->path);
+        if (in.open(QIODevice::ReadOnly))
+            file->bytes = in.readAll();
+    }
+    return file;
+}
+
+std::optional<PickedFile> DialogFilePicker::pickOneToRead(const QStringList &extensions)
+{
     const QString path = QFileDialog::getOpenFileName(_parent, QString(), QString(), _filter(extensions),
                                                       nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return std::nullopt;
-
-    PickedFile file;
-    file.path = path;
-    file.name = QFileInfo(path).fileName();
-    QFile in(path);
-    if (in.open(QIODevice::ReadOnly))
-        file.bytes = in.readAll();
-    return file;
+    return PickedFile { .name = QFileInfo(path).fileName(), .path = path, .bytes = {} };
 }
 
 } // namespace corvane

@@ -26,6 +26,9 @@ public:
     virtual ~FilePicker() = default;
     // One file with its contents; none when the user cancels.
     virtual std::optional<PickedFile> pickOne(const QStringList &extensions) = 0;
+    // One file, its contents perhaps left for the caller to read from its
+    // path (away from the UI thread); none when the user cancels.
+    virtual std::optional<PickedFile> pickOneToRead(const QStringList &extensions) { return pickOne(extensions); }
     // Several files, their paths in the order chosen; empty when the user cancels.
     virtual QStringList pickFiles(QWidget *context, const QStringList &extensions) = 0;
 };
@@ -38,6 +41,7 @@ public:
     // `kind` names the files in the type filter ("Images", "PDF").
     DialogFilePicker(QWidget *parent, const QString &kind);
     std::optional<PickedFile> pickOne(const QStringList &extensions) override;
+    std::optional<PickedFile> pickOneToRead(const QStringList &extensions) override;
     QStringList pickFiles(QWidget *context, const QStringList &extensions) override;
 
 private:

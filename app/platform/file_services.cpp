@@ -30,14 +30,22 @@ class SaveCopySharer final : public FileSharer
 public:
     bool share(QWidget *context, const QString &path, const QString &, const QString &subject) override
     {
+        const QString target = chooseCopyTarget(context, path, subject);
+        return target.isEmpty() || copyTo(path, target);
+    }
+
+    QString chooseCopyTarget(QWidget *context, const QString &path, const QString &subject) override
+    {
         // A subject without a file type is a title ("Corvane encrypted
         // backup"): the copy keeps the file's own name and type.
         const QString subjectName = QFileInfo(subject).fileName();
         const QString suggested
             = QFileInfo(subjectName).suffix().isEmpty() ? QFileInfo(path).fileName() : subjectName;
-        const QString target = _askTarget(context, suggested);
-        if (target.isEmpty())
-            return true;
+        return _askTarget(context, suggested);
+    }
+
+    bool copyTo(const QString &path, const QString &target) override
+    {
         QFile source(path);
         if (!source.open(QIODevice::ReadOnly)) {
             qDebug().noquote() << "Corvane: could not read the copy to share:" << source.errorString();

@@ -29,6 +29,11 @@ public:
     // file could not be handed on.
     virtual bool share(QWidget *context, const QString &path, const QString &mime, const QString &subject)
         = 0;
+    // share() in two steps, so that a large copy can be written away from
+    // the UI thread: where the user wants the copy (empty when cancelled),
+    // then copyTo() on any thread, false when the copy could not be written.
+    virtual QString chooseCopyTarget(QWidget *context, const QString &path, const QString &subject) = 0;
+    virtual bool copyTo(const QString &path, const QString &target) = 0;
     // Hands on content that exists only in memory, under the file name, so
     // that no copy is left anywhere but where the user puts it (owner-only).
     virtual bool shareContent(QWidget *context, const QByteArray &content, const QString &fileName,

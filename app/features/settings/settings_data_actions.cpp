@@ -28,6 +28,8 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -414,16 +416,8 @@ void SettingsScreen::_encryptedBackup()
             }
             _loadBackupMeta();
             _rebuild();
-
-            bool shared = false;
-            try {
-                shared = _services.files.sharer->share(this, kept, QStringLiteral("application/octet-stream"),
-                                                       QStringLiteral("Corvane encrypted backup"));
-            } catch (const std::exception &error) {
-                logFailure("could not hand on the backup", error);
-            }
-            if (self && !shared)
-                _snack(QStringLiteral("Backup kept on this device; the copy could not be saved."));
+            if (self)
+                _saveBackupCopy(kept, scope);
         },
         [this, scope, busy](const std::exception_ptr &failure) {
             if (busy)
@@ -432,6 +426,40 @@ void SettingsScreen::_encryptedBackup()
             _snack(kBackupFailed);
         },
         VaultWorker::Reload::Never);
+}
+
+void SettingsScreen::_saveBackupCopy(const QString &kept, const std::shared_ptr<void> &scope)
+{
+    const QString notSaved = QStringLiteral("Backup kept on this device; the copy could not be saved.");
+    QString target;
+    try {
+        target = _services.files.sharer->chooseCopyTarget(this, kept, QStringLiteral("Corvane encrypted backup"));
+    } catch (const std::exception &error) {
+        logFailure("could not hand on the backup", error);
+        _snack(notSaved);
+        return;
+    }
+    if (target.isEmpty())
+        return;
+    // Tens of megabytes, flushed to a place that may be a slow stick: away
+    // from the UI thread.
+    const QPointer<Route> busy = showBusy(this, QStringLiteral("Saving a copy\u2026"));
+    auto *copying = new QFutureWatcher<bool>(this);
+    connect(copying, &QFutureWatcher<bool>::finished, this, [this, copying, busy, scope, notSaved] {
+        copying->deleteLater();
+        if (busy)
+            busy->dismiss();
+        if (!copying->result())
+            _snack(notSaved);
+    });
+    copying->setFuture(QtConcurrent::run([sharer = _services.files.sharer, kept, target] {
+        try {
+            return sharer->copyTo(kept, target);
+        } catch (const std::exception &error) {
+            logFailure("could not save a copy of the backup", error);
+            return false;
+        }
+    }));
 }
 
 void SettingsScreen::_export()
@@ -489,18 +517,12 @@ void SettingsScreen::_restoreBackup()
     auto scope = std::make_shared<DataActionScope>(this, _dataBusy);
     std::optional<PickedFile> file;
     try {
-        file = _services.files.picker->pickOne({ QStringLiteral("lmbak"), QStringLiteral("*") });
+        file = _services.files.picker->pickOneToRead({ QStringLiteral("lmbak"), QStringLiteral("*") });
     } catch (const std::exception &error) {
         logFailure("could not open the file dialog", error);
     }
     if (!self || !file)
         return;
-    QByteArray bytes = file->bytes;
-    if (bytes.isEmpty() && !file->path.isEmpty()) {
-        QFile source(file->path);
-        if (source.open(QIODevice::ReadOnly))
-            bytes = source.readAll();
-    }
 
     const std::optional<QString> key
         = askForKey(this, QStringLiteral("Restore backup?"), QStringLiteral("This replaces all health data on this device."),
@@ -509,9 +531,16 @@ void SettingsScreen::_restoreBackup()
         return;
 
     const QPointer<Route> busy = showBusy(this, QStringLiteral("Opening the backup\u2026"));
-    // Opening derives the key and decrypts the whole backup: away from the UI.
+    // Reading the file (perhaps from a slow stick), deriving the key and
+    // decrypting the whole backup: away from the UI.
     VaultWorker::of(_store).run<OpenedBackup>(
-        [recovery = _recovery, bytes = std::move(bytes), key = *key](Database &) mutable {
+        [recovery = _recovery, file = std::move(*file), key = *key](Database &) mutable {
+            QByteArray bytes = std::exchange(file.bytes, {});
+            if (bytes.isEmpty() && !file.path.isEmpty()) {
+                QFile source(file.path);
+                if (source.open(QIODevice::ReadOnly))
+                    bytes = source.readAll();
+            }
             const QString archive = recovery.unwrapExportJson(QString::fromUtf8(bytes), key);
             // Anything but an export is refused here.
             return OpenedBackup { archive.toUtf8(), backupShape(archive) };
@@ -535,6 +564,11 @@ void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape sh
                                           const std::shared_ptr<void> &scope)
 {
     const QPointer<SettingsScreen> self(this);
+    LocalStore &store = _store;
+    // Both kinds are written on the worker, then finished here: on the
+    // store's thread, once it has taken in the lists read after the commit.
+    std::function<void(Database &)> run;
+    std::function<void()> finish;
     if (shape == BackupShape::Archive) {
         if (!confirmLumenaryDialog(
                 this, QStringLiteral("Older backup"),
@@ -545,40 +579,41 @@ void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape sh
                 QStringLiteral("Restore anyway"), ButtonKind::Danger)
             || !self)
             return;
-        std::exception_ptr failure;
+        auto restore = std::make_shared<std::unique_ptr<ArchiveRestore>>();
+        // Read and checked on the worker too: the archive may be large.
+        run = [restore, text = QString::fromUtf8(utf8), clock = &store.clock(),
+               blobs = store.blobFolderPath()](Database &db) {
+            *restore = std::make_unique<ArchiveRestore>(text, *clock);
+            (*restore)->run(db, blobs);
+        };
+        finish = [restore, &store] { (*restore)->finish(store); };
+    } else {
+        std::shared_ptr<VaultRestore> restore;
         try {
-            restoreBackupText(_store, QString::fromUtf8(utf8));
-        } catch (...) {
-            failure = std::current_exception();
+            restore = std::make_shared<VaultRestore>(store, utf8);
+        } catch (const std::exception &error) {
+            logFailure("restore failed", error);
+            _snack(kRestoreUndone);
+            return;
         }
-        _restoreDone(self, _onChanged, failure);
-        return;
-    }
-
-    std::shared_ptr<VaultRestore> restore;
-    try {
-        restore = std::make_shared<VaultRestore>(_store, utf8);
-    } catch (const std::exception &error) {
-        logFailure("restore failed", error);
-        _snack(kRestoreUndone);
-        return;
+        run = [restore](Database &db) { restore->run(db); };
+        finish = [restore, &store] { restore->finish(store); };
     }
     const QPointer<Route> busy = showBusy(this, QStringLiteral("Restoring the backup\u2026"));
-    LocalStore &store = _store;
     // No receiver: the store takes the restored rows in even when this page
     // is gone by then, so its lists always agree with the database. They are
     // read on the worker, after the restore's commit.
     VaultWorker::of(store).run<bool>(
-        [restore](Database &db) {
-            restore->run(db);
+        [run](Database &db) {
+            run(db);
             return true;
         },
         nullptr,
-        [&store, restore, page = self, onChanged = _onChanged, scope, busy](bool) {
+        [finish, page = self, onChanged = _onChanged, scope, busy](bool) {
             if (busy)
                 busy->dismiss();
             try {
-                restore->finish(store);
+                finish();
             } catch (const std::exception &error) {
                 logFailure("finishing the restore failed", error);
             }
@@ -628,7 +663,8 @@ void SettingsScreen::_confirmDelete()
     if (!_beginDataAction())
         return;
     const QPointer<SettingsScreen> self(this);
-    DataActionScope scope(this, _dataBusy);
+    // Held until the work is done, wherever the flow ends.
+    auto scope = std::make_shared<DataActionScope>(this, _dataBusy);
     if (!confirmLumenaryDialog(this, QStringLiteral("Delete all data?"),
                                QStringLiteral("Removes profiles, lab values, visits, reminders, and encrypted report "
                                               "files on this device. This cannot be undone."),
@@ -642,39 +678,67 @@ void SettingsScreen::_confirmDelete()
         || !self)
         return;
 
-    bool complete = true;
     // Paired hubs would hand every record back at the next sync: sync stops
     // before anything is wiped, so nothing can arrive in between. The pause
-    // holds for this run even when it cannot be stored.
+    // holds for this run even when it cannot be stored. An exchange under
+    // way sees it before its next write and stops; the wipe waits for it in
+    // the worker's queue, so it never fails for the vault being busy.
+    bool paused = true;
     try {
         _sync.pauseHubSync();
     } catch (const std::exception &error) {
         logFailure("could not pause sync", error);
-        complete = false;
+        paused = false;
     }
     QStringList profileIds;
     for (const ProfileRecord &profile : _store.profiles())
         profileIds.append(profile.id);
-    try {
-        forgetUserTexts(_services.preferences, profileIds);
-    } catch (const std::exception &error) {
-        logFailure("could not remove the texts kept in preferences", error);
-        complete = false;
-    }
-    try {
-        _store.wipeEverything();
-    } catch (const std::exception &error) {
-        logFailure("delete all data failed", error);
-        complete = false;
-    }
-    try {
-        if (_onChanged)
-            _onChanged();
-    } catch (const std::exception &error) {
-        logFailure("refresh after deleting all data failed", error);
-    }
-    if (!self)
-        return;
+    const QPointer<Route> busy = showBusy(this, QStringLiteral("Deleting all data\u2026"));
+    LocalStore &store = _store;
+    Preferences &preferences = _services.preferences;
+    const auto done = [page = self, onChanged = _onChanged, busy, scope](bool complete) {
+        if (busy)
+            busy->dismiss();
+        try {
+            if (onChanged)
+                onChanged();
+        } catch (const std::exception &error) {
+            logFailure("refresh after deleting all data failed", error);
+        }
+        if (page)
+            page->_deleteDone(complete);
+    };
+    // No receiver: once the rows are gone the store must show it, whether or
+    // not this page is still there.
+    VaultWorker::of(store).run<bool>(
+        [blobs = store.blobFolderPath()](Database &db) { return LocalStore::wipeRowsAndFiles(db, blobs); },
+        nullptr,
+        [&store, &preferences, profileIds, paused, done](bool filesRemoved) {
+            bool complete = paused && filesRemoved;
+            try {
+                store.finishWipe();
+            } catch (const std::exception &error) {
+                logFailure("delete all data failed", error);
+                complete = false;
+            }
+            // The user's own texts beside the records go with them, not before.
+            try {
+                forgetUserTexts(preferences, profileIds);
+            } catch (const std::exception &error) {
+                logFailure("could not remove the texts kept in preferences", error);
+                complete = false;
+            }
+            done(complete);
+        },
+        [done](const std::exception_ptr &failure) {
+            logFailure("delete all data failed", failure);
+            done(false);
+        },
+        VaultWorker::Reload::Never);
+}
+
+void SettingsScreen::_deleteDone(bool complete)
+{
     _snack(complete ? QStringLiteral("All local data deleted.")
                     : QStringLiteral("Could not delete everything. Try again."));
     // With no profile left the app starts over with onboarding.

@@ -97,6 +97,7 @@ private:
     void _viewRecoveryKey();
     void _showNewKey(const QString &key);
     void _encryptedBackup();
+    void _saveBackupCopy(const QString &kept, const std::shared_ptr<void> &scope);
     void _export();
     void _exportCsv();
     void _restoreBackup();
@@ -104,6 +105,7 @@ private:
     static void _restoreDone(const QPointer<SettingsScreen> &page, const std::function<void()> &onChanged,
                              const std::exception_ptr &failure);
     void _confirmDelete();
+    void _deleteDone(bool complete);
     void _snack(const QString &text);
 
     LocalStore &_store;

@@ -3,6 +3,7 @@
 #include "notifications/reminder_notifications.h"
 #include "platform/fake_alert_scheduler.h"
 #include "platform/preferences.h"
+#include "support/debug_capture.h"
 #include "support/store_fixture.h"
 
 #include <QCoreApplication>
@@ -170,6 +171,53 @@ TEST_F(AlertRearmTest, AlertsWhoseSourceHasEndedAreWithdrawnAtTheNextPass)
     EXPECT_FALSE(alerts.pending(deletedDose));
     EXPECT_FALSE(alerts.pending(due(AlertRearm::restockAlertId(deleted))));
     EXPECT_FALSE(alerts.pending(due(followUp->id)));
+}
+
+TEST_F(AlertRearmTest, AKindWhoseReadFailsKeepsWhatIsArmedForItAndSaysSo)
+{
+    const ProfileRecord profile = addProfile(QStringLiteral("Asha"));
+    const QString medicine = store->addMedication(profile.id,
+                                                  { .name = QStringLiteral("Metformin"),
+                                                    .kind = QStringLiteral("allopathic"),
+                                                    .restockOn = QStringLiteral("2024-03-25") });
+    store->addMedicationSchedule(medicine, { QStringLiteral("08:00") });
+    const QString habit = store->addHabit(profile.id,
+                                          { .title = QStringLiteral("Walk"),
+                                            .kind = QStringLiteral("yes_no"),
+                                            .daysMask = QStringLiteral("1111111"),
+                                            .reminderEnabled = true,
+                                            .reminderHm = QStringLiteral("07:30") });
+    const ReminderRecord reminder = store->addReminder(profile.id, QStringLiteral("custom"),
+                                                       QStringLiteral("Refill"), clock.now().addDays(2),
+                                                       std::nullopt);
+    const int dose = ReminderNotifications::doseAlertId(medicine, QStringLiteral("08:00"));
+    const int restock = due(AlertRearm::restockAlertId(medicine));
+    const int habitAlert = ReminderNotifications::habitAlertId(habit);
+    const int reminderAlert = due(reminder.id);
+    const struct
+    {
+        const char *table;
+        QList<int> kept; // armed before, and armed still, though the read failed
+    } cases[] = {
+        { "reminder", { reminderAlert } },
+        { "medication", { dose, restock } },
+        { "medication_schedule", { dose } },
+        { "habit", { habitAlert } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        AlertRun &alerts = restart();
+        for (const int id : { dose, restock, habitAlert, reminderAlert })
+            ASSERT_TRUE(alerts.pending(id));
+
+        failReadsOf(QString::fromLatin1(c.table));
+        DebugCapture log;
+        EXPECT_ANY_THROW(alerts.rearm.rearmNow());
+        for (const int id : c.kept)
+            EXPECT_TRUE(alerts.pending(id)) << id;
+        EXPECT_FALSE(log.linesWith({ QStringLiteral("could not be read; their alerts stay as they were") }).isEmpty());
+        openUserDb().execute(QStringLiteral("ALTER TABLE %1_unreadable RENAME TO %1").arg(QString::fromLatin1(c.table)));
+    }
 }
 
 TEST_F(AlertRearmTest, ABurstOfStoreChangesMakesOnePass)

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QSignalSpy>
+#include <QThread>
 
 namespace corvane {
 namespace {
@@ -258,6 +260,9 @@ TEST_F(SettingsDataTest, TheBackupIsReadAndSealedOnTheWorkerWhileThePageKeepsAns
     held.open();
     waitForDataWork();
     ASSERT_EQ(files.sharer->shares.size(), 1);
+    // The copy the user saves is written away from the UI thread too.
+    ASSERT_NE(files.sharer->copiedOn, nullptr);
+    EXPECT_NE(files.sharer->copiedOn, QThread::currentThread());
     QFile kept(files.sharer->shares.first().path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     const QString vault = recovery().unwrapExportJson(QString::fromUtf8(kept.readAll()), key);
@@ -312,9 +317,12 @@ TEST_F(SettingsDataTest, AnOlderBackupSaysWhatItWillNotBringBack)
     EXPECT_TRUE(warning.contains(QStringLiteral("not brought back"))) << warning.toStdString();
     EXPECT_EQ(counts(), before);
 
+    // Written on the worker, then taken in with one reload.
+    QSignalSpy reloads(store.get(), &LocalStore::changed);
     whenDialog(QStringLiteral("Older backup"), [&](Route *dialog) { press(dialog, QStringLiteral("Restore anyway")); });
     restore(sealed, key);
     EXPECT_EQ(snackText(), QStringLiteral("Backup restored on this device."));
+    EXPECT_EQ(reloads.count(), 1);
     EXPECT_EQ(rowsIn(QStringLiteral("observation")), before.value(QStringLiteral("observation")));
     EXPECT_EQ(rowsIn(QStringLiteral("condition")), 0);
 }
@@ -358,6 +366,7 @@ TEST_F(SettingsDataTest, DeleteAllNeedsBothConfirmationsThenEmptiesEveryTableAnd
         press(dialog, QStringLiteral("Continue"));
     });
     pressRow(QStringLiteral("Delete all data"));
+    waitForDataWork();
     EXPECT_EQ(profilesWhenPaused, before.value(QStringLiteral("profile")));
     EXPECT_EQ(snackText(), QStringLiteral("All local data deleted."));
     for (const QString &table : kUserTables)
@@ -372,6 +381,33 @@ TEST_F(SettingsDataTest, DeleteAllNeedsBothConfirmationsThenEmptiesEveryTableAnd
     EXPECT_TRUE(QDir(attachmentTempDir()).isEmpty());
     // No profile is left: the page closes for the app to start over.
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(page.isNull()); }, 2000));
+}
+
+TEST_F(SettingsDataTest, DeleteAllWaitsForTheMergeItPausesThenSucceeds)
+{
+    fillVault();
+    openPage();
+    // A sync's merge holds the vault worker; the wipe queues behind it.
+    HeldWorker merge(*store);
+    whenDialog(QStringLiteral("Delete all data?"), [this](Route *dialog) {
+        whenDialog(QStringLiteral("Confirm again"),
+                   [](Route *again) { press(again, QStringLiteral("Delete forever")); });
+        press(dialog, QStringLiteral("Continue"));
+    });
+    pressRow(QStringLiteral("Delete all data"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return merge.waiting() == 1; }, 10'000));
+    EXPECT_TRUE(sync->hubSyncPaused());
+    EXPECT_TRUE(page->dataBusy());
+    EXPECT_GT(timerTicksDuring(100), 0);
+    EXPECT_GT(rowsIn(QStringLiteral("profile")), 0);
+
+    merge.open();
+    waitForDataWork();
+    EXPECT_EQ(snackText(), QStringLiteral("All local data deleted."));
+    for (const QString &table : kUserTables)
+        EXPECT_EQ(rowsIn(table), 0) << table.toStdString();
+    EXPECT_TRUE(store->profiles().isEmpty());
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(SettingsDataTest, OneDataActionAtATime)

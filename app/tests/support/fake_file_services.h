@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QList>
 #include <QStringList>
+#include <QThread>
+
+#include <atomic>
 
 #include <memory>
 
@@ -67,6 +70,24 @@ public:
         return succeeds;
     }
 
+    // Every share is "chosen" (to saveTo when set); the copy is written
+    // there, on whatever thread asks.
+    QString chooseCopyTarget(QWidget *, const QString &path, const QString &subject) override
+    {
+        shares.append({ path, QString(), subject });
+        return saveTo.isEmpty() ? path : saveTo;
+    }
+    bool copyTo(const QString &path, const QString &target) override
+    {
+        copiedOn = QThread::currentThread();
+        if (target != path) {
+            QFile::remove(target);
+            if (!QFile::copy(path, target))
+                return false;
+        }
+        return succeeds;
+    }
+
     // In-memory content is written to saveTo (when set), as the user's
     // chosen file.
     bool shareContent(QWidget *, const QByteArray &content, const QString &fileName, const QString &mime,
@@ -85,6 +106,7 @@ public:
     bool succeeds = true;
     QString saveTo;
     QList<Share> shares;
+    std::atomic<QThread *> copiedOn = nullptr;
     QList<QByteArray> contents;
 };
 
