@@ -6,6 +6,8 @@
 
 #include "data/corvane_database.h"
 #include "data/local_store.h"
+#include "data/private_temp_dir.h"
+#include "data/vault_lock.h"
 #include "hub_console.h"
 #include "platform/clock.h"
 #include "platform/keychain_secure_storage.h"
@@ -80,6 +82,20 @@ int main(int argc, char *argv[])
     const QDir vault(parser.value(vaultOption));
     if (!QDir().mkpath(vault.absolutePath()) || !QDir().mkpath(vault.filePath(QStringLiteral("support"))))
         return fail(QStringLiteral("cannot create the vault folder"));
+    // The vault's own lock, as the app takes it: one process at a time opens
+    // it, and only the one that holds it touches its folders.
+    std::unique_ptr<VaultLock> lock;
+    try {
+        lock = std::make_unique<VaultLock>(vault.absolutePath());
+    } catch (const std::exception &error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+    const QString opened = vault.filePath(QStringLiteral("opened"));
+    try {
+        resetPrivateTempDir(opened);
+    } catch (const std::exception &error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
 
     std::unique_ptr<SecureStorage> secrets;
     if (parser.isSet(keyFileOption)) {
@@ -107,7 +123,7 @@ int main(int argc, char *argv[])
             .clock = clock,
             .documentsDir = vault.absolutePath(),
             .appSupportDir = vault.filePath(QStringLiteral("support")),
-            .attachmentTempDir = vault.filePath(QStringLiteral("opened")),
+            .attachmentTempDir = opened,
             .catalogAssets = { QString::fromUtf8(CORVANE_DEFAULT_CATALOG), QString::fromUtf8(CORVANE_DEFAULT_DRUGS) },
             .updateHost = UpdateHost::fromBaseUrl(QUrl()),
         });
@@ -152,5 +168,6 @@ int main(int argc, char *argv[])
     const int code = app.exec();
     sync.reset();
     store.reset();
+    lock.reset(); // only once the vault is closed
     return code;
 }

@@ -6,7 +6,9 @@
 #include "sync/lan_sync_service.h"
 #include "sync/sync_await.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +111,36 @@ TEST(CorvaneHubToolTest, AnotherProcessPairsThroughTheToolAndIsRevoked)
     EXPECT_EQ(hub.ask(QStringLiteral("quit")), QStringLiteral("bye"));
     EXPECT_TRUE(hub.process.waitForFinished(10'000));
     EXPECT_EQ(hub.process.exitCode(), 0) << hub.process.readAllStandardError().toStdString();
+}
+
+TEST(CorvaneHubToolTest, ASecondStartOnTheSameVaultIsRefusedAndTouchesNothingOfTheFirst)
+{
+    QTemporaryDir dir;
+    QFile key(dir.filePath(QStringLiteral("key")));
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write("a-database-key-for-tests-only\n");
+    key.close();
+    const QString vault = dir.filePath(QStringLiteral("vault"));
+
+    HubProcess first(vault, key.fileName());
+    ASSERT_TRUE(first.readLine().startsWith(QStringLiteral("address ")))
+        << first.process.readAllStandardError().toStdString();
+    first.readLine(); // port
+    first.readLine(); // pin
+    // An attachment the first one has opened.
+    QFile opened(QDir(vault).filePath(QStringLiteral("opened/lumenary_a_scan.pdf")));
+    ASSERT_TRUE(opened.open(QIODevice::WriteOnly));
+    opened.write("%PDF");
+    opened.close();
+
+    HubProcess second(vault, key.fileName());
+    ASSERT_TRUE(second.process.waitForFinished(20'000));
+    EXPECT_EQ(second.process.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(second.process.readAllStandardError()).contains(QStringLiteral("already open")));
+    EXPECT_TRUE(opened.exists());
+
+    EXPECT_EQ(first.ask(QStringLiteral("quit")), QStringLiteral("bye"));
+    EXPECT_TRUE(first.process.waitForFinished(10'000));
 }
 
 } // namespace corvane
