@@ -18,8 +18,6 @@ namespace corvane {
 
 namespace {
 
-const QString kBlobsDirName = QStringLiteral("blobs");
-
 // Longest name of a materialised copy; well below the 255 bytes most file
 // systems allow, even when every character takes several bytes in UTF-8.
 constexpr qsizetype kMaxCopyNameLength = 120;

@@ -1,6 +1,8 @@
 #include "data/secure_keys.h"
 
+#include "data/blob_vault.h"
 #include "data/file_wipe.h"
+#include "data/legacy_user_db.h"
 #include "platform/secure_storage.h"
 #include "security/secure_random.h"
 #include "state_error.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringList>
@@ -28,26 +31,68 @@ QString randomBlobKeyBase64()
 
 } // namespace
 
-SecureKeys::SecureKeys(SecureStorage &storage, QString appSupportDir)
+SecureKeys::SecureKeys(SecureStorage &storage, QString appSupportDir, QString documentsDir)
     : _storage(storage)
     , _appSupportDir(std::move(appSupportDir))
+    , _documentsDir(std::move(documentsDir))
 { }
 
 QString SecureKeys::databasePassword()
 {
     _migratePlaintextFiles();
-    return _readOrCreate(kDatabaseKeyName, &SecureKeys::_randomBase64);
+    return _readOrCreate(kDatabaseKeyName, &SecureKeys::_randomBase64,
+                         [this] { return _vaultNeedsOldPassphrase(); });
+}
+
+QString SecureKeys::storedDatabasePassword()
+{
+    const std::optional<QString> stored = _readKeychain(kDatabaseKeyName);
+    if (!stored)
+        throw StateError(QStringLiteral(
+            "The desktop's keyring does not hold the key of this vault. If Corvane was used with another "
+            "keyring or user account, open it from there; the vault has been left as it is."));
+    return *stored;
 }
 
 QByteArray SecureKeys::blobKeyBytes()
 {
-    const QString text = _readOrCreate(kBlobKeyName, randomBlobKeyBase64);
+    if (!_blobKey)
+        _blobKey = _decodeBlobKey(
+            _readOrCreate(kBlobKeyName, randomBlobKeyBase64, [this] { return _attachmentsNeedOldKey(); }));
+    return *_blobKey;
+}
+
+void SecureKeys::loadBlobKey()
+{
+    if (_blobKey)
+        return;
+    if (const std::optional<QString> stored = _readKeychain(kBlobKeyName))
+        _blobKey = _decodeBlobKey(*stored);
+}
+
+QByteArray SecureKeys::_decodeBlobKey(const QString &text)
+{
     const auto decoded
         = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     // The cipher reads exactly 32 key bytes; anything else is a damaged entry.
     if (!decoded || decoded.decoded.size() != 32)
         throw StateError(QStringLiteral("The attachment encryption key is damaged."));
     return decoded.decoded;
+}
+
+bool SecureKeys::_vaultNeedsOldPassphrase()
+{
+    // An unencrypted vault of the older layout is what a new passphrase is
+    // made for; an encrypted one opens only with the passphrase it was made with.
+    const QFileInfo vault(QDir(_documentsDir).filePath(kUserDbFileName));
+    const bool encryptedVault
+        = vault.exists() && vault.size() > 0 && !beginsWithPlainSqliteHeader(vault.filePath());
+    return encryptedVault || _readKeychain(kDatabaseRawKeyName).has_value();
+}
+
+bool SecureKeys::_attachmentsNeedOldKey() const
+{
+    return !BlobFolder(QDir(_documentsDir).filePath(kBlobsDirName), {}).names().isEmpty();
 }
 
 QList<DatabaseRawKey> SecureKeys::cachedDatabaseRawKeys()
@@ -84,7 +129,8 @@ void SecureKeys::forgetDatabaseRawKeys()
     _storage.remove(kDatabaseRawKeyName);
 }
 
-QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QString()> &generator)
+QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QString()> &generator,
+                                  const std::function<bool()> &oldValueNeeded)
 {
     if (_busy.contains(keyName))
         throw StateError(QStringLiteral("The local encryption key is still being set up. Try again."));
@@ -95,7 +141,24 @@ QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QS
         _deleteFallbackFile(keyName);
         return *stored;
     }
+    // "No such entry" from a keyring that may be locked means nothing, and
+    // what is written now would go over the key the data needs.
+    if (!_storage.knownOpen())
+        throw SecureStorageError(SecureStorageFailure::locked);
     const auto fromFile = _readFallbackFile(keyName);
+    if (!fromFile) {
+        if (oldValueNeeded())
+            throw StateError(keyName == kBlobKeyName
+                                 ? QStringLiteral("The desktop's keyring does not hold the key of the stored "
+                                                  "attachments. If Corvane was used with another keyring or "
+                                                  "user account, open it from there; the attachments have "
+                                                  "been left as they are.")
+                                 : QStringLiteral("The desktop's keyring holds a key for a Corvane vault but "
+                                                  "not its passphrase, and no vault is at %1. If the vault "
+                                                  "was moved or is on a drive that is not connected, put it "
+                                                  "back, then open Corvane again; nothing has been changed.")
+                                       .arg(QDir::toNativeSeparators(_documentsDir)));
+    }
     // A new key is read back before first use: a storage that dropped it
     // would leave data encrypted under a key that is gone at the next start.
     const QString value = fromFile ? *fromFile : generator();
@@ -114,6 +177,8 @@ void SecureKeys::_migratePlaintextFiles()
             continue;
         std::optional<QString> stored = _readKeychain(keyName);
         if (!stored) {
+            if (!_storage.knownOpen())
+                continue;
             _storage.write(keyName, *fromFile);
             stored = _readKeychain(keyName);
         }

@@ -84,15 +84,17 @@ VaultWorker::Connect VaultWorker::_storeConnection() const
     // job's connection skips both the keyring and the key derivation.
     const StoreEnvironment &env = _store.environment();
     const QString path = QDir(env.documentsDir).filePath(kUserDbFileName);
-    SecureKeys keys(env.secureStorage, env.appSupportDir);
+    SecureKeys keys(env.secureStorage, env.appSupportDir, env.documentsDir);
     const QByteArray salt = sqlCipherFileSalt(path);
     QString key;
     for (const DatabaseRawKey &kept : keys.cachedDatabaseRawKeys()) {
         if (!salt.isEmpty() && kept.salt == salt)
             key = sqlCipherRawKey(kept.keyHex);
     }
+    // The store has opened this vault, so its passphrase is stored: a new
+    // one would never open it.
     if (key.isEmpty())
-        key = keys.databasePassword();
+        key = keys.storedDatabasePassword();
     return [path, key] {
         DatabaseOpenOptions options;
         options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };

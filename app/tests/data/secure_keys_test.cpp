@@ -60,7 +60,7 @@ private:
 
 TEST_F(SecureKeysTest, KeysAreCreatedOnceInTheirStoredForm)
 {
-    SecureKeys keys(_storage, _dir.path());
+    SecureKeys keys(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
     const QString password = keys.databasePassword();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{64}$")).match(password).hasMatch())
         << password.toStdString();
@@ -74,11 +74,11 @@ TEST_F(SecureKeysTest, KeysAreCreatedOnceInTheirStoredForm)
     EXPECT_EQ(QByteArray::fromBase64(storedBlobKey.toLatin1()), blobKey);
 
     // Another holder of the same storage (the next start) sees the same keys.
-    SecureKeys later(_storage, _dir.path());
+    SecureKeys later(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
     EXPECT_EQ(later.databasePassword(), password);
     EXPECT_EQ(later.blobKeyBytes(), blobKey);
     MemorySecureStorage otherStorage;
-    EXPECT_NE(SecureKeys(otherStorage, _dir.path()).databasePassword(), password);
+    EXPECT_NE(SecureKeys(otherStorage, _dir.path(), _dir.filePath(QStringLiteral("documents"))).databasePassword(), password);
     EXPECT_TRUE(QDir(_dir.path()).isEmpty()) << "no key file is ever written";
 }
 
@@ -131,7 +131,7 @@ TEST_F(SecureKeysTest, KeyFilesOfTheOlderLayoutMoveIntoTheStorage)
         const auto left
             = [&](const QString &key) { return QFile::exists(dir.filePath(QLatin1Char('.') + key)); };
 
-        SecureKeys keys(storage, dir.path());
+        SecureKeys keys(storage, dir.path(), dir.filePath(QStringLiteral("documents")));
         const QString password = keys.databasePassword();
         if (c.expectedPassword.isEmpty())
             EXPECT_EQ(password.size(), 64);
@@ -176,7 +176,7 @@ TEST_F(SecureKeysTest, KeysThatCannotBeKeptFailAndKeepTheFile)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(32, 'k').toBase64());
         }
-        SecureKeys keys(storage, dir.path());
+        SecureKeys keys(storage, dir.path(), dir.filePath(QStringLiteral("documents")));
         try {
             keys.blobKeyBytes();
             ADD_FAILURE() << "a key that was not kept was used";
@@ -190,7 +190,7 @@ TEST_F(SecureKeysTest, KeysThatCannotBeKeptFailAndKeepTheFile)
 TEST_F(SecureKeysTest, StorageFailuresAndDamagedKeysPassOut)
 {
     writeFallback(kDbKey, "from-a-file");
-    SecureKeys keys(_storage, _dir.path());
+    SecureKeys keys(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
 
     _storage.setAvailable(false);
     EXPECT_THROW(keys.databasePassword(), StateError);
@@ -230,11 +230,84 @@ TEST_F(SecureKeysTest, AKeyIsCreatedOnceEvenWhenRequestsOverlap)
         QByteArray inner;
     };
     ReenteringStorage storage;
-    SecureKeys keys(storage, _dir.path());
+    SecureKeys keys(storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
     storage.keys = &keys;
 
     const QByteArray outer = keys.blobKeyBytes();
     EXPECT_TRUE(storage.innerFailed);
     EXPECT_TRUE(storage.inner.isEmpty());
     EXPECT_EQ(keys.blobKeyBytes(), outer);
+}
+
+// A key is made anew only on a "no such entry" that can be believed, and only
+// when nothing that needs the stored key is there: a new key written over the
+// one the vault or the attachments need would lose them for good.
+TEST_F(SecureKeysTest, NothingIsMadeAnewThatWouldGoOverAKeyTheDataNeeds)
+{
+    struct Case
+    {
+        const char *name;
+        bool lockedSilently;
+        bool rawKeyKept;
+        bool attachmentFile;
+        bool passphraseMade, blobKeyMade;
+    };
+    const QList<Case> cases = {
+        { "open keyring, nothing stored", false, false, false, true, true },
+        { "locked keyring reading as empty", true, false, false, false, false },
+        { "a kept raw key and no vault file", false, true, false, false, true },
+        { "an encrypted attachment and no blob key", false, false, true, true, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString documents = dir.filePath(QStringLiteral("documents"));
+        MemorySecureStorage storage;
+        if (c.rawKeyKept)
+            storage.write(SecureKeys::kDatabaseRawKeyName,
+                          QString(32, QLatin1Char('a')) + QLatin1Char(':') + QString(64, QLatin1Char('b')));
+        if (c.attachmentFile) {
+            ASSERT_TRUE(QDir().mkpath(documents + QStringLiteral("/blobs")));
+            QFile blob(documents + QStringLiteral("/blobs/") + QString(64, QLatin1Char('c'))
+                       + QStringLiteral(".enc"));
+            ASSERT_TRUE(blob.open(QIODevice::WriteOnly));
+            blob.write("sealed");
+        }
+        const QHash<QString, QString> before = storage.entries();
+        storage.setLockedSilently(c.lockedSilently);
+        SecureKeys keys(storage, dir.path(), documents);
+
+        const auto made = [](const std::function<void()> &call) {
+            try {
+                call();
+                return true;
+            } catch (const StateError &) {
+                return false;
+            }
+        };
+        EXPECT_EQ(made([&] { keys.databasePassword(); }), c.passphraseMade);
+        EXPECT_EQ(made([&] { keys.blobKeyBytes(); }), c.blobKeyMade);
+
+        storage.setLockedSilently(false);
+        EXPECT_EQ(storage.entries().contains(kDbKey), c.passphraseMade);
+        EXPECT_EQ(storage.entries().contains(kBlobKey), c.blobKeyMade);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(storage.entries().value(it.key()), it.value()) << "kept as it was";
+    }
+}
+
+// The blob key is read once and held: background work (sync, backups) then
+// never asks the keyring, which may have locked since.
+TEST_F(SecureKeysTest, TheBlobKeyIsReadOnceAndHeldForTheRun)
+{
+    SecureKeys keys(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
+    const QByteArray key = keys.blobKeyBytes();
+    _storage.setLockedSilently(true);
+    EXPECT_EQ(keys.blobKeyBytes(), key);
+
+    SecureKeys later(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
+    _storage.setLockedSilently(false);
+    later.loadBlobKey();
+    _storage.setLockedSilently(true);
+    EXPECT_EQ(later.blobKeyBytes(), key);
 }
