@@ -148,6 +148,9 @@ public:
         QString key;
         QString value;
         QDeadlineTimer deadline;
+        // The unlock step of the storage that sent the job: a job of a
+        // storage whose keyring stayed shut never runs.
+        std::shared_ptr<Pending> unlock;
     };
 
     void add(Entry entry)
@@ -168,6 +171,10 @@ private:
             }
             if (entry.kind == JobKind::Unlock) {
                 _unlock(entry);
+                continue;
+            }
+            if (entry.unlock && entry.unlock->isDone() && failureOf(entry.unlock->outcome)) {
+                entry.pending->answer(entry.unlock->outcome);
                 continue;
             }
             try {
@@ -285,7 +292,7 @@ Outcome waitFor(const std::shared_ptr<Pending> &pending, const QDeadlineTimer &d
 
 // Sends a job to the keychain thread; `pending` receives its outcome.
 std::shared_ptr<Pending> startJob(JobKind kind, const QString &service, const QString &key,
-                                  const QString &value = QString(),
+                                  const std::shared_ptr<Pending> &unlock, const QString &value = QString(),
                                   QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever))
 {
     QObject *context = KeychainThread::context();
@@ -297,7 +304,7 @@ std::shared_ptr<Pending> startJob(JobKind kind, const QString &service, const QS
     auto *queue = static_cast<JobQueue *>(context);
     QMetaObject::invokeMethod(
         queue,
-        [queue, entry = JobQueue::Entry { pending, kind, service, key, value, deadline }]() mutable {
+        [queue, entry = JobQueue::Entry { pending, kind, service, key, value, deadline, unlock }]() mutable {
             queue->add(std::move(entry));
         },
         Qt::QueuedConnection);
@@ -332,7 +339,7 @@ KeychainSecureStorage::~KeychainSecureStorage()
 void KeychainSecureStorage::_queueUnlock()
 {
     if (!_unlockJob)
-        _unlockJob = startJob(JobKind::Unlock, _service, QString(), QString(), _deadline);
+        _unlockJob = startJob(JobKind::Unlock, _service, QString(), nullptr, QString(), _deadline);
 }
 
 void KeychainSecureStorage::prepare()
@@ -386,7 +393,7 @@ void KeychainSecureStorage::readAhead(const QStringList &keys)
     _queueUnlock();
     for (const QString &key : keys) {
         if (!_early.contains(key) && !_known.contains(key))
-            _early.insert(key, startJob(JobKind::Read, _service, key));
+            _early.insert(key, startJob(JobKind::Read, _service, key, _unlockJob));
     }
 }
 
@@ -417,7 +424,7 @@ std::optional<QString> KeychainSecureStorage::read(const QString &key)
     // nothing: a locked keyring would prompt, then say it has no such entry.
     if (!early && _couldPrompt())
         throw SecureStorageError(SecureStorageFailure::locked);
-    const Outcome outcome = waitFor(early ? early : startJob(JobKind::Read, _service, key), _deadline);
+    const Outcome outcome = waitFor(early ? early : startJob(JobKind::Read, _service, key, _unlockJob), _deadline);
     if (outcome.error == QKeychain::EntryNotFound && !outcome.failure) {
         _known.insert(key, std::nullopt);
         return std::nullopt;
@@ -433,7 +440,7 @@ void KeychainSecureStorage::write(const QString &key, const QString &value)
     prepare();
     if (const std::shared_ptr<Pending> early = _early.take(key))
         early->cancel();
-    const Outcome outcome = waitFor(startJob(JobKind::Write, _service, key, value), _deadline);
+    const Outcome outcome = waitFor(startJob(JobKind::Write, _service, key, _unlockJob, value), _deadline);
     if (outcome.error != QKeychain::NoError || outcome.failure) {
         // What is stored now is not known; the next read asks again.
         _known.remove(key);
@@ -447,7 +454,7 @@ void KeychainSecureStorage::remove(const QString &key)
     prepare();
     if (const std::shared_ptr<Pending> early = _early.take(key))
         early->cancel();
-    const Outcome outcome = waitFor(startJob(JobKind::Remove, _service, key), _deadline);
+    const Outcome outcome = waitFor(startJob(JobKind::Remove, _service, key, _unlockJob), _deadline);
     if ((outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound) || outcome.failure) {
         _known.remove(key);
         throwJobError(outcome);

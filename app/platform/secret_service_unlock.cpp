@@ -23,6 +23,8 @@ const QString kCollectionInterface = QStringLiteral("org.freedesktop.Secret.Coll
 const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kNoPrompt = QStringLiteral("/");
+// The longest one call may take when no deadline is set.
+constexpr int kCheckMs = 25'000;
 
 using Attributes = QMap<QString, QString>;
 using Outcome = SecretServiceUnlock::Outcome;
@@ -243,9 +245,9 @@ SecretServiceUnlock::Result SecretServiceUnlock::run(QDeadlineTimer deadline) co
         result.outcome = Outcome::dismissed;
         return result;
     }
-    result.outcome = stillUnlocked(result.collections, int(std::max<qint64>(1, deadline.remainingTime())))
-        ? Outcome::unlocked
-        : Outcome::dismissed;
+    const qint64 remaining = deadline.remainingTime();
+    const int checkMs = remaining < 0 ? kCheckMs : int(std::clamp<qint64>(remaining, 1, kCheckMs));
+    result.outcome = stillUnlocked(result.collections, checkMs) ? Outcome::unlocked : Outcome::dismissed;
     return result;
 }
 

@@ -2,8 +2,9 @@
 #include "support/fake_secret_service.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 
-#include <qt6keychain/keychain.h>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -48,24 +49,24 @@ protected:
     static inline KeyringBus *keyring = nullptr;
 };
 
-// What the library does on its own, and why the unlock step exists: a lookup
-// in a locked collection whose prompt is closed reads "no such item", with no
-// error (as gnome-keyring 42 with libsecret 0.20 does, checked by hand).
+// What libsecret (QtKeychain's backend) does on its own, and why the unlock
+// step exists: a lookup in a locked collection whose prompt is closed gives
+// no secret and no error, as gnome-keyring 42 with libsecret 0.20 did when
+// checked by hand. secret-tool is libsecret's own command.
 TEST_F(KeyringUnlockTest, AClosedPromptReadsAsNoSuchItemToTheLibraryItself)
 {
     service().setLocked(true);
     service().setPromptAnswer(FakeSecretService::PromptAnswer::dismiss);
-    auto *job = new QKeychain::ReadPasswordJob(kService);
-    job->setKey(QStringLiteral("stored"));
-    job->setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job->start();
-    loop.exec();
+    QProcess lookup;
+    lookup.start(QStringLiteral("secret-tool"), { QStringLiteral("lookup"), QStringLiteral("server"), kService,
+                                                  QStringLiteral("user"), QStringLiteral("stored") });
+    ASSERT_TRUE(lookup.waitForFinished(20000)) << "secret-tool (libsecret-tools) is needed";
 
-    EXPECT_EQ(job->error(), QKeychain::EntryNotFound);
+    EXPECT_EQ(lookup.exitCode(), 1);
+    EXPECT_EQ(lookup.readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(lookup.readAllStandardError(), QByteArray()) << "no error, only no secret";
     EXPECT_EQ(service().promptsShown(), 1);
-    delete job;
+    EXPECT_TRUE(service().isLocked());
 }
 
 TEST_F(KeyringUnlockTest, EachAnswerAtTheUnlockStepAndWhatTheStorageThenDoes)
@@ -153,9 +154,8 @@ TEST_F(KeyringUnlockTest, AKeyringThatLocksMidRunIsNeverAskedToReadAgain)
 {
     service().setLocked(true);
     KeychainSecureStorage storage(kService);
-    storage.readAhead({ QStringLiteral("stored") });
     storage.prepare();
-    storage.settleReadAhead();
+    ASSERT_EQ(storage.read(QStringLiteral("stored")), QStringLiteral("the stored value"));
     ASSERT_EQ(service().promptsShown(), 1);
 
     service().setLocked(true);

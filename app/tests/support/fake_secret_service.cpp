@@ -363,12 +363,19 @@ private:
         if (message.type() != QDBusMessage::MethodCallMessage)
             return;
         ++calls[message.member()];
+        if (qEnvironmentVariableIsSet("FAKE_SECRETS_TRACE"))
+            qDebug() << "fake secrets:" << message.path() << message.interface() << message.member()
+                     << message.signature();
         if (mode == FakeSecretService::Mode::silent)
             return;
         if (mode == FakeSecretService::Mode::refuse)
             return error(message, QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                          QStringLiteral("Refused"));
-        const QString path = message.path();
+        // The default collection answers under its alias too, as libsecret
+        // stores there.
+        QString path = message.path();
+        if (path.startsWith(kRoot + QStringLiteral("/aliases/default")))
+            path.replace(kRoot + QStringLiteral("/aliases/default"), FakeSecretService::kLogin);
         if (message.interface() == kPropertiesIface)
             return properties(message);
         if (path == kRoot)
@@ -406,11 +413,12 @@ FakeSecretService::FakeSecretService(const QString &address)
     QDBusConnection connection = QDBusConnection::connectToBus(address, _connectionName);
     _object = std::make_unique<FakeSecretServiceObject>(connection);
     _thread.setObjectName(QStringLiteral("fake-secrets"));
+    // Registered while still on this thread; it answers from its own.
+    _registered = connection.isConnected()
+        && connection.registerVirtualObject(kRoot, _object.get(), QDBusConnection::SubPath);
     _object->moveToThread(&_thread);
     _thread.start();
-    _registered = connection.isConnected()
-        && connection.registerVirtualObject(kRoot, _object.get(), QDBusConnection::SubPath)
-        && connection.registerService(kName);
+    _registered = _registered && connection.registerService(kName);
 }
 
 FakeSecretService::~FakeSecretService()
