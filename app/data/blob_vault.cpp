@@ -18,6 +18,8 @@ namespace corvane {
 
 namespace {
 
+const QString kBlobsDirName = QStringLiteral("blobs");
+
 // Longest name of a materialised copy; well below the 255 bytes most file
 // systems allow, even when every character takes several bytes in UTF-8.
 constexpr qsizetype kMaxCopyNameLength = 120;
@@ -169,7 +171,8 @@ void BlobVaultMixin::wipeBlobs()
 
 BlobFolder BlobVaultMixin::blobFolder()
 {
-    return BlobFolder(_blobsDir(), secureKeys().blobKeyBytes());
+    const QString blobs = _blobsDir();
+    return BlobFolder(blobs, secureKeys().blobKeyBytes(blobs));
 }
 
 QSet<QString> BlobVaultMixin::storedBlobNames() const

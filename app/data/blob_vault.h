@@ -12,9 +12,6 @@
 
 namespace corvane {
 
-// The folder of the blob files, in the documents directory.
-inline const QString kBlobsDirName = QStringLiteral("blobs");
-
 // A store's folder of blob files, for work away from the store's thread:
 // the blob key is read when it is made, on the store's thread.
 class BlobFolder

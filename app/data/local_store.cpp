@@ -336,7 +336,7 @@ bool lowersTo(const QString &text, const QString &lowered)
 LocalStore::LocalStore(const StoreEnvironment &environment, QObject *parent)
     : QObject(parent)
     , _env(environment)
-    , _secureKeys(environment.secureStorage, environment.appSupportDir, environment.documentsDir)
+    , _secureKeys(environment.secureStorage, environment.appSupportDir)
     , _catalogHost(environment.documentsDir, environment.catalogAssets.catalogDbPath, environment.updateHost)
 { }
 

@@ -2,7 +2,6 @@
 
 #include "data/blob_vault.h"
 #include "data/file_wipe.h"
-#include "data/legacy_user_db.h"
 #include "platform/secure_storage.h"
 #include "security/secure_random.h"
 #include "state_error.h"
@@ -10,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringList>
@@ -31,17 +29,18 @@ QString randomBlobKeyBase64()
 
 } // namespace
 
-SecureKeys::SecureKeys(SecureStorage &storage, QString appSupportDir, QString documentsDir)
+SecureKeys::SecureKeys(SecureStorage &storage, QString appSupportDir)
     : _storage(storage)
     , _appSupportDir(std::move(appSupportDir))
-    , _documentsDir(std::move(documentsDir))
 { }
 
 QString SecureKeys::databasePassword()
 {
     _migratePlaintextFiles();
+    // The opener asks for a passphrase to make only while no encrypted vault
+    // stands at its path; a kept raw key means one was made and opened.
     return _readOrCreate(kDatabaseKeyName, &SecureKeys::_randomBase64,
-                         [this] { return _vaultNeedsOldPassphrase(); });
+                         [this] { return _readKeychain(kDatabaseRawKeyName).has_value(); });
 }
 
 QString SecureKeys::storedDatabasePassword()
@@ -54,20 +53,10 @@ QString SecureKeys::storedDatabasePassword()
     return *stored;
 }
 
-QByteArray SecureKeys::blobKeyBytes()
+QByteArray SecureKeys::blobKeyBytes(const QString &blobsDir)
 {
-    if (!_blobKey)
-        _blobKey = _decodeBlobKey(
-            _readOrCreate(kBlobKeyName, randomBlobKeyBase64, [this] { return _attachmentsNeedOldKey(); }));
-    return *_blobKey;
-}
-
-void SecureKeys::loadBlobKey()
-{
-    if (_blobKey)
-        return;
-    if (const std::optional<QString> stored = _readKeychain(kBlobKeyName))
-        _blobKey = _decodeBlobKey(*stored);
+    return _decodeBlobKey(_readOrCreate(kBlobKeyName, randomBlobKeyBase64,
+                                        [&blobsDir] { return !BlobFolder(blobsDir, {}).names().isEmpty(); }));
 }
 
 QByteArray SecureKeys::_decodeBlobKey(const QString &text)
@@ -78,21 +67,6 @@ QByteArray SecureKeys::_decodeBlobKey(const QString &text)
     if (!decoded || decoded.decoded.size() != 32)
         throw StateError(QStringLiteral("The attachment encryption key is damaged."));
     return decoded.decoded;
-}
-
-bool SecureKeys::_vaultNeedsOldPassphrase()
-{
-    // An unencrypted vault of the older layout is what a new passphrase is
-    // made for; an encrypted one opens only with the passphrase it was made with.
-    const QFileInfo vault(QDir(_documentsDir).filePath(kUserDbFileName));
-    const bool encryptedVault
-        = vault.exists() && vault.size() > 0 && !beginsWithPlainSqliteHeader(vault.filePath());
-    return encryptedVault || _readKeychain(kDatabaseRawKeyName).has_value();
-}
-
-bool SecureKeys::_attachmentsNeedOldKey() const
-{
-    return !BlobFolder(QDir(_documentsDir).filePath(kBlobsDirName), {}).names().isEmpty();
 }
 
 QList<DatabaseRawKey> SecureKeys::cachedDatabaseRawKeys()
@@ -154,10 +128,10 @@ QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QS
                                                   "user account, open it from there; the attachments have "
                                                   "been left as they are.")
                                  : QStringLiteral("The desktop's keyring holds a key for a Corvane vault but "
-                                                  "not its passphrase, and no vault is at %1. If the vault "
-                                                  "was moved or is on a drive that is not connected, put it "
-                                                  "back, then open Corvane again; nothing has been changed.")
-                                       .arg(QDir::toNativeSeparators(_documentsDir)));
+                                                  "not its passphrase, and no vault is at its place. If the "
+                                                  "vault was moved or is on a drive that is not connected, "
+                                                  "put it back, then open Corvane again; nothing has been "
+                                                  "changed."));
     }
     // A new key is read back before first use: a storage that dropped it
     // would leave data encrypted under a key that is gone at the next start.

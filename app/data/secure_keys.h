@@ -26,8 +26,7 @@ struct DatabaseRawKey
 // database and the key of the attachment blobs, and beside them the raw page
 // keys derived from the passphrase, kept so that opening the database can
 // skip the slow derivation. Storage and file-system errors pass out
-// unchanged; the blob key, once read, is held for the run, as background work
-// (sync, backup) needs it without asking the keyring again.
+// unchanged.
 //
 // A key is made anew only when the storage is known to be open, has just
 // said it holds no such entry, and nothing that needs the old value exists:
@@ -42,8 +41,7 @@ public:
 
     // appSupportDir holds the plaintext key files of an older layout, which
     // are moved into the storage and wiped; nothing is ever written there.
-    // documentsDir holds the vault and its attachment files.
-    SecureKeys(SecureStorage &storage, QString appSupportDir, QString documentsDir);
+    SecureKeys(SecureStorage &storage, QString appSupportDir);
     Q_DISABLE_COPY_MOVE(SecureKeys)
 
     // Moves the old key files, then reads or creates the passphrase: 48
@@ -52,10 +50,8 @@ public:
     // The stored passphrase; never makes one. StateError when none is stored.
     QString storedDatabasePassword();
     // Reads or creates the blob key (32 random bytes, stored in standard
-    // Base64) and returns its 32 bytes.
-    QByteArray blobKeyBytes();
-    // Reads the blob key into memory when one is stored; never makes one.
-    void loadBlobKey();
+    // Base64) of the attachment files in blobsDir and returns its 32 bytes.
+    QByteArray blobKeyBytes(const QString &blobsDir);
 
     // Moves the old key files, then reads the kept raw keys of the database,
     // newest first. A missing or empty entry reads as none, and a pair not of
@@ -71,8 +67,6 @@ private:
     // value opens; then nothing is made.
     QString _readOrCreate(const QString &keyName, const std::function<QString()> &generator,
                           const std::function<bool()> &oldValueNeeded);
-    bool _vaultNeedsOldPassphrase();
-    bool _attachmentsNeedOldKey() const;
     static QByteArray _decodeBlobKey(const QString &text);
     void _migratePlaintextFiles();
     std::optional<QString> _readKeychain(const QString &keyName);
@@ -86,8 +80,6 @@ private:
 
     SecureStorage &_storage;
     QString _appSupportDir;
-    QString _documentsDir;
-    std::optional<QByteArray> _blobKey;
     // Key names whose read-or-create is running; a keychain wait can let
     // another request in, which must not create a second key.
     QSet<QString> _busy;

@@ -84,7 +84,7 @@ VaultWorker::Connect VaultWorker::_storeConnection() const
     // job's connection skips both the keyring and the key derivation.
     const StoreEnvironment &env = _store.environment();
     const QString path = QDir(env.documentsDir).filePath(kUserDbFileName);
-    SecureKeys keys(env.secureStorage, env.appSupportDir, env.documentsDir);
+    SecureKeys keys(env.secureStorage, env.appSupportDir);
     const QByteArray salt = sqlCipherFileSalt(path);
     QString key;
     for (const DatabaseRawKey &kept : keys.cachedDatabaseRawKeys()) {

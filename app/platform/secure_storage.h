@@ -15,8 +15,8 @@ enum class SecureStorageFailure {
     locked, // the keyring is locked and was not unlocked
     denied, // the keyring refused this program
     dismissed, // the user closed the unlock prompt
-    noAnswer, // the keyring did not answer in time
     failed, // anything else
+    noAnswer, // the keyring did not answer in time
 };
 
 // A failure of the storage itself, with a message that says what the user
@@ -50,6 +50,11 @@ class SecureStorage
 public:
     virtual ~SecureStorage() = default;
 
+    virtual std::optional<QString> read(const QString &key) = 0;
+    virtual void write(const QString &key, const QString &value) = 0;
+    // Removing an entry that does not exist is not an error.
+    virtual void remove(const QString &key) = 0;
+
     // Opens the storage for this run before anything is read from it: on a
     // desktop keyring, one unlock of the collection that holds the entries,
     // with one prompt at most. Throws SecureStorageError when it stays shut;
@@ -61,11 +66,6 @@ public:
     // none and prompts at a write, so nothing is made anew on its answers and
     // background work does not write to it. Asks the storage, never the user.
     virtual bool knownOpen() { return true; }
-
-    virtual std::optional<QString> read(const QString &key) = 0;
-    virtual void write(const QString &key, const QString &value) = 0;
-    // Removing an entry that does not exist is not an error.
-    virtual void remove(const QString &key) = 0;
 
     bool containsKey(const QString &key) { return read(key).has_value(); }
 

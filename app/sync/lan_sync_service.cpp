@@ -1034,6 +1034,7 @@ void LanSyncService::init()
     _platform = thisPlatformWord();
 
     _pairedHubs.clear();
+    _storedSecrets.clear();
     const std::optional<QString> storedHubs = _secrets.read(kSecretHubs);
     if (storedHubs && !storedHubs->isEmpty())
         _pairedHubs = pairedHubsFromJson(*storedHubs);
@@ -1047,7 +1048,6 @@ void LanSyncService::init()
     // rely on. What was read is believed only from a storage known to be open.
     if (!_secrets.knownOpen())
         throw SecureStorageError(SecureStorageFailure::locked);
-    _storedSecrets.clear();
     for (const auto &[key, stored] : { std::pair { kSecretHubs, storedHubs }, std::pair { kSecretPin, storedPin },
                                        std::pair { kSecretVault, storedVaultSecret } }) {
         if (stored)

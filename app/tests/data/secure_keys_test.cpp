@@ -60,13 +60,13 @@ private:
 
 TEST_F(SecureKeysTest, KeysAreCreatedOnceInTheirStoredForm)
 {
-    SecureKeys keys(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
+    SecureKeys keys(_storage, _dir.path());
     const QString password = keys.databasePassword();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{64}$")).match(password).hasMatch())
         << password.toStdString();
     EXPECT_EQ(_storage.read(kDbKey), password);
 
-    const QByteArray blobKey = keys.blobKeyBytes();
+    const QByteArray blobKey = keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
     EXPECT_EQ(blobKey.size(), 32);
     const QString storedBlobKey = _storage.read(kBlobKey).value_or(QString());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]{43}=$")).match(storedBlobKey).hasMatch())
@@ -74,11 +74,11 @@ TEST_F(SecureKeysTest, KeysAreCreatedOnceInTheirStoredForm)
     EXPECT_EQ(QByteArray::fromBase64(storedBlobKey.toLatin1()), blobKey);
 
     // Another holder of the same storage (the next start) sees the same keys.
-    SecureKeys later(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
+    SecureKeys later(_storage, _dir.path());
     EXPECT_EQ(later.databasePassword(), password);
-    EXPECT_EQ(later.blobKeyBytes(), blobKey);
+    EXPECT_EQ(later.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), blobKey);
     MemorySecureStorage otherStorage;
-    EXPECT_NE(SecureKeys(otherStorage, _dir.path(), _dir.filePath(QStringLiteral("documents"))).databasePassword(), password);
+    EXPECT_NE(SecureKeys(otherStorage, _dir.path()).databasePassword(), password);
     EXPECT_TRUE(QDir(_dir.path()).isEmpty()) << "no key file is ever written";
 }
 
@@ -131,7 +131,7 @@ TEST_F(SecureKeysTest, KeyFilesOfTheOlderLayoutMoveIntoTheStorage)
         const auto left
             = [&](const QString &key) { return QFile::exists(dir.filePath(QLatin1Char('.') + key)); };
 
-        SecureKeys keys(storage, dir.path(), dir.filePath(QStringLiteral("documents")));
+        SecureKeys keys(storage, dir.path());
         const QString password = keys.databasePassword();
         if (c.expectedPassword.isEmpty())
             EXPECT_EQ(password.size(), 64);
@@ -141,13 +141,13 @@ TEST_F(SecureKeysTest, KeyFilesOfTheOlderLayoutMoveIntoTheStorage)
         EXPECT_EQ(left(kDbKey), c.dbFileLeftAfterPassword);
         EXPECT_EQ(left(kBlobKey), c.blobFileLeftAfterPassword);
 
-        const QByteArray blobKey = keys.blobKeyBytes();
+        const QByteArray blobKey = keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
         if (c.expectedBlobKey.isEmpty())
             EXPECT_EQ(blobKey.size(), 32);
         else
             EXPECT_EQ(blobKey, c.expectedBlobKey);
         EXPECT_EQ(keys.databasePassword(), password);
-        EXPECT_EQ(keys.blobKeyBytes(), blobKey);
+        EXPECT_EQ(keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), blobKey);
         EXPECT_FALSE(left(kDbKey));
         EXPECT_FALSE(left(kBlobKey));
     }
@@ -176,9 +176,9 @@ TEST_F(SecureKeysTest, KeysThatCannotBeKeptFailAndKeepTheFile)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(32, 'k').toBase64());
         }
-        SecureKeys keys(storage, dir.path(), dir.filePath(QStringLiteral("documents")));
+        SecureKeys keys(storage, dir.path());
         try {
-            keys.blobKeyBytes();
+            keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
             ADD_FAILURE() << "a key that was not kept was used";
         } catch (const StateError &error) {
             EXPECT_EQ(error.message(), kMoveFailed);
@@ -190,18 +190,18 @@ TEST_F(SecureKeysTest, KeysThatCannotBeKeptFailAndKeepTheFile)
 TEST_F(SecureKeysTest, StorageFailuresAndDamagedKeysPassOut)
 {
     writeFallback(kDbKey, "from-a-file");
-    SecureKeys keys(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
+    SecureKeys keys(_storage, _dir.path());
 
     _storage.setAvailable(false);
     EXPECT_THROW(keys.databasePassword(), StateError);
-    EXPECT_THROW(keys.blobKeyBytes(), StateError);
+    EXPECT_THROW(keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), StateError);
     EXPECT_TRUE(hasFallback(kDbKey));
 
     _storage.setAvailable(true);
     for (const QString &damaged :
          { QStringLiteral("not base64!"), QString::fromLatin1(QByteArray(16, 'k').toBase64()) }) {
         _storage.write(kBlobKey, damaged);
-        EXPECT_THROW(keys.blobKeyBytes(), StateError) << damaged.toStdString();
+        EXPECT_THROW(keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), StateError) << damaged.toStdString();
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(SecureKeysTest, AKeyIsCreatedOnceEvenWhenRequestsOverlap)
             if (keys && !reentered) {
                 reentered = true;
                 try {
-                    inner = keys->blobKeyBytes();
+                    inner = keys->blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
                 } catch (const StateError &) {
                     innerFailed = true;
                 }
@@ -230,13 +230,13 @@ TEST_F(SecureKeysTest, AKeyIsCreatedOnceEvenWhenRequestsOverlap)
         QByteArray inner;
     };
     ReenteringStorage storage;
-    SecureKeys keys(storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
+    SecureKeys keys(storage, _dir.path());
     storage.keys = &keys;
 
-    const QByteArray outer = keys.blobKeyBytes();
+    const QByteArray outer = keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
     EXPECT_TRUE(storage.innerFailed);
     EXPECT_TRUE(storage.inner.isEmpty());
-    EXPECT_EQ(keys.blobKeyBytes(), outer);
+    EXPECT_EQ(keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), outer);
 }
 
 // A key is made anew only on a "no such entry" that can be believed, and only
@@ -275,7 +275,7 @@ TEST_F(SecureKeysTest, NothingIsMadeAnewThatWouldGoOverAKeyTheDataNeeds)
         }
         const QHash<QString, QString> before = storage.entries();
         storage.setLockedSilently(c.lockedSilently);
-        SecureKeys keys(storage, dir.path(), documents);
+        SecureKeys keys(storage, dir.path());
 
         const auto made = [](const std::function<void()> &call) {
             try {
@@ -286,7 +286,7 @@ TEST_F(SecureKeysTest, NothingIsMadeAnewThatWouldGoOverAKeyTheDataNeeds)
             }
         };
         EXPECT_EQ(made([&] { keys.databasePassword(); }), c.passphraseMade);
-        EXPECT_EQ(made([&] { keys.blobKeyBytes(); }), c.blobKeyMade);
+        EXPECT_EQ(made([&] { keys.blobKeyBytes(documents + QStringLiteral("/blobs")); }), c.blobKeyMade);
 
         storage.setLockedSilently(false);
         EXPECT_EQ(storage.entries().contains(kDbKey), c.passphraseMade);
@@ -294,20 +294,4 @@ TEST_F(SecureKeysTest, NothingIsMadeAnewThatWouldGoOverAKeyTheDataNeeds)
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             EXPECT_EQ(storage.entries().value(it.key()), it.value()) << "kept as it was";
     }
-}
-
-// The blob key is read once and held: background work (sync, backups) then
-// never asks the keyring, which may have locked since.
-TEST_F(SecureKeysTest, TheBlobKeyIsReadOnceAndHeldForTheRun)
-{
-    SecureKeys keys(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
-    const QByteArray key = keys.blobKeyBytes();
-    _storage.setLockedSilently(true);
-    EXPECT_EQ(keys.blobKeyBytes(), key);
-
-    SecureKeys later(_storage, _dir.path(), _dir.filePath(QStringLiteral("documents")));
-    _storage.setLockedSilently(false);
-    later.loadBlobKey();
-    _storage.setLockedSilently(true);
-    EXPECT_EQ(later.blobKeyBytes(), key);
 }

@@ -16,25 +16,14 @@ const QString kService = QStringLiteral("CorvaneTest");
 
 // QtKeychain (libsecret) against a Secret Service on the test's own bus that
 // answers as the desktop's gnome-keyring does.
-class KeyringUnlockTest : public ::testing::Test
+class KeyringUnlockTest : public KeyringBusTest
 {
 protected:
-    static void SetUpTestSuite() { keyring = new KeyringBus; }
-    static void TearDownTestSuite()
-    {
-        delete keyring;
-        keyring = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(keyring->bus.isRunning()) << "dbus-daemon did not start";
-        ASSERT_TRUE(keyring->service && keyring->service->isRegistered());
-        service().reset();
+        KeyringBusTest::SetUp();
         service().putEntry(kService, QStringLiteral("stored"), "the stored value");
     }
-
-    static FakeSecretService &service() { return *keyring->service; }
 
     static std::optional<SecureStorageFailure> failureOf(const std::function<void()> &call)
     {
@@ -45,8 +34,6 @@ protected:
         }
         return std::nullopt;
     }
-
-    static inline KeyringBus *keyring = nullptr;
 };
 
 // What libsecret (QtKeychain's backend) does on its own, and why the unlock

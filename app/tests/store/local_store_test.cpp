@@ -175,7 +175,7 @@ TEST_F(LocalStoreOpenTest, OlderFilesAreMigratedAndKeepTheirRows)
         const QString path = QDir(documentsDir()).filePath(kUserDbFileName);
         ASSERT_TRUE(QFile::remove(path));
         {
-            SecureKeys keys(secureStorage, appSupportDir(), documentsDir());
+            SecureKeys keys(secureStorage, appSupportDir());
             DatabaseOpenOptions options;
             options.version = c.version;
             options.onCreate = [&](Database &db, int) {

@@ -523,3 +523,25 @@ KeyringBus::KeyringBus()
 }
 
 } // namespace corvane
+
+namespace corvane {
+
+void KeyringBusTest::SetUpTestSuite()
+{
+    _keyring = new KeyringBus;
+}
+
+void KeyringBusTest::TearDownTestSuite()
+{
+    delete _keyring;
+    _keyring = nullptr;
+}
+
+void KeyringBusTest::SetUp()
+{
+    ASSERT_TRUE(_keyring->bus.isRunning()) << "dbus-daemon did not start";
+    ASSERT_TRUE(_keyring->service && _keyring->service->isRegistered());
+    service().reset();
+}
+
+} // namespace corvane

@@ -76,6 +76,8 @@ private:
 
 #include "support/private_session_bus.h"
 
+#include <gtest/gtest.h>
+
 namespace corvane {
 
 // A session bus of the test's own with the fake Secret Service on it, named
@@ -88,6 +90,24 @@ struct KeyringBus
 
     PrivateSessionBus bus;
     std::unique_ptr<FakeSecretService> service;
+};
+
+} // namespace corvane
+
+namespace corvane {
+
+// A test with the suite's KeyringBus, its service reset before each test.
+class KeyringBusTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static FakeSecretService &service() { return *_keyring->service; }
+
+private:
+    static inline KeyringBus *_keyring = nullptr;
 };
 
 } // namespace corvane

@@ -48,7 +48,7 @@ LocalStore &StoreFixture::reopen()
 
 Database StoreFixture::openUserDb()
 {
-    SecureKeys keys(secureStorage, appSupportDir(), documentsDir());
+    SecureKeys keys(secureStorage, appSupportDir());
     return openCorvaneDatabase(QDir(documentsDir()).filePath(kUserDbFileName), {}, keys.databasePassword());
 }
 

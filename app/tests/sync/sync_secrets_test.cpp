@@ -87,7 +87,7 @@ TEST_F(SyncSecretsTest, AKeyringThatLocksMidRunMakesBackgroundSyncWaitForTheUser
     secureStorage.write(kVault, QStringLiteral("fedcba9876543210fedcba9876543210"));
     auto service = makeService();
     service->init();
-    QTRY_VERIFY_WITH_TIMEOUT(!service->quietSyncRunning(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->quietSyncRunning(); }, 10000));
     service->stopAutoSync();
     const QHash<QString, QString> before = secureStorage.entries();
     secureStorage.setLockedSilently(true);
