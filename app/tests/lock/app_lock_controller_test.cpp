@@ -121,8 +121,9 @@ TEST_F(AppLockControllerTest, LoadReadsTheFlagsAndKeepsNobodyOutWithoutAPin)
 // as off. Load believes nothing such a storage says and writes nothing.
 TEST_F(AppLockControllerTest, ALockedKeyringThatReadsAsEmptyNeverOpensTheLock)
 {
+    const QString record = storedRecord();
     storage.write(AppLockController::kEnabledKey, QStringLiteral("1"));
-    storage.write(AppLockController::kPinKey, storedRecord());
+    storage.write(AppLockController::kPinKey, record);
     storage.setLockedSilently(true);
 
     try {
@@ -134,7 +135,7 @@ TEST_F(AppLockControllerTest, ALockedKeyringThatReadsAsEmptyNeverOpensTheLock)
 
     storage.setLockedSilently(false);
     EXPECT_EQ(storage.read(AppLockController::kEnabledKey), QStringLiteral("1"));
-    EXPECT_EQ(storage.read(AppLockController::kPinKey), storedRecord());
+    EXPECT_EQ(storage.read(AppLockController::kPinKey), record);
 }
 
 TEST_F(AppLockControllerTest, LoadPassesReadFailuresOnButIgnoresFailedCorrections)
