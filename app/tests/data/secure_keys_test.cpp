@@ -217,7 +217,7 @@ TEST_F(SecureKeysTest, AKeyIsCreatedOnceEvenWhenRequestsOverlap)
             if (keys && !reentered) {
                 reentered = true;
                 try {
-                    inner = keys->blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
+                    inner = keys->blobKeyBytes(blobsDir);
                 } catch (const StateError &) {
                     innerFailed = true;
                 }
@@ -225,6 +225,7 @@ TEST_F(SecureKeysTest, AKeyIsCreatedOnceEvenWhenRequestsOverlap)
             MemorySecureStorage::write(key, value);
         }
         SecureKeys *keys = nullptr;
+        QString blobsDir;
         bool reentered = false;
         bool innerFailed = false;
         QByteArray inner;
@@ -232,6 +233,7 @@ TEST_F(SecureKeysTest, AKeyIsCreatedOnceEvenWhenRequestsOverlap)
     ReenteringStorage storage;
     SecureKeys keys(storage, _dir.path());
     storage.keys = &keys;
+    storage.blobsDir = _dir.filePath(QStringLiteral("blobs"));
 
     const QByteArray outer = keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
     EXPECT_TRUE(storage.innerFailed);
