@@ -355,6 +355,13 @@ void LanSyncService::refreshPairingPin(bool fromTimer)
     _pairingPin.clear();
     try {
         _ensurePin(fromTimer);
+        if (_deferredSecrets.remove(kSecretPin)) {
+            // A PIN that cannot be stored now is not used either: the old
+            // one, which is, stays until the keyring is open again.
+            _pairingPin = previous;
+            _pinIssuedAt = issued;
+            return;
+        }
     } catch (const std::exception &error) {
         _pairingPin = previous;
         _pinIssuedAt = issued;

@@ -79,7 +79,7 @@ TEST_F(SyncSecretsTest, NoNewVaultSecretWhileADeviceIsPaired)
 
 // Background work (the PIN's rotation, a hub's answers, the quiet sync) never
 // writes to a keyring that locked mid-run, so no prompt shows that nobody
-// asked for; sync waits, says so, and the write happens when the user acts.
+// asked for; sync waits and says so until the user acts.
 TEST_F(SyncSecretsTest, AKeyringThatLocksMidRunMakesBackgroundSyncWaitForTheUser)
 {
     storeHub();
@@ -95,7 +95,7 @@ TEST_F(SyncSecretsTest, AKeyringThatLocksMidRunMakesBackgroundSyncWaitForTheUser
 
     service->refreshPairingPin(true);
 
-    EXPECT_NE(service->pairingPin(), QStringLiteral("123456")) << "the PIN still rotates";
+    EXPECT_EQ(service->pairingPin(), QStringLiteral("123456")) << "a PIN that cannot be stored is not used";
     EXPECT_TRUE(service->keyringWaiting());
     EXPECT_GE(changed.count(), 1);
     clock.advanceMs(LanSyncService::kQuietSyncGapMs + 1000);
@@ -107,8 +107,10 @@ TEST_F(SyncSecretsTest, AKeyringThatLocksMidRunMakesBackgroundSyncWaitForTheUser
     service->resumeAfterKeyring();
 
     EXPECT_FALSE(service->keyringWaiting());
+    EXPECT_EQ(secureStorage.entries(), before);
+    service->refreshPairingPin(true);
+    EXPECT_NE(service->pairingPin(), QStringLiteral("123456")) << "rotation goes on once the keyring is open";
     EXPECT_EQ(secureStorage.read(kPin), service->pairingPin());
-    EXPECT_EQ(secureStorage.read(kHubs), before.value(kHubs));
 }
 
 } // namespace
