@@ -18,6 +18,7 @@
 #include "widgets/buttons.h"
 #include "widgets/card_list.h"
 #include "widgets/page_route.h"
+#include "widgets/selectable_card.h"
 #include "widgets/toggle_switch.h"
 
 #include <QAbstractScrollArea>
@@ -91,6 +92,16 @@ protected:
             .arg(object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("item"),
                  node->text(QAccessible::Name))
             .arg(int(node->role()), 0, 16);
+    }
+
+    // What a screen reader (Orca) reads as a combo box's value: with no
+    // children, its text; Qt's Linux bridge carries no other value for it.
+    static QString spokenValue(QAccessibleInterface *node)
+    {
+        if (node->childCount() > 0)
+            return QStringLiteral("(children: the reader looks for a selected one)");
+        QAccessibleTextInterface *text = node->textInterface();
+        return text ? text->text(0, text->characterCount()) : QStringLiteral("(no text)");
     }
 
     static QStringList actionsOf(QAccessibleInterface *node)
@@ -167,6 +178,8 @@ protected:
     {
         ++controls;
         const QAccessible::Role role = node->role();
+        if (role == QAccessible::Button || role == QAccessible::ButtonMenu)
+            buttonNames[where][node->text(QAccessible::Name)] += 1;
         if (node->text(QAccessible::Name).trimmed().isEmpty())
             faults << where + QStringLiteral(": no name: ") + describe(node);
         if (role == QAccessible::Client || role == QAccessible::Whitespace || role == QAccessible::Pane
@@ -185,11 +198,102 @@ protected:
                     + describe(node) + QStringLiteral(" offers ") + offered.join(QStringLiteral(", "));
         if (role == QAccessible::ComboBox) {
             if (auto *field = qobject_cast<SelectFieldBase *>(node->object())) {
-                if (node->text(QAccessible::Value) != field->valueLabel())
-                    faults << where + QStringLiteral(": value not exposed: ") + describe(node);
+                if (spokenValue(node) != field->valueLabel())
+                    faults << where + QStringLiteral(": a reader reads \"%1\" for \"%2\": ")
+                                          .arg(spokenValue(node), field->valueLabel())
+                            + describe(node);
+                if (node->text(QAccessible::Name) != field->label())
+                    faults << where + QStringLiteral(": named other than its label: ") + describe(node);
                 if (field->isEnabled())
                     dropDowns << field;
+            } else {
+                faults << where + QStringLiteral(": a combo box that is no select field: ") + describe(node);
             }
+        }
+        // A state only painted is no state to a reader: a checkable control
+        // is a check box or a radio button whose checked state is the one shown.
+        if (auto *button = qobject_cast<QAbstractButton *>(node->object()); button && button->isCheckable()) {
+            if (role != QAccessible::CheckBox && role != QAccessible::RadioButton)
+                faults << where + QStringLiteral(": checkable but not a check box or radio button: ")
+                        + describe(node);
+            else if (node->state().checked != button->isChecked())
+                faults << where + QStringLiteral(": checked state not exposed: ") + describe(node);
+        }
+        if (auto *card = qobject_cast<SelectableCard *>(node->object());
+            card && node->state().selected != card->isSelected())
+            faults << where + QStringLiteral(": selection not exposed: ") + describe(node);
+    }
+
+    // Opens the drop-down through its action and picks, through the tree, an
+    // option it does not hold yet; the reader then reads that option's text.
+    void chooseThroughTree(const QPointer<SelectFieldBase> &field, const QString &where)
+    {
+        const QString label = field->label();
+        const QPointer<Route> base = top();
+        QString picked;
+        // A choice may open a form of its own (a custom value): it is closed.
+        bool sheetDone = false;
+        QTimer guard;
+        guard.setInterval(20);
+        QObject::connect(&guard, &QTimer::timeout, &guard, [&] {
+            Route *route = top();
+            if (sheetDone && route && route != base && !route->isFinished())
+                route->dismiss();
+        });
+        guard.start();
+        const bool opened = actionOpensRoute(
+            QAccessible::queryAccessibleInterface(field), QAccessibleActionInterface::showMenuAction(),
+            [&](Route *route) {
+                walk(QAccessible::queryAccessibleInterface(route), where + " > " + label);
+                const QPointer<Route> sheet = route;
+                QList<QAccessibleInterface *> rows;
+                collectRows(QAccessible::queryAccessibleInterface(route), rows);
+                QAccessibleInterface *row = nullptr;
+                for (QAccessibleInterface *candidate : std::as_const(rows)) {
+                    if (!row || (row->state().selected && !candidate->state().selected))
+                        row = candidate;
+                }
+                if (!row)
+                    return;
+                picked = row->text(QAccessible::Name);
+                row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                QTest::qWaitFor([&] { return !sheet || sheet->isFinished(); }, 2000);
+                sheetDone = true;
+            });
+        QTest::qWait(50);
+        guard.stop();
+        if (!opened) {
+            faults << where + QStringLiteral(": drop-down did not open on its action: ") + label;
+            return;
+        }
+        // The owner may have rebuilt the field: the one with the label now.
+        SelectFieldBase *now = field;
+        if (!now) {
+            for (SelectFieldBase *candidate : window->findChildren<SelectFieldBase *>()) {
+                if (candidate->label() == label && candidate->isVisible())
+                    now = candidate;
+            }
+        }
+        if (!now || picked.isEmpty())
+            return;
+        const QString heard = spokenValue(QAccessible::queryAccessibleInterface(now));
+        if (heard != now->valueLabel())
+            faults << where + QStringLiteral(": after choosing \"%1\" in %2 a reader reads \"%3\"")
+                                  .arg(picked, label, heard);
+        else if (heard == picked)
+            ++choices;
+    }
+
+    static void collectRows(QAccessibleInterface *node, QList<QAccessibleInterface *> &rows)
+    {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child)
+                continue;
+            if (child->role() == QAccessible::ListItem && !actionsOf(child).isEmpty())
+                rows << child;
+            else
+                collectRows(child, rows);
         }
     }
 
@@ -236,16 +340,8 @@ protected:
         EXPECT_GT(controls, before) << where.toStdString() << ": no control found";
         const QList<QPointer<SelectFieldBase>> fields = dropDowns;
         for (const QPointer<SelectFieldBase> &field : fields) {
-            if (!field || !field->isVisible())
-                continue;
-            const QString label = field->label();
-            const bool opened = actionOpensRoute(
-                QAccessible::queryAccessibleInterface(field), QAccessibleActionInterface::showMenuAction(),
-                [&](Route *route) {
-                    walk(QAccessible::queryAccessibleInterface(route), where + " > " + label);
-                });
-            if (!opened)
-                faults << where + QStringLiteral(": drop-down did not open on its action: ") + label;
+            if (field && field->isVisible() && field->isEnabled())
+                chooseThroughTree(field, where);
         }
     }
 
@@ -274,6 +370,10 @@ protected:
 
     QStringList faults;
     int controls = 0;
+    int choices = 0;
+    // How often each button name shows on each screen: a button repeated on
+    // every row must say which row it acts on.
+    QHash<QString, QHash<QString, int>> buttonNames;
     QList<QPointer<SelectFieldBase>> dropDowns;
 
     Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
@@ -318,6 +418,13 @@ TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndA
                          QStringLiteral("Date of birth"));
     });
 
+    EXPECT_GT(choices, 10) << "drop-downs chosen through the tree";
+    for (auto screen = buttonNames.cbegin(); screen != buttonNames.cend(); ++screen) {
+        for (auto name = screen->cbegin(); name != screen->cend(); ++name) {
+            if (name.value() > 1)
+                faults << screen.key() + QStringLiteral(": %1 buttons named \"%2\"").arg(name.value()).arg(name.key());
+        }
+    }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -346,6 +453,7 @@ TEST_F(AccessibilityTree, ADropDownOpensOnItsActionAndAnOptionPicksItselfAndClos
     EXPECT_EQ(combo->role(), QAccessible::ComboBox);
     EXPECT_EQ(combo->text(QAccessible::Name), QStringLiteral("Relation"));
     EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Partner"));
+    EXPECT_EQ(spokenValue(combo), QStringLiteral("Partner"));
     EXPECT_TRUE(combo->state().hasPopup);
 
     QStringList rowsSeen;
@@ -377,6 +485,7 @@ TEST_F(AccessibilityTree, ADropDownOpensOnItsActionAndAnOptionPicksItselfAndClos
     EXPECT_EQ(rowsSeen, QStringList({ "Self", "Partner*", "Mother" }));
     EXPECT_EQ(field->value(), QStringLiteral("mother"));
     EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Mother"));
+    EXPECT_EQ(spokenValue(combo), QStringLiteral("Mother"));
 }
 
 TEST_F(AccessibilityTree, CardsAndTheirMenusAreInTheTreeAndAHiddenListShowsNoRows)
