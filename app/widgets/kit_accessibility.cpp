@@ -3,7 +3,6 @@
 #include "widgets/card_list.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/menu_pill.h"
-#include "widgets/selectable_card.h"
 #include "widgets/tab_chip.h"
 
 #include <QAbstractButton>
@@ -26,6 +25,7 @@ namespace corvane {
 namespace {
 
 constexpr char kChoiceRowProperty[] = "corvaneChoiceRow";
+constexpr char kOneOfProperty[] = "corvaneOneOf";
 constexpr char kRoleProperty[] = "corvaneAccessibleRole";
 constexpr char kClickableListProperty[] = "corvaneClickableList";
 
@@ -79,7 +79,7 @@ public:
             return QAccessible::ButtonMenu;
         // One of several choices, of which one is on: a radio button, whose
         // state a screen reader says (it says none for a page tab).
-        if (qobject_cast<TabChip *>(b))
+        if (qobject_cast<TabChip *>(b) || b->property(kOneOfProperty).isValid())
             return QAccessible::RadioButton;
         if (b->isCheckable()) {
             const bool oneOf = b->autoExclusive() || (b->group() && b->group()->exclusive());
@@ -124,13 +124,9 @@ public:
         case QAccessible::CheckBox:
         case QAccessible::RadioButton:
             s.checkable = true;
-            s.checked = b->isChecked();
+            s.checked = b->isCheckable() ? b->isChecked() : b->property(kOneOfProperty).toBool();
             break;
         default:
-            if (auto *card = qobject_cast<SelectableCard *>(b)) {
-                s.selectable = true;
-                s.selected = card->isSelected();
-            }
             break;
         }
         return s;
@@ -769,6 +765,19 @@ void markChoiceRow(QAbstractButton *row, bool current)
 {
     row->setProperty(kChoiceRowProperty, current);
     installKitAccessibility(row);
+}
+
+void markOneOf(QAbstractButton *button, bool chosen)
+{
+    const QVariant before = button->property(kOneOfProperty);
+    button->setProperty(kOneOfProperty, chosen);
+    installKitAccessibility(before.isValid() ? nullptr : button);
+    if (before.isValid() && before.toBool() != chosen && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(button, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void nameForRow(QWidget *control, const QString &rowName)

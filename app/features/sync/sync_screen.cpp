@@ -61,14 +61,14 @@ TextLabel *plainLabel(const QString &text, TextRole role)
     return label;
 }
 
-// What a control is to a reader: its kind and its name. A rebuilt page
-// finds the control that had focus again by it.
 QWidget *forRow(QWidget *button, const QString &rowName)
 {
     nameForRow(button, rowName);
     return button;
 }
 
+// What a control is to a reader: its kind and its name. A rebuilt page
+// finds the control that had focus again by it.
 QString controlKey(const QWidget *widget)
 {
     QString name = widget->accessibleName();
@@ -654,6 +654,8 @@ void SyncScreen::_rebuild()
     const bool inContent = _content && focused && !onField && _content->isAncestorOf(focused);
     if (inContent)
         _refocus = controlKey(focused);
+    else if (focused)
+        _refocus.clear(); // the user has gone on elsewhere
     // Cleared, not moved on: a reader would announce every control it passed.
     if (onField || inContent)
         focused->clearFocus();

@@ -220,7 +220,7 @@ protected:
                 faults << where + QStringLiteral(": checked state not exposed: ") + describe(node);
         }
         if (auto *card = qobject_cast<SelectableCard *>(node->object());
-            card && node->state().selected != card->isSelected())
+            card && (role != QAccessible::RadioButton || node->state().checked != card->isSelected()))
             faults << where + QStringLiteral(": selection not exposed: ") + describe(node);
     }
 

@@ -77,6 +77,9 @@ protected:
     {
         shell->selectPage(index);
         QTest::qWait(30);
+        // A focus ring is no colour of the theme's: both pictures go without.
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
         QApplication::processEvents();
         return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
