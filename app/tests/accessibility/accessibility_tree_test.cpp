@@ -1,3 +1,4 @@
+#include "accessibility/seeded_shell_fixture.h"
 #include "features/entry/manual_panel_screen.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
@@ -5,16 +6,9 @@
 #include "features/profile/medical_history.h"
 #include "features/profiles/edit_profile_dialog.h"
 #include "features/profiles/onboarding_screen.h"
-#include "features/shell/desktop_shell.h"
 #include "features/sync/sync_screen.h"
 #include "features/today/habit_editor.h"
 #include "features/visits/visit_editor.h"
-#include "platform/biometrics.h"
-#include "platform/preferences.h"
-#include "records/records_fixture.h"
-#include "security/app_lock_controller.h"
-#include "sync/lan_sync_service.h"
-#include "theme/theme_controller.h"
 #include "widgets/buttons.h"
 #include "widgets/card_list.h"
 #include "widgets/page_route.h"
@@ -33,58 +27,9 @@ namespace {
 // The app driven through its accessibility tree, as a screen reader or a
 // switch device drives it: every control says what it is, and its action
 // does what a click does.
-class AccessibilityTree : public RecordsFixture
+class AccessibilityTree : public SeededShellFixture
 {
 protected:
-    void SetUp() override
-    {
-        RecordsFixture::SetUp();
-        window->resize(1440, 900);
-        navigator->setGeometry(window->rect());
-        sync = std::make_unique<LanSyncService>(*store);
-    }
-
-    void TearDown() override
-    {
-        RecordsFixture::TearDown();
-        sync.reset();
-    }
-
-    void seed()
-    {
-        const QDateTime nov2(QDate(2025, 11, 2), QTime(8, 0));
-        addReport(QStringLiteral("Lipid Profile"), nov2,
-                  { ranged(QStringLiteral("ldl"), QStringLiteral("168"), std::nullopt, 130),
-                    ranged(QStringLiteral("hdl"), QStringLiteral("52"), 40, std::nullopt) });
-        addReport(
-            QStringLiteral("Thyroid Profile"), nov2.addDays(-30),
-            { ranged(QStringLiteral("tsh"), QStringLiteral("5.8"), 0.4, 4.0, QStringLiteral("uIU/mL")) });
-        store->upsertProvider(
-            ann.id, { .name = QStringLiteral("Dr Meera Rao"), .clinic = QStringLiteral("City Clinic") });
-        store->addVisit(ann.id,
-                        { .doctorName = QStringLiteral("Dr Meera Rao"),
-                          .visitedAt = QDateTime(QDate(2025, 11, 5), QTime(10, 0)),
-                          .reason = QStringLiteral("Cholesterol follow-up") });
-        store->addMedication(ann.id,
-                             { .name = QStringLiteral("Levothyroxine"),
-                               .kind = QStringLiteral("allopathic"),
-                               .strength = QStringLiteral("50 mcg") });
-        store->addNote(ann.id,
-                       { .title = QStringLiteral("Started levothyroxine"),
-                         .body = QStringLiteral("Before breakfast."),
-                         .whenKind = QStringLiteral("day"),
-                         .startYmd = QStringLiteral("2025-11-04"),
-                         .endYmd = QStringLiteral("2025-11-04") });
-        store->addHabit(ann.id,
-                        { .title = QStringLiteral("Walk"),
-                          .kind = QStringLiteral("yes_no"),
-                          .daysMask = QStringLiteral("1111111") });
-        store->addReminder(ann.id, QStringLiteral("retest"), QStringLiteral("Retest lipids"),
-                           QDateTime(QDate(2026, 5, 2), QTime(9, 0)), QStringLiteral("ldl"),
-                           QStringLiteral("FREQ=MONTHLY;INTERVAL=6"));
-        store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Rash"), std::nullopt);
-    }
-
     static QString describe(QAccessibleInterface *node)
     {
         const QObject *object = node->object();
@@ -376,18 +321,12 @@ protected:
     QHash<QString, QHash<QString, int>> buttonNames;
     QList<QPointer<SelectFieldBase>> dropDowns;
 
-    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
-    ThemeController theme { secureStorage };
-    UnsupportedBiometrics biometrics;
-    AppLockController lock { secureStorage, biometrics, clock };
-    std::unique_ptr<LanSyncService> sync;
 };
 
 TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndActions)
 {
     seed();
-    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
-    show(shell);
+    DesktopShell *shell = newShell();
     for (int index = 0; index < DesktopShell::pageCount; ++index) {
         shell->selectPage(index);
         checkScreen(DesktopShell::pageTitle(index, false));

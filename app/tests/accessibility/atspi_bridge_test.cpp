@@ -3,6 +3,7 @@
 #include "platform/preferences.h"
 #include "support/screen_fixture.h"
 #include "sync/lan_sync_service.h"
+#include "sync_page/unreachable_hub.h"
 #include "widgets/lumenary_dialog.h"
 
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 
 using namespace corvane;
 
@@ -131,14 +131,7 @@ TEST_F(AtSpiBridge, AReaderHearsEachDropDownsChosenValueUnderItsLabelAndEachChoi
 
 TEST_F(AtSpiBridge, TheDevicesPageRebuiltUnderTheFocusWhileAReaderWalksItHandsOutNoDeletedWidget)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = closed.serverPort();
-    closed.close();
-    secureStorage.write(QStringLiteral("lan_paired_hubs"),
-                        pairedHubsToJson({ PairedHub { QStringLiteral("hub-1"), QStringLiteral("Hana desktop"),
-                                                       QStringLiteral("127.0.0.1"), closedPort, QStringLiteral("t"),
-                                                       QStringLiteral("0123456789abcdef") } }));
+    storeUnreachableHub(secureStorage, QStringLiteral("Hana desktop"));
     LanSyncService sync(*store, secureStorage, preferences);
     sync.init();
     sync.stopAutoSync();

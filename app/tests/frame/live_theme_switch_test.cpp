@@ -1,11 +1,5 @@
-#include "features/shell/desktop_shell.h"
-#include "platform/biometrics.h"
-#include "platform/preferences.h"
-#include "records/records_fixture.h"
-#include "security/app_lock_controller.h"
-#include "sync/lan_sync_service.h"
+#include "accessibility/seeded_shell_fixture.h"
 #include "theme/lumenary_colors.h"
-#include "theme/theme_controller.h"
 
 #include <QImage>
 
@@ -16,61 +10,13 @@ namespace {
 // The theme switched while the app runs, as the settings page switches it:
 // every page must then look as it does when built in that theme. A widget
 // that copied a colour when it was built keeps the old theme's colour.
-class LiveThemeSwitch : public RecordsFixture
+class LiveThemeSwitch : public SeededShellFixture
 {
 protected:
-    void SetUp() override
-    {
-        RecordsFixture::SetUp();
-        window->resize(1440, 900);
-        navigator->setGeometry(window->rect());
-        sync = std::make_unique<LanSyncService>(*store);
-    }
-
     void TearDown() override
     {
-        RecordsFixture::TearDown();
-        sync.reset();
+        SeededShellFixture::TearDown();
         applyLumenaryTheme(Brightness::light);
-    }
-
-    void seed()
-    {
-        addReport(QStringLiteral("Lipid Profile"), QDateTime(QDate(2025, 11, 2), QTime(8, 0)),
-                  { ranged(QStringLiteral("ldl"), QStringLiteral("168"), std::nullopt, 130),
-                    ranged(QStringLiteral("hdl"), QStringLiteral("52"), 40, std::nullopt) });
-        addReport(QStringLiteral("Lipid Profile"), QDateTime(QDate(2025, 5, 2), QTime(8, 0)),
-                  { ranged(QStringLiteral("ldl"), QStringLiteral("142"), std::nullopt, 130) });
-        // On the health profile's timeline, each in its category's colours.
-        store->addMedication(ann.id,
-                             { .name = QStringLiteral("Levothyroxine"),
-                               .kind = QStringLiteral("allopathic"),
-                               .strength = QStringLiteral("50 mcg") });
-        store->addCondition(ann.id, QStringLiteral("Hypothyroidism"));
-        store->addVisit(ann.id,
-                        { .doctorName = QStringLiteral("Dr Meera Rao"),
-                          .visitedAt = QDateTime(QDate(2025, 11, 5), QTime(10, 0)),
-                          .reason = QStringLiteral("Thyroid follow-up") });
-        store->addHabit(ann.id,
-                        { .title = QStringLiteral("Walk"),
-                          .kind = QStringLiteral("yes_no"),
-                          .daysMask = QStringLiteral("1111111") });
-        store->addReminder(ann.id, QStringLiteral("retest"), QStringLiteral("Retest lipids"),
-                           QDateTime(QDate(2026, 5, 2), QTime(9, 0)), QStringLiteral("ldl"),
-                           QStringLiteral("FREQ=MONTHLY;INTERVAL=6"));
-        store->addNote(ann.id,
-                       { .title = QStringLiteral("Started levothyroxine"),
-                         .body = QStringLiteral("Before breakfast."),
-                         .whenKind = QStringLiteral("day"),
-                         .startYmd = QStringLiteral("2025-11-04"),
-                         .endYmd = QStringLiteral("2025-11-04") });
-    }
-
-    DesktopShell *newShell()
-    {
-        auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
-        show(shell);
-        return shell;
     }
 
     QImage shoot(DesktopShell *shell, int index)
@@ -121,12 +67,6 @@ protected:
         }
         return {};
     }
-
-    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
-    ThemeController theme { secureStorage };
-    UnsupportedBiometrics biometrics;
-    AppLockController lock { secureStorage, biometrics, clock };
-    std::unique_ptr<LanSyncService> sync;
 };
 
 TEST_F(LiveThemeSwitch, EveryPageShowsAfterASwitchWhatItShowsWhenBuiltInTheNewTheme)

@@ -4,6 +4,7 @@
 #include "support/held_relay.h"
 #include "support/screen_fixture.h"
 #include "support/screenshot.h"
+#include "sync_page/unreachable_hub.h"
 #include "sync/lan_sync_service.h"
 #include "sync/pair_deep_links.h"
 #include "theme/lumenary_theme.h"
@@ -272,14 +273,7 @@ TEST_F(SyncScreenTest, PartialStoresTheProfileSyncedAs)
 
 TEST_F(SyncScreenTest, ARebuildUnderTheFocusedButtonLeavesNoWidgetPointingAtADeletedOneAndGivesTheFocusBack)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = closed.serverPort();
-    closed.close();
-    secureStorage.write(QStringLiteral("lan_paired_hubs"),
-                        pairedHubsToJson({ PairedHub { QStringLiteral("hub-1"), QStringLiteral("Hana desktop"),
-                                                       QStringLiteral("127.0.0.1"), closedPort, QStringLiteral("t"),
-                                                       QStringLiteral("0123456789abcdef") } }));
+    storeUnreachableHub(secureStorage, QStringLiteral("Hana desktop"));
     sync = std::make_unique<LanSyncService>(*store, secureStorage, preferences);
     sync->init();
     sync->stopAutoSync();
