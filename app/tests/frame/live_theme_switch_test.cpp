@@ -1,4 +1,5 @@
 #include "accessibility/seeded_shell_fixture.h"
+#include "support/screenshot.h"
 #include "theme/lumenary_colors.h"
 
 #include <QImage>
@@ -67,30 +68,44 @@ protected:
         }
         return {};
     }
-};
 
-TEST_F(LiveThemeSwitch, EveryPageShowsAfterASwitchWhatItShowsWhenBuiltInTheNewTheme)
-{
-    seed();
-    for (const Brightness to : { Brightness::dark, Brightness::light }) {
-        SCOPED_TRACE(to == Brightness::dark ? "light to dark" : "dark to light");
+    // Every page built in the other theme, the theme switched as the app
+    // switches it, and each page compared with one built in the new theme.
+    void checkSwitchTo(Brightness to)
+    {
+        seed();
         applyLumenaryTheme(to == Brightness::dark ? Brightness::light : Brightness::dark);
         DesktopShell *shell = newShell();
         for (int index = 0; index < DesktopShell::pageCount; ++index)
             shoot(shell, index);
-        // As the app switches: the new theme, then the shell rebuilt.
         applyLumenaryTheme(to);
         shell->rebuild();
         QList<QImage> live;
-        for (int index = 0; index < DesktopShell::pageCount; ++index)
+        for (int index = 0; index < DesktopShell::pageCount; ++index) {
             live.append(shoot(shell, index));
-
+            // For a person to look at: the pages whose colours were copied once.
+            if (const QString out = screenshotDir(); !out.isEmpty() && (index == 8 || index == 11))
+                live.last().save(QStringLiteral("%1/live-switch-%2-%3.png")
+                                     .arg(out, to == Brightness::dark ? QStringLiteral("to-dark")
+                                                                      : QStringLiteral("to-light"))
+                                     .arg(index));
+        }
         DesktopShell *fresh = newShell();
         for (int index = 0; index < DesktopShell::pageCount; ++index) {
             EXPECT_EQ(difference(live.at(index), shoot(fresh, index)), QString())
                 << DesktopShell::pageTitle(index, false).toStdString();
         }
     }
+};
+
+TEST_F(LiveThemeSwitch, EveryPageShowsAfterASwitchToDarkWhatItShowsWhenBuiltDark)
+{
+    checkSwitchTo(Brightness::dark);
+}
+
+TEST_F(LiveThemeSwitch, EveryPageShowsAfterASwitchToLightWhatItShowsWhenBuiltLight)
+{
+    checkSwitchTo(Brightness::light);
 }
 
 } // namespace
