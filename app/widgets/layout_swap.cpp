@@ -52,4 +52,17 @@ void clearLayout(QLayout *layout)
     }
 }
 
+void clearLayoutAtOnce(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            releaseFocusWithin(widget);
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 } // namespace corvane

@@ -26,4 +26,9 @@ QWidget *swapInLayout(QBoxLayout *layout, QWidget *old, QWidget *next, int index
 // Empties the layout, retiring the widgets it held.
 void clearLayout(QLayout *layout);
 
+// Empties the layout and takes the widgets it held out of their parent at
+// once, out of the page and of what a reader sees; they are deleted later.
+// Focus inside them leaves first.
+void clearLayoutAtOnce(QLayout *layout);
+
 } // namespace corvane

@@ -161,7 +161,7 @@ void DatePickerDialog::_rebuild()
                                                         : QStringLiteral("Show years"));
     _monthNav->setVisible(_mode == Mode::Days);
     // The button being clicked may be among them.
-    clearLayout(_body->layout());
+    clearLayoutAtOnce(_body->layout());
     if (_mode == Mode::Years)
         _buildYears();
     else

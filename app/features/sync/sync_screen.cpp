@@ -666,7 +666,7 @@ void SyncScreen::_rebuild()
         field->setParent(this);
         field->hide();
     }
-    clearLayout(_column);
+    clearLayoutAtOnce(_column);
     _countdown = nullptr;
     _wide = width() >= kWideBreakpoint || width() <= 0;
 

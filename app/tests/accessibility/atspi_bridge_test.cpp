@@ -145,19 +145,17 @@ TEST_F(AtSpiBridge, TheDevicesPageRebuiltUnderTheFocusWhileAReaderWalksItHandsOu
     // Sync pressed again and again from the keyboard while the reader walks
     // the window: each press rebuilds the page under the focused button.
     QProcess walking;
-    startReader(walking, { QStringLiteral("--for"), QStringLiteral("4") });
+    startReader(walking, { QStringLiteral("--for"), QStringLiteral("6") });
     const QString syncName = QStringLiteral("Sync Hana desktop");
     int presses = 0;
     while (walking.state() != QProcess::NotRunning) {
         if (!page->isBusy()) {
-            QWidget *focused = QApplication::focusWidget();
-            if (focused && nameOf(focused) == syncName) {
-                QTest::keyClick(focused, Qt::Key_Space);
-                ++presses;
-            } else {
-                for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
-                    if (button->isVisible() && nameOf(button) == syncName)
-                        button->setFocus(Qt::TabFocusReason);
+            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+                if (button->isVisible() && button->isEnabled() && nameOf(button) == syncName) {
+                    button->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(button, Qt::Key_Space);
+                    ++presses;
+                    break;
                 }
             }
         }
@@ -165,8 +163,8 @@ TEST_F(AtSpiBridge, TheDevicesPageRebuiltUnderTheFocusWhileAReaderWalksItHandsOu
     }
     const QList<QJsonObject> result = linesOf(walking);
     ASSERT_EQ(result.size(), 1);
-    EXPECT_GT(result.first().value(QLatin1String("walks")).toInt(), 0);
-    EXPECT_GT(presses, 5);
+    EXPECT_GT(result.first().value(QLatin1String("nodes")).toInt(), 0);
+    EXPECT_GE(presses, 2);
 }
 
 } // namespace

@@ -6,7 +6,7 @@ screen reader's client library does, and prints one JSON object per node.
     atspi_reader.py PID --for SECONDS   walks again and again until the time
                                         is up (a reader that keeps reading
                                         while the window changes); prints the
-                                        number of walks
+                                        number of nodes it read
 
 A combo box's "value" is what Orca reads as its value: the text of a combo
 box without children, else the name of its one selected child.
@@ -94,15 +94,18 @@ def main():
         return 2
     if len(sys.argv) > 3 and sys.argv[2] == "--for":
         deadline = time.monotonic() + float(sys.argv[3])
-        walks = 0
+        read = [0]
+
+        def count(entry):
+            read[0] += 1
+
         while time.monotonic() < deadline:
             try:
-                walk(app, [], lambda entry: None)
-                walks += 1
+                walk(app, [], count)
             except Exception:
                 # A node that went away between two calls: a reader moves on.
                 pass
-        print(json.dumps({"walks": walks}))
+        print(json.dumps({"nodes": read[0]}))
         return 0
     walk(app, [], lambda entry: print(json.dumps(entry)))
     return 0

@@ -283,11 +283,13 @@ TEST_F(SyncScreenTest, ARebuildUnderTheFocusedButtonLeavesNoWidgetPointingAtADel
     // as its focused descendant must not be one of them.
     QSet<const QObject *> tracked;
     QSet<const QObject *> gone;
+    // Gone before the sets: what is deleted after the test notes nothing.
+    QObject noting;
     const auto track = [&] {
         for (QWidget *w : window->findChildren<QWidget *>()) {
             if (!tracked.contains(w)) {
                 tracked.insert(w);
-                QObject::connect(w, &QObject::destroyed, w, [&gone](QObject *o) { gone.insert(o); });
+                QObject::connect(w, &QObject::destroyed, &noting, [&gone](QObject *o) { gone.insert(o); });
             }
         }
     };
@@ -327,8 +329,8 @@ TEST_F(SyncScreenTest, ARebuildUnderTheFocusedButtonLeavesNoWidgetPointingAtADel
         node = next == node ? nullptr : next;
     }
     // The focus is back on the rebuilt page's Sync button, not lost or moved on.
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Sync Hana desktop"));
+    ASSERT_NE(window->focusWidget(), nullptr);
+    EXPECT_EQ(nameOf(window->focusWidget()), QStringLiteral("Sync Hana desktop"));
 }
 
 TEST(SyncScreenFreshness, TextsByAge)
