@@ -148,4 +148,23 @@ Chip::Chip(const QString &text, QWidget *parent)
     installKitAccessibility(this);
 }
 
+void Chip::setGlyph(Glyph glyph, int size, LumenaryColors::Token tone)
+{
+    _icon = Icon { glyph, size, tone };
+    _renderIcon();
+}
+
+void Chip::_renderIcon()
+{
+    if (_icon)
+        setIcon(glyphIcon(_icon->glyph, LumenaryColors::color(_icon->tone), _icon->size));
+}
+
+void Chip::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (isRestyle(event))
+        _renderIcon();
+}
+
 } // namespace corvane

@@ -75,6 +75,23 @@ class Chip : public QPushButton
 
 public:
     explicit Chip(const QString &text, QWidget *parent = nullptr);
+
+    // A leading icon in the tone, drawn again in each theme.
+    void setGlyph(Glyph glyph, int size, LumenaryColors::Token tone);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _renderIcon();
+
+    struct Icon
+    {
+        Glyph glyph;
+        int size;
+        LumenaryColors::Token tone;
+    };
+    std::optional<Icon> _icon;
 };
 
 } // namespace corvane

@@ -129,7 +129,7 @@ void ChartLinkPicker::_buildChips()
     for (const QString &code : std::as_const(_selected)) {
         auto *chip = new Chip(_labelFor(code));
         chip->setCheckable(false);
-        chip->setIcon(glyphIcon(Glyph::Close, LumenaryColors::inkMuted(), 16));
+        chip->setGlyph(Glyph::Close, 16, LumenaryColors::Token::InkMuted);
         chip->setLayoutDirection(Qt::RightToLeft);
         chip->setAccessibleDescription(QStringLiteral("Remove"));
         connect(chip, &QAbstractButton::clicked, this, [this, code] { _remove(code); });

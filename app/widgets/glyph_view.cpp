@@ -13,6 +13,14 @@ GlyphView::GlyphView(Glyph glyph, int size, LumenaryColors::Token tone, QWidget 
     setFixedSize(size, size);
 }
 
+void GlyphView::setGlyph(Glyph glyph)
+{
+    if (glyph == _glyph)
+        return;
+    _glyph = glyph;
+    update();
+}
+
 void GlyphView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

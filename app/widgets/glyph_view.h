@@ -15,6 +15,8 @@ class GlyphView : public QWidget
 public:
     GlyphView(Glyph glyph, int size, LumenaryColors::Token tone, QWidget *parent = nullptr);
 
+    void setGlyph(Glyph glyph);
+
     QSize sizeHint() const override { return { _size, _size }; }
 
 protected:

@@ -9,18 +9,23 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QButtonGroup>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
 
 constexpr char kChoiceRowProperty[] = "corvaneChoiceRow";
+constexpr char kOneOfProperty[] = "corvaneOneOf";
 constexpr char kRoleProperty[] = "corvaneAccessibleRole";
 constexpr char kClickableListProperty[] = "corvaneClickableList";
 
@@ -72,10 +77,14 @@ public:
             return QAccessible::ButtonMenu;
         if (auto *push = qobject_cast<QPushButton *>(b); push && push->menu())
             return QAccessible::ButtonMenu;
-        if (qobject_cast<TabChip *>(b))
-            return QAccessible::PageTab;
-        if (b->isCheckable())
-            return b->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        // One of several choices, of which one is on: a radio button, whose
+        // state a screen reader says (it says none for a page tab).
+        if (qobject_cast<TabChip *>(b) || b->property(kOneOfProperty).isValid())
+            return QAccessible::RadioButton;
+        if (b->isCheckable()) {
+            const bool oneOf = b->autoExclusive() || (b->group() && b->group()->exclusive());
+            return oneOf ? QAccessible::RadioButton : QAccessible::CheckBox;
+        }
         return QAccessible::Button;
     }
 
@@ -112,14 +121,10 @@ public:
         case QAccessible::ButtonMenu:
             s.hasPopup = true;
             break;
-        case QAccessible::PageTab:
-            s.selectable = true;
-            s.selected = b->isChecked();
-            break;
         case QAccessible::CheckBox:
         case QAccessible::RadioButton:
             s.checkable = true;
-            s.checked = b->isChecked();
+            s.checked = b->isCheckable() ? b->isChecked() : b->property(kOneOfProperty).toBool();
             break;
         default:
             break;
@@ -166,8 +171,13 @@ public:
 };
 
 // A select field: a combo box whose value is the choice it shows and whose
-// action opens its options.
-class SelectFieldAccessible : public QAccessibleWidget
+// action opens its options. The choice is its text as well: Qt's Linux
+// bridge carries no value for a combo box without children, and a screen
+// reader reads such a combo box's text as its value. The name stays the
+// field's label.
+class SelectFieldAccessible
+    : public QAccessibleWidget
+    , public QAccessibleTextInterface
 {
 public:
     explicit SelectFieldAccessible(SelectFieldBase *field)
@@ -175,6 +185,13 @@ public:
     { }
 
     SelectFieldBase *field() const { return static_cast<SelectFieldBase *>(widget()); }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -224,6 +241,53 @@ public:
     }
 
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    // The text: the whole choice, read-only, with no caret or selection.
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString shown = field()->valueLabel();
+        const int start = std::clamp(startOffset, 0, int(shown.size()));
+        const int end = endOffset < 0 ? int(shown.size()) : std::clamp(endOffset, start, int(shown.size()));
+        return shown.mid(start, end - start);
+    }
+    int characterCount() const override { return int(field()->valueLabel().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    int selectionCount() const override { return 0; }
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+    QRect characterRect(int offset) const override
+    {
+        const QString shown = field()->valueLabel();
+        if (offset < 0 || offset >= shown.size())
+            return {};
+        const QFontMetrics metrics(field()->valueFont());
+        const QRect box = field()->valueRect();
+        const int left = box.left() + metrics.horizontalAdvance(shown.left(offset));
+        const QRect glyph(left, box.bottom() - metrics.height() + 1, metrics.horizontalAdvance(shown.at(offset)),
+                          metrics.height());
+        return QRect(field()->mapToGlobal(glyph.topLeft()), glyph.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QString shown = field()->valueLabel();
+        const QFontMetrics metrics(field()->valueFont());
+        const int x = field()->mapFromGlobal(point).x() - field()->valueRect().left();
+        for (int i = 0; i < shown.size(); ++i) {
+            if (x < metrics.horizontalAdvance(shown.left(i + 1)))
+                return x < 0 ? -1 : i;
+        }
+        return -1;
+    }
 };
 
 class CardListAccessible;
@@ -701,6 +765,31 @@ void markChoiceRow(QAbstractButton *row, bool current)
 {
     row->setProperty(kChoiceRowProperty, current);
     installKitAccessibility(row);
+}
+
+void markOneOf(QAbstractButton *button, bool chosen)
+{
+    const QVariant before = button->property(kOneOfProperty);
+    button->setProperty(kOneOfProperty, chosen);
+    installKitAccessibility(before.isValid() ? nullptr : button);
+    if (before.isValid() && before.toBool() != chosen && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(button, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void nameForRow(QWidget *control, const QString &rowName)
+{
+    QString action = control->accessibleName();
+    if (action.isEmpty()) {
+        if (const auto *button = qobject_cast<const QAbstractButton *>(control))
+            action = withoutMnemonic(button->text());
+    }
+    if (action.isEmpty())
+        action = control->toolTip();
+    control->setAccessibleName(action + QLatin1Char(' ') + rowName);
 }
 
 void setAccessibleRole(QWidget *widget, QAccessible::Role role)

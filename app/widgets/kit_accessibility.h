@@ -23,6 +23,16 @@ void installKitAccessibility(QObject *made = nullptr);
 // that closes the list): a list item, selected when `current`.
 void markChoiceRow(QAbstractButton *row, bool current);
 
+// Marks a painted button as one of several of which one is chosen (a page
+// of the sidebar, a card of a list): a radio button to assistive technology,
+// checked while `chosen`, where the eye sees only its colours.
+void markOneOf(QAbstractButton *button, bool chosen);
+
+// Names a control repeated on every row of a list after its row, so that a
+// screen reader tells them apart: "Forget" on the row "Hana desktop" becomes
+// "Forget Hana desktop". Its tooltip, which the eye reads beside the row, stays.
+void nameForRow(QWidget *control, const QString &rowName);
+
 // Gives a painted control that is neither a button nor a field the role it
 // has for assistive technology (a chart, a slider).
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);

@@ -220,11 +220,14 @@ SelectFieldBase::SelectFieldBase(const QString &label, const QString &valueLabel
 
 void SelectFieldBase::setValueLabel(const QString &valueLabel)
 {
+    const QString before = _valueLabel;
     _valueLabel = valueLabel;
-    // The value itself is the field's accessible value; the placeholder says
-    // what an empty one means.
+    // The value itself is the field's accessible value and text; the
+    // placeholder says what an empty one means.
     setAccessibleDescription(valueLabel.isEmpty() ? _placeholder : QString());
-    if (QAccessible::isActive()) {
+    if (QAccessible::isActive() && before != valueLabel) {
+        QAccessibleTextUpdateEvent text(this, 0, before, valueLabel);
+        QAccessible::updateAccessibility(&text);
         QAccessibleValueChangeEvent changed(this, valueLabel);
         QAccessible::updateAccessibility(&changed);
     }
@@ -235,6 +238,19 @@ void SelectFieldBase::setPlaceholder(const QString &placeholder)
 {
     _placeholder = placeholder;
     setValueLabel(_valueLabel);
+}
+
+QRect SelectFieldBase::valueRect() const
+{
+    return rect().adjusted(14, 8, -44, -8);
+}
+
+QFont SelectFieldBase::valueFont() const
+{
+    QFont valueFont = font();
+    valueFont.setPixelSize(16);
+    valueFont.setWeight(QFont::DemiBold);
+    return valueFont;
 }
 
 QSize SelectFieldBase::sizeHint() const
@@ -257,7 +273,7 @@ void SelectFieldBase::paintEvent(QPaintEvent *)
     painter.setBrush(underMouse() ? LumenaryColors::chip() : LumenaryColors::surface());
     painter.drawRoundedRect(box, 12, 12);
 
-    const QRect inner = rect().adjusted(14, 8, -44, -8);
+    const QRect inner = valueRect();
     QFont labelFont = font();
     labelFont.setPixelSize(12);
     labelFont.setWeight(QFont::Normal);
@@ -265,9 +281,7 @@ void SelectFieldBase::paintEvent(QPaintEvent *)
     painter.setPen(hasFocus() ? LumenaryColors::teal() : LumenaryColors::inkMuted());
     painter.drawText(inner, Qt::AlignTop | Qt::AlignLeft, _label);
 
-    QFont valueFont = font();
-    valueFont.setPixelSize(16);
-    valueFont.setWeight(QFont::DemiBold);
+    const QFont valueFont = this->valueFont();
     painter.setFont(valueFont);
     const bool empty = _valueLabel.isEmpty();
     painter.setPen(empty ? LumenaryColors::inkSubtle() : LumenaryColors::ink());

@@ -130,6 +130,10 @@ public:
     void setValueLabel(const QString &valueLabel);
     // Shown in a quieter colour while the value label is empty.
     void setPlaceholder(const QString &placeholder);
+    QString placeholder() const { return _placeholder; }
+    // Where the value is drawn, and in which font.
+    QRect valueRect() const;
+    QFont valueFont() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

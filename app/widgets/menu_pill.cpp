@@ -16,6 +16,7 @@ constexpr int kPad = 12;
 constexpr int kGap = 6;
 // The menu opens this far below the top of the chip.
 constexpr int kMenuOffset = 42;
+constexpr char kCurrentChoice[] = "corvaneCurrentChoice";
 
 } // namespace
 
@@ -32,6 +33,13 @@ MenuPill::MenuPill(Glyph glyph, const QString &tooltip, QWidget *parent)
     f.setWeight(QFont::Bold);
     setFont(f);
     _menu->setProperty("kind", QStringLiteral("tall"));
+    // The check of the current choice in the colours of the theme shown.
+    connect(_menu, &QMenu::aboutToShow, this, [this] {
+        for (QAction *action : _menu->actions()) {
+            if (action->property(kCurrentChoice).toBool())
+                action->setIcon(glyphIcon(Glyph::Check, LumenaryColors::teal(), 20));
+        }
+    });
     connect(this, &QAbstractButton::clicked, this,
             [this] { _menu->popup(mapToGlobal(QPoint(0, kMenuOffset))); });
 }
@@ -56,6 +64,7 @@ QAction *MenuPill::addChoice(const QString &text, bool current)
     QFont f = _menu->font();
     f.setWeight(current ? QFont::Bold : QFont::Medium);
     action->setFont(f);
+    action->setProperty(kCurrentChoice, current);
     if (current)
         action->setIcon(glyphIcon(Glyph::Check, LumenaryColors::teal(), 20));
     return action;

@@ -4,6 +4,7 @@
 #include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
+#include "widgets/layout_swap.h"
 #include "widgets/text_label.h"
 
 #include <QGridLayout>
@@ -159,15 +160,8 @@ void DatePickerDialog::_rebuild()
     _modeToggle->setAccessibleName(_mode == Mode::Years ? QStringLiteral("Show days")
                                                         : QStringLiteral("Show years"));
     _monthNav->setVisible(_mode == Mode::Days);
-    while (QLayoutItem *item = _body->layout()->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once; the button being clicked may be among them.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // The button being clicked may be among them.
+    clearLayoutAtOnce(_body->layout());
     if (_mode == Mode::Years)
         _buildYears();
     else

@@ -22,6 +22,8 @@ QScrollArea *pageScrollArea(QWidget *content, QWidget *parent)
 void replaceScrollContent(QScrollArea *scroll, QWidget *content)
 {
     const int at = scroll->verticalScrollBar()->value();
+    // Taking the content out of the area unparents it: focus leaves it first.
+    releaseFocusWithin(scroll->widget());
     if (QWidget *old = scroll->takeWidget()) {
         // Kept under the area meanwhile, so that it still finds the window's navigator.
         old->setParent(scroll);

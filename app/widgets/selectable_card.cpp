@@ -1,5 +1,6 @@
 #include "widgets/selectable_card.h"
 
+#include "widgets/kit_accessibility.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
 
@@ -29,6 +30,7 @@ SelectableCard::SelectableCard(const QString &title, QWidget *parent)
     _lines->addWidget(_title);
     _row->addLayout(_lines, 1);
     _describe();
+    markOneOf(this, false);
 }
 
 void SelectableCard::addLine(QWidget *line)
@@ -53,6 +55,7 @@ void SelectableCard::setSelected(bool selected)
         return;
     _selected = selected;
     _title->setTone(selected ? LumenaryColors::Token::TealDark : LumenaryColors::Token::Ink);
+    markOneOf(this, selected);
     update();
 }
 

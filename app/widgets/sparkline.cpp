@@ -17,6 +17,12 @@ Sparkline::Sparkline(const QList<double> &values, const QColor &color, QWidget *
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+Sparkline::Sparkline(const QList<double> &values, LumenaryColors::Token tone, QWidget *parent)
+    : Sparkline(values, QColor(), parent)
+{
+    _tone = tone;
+}
+
 void Sparkline::setValues(const QList<double> &values)
 {
     if (values == _values)
@@ -27,9 +33,10 @@ void Sparkline::setValues(const QList<double> &values)
 
 void Sparkline::setColor(const QColor &color)
 {
-    if (color == _color)
+    if (color == _color && !_tone)
         return;
     _color = color;
+    _tone.reset();
     update();
 }
 
@@ -63,7 +70,7 @@ void Sparkline::paintEvent(QPaintEvent *)
         path.lineTo(line.at(i));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(_color, 1.8);
+    QPen pen(color(), 1.8);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "theme/lumenary_colors.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
 #include <QWidget>
+
+#include <optional>
 
 namespace corvane {
 
@@ -18,9 +22,11 @@ public:
     static constexpr QSize boxSize { 56, 24 };
 
     Sparkline(const QList<double> &values, const QColor &color, QWidget *parent = nullptr);
+    // Drawn in the token's colour of the theme shown.
+    Sparkline(const QList<double> &values, LumenaryColors::Token tone, QWidget *parent = nullptr);
 
     const QList<double> &values() const { return _values; }
-    QColor color() const { return _color; }
+    QColor color() const { return _tone ? LumenaryColors::color(*_tone) : _color; }
     // Repaints only when the values or the colour change.
     void setValues(const QList<double> &values);
     void setColor(const QColor &color);
@@ -38,6 +44,7 @@ protected:
 private:
     QList<double> _values;
     QColor _color;
+    std::optional<LumenaryColors::Token> _tone;
 };
 
 } // namespace corvane

@@ -17,6 +17,7 @@
 #include "widgets/date_text.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_view.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/pill.h"
@@ -151,6 +152,7 @@ HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::functio
     bodyHeader->addWidget(cardTitle(QStringLiteral("Your body")), 1);
     auto *customizeBodyButton
         = new IconButton(Glyph::FilterList, QStringLiteral("Customize"), 18, LumenaryColors::Token::InkMuted);
+    nameForRow(customizeBodyButton, QStringLiteral("Your body"));
     connect(customizeBodyButton, &QToolButton::clicked, this, &HomeScreen::customizeBody);
     bodyHeader->addWidget(customizeBodyButton);
     _bodyColumn->addLayout(bodyHeader);
@@ -168,6 +170,7 @@ HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::functio
     _needsHeader->addWidget(needsTitle);
     auto *customizeNeedsButton
         = new IconButton(Glyph::FilterList, QStringLiteral("Customize"), 18, LumenaryColors::Token::InkMuted);
+    nameForRow(customizeNeedsButton, QStringLiteral("Needs attention"));
     connect(customizeNeedsButton, &QToolButton::clicked, this, &HomeScreen::customizeAttention);
     _needsHeader->addWidget(customizeNeedsButton);
     _needsColumn->addLayout(_needsHeader);

@@ -19,6 +19,7 @@
 #include "widgets/date_text.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_view.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
@@ -345,10 +346,8 @@ QWidget *TrendPanel::_rangeButtons()
     return strip;
 }
 
-void TrendPanel::_updateChartCard(const QList<ObservationRecord> &numeric,
-                                  const std::optional<ObservationRecord> &selected)
+void TrendPanel::_shadeChartCard()
 {
-    _chartCard->setFixedHeight(_config.compact ? 248 : 236);
     if (LumenaryColors::isDark() && !_chartCard->graphicsEffect()) {
         auto *shadow = new QGraphicsDropShadowEffect(_chartCard);
         shadow->setColor(QColor(0, 0, 0, 0x99));
@@ -358,6 +357,21 @@ void TrendPanel::_updateChartCard(const QList<ObservationRecord> &numeric,
     } else if (!LumenaryColors::isDark() && _chartCard->graphicsEffect()) {
         _chartCard->setGraphicsEffect(nullptr);
     }
+}
+
+void TrendPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switched while the panel shows.
+    if (_chartCard && (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange))
+        _shadeChartCard();
+}
+
+void TrendPanel::_updateChartCard(const QList<ObservationRecord> &numeric,
+                                  const std::optional<ObservationRecord> &selected)
+{
+    _chartCard->setFixedHeight(_config.compact ? 248 : 236);
+    _shadeChartCard();
     TrendChartInput input;
     for (const ObservationRecord &reading : numeric)
         input.points.append({ *reading.valueNum, reading.valueReported, reading.unitReported, reading.observedAt, reading.id });
@@ -530,6 +544,7 @@ QWidget *TrendPanel::_historyRow(const ObservationRecord &reading, bool selected
         line->addWidget(new StatusPill(*reading.flag), 0, Qt::AlignVCenter);
     if (_config.onEditReading) {
         auto *edit = new IconButton(Glyph::Edit, QStringLiteral("Edit this result"), 18, LumenaryColors::Token::InkSubtle);
+        nameForRow(edit, value + QStringLiteral(", ") + dayMonthYearText(reading.observedAt.date()));
         connect(edit, &QAbstractButton::clicked, this, [onEdit = _config.onEditReading, reading] { onEdit(reading); });
         line->addWidget(edit, 0, Qt::AlignVCenter);
     }

@@ -73,6 +73,9 @@ public:
     // The "New note" dialog for the day under a long press.
     void promptNoteForDay(const QDateTime &when);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QList<ObservationRecord> _series() const;
     QDate _today() const;
@@ -80,6 +83,8 @@ private:
     void _loadAbout();
     void _onPointSelected(qsizetype index);
     void _updateChartCard(const QList<ObservationRecord> &numeric, const std::optional<ObservationRecord> &selected);
+    // The chart card's shadow, which only the dark theme has.
+    void _shadeChartCard();
     QWidget *_header(const std::optional<ObservationRecord> &selected);
     QWidget *_rangeButtons();
     QWidget *_summaryCards(const QList<ObservationRecord> &series);
@@ -102,7 +107,7 @@ private:
     QWidget *_content;
     QVBoxLayout *_contentLayout;
     QPointer<QWidget> _top; // header and range buttons, rebuilt
-    QWidget *_chartCard;
+    QWidget *_chartCard = nullptr;
     InteractiveTrendChart *_chart;
     QLabel *_noChart;
     QPointer<QWidget> _bottom; // everything under the chart, rebuilt

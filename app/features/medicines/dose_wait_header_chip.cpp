@@ -6,6 +6,7 @@
 #include "theme/material_icons.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/glyph_view.h"
 #include "widgets/page_route.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -59,7 +60,7 @@ DoseWaitHeaderChip::DoseWaitHeaderChip(DoseWaitController &controller, std::func
     , _onTap(std::move(onTap))
     , _iconOnly(iconOnly)
     , _face(new ChipFace)
-    , _icon(new QLabel)
+    , _icon(new GlyphView(Glyph::HourglassEmpty, 16, Token::Teal))
     , _word(new TextLabel(QString(), TextRole::LabelMedium))
     , _time(new TextLabel(QString(), TextRole::TitleSmall))
     , _switch(new IconButton(Glyph::SwapHoriz, QStringLiteral("Show stopwatch"), 18, Token::Teal))
@@ -74,7 +75,6 @@ DoseWaitHeaderChip::DoseWaitHeaderChip(DoseWaitController &controller, std::func
     _time->setWeight(QFont::ExtraBold);
     _time->setTone(Token::Ink);
     _time->setMinimumWidth(QFontMetrics(_time->font()).horizontalAdvance(QStringLiteral("00:00:00")) + 2);
-    _icon->setFixedSize(16, 16);
 
     auto *faceRow = new QHBoxLayout(_face);
     faceRow->setContentsMargins(0, 0, 0, 0);
@@ -144,8 +144,7 @@ void DoseWaitHeaderChip::_showClock()
 
     const QString word = clockWord(mode);
     _word->setText(word);
-    _icon->setPixmap(renderGlyph(mode == DoseWaitMode::countdown ? Glyph::HourglassEmpty : Glyph::Timer,
-                                 LumenaryColors::teal(), 16, devicePixelRatioF()));
+    _icon->setGlyph(mode == DoseWaitMode::countdown ? Glyph::HourglassEmpty : Glyph::Timer);
     // Where no tooltip can show, the name still tells what the part does.
     _face->setToolTip(word);
     _face->setAccessibleName(word);

@@ -7,10 +7,10 @@
 #include <functional>
 
 class QAbstractButton;
-class QLabel;
 
 namespace corvane {
 
+class GlyphView;
 class IconButton;
 class TextLabel;
 
@@ -48,7 +48,7 @@ private:
     std::function<void()> _onTap;
     bool _iconOnly;
     QAbstractButton *_face;
-    QLabel *_icon;
+    GlyphView *_icon;
     TextLabel *_word;
     TextLabel *_time;
     IconButton *_switch;

@@ -100,12 +100,12 @@ QList<DbRow> liveRows(LocalStore &store, const QString &table, const QString &pr
 
 const QString kCreatedAt = QStringLiteral("created_at");
 
-// The dot and the line to the next row.
+// The dot and the line to the next row, in the colours of the theme shown.
 class TimelineRail : public QWidget
 {
 public:
-    TimelineRail(QColor accent, bool isLast)
-        : _accent(accent)
+    TimelineRail(TimelineCategory category, bool isLast)
+        : _category(category)
         , _isLast(isLast)
     {
         setFixedWidth(24);
@@ -118,24 +118,24 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal cx = width() / 2.0;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(_accent);
+        painter.setBrush(colorsOf(_category).accent);
         painter.drawEllipse(QRectF(cx - 6, 16, 12, 12));
         if (!_isLast)
             painter.fillRect(QRectF(cx - 1, 32, 2, height() - 32), LumenaryColors::color(Token::Border));
     }
 
 private:
-    QColor _accent;
+    TimelineCategory _category;
     bool _isLast;
 };
 
-// The category's pill in its own colours.
+// The category's pill in its own colours, as the theme shown gives them.
 class CategoryTag : public QWidget
 {
 public:
     explicit CategoryTag(TimelineCategory category)
         : _text(timelineCategoryLabel(category))
-        , _colors(colorsOf(category))
+        , _category(category)
     {
         QFont f = font();
         f.setPixelSize(11);
@@ -157,17 +157,18 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const CategoryColors colors = colorsOf(_category);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(_colors.tint);
+        painter.setBrush(colors.tint);
         const qreal r = height() / 2.0;
         painter.drawRoundedRect(QRectF(rect()), r, r);
-        painter.setPen(_colors.tagText);
+        painter.setPen(colors.tagText);
         painter.drawText(rect(), Qt::AlignCenter, _text);
     }
 
 private:
     QString _text;
-    CategoryColors _colors;
+    TimelineCategory _category;
 };
 
 } // namespace
@@ -380,7 +381,7 @@ QWidget *MedicalTimelineView::_row(const MedicalTimelineEvent &event, bool isLas
     date->setContentsMargins(0, 14, 8, 0);
     date->setFixedWidth(78);
     row->addWidget(date);
-    row->addWidget(new TimelineRail(colorsOf(event.category).accent, isLast));
+    row->addWidget(new TimelineRail(event.category, isLast));
     row->addSpacing(10);
 
     auto *card = new PressableBox(14, tokenColor(Token::Surface), tokenColor(Token::Border));

@@ -5,6 +5,7 @@
 #include "theme/scroll_behavior.h"
 #include "widgets/buttons.h"
 #include "widgets/glyph_view.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/pressable.h"
 #include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
@@ -71,6 +72,7 @@ NavItem::NavItem(Glyph icon, GlyphStyle iconStyle, Glyph selectedIcon, const QSt
     setAccessibleName(label);
     setFixedHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    markOneOf(this, false);
 }
 
 void NavItem::setSelected(bool selected)
@@ -78,6 +80,7 @@ void NavItem::setSelected(bool selected)
     if (_selected == selected)
         return;
     _selected = selected;
+    markOneOf(this, selected);
     update();
 }
 

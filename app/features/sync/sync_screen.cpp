@@ -9,6 +9,8 @@
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/glyph_view.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/qr_code_view.h"
@@ -18,7 +20,9 @@
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -57,18 +61,20 @@ TextLabel *plainLabel(const QString &text, TextRole role)
     return label;
 }
 
-void clearLayout(QLayout *layout)
+QWidget *forRow(QWidget *button, const QString &rowName)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // Out of the page at once (an action may still be running from
-            // one of its buttons, so it is deleted later).
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    nameForRow(button, rowName);
+    return button;
+}
+
+// What a control is to a reader: its kind and its name. A rebuilt page
+// finds the control that had focus again by it.
+QString controlKey(const QWidget *widget)
+{
+    QString name = widget->accessibleName();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget); button && name.isEmpty())
+        name = button->text();
+    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('\n') + name;
 }
 
 } // namespace
@@ -446,8 +452,10 @@ QWidget *SyncScreen::_hostCoreCard()
                 request.name,
                 request.platform + QStringLiteral(" · ") + idPrefix(request.deviceId) + QStringLiteral(" · ")
                     + request.clientKey,
-                { _button(TextButton, QStringLiteral("Deny"), [this, id] { _sync.denyPending(id); }),
-                  _button(FilledTeal, QStringLiteral("Approve"), [this, id] { _sync.approvePending(id); }) },
+                { forRow(_button(TextButton, QStringLiteral("Deny"), [this, id] { _sync.denyPending(id); }),
+                         request.name),
+                  forRow(_button(FilledTeal, QStringLiteral("Approve"), [this, id] { _sync.approvePending(id); }),
+                         request.name) },
                 kPhoneLinkLock));
         }
     }
@@ -463,6 +471,7 @@ QWidget *SyncScreen::_trustedCard()
     for (const SyncPeer &peer : _sync.peers()) {
         const QString deviceId = peer.deviceId;
         auto *forget = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
+        forRow(forget, peer.name);
         forget->setEnabled(!_busy);
         connect(forget, &QToolButton::clicked, this, [this, deviceId] { _run([this, deviceId] { _sync.revokePeer(deviceId); }); });
         const bool phone = peer.platform.contains(QLatin1String("android")) || peer.platform.contains(QLatin1String("ios"));
@@ -497,6 +506,7 @@ QWidget *SyncScreen::_pairedCard()
     for (const PairedHub &hub : hubs) {
         auto *forget
             = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
+        forRow(forget, hub.name);
         forget->setEnabled(!_busy);
         connect(forget, &QToolButton::clicked, this,
                 [this, hub] { _run([this, hub] { _sync.forgetHub(hub); }); });
@@ -505,6 +515,7 @@ QWidget *SyncScreen::_pairedCard()
                 finish(line.ok() ? *line.value : line.failure);
             });
         });
+        forRow(sync, hub.name);
         children.append(_listRow(hub.name, hub.host + QLatin1Char(':') + QString::number(hub.port),
                                  { sync, forget }, kComputer));
         children.append(new Divider);
@@ -546,12 +557,15 @@ QWidget *SyncScreen::_familyScopeCard()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     const bool partial = _sync.syncScope() == QLatin1String("partial");
+    // One of the two is chosen: a reader hears them as a pair of radio buttons.
+    auto *scope = new QButtonGroup(segments);
     for (const auto &[label, value] : { std::pair { QStringLiteral("Full"), QStringLiteral("full") },
                                         std::pair { QStringLiteral("Partial"), QStringLiteral("partial") } }) {
         auto *chip = new Chip(label);
         chip->setCheckable(true);
         chip->setChecked((value == QLatin1String("partial")) == partial);
         chip->setEnabled(!_busy);
+        scope->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, value = value] {
             _run([this, value] {
                 const std::optional<QString> as = _sync.syncAsProfileId() ? _sync.syncAsProfileId()
@@ -613,6 +627,14 @@ QList<QWidget *> SyncScreen::_extras()
             items.append(_card(rows));
         }
     }
+    if (_sync.keyringWaiting()) {
+        TextLabel *waiting = plainLabel(LanSyncService::kKeyringWaiting, TextRole::BodySmall);
+        waiting->setObjectName(QStringLiteral("syncKeyringLine"));
+        waiting->setTone(LumenaryColors::Token::Danger);
+        waiting->setContentsMargins(0, 12, 0, 0);
+        items.append(waiting);
+        items.append(_button(OutlinedButton, QStringLiteral("Continue sync"), [this] { _sync.resumeAfterKeyring(); }));
+    }
     if (_sync.statusMessage()) {
         TextLabel *status = plainLabel(*_sync.statusMessage(), TextRole::BodySmall);
         status->setObjectName(QStringLiteral("syncStatusLine"));
@@ -631,14 +653,28 @@ QList<QWidget *> SyncScreen::_extras()
 
 void SyncScreen::_rebuild()
 {
-    // The three fields live with the page; they step out of the old content
-    // before it goes, keeping their text and focus.
+    // Focus stays where it was: on a field, or on the control of the new
+    // content that is the old one's counterpart, as soon as it can take it.
     QWidget *focused = QApplication::focusWidget();
+    const bool onField = focused
+        && (focused == _hostField->lineEdit() || focused == _pinField->lineEdit()
+            || focused == _nameField->lineEdit());
+    const bool inContent = _content && focused && !onField && _content->isAncestorOf(focused);
+    if (inContent)
+        _refocus = controlKey(focused);
+    else if (focused)
+        _refocus.clear(); // the user has gone on elsewhere
+    // Cleared, not moved on: a reader would announce every control it passed.
+    if (onField || inContent)
+        focused->clearFocus();
+    // The three fields live with the page; they step out of the old content
+    // before it goes, keeping their text.
     for (TextField *field : { _hostField, _pinField, _nameField }) {
-        field->hide();
+        releaseFocusWithin(field);
         field->setParent(this);
+        field->hide();
     }
-    clearLayout(_column);
+    clearLayoutAtOnce(_column);
     _countdown = nullptr;
     _wide = width() >= kWideBreakpoint || width() <= 0;
 
@@ -700,9 +736,18 @@ void SyncScreen::_rebuild()
     _column->addWidget(content);
     content->show();
     _content = content;
-    if (focused && (focused == _hostField->lineEdit() || focused == _pinField->lineEdit()
-                    || focused == _nameField->lineEdit()))
+    if (onField) {
         focused->setFocus();
+    } else if (!_refocus.isEmpty() && !QApplication::focusWidget()) {
+        for (QWidget *control : content->findChildren<QWidget *>()) {
+            if (controlKey(control) == _refocus && control->isEnabled() && control->isVisibleTo(this)
+                && control->focusPolicy() != Qt::NoFocus) {
+                control->setFocus(Qt::OtherFocusReason);
+                _refocus.clear();
+                break;
+            }
+        }
+    }
 }
 
 } // namespace corvane

@@ -88,6 +88,9 @@ private:
     QPointer<QWidget> _content;
     QVBoxLayout *_column;
     QPointer<TextLabel> _countdown;
+    // The control that had focus when the page was rebuilt under it, until
+    // its counterpart can take the focus back.
+    QString _refocus;
     bool _wide = true;
 };
 

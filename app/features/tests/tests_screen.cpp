@@ -107,7 +107,7 @@ public:
 
         const bool text = isTextResult(reading);
         if (!text) {
-            row->addWidget(new Sparkline(history, LumenaryColors::color(sparkToken(reading))), 0,
+            row->addWidget(new Sparkline(history, sparkToken(reading)), 0,
                            Qt::AlignVCenter);
             row->addSpacing(8);
         }

@@ -11,6 +11,7 @@
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
+#include "widgets/glyph_view.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -245,10 +246,7 @@ HabitTrendsCard::HabitTrendsCard(LocalStore &store, const QStringList &chartCode
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(10);
-    auto *icon = new QLabel;
-    icon->setPixmap(
-        renderGlyph(today_kit::linkGlyph, LumenaryColors::color(Token::TealDark), 18, devicePixelRatioF()));
-    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(new GlyphView(today_kit::linkGlyph, 18, Token::TealDark), 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(styled(QStringLiteral("Shown on your trends"), 13, QFont::Bold, Token::TealDark));

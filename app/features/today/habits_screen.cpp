@@ -13,6 +13,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/glyph_view.h"
 #include "widgets/navigator.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -50,10 +51,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
-        auto *icon = new QLabel;
-        icon->setPixmap(renderGlyph(habit_page::habitIconFor(habit), LumenaryColors::color(Token::TealDark),
-                                    22, devicePixelRatioF()));
-        row->addWidget(icon);
+        row->addWidget(new GlyphView(habit_page::habitIconFor(habit), 22, Token::TealDark));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *name = styled(title, 14, QFont::Bold, Token::Ink);

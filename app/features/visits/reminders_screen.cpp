@@ -68,7 +68,7 @@ protected:
 Chip *toolButton(Glyph glyph, const QString &label)
 {
     auto *chip = new Chip(label);
-    chip->setIcon(glyphIcon(glyph, LumenaryColors::inkMuted(), 18));
+    chip->setGlyph(glyph, 18, LumenaryColors::Token::InkMuted);
     chip->setMinimumHeight(44);
     chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return chip;

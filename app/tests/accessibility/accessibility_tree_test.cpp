@@ -1,3 +1,4 @@
+#include "accessibility/seeded_shell_fixture.h"
 #include "features/entry/manual_panel_screen.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
@@ -5,24 +6,19 @@
 #include "features/profile/medical_history.h"
 #include "features/profiles/edit_profile_dialog.h"
 #include "features/profiles/onboarding_screen.h"
-#include "features/shell/desktop_shell.h"
 #include "features/sync/sync_screen.h"
 #include "features/today/habit_editor.h"
 #include "features/visits/visit_editor.h"
-#include "platform/biometrics.h"
-#include "platform/preferences.h"
-#include "records/records_fixture.h"
-#include "security/app_lock_controller.h"
-#include "sync/lan_sync_service.h"
-#include "theme/theme_controller.h"
 #include "widgets/buttons.h"
 #include "widgets/card_list.h"
 #include "widgets/page_route.h"
+#include "widgets/selectable_card.h"
 #include "widgets/toggle_switch.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace corvane;
@@ -32,58 +28,9 @@ namespace {
 // The app driven through its accessibility tree, as a screen reader or a
 // switch device drives it: every control says what it is, and its action
 // does what a click does.
-class AccessibilityTree : public RecordsFixture
+class AccessibilityTree : public SeededShellFixture
 {
 protected:
-    void SetUp() override
-    {
-        RecordsFixture::SetUp();
-        window->resize(1440, 900);
-        navigator->setGeometry(window->rect());
-        sync = std::make_unique<LanSyncService>(*store);
-    }
-
-    void TearDown() override
-    {
-        RecordsFixture::TearDown();
-        sync.reset();
-    }
-
-    void seed()
-    {
-        const QDateTime nov2(QDate(2025, 11, 2), QTime(8, 0));
-        addReport(QStringLiteral("Lipid Profile"), nov2,
-                  { ranged(QStringLiteral("ldl"), QStringLiteral("168"), std::nullopt, 130),
-                    ranged(QStringLiteral("hdl"), QStringLiteral("52"), 40, std::nullopt) });
-        addReport(
-            QStringLiteral("Thyroid Profile"), nov2.addDays(-30),
-            { ranged(QStringLiteral("tsh"), QStringLiteral("5.8"), 0.4, 4.0, QStringLiteral("uIU/mL")) });
-        store->upsertProvider(
-            ann.id, { .name = QStringLiteral("Dr Meera Rao"), .clinic = QStringLiteral("City Clinic") });
-        store->addVisit(ann.id,
-                        { .doctorName = QStringLiteral("Dr Meera Rao"),
-                          .visitedAt = QDateTime(QDate(2025, 11, 5), QTime(10, 0)),
-                          .reason = QStringLiteral("Cholesterol follow-up") });
-        store->addMedication(ann.id,
-                             { .name = QStringLiteral("Levothyroxine"),
-                               .kind = QStringLiteral("allopathic"),
-                               .strength = QStringLiteral("50 mcg") });
-        store->addNote(ann.id,
-                       { .title = QStringLiteral("Started levothyroxine"),
-                         .body = QStringLiteral("Before breakfast."),
-                         .whenKind = QStringLiteral("day"),
-                         .startYmd = QStringLiteral("2025-11-04"),
-                         .endYmd = QStringLiteral("2025-11-04") });
-        store->addHabit(ann.id,
-                        { .title = QStringLiteral("Walk"),
-                          .kind = QStringLiteral("yes_no"),
-                          .daysMask = QStringLiteral("1111111") });
-        store->addReminder(ann.id, QStringLiteral("retest"), QStringLiteral("Retest lipids"),
-                           QDateTime(QDate(2026, 5, 2), QTime(9, 0)), QStringLiteral("ldl"),
-                           QStringLiteral("FREQ=MONTHLY;INTERVAL=6"));
-        store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Rash"), std::nullopt);
-    }
-
     static QString describe(QAccessibleInterface *node)
     {
         const QObject *object = node->object();
@@ -91,6 +38,15 @@ protected:
             .arg(object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("item"),
                  node->text(QAccessible::Name))
             .arg(int(node->role()), 0, 16);
+    }
+
+    // What a screen reader (Orca) reads as a combo box's value: its text,
+    // unless it has an entry or a selected child, which Qt's Linux bridge
+    // does not give it; the bridge carries no value for a combo box.
+    static QString spokenValue(QAccessibleInterface *node)
+    {
+        QAccessibleTextInterface *text = node->textInterface();
+        return text ? text->text(0, text->characterCount()) : QStringLiteral("(no text)");
     }
 
     static QStringList actionsOf(QAccessibleInterface *node)
@@ -167,6 +123,8 @@ protected:
     {
         ++controls;
         const QAccessible::Role role = node->role();
+        if (qobject_cast<QToolButton *>(node->object()))
+            buttonNames[where][node->text(QAccessible::Name)] += 1;
         if (node->text(QAccessible::Name).trimmed().isEmpty())
             faults << where + QStringLiteral(": no name: ") + describe(node);
         if (role == QAccessible::Client || role == QAccessible::Whitespace || role == QAccessible::Pane
@@ -185,11 +143,102 @@ protected:
                     + describe(node) + QStringLiteral(" offers ") + offered.join(QStringLiteral(", "));
         if (role == QAccessible::ComboBox) {
             if (auto *field = qobject_cast<SelectFieldBase *>(node->object())) {
-                if (node->text(QAccessible::Value) != field->valueLabel())
-                    faults << where + QStringLiteral(": value not exposed: ") + describe(node);
+                if (spokenValue(node) != field->valueLabel())
+                    faults << where + QStringLiteral(": a reader reads \"%1\" for \"%2\": ")
+                                          .arg(spokenValue(node), field->valueLabel())
+                            + describe(node);
+                if (node->text(QAccessible::Name) != field->label())
+                    faults << where + QStringLiteral(": named other than its label: ") + describe(node);
                 if (field->isEnabled())
                     dropDowns << field;
+            } else {
+                faults << where + QStringLiteral(": a combo box that is no select field: ") + describe(node);
             }
+        }
+        // A state only painted is no state to a reader: a checkable control
+        // is a check box or a radio button whose checked state is the one shown.
+        if (auto *button = qobject_cast<QAbstractButton *>(node->object()); button && button->isCheckable()) {
+            if (role != QAccessible::CheckBox && role != QAccessible::RadioButton)
+                faults << where + QStringLiteral(": checkable but not a check box or radio button: ")
+                        + describe(node);
+            else if (node->state().checked != button->isChecked())
+                faults << where + QStringLiteral(": checked state not exposed: ") + describe(node);
+        }
+        if (auto *card = qobject_cast<SelectableCard *>(node->object());
+            card && (role != QAccessible::RadioButton || node->state().checked != card->isSelected()))
+            faults << where + QStringLiteral(": selection not exposed: ") + describe(node);
+    }
+
+    // Opens the drop-down through its action and picks, through the tree, an
+    // option it does not hold yet; the reader then reads that option's text.
+    void chooseThroughTree(const QPointer<SelectFieldBase> &field, const QString &where)
+    {
+        const QString label = field->label();
+        const QPointer<Route> base = top();
+        QString picked;
+        // A choice may open a form of its own (a custom value): it is closed.
+        bool sheetDone = false;
+        QTimer guard;
+        guard.setInterval(20);
+        QObject::connect(&guard, &QTimer::timeout, &guard, [&] {
+            Route *route = top();
+            if (sheetDone && route && route != base && !route->isFinished())
+                route->dismiss();
+        });
+        guard.start();
+        const bool opened = actionOpensRoute(
+            QAccessible::queryAccessibleInterface(field), QAccessibleActionInterface::showMenuAction(),
+            [&](Route *route) {
+                walk(QAccessible::queryAccessibleInterface(route), where + " > " + label);
+                const QPointer<Route> sheet = route;
+                QList<QAccessibleInterface *> rows;
+                collectRows(QAccessible::queryAccessibleInterface(route), rows);
+                QAccessibleInterface *row = nullptr;
+                for (QAccessibleInterface *candidate : std::as_const(rows)) {
+                    if (!row || (row->state().selected && !candidate->state().selected))
+                        row = candidate;
+                }
+                if (!row)
+                    return;
+                picked = row->text(QAccessible::Name);
+                row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                QTest::qWaitFor([&] { return !sheet || sheet->isFinished(); }, 2000);
+                sheetDone = true;
+            });
+        QTest::qWait(50);
+        guard.stop();
+        if (!opened) {
+            faults << where + QStringLiteral(": drop-down did not open on its action: ") + label;
+            return;
+        }
+        // The owner may have rebuilt the field: the one with the label now.
+        SelectFieldBase *now = field;
+        if (!now) {
+            for (SelectFieldBase *candidate : window->findChildren<SelectFieldBase *>()) {
+                if (candidate->label() == label && candidate->isVisible())
+                    now = candidate;
+            }
+        }
+        if (!now || picked.isEmpty())
+            return;
+        const QString heard = spokenValue(QAccessible::queryAccessibleInterface(now));
+        if (heard != now->valueLabel())
+            faults << where + QStringLiteral(": after choosing \"%1\" in %2 a reader reads \"%3\"")
+                                  .arg(picked, label, heard);
+        else if (heard == picked)
+            ++choices;
+    }
+
+    static void collectRows(QAccessibleInterface *node, QList<QAccessibleInterface *> &rows)
+    {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child)
+                continue;
+            if (child->role() == QAccessible::ListItem && !actionsOf(child).isEmpty())
+                rows << child;
+            else
+                collectRows(child, rows);
         }
     }
 
@@ -236,16 +285,8 @@ protected:
         EXPECT_GT(controls, before) << where.toStdString() << ": no control found";
         const QList<QPointer<SelectFieldBase>> fields = dropDowns;
         for (const QPointer<SelectFieldBase> &field : fields) {
-            if (!field || !field->isVisible())
-                continue;
-            const QString label = field->label();
-            const bool opened = actionOpensRoute(
-                QAccessible::queryAccessibleInterface(field), QAccessibleActionInterface::showMenuAction(),
-                [&](Route *route) {
-                    walk(QAccessible::queryAccessibleInterface(route), where + " > " + label);
-                });
-            if (!opened)
-                faults << where + QStringLiteral(": drop-down did not open on its action: ") + label;
+            if (field && field->isVisible() && field->isEnabled())
+                chooseThroughTree(field, where);
         }
     }
 
@@ -274,20 +315,18 @@ protected:
 
     QStringList faults;
     int controls = 0;
+    int choices = 0;
+    // How often each icon button's name shows on each screen: one repeated
+    // on every row must say which row it acts on.
+    QHash<QString, QHash<QString, int>> buttonNames;
     QList<QPointer<SelectFieldBase>> dropDowns;
 
-    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
-    ThemeController theme { secureStorage };
-    UnsupportedBiometrics biometrics;
-    AppLockController lock { secureStorage, biometrics, clock };
-    std::unique_ptr<LanSyncService> sync;
 };
 
 TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndActions)
 {
     seed();
-    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
-    show(shell);
+    DesktopShell *shell = newShell();
     for (int index = 0; index < DesktopShell::pageCount; ++index) {
         shell->selectPage(index);
         checkScreen(DesktopShell::pageTitle(index, false));
@@ -318,6 +357,13 @@ TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndA
                          QStringLiteral("Date of birth"));
     });
 
+    EXPECT_GE(choices, 10) << "drop-downs chosen through the tree";
+    for (auto screen = buttonNames.cbegin(); screen != buttonNames.cend(); ++screen) {
+        for (auto name = screen->cbegin(); name != screen->cend(); ++name) {
+            if (name.value() > 1)
+                faults << screen.key() + QStringLiteral(": %1 buttons named \"%2\"").arg(name.value()).arg(name.key());
+        }
+    }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -346,6 +392,7 @@ TEST_F(AccessibilityTree, ADropDownOpensOnItsActionAndAnOptionPicksItselfAndClos
     EXPECT_EQ(combo->role(), QAccessible::ComboBox);
     EXPECT_EQ(combo->text(QAccessible::Name), QStringLiteral("Relation"));
     EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Partner"));
+    EXPECT_EQ(spokenValue(combo), QStringLiteral("Partner"));
     EXPECT_TRUE(combo->state().hasPopup);
 
     QStringList rowsSeen;
@@ -377,6 +424,7 @@ TEST_F(AccessibilityTree, ADropDownOpensOnItsActionAndAnOptionPicksItselfAndClos
     EXPECT_EQ(rowsSeen, QStringList({ "Self", "Partner*", "Mother" }));
     EXPECT_EQ(field->value(), QStringLiteral("mother"));
     EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Mother"));
+    EXPECT_EQ(spokenValue(combo), QStringLiteral("Mother"));
 }
 
 TEST_F(AccessibilityTree, CardsAndTheirMenusAreInTheTreeAndAHiddenListShowsNoRows)

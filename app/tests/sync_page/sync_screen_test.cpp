@@ -4,6 +4,7 @@
 #include "support/held_relay.h"
 #include "support/screen_fixture.h"
 #include "support/screenshot.h"
+#include "sync_page/unreachable_hub.h"
 #include "sync/lan_sync_service.h"
 #include "sync/pair_deep_links.h"
 #include "theme/lumenary_theme.h"
@@ -114,12 +115,16 @@ TEST_F(SyncScreenTest, HostingShowsTheQrPinAndApprovalsAndApprovingTrustsTheDevi
     EXPECT_NE(named<QWidget>(page, QStringLiteral("Join PIN ") + sync->pairingPin()), nullptr);
 
     requestJoin(QStringLiteral("phone-1"), QStringLiteral("Ann’s phone"));
-    press(page, QStringLiteral("Approve"));
+    // Buttons repeated on every row name their row for a screen reader.
+    press(page, QStringLiteral("Approve Ann’s phone"));
     ASSERT_EQ(sync->peers().size(), 1);
     EXPECT_EQ(sync->peers().first().name, QStringLiteral("Ann’s phone"));
     EXPECT_EQ(sync->statusMessage(), QStringLiteral("Approved Ann’s phone"));
 
-    press(page, QStringLiteral("Forget"));
+    QAbstractButton *forget = named<QAbstractButton>(page, QStringLiteral("Forget Ann’s phone"));
+    ASSERT_NE(forget, nullptr);
+    EXPECT_EQ(forget->toolTip(), QStringLiteral("Forget"));
+    QTest::mouseClick(forget, Qt::LeftButton);
     EXPECT_TRUE(sync->peers().isEmpty());
     press(page, QStringLiteral("Hosting"));
     EXPECT_FALSE(sync->isHosting());
@@ -182,7 +187,7 @@ TEST_F(SyncScreenTest, ClosingThePageWhilePairOrSyncRunsDropsTheirAnswersAndTheS
     // Sync: the hub answers only after the page has closed.
     relay.hold();
     page = openRoute(route);
-    press(page, QStringLiteral("Sync"));
+    press(page, QStringLiteral("Sync ") + thisDeviceDefaultName());
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay.held() == 1; }, 10'000));
     EXPECT_TRUE(page->isBusy());
     closeRoute(route);
@@ -231,7 +236,7 @@ TEST_F(SyncScreenTest, AnUnreachableHubATimeOutAndANonJsonAnswerShowTheGeneralSe
         sync->stopAutoSync();
         sync->setVaultTimeout(2'000);
         SyncScreen *page = open();
-        press(page, QStringLiteral("Sync"));
+        press(page, QStringLiteral("Sync Den"));
         ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isBusy(); }, 20'000)) << c.name;
         EXPECT_EQ(snackText(), QStringLiteral("Sync failed. Check Wi\u2011Fi and try again.")) << c.name;
         // An earlier success line does not stay up.
@@ -264,6 +269,68 @@ TEST_F(SyncScreenTest, PartialStoresTheProfileSyncedAs)
     press(page, QStringLiteral("Full"));
     EXPECT_EQ(sync->syncScope(), QStringLiteral("full"));
     EXPECT_TRUE(sync->syncProfileIds().isEmpty());
+}
+
+TEST_F(SyncScreenTest, ARebuildUnderTheFocusedButtonLeavesNoWidgetPointingAtADeletedOneAndGivesTheFocusBack)
+{
+    storeUnreachableHub(secureStorage, QStringLiteral("Hana desktop"));
+    sync = std::make_unique<LanSyncService>(*store, secureStorage, preferences);
+    sync->init();
+    sync->stopAutoSync();
+    SyncScreen *page = open();
+
+    // Every widget that goes is noted, and whatever a widget still points at
+    // as its focused descendant must not be one of them.
+    QSet<const QObject *> tracked;
+    QSet<const QObject *> gone;
+    // Gone before the sets: what is deleted after the test notes nothing.
+    QObject noting;
+    const auto track = [&] {
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (!tracked.contains(w)) {
+                tracked.insert(w);
+                QObject::connect(w, &QObject::destroyed, &noting, [&gone](QObject *o) { gone.insert(o); });
+            }
+        }
+    };
+    const auto danglingFocus = [&] {
+        QStringList found;
+        QList<QWidget *> widgets = window->findChildren<QWidget *>();
+        widgets.append(window.get());
+        const QSet<const QObject *> live(widgets.cbegin(), widgets.cend());
+        for (QWidget *w : std::as_const(widgets)) {
+            if (QWidget *remembered = w->focusWidget(); gone.contains(remembered) && !live.contains(remembered))
+                found << QString::fromLatin1(w->metaObject()->className());
+        }
+        return found;
+    };
+
+    QAbstractButton *syncButton = named<QAbstractButton>(page, QStringLiteral("Sync Hana desktop"));
+    ASSERT_NE(syncButton, nullptr);
+    syncButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(syncButton->hasFocus());
+    track();
+    // Pressed from the keyboard: the page rebuilds under the button, busy,
+    // and again when the failed sync ends.
+    QTest::keyClick(syncButton, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            track();
+            return !page->isBusy();
+        },
+        20'000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(gone.isEmpty());
+    EXPECT_EQ(danglingFocus(), QStringList());
+    // What a screen reader asks the window, walking down to the focus.
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window.get());
+    for (int depth = 0; node && depth < 40; ++depth) {
+        QAccessibleInterface *next = node->focusChild();
+        node = next == node ? nullptr : next;
+    }
+    // The focus is back on the rebuilt page's Sync button, not lost or moved on.
+    ASSERT_NE(window->focusWidget(), nullptr);
+    EXPECT_EQ(nameOf(window->focusWidget()), QStringLiteral("Sync Hana desktop"));
 }
 
 TEST(SyncScreenFreshness, TextsByAge)

@@ -1,0 +1,170 @@
+#include "features/medicines/medicine_editor.h"
+#include "features/sync/sync_screen.h"
+#include "platform/preferences.h"
+#include "support/screen_fixture.h"
+#include "sync/lan_sync_service.h"
+#include "sync_page/unreachable_hub.h"
+#include "widgets/lumenary_dialog.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace corvane;
+
+namespace {
+
+// The app read through Qt's own Linux accessibility bridge by a client of
+// the AT-SPI registry, the way a screen reader reads it: what our
+// accessible interfaces say only counts where the bridge carries it. Runs
+// inside with_atspi_bus.sh (ctest's AtSpiBridge), which gives it a display,
+// the accessibility bus and the reader; skipped anywhere else.
+class AtSpiBridge : public ScreenFixture
+{
+protected:
+    void SetUp() override
+    {
+        reader = qEnvironmentVariable("CORVANE_ATSPI_READER");
+        if (reader.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the accessibility bus: run through with_atspi_bus.sh";
+        ScreenFixture::SetUp();
+    }
+
+    void startReader(QProcess &process, const QStringList &extra = {})
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(reader, QStringList { QString::number(QCoreApplication::applicationPid()) } + extra);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    // The reader's lines; the event loop serves the bridge meanwhile.
+    static QList<QJsonObject> linesOf(QProcess &process)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 40'000));
+        EXPECT_EQ(process.exitCode(), 0);
+        QList<QJsonObject> lines;
+        for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                lines.append(QJsonDocument::fromJson(line).object());
+        }
+        return lines;
+    }
+
+    // Every node of the application as the reader met it.
+    QList<QJsonObject> readTree()
+    {
+        QProcess process;
+        startReader(process);
+        return linesOf(process);
+    }
+
+    static QList<QJsonObject> nodes(const QList<QJsonObject> &tree, const QString &role, const QString &name)
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &node : tree) {
+            if (node.value(QLatin1String("role")).toString() == role
+                && node.value(QLatin1String("name")).toString() == name)
+                found.append(node);
+        }
+        return found;
+    }
+
+    static bool has(const QJsonObject &node, const char *list, const char *entry)
+    {
+        return node.value(QLatin1String(list)).toArray().contains(QLatin1String(entry));
+    }
+
+    QString reader;
+    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
+};
+
+TEST_F(AtSpiBridge, AReaderHearsEachDropDownsChosenValueUnderItsLabelAndEachChoiceChipsState)
+{
+    addProfile(QStringLiteral("Ann"));
+    show(new QWidget);
+    later([this] {
+        Route *dialog = top();
+        ASSERT_NE(dialog, nullptr);
+        choose(dialog, QStringLiteral("Form"), QStringLiteral("Syrup"));
+        const QList<QJsonObject> tree = readTree();
+        ASSERT_FALSE(tree.isEmpty());
+
+        const QList<QJsonObject> form = nodes(tree, QStringLiteral("combo box"), QStringLiteral("Form"));
+        ASSERT_EQ(form.size(), 1) << "the drop-down keeps its label as its name";
+        EXPECT_EQ(form.first().value(QLatin1String("value")).toString(), QStringLiteral("Syrup"));
+        EXPECT_EQ(form.first().value(QLatin1String("text")).toString(), QStringLiteral("Syrup"));
+        EXPECT_TRUE(has(form.first(), "interfaces", "Text"));
+        EXPECT_TRUE(has(form.first(), "interfaces", "Action"));
+
+        int fields = 0;
+        for (SelectFieldBase *field : dialog->findChildren<SelectFieldBase *>()) {
+            if (!field->isVisible())
+                continue;
+            ++fields;
+            const QList<QJsonObject> found = nodes(tree, QStringLiteral("combo box"), field->label());
+            ASSERT_EQ(found.size(), 1) << field->label().toStdString();
+            EXPECT_EQ(found.first().value(QLatin1String("value")).toString(), field->valueLabel())
+                << field->label().toStdString();
+        }
+        EXPECT_GE(fields, 2);
+
+        // A chip of a one-of-several choice says which one is on.
+        int chips = 0;
+        for (QAbstractButton *chip : dialog->findChildren<QAbstractButton *>()) {
+            if (!chip->isVisible() || !chip->isCheckable())
+                continue;
+            const QString name = nameOf(chip);
+            QList<QJsonObject> found = nodes(tree, QStringLiteral("radio button"), name)
+                + nodes(tree, QStringLiteral("check box"), name);
+            if (found.size() != 1)
+                continue; // a name shared by several: not told apart here
+            ++chips;
+            EXPECT_EQ(has(found.first(), "states", "checked"), chip->isChecked()) << name.toStdString();
+        }
+        EXPECT_GE(chips, 3);
+        dialog->dismiss();
+    });
+    showMedicineEditorDialog(window.get(), *store, {});
+}
+
+TEST_F(AtSpiBridge, TheDevicesPageRebuiltUnderTheFocusWhileAReaderWalksItHandsOutNoDeletedWidget)
+{
+    storeUnreachableHub(secureStorage, QStringLiteral("Hana desktop"));
+    LanSyncService sync(*store, secureStorage, preferences);
+    sync.init();
+    sync.stopAutoSync();
+    auto *page = new SyncScreen(sync, std::nullopt);
+    show(page);
+
+    const QList<QJsonObject> tree = readTree();
+    EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QStringLiteral("Forget Hana desktop")).size(), 1);
+    EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QStringLiteral("Sync Hana desktop")).size(), 1);
+
+    // Sync pressed again and again from the keyboard while the reader walks
+    // the window: each press rebuilds the page under the focused button.
+    QProcess walking;
+    startReader(walking, { QStringLiteral("--for"), QStringLiteral("6") });
+    const QString syncName = QStringLiteral("Sync Hana desktop");
+    int presses = 0;
+    while (walking.state() != QProcess::NotRunning) {
+        if (!page->isBusy()) {
+            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+                if (button->isVisible() && button->isEnabled() && nameOf(button) == syncName) {
+                    button->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(button, Qt::Key_Space);
+                    ++presses;
+                    break;
+                }
+            }
+        }
+        QTest::qWait(5);
+    }
+    const QList<QJsonObject> result = linesOf(walking);
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_GT(result.first().value(QLatin1String("nodes")).toInt(), 0);
+    EXPECT_GE(presses, 2);
+}
+
+} // namespace
