@@ -50,10 +50,10 @@ TEST(LabRefBands, ReadsBandBlocksByTestLabel)
         { { QStringLiteral("Haemoglobin"), QStringLiteral("13.5"), QStringLiteral("Male: 10 - 20"),
             QStringLiteral("Female: 5 - 15") },
           { { QStringLiteral("haemoglobin"), maleFemale } } },
-        // A labelled range without a band word is a test name: it ends the block of one band.
+        // A labelled range is a band of the block whatever its label's first word.
         { { QStringLiteral("Haemoglobin"), QStringLiteral("13.5"), QStringLiteral("Male: 10 - 20"),
             QStringLiteral("Child: 5 - 15"), QStringLiteral("Female: 5 - 15") },
-          {} },
+          { { QStringLiteral("haemoglobin"), { band("Male", 10, 20), band("Child", 5, 15), band("Female", 5, 15) } } } },
         { { QStringLiteral("Ferritin 80 ng/mL"), QStringLiteral("Male: 30 - 400"),
             QStringLiteral("Female: 15 - 150") },
           { { QStringLiteral("ferritin"), { band("Male", 30, 400), band("Female", 15, 150) } } } },
