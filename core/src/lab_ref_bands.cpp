@@ -112,13 +112,22 @@ bool isLabelLine(const QString &text, bool inList)
         || isBandLabel(t) || ecmaTest(labelWords, t);
 }
 
+// A band line that starts with its own label ("Deficiency: < 20").
+bool hasOwnLabel(const QString &line)
+{
+    const QString plain = plainRangeText(line);
+    const qsizetype at = nextRangeStart(plain, 0);
+    return at > 0 && !bandLabelOf(plain.left(at)).isEmpty();
+}
+
 // What ends a block without being part of it.
 bool endsBlock(const QString &line)
 {
     static const QRegularExpression interpretationStart
         = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
     return isLabSectionOrPanelTitle(line) || ecmaTest(labpat::tableWindowEndLine(), line)
-        || ecmaTest(interpretationStart, line) || ecmaTest(labpat::pageSeparatorLine(), line);
+        || ecmaTest(interpretationStart, line) || ecmaTest(labpat::pageSeparatorLine(), line)
+        || isEducationalProse(line);
 }
 
 // What ends a block as its last line: a unit printed under the bands, or a
@@ -150,7 +159,7 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
 {
     static const QRegularExpression row = ecmaRegex(
         QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
-                       R"((?![\d.])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
+                       R"((?![\d.]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
     static const QRegularExpression flag
         = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:High|Low|HH|LL|H|L)\b\*?|[*↑↓]))"));
@@ -211,7 +220,8 @@ std::optional<Owner> testNamedByBandLabel(const QString &line, const TestNameRes
 
 // A line naming a test with no value: the heading of the block below it.
 // Without a way to resolve names, a name line followed by a band or a value.
-std::optional<Owner> testHeading(const QStringList &lines, qsizetype i, const TestNameResolver &resolve)
+std::optional<Owner> testHeading(const QStringList &lines, qsizetype i, const TestNameResolver &resolve,
+                                 bool inBlock)
 {
     const QString &line = lines.at(i);
     if (line.size() > kLongestTestName || nextRangeStart(plainRangeText(line), 0) >= 0 || isBandLabel(line)
@@ -225,19 +235,24 @@ std::optional<Owner> testHeading(const QStringList &lines, qsizetype i, const Te
     }
     if (!looksLikeAnalyteLabelLine(line) || !next)
         return std::nullopt;
-    if (valueBelow || ecmaTest(labpat::refBandLabelLine(), *next) || !readBandRun(*next).isEmpty())
+    // Inside a block, a name the catalogue does not know starts a test only
+    // with its value under it ("Reference Range:" over bands starts none).
+    if (valueBelow
+        || (!(inBlock && resolve)
+            && (ecmaTest(labpat::refBandLabelLine(), *next) || !readBandRun(*next).isEmpty())))
         return Owner { line, std::nullopt, QString(), valueBelow };
     return std::nullopt;
 }
 
-std::optional<Owner> ownerOf(const QStringList &lines, qsizetype i, const TestNameResolver &resolve)
+std::optional<Owner> ownerOf(const QStringList &lines, qsizetype i, const TestNameResolver &resolve,
+                             bool inBlock = false)
 {
     const QString &line = lines.at(i);
     if (std::optional<Owner> row = testRow(line, resolve))
         return row;
     if (std::optional<Owner> named = testNamedByBandLabel(line, resolve))
         return named;
-    return testHeading(lines, i, resolve);
+    return testHeading(lines, i, resolve, inBlock);
 }
 
 struct BandBlock
@@ -251,6 +266,9 @@ struct BandBlock
 BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owner,
                         const TestNameResolver &resolve)
 {
+    // "Reference Range:" over the bands.
+    static const QRegularExpression rangeCaption = ecmaRegex(
+        QStringLiteral(R"(^(?:biological\s+)?ref(?:erence)?\.?\s*(?:range|interval|values?)s?\s*:?$)"), Ci);
     BandBlock block;
     // A label or range a line leaves open ("... / Borderline", "High : 130 -")
     // goes on at the start of the next.
@@ -268,17 +286,27 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
     }
     for (; j < lines.size(); ++j) {
         const QString &line = lines.at(j);
+        if (ecmaTest(rangeCaption, line))
+            continue;
         if (endsBlock(line))
             break;
         QString text = line;
-        if (const std::optional<Owner> other = ownerOf(lines, j, resolve)) {
+        if (const std::optional<Owner> other = ownerOf(lines, j, resolve, true)) {
             // The same test's name before a band keeps the block going.
             if (other->ownValue || !other->code || other->code != owner.code || other->rest.isEmpty())
                 break;
             text = other->rest;
         }
-        if (!open.isEmpty())
+        // A label that closes with a colon heads the bands below it. Where
+        // the next band prints a label of its own, a population ("Pregnant:")
+        // goes before it and anything else ("Reference Range:") is no part.
+        if (!open.isEmpty() && open.endsWith(QLatin1Char(':')) && hasOwnLabel(text)) {
+            const QString heading = trim(open.chopped(1));
+            if (isBandLabel(heading))
+                text = heading + QLatin1Char(' ') + text;
+        } else if (!open.isEmpty()) {
             text = open + QLatin1Char(' ') + text;
+        }
         QString rest;
         const QList<RefBand> bands = readBandRun(text, &rest);
         if (!bands.isEmpty()) {
@@ -290,9 +318,17 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
             ++j;
             break;
         }
-        if (!isLabelLine(line, !open.isEmpty()))
+        if (isLabelLine(line, !open.isEmpty())) {
+            open = trim(text);
+            continue;
+        }
+        // A caption over the bands ("Reference Group  HbA1c in %") before any
+        // band is read.
+        const bool caption = block.bands.isEmpty() && open.isEmpty() && line.size() <= kLongestBandLabel
+            && nextRangeStart(plainRangeText(line), 0) < 0 && j + 1 < lines.size()
+            && !readBandRun(lines.at(j + 1)).isEmpty();
+        if (!caption)
             break;
-        open = trim(text);
     }
     block.end = j;
     return block;

@@ -43,7 +43,7 @@ std::optional<double> captured(const QRegularExpressionMatch &m, const QString &
 bool isUnitWord(const QString &word, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression unitMarks = ecmaRegex(QStringLiteral(
-        R"(^(?:[A-Za-zµμ]*\d*[A-Za-zµμ^*]*\d*/[A-Za-zµμ0-9.^³]+|[xX×]?10[\^*eE]?\d{1,2}/[A-Za-zµμ]+|%)$)"));
+        R"(^(?:[A-Za-zµμ]*\d*[A-Za-zµμ^*]*\d*(?:/[A-Za-zµμ0-9.^²³]+)+|[xX×]?10[\^*eE]?\d{1,2}/[A-Za-zµμ]+|%)$)"));
     if (word.isEmpty() || word.size() > kLongestUnit)
         return false;
     if (unitAliases.contains(unitAliasKey(word)))

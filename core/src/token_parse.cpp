@@ -349,7 +349,9 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
         } else if (isFlagMark(cell, 5)) {
             continue;
         } else if (!pieces.unit && isUnit(cell, unitAliases)) {
-            pieces.unit = cell;
+            // "mg/dL (calc)": the unit is the first words of the cell.
+            const QString unit = unitAtStart(cell, unitAliases);
+            pieces.unit = unit.isEmpty() ? cell : unit;
         } else if (!pieces.range
                    && (ecmaTest(rangeRe(), cell) || ecmaTest(dashedRange, cell)
                        || cell.toLower().startsWith(QStringLiteral("up")))) {
