@@ -89,7 +89,8 @@ QString bandLabelOf(const QString &span)
 // before it: "/ Borderline" gives "Borderline".
 QString openRest(const QString &rest)
 {
-    return bandLabelOf(rest).isEmpty() ? QString() : trim(rest.mid(rest.indexOf(bandLabelOf(rest))));
+    const QString label = bandLabelOf(rest);
+    return label.isEmpty() ? QString() : trim(rest.mid(rest.indexOf(label)));
 }
 
 // A line that holds only a label for the band below it ("Non-Pregnant",

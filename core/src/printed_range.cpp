@@ -18,20 +18,6 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 constexpr qsizetype kLongestUnitWords = 3;
 constexpr qsizetype kLongestUnit = 24;
 
-// A printed number: "12,5" has a decimal comma, "1,234" a thousands separator.
-std::optional<double> printedNumber(const QString &text)
-{
-    static const QRegularExpression decimalComma = ecmaRegex(QStringLiteral(R"(^-?\d+,\d{1,2}$)"));
-    if (text.isEmpty())
-        return std::nullopt;
-    QString plain = text;
-    if (ecmaTest(decimalComma, text))
-        plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    else
-        plain.remove(QLatin1Char(','));
-    return parseDouble(plain);
-}
-
 std::optional<double> captured(const QRegularExpressionMatch &m, const QString &name)
 {
     return m.hasCaptured(name) ? printedNumber(m.captured(name)) : std::nullopt;
@@ -124,6 +110,19 @@ QString unitAt(const QString &text, qsizetype from, const UnitAliasMap &unitAlia
 }
 
 } // namespace
+
+std::optional<double> printedNumber(const QString &text)
+{
+    static const QRegularExpression decimalComma = ecmaRegex(QStringLiteral(R"(^-?\d+,\d{1,2}$)"));
+    if (text.isEmpty())
+        return std::nullopt;
+    QString plain = text;
+    if (ecmaTest(decimalComma, text))
+        plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    else
+        plain.remove(QLatin1Char(','));
+    return parseDouble(plain);
+}
 
 QString plainRangeText(const QString &text)
 {

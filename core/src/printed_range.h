@@ -17,6 +17,10 @@ namespace corvane {
 // "> 60". Only a comparison a number follows is rewritten; other text stays.
 QString withSignComparisons(const QString &text);
 
+// A number as printed in a result or range: "12,5" has a decimal comma,
+// "1,234" a thousands separator; none when it reads as no number.
+std::optional<double> printedNumber(const QString &text);
+
 // The text the range readers read: digit groups joined ("1,50,000"),
 // comparisons written as signs. Reading it again changes nothing.
 QString plainRangeText(const QString &text);

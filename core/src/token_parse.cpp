@@ -5,7 +5,6 @@
 #include "lab_ref_bands.h"
 #include "lab_text_util.h"
 #include "match_text.h"
-#include "number_text.h"
 #include "printed_range.h"
 #include "printed_text.h"
 #include "text_util.h"
@@ -151,27 +150,14 @@ void appendRange(std::optional<QString> &range, const QString &text)
     range = range ? *range + QLatin1Char(' ') + text : text;
 }
 
-// A printed number: "12,5" has a decimal comma, "1,234" thousands separators.
-std::optional<double> toDouble(const QString &text)
-{
-    static const QRegularExpression decimalComma = ecmaRegex(QStringLiteral(R"(^\d+,\d{1,2}$)"));
-    if (text.isEmpty())
-        return std::nullopt;
-    QString plain = text;
-    if (ecmaTest(decimalComma, text))
-        plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    else
-        plain.remove(QLatin1Char(','));
-    return parseDouble(plain);
-}
 
 std::optional<double> capturedNumber(const QRegularExpressionMatch &match, const QString &name,
                                      const QString &fallbackName)
 {
     if (match.hasCaptured(name))
-        return toDouble(match.captured(name));
+        return printedNumber(match.captured(name));
     if (match.hasCaptured(fallbackName))
-        return toDouble(match.captured(fallbackName));
+        return printedNumber(match.captured(fallbackName));
     return std::nullopt;
 }
 
@@ -381,12 +367,12 @@ void readValue(const QString &valueText, ParsedExtractionRow &parsed)
         const bool minus = sign.captured(1) != QLatin1String("+");
         parsed.valueText = (minus ? QStringLiteral("-") : QString()) + sign.captured(2);
         parsed.valueUnreadable = true;
-        if (const std::optional<double> number = toDouble(sign.captured(2)))
+        if (const std::optional<double> number = printedNumber(sign.captured(2)))
             parsed.signedValue = minus ? -*number : *number;
         return;
     }
     auto fromToken = [&parsed](const QRegularExpressionMatch &match) {
-        parsed.value = toDouble(match.captured(QStringLiteral("num")));
+        parsed.value = printedNumber(match.captured(QStringLiteral("num")));
         parsed.valueText = match.captured(QStringLiteral("comp")) + match.captured(QStringLiteral("num"));
     };
     parsed.valueText = valueText;
