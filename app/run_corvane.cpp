@@ -24,6 +24,8 @@ namespace corvane {
 
 namespace {
 
+constexpr int kKeyringStartDeadlineMs = 30'000;
+
 // Decrypted copies of attachments never outlive a run. A folder that cannot
 // be emptied is reported; opening an attachment checks it again.
 void emptyPrivateTempDir(const QString &path)
@@ -52,9 +54,12 @@ int runCorvane(QApplication &app)
                 + links.errorString();
 
     KeychainSecureStorage secureStorage;
+    // A keyring that does not answer ends the start within this, all its
+    // reads together.
+    secureStorage.setDeadline(QDeadlineTimer(kKeyringStartDeadlineMs));
     // The keyring answers in turn, and its first answer waits for the
-    // connection: start-up's reads begin now, while the fonts load and the
-    // vault opens, and find their answers ready.
+    // connection: its unlock step and then start-up's reads begin now, while
+    // the fonts load, and find their answers ready.
     secureStorage.readAhead(startupSecretKeys());
     registerBundledFonts();
 
@@ -85,7 +90,8 @@ int runCorvane(QApplication &app)
     QObject::connect(&links, &SingleInstanceLinks::activationRequested, &window,
                      [&window] { showDesktopWindow(window); });
     startup.run(window);
-    secureStorage.dropReadAhead();
+    secureStorage.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    secureStorage.settleReadAhead();
     const int code = app.exec();
     emptyPrivateTempDir(attachmentTempDir);
     return code;

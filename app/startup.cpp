@@ -11,11 +11,13 @@
 #include "notifications/reminder_notifications.h"
 #include "number_text.h"
 #include "platform/clock.h"
+#include "platform/secure_storage.h"
 #include "security/app_lock_controller.h"
 #include "state_error.h"
 #include "sync/lan_sync_service.h"
 #include "theme/theme_controller.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QLockFile>
 #include <QMainWindow>
@@ -39,11 +41,11 @@ QDateTime doseSlotTime(const QDateTime &now, const QString &time)
 
 QStringList startupSecretKeys()
 {
-    // The passphrase is read only when no kept key opens the vault.
-    return QStringList { SecureKeys::kDatabaseRawKeyName,   AppLockController::kEnabledKey,
-                         AppLockController::kBiometricKey,  AppLockController::kPrivacyScreenKey,
-                         AppLockController::kPinKey,        ThemeController::storageKey }
-        + LanSyncService::secretKeysReadByInit();
+    return QStringList { SecureKeys::kDatabaseRawKeyName, SecureKeys::kBlobKeyName,
+                         AppLockController::kEnabledKey,  AppLockController::kBiometricKey,
+                         AppLockController::kPrivacyScreenKey, AppLockController::kPinKey,
+                         ThemeController::storageKey }
+        + LanSyncService::secretKeysReadByInit() + QStringList { SecureKeys::kDatabaseKeyName };
 }
 
 Startup::Startup(StartupEnvironment environment)
@@ -100,6 +102,11 @@ void Startup::_boot()
     try {
         _env.initDatabase();
         _lockVault();
+        // One unlock of the keyring, before anything is read from it: a
+        // locked keyring answers reads with "no such item", and nothing read
+        // so could be believed. Closed, it ends the start here, with nothing
+        // written.
+        _env.secureStorage.prepare();
 
         auto store = std::make_unique<LocalStore>(StoreEnvironment {
             .secureStorage = _env.secureStorage,
@@ -111,6 +118,7 @@ void Startup::_boot()
         });
         _store = std::move(store);
         _store->open();
+        _loadAttachmentKey();
 
         _lock = std::make_unique<AppLockController>(_env.secureStorage, _env.biometrics, _env.platform.clock);
         _lock->load();
@@ -144,6 +152,19 @@ void Startup::_boot()
     } catch (...) {
         _bootError = reportCurrentException();
         logErrorReport(QStringLiteral("Corvane boot failed: "), *_bootError);
+    }
+}
+
+void Startup::_loadAttachmentKey()
+{
+    // Sync and backups need the attachment key in the background, where the
+    // keyring is not asked: it is read (or made, for a vault without
+    // attachments) now, while the keyring is known to be open. A key that is
+    // missing leaves the attachments as they are and fails only their use.
+    try {
+        _store->blobFolder();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: attachment key: ") + QString::fromUtf8(error.what());
     }
 }
 

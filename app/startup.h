@@ -46,7 +46,8 @@ struct StartupEnvironment
 };
 
 // The secure-storage entries the start-up steps read, in the order they
-// read them (the lock PIN only when the lock is on).
+// read them (the lock PIN only when the lock is on), and last the vault's
+// passphrase, which background work may need later.
 QStringList startupSecretKeys();
 
 // The start of the application, in its fixed order: the window is set up
@@ -82,6 +83,7 @@ public:
 private:
     void _lockVault();
     void _boot();
+    void _loadAttachmentKey();
     void _rearmAlerts();
     void _onDoseAction(const QString &action, const QString &medicationId, const QString &time);
 

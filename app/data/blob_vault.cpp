@@ -171,7 +171,8 @@ void BlobVaultMixin::wipeBlobs()
 
 BlobFolder BlobVaultMixin::blobFolder()
 {
-    return BlobFolder(_blobsDir(), secureKeys().blobKeyBytes());
+    const QString blobs = _blobsDir();
+    return BlobFolder(blobs, secureKeys().blobKeyBytes(blobs));
 }
 
 QSet<QString> BlobVaultMixin::storedBlobNames() const

@@ -19,14 +19,6 @@ namespace {
 const QString kExportingFileName = QStringLiteral("user.db.encrypting");
 const QString kExportedFileName = QStringLiteral("user.db.encrypted");
 
-bool beginsWithPlainSqliteHeader(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StateError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-    return file.read(16).startsWith("SQLite format 3");
-}
-
 QList<QPair<QString, qint64>> rowCounts(Database &db)
 {
     QList<QPair<QString, qint64>> counts;
@@ -74,6 +66,14 @@ void renameFile(const QString &from, const QString &to)
 }
 
 } // namespace
+
+bool beginsWithPlainSqliteHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+    return file.read(16).startsWith("SQLite format 3");
+}
 
 bool migrateLegacyPlaintextUserDb(const QString &documentsDir, SecureKeys &keys, const Clock &clock)
 {

@@ -10,6 +10,9 @@ class SecureKeys;
 inline const QString kUserDbFileName = QStringLiteral("user.db");
 inline const QString kPlainMigratedMarkerFileName = QStringLiteral("user.db.plain_migrated");
 
+// Whether the file begins with the header of an unencrypted SQLite file.
+bool beginsWithPlainSqliteHeader(const QString &path);
+
 // The first step of opening the user database. An older layout kept user.db
 // unencrypted, which the keyed open cannot read. While no marker exists, a
 // user.db that begins with the plain SQLite header is exported into a new

@@ -1,5 +1,6 @@
 #include "data/secure_keys.h"
 
+#include "data/blob_vault.h"
 #include "data/file_wipe.h"
 #include "platform/secure_storage.h"
 #include "security/secure_random.h"
@@ -36,12 +37,30 @@ SecureKeys::SecureKeys(SecureStorage &storage, QString appSupportDir)
 QString SecureKeys::databasePassword()
 {
     _migratePlaintextFiles();
-    return _readOrCreate(kDatabaseKeyName, &SecureKeys::_randomBase64);
+    // The opener asks for a passphrase to make only while no encrypted vault
+    // stands at its path; a kept raw key means one was made and opened.
+    return _readOrCreate(kDatabaseKeyName, &SecureKeys::_randomBase64,
+                         [this] { return _readKeychain(kDatabaseRawKeyName).has_value(); });
 }
 
-QByteArray SecureKeys::blobKeyBytes()
+QString SecureKeys::storedDatabasePassword()
 {
-    const QString text = _readOrCreate(kBlobKeyName, randomBlobKeyBase64);
+    const std::optional<QString> stored = _readKeychain(kDatabaseKeyName);
+    if (!stored)
+        throw StateError(QStringLiteral(
+            "The desktop's keyring does not hold the key of this vault. If Corvane was used with another "
+            "keyring or user account, open it from there; the vault has been left as it is."));
+    return *stored;
+}
+
+QByteArray SecureKeys::blobKeyBytes(const QString &blobsDir)
+{
+    return _decodeBlobKey(_readOrCreate(kBlobKeyName, randomBlobKeyBase64,
+                                        [&blobsDir] { return !BlobFolder(blobsDir, {}).names().isEmpty(); }));
+}
+
+QByteArray SecureKeys::_decodeBlobKey(const QString &text)
+{
     const auto decoded
         = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     // The cipher reads exactly 32 key bytes; anything else is a damaged entry.
@@ -84,7 +103,8 @@ void SecureKeys::forgetDatabaseRawKeys()
     _storage.remove(kDatabaseRawKeyName);
 }
 
-QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QString()> &generator)
+QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QString()> &generator,
+                                  const std::function<bool()> &oldValueNeeded)
 {
     if (_busy.contains(keyName))
         throw StateError(QStringLiteral("The local encryption key is still being set up. Try again."));
@@ -95,7 +115,24 @@ QString SecureKeys::_readOrCreate(const QString &keyName, const std::function<QS
         _deleteFallbackFile(keyName);
         return *stored;
     }
+    // "No such entry" from a keyring that may be locked means nothing, and
+    // what is written now would go over the key the data needs.
+    if (!_storage.knownOpen())
+        throw SecureStorageError(SecureStorageFailure::locked);
     const auto fromFile = _readFallbackFile(keyName);
+    if (!fromFile) {
+        if (oldValueNeeded())
+            throw StateError(keyName == kBlobKeyName
+                                 ? QStringLiteral("The desktop's keyring does not hold the key of the stored "
+                                                  "attachments. If Corvane was used with another keyring or "
+                                                  "user account, open it from there; the attachments have "
+                                                  "been left as they are.")
+                                 : QStringLiteral("The desktop's keyring holds a key for a Corvane vault but "
+                                                  "not its passphrase, and no vault is at its place. If the "
+                                                  "vault was moved or is on a drive that is not connected, "
+                                                  "put it back, then open Corvane again; nothing has been "
+                                                  "changed."));
+    }
     // A new key is read back before first use: a storage that dropped it
     // would leave data encrypted under a key that is gone at the next start.
     const QString value = fromFile ? *fromFile : generator();
@@ -114,6 +151,8 @@ void SecureKeys::_migratePlaintextFiles()
             continue;
         std::optional<QString> stored = _readKeychain(keyName);
         if (!stored) {
+            if (!_storage.knownOpen())
+                continue;
             _storage.write(keyName, *fromFile);
             stored = _readKeychain(keyName);
         }

@@ -25,8 +25,13 @@ struct DatabaseRawKey
 // The two secrets that protect the user's data: the passphrase of the user
 // database and the key of the attachment blobs, and beside them the raw page
 // keys derived from the passphrase, kept so that opening the database can
-// skip the slow derivation. Nothing is held in memory; every request reads the
-// secure storage again. Storage and file-system errors pass out unchanged.
+// skip the slow derivation. Storage and file-system errors pass out
+// unchanged.
+//
+// A key is made anew only when the storage is known to be open, has just
+// said it holds no such entry, and nothing that needs the old value exists:
+// for the passphrase no vault file and no kept raw key, for the blob key no
+// encrypted attachment file. Otherwise the call fails and nothing is written.
 class SecureKeys
 {
 public:
@@ -42,9 +47,11 @@ public:
     // Moves the old key files, then reads or creates the passphrase: 48
     // random bytes in URL-safe Base64 (64 characters, no padding).
     QString databasePassword();
+    // The stored passphrase; never makes one. StateError when none is stored.
+    QString storedDatabasePassword();
     // Reads or creates the blob key (32 random bytes, stored in standard
-    // Base64) and returns its 32 bytes.
-    QByteArray blobKeyBytes();
+    // Base64) of the attachment files in blobsDir and returns its 32 bytes.
+    QByteArray blobKeyBytes(const QString &blobsDir);
 
     // Moves the old key files, then reads the kept raw keys of the database,
     // newest first. A missing or empty entry reads as none, and a pair not of
@@ -56,7 +63,11 @@ public:
     void forgetDatabaseRawKeys();
 
 private:
-    QString _readOrCreate(const QString &keyName, const std::function<QString()> &generator);
+    // `oldValueNeeded` says whether something exists that only the stored
+    // value opens; then nothing is made.
+    QString _readOrCreate(const QString &keyName, const std::function<QString()> &generator,
+                          const std::function<bool()> &oldValueNeeded);
+    static QByteArray _decodeBlobKey(const QString &text);
     void _migratePlaintextFiles();
     std::optional<QString> _readKeychain(const QString &keyName);
     // Writes the value and reads it back; false when the storage does not

@@ -91,8 +91,10 @@ VaultWorker::Connect VaultWorker::_storeConnection() const
         if (!salt.isEmpty() && kept.salt == salt)
             key = sqlCipherRawKey(kept.keyHex);
     }
+    // The store has opened this vault, so its passphrase is stored: a new
+    // one would never open it.
     if (key.isEmpty())
-        key = keys.databasePassword();
+        key = keys.storedDatabasePassword();
     return [path, key] {
         DatabaseOpenOptions options;
         options.onConfigure = [](Database &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };

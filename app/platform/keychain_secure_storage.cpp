@@ -2,22 +2,67 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QPromise>
 #include <QThread>
 
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace corvane {
 
+using Outcome = KeychainSecureStorage::Outcome;
+using Unlock = SecretServiceUnlock;
+
+// The answer of one queued job, waited for by the caller's thread.
+struct KeychainSecureStorage::Pending
+{
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool cancelled = false;
+    Outcome outcome;
+    std::optional<Unlock::Result> unlock;
+
+    void answer(Outcome given, std::optional<Unlock::Result> unlocked = std::nullopt)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(mutex);
+            if (done)
+                return;
+            outcome = std::move(given);
+            unlock = std::move(unlocked);
+            done = true;
+        }
+        answered.notify_all();
+    }
+    void cancel()
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        cancelled = true;
+    }
+    bool isCancelled()
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return cancelled;
+    }
+    bool isDone()
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return done;
+    }
+};
+
 namespace {
 
-using Outcome = KeychainSecureStorage::Outcome;
+using Pending = KeychainSecureStorage::Pending;
 
-enum class JobKind { Read, Write, Remove };
+enum class JobKind { Unlock, Read, Write, Remove };
 
 // Makes the job of this kind on the keychain thread; it frees itself once finished.
 QKeychain::Job *makeJob(JobKind kind, const QString &service, const QString &key, const QString &value)
@@ -34,6 +79,7 @@ QKeychain::Job *makeJob(JobKind kind, const QString &service, const QString &key
         break;
     }
     case JobKind::Remove:
+    case JobKind::Unlock:
         job = new QKeychain::DeletePasswordJob(service);
         break;
     }
@@ -45,6 +91,8 @@ QKeychain::Job *makeJob(JobKind kind, const QString &service, const QString &key
 
 std::optional<SecureStorageFailure> failureOf(const Outcome &outcome)
 {
+    if (outcome.failure)
+        return outcome.failure;
     switch (outcome.error) {
     case QKeychain::NoError:
     case QKeychain::EntryNotFound:
@@ -65,6 +113,25 @@ std::optional<SecureStorageFailure> failureOf(const Outcome &outcome)
     }
 }
 
+// The failure an unlock step that did not open the keyring stands for.
+std::optional<SecureStorageFailure> failureOf(const Unlock::Result &result)
+{
+    switch (result.outcome) {
+    case Unlock::Outcome::unlocked:
+    case Unlock::Outcome::notNeeded:
+        return std::nullopt;
+    case Unlock::Outcome::dismissed:
+        return SecureStorageFailure::dismissed;
+    case Unlock::Outcome::refused:
+        return SecureStorageFailure::denied;
+    case Unlock::Outcome::noAnswer:
+        return SecureStorageFailure::noAnswer;
+    case Unlock::Outcome::unavailable:
+        return SecureStorageFailure::unavailable;
+    }
+    return SecureStorageFailure::failed;
+}
+
 // The jobs of every storage, run one at a time on the keychain thread. A
 // job whose caller no longer wants it is dropped before it starts, and an
 // answer the user has to act on (a locked or refusing keyring, a closed
@@ -75,11 +142,15 @@ class JobQueue : public QObject
 public:
     struct Entry
     {
-        std::shared_ptr<QPromise<Outcome>> promise;
+        std::shared_ptr<Pending> pending;
         JobKind kind;
         QString service;
         QString key;
         QString value;
+        QDeadlineTimer deadline;
+        // The unlock step of the storage that sent the job: a job of a
+        // storage whose keyring stayed shut never runs.
+        std::shared_ptr<Pending> unlock;
     };
 
     void add(Entry entry)
@@ -89,19 +160,21 @@ public:
     }
 
 private:
-    static void answer(const Entry &entry, Outcome outcome)
-    {
-        entry.promise->addResult(std::move(outcome));
-        entry.promise->finish();
-    }
-
     void _next()
     {
         while (!_running && !_waiting.empty()) {
             Entry entry = std::move(_waiting.front());
             _waiting.pop_front();
-            if (entry.promise->isCanceled()) {
-                entry.promise->finish();
+            if (entry.pending->isCancelled()) {
+                entry.pending->answer(Outcome { QKeychain::OtherError, QStringLiteral("cancelled"), {} });
+                continue;
+            }
+            if (entry.kind == JobKind::Unlock) {
+                _unlock(entry);
+                continue;
+            }
+            if (entry.unlock && entry.unlock->isDone() && failureOf(entry.unlock->outcome)) {
+                entry.pending->answer(entry.unlock->outcome);
                 continue;
             }
             try {
@@ -112,10 +185,30 @@ private:
                 job->start();
             } catch (...) {
                 _running = false;
-                answer(entry,
-                       Outcome { QKeychain::OtherError, QStringLiteral("the keychain job failed"), {} });
+                entry.pending->answer(Outcome { QKeychain::OtherError, QStringLiteral("the keychain job failed"), {} });
             }
         }
+    }
+
+    // Runs here, blocking this thread (its prompt is awaited in a local
+    // loop); jobs added meanwhile wait behind it.
+    void _unlock(const Entry &entry)
+    {
+        _running = true;
+        Unlock::Result result;
+        try {
+            result = Unlock(QDBusConnection::sessionBus(), entry.service).run(entry.deadline);
+        } catch (...) {
+            result.outcome = Unlock::Outcome::refused;
+            result.detail = QStringLiteral("the unlock step failed");
+        }
+        _running = false;
+        const std::optional<SecureStorageFailure> failure = failureOf(result);
+        const Outcome outcome { failure ? int(QKeychain::OtherError) : int(QKeychain::NoError), result.detail,
+                                QString(), failure };
+        entry.pending->answer(outcome, result);
+        if (failure)
+            _refuseWaiting(outcome);
     }
 
     void _finished(const Entry &entry, QKeychain::Job *done)
@@ -125,15 +218,18 @@ private:
             outcome.text = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
         _running = false;
         const std::optional<SecureStorageFailure> failure = failureOf(outcome);
-        answer(entry, outcome);
-        if (failure && *failure != SecureStorageFailure::failed) {
-            const Outcome refusal { outcome.error, outcome.errorString, QString() };
-            while (!_waiting.empty()) {
-                answer(_waiting.front(), refusal);
-                _waiting.pop_front();
-            }
-        }
+        entry.pending->answer(outcome);
+        if (failure && *failure != SecureStorageFailure::failed)
+            _refuseWaiting(Outcome { outcome.error, outcome.errorString, QString(), failure });
         _next();
+    }
+
+    void _refuseWaiting(const Outcome &refusal)
+    {
+        while (!_waiting.empty()) {
+            _waiting.front().pending->answer(refusal);
+            _waiting.pop_front();
+        }
     }
 
     std::deque<Entry> _waiting;
@@ -166,7 +262,9 @@ private:
     {
         if (QObject *context = KeychainThread::context()) {
             context->thread()->quit();
-            context->thread()->wait();
+            // A keyring that never answered holds the thread in its call;
+            // the process may end without it.
+            context->thread()->wait(QDeadlineTimer(2000));
         }
     }
 
@@ -174,37 +272,43 @@ private:
     JobQueue _context;
 };
 
-// Blocks until the keychain thread answers. Nothing is dispatched meanwhile:
-// the job runs on its own thread, so the caller's handler is never re-entered
-// and no widget can go away under it.
-Outcome waitFor(QFuture<Outcome> future)
+// Blocks until the keychain thread answers, or the deadline passes. Nothing
+// is dispatched meanwhile: the job runs on its own thread, so the caller's
+// handler is never re-entered and no widget can go away under it.
+Outcome waitFor(const std::shared_ptr<Pending> &pending, const QDeadlineTimer &deadline)
 {
-    future.waitForFinished();
-    // A job dropped unrun (its thread had ended) leaves no result.
-    if (future.isCanceled() || future.resultCount() == 0)
-        return Outcome { QKeychain::OtherError, QStringLiteral("the keychain job did not run"), QString() };
-    return future.result();
+    std::unique_lock<std::mutex> hold(pending->mutex);
+    const auto isDone = [&pending] { return pending->done; };
+    if (deadline.isForever()) {
+        pending->answered.wait(hold, isDone);
+    } else if (!pending->answered.wait_until(hold, deadline.deadline<std::chrono::steady_clock>(), isDone)) {
+        // Never started later: the keyring has had its chance.
+        pending->cancelled = true;
+        return Outcome { QKeychain::OtherError, QStringLiteral("no answer before the deadline"), {},
+                         SecureStorageFailure::noAnswer };
+    }
+    return pending->outcome;
 }
 
-// Sends a job to the keychain thread; the future holds its outcome.
-QFuture<Outcome> startJob(JobKind kind, const QString &service, const QString &key, const QString &value = QString())
+// Sends a job to the keychain thread; `pending` receives its outcome.
+std::shared_ptr<Pending> startJob(JobKind kind, const QString &service, const QString &key,
+                                  const std::shared_ptr<Pending> &unlock, const QString &value = QString(),
+                                  QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever))
 {
     QObject *context = KeychainThread::context();
     if (!context)
         throw SecureStorageError(
             SecureStorageFailure::unavailable,
             QStringLiteral("Secure key storage is not available after the application has ended."));
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    QFuture<Outcome> future = promise->future();
-    promise->start();
+    auto pending = std::make_shared<Pending>();
     auto *queue = static_cast<JobQueue *>(context);
     QMetaObject::invokeMethod(
         queue,
-        [queue, entry = JobQueue::Entry { promise, kind, service, key, value }]() mutable {
+        [queue, entry = JobQueue::Entry { pending, kind, service, key, value, deadline, unlock }]() mutable {
             queue->add(std::move(entry));
         },
         Qt::QueuedConnection);
-    return future;
+    return pending;
 }
 
 [[noreturn]] void throwJobError(const Outcome &outcome)
@@ -216,6 +320,9 @@ QFuture<Outcome> startJob(JobKind kind, const QString &service, const QString &k
     throw SecureStorageError(failure);
 }
 
+// How long a later check that the keyring is still open may take.
+constexpr int kOpenCheckMs = 2000;
+
 } // namespace
 
 KeychainSecureStorage::KeychainSecureStorage(QString service)
@@ -224,50 +331,135 @@ KeychainSecureStorage::KeychainSecureStorage(QString service)
 
 KeychainSecureStorage::~KeychainSecureStorage()
 {
-    dropReadAhead();
+    // Reads not yet started never start, so no prompt comes after the end.
+    for (const std::shared_ptr<Pending> &pending : std::as_const(_early))
+        pending->cancel();
+}
+
+void KeychainSecureStorage::_queueUnlock()
+{
+    if (!_unlockJob)
+        _unlockJob = startJob(JobKind::Unlock, _service, QString(), nullptr, QString(), _deadline);
+}
+
+void KeychainSecureStorage::prepare()
+{
+    _queueUnlock();
+    if (!_unlock) {
+        // The step keeps to the deadline itself, with the user's time at its
+        // prompt on top, so it is waited for whole.
+        const Outcome outcome = waitFor(_unlockJob, QDeadlineTimer(QDeadlineTimer::Forever));
+        if (_unlockJob->isDone() && _unlockJob->unlock) {
+            _unlock = _unlockJob->unlock;
+            if (!_deadline.isForever())
+                _deadline.setRemainingTime(_deadline.remainingTime() + _unlock->promptMs);
+            qDebug().noquote() << QStringLiteral("Corvane: keyring unlock step: %1 (%2 prompt)")
+                                      .arg(int(_unlock->outcome))
+                                      .arg(_unlock->prompts);
+        }
+        if (failureOf(outcome)) {
+            if (!_unlock) {
+                // Not answered in time: nothing queued behind it may run.
+                _unlock = Unlock::Result { Unlock::Outcome::noAnswer, {}, 0, 0, outcome.errorString };
+            }
+            throwJobError(outcome);
+        }
+    }
+    if (const std::optional<SecureStorageFailure> failure = failureOf(*_unlock))
+        throw SecureStorageError(*failure);
+}
+
+bool KeychainSecureStorage::knownOpen()
+{
+    try {
+        prepare();
+    } catch (const std::exception &) {
+        return false;
+    }
+    return !_couldPrompt();
+}
+
+bool KeychainSecureStorage::_couldPrompt()
+{
+    if (!_unlock || _unlock->outcome != Unlock::Outcome::unlocked || _unlock->collections.isEmpty())
+        return false;
+    const qint64 left = _deadline.remainingTime();
+    const int timeout = left < 0 ? kOpenCheckMs : int(std::clamp<qint64>(left, 1, kOpenCheckMs));
+    return !Unlock(QDBusConnection::sessionBus(), _service).stillUnlocked(_unlock->collections, timeout);
 }
 
 void KeychainSecureStorage::readAhead(const QStringList &keys)
 {
+    _queueUnlock();
     for (const QString &key : keys) {
-        if (!_early.contains(key))
-            _early.insert(key, startJob(JobKind::Read, _service, key));
+        if (!_early.contains(key) && !_known.contains(key))
+            _early.insert(key, startJob(JobKind::Read, _service, key, _unlockJob));
     }
 }
 
-void KeychainSecureStorage::dropReadAhead()
+void KeychainSecureStorage::settleReadAhead()
 {
-    // Reads not yet started never start, so no prompt comes after the boot.
-    for (QFuture<Outcome> &future : _early)
-        future.cancel();
+    for (auto it = _early.cbegin(); it != _early.cend(); ++it) {
+        const std::shared_ptr<Pending> &pending = it.value();
+        if (pending->isDone()) {
+            const Outcome &outcome = pending->outcome;
+            if (outcome.error == QKeychain::NoError)
+                _known.insert(it.key(), outcome.text);
+            else if (outcome.error == QKeychain::EntryNotFound && _unlock && !failureOf(*_unlock))
+                _known.insert(it.key(), std::nullopt);
+        } else {
+            pending->cancel();
+        }
+    }
     _early.clear();
 }
 
 std::optional<QString> KeychainSecureStorage::read(const QString &key)
 {
-    const QFuture<Outcome> early = _early.take(key);
-    const Outcome outcome = waitFor(early.isValid() ? early : startJob(JobKind::Read, _service, key));
-    if (outcome.error == QKeychain::EntryNotFound)
+    prepare();
+    if (const auto known = _known.constFind(key); known != _known.cend())
+        return *known;
+    std::shared_ptr<Pending> early = _early.take(key);
+    // An entry not read at the start is read only while that asks the user
+    // nothing: a locked keyring would prompt, then say it has no such entry.
+    if (!early && _couldPrompt())
+        throw SecureStorageError(SecureStorageFailure::locked);
+    const Outcome outcome = waitFor(early ? early : startJob(JobKind::Read, _service, key, _unlockJob), _deadline);
+    if (outcome.error == QKeychain::EntryNotFound && !outcome.failure) {
+        _known.insert(key, std::nullopt);
         return std::nullopt;
-    if (outcome.error != QKeychain::NoError)
+    }
+    if (outcome.error != QKeychain::NoError || outcome.failure)
         throwJobError(outcome);
+    _known.insert(key, outcome.text);
     return outcome.text;
 }
 
 void KeychainSecureStorage::write(const QString &key, const QString &value)
 {
-    _early.take(key).cancel();
-    const Outcome outcome = waitFor(startJob(JobKind::Write, _service, key, value));
-    if (outcome.error != QKeychain::NoError)
+    prepare();
+    if (const std::shared_ptr<Pending> early = _early.take(key))
+        early->cancel();
+    const Outcome outcome = waitFor(startJob(JobKind::Write, _service, key, _unlockJob, value), _deadline);
+    if (outcome.error != QKeychain::NoError || outcome.failure) {
+        // What is stored now is not known; the next read asks again.
+        _known.remove(key);
         throwJobError(outcome);
+    }
+    _known.insert(key, value);
 }
 
 void KeychainSecureStorage::remove(const QString &key)
 {
-    _early.take(key).cancel();
-    const Outcome outcome = waitFor(startJob(JobKind::Remove, _service, key));
-    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+    prepare();
+    if (const std::shared_ptr<Pending> early = _early.take(key))
+        early->cancel();
+    const Outcome outcome = waitFor(startJob(JobKind::Remove, _service, key, _unlockJob), _deadline);
+    if ((outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound) || outcome.failure) {
+        _known.remove(key);
         throwJobError(outcome);
+    }
+    _known.insert(key, std::nullopt);
 }
 
 } // namespace corvane

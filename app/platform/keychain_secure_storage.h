@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/secret_service_unlock.h"
 #include "platform/secure_storage.h"
 
-#include <QFuture>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace corvane {
 
@@ -13,36 +17,64 @@ namespace corvane {
 // keychain thread, one at a time; each call blocks until its job answers and
 // dispatches nothing meanwhile. There is never a plaintext fallback: without
 // a keyring every call throws.
+//
+// The first job of a storage is the unlock step (SecretServiceUnlock): until
+// it has said the keyring is open no read is believed, and if it stays shut
+// no other job runs, so one start shows one prompt at most. What a run has
+// read or written is then held in memory and read again from there, so a
+// keyring that locks later is never asked to read (which would prompt, and
+// answer "no such item" once the prompt is closed).
 class KeychainSecureStorage : public SecureStorage
 {
 public:
     explicit KeychainSecureStorage(QString service = QStringLiteral("Corvane"));
     ~KeychainSecureStorage() override;
 
-    // Starts reading these entries at once, in this order, so that the reads
-    // of them that follow find their answers ready instead of waiting one
-    // after another. Each early answer serves one read; a write or removal of
-    // the entry drops it, as it would be stale.
-    void readAhead(const QStringList &keys);
-    // Forgets the early answers no read took, so no secret stays in memory,
-    // and cancels the reads not yet started, so they show no prompt.
-    void dropReadAhead();
+    // Every call until the deadline is lifted (QDeadlineTimer::Forever) must
+    // be answered before it, or it throws SecureStorageError (noAnswer): one
+    // deadline for a whole start, not one per entry.
+    void setDeadline(QDeadlineTimer deadline) { _deadline = deadline; }
 
+    // Starts reading these entries at once, in this order (after the unlock
+    // step), so that the reads of them that follow find their answers ready.
+    void readAhead(const QStringList &keys);
+    // Keeps the early answers that came, as if read, and cancels the reads
+    // not yet started.
+    void settleReadAhead();
+
+    void prepare() override;
+    bool knownOpen() override;
     std::optional<QString> read(const QString &key) override;
     void write(const QString &key, const QString &value) override;
     void remove(const QString &key) override;
 
-    // The answer of one keychain job.
+    // What the unlock step came to; none before it has answered.
+    const std::optional<SecretServiceUnlock::Result> &unlockResult() const { return _unlock; }
+
+    // One keychain job: its QtKeychain error, or the failure of the unlock
+    // step that kept it from running.
     struct Outcome
     {
         int error = 0; // QKeychain::Error
         QString errorString;
         QString text;
+        std::optional<SecureStorageFailure> failure {};
     };
+    struct Pending;
 
 private:
+    void _queueUnlock();
+    // Whether a keyring job now could show a prompt: the unlock step applies
+    // and the keyring is no longer known to be open.
+    bool _couldPrompt();
+
     QString _service;
-    QHash<QString, QFuture<Outcome>> _early;
+    QDeadlineTimer _deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    std::shared_ptr<Pending> _unlockJob;
+    std::optional<SecretServiceUnlock::Result> _unlock;
+    QHash<QString, std::shared_ptr<Pending>> _early;
+    // What this run read or wrote; none: the entry does not exist.
+    QHash<QString, std::optional<QString>> _known;
 };
 
 } // namespace corvane

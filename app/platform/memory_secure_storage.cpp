@@ -2,9 +2,18 @@
 
 namespace corvane {
 
+void MemorySecureStorage::prepare()
+{
+    ++_prepareCalls;
+    if (_prepareFailure)
+        throw SecureStorageError(*_prepareFailure);
+}
+
 std::optional<QString> MemorySecureStorage::read(const QString &key)
 {
     _checkAvailable();
+    if (_lockedSilently)
+        return std::nullopt;
     const auto it = _entries.constFind(key);
     if (it == _entries.cend())
         return std::nullopt;
@@ -14,12 +23,16 @@ std::optional<QString> MemorySecureStorage::read(const QString &key)
 void MemorySecureStorage::write(const QString &key, const QString &value)
 {
     _checkAvailable();
+    if (_lockedSilently)
+        throw SecureStorageError(SecureStorageFailure::locked);
     _entries.insert(key, value);
 }
 
 void MemorySecureStorage::remove(const QString &key)
 {
     _checkAvailable();
+    if (_lockedSilently)
+        throw SecureStorageError(SecureStorageFailure::locked);
     _entries.remove(key);
 }
 

@@ -15,6 +15,8 @@ class MemorySecureStorage : public SecureStorage
 public:
     MemorySecureStorage() = default;
 
+    void prepare() override;
+    bool knownOpen() override { return !_failure && !_lockedSilently; }
     std::optional<QString> read(const QString &key) override;
     void write(const QString &key, const QString &value) override;
     void remove(const QString &key) override;
@@ -26,12 +28,23 @@ public:
     }
     // Every call fails this way until cleared with none.
     void setFailure(std::optional<SecureStorageFailure> failure) { _failure = failure; }
+    // While set, behaves as a desktop keyring that is locked and whose
+    // prompt was closed: every read answers "no such item" without an error,
+    // and every write fails. The entries stay as they were.
+    void setLockedSilently(bool locked) { _lockedSilently = locked; }
+    // prepare() fails this way until cleared.
+    void setPrepareFailure(std::optional<SecureStorageFailure> failure) { _prepareFailure = failure; }
+    int prepareCalls() const { return _prepareCalls; }
+    const QHash<QString, QString> &entries() const { return _entries; }
 
 private:
     void _checkAvailable() const;
 
     QHash<QString, QString> _entries;
     std::optional<SecureStorageFailure> _failure;
+    std::optional<SecureStorageFailure> _prepareFailure;
+    bool _lockedSilently = false;
+    int _prepareCalls = 0;
 };
 
 } // namespace corvane

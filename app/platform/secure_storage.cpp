@@ -20,8 +20,13 @@ QString standardMessage(SecureStorageFailure failure)
             "The desktop's keyring did not let Corvane read its vault key. Allow Corvane in "
             "the keyring, then open Corvane again.");
     case SecureStorageFailure::dismissed:
-        return QStringLiteral("The keyring's unlock prompt was closed, so Corvane could not read its vault "
-                              "key. Open Corvane again and unlock the keyring when it asks.");
+        return QStringLiteral("The keyring's unlock prompt was closed, so Corvane has not opened your records "
+                              "and has changed nothing. Open Corvane again and unlock the keyring when it "
+                              "asks.");
+    case SecureStorageFailure::noAnswer:
+        return QStringLiteral("The desktop's keyring did not answer. Corvane has not opened your records and "
+                              "has changed nothing. Check that the keyring is running (or sign out and in "
+                              "again), then open Corvane again.");
     case SecureStorageFailure::failed:
         break;
     }

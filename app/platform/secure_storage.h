@@ -16,6 +16,7 @@ enum class SecureStorageFailure {
     denied, // the keyring refused this program
     dismissed, // the user closed the unlock prompt
     failed, // anything else
+    noAnswer, // the keyring did not answer in time
 };
 
 // A failure of the storage itself, with a message that says what the user
@@ -53,6 +54,18 @@ public:
     virtual void write(const QString &key, const QString &value) = 0;
     // Removing an entry that does not exist is not an error.
     virtual void remove(const QString &key) = 0;
+
+    // Opens the storage for this run before anything is read from it: on a
+    // desktop keyring, one unlock of the collection that holds the entries,
+    // with one prompt at most. Throws SecureStorageError when it stays shut;
+    // after that no call shows a prompt. Calls made without it open it first.
+    virtual void prepare() { }
+    // Whether the storage is known to be open now: only then does a read
+    // that gives none mean that the entry does not exist, and does a write
+    // ask the user nothing. A locked desktop keyring answers every read with
+    // none and prompts at a write, so nothing is made anew on its answers and
+    // background work does not write to it. Asks the storage, never the user.
+    virtual bool knownOpen() { return true; }
 
     bool containsKey(const QString &key) { return read(key).has_value(); }
 

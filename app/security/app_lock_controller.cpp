@@ -47,23 +47,26 @@ AppLockController::AppLockController(SecureStorage &storage, Biometrics &biometr
 
 void AppLockController::load()
 {
-    bool enabled = _storage.read(kEnabledKey) == kOn;
+    const std::optional<QString> enabledText = _storage.read(kEnabledKey);
     const bool biometricEnabled = _storage.read(kBiometricKey) == kOn;
     const bool privacyScreen = _storage.read(kPrivacyScreenKey) != kOff;
-    if (enabled) {
-        const std::optional<QString> stored = _storage.read(kPinKey);
-        if (!stored || !PinRecord::parse(*stored)) {
-            // No PIN could ever match, and this desktop has no biometrics:
-            // keeping the lock on would shut the user out of their data.
-            qDebug().noquote()
-                << "Corvane: app lock was on without a usable PIN; it is off until a PIN is set";
-            enabled = false;
-            try {
-                _storage.write(kEnabledKey, kOff);
-            } catch (const std::exception &) {
-                // Memory is off either way; the next start repeats this.
-            }
-        }
+    std::optional<PinRecord> pin;
+    if (enabledText == kOn) {
+        if (const std::optional<QString> stored = _storage.read(kPinKey))
+            pin = PinRecord::parse(*stored);
+    }
+    // A locked keyring answers every read with "no such item": the lock would
+    // read as off and the records would open without the PIN. Unless the
+    // storage is known to be open, nothing read here is believed.
+    if (!_storage.knownOpen())
+        throw SecureStorageError(SecureStorageFailure::locked);
+    bool enabled = enabledText == kOn;
+    if (enabled && !pin) {
+        // No PIN could ever match, and this desktop has no biometrics:
+        // keeping the lock on would shut the user out of their data. Nothing
+        // is written: the next start looks again.
+        qDebug().noquote() << "Corvane: app lock was on without a usable PIN; it is off until a PIN is set";
+        enabled = false;
     }
     _enabled = enabled;
     _biometricEnabled = biometricEnabled;

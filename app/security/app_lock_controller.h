@@ -53,9 +53,11 @@ public:
     bool unlocked() const { return _unlocked; }
     bool obscured() const { return _obscured; }
 
-    // Reads the settings; a storage failure propagates (start-up reports it).
-    // A lock that is on without a usable PIN record loads as off, so nobody
-    // is shut out of their data.
+    // Reads the settings; a storage failure propagates (start-up reports it),
+    // and so does a storage not known to be open (a locked keyring reads as
+    // empty), so the records never open on a lock that only read as off. A
+    // lock that is on without a usable PIN record in an open storage loads
+    // as off, so nobody is shut out of their data; nothing is written.
     void load();
     // Does not notify.
     void refreshBiometricAvailability();

@@ -217,6 +217,12 @@ struct LanSyncService::SyncGate
 const QString LanSyncService::kSyncFailed = QStringLiteral("Sync failed. Check Wi\u2011Fi and try again.");
 const QString LanSyncService::kSyncPaused
     = QStringLiteral("Sync is paused. Turn it on again in Devices & sync.");
+const QString LanSyncService::kKeyringWaiting = QStringLiteral(
+    "The desktop's keyring was locked, so sync is waiting: nothing has been sent or saved since. Choose "
+    "Continue sync and unlock the keyring when it asks.");
+const QString LanSyncService::kVaultSecretMissing = QStringLiteral(
+    "This device's sync key is missing from the keyring, and paired devices still use it. Remove them "
+    "and pair again.");
 
 // ---- Construction
 
@@ -348,7 +354,14 @@ void LanSyncService::refreshPairingPin(bool fromTimer)
     const std::optional<QDateTime> issued = _pinIssuedAt;
     _pairingPin.clear();
     try {
-        _ensurePin();
+        _ensurePin(fromTimer);
+        if (_deferredSecrets.remove(kSecretPin)) {
+            // A PIN that cannot be stored now is not used either: the old
+            // one, which is, stays until the keyring is open again.
+            _pairingPin = previous;
+            _pinIssuedAt = issued;
+            return;
+        }
     } catch (const std::exception &error) {
         _pairingPin = previous;
         _pinIssuedAt = issued;
@@ -371,7 +384,7 @@ int LanSyncService::pairingPinSecondsLeft() const
     return int(std::max<qint64>(0, kPinLifetimeS - elapsed));
 }
 
-void LanSyncService::_ensurePin(const std::optional<QString> &stored)
+void LanSyncService::_ensurePin(bool background)
 {
     if (_pairingPin.size() == 6) {
         if (!_pinIssuedAt)
@@ -380,16 +393,64 @@ void LanSyncService::_ensurePin(const std::optional<QString> &stored)
         _pairingPin = randomDigits(6);
         _pinIssuedAt = _now();
     }
-    if (stored != _pairingPin)
-        _writeSecret(kSecretPin, _pairingPin);
+    _storeSecret(kSecretPin, background);
 }
 
-void LanSyncService::_ensureVaultSecret(const std::optional<QString> &stored)
+void LanSyncService::_ensureVaultSecret()
 {
-    if (_vaultSecret.size() < 16)
-        _vaultSecret = randomHex(32);
-    if (stored != _vaultSecret)
-        _writeSecret(kSecretVault, _vaultSecret);
+    if (_vaultSecret.size() < 16) {
+        // Devices paired with this one seal with the stored secret; a new one
+        // would lock them out, so one is made only when none is paired and
+        // the keyring's "no such entry" can be believed.
+        const bool othersUseIt = !_sessions.isEmpty() || !_pairedHubs.isEmpty();
+        if (othersUseIt || !_secrets.knownOpen()) {
+            if (_vaultSecret.isEmpty())
+                throw StateError(kVaultSecretMissing);
+        } else {
+            _vaultSecret = randomHex(32);
+        }
+    }
+    _storeSecret(kSecretVault, false);
+}
+
+QString LanSyncService::_secretValue(const QString &key) const
+{
+    if (key == kSecretPin)
+        return _pairingPin;
+    if (key == kSecretVault)
+        return _vaultSecret;
+    if (key == kSecretSessions)
+        return sessionsToJson(_sessions);
+    return pairedHubsToJson(_pairedHubs);
+}
+
+void LanSyncService::_storeSecret(const QString &key, bool background)
+{
+    const QString value = _secretValue(key);
+    if (_storedSecrets.contains(key) && _storedSecrets.value(key) == value && !_deferredSecrets.contains(key))
+        return;
+    if (background && (_keyringWaiting || !_secrets.knownOpen())) {
+        // A locked keyring would show its prompt to nobody in particular:
+        // the value waits in memory, and so does background sync, until the
+        // user acts on the devices page.
+        _deferredSecrets.insert(key);
+        if (!_keyringWaiting) {
+            _keyringWaiting = true;
+            qDebug().noquote() << QStringLiteral("Corvane: the keyring is locked; background sync waits");
+            Q_EMIT changed();
+        }
+        return;
+    }
+    _writeSecret(key, value);
+    _deferredSecrets.remove(key);
+}
+
+void LanSyncService::resumeAfterKeyring()
+{
+    for (const QString &key : QStringList(_deferredSecrets.cbegin(), _deferredSecrets.cend()))
+        _storeSecret(key, false);
+    _keyringWaiting = false;
+    Q_EMIT changed();
 }
 
 void LanSyncService::_startPinRotation()
@@ -425,6 +486,7 @@ void LanSyncService::_writeSecret(const QString &key, const QString &value)
         const auto [nextKey, nextValue] = _secretQueue.takeFirst();
         try {
             _secrets.write(nextKey, nextValue);
+            _storedSecrets.insert(nextKey, nextValue);
         } catch (...) {
             _secretQueue.clear();
             throw;
@@ -438,20 +500,22 @@ void LanSyncService::_loadSessions()
 {
     _sessions.clear();
     const std::optional<QString> stored = _secrets.read(kSecretSessions);
+    if (stored)
+        _storedSecrets.insert(kSecretSessions, *stored);
     if (!stored || stored->isEmpty())
         return;
     _sessions = sessionsFromJson(*stored);
     _refreshPeerList();
 }
 
-void LanSyncService::_persistSessions()
+void LanSyncService::_persistSessions(bool background)
 {
-    _writeSecret(kSecretSessions, sessionsToJson(_sessions));
+    _storeSecret(kSecretSessions, background);
 }
 
 void LanSyncService::_persistHubs()
 {
-    _writeSecret(kSecretHubs, pairedHubsToJson(_pairedHubs));
+    _storeSecret(kSecretHubs, false);
 }
 
 void LanSyncService::_refreshPeerList()
@@ -495,7 +559,7 @@ void LanSyncService::_touch(int sessionIndex)
     _sessions[sessionIndex].peer.lastSeen = _now();
     _refreshPeerList();
     try {
-        _persistSessions();
+        _persistSessions(true);
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane: could not store hub sessions:") << error.what();
     }
@@ -521,8 +585,8 @@ void LanSyncService::startHub()
         refreshLocalIp();
         _ensurePin();
         _ensureVaultSecret();
+        // The trusted devices were read at start and kept since.
         if (!_server) {
-            _loadSessions();
             auto server = std::make_unique<HubServer>(
                 [this](HubRequest request, HubRespond answer) {
                     respond(std::move(request), std::move(answer));
@@ -760,7 +824,7 @@ HubResponse LanSyncService::_routePair(const HubRequest &request)
     if (session >= 0 && _sessions.at(session).peer.deviceId == deviceId) {
         _removeSessionsOf(deviceId);
         const QString token = _addSession(SyncPeer { deviceId, name, platform, now, clientKey });
-        _persistSessions();
+        _persistSessions(true);
         _refreshPeerList();
         return jsonAnswer(200, _approvedAnswer(token));
     }
@@ -977,12 +1041,25 @@ void LanSyncService::init()
     _platform = thisPlatformWord();
 
     _pairedHubs.clear();
-    if (const auto stored = _secrets.read(kSecretHubs); stored && !stored->isEmpty())
-        _pairedHubs = pairedHubsFromJson(*stored);
+    _storedSecrets.clear();
+    const std::optional<QString> storedHubs = _secrets.read(kSecretHubs);
+    if (storedHubs && !storedHubs->isEmpty())
+        _pairedHubs = pairedHubsFromJson(*storedHubs);
     const std::optional<QString> storedPin = _secrets.read(kSecretPin);
     _pairingPin = storedPin.value_or(QString());
     const std::optional<QString> storedVaultSecret = _secrets.read(kSecretVault);
     _vaultSecret = storedVaultSecret.value_or(QString());
+    _loadSessions();
+    // A locked keyring reads as empty: a new vault secret and PIN, and the
+    // shortened lists written back later, would go over what paired devices
+    // rely on. What was read is believed only from a storage known to be open.
+    if (!_secrets.knownOpen())
+        throw SecureStorageError(SecureStorageFailure::locked);
+    for (const auto &[key, stored] : { std::pair { kSecretHubs, storedHubs }, std::pair { kSecretPin, storedPin },
+                                       std::pair { kSecretVault, storedVaultSecret } }) {
+        if (stored)
+            _storedSecrets.insert(key, *stored);
+    }
 
     _syncAsProfileId = _preferences.getString(kPrefSyncAs);
     _syncScope = _preferences.getString(kPrefScope).value_or(QStringLiteral("full"));
@@ -990,10 +1067,20 @@ void LanSyncService::init()
     _hubSyncPaused = _preferences.getBool(kPrefSyncPaused).value_or(false);
     _noteSyncGate();
 
-    _loadSessions();
     refreshLocalIp();
-    _ensurePin(storedPin);
-    _ensureVaultSecret(storedVaultSecret);
+    if (!storedPin && (!_sessions.isEmpty() || !_pairedHubs.isEmpty())) {
+        // Made for this run only: a PIN is made anew in the keyring only
+        // when nothing paired is stored beside it.
+        _pairingPin = randomDigits(6);
+        _pinIssuedAt = _now();
+    } else {
+        _ensurePin();
+    }
+    try {
+        _ensureVaultSecret();
+    } catch (const StateError &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: ") + error.message();
+    }
 
     if (_preferences.getBool(kPrefPreferHub).value_or(false))
         QTimer::singleShot(0, this, &LanSyncService::startHub);
@@ -1228,6 +1315,7 @@ void LanSyncService::_finishPairing(const QString &host, int port, const QJsonOb
     hubs.append(hub);
     // Stored first: a hub the storage refused is not kept in memory either.
     _writeSecret(kSecretHubs, pairedHubsToJson(hubs));
+    _deferredSecrets.remove(kSecretHubs);
     _pairedHubs = hubs;
     _statusMessage = QStringLiteral("Paired with ") + hub.name;
     Q_EMIT changed();
@@ -1480,7 +1568,7 @@ void LanSyncService::_syncNext(const std::shared_ptr<AllRun> &run)
 
 void LanSyncService::syncQuietly()
 {
-    if (_pairedHubs.isEmpty() || _syncing || _hubSyncPaused)
+    if (_pairedHubs.isEmpty() || _syncing || _hubSyncPaused || _keyringWaiting)
         return;
     if (_lastQuietSyncAt && _lastQuietSyncAt->msecsTo(_now()) < kQuietSyncGapMs)
         return;

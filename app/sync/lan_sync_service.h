@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QTimer>
 
 #include <exception>
@@ -55,6 +56,8 @@ public:
     // sentences: no answer, a time-out, an answer that cannot be read.
     static const QString kSyncFailed;
     static const QString kSyncPaused;
+    static const QString kKeyringWaiting;
+    static const QString kVaultSecretMissing;
 
     // The secure-storage entries init() reads, in its order.
     static QStringList secretKeysReadByInit();
@@ -162,6 +165,15 @@ public:
     virtual void resumeHubSync();
     bool hubSyncPaused() const { return _hubSyncPaused; }
 
+    // A write that background work needed found the keyring locked: the
+    // value waits in memory and background sync waits with it, so no prompt
+    // shows that the user did not ask for. The devices page says so.
+    bool keyringWaiting() const { return _keyringWaiting; }
+    // The user's answer: writes what waits (which may show the keyring's
+    // prompt now) and lets background sync run again. A failure throws and
+    // leaves both waiting.
+    void resumeAfterKeyring();
+
     // Runs after a background sync that merged something (alerts follow
     // what arrived); its failures are swallowed.
     void setAfterQuietMerge(std::function<void()> hook) { _afterQuietMerge = std::move(hook); }
@@ -203,13 +215,17 @@ private:
     };
 
     void _runQuietSync();
-    // `stored`: what the storage was just read to hold; that needs no second write.
-    void _ensurePin(const std::optional<QString> &stored = std::nullopt);
-    void _ensureVaultSecret(const std::optional<QString> &stored = std::nullopt);
+    // `background`: asked by a timer or a hub answer, not by the user.
+    void _ensurePin(bool background = false);
+    void _ensureVaultSecret();
+    QString _secretValue(const QString &key) const;
+    // Writes the in-memory value of a secret unless the storage holds it
+    // already; background work writes only while the keyring is known open.
+    void _storeSecret(const QString &key, bool background);
     void _startPinRotation();
     void _stopPinRotation();
     void _loadSessions();
-    void _persistSessions();
+    void _persistSessions(bool background = false);
     void _persistHubs();
     void _writeSecret(const QString &key, const QString &value);
     void _refreshPeerList();
@@ -291,6 +307,10 @@ private:
     // Secure-storage writes in order, the latest value of each key winning.
     QList<QPair<QString, QString>> _secretQueue;
     bool _writingSecrets = false;
+    // What the storage holds of each secret, as read at start or written since.
+    QHash<QString, QString> _storedSecrets;
+    QSet<QString> _deferredSecrets;
+    bool _keyringWaiting = false;
 };
 
 } // namespace corvane

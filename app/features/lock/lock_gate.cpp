@@ -7,6 +7,8 @@
 #include "state_error.h"
 #include "text_util.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
@@ -45,6 +47,48 @@ QWidget *makePrivacyCover(QWidget *parent)
     return cover;
 }
 
+class LockGateAccessible : public QAccessibleWidget
+{
+public:
+    explicit LockGateAccessible(LockGate *gate)
+        : QAccessibleWidget(gate, QAccessible::Client)
+    { }
+
+    int childCount() const override { return int(_children().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> children = _children();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
+                                                      : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return int(_children().indexOf(static_cast<QWidget *>(child->object())));
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QList<QWidget *> children = _children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            QAccessibleInterface *found = QAccessible::queryAccessibleInterface(*it);
+            if (found && found->rect().contains(x, y))
+                return found;
+        }
+        return nullptr;
+    }
+
+private:
+    QList<QWidget *> _children() const { return static_cast<const LockGate *>(widget())->accessibleChildren(); }
+};
+
+QAccessibleInterface *lockGateAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(LockGate::staticMetaObject.className()) && object && object->isWidgetType())
+        return new LockGateAccessible(static_cast<LockGate *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 LockGate::LockGate(AppLockController &lock, QWidget *child, QWidget *parent)
@@ -55,6 +99,11 @@ LockGate::LockGate(AppLockController &lock, QWidget *child, QWidget *parent)
     , _lockScreen(new LockScreen(this))
     , _shield(new InputShield(this))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(lockGateAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     // All three share one cell; the overlays sit above the content.
     auto *stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -105,8 +154,31 @@ void LockGate::_onLock()
         _scheduleAutoBio();
 }
 
+QWidget *LockGate::_shownOverlay() const
+{
+    if (_lockScreen->isVisibleTo(this))
+        return _lockScreen;
+    if (_privacyCover->isVisibleTo(this))
+        return _privacyCover;
+    return nullptr;
+}
+
+QList<QWidget *> LockGate::accessibleChildren() const
+{
+    if (QWidget *overlay = _shownOverlay())
+        return { overlay };
+    QList<QWidget *> children;
+    for (QObject *object : this->children()) {
+        auto *widget = qobject_cast<QWidget *>(object);
+        if (widget && !widget->isWindow() && widget->isVisibleTo(this))
+            children.append(widget);
+    }
+    return children;
+}
+
 void LockGate::_sync()
 {
+    const QWidget *overlayBefore = _shownOverlay();
     _lockScreen->setBiometricShown(_lock.biometricEnabled() && _lock.biometricAvailable());
     if (_lock.enabled() && !_lock.unlocked()) {
         _cover(_lockScreen, _lockScreen);
@@ -117,6 +189,11 @@ void LockGate::_sync()
         _cover(_privacyCover, _privacyCover);
     } else {
         _uncover();
+    }
+    if (_shownOverlay() != overlayBefore) {
+        // Screen readers read the gate's children again.
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
     }
 }
 

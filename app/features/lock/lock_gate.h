@@ -27,6 +27,10 @@ public:
     ~LockGate() override;
 
     QWidget *child() const { return _child; }
+    // What a screen reader finds beneath the gate: while the lock screen or
+    // the privacy cover is up, that alone; the content, with every name,
+    // text and action in it, is out of the accessibility tree until then.
+    QList<QWidget *> accessibleChildren() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -35,6 +39,7 @@ private:
     void _onApplicationStateChanged(Qt::ApplicationState state);
     void _onLock();
     void _sync();
+    QWidget *_shownOverlay() const;
     void _cover(QWidget *overlay, QWidget *focusTarget);
     void _uncover();
     void _closeOtherWindows();

@@ -613,6 +613,14 @@ QList<QWidget *> SyncScreen::_extras()
             items.append(_card(rows));
         }
     }
+    if (_sync.keyringWaiting()) {
+        TextLabel *waiting = plainLabel(LanSyncService::kKeyringWaiting, TextRole::BodySmall);
+        waiting->setObjectName(QStringLiteral("syncKeyringLine"));
+        waiting->setTone(LumenaryColors::Token::Danger);
+        waiting->setContentsMargins(0, 12, 0, 0);
+        items.append(waiting);
+        items.append(_button(OutlinedButton, QStringLiteral("Continue sync"), [this] { _sync.resumeAfterKeyring(); }));
+    }
     if (_sync.statusMessage()) {
         TextLabel *status = plainLabel(*_sync.statusMessage(), TextRole::BodySmall);
         status->setObjectName(QStringLiteral("syncStatusLine"));

@@ -66,7 +66,7 @@ TEST_F(SecureKeysTest, KeysAreCreatedOnceInTheirStoredForm)
         << password.toStdString();
     EXPECT_EQ(_storage.read(kDbKey), password);
 
-    const QByteArray blobKey = keys.blobKeyBytes();
+    const QByteArray blobKey = keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
     EXPECT_EQ(blobKey.size(), 32);
     const QString storedBlobKey = _storage.read(kBlobKey).value_or(QString());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]{43}=$")).match(storedBlobKey).hasMatch())
@@ -76,7 +76,7 @@ TEST_F(SecureKeysTest, KeysAreCreatedOnceInTheirStoredForm)
     // Another holder of the same storage (the next start) sees the same keys.
     SecureKeys later(_storage, _dir.path());
     EXPECT_EQ(later.databasePassword(), password);
-    EXPECT_EQ(later.blobKeyBytes(), blobKey);
+    EXPECT_EQ(later.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), blobKey);
     MemorySecureStorage otherStorage;
     EXPECT_NE(SecureKeys(otherStorage, _dir.path()).databasePassword(), password);
     EXPECT_TRUE(QDir(_dir.path()).isEmpty()) << "no key file is ever written";
@@ -141,13 +141,13 @@ TEST_F(SecureKeysTest, KeyFilesOfTheOlderLayoutMoveIntoTheStorage)
         EXPECT_EQ(left(kDbKey), c.dbFileLeftAfterPassword);
         EXPECT_EQ(left(kBlobKey), c.blobFileLeftAfterPassword);
 
-        const QByteArray blobKey = keys.blobKeyBytes();
+        const QByteArray blobKey = keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
         if (c.expectedBlobKey.isEmpty())
             EXPECT_EQ(blobKey.size(), 32);
         else
             EXPECT_EQ(blobKey, c.expectedBlobKey);
         EXPECT_EQ(keys.databasePassword(), password);
-        EXPECT_EQ(keys.blobKeyBytes(), blobKey);
+        EXPECT_EQ(keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), blobKey);
         EXPECT_FALSE(left(kDbKey));
         EXPECT_FALSE(left(kBlobKey));
     }
@@ -178,7 +178,7 @@ TEST_F(SecureKeysTest, KeysThatCannotBeKeptFailAndKeepTheFile)
         }
         SecureKeys keys(storage, dir.path());
         try {
-            keys.blobKeyBytes();
+            keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
             ADD_FAILURE() << "a key that was not kept was used";
         } catch (const StateError &error) {
             EXPECT_EQ(error.message(), kMoveFailed);
@@ -194,14 +194,14 @@ TEST_F(SecureKeysTest, StorageFailuresAndDamagedKeysPassOut)
 
     _storage.setAvailable(false);
     EXPECT_THROW(keys.databasePassword(), StateError);
-    EXPECT_THROW(keys.blobKeyBytes(), StateError);
+    EXPECT_THROW(keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), StateError);
     EXPECT_TRUE(hasFallback(kDbKey));
 
     _storage.setAvailable(true);
     for (const QString &damaged :
          { QStringLiteral("not base64!"), QString::fromLatin1(QByteArray(16, 'k').toBase64()) }) {
         _storage.write(kBlobKey, damaged);
-        EXPECT_THROW(keys.blobKeyBytes(), StateError) << damaged.toStdString();
+        EXPECT_THROW(keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), StateError) << damaged.toStdString();
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(SecureKeysTest, AKeyIsCreatedOnceEvenWhenRequestsOverlap)
             if (keys && !reentered) {
                 reentered = true;
                 try {
-                    inner = keys->blobKeyBytes();
+                    inner = keys->blobKeyBytes(blobsDir);
                 } catch (const StateError &) {
                     innerFailed = true;
                 }
@@ -225,6 +225,7 @@ TEST_F(SecureKeysTest, AKeyIsCreatedOnceEvenWhenRequestsOverlap)
             MemorySecureStorage::write(key, value);
         }
         SecureKeys *keys = nullptr;
+        QString blobsDir;
         bool reentered = false;
         bool innerFailed = false;
         QByteArray inner;
@@ -232,9 +233,67 @@ TEST_F(SecureKeysTest, AKeyIsCreatedOnceEvenWhenRequestsOverlap)
     ReenteringStorage storage;
     SecureKeys keys(storage, _dir.path());
     storage.keys = &keys;
+    storage.blobsDir = _dir.filePath(QStringLiteral("blobs"));
 
-    const QByteArray outer = keys.blobKeyBytes();
+    const QByteArray outer = keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs")));
     EXPECT_TRUE(storage.innerFailed);
     EXPECT_TRUE(storage.inner.isEmpty());
-    EXPECT_EQ(keys.blobKeyBytes(), outer);
+    EXPECT_EQ(keys.blobKeyBytes(_dir.filePath(QStringLiteral("blobs"))), outer);
+}
+
+// A key is made anew only on a "no such entry" that can be believed, and only
+// when nothing that needs the stored key is there: a new key written over the
+// one the vault or the attachments need would lose them for good.
+TEST_F(SecureKeysTest, NothingIsMadeAnewThatWouldGoOverAKeyTheDataNeeds)
+{
+    struct Case
+    {
+        const char *name;
+        bool lockedSilently;
+        bool rawKeyKept;
+        bool attachmentFile;
+        bool passphraseMade, blobKeyMade;
+    };
+    const QList<Case> cases = {
+        { "open keyring, nothing stored", false, false, false, true, true },
+        { "locked keyring reading as empty", true, false, false, false, false },
+        { "a kept raw key and no vault file", false, true, false, false, true },
+        { "an encrypted attachment and no blob key", false, false, true, true, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString documents = dir.filePath(QStringLiteral("documents"));
+        MemorySecureStorage storage;
+        if (c.rawKeyKept)
+            storage.write(SecureKeys::kDatabaseRawKeyName,
+                          QString(32, QLatin1Char('a')) + QLatin1Char(':') + QString(64, QLatin1Char('b')));
+        if (c.attachmentFile) {
+            ASSERT_TRUE(QDir().mkpath(documents + QStringLiteral("/blobs")));
+            QFile blob(documents + QStringLiteral("/blobs/") + QString(64, QLatin1Char('c'))
+                       + QStringLiteral(".enc"));
+            ASSERT_TRUE(blob.open(QIODevice::WriteOnly));
+            blob.write("sealed");
+        }
+        const QHash<QString, QString> before = storage.entries();
+        storage.setLockedSilently(c.lockedSilently);
+        SecureKeys keys(storage, dir.path());
+
+        const auto made = [](const std::function<void()> &call) {
+            try {
+                call();
+                return true;
+            } catch (const StateError &) {
+                return false;
+            }
+        };
+        EXPECT_EQ(made([&] { keys.databasePassword(); }), c.passphraseMade);
+        EXPECT_EQ(made([&] { keys.blobKeyBytes(documents + QStringLiteral("/blobs")); }), c.blobKeyMade);
+
+        storage.setLockedSilently(false);
+        EXPECT_EQ(storage.entries().contains(kDbKey), c.passphraseMade);
+        EXPECT_EQ(storage.entries().contains(kBlobKey), c.blobKeyMade);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(storage.entries().value(it.key()), it.value()) << "kept as it was";
+    }
 }

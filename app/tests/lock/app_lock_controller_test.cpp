@@ -73,8 +73,9 @@ TEST_F(AppLockControllerTest, LoadReadsTheFlagsAndKeepsNobodyOutWithoutAPin)
         { "lock flag other than 1",          "true",  "<pin>", nullptr, nullptr, false, false, true,  true,  false, "true",  nullptr, false },
         { "privacy off only for 0",          nullptr, nullptr, nullptr, "0",     false, false, true,  false, false, nullptr, nullptr, false },
         { "privacy other text is on",        nullptr, nullptr, nullptr, "no",    false, false, true,  true,  false, nullptr, nullptr, false },
-        { "lock on without a PIN",           "1",     nullptr, nullptr, nullptr, false, false, true,  true,  false, "0",     nullptr, true },
-        { "lock on with an unusable record", "1",     "ffff",  nullptr, nullptr, false, false, true,  true,  false, "0",     nullptr, true },
+        // off for this run only: nothing is written at load
+        { "lock on without a PIN",           "1",     nullptr, nullptr, nullptr, false, false, true,  true,  false, "1",     nullptr, true },
+        { "lock on with an unusable record", "1",     "ffff",  nullptr, nullptr, false, false, true,  true,  false, "1",     nullptr, true },
         { "biometrics on, none enrolled",    "1",     "<pin>", "1",     nullptr, false, true,  false, true,  false, "1",     "0",     false },
         { "biometrics on and enrolled",      "1",     "<pin>", "1",     nullptr, true,  true,  false, true,  true,  "1",     "1",     false },
         // clang-format on
@@ -114,6 +115,27 @@ TEST_F(AppLockControllerTest, LoadReadsTheFlagsAndKeepsNobodyOutWithoutAPin)
         EXPECT_EQ(lines.size(), c.logged ? 1 : 0) << log.lines().join(u'\n').toStdString();
         EXPECT_TRUE(log.lines().filter(QStringLiteral("ffff")).isEmpty());
     }
+}
+
+// A locked keyring answers every read with "no such item": the lock would read
+// as off. Load believes nothing such a storage says and writes nothing.
+TEST_F(AppLockControllerTest, ALockedKeyringThatReadsAsEmptyNeverOpensTheLock)
+{
+    const QString record = storedRecord();
+    storage.write(AppLockController::kEnabledKey, QStringLiteral("1"));
+    storage.write(AppLockController::kPinKey, record);
+    storage.setLockedSilently(true);
+
+    try {
+        lock.load();
+        ADD_FAILURE() << "load believed a locked keyring";
+    } catch (const SecureStorageError &error) {
+        EXPECT_EQ(error.failure(), SecureStorageFailure::locked);
+    }
+
+    storage.setLockedSilently(false);
+    EXPECT_EQ(storage.read(AppLockController::kEnabledKey), QStringLiteral("1"));
+    EXPECT_EQ(storage.read(AppLockController::kPinKey), record);
 }
 
 TEST_F(AppLockControllerTest, LoadPassesReadFailuresOnButIgnoresFailedCorrections)

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "security/app_lock_controller.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -348,4 +349,66 @@ TEST(LockGate, OneAutomaticBiometricAttemptPerLockedPeriod)
     rig.resume();
     QCoreApplication::processEvents();
     EXPECT_FALSE(rig.lockScreen()->isVisible());
+}
+
+// What a screen reader or an AT-SPI client finds walking the window's
+// accessibility tree: every name, description, value and text, with the
+// action names of each node.
+static QStringList accessibleTexts(QAccessibleInterface *node)
+{
+    QStringList found;
+    if (!node)
+        return found;
+    for (const QAccessible::Text kind : { QAccessible::Name, QAccessible::Description, QAccessible::Value })
+        found << node->text(kind);
+    if (QAccessibleTextInterface *text = node->textInterface())
+        found << text->text(0, text->characterCount());
+    if (QAccessibleActionInterface *actions = node->actionInterface())
+        found << actions->actionNames();
+    for (int i = 0; i < node->childCount(); ++i)
+        found << accessibleTexts(node->child(i));
+    found.removeAll(QString());
+    return found;
+}
+
+TEST(LockGate, WhileLockedTheAccessibilityTreeHoldsTheLockScreenAndNothingOfTheContent)
+{
+    GateRig rig(true, true);
+    QWidget *page = rig.probe->parentWidget();
+    page->layout()->addWidget(new QLabel(QStringLiteral("Ann Lee · Overview"), page));
+    auto *button = new QPushButton(QStringLiteral("Add report"), page);
+    button->setAccessibleDescription(QStringLiteral("Import a lab report"));
+    page->layout()->addWidget(button);
+    auto *field = new QLineEdit(QStringLiteral("LDL 168 mg/dL"), page);
+    page->layout()->addWidget(field);
+    const QStringList content
+        = { QStringLiteral("Ann Lee"), QStringLiteral("Add report"), QStringLiteral("Import a lab report"),
+            QStringLiteral("LDL 168") };
+    const auto contentIn = [&content](const QStringList &texts) {
+        QStringList seen;
+        for (const QString &text : texts) {
+            for (const QString &secret : content) {
+                if (text.contains(secret))
+                    seen << text;
+            }
+        }
+        return seen;
+    };
+    ASSERT_TRUE(rig.lockScreen()->isVisible());
+
+    const QStringList locked = accessibleTexts(QAccessible::queryAccessibleInterface(&rig.window));
+
+    EXPECT_EQ(contentIn(locked), QStringList()) << locked.join(u'|').toStdString();
+    EXPECT_TRUE(locked.contains(QStringLiteral("Enter your PIN to open health data on this device.")))
+        << locked.join(u'|').toStdString();
+    // Nor is a content node reached from below, as an event would name it.
+    QAccessibleInterface *fromBelow = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(fromBelow, nullptr);
+    QAccessibleInterface *gate = QAccessible::queryAccessibleInterface(rig.gate);
+    EXPECT_EQ(gate->indexOfChild(QAccessible::queryAccessibleInterface(page)), -1);
+
+    rig.submit(kPin);
+    ASSERT_FALSE(rig.lockScreen()->isVisible());
+    const QStringList open = accessibleTexts(QAccessible::queryAccessibleInterface(&rig.window));
+    EXPECT_GE(contentIn(open).size(), 4) << "the content is back once unlocked";
 }

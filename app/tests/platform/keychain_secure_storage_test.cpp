@@ -59,7 +59,7 @@ TEST(KeychainSecureStorage, AWaitDispatchesNothingSoWhatAskedCannotGoMeanwhile)
     }
     // Reads dropped before they ran never answer and never block.
     storage.readAhead({ QStringLiteral("c"), QStringLiteral("d") });
-    storage.dropReadAhead();
+    storage.settleReadAhead();
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(alive.isNull());

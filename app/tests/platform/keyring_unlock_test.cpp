@@ -1,0 +1,158 @@
+#include "platform/keychain_secure_storage.h"
+#include "support/fake_secret_service.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+const QString kService = QStringLiteral("CorvaneTest");
+
+// QtKeychain (libsecret) against a Secret Service on the test's own bus that
+// answers as the desktop's gnome-keyring does.
+class KeyringUnlockTest : public KeyringBusTest
+{
+protected:
+    void SetUp() override
+    {
+        KeyringBusTest::SetUp();
+        service().putEntry(kService, QStringLiteral("stored"), "the stored value");
+    }
+
+    static std::optional<SecureStorageFailure> failureOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const SecureStorageError &error) {
+            return error.failure();
+        }
+        return std::nullopt;
+    }
+};
+
+// What libsecret (QtKeychain's backend) does on its own, and why the unlock
+// step exists: a lookup in a locked collection whose prompt is closed gives
+// no secret and no error, as gnome-keyring 42 with libsecret 0.20 did when
+// checked by hand. secret-tool is libsecret's own command.
+TEST_F(KeyringUnlockTest, AClosedPromptReadsAsNoSuchItemToTheLibraryItself)
+{
+    service().setLocked(true);
+    service().setPromptAnswer(FakeSecretService::PromptAnswer::dismiss);
+    QProcess lookup;
+    lookup.start(QStringLiteral("secret-tool"), { QStringLiteral("lookup"), QStringLiteral("server"), kService,
+                                                  QStringLiteral("user"), QStringLiteral("stored") });
+    ASSERT_TRUE(lookup.waitForFinished(20000)) << "secret-tool (libsecret-tools) is needed";
+
+    EXPECT_EQ(lookup.exitCode(), 1);
+    EXPECT_EQ(lookup.readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(lookup.readAllStandardError(), QByteArray()) << "no error, only no secret";
+    EXPECT_EQ(service().promptsShown(), 1);
+    EXPECT_TRUE(service().isLocked());
+}
+
+TEST_F(KeyringUnlockTest, EachAnswerAtTheUnlockStepAndWhatTheStorageThenDoes)
+{
+    struct Case
+    {
+        const char *name;
+        bool locked;
+        FakeSecretService::PromptAnswer answer;
+        std::optional<SecureStorageFailure> failure;
+        int prompts;
+    };
+    using Answer = FakeSecretService::PromptAnswer;
+    const QList<Case> cases = {
+        { "open keyring", false, Answer::complete, std::nullopt, 0 },
+        { "locked, unlocked at the prompt", true, Answer::complete, std::nullopt, 1 },
+        { "locked, prompt closed", true, Answer::dismiss, SecureStorageFailure::dismissed, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        service().setLocked(c.locked);
+        service().setPromptAnswer(c.answer);
+        KeychainSecureStorage storage(kService);
+        storage.readAhead({ QStringLiteral("stored"), QStringLiteral("missing") });
+
+        EXPECT_EQ(failureOf([&] { storage.prepare(); }), c.failure);
+
+        if (!c.failure) {
+            EXPECT_TRUE(storage.knownOpen());
+            EXPECT_EQ(storage.read(QStringLiteral("stored")), QStringLiteral("the stored value"));
+            EXPECT_EQ(storage.read(QStringLiteral("missing")), std::nullopt);
+            storage.write(QStringLiteral("new"), QStringLiteral("written"));
+            EXPECT_EQ(service().entries(kService).value(QStringLiteral("new")), "written");
+        } else {
+            // Nothing more is asked: no second prompt, no read, no write.
+            EXPECT_FALSE(storage.knownOpen());
+            EXPECT_EQ(failureOf([&] { storage.read(QStringLiteral("stored")); }), c.failure);
+            EXPECT_EQ(failureOf([&] { storage.write(QStringLiteral("stored"), QStringLiteral("x")); }),
+                      c.failure);
+            EXPECT_EQ(service().callsOf(QStringLiteral("GetSecrets")), 0);
+            EXPECT_EQ(service().callsOf(QStringLiteral("CreateItem")), 0);
+            EXPECT_EQ(service().entries(kService),
+                      (QMap<QString, QByteArray> { { QStringLiteral("stored"), "the stored value" } }));
+        }
+        EXPECT_EQ(service().promptsShown(), c.prompts);
+    }
+}
+
+TEST_F(KeyringUnlockTest, AServiceThatRefusesOrNeverAnswersEndsTheStepWithinTheDeadline)
+{
+    struct Case
+    {
+        const char *name;
+        FakeSecretService::Mode mode;
+        SecureStorageFailure failure;
+    };
+    const QList<Case> cases = {
+        { "refuses", FakeSecretService::Mode::refuse, SecureStorageFailure::denied },
+        { "never answers", FakeSecretService::Mode::silent, SecureStorageFailure::noAnswer },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        service().setMode(c.mode);
+        KeychainSecureStorage storage(kService);
+        storage.setDeadline(QDeadlineTimer(1500));
+        storage.readAhead({ QStringLiteral("stored") });
+        QElapsedTimer took;
+        took.start();
+
+        EXPECT_EQ(failureOf([&] { storage.prepare(); }), c.failure);
+        EXPECT_EQ(failureOf([&] { storage.read(QStringLiteral("stored")); }), c.failure);
+
+        EXPECT_LT(took.elapsed(), 5000) << "one deadline for the step and every read after it";
+        EXPECT_EQ(service().promptsShown(), 0);
+        service().setMode(FakeSecretService::Mode::normal);
+    }
+}
+
+// A keyring that locks while the app runs (a timeout, a screen lock) is not
+// read again: what the run read answers from memory, and an entry never read
+// is refused rather than prompted for.
+TEST_F(KeyringUnlockTest, AKeyringThatLocksMidRunIsNeverAskedToReadAgain)
+{
+    service().setLocked(true);
+    KeychainSecureStorage storage(kService);
+    storage.prepare();
+    ASSERT_EQ(storage.read(QStringLiteral("stored")), QStringLiteral("the stored value"));
+    ASSERT_EQ(service().promptsShown(), 1);
+
+    service().setLocked(true);
+    const int lookups = service().callsOf(QStringLiteral("SearchItems"));
+
+    EXPECT_EQ(storage.read(QStringLiteral("stored")), QStringLiteral("the stored value"));
+    EXPECT_FALSE(storage.knownOpen());
+    EXPECT_EQ(failureOf([&] { storage.read(QStringLiteral("never read")); }), SecureStorageFailure::locked);
+    EXPECT_EQ(service().callsOf(QStringLiteral("SearchItems")), lookups);
+    EXPECT_EQ(service().promptsShown(), 1);
+}
+
+} // namespace

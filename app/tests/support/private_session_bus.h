@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace corvane {
+
+// Sets DBUS_SESSION_BUS_ADDRESS while it lives, and restores it after.
+class SessionBusAddress
+{
+public:
+    SessionBusAddress();
+    ~SessionBusAddress();
+    Q_DISABLE_COPY_MOVE(SessionBusAddress)
+
+    void set(const QByteArray &address);
+
+private:
+    bool _wasSet;
+    QByteArray _previous;
+};
+
+// A D-Bus session bus of the test's own, in a temporary folder, named by
+// DBUS_SESSION_BUS_ADDRESS while it lives (the previous value comes back).
+class PrivateSessionBus
+{
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    Q_DISABLE_COPY_MOVE(PrivateSessionBus)
+
+    // False when dbus-daemon is missing or did not start.
+    bool isRunning() const { return !_address.isEmpty(); }
+    QString address() const { return QString::fromUtf8(_address); }
+
+private:
+    QTemporaryDir _dir;
+    QProcess _daemon;
+    QByteArray _address;
+    SessionBusAddress _variable;
+};
+
+// Points DBUS_SESSION_BUS_ADDRESS at a socket that does not exist while it lives.
+class MissingSessionBus
+{
+public:
+    MissingSessionBus();
+
+private:
+    QTemporaryDir _dir;
+    SessionBusAddress _variable;
+};
+
+} // namespace corvane
