@@ -113,6 +113,17 @@ bool isLabelLine(const QString &text, bool inList)
         || isBandLabel(t) || ecmaTest(labelWords, t);
 }
 
+// Words after a band's range that are its label: letters only (an ordinal
+// aside), neither a list going on ("/") nor the next band's label (":").
+bool isLabelAfterRange(const QString &rest)
+{
+    static const QRegularExpression label
+        = ecmaRegex(QStringLiteral(R"(^[A-Za-z(][A-Za-z \-()]*(?:\d+(?:st|nd|rd|th)[A-Za-z \-()]*)*$)"), Ci);
+    const QString t = trim(rest);
+    return !t.isEmpty() && t.size() <= kLongestBandLabel && ecmaTest(label, t)
+        && !isLabSectionOrPanelTitle(t);
+}
+
 // A band line that starts with its own label ("Deficiency: < 20").
 bool hasOwnLabel(const QString &line)
 {
@@ -309,7 +320,13 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
             text = open + QLatin1Char(' ') + text;
         }
         QString rest;
-        const QList<RefBand> bands = readBandRun(text, &rest);
+        QList<RefBand> bands = readBandRun(text, &rest);
+        // "< 5.7  Non-diabetic": a table that prints the range first and its
+        // label after it.
+        if (open.isEmpty() && bands.size() == 1 && !bands.first().label() && isLabelAfterRange(rest)) {
+            bands.first() = RefBand(trim(rest), bands.first().low(), bands.first().high());
+            rest.clear();
+        }
         if (!bands.isEmpty()) {
             block.bands += bands;
             open = openRest(rest);

@@ -227,3 +227,14 @@ TEST(LabRefBands, ReadsARunOfBandsAsPrinted)
         EXPECT_EQ(rest, c.rest) << c.text.toStdString();
     }
 }
+
+TEST(LabRefBands, ATableThatPrintsTheRangeBeforeItsLabel)
+{
+    EXPECT_EQ(extractBiologicalRefBandsByLabel(reportLines({ "HbA1c 6.1 %", "< 5.7 Non-diabetic", "5.7 - 6.4 Prediabetes",
+                                                             ">= 6.5 Diabetes" }))
+                  .entries(),
+              (std::vector<LabelledBandMap::Entry> {
+                  { "hba1c",
+                    { band("Non-diabetic", std::nullopt, 5.7), band("Prediabetes", 5.7, 6.4),
+                      band("Diabetes", 6.5, std::nullopt) } } }));
+}
