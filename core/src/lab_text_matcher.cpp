@@ -573,6 +573,26 @@ void TextMatchRun::_addHit(const Hit &hit)
                 return _addHit(withUnit);
         }
     }
+    // A unit of several words ("mm/1st hr", "mL/min/1.73 m2") is the line's
+    // whole, and a limit may follow it.
+    const qsizetype unitAt = valueAt < 0 || hit.unit.isEmpty()
+        ? -1
+        : hit.sourceLine.indexOf(hit.unit, valueAt + hit.value.size());
+    if (unitAt >= 0) {
+        const QString whole = unitAtStart(hit.sourceLine.mid(unitAt), _catalog.unitAliases);
+        if (whole.size() > hit.unit.size() && whole.startsWith(hit.unit)) {
+            Hit withUnit = hit;
+            withUnit.unit = whole;
+            if (!hit.low && !hit.high) {
+                if (const std::optional<PrintedRange> range
+                    = readPrintedRange(hit.sourceLine.mid(unitAt + whole.size()), _catalog.unitAliases)) {
+                    withUnit.low = range->low;
+                    withUnit.high = range->high;
+                }
+            }
+            return _addHit(withUnit);
+        }
+    }
     // Refined first: a free hormone's unit never fits the total hormone.
     const QString code = refineThyroidCode(hit.code, hit.unit);
     const QString canonical = _catalog.canonicalUnits.value(code);

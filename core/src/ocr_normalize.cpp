@@ -58,12 +58,15 @@ QString tidyLines(const QString &text)
 // that the unit reads as one word and the range after it is found.
 QString powerOfTenUnits(const QString &text)
 {
+    // "10^3/uL" without its "x" too: a count's unit, not a value.
     static const QRegularExpression power = ecmaRegex(
-        QStringLiteral(R"((?<![A-Za-z])[x×*]\s?10\s?(?:\^\s?)?(\d{1,2}|[³⁶⁹]|¹²)(?=\s?/))"), Ci);
+        QStringLiteral(R"((?<![A-Za-z])[x×*]\s?10\s?(?:\^\s?)?(\d{1,2}|[³⁶⁹]|¹²)(?=\s?/))"
+                       R"(|(?<![A-Za-z\d.^])10(?:\^\s?(\d{1,2})|([³⁶⁹]|¹²))(?=\s?/))"),
+        Ci);
     if (!text.contains(QLatin1String("10")))
         return text;
     return replaceAllMatches(text, power, [](const QRegularExpressionMatch &m) -> QString {
-        QString exponent = m.captured(1);
+        QString exponent = m.captured(1) + m.captured(2) + m.captured(3);
         exponent.replace(QChar(0x00B3), QLatin1Char('3'));
         exponent.replace(QChar(0x2076), QLatin1Char('6'));
         exponent.replace(QChar(0x2079), QLatin1Char('9'));
