@@ -42,11 +42,9 @@ QVariantList observationLineColumns(const ManualObservationInput &line)
     std::optional<double> high = line.refHigh;
     const bool hasBands = line.refBands && !line.refBands->isEmpty();
     if (hasBands) {
-        const RefBandEnvelope envelope = envelopeFromBands(*line.refBands);
-        if (!low)
-            low = envelope.low;
-        if (!high)
-            high = envelope.high;
+        const RefLimits limits = limitsWithBands({ low, high }, *line.refBands);
+        low = limits.low;
+        high = limits.high;
     }
     const std::optional<ObservationFlag> flag = computeFlagForReported(parsed, low, high, line.refBands);
     return {

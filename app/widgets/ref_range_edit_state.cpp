@@ -117,10 +117,8 @@ RefRangeSnapshot RefRangeEditState::snapshot() const
     }
     // Typed single limits win over the bands' envelope, even when the rows
     // were edited after the limits were carried over into them.
-    const RefBandEnvelope envelope = envelopeFromBands(*bands);
-    const std::optional<double> low = parsedLow();
-    const std::optional<double> high = parsedHigh();
-    return { bands, high ? high : envelope.high, low ? low : envelope.low };
+    const RefLimits limits = limitsWithBands({ parsedLow(), parsedHigh() }, *bands);
+    return { bands, limits.high, limits.low };
 }
 
 bool RefRangeEditState::switchNeedsConfirmation(RefRangeMode mode) const

@@ -38,4 +38,10 @@ bool withinPhysicalLimit(const OrderedMap<QString, PhysicalLimit> &limits, const
     return !limit || (limit->low <= value && value <= limit->high);
 }
 
+bool takesSignedValue(const OrderedMap<QString, PhysicalLimit> &limits, const QString &code, double value)
+{
+    const PhysicalLimit *limit = limits.find(code);
+    return limit && limit->low < 0 && limit->low <= value && value <= limit->high;
+}
+
 } // namespace corvane

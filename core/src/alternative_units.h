@@ -45,4 +45,9 @@ private:
 // True when the value lies within the limit (a code without one is not checked).
 bool withinPhysicalLimit(const OrderedMap<QString, PhysicalLimit> &limits, const QString &code, double value);
 
+// True when a value printed with a sign ("-2", "+3.1") is one the test can
+// take: its limits reach below zero (anion gap, base excess) and hold the
+// value. A test without limits, or one that is never negative, takes none.
+bool takesSignedValue(const OrderedMap<QString, PhysicalLimit> &limits, const QString &code, double value);
+
 } // namespace corvane

@@ -1,5 +1,7 @@
 #include "extract_pipeline.h"
 
+#include "alias_keys.h"
+#include "ecma_regex.h"
 #include "token_parse.h"
 #include "zoning.h"
 
@@ -32,7 +34,15 @@ QStringList knownUnitsOf(const MatchCatalog &catalog)
 ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, const MatchCatalog &catalog)
 {
     ExtractionPipelineResult result;
-    result.rows = splitSideBySideTables(rebuildLayout(boxes));
+    // A name is a test's when the catalogue knows it whole, or before its
+    // last parenthesis ("Packed Cell Volume (PCV)").
+    const NamesTest namesTest = [&catalog](const QString &text) {
+        static const QRegularExpression trailingParenthesis = ecmaRegex(QStringLiteral(R"(\s*\([^)]*\)\s*$)"));
+        return catalog.aliases.contains(spacedAliasKey(text))
+            || catalog.aliases.contains(spacedAliasKey(replaceFirstMatch(
+                text, trailingParenthesis, [](const QRegularExpressionMatch &) { return QString(); })));
+    };
+    result.rows = splitSideBySideTables(rebuildLayout(boxes, namesTest));
     const QList<ClassifiedRow> classified = classifyRows(result.rows, knownUnitsOf(catalog));
     result.scored = matchAndScore(parseResultTokens(classified, catalog.unitAliases), catalog);
     return result;

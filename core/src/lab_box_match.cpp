@@ -28,7 +28,8 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         return std::nullopt;
     const MatchCandidate &best = scored.candidates.first();
     const ParsedExtractionRow &row = scored.row;
-    if (row.valueUnreadable) {
+    const bool signedAllowed = row.signedValue && takesSignedValue(catalog.physicalLimits, best.code, *row.signedValue);
+    if (row.valueUnreadable && !signedAllowed) {
         if (unread && !best.code.isEmpty() && !unread->contains(row.sourceLine))
             unread->append(row.sourceLine);
         return std::nullopt;
@@ -84,7 +85,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     // splits reads whole.
     QList<WordBox> kept;
     for (const WordBox &box : boxes) {
-        const QString word = withoutControlAndFormatChars(box.text);
+        const QString word = printedText(box.text);
         if (trim(word).isEmpty())
             continue;
         kept.append(box);
@@ -112,8 +113,11 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         return trimmed.isEmpty() ? QList<ParsedLabLine>()
                                  : matchCleanedText(tables, trimmed, bandText, unread);
     }
-    // The rows' own lines get the bands the report prints under their tests too.
-    attachLabelledBands(lines, bandText);
+    // The rows' own lines get the bands the report prints under their tests
+    // too, read from the rows as rebuilt here (a heading is a line of its own
+    // there, as the rows name it); from the band text when the rows print none.
+    if (layoutBlank || !attachLabelledBands(lines, layoutRowsToText(pipeline.rows), tables.textCatalog()))
+        attachLabelledBands(lines, bandText, tables.textCatalog());
     if (layoutBlank)
         return lines;
 

@@ -82,7 +82,8 @@ bool looseLooksEducational(const QString &folded)
 
 bool isEducationalProse(const QString &line)
 {
-    static const QRegularExpression sentenceMark = ecmaRegex(QStringLiteral(R"([.!?])"));
+    // A point between digits is a decimal point, not the end of a sentence.
+    static const QRegularExpression sentenceMark = ecmaRegex(QStringLiteral(R"([!?]|\.(?!\d))"));
     const QString t = trim(line);
     if (t.isEmpty())
         return false;

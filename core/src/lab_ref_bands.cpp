@@ -4,6 +4,7 @@
 #include "lab_line_patterns.h"
 #include "lab_parse_quality.h"
 #include "lab_text_util.h"
+#include "printed_range.h"
 #include "text_util.h"
 
 namespace corvane {
@@ -11,6 +12,8 @@ namespace corvane {
 namespace {
 
 constexpr auto Ci = EcmaFlag::CaseInsensitive;
+constexpr qsizetype kLongestBandLabel = 60;
+constexpr qsizetype kLongestTestName = 60;
 
 QString normAnalyteKey(const QString &label)
 {
@@ -20,136 +23,248 @@ QString normAnalyteKey(const QString &label)
 // A test's value printed under its name, with an optional flag and unit.
 const QRegularExpression &bareValueRe()
 {
-    static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(^[<>]?\d+(?:\.\d+)?\s*(?:[HL]\*?(?![A-Za-z/]))?)"
-                       R"(\s*(?:[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s*$)"),
-        Ci);
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"(^[<>]?\d+(?:\.\d+)?\s*(?:[HL]\*?(?![A-Za-z/]))?)"
+                                   R"(\s*(?:[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s*$)"),
+                    Ci);
     return re;
 }
 
-// A band printed with its label on the same line ("Male: 13 - 17",
-// "Desirable < 200", "Moderate Risk : 3.5-5.0"); none for any other line.
-std::optional<RefBand> embeddedBand(const QString &line)
-{
-    static const QRegularExpression labelledRange
-        = ecmaRegex(QStringLiteral(R"(^(.+?)[:\s]+(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
-    static const QRegularExpression labelledLimit
-        = ecmaRegex(QStringLiteral(R"(^(.+?)[:\s]+(<=|<|≤|up\s*to|≥|>=|>)\s*(\d+(?:\.\d+)?)\s*$)"), Ci);
-    // Besides the population and pregnancy labels, the usual cut-off names:
-    // "High", "Very High", "Deficient", "Toxic", "Pre-diabetes", "... Risk".
-    static const QRegularExpression rangeBandWord = ecmaRegex(
-        QStringLiteral(
-            R"(trimester|desirable|optimal|borderline|normal|high\s*risk|pregnant|adult|male|female)"
-            R"(|diabetic|non|^\s*(?:very\s*)?high\s*$|^\s*low\s*$|deficien|sufficien|toxic|diabetes|risk|ideal)"),
-        Ci);
-    static const QRegularExpression limitBandWord = ecmaRegex(
-        QStringLiteral(
-            R"(trimester|desirable|optimal|borderline|normal|high\s*risk|diabetic|non)"
-            R"(|^\s*(?:very\s*)?high\s*$|^\s*low\s*$|deficien|sufficien|toxic|diabetes|risk|ideal)"),
-        Ci);
+} // namespace
 
-    if (const auto m = labelledRange.match(line); m.hasMatch() && ecmaTest(rangeBandWord, m.captured(1)))
-        return RefBand(trim(m.captured(1)), capturedNumber(m, 2), capturedNumber(m, 3));
-    if (const auto m = labelledLimit.match(line); m.hasMatch() && ecmaTest(limitBandWord, m.captured(1))) {
-        const QString op = m.captured(2);
-        const bool upper = op.startsWith(QLatin1Char('<')) || op.startsWith(QChar(0x2264))
-            || op.startsWith(QLatin1Char('u'), Qt::CaseInsensitive);
-        const std::optional<double> limit = capturedNumber(m, 3);
-        return upper ? RefBand(trim(m.captured(1)), std::nullopt, limit)
-                     : RefBand(trim(m.captured(1)), limit, std::nullopt);
-    }
-    return std::nullopt;
-}
-
-// A label made of band words only ("Borderline High", "Near Optimal",
-// "Pregnant women 1st trimester"), never a test's name.
 bool isBandLabel(const QString &label)
 {
     static const QRegularExpression bandWords = ecmaRegex(
         QStringLiteral(
-            R"(^(?:(?:very|near|above|below|borderline|moderate(?:ly)?|mild(?:ly)?|average|low|high|increased)"
-            R"(|decreased|optimal|desirable|normal|acceptable|ideal|elevated|deficien(?:t|cy)|insufficien(?:t|cy))"
-            R"(|sufficien(?:t|cy)|toxic(?:ity)?|pre[\s\-]?diabet(?:es|ic)?|diabet(?:es|ics?)?|risk|adults?)"
-            R"(|male|female|men|women|child(?:ren)?|pregnant|non|\d+(?:st|nd|rd|th)|trimester|and|or)[\s,/\-]*)+:?$)"),
+            R"(^(?:(?:very|near|above|below|borderline|moderate(?:ly)?|mild(?:ly)?|severe(?:ly)?|average|low|high)"
+            R"(|increased|decreased|optimal|desirable|normal|acceptable|ideal|elevated|deficien(?:t|cy))"
+            R"(|insufficien(?:t|cy)|sufficien(?:t|cy)|potential|toxic(?:ity)?|pre[\s\-]?diabet(?:es|ic)?)"
+            R"(|diabet(?:es|ics?)?|risk|adults?|male|female|men|women|child(?:ren)?|pregnant|non|\d+(?:st|nd|rd|th))"
+            R"(|trimester|and|or)[\s,/\-]*)+:?$)"),
         Ci);
     const QString t = trim(label);
     return ecmaTest(bandWords, t) || ecmaTest(labpat::refBandLabelLine(), t);
 }
 
-// A band whose label starts with a test's name ("Vitamin D Deficient : <
-// 20"): that test's first band. The name, and the band under its own label;
-// none for a band whose label is band words only, or any other line.
-std::optional<std::pair<QString, RefBand>> testNameBeforeBand(const QString &line)
+namespace {
+
+// Where the next range or one-sided limit starts at or after `from`: a
+// comparison sign, "up to", or two numbers joined by a dash or "to"; -1 when
+// none. A number inside a word or after "(" ("B12", "(1-5 yrs)") starts none.
+qsizetype nextRangeStart(const QString &text, qsizetype from)
 {
-    const std::optional<RefBand> band = embeddedBand(line);
-    if (!band || !band->label())
+    static const QRegularExpression start
+        = ecmaRegex(QStringLiteral(R"((?:<=?|>=?|≤|≥)\s*-?\d|(?<![A-Za-z0-9])up\s*to\s*-?\d)"
+                                   R"(|(?<![A-Za-z0-9.,(\-])-?\d+(?:[.,]\d+)?\s*(?:-|–|—|to)\s*-?\d)"),
+                    Ci);
+    const QRegularExpressionMatch m = start.match(text, from);
+    return m.hasMatch() ? m.capturedStart() : -1;
+}
+
+// An age or time after a span makes it part of a label ("1-5 years").
+bool agePeriodAt(const QString &text, qsizetype at)
+{
+    static const QRegularExpression period = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:yrs?|years?|mos?|months?|wks?|weeks?|days?|hrs?|hours?)\b)"), Ci);
+    return ecmaTest(period, text.mid(at));
+}
+
+// The text between two bands without the list's separators and the colon,
+// dash or "=" that ties a label to its range; a label after a "/" or ";"
+// starts there.
+QString bandLabelOf(const QString &span)
+{
+    static const QRegularExpression separator = ecmaRegex(QStringLiteral(R"((?:^|\s)/(?=\s|$)|;|\|)"));
+    static const QRegularExpression edges = ecmaRegex(QStringLiteral(R"(^[\s,/;|:=\-–]+|[\s,/;|:=\-–]+$)"));
+    QString label = span;
+    qsizetype cut = -1;
+    for (QRegularExpressionMatchIterator it = separator.globalMatch(label); it.hasNext();)
+        cut = it.next().capturedEnd();
+    if (cut >= 0)
+        label = label.mid(cut);
+    return trim(replaceAllMatches(label, edges, QString()));
+}
+
+// Text left open at the end of a line of bands, without the separators
+// before it: "/ Borderline" gives "Borderline".
+QString openRest(const QString &rest)
+{
+    const QString label = bandLabelOf(rest);
+    return label.isEmpty() ? QString() : trim(rest.mid(rest.indexOf(label)));
+}
+
+// A line that holds only a label for the band below it ("Non-Pregnant",
+// "Adults:", "Pregnant Female (as per ATA)"), or, inside a list, a few words
+// that go on with the next band's label.
+bool isLabelLine(const QString &text, bool inList)
+{
+    constexpr int kMostWordsInList = 4;
+    static const QRegularExpression digitOtherThanOrdinal
+        = ecmaRegex(QStringLiteral(R"(\d(?!\d*(?:st|nd|rd|th)\b))"), Ci);
+    static const QRegularExpression labelWords = ecmaRegex(
+        QStringLiteral(R"(pregnant|trimester|non[-\s]?pregnant|women|male|female|adult|desirable|optimal)"
+                       R"(|borderline|american\s+thyroid|association|as\s+per\b)"),
+        Ci);
+    const QString t = trim(text);
+    if (t.isEmpty() || t.size() > kLongestBandLabel || ecmaTest(digitOtherThanOrdinal, t)
+        || isLabSectionOrPanelTitle(t) || isEducationalProse(t))
+        return false;
+    return (inList && whitespacePieceCount(t) <= kMostWordsInList) || t.endsWith(QLatin1Char(':'))
+        || isBandLabel(t) || ecmaTest(labelWords, t);
+}
+
+// Words after a band's range that are its label: letters only (an ordinal
+// aside), neither a list going on ("/") nor the next band's label (":").
+bool isLabelAfterRange(const QString &rest)
+{
+    static const QRegularExpression label
+        = ecmaRegex(QStringLiteral(R"(^[A-Za-z(][A-Za-z \-()]*(?:\d+(?:st|nd|rd|th)[A-Za-z \-()]*)*$)"), Ci);
+    const QString t = trim(rest);
+    return !t.isEmpty() && t.size() <= kLongestBandLabel && ecmaTest(label, t)
+        && !isLabSectionOrPanelTitle(t);
+}
+
+// A band line that starts with its own label ("Deficiency: < 20").
+bool hasOwnLabel(const QString &line)
+{
+    const QString plain = plainRangeText(line);
+    const qsizetype at = nextRangeStart(plain, 0);
+    return at > 0 && !bandLabelOf(plain.left(at)).isEmpty();
+}
+
+// What ends a block without being part of it.
+bool endsBlock(const QString &line)
+{
+    static const QRegularExpression interpretationStart
+        = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
+    return isLabSectionOrPanelTitle(line) || ecmaTest(labpat::tableWindowEndLine(), line)
+        || ecmaTest(interpretationStart, line) || ecmaTest(labpat::pageSeparatorLine(), line)
+        || isEducationalProse(line);
+}
+
+// What ends a block as its last line: a unit printed under the bands, or a
+// pregnancy label with the unit ("Pregnant Women uIU/mL").
+bool closesBlock(const QString &line)
+{
+    static const QRegularExpression pregnancyUnit
+        = ecmaRegex(QStringLiteral(R"(^(?:non[\-\s]?pregnant(?:\s+women)?|pregnant(?:\s+women)?)\s+)"
+                                   R"(([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)\s*$)"),
+                    Ci);
+    return ecmaTest(pregnancyUnit, line) || ecmaTest(labpat::labUnitOnlyLine(), line)
+        || (ecmaTest(labpat::labUnitToken(), line) && line.size() <= 16 && !line.contains(QLatin1Char(' ')));
+}
+
+// The test a line is the row or heading of, and what it prints after its
+// value: the first bands of its block.
+struct Owner
+{
+    QString name;
+    std::optional<QString> code;
+    QString rest;
+    bool valueBelow = false; // a name whose value stands on the next line
+    bool ownValue = false; // a row with the test's value
+};
+
+// A test's row: a name, its own value (a number, never the low end of a
+// range), an optional flag and unit, and what follows.
+std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolve)
+{
+    static const QRegularExpression row = ecmaRegex(
+        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
+                       R"((?![\d.]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
+        Ci);
+    static const QRegularExpression flag
+        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:High|Low|HH|LL|H|L)\b\*?|[*↑↓]))"));
+    // A name never ends in the start of a range ("Male 30 -", "up to").
+    static const QRegularExpression rangeStart
+        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|—|to)|[<>≤≥=]|\bup\s*to)$)"), Ci);
+    const QRegularExpressionMatch m = row.match(line);
+    if (!m.hasMatch())
         return std::nullopt;
-    const QString label = trim(*band->label());
-    if (isBandLabel(label))
+    const QString name = trim(m.captured(1));
+    if (isBandLabel(name) || ecmaTest(labpat::refBandLabelLine(), line) || ecmaTest(rangeStart, name))
         return std::nullopt;
-    // The longest run of last words that is a band label.
-    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (qsizetype first = 1; first < words.size(); ++first) {
-        const QString bandLabel = words.mid(first).join(QLatin1Char(' '));
-        if (!isBandLabel(bandLabel))
-            continue;
-        const QString name = trim(words.mid(0, first).join(QLatin1Char(' ')));
-        // A name with a value in it is a test's row with its first band.
-        static const QRegularExpression letter = ecmaRegex(QStringLiteral("[A-Za-z]{2}"));
-        static const QRegularExpression value = ecmaRegex(QStringLiteral(R"(\s[<>]?\d+(?:\.\d+)?(?:\s|$))"));
-        if (!ecmaTest(letter, name) || ecmaTest(value, name) || isBandLabel(name))
+    const std::optional<QString> code = resolve ? resolve(name) : std::nullopt;
+    // "Severe Deficiency : <10": a limit, not a value, unless the name is a test's.
+    if (m.captured(2).front() == QLatin1Char('<') || m.captured(2).front() == QLatin1Char('>')) {
+        if (!code)
             return std::nullopt;
-        QString cleanLabel = bandLabel;
-        if (cleanLabel.endsWith(QLatin1Char(':')))
-            cleanLabel.chop(1);
-        return std::pair { name, RefBand(trim(cleanLabel), band->low(), band->high()) };
     }
+    QString rest
+        = replaceFirstMatch(m.captured(3), flag, [](const QRegularExpressionMatch &) { return QString(); });
+    const QString unit = unitAtStart(rest, {});
+    if (!unit.isEmpty())
+        rest = rest.mid(rest.indexOf(unit) + unit.size());
+    return Owner { name, code, trim(rest), false, true };
+}
+
+// "Vitamin D Deficient : < 20": a band whose label names a test is that
+// test's first band. The name is the longest run of first words that names
+// the same test; the rest of the label stays the band's.
+std::optional<Owner> testNamedByBandLabel(const QString &line, const TestNameResolver &resolve)
+{
+    if (!resolve)
+        return std::nullopt;
+    const QString plain = plainRangeText(line);
+    const qsizetype at = nextRangeStart(plain, 0);
+    if (at <= 0)
+        return std::nullopt;
+    const QString label = bandLabelOf(plain.left(at));
+    if (label.isEmpty() || isBandLabel(label) || plain.indexOf(label) != 0)
+        return std::nullopt;
+    const std::optional<QString> code = resolve(label);
+    if (!code)
+        return std::nullopt;
+    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype nameWords = words.size();
+    for (qsizetype k = words.size() - 1; k >= 1; --k) {
+        if (resolve(words.mid(0, k).join(QLatin1Char(' '))) == code) {
+            nameWords = k;
+            break;
+        }
+    }
+    const QString name = words.mid(0, nameWords).join(QLatin1Char(' '));
+    qsizetype cut = 0;
+    for (qsizetype w = 0; w < nameWords; ++w)
+        cut = plain.indexOf(words.at(w), cut) + words.at(w).size();
+    return Owner { name, code, trim(plain.mid(cut)) };
+}
+
+// A line naming a test with no value: the heading of the block below it.
+// Without a way to resolve names, a name line followed by a band or a value.
+std::optional<Owner> testHeading(const QStringList &lines, qsizetype i, const TestNameResolver &resolve,
+                                 bool inBlock)
+{
+    const QString &line = lines.at(i);
+    if (line.size() > kLongestTestName || nextRangeStart(plainRangeText(line), 0) >= 0 || isBandLabel(line)
+        || isLabSectionOrPanelTitle(line) || isEducationalProse(line))
+        return std::nullopt;
+    const QString *next = i + 1 < lines.size() ? &lines.at(i + 1) : nullptr;
+    const bool valueBelow = next && ecmaTest(bareValueRe(), *next);
+    if (resolve) {
+        if (const std::optional<QString> code = resolve(line))
+            return Owner { line, code, QString(), valueBelow };
+    }
+    if (!looksLikeAnalyteLabelLine(line) || !next)
+        return std::nullopt;
+    // Inside a block, a name the catalogue does not know starts a test only
+    // with its value under it ("Reference Range:" over bands starts none).
+    if (valueBelow
+        || (!(inBlock && resolve)
+            && (ecmaTest(labpat::refBandLabelLine(), *next) || !readBandRun(*next).isEmpty())))
+        return Owner { line, std::nullopt, QString(), valueBelow };
     return std::nullopt;
 }
 
-// "Ideal : <3.5 / Moderate Risk : 3.5-5.0 / High Risk : >5.0" as one band a
-// line. The first piece may be a test's row with its first band; a line that
-// starts with "/" continues the list of the line above. A line whose pieces
-// are not all bands stays as it is.
-QStringList splitBandList(const QString &line)
+std::optional<Owner> ownerOf(const QStringList &lines, qsizetype i, const TestNameResolver &resolve,
+                             bool inBlock = false)
 {
-    static const QRegularExpression separator = ecmaRegex(QStringLiteral(R"((?:^|\s)/\s*)"));
-    if (!line.contains(QLatin1Char('/')))
-        return { line };
-    const QStringList pieces = line.split(separator);
-    if (pieces.size() < 2)
-        return { line };
-    QStringList bands;
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const QString piece = trim(pieces.at(i));
-        if (i == 0 && piece.isEmpty())
-            continue;
-        if (i > 0 && !embeddedBand(piece))
-            return { line };
-        bands.append(piece);
-    }
-    return bands;
-}
-
-// A test's own row, which ends the band block of the test above it: a name
-// that is no band label, then a value with a unit, a band or a limit after
-// it ("LDL Cholesterol 130 mg/dL Optimal: < 100", "Non-HDL Cholesterol 160
-// < 130"). Without this, such a row reads as one more band of the test above.
-bool isTestRow(const QString &line)
-{
-    static const QRegularExpression nameThenValue = ecmaRegex(
-        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?)\s+\d+(?:\.\d+)?)"
-                       R"((?:\s*(?!to\b)[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*(?:\s|$)|\s+(?:<|>|≤|≥|up\s*to)))"),
-        Ci);
-    // "TC/HDL Ratio 4.1": a ratio or index prints no unit.
-    static const QRegularExpression nameThenNumber
-        = ecmaRegex(QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /\-\(\),%\.]{0,60}?)\s+\d+(?:\.\d+)?\s*$)"));
-    const QRegularExpressionMatch m = nameThenValue.match(line);
-    if (m.hasMatch())
-        return !isBandLabel(m.captured(1)) && !ecmaTest(labpat::refBandLabelLine(), line);
-    const QRegularExpressionMatch bare = nameThenNumber.match(line);
-    return bare.hasMatch() && !isBandLabel(bare.captured(1)) && !ecmaTest(labpat::refBandLabelLine(), line)
-        && !embeddedBand(line) && !ecmaTest(labpat::rangeLineRe(), line);
+    const QString &line = lines.at(i);
+    if (std::optional<Owner> row = testRow(line, resolve))
+        return row;
+    if (std::optional<Owner> named = testNamedByBandLabel(line, resolve))
+        return named;
+    return testHeading(lines, i, resolve, inBlock);
 }
 
 struct BandBlock
@@ -158,107 +273,116 @@ struct BandBlock
     qsizetype end = 0; // the position after the block
 };
 
-BandBlock readBandBlock(const QStringList &lines, qsizetype j)
+// The bands below a test's row or heading, from line j on; `first` is what
+// the test's own line printed after its value.
+BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owner,
+                        const TestNameResolver &resolve)
 {
-    static const QRegularExpression digit = ecmaRegex(QStringLiteral(R"(\d)"));
-    static const QRegularExpression trailingColon = ecmaRegex(QStringLiteral(R"(:\s*$)"));
-    static const QRegularExpression pregnancyUnit
-        = ecmaRegex(QStringLiteral(R"(^(?:non[\-\s]?pregnant(?:\s+women)?|pregnant(?:\s+women)?)\s+)"
-                                   R"(([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)\s*$)"),
-                    Ci);
-    static const QRegularExpression interpretationStart
-        = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
-    static const QRegularExpression labelWords = ecmaRegex(
-        QStringLiteral(R"(pregnant|trimester|non[-\s]?pregnant|women|male|female|adult|desirable|optimal)"
-                       R"(|borderline|american\s+thyroid|association|as\s+per\b)"),
-        Ci);
-
+    // "Reference Range:" over the bands.
+    static const QRegularExpression rangeCaption = ecmaRegex(
+        QStringLiteral(R"(^(?:biological\s+)?ref(?:erence)?\.?\s*(?:range|interval|values?)s?\s*:?$)"), Ci);
     BandBlock block;
-    std::optional<QString> pending;
-    const auto addBand = [&](const RefBand &band) {
-        block.bands.append(band);
-        pending.reset();
-    };
+    // A label or range a line leaves open ("... / Borderline", "High : 130 -")
+    // goes on at the start of the next.
+    QString open;
+    if (!owner.rest.isEmpty()) {
+        QString rest;
+        // The row's own range is no band: only labelled ones count on its line.
+        for (const RefBand &band : readBandRun(owner.rest, &rest)) {
+            if (band.label())
+                block.bands.append(band);
+        }
+        const QString left = openRest(rest);
+        if (!block.bands.isEmpty() || isLabelLine(left, false))
+            open = left;
+    }
     for (; j < lines.size(); ++j) {
-        const QString &l = lines.at(j);
-        if (isTestRow(l) || testNameBeforeBand(l))
+        const QString &line = lines.at(j);
+        if (ecmaTest(rangeCaption, line))
+            continue;
+        if (endsBlock(line))
             break;
-        if (const std::optional<RefBand> band = embeddedBand(l)) {
-            addBand(*band);
+        QString text = line;
+        if (const std::optional<Owner> other = ownerOf(lines, j, resolve, true)) {
+            // The same test's name before a band keeps the block going.
+            if (other->ownValue || !other->code || other->code != owner.code || other->rest.isEmpty())
+                break;
+            text = other->rest;
+        }
+        // A label that closes with a colon heads the bands below it. Where
+        // the next band prints a label of its own, a population ("Pregnant:")
+        // goes before it and anything else ("Reference Range:") is no part.
+        if (!open.isEmpty() && open.endsWith(QLatin1Char(':')) && hasOwnLabel(text)) {
+            const QString heading = trim(open.chopped(1));
+            if (isBandLabel(heading))
+                text = heading + QLatin1Char(' ') + text;
+        } else if (!open.isEmpty()) {
+            text = open + QLatin1Char(' ') + text;
+        }
+        QString rest;
+        QList<RefBand> bands = readBandRun(text, &rest);
+        // "< 5.7  Non-diabetic": a table that prints the range first and its
+        // label after it.
+        if (open.isEmpty() && bands.size() == 1 && !bands.first().label() && isLabelAfterRange(rest)) {
+            bands.first() = RefBand(trim(rest), bands.first().low(), bands.first().high());
+            rest.clear();
+        }
+        if (!bands.isEmpty()) {
+            block.bands += bands;
+            open = openRest(rest);
             continue;
         }
-        if (ecmaTest(labpat::refBandLabelLine(), l) && !ecmaTest(digit, l)) {
-            pending = trim(replaceFirstMatch(l, trailingColon,
-                                             [](const QRegularExpressionMatch &) { return QString(); }));
-            continue;
-        }
-        if (ecmaTest(pregnancyUnit, l)) {
+        if (closesBlock(line)) {
             ++j;
             break;
         }
-        if (const auto m = labpat::rangeLineRe().match(l); m.hasMatch()) {
-            std::optional<double> high = capturedNumber(m, 2);
-            if (!high)
-                high = capturedNumber(m, 3);
-            if (!high)
-                high = capturedNumber(m, 4);
-            addBand(RefBand(pending, capturedNumber(m, 1), high));
+        if (isLabelLine(line, !open.isEmpty())) {
+            open = trim(text);
             continue;
         }
-        if (ecmaTest(labpat::labUnitOnlyLine(), l)
-            || (ecmaTest(labpat::labUnitToken(), l) && l.size() <= 16 && !l.contains(QLatin1Char(' ')))) {
-            ++j;
+        // A caption over the bands ("Reference Group  HbA1c in %") before any
+        // band is read.
+        const bool caption = block.bands.isEmpty() && open.isEmpty() && line.size() <= kLongestBandLabel
+            && nextRangeStart(plainRangeText(line), 0) < 0 && j + 1 < lines.size()
+            && !readBandRun(lines.at(j + 1)).isEmpty();
+        if (!caption)
             break;
-        }
-        if (isLabSectionOrPanelTitle(l) || looksLikeAnalyteLabelLine(l)
-            || ecmaTest(labpat::tableWindowEndLine(), l) || ecmaTest(interpretationStart, l))
-            break;
-        if (!ecmaTest(labelWords, l))
-            break;
-        pending = pending ? trim(*pending + QLatin1Char(' ') + l) : l;
     }
     block.end = j;
     return block;
 }
 
-// The test name of a line that starts a band block.
-QString blockLabel(const QString &line, bool labelValue)
-{
-    static const QRegularExpression nameValueUnit
-        = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)\s+([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)$)"));
-    static const QRegularExpression nameValue
-        = ecmaRegex(QStringLiteral(R"(^(.+?)\s+([<>]?\d+(?:\.\d+)?)$)"));
-    if (!labelValue)
-        return line;
-    if (const auto m = nameValueUnit.match(line); m.hasMatch())
-        return trim(m.captured(1));
-    if (const auto m = nameValue.match(line); m.hasMatch())
-        return trim(m.captured(1));
-    return line;
-}
-
-struct InlineBand
-{
-    QString label;
-    RefBand band;
-};
-
-// A test line with its value, an optional unit and a first band after them.
-std::optional<InlineBand> inlineFirstBand(const QString &line)
-{
-    static const QRegularExpression testThenBand = ecmaRegex(
-        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?)\s+[<>]?\d+(?:\.\d+)?)"
-                       R"((?:\s*[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s+([A-Za-z].*)$)"));
-    const QRegularExpressionMatch m = testThenBand.match(line);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const std::optional<RefBand> band = embeddedBand(trim(m.captured(2)));
-    if (!band)
-        return std::nullopt;
-    return InlineBand { trim(m.captured(1)), *band };
-}
-
 } // namespace
+
+QList<RefBand> readBandRun(const QString &text, QString *rest)
+{
+    const QString t = plainRangeText(text);
+    QList<RefBand> bands;
+    qsizetype labelFrom = 0;
+    for (qsizetype search = 0;;) {
+        const qsizetype at = nextRangeStart(t, search);
+        if (at < 0)
+            break;
+        const std::optional<PrintedRange> range = readPrintedRange(t.mid(at), {});
+        if (!range) {
+            search = at + 1;
+            continue;
+        }
+        const qsizetype end = at + range->end;
+        if (agePeriodAt(t, end)) {
+            search = end;
+            continue;
+        }
+        const QString label = bandLabelOf(t.mid(labelFrom, at - labelFrom));
+        if (label.size() > kLongestBandLabel)
+            break;
+        bands.append(RefBand(label.isEmpty() ? std::nullopt : std::optional(label), range->low, range->high));
+        labelFrom = search = end;
+    }
+    if (rest)
+        *rest = trim(t.mid(labelFrom));
+    return bands;
+}
 
 const QList<RefBand> *LabelledBandMap::find(const QString &key) const
 {
@@ -277,63 +401,26 @@ void LabelledBandMap::insert(const QString &key, const QList<RefBand> &bands)
     _entries.emplace_back(key, bands);
 }
 
-LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text)
+LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text, const TestNameResolver &resolveTest)
 {
-    static const QRegularExpression labelThenNumber
-        = ecmaRegex(QStringLiteral(R"(^[A-Za-z(][A-Za-z0-9 /:\-\(\),%\.]{0,60}?\s+[<>]?\d+(?:\.\d+)?\b)"));
-
     LabelledBandMap map;
-    QStringList lines;
-    for (const QString &line : nonBlankLines(text))
-        lines.append(splitBandList(line));
+    const QStringList lines = nonBlankLines(text);
     const qsizetype n = lines.size();
-    if (n < 3)
-        return map;
     for (qsizetype i = 0; i < n;) {
-        const QString &line = lines.at(i);
-        if (isLabSectionOrPanelTitle(line)) {
+        if (isLabSectionOrPanelTitle(lines.at(i))) {
             ++i;
             continue;
         }
-        // A test's first band on its line, and the rest of its block below.
-        const auto takeBlockAfter = [&](const QString &label, const RefBand &first) {
-            BandBlock block = readBandBlock(lines, i + 1);
-            block.bands.prepend(first);
-            const QString key = normAnalyteKey(label);
-            if (key.size() >= 2 && block.bands.size() >= 2)
-                map.insert(key, block.bands);
-            i = block.end;
-        };
-        // "Vitamin D Deficient : < 20": the test's name, then its first band.
-        if (const auto named = testNameBeforeBand(line)) {
-            takeBlockAfter(named->first, named->second);
-            continue;
-        }
-        const bool labelValue = ecmaTest(labelThenNumber, line) && !ecmaTest(labpat::rangeInLine(), line);
-        if (!labelValue && !looksLikeAnalyteLabelLine(line)) {
+        const std::optional<Owner> owner = ownerOf(lines, i, resolveTest);
+        if (!owner) {
             ++i;
             continue;
         }
-        // "Total Cholesterol 203 mg/dL Desirable: < 200": the test line carries its first band.
-        if (const std::optional<InlineBand> inlined = inlineFirstBand(line)) {
-            takeBlockAfter(inlined->label, inlined->band);
-            continue;
-        }
-        const QString *next = i + 1 < n ? &lines.at(i + 1) : nullptr;
-        const bool valueBelow = next && ecmaTest(bareValueRe(), *next);
-        if (!labelValue
-            && !(next
-                 && (ecmaTest(labpat::refBandLabelLine(), *next) || ecmaTest(labpat::rangeLineRe(), *next)
-                     || valueBelow || embeddedBand(*next)))) {
-            ++i;
-            continue;
-        }
-        const QString label = blockLabel(line, labelValue);
-        const BandBlock block = readBandBlock(lines, !labelValue && valueBelow ? i + 2 : i + 1);
-        const QString key = normAnalyteKey(label);
+        const BandBlock block = readBandBlock(lines, i + (owner->valueBelow ? 2 : 1), *owner, resolveTest);
+        const QString key = normAnalyteKey(owner->name);
         if (key.size() >= 2 && block.bands.size() >= 2)
             map.insert(key, block.bands);
-        i = block.end;
+        i = std::max(block.end, i + 1);
     }
     return map;
 }

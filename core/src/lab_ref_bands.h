@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -35,9 +36,28 @@ private:
     QHash<QString, size_t> _index;
 };
 
+// A label made of band words only ("Borderline High", "Very high", "Near
+// Optimal", "Pregnant women 1st trimester"), never a test's name.
+bool isBandLabel(const QString &label);
+
+// The code of the test a printed label names, or none.
+using TestNameResolver = std::function<std::optional<QString>(const QString &label)>;
+
 // The band blocks of a report text: only tests with a key of two or more
-// characters and two or more bands are kept.
-LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text);
+// characters and two or more bands are kept. A block belongs to the test whose
+// row or heading it follows; a line starts another test's block only when it
+// carries its own value or its name resolves as a test (by `resolveTest`;
+// without one, a name line followed by bands does). Any other labelled range
+// is a band of the block, its label kept whole ("Severe deficiency", "Iron
+// deficiency"); lists separated by "/" and wrapped over several lines are
+// read whole.
+LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text, const TestNameResolver &resolveTest = {});
+
+// The labelled bands printed in a run of text: "Normal : <150 / Borderline
+// High : 150 - 199", "Male: 13.0-17.0 Female: 12.0-15.0", "Desirable < 200".
+// `rest` takes the text after the last whole band (a label or range that
+// wraps onto the next line), or the whole text when it holds none.
+QList<RefBand> readBandRun(const QString &text, QString *rest = nullptr);
 
 // The bands of one parsed line, by its name, code or source line; exact keys
 // first, then keys that start with one another, except the `claimed` keys

@@ -29,9 +29,21 @@ struct LabReportReading
 // `boxes` are its words where it has a text layer. With 4 or more boxes the
 // word-box path reads the lines, else the cleaned text goes through the line
 // matcher; the dates come from readReportDates with the same text and boxes.
+// Every line that claims a test stays: of several lines of one test, the one
+// whose unit and value fit the test comes first and the others are marked
+// `secondClaim`. A test printed with a man's and a woman's band takes the
+// band of `sex` ("M" or "F", the person's) as its range.
 // Throws what reading the catalogue tables throws.
 LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
-                               const std::optional<QList<WordBox>> &boxes, const QDateTime &now);
+                               const std::optional<QList<WordBox>> &boxes, const QDateTime &now,
+                               const QString &sex = QString());
+
+// Of several lines of one test, the first that fits the test (its unit, a
+// spelling or another unit of the test's, and a value it can take; else the
+// first line) takes the first place of that test's lines, and the others are
+// marked `secondClaim` with the status "review". Lines of a test of their own
+// are left alone.
+void markSecondClaims(QList<ParsedLabLine> &lines, const LabTextCatalog &catalog);
 
 // The limit a value breaks: the range the test can physically take, when the
 // value (in `unit`, converted where it is one of the test's other units) lies

@@ -23,7 +23,8 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
     R"(((?:[A-Za-z(]|\d{1,3}[\s\-]?(?=[A-Za-z]{2})|%\s?(?=[A-Za-z]))[A-Za-z0-9 /:\-\(\),%\.]{0,80}?))"
 // A value stands alone: "25-Hydroxy" is part of the name.
 #define CORVANE_VALUE R"(([<>]?\d+(?:\.\d+)?)(?!\d|\.\d|-[A-Za-z]))"
-#define CORVANE_ROW_UNIT R"(([A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
+// A unit holds a letter or "%": a lone "/" or "-" ends a list of bands.
+#define CORVANE_ROW_UNIT R"(((?=[^\s]*[A-Za-z%µμ])[A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
 // An H or L flag (or the word High or Low, or an arrow) after a value,
 // optionally starred. A letter or slash right after it makes it the start of
 // a unit ("2.5 lakh/cumm", "0.45 L/L").

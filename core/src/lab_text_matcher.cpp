@@ -9,8 +9,10 @@
 #include "lab_results_window.h"
 #include "lab_row_match.h"
 #include "lab_text_util.h"
+#include "number_text.h"
 #include "observation_value.h"
 #include "ordered_map.h"
+#include "printed_range.h"
 #include "printed_text.h"
 #include "ref_band.h"
 #include "text_util.h"
@@ -152,41 +154,19 @@ bool isUnitOnlyLine(const QString &line)
         && !ecmaTest(rangeOnlyLine(), line);
 }
 
-// A summary line of several results ("Hb 13.2, WBC 7.1; Plt 250") as one
-// line per result; any other line as it is. Each piece must be a name and a
-// number, with an optional unit.
-QStringList splitResultList(const QString &line)
-{
-    static const QRegularExpression separator = ecmaRegex(QStringLiteral(R"([,;]\s+)"));
-    static const QRegularExpression pair = ecmaRegex(QStringLiteral(
-        R"(^[A-Za-z][A-Za-z0-9 ()\-]{0,40}?\s+[<>]?\d+(?:\.\d+)?(?:\s*[A-Za-z%/µ][A-Za-z0-9%/µ^.]*)?$)"));
-    if (!line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char(';')))
-        return { line };
-    const QStringList pieces = line.split(separator);
-    if (pieces.size() < 2)
-        return { line };
-    for (const QString &piece : pieces) {
-        if (!ecmaTest(pair, trim(piece)))
-            return { line };
-    }
-    QStringList lines;
-    for (const QString &piece : pieces)
-        lines.append(trim(piece));
-    return lines;
-}
-
 // The report lines the passes walk: flags with a star detached, explanation
 // blocks removed, summary lines split, trimmed, without blank and prose lines.
 QStringList matchableLines(const QString &text)
 {
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
     const QString prepared
-        = stripInterpretationBlocks(detachHlFlags(joinDigitGroups(withoutControlAndFormatChars(text))));
+        = stripInterpretationBlocks(detachHlFlags(joinDigitGroups(printedText(text))));
     QStringList lines;
     for (const QString &raw : prepared.split(lineBreaks)) {
-        const QString line = trim(raw);
-        if (!line.isEmpty() && !isEducationalProse(line))
-            lines.append(splitResultList(line));
+        for (const QString &line : resultListPieces(trim(raw))) {
+            if (!line.isEmpty() && !isEducationalProse(line))
+                lines.append(line);
+        }
     }
     return lines;
 }
@@ -244,6 +224,7 @@ private:
         std::optional<double> high {};
     };
 
+    bool _signedRow(const QString &line, int page);
     void _sameLineRows();
     void _dottedRows();
     void _labelThenValueRows();
@@ -251,7 +232,6 @@ private:
 
     std::optional<QString> _resolveCode(const QString &label, const QString &unit = QString());
     std::optional<QString> _resolveWithoutUnit(const QString &label);
-    std::optional<QString> _pickByUnit(const QStringList &codes, const QString &unit) const;
     std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
     bool _isPlausibleInOtherUnit(const QString &code, const QString &value, const QString &unit) const;
     bool _isKnownUnit(const QString &word) const;
@@ -278,11 +258,52 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     return _result;
 }
 
+// A row whose value is printed with a sign ("Anion Gap -2 mmol/L 8 - 16"):
+// read for a test that can take the value, listed as unread for any other
+// test. False when the line is no such row of a known test.
+bool TextMatchRun::_signedRow(const QString &line, int page)
+{
+    static const QRegularExpression row = ecmaRegex(
+        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /\-\(\),%\.]{0,60}?)\s*[:=]?\s+([-+−])(\d+(?:\.\d+)?)(?![\d.])(.*)$)"));
+    // "Base Excess -2 - 2" prints a range, not a value.
+    static const QRegularExpression rangeGoesOn = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to)\s*[-+−]?\d)"), Ci);
+    const QRegularExpressionMatch m = row.match(line);
+    if (!m.hasMatch() || ecmaTest(rangeGoesOn, m.captured(4)))
+        return false;
+    const std::optional<QString> code = _resolveCode(m.captured(1));
+    if (!code)
+        return false;
+    const std::optional<double> number = parseDouble(m.captured(3));
+    const bool minus = m.captured(2) != QLatin1String("+");
+    if (!number || !takesSignedValue(_catalog.physicalLimits, *code, minus ? -*number : *number)) {
+        if (!_unread.contains(line))
+            _unread.append(line);
+        return true;
+    }
+    // The unit, then the range; or the range, then its unit.
+    QString rest = m.captured(4);
+    QString unit = unitAtStart(rest, _catalog.unitAliases);
+    if (!unit.isEmpty())
+        rest = rest.mid(rest.indexOf(unit) + unit.size());
+    std::optional<double> low;
+    std::optional<double> high;
+    if (const std::optional<PrintedRange> range = readPrintedRange(rest, _catalog.unitAliases)) {
+        low = range->low;
+        high = range->high;
+        if (unit.isEmpty())
+            unit = range->unit;
+    }
+    const QString value = (minus ? QStringLiteral("-") : QString()) + m.captured(3);
+    _addHit({ _resolveCode(m.captured(1), unit).value_or(*code), value, line, page, sanitizeReportedLabUnit(unit),
+              low, high });
+    return true;
+}
+
 void TextMatchRun::_sameLineRows()
 {
     PageTracker pages;
     for (const QString &line : std::as_const(_lines)) {
-        if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line))
+        if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line) || _signedRow(line, pages.page()))
             continue;
         std::optional<SameLineLabMatch> m = matchSameLineRangeUnitLabRow(line);
         if (!m)
@@ -421,17 +442,26 @@ void TextMatchRun::_labelThenValueRows()
 
 void TextMatchRun::_attachBands(const QString &bandText)
 {
-    attachLabelledBands(_result, bandText);
+    attachLabelledBands(_result, bandText, _catalog);
 }
 
 } // namespace
 
-void attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText)
+bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, const LabTextCatalog &catalog)
 {
+    QHash<QString, std::optional<QString>> resolved;
+    const TestNameResolver resolveTest = [&catalog, &resolved](const QString &label) {
+        const auto known = resolved.constFind(label);
+        if (known != resolved.cend())
+            return *known;
+        const std::optional<QString> code = resolveLabelCode(catalog, label);
+        resolved.insert(label, code);
+        return code;
+    };
     const LabelledBandMap bandMap = extractBiologicalRefBandsByLabel(
-        prepTextForBiologicalBandExtract(withoutControlAndFormatChars(bandText)));
+        prepTextForBiologicalBandExtract(printedText(bandText)), resolveTest);
     if (bandMap.isEmpty())
-        return;
+        return false;
     // A key another line has exactly is that line's, never found by its start.
     QSet<QString> claimed;
     for (const ParsedLabLine &line : std::as_const(lines)) {
@@ -446,17 +476,20 @@ void attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText)
             = lookupBiologicalRefBands(bandMap, line.code, line.name, line.sourceLine, claimed);
         if (!bands || bands->size() < 2)
             continue;
-        const RefBandEnvelope envelope = envelopeFromBands(*bands);
         line.bands = bands;
-        // Limits from bands only where they stay in order: bands with a gap
-        // between them ("< 200", ">= 240") give no range.
-        const std::optional<double> low = line.low ? line.low : envelope.low;
-        const std::optional<double> high = line.high ? line.high : envelope.high;
-        if (low && high && *low > *high)
-            continue;
-        line.low = low;
-        line.high = high;
+        // A range read from a band the line prints ("Desirable : <200 / ..."
+        // in the range column) is that band, not the test's range.
+        const RefLimits printed { line.low, line.high };
+        const bool printedIsBand = std::any_of(bands->cbegin(), bands->cend(), [&](const RefBand &band) {
+            return band.label() && band.low() == printed.low && band.high() == printed.high
+                && line.sourceLine.contains(*band.label(), Qt::CaseInsensitive);
+        });
+        const RefLimits own = printedIsBand ? RefLimits() : printed;
+        const RefLimits limits = limitsWithBands(own, *bands);
+        line.low = limits.low;
+        line.high = limits.high;
     }
+    return true;
 }
 
 namespace {
@@ -473,76 +506,7 @@ std::optional<QString> TextMatchRun::_resolveWithoutUnit(const QString &label)
 
 std::optional<QString> TextMatchRun::_resolveCode(const QString &label, const QString &unit)
 {
-    const QString n = compactAliasKey(label);
-    if (n.isEmpty() || stopWords().contains(n))
-        return std::nullopt;
-
-    QStringList keys { n };
-    for (const QString &key : aliasKeysFromLabel(label)) {
-        if (!keys.contains(key))
-            keys.append(key);
-    }
-
-    // (key length, code) of every exact key, in key order.
-    QList<std::pair<qsizetype, QString>> entries;
-    for (const QString &key : std::as_const(keys)) {
-        if (key.size() < 2)
-            continue;
-        if (const QStringList *codes = _catalog.aliases.find(key)) {
-            for (const QString &code : *codes)
-                entries.append({ key.size(), code });
-        }
-    }
-    // Else the longest catalogue key the label starts or ends with.
-    if (entries.isEmpty() && n.size() >= kShortestFallbackKey) {
-        for (const QString &key : _catalog.keysLongestFirst) {
-            if (key.size() < kShortestFallbackKey)
-                break;
-            if (n.size() - key.size() <= kFallbackSlack && (n.startsWith(key) || n.endsWith(key))) {
-                for (const QString &code : *_catalog.aliases.find(key))
-                    entries.append({ key.size(), code });
-                break;
-            }
-        }
-    }
-    if (entries.isEmpty())
-        return std::nullopt;
-
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
-    QStringList codes;
-    for (const auto &[length, code] : std::as_const(entries)) {
-        if (length != entries.first().first)
-            break;
-        if (!codes.contains(code))
-            codes.append(code);
-    }
-    if (codes.size() == 1)
-        return codes.first();
-    if (const std::optional<QString> byUnit = _pickByUnit(codes, unit))
-        return byUnit;
-    // "PCT" is both plateletcrit (%) and procalcitonin (ng/mL).
-    if (codes.contains(QLatin1String("plateletcrit")) && codes.contains(QLatin1String("procalcitonin"))) {
-        const QString u = compactAliasKey(unit);
-        if (u.contains(QLatin1String("ng")) || u.contains(QLatin1String("ug")))
-            return QStringLiteral("procalcitonin");
-        if (trim(unit) == QLatin1String("%") || u == QLatin1String("percent"))
-            return QStringLiteral("plateletcrit");
-    }
-    return codes.first();
-}
-
-std::optional<QString> TextMatchRun::_pickByUnit(const QStringList &codes, const QString &unit) const
-{
-    if (trim(unit).isEmpty())
-        return std::nullopt;
-    const QString u = compactAliasKey(unit);
-    for (const QString &code : codes) {
-        const QString canonical = compactAliasKey(_catalog.canonicalUnits.value(code));
-        if (!canonical.isEmpty() && canonical == u)
-            return code;
-    }
-    return std::nullopt;
+    return resolveLabelCode(_catalog, label, unit);
 }
 
 // The unit a hit is judged by: the printed one when it fits the test's
@@ -609,6 +573,26 @@ void TextMatchRun::_addHit(const Hit &hit)
                 return _addHit(withUnit);
         }
     }
+    // A unit of several words ("mm/1st hr", "mL/min/1.73 m2") is the line's
+    // whole, and a limit may follow it.
+    const qsizetype unitAt = valueAt < 0 || hit.unit.isEmpty()
+        ? -1
+        : hit.sourceLine.indexOf(hit.unit, valueAt + hit.value.size());
+    if (unitAt >= 0) {
+        const QString whole = unitAtStart(hit.sourceLine.mid(unitAt), _catalog.unitAliases);
+        if (whole.size() > hit.unit.size() && whole.startsWith(hit.unit)) {
+            Hit withUnit = hit;
+            withUnit.unit = whole;
+            if (!hit.low && !hit.high) {
+                if (const std::optional<PrintedRange> range
+                    = readPrintedRange(hit.sourceLine.mid(unitAt + whole.size()), _catalog.unitAliases)) {
+                    withUnit.low = range->low;
+                    withUnit.high = range->high;
+                }
+            }
+            return _addHit(withUnit);
+        }
+    }
     // Refined first: a free hormone's unit never fits the total hormone.
     const QString code = refineThyroidCode(hit.code, hit.unit);
     const QString canonical = _catalog.canonicalUnits.value(code);
@@ -653,7 +637,86 @@ void TextMatchRun::_addHit(const Hit &hit)
     _result.append(line);
 }
 
+// The first code whose canonical unit is the unit printed.
+std::optional<QString> pickByUnit(const LabTextCatalog &catalog, const QStringList &codes, const QString &unit)
+{
+    if (trim(unit).isEmpty())
+        return std::nullopt;
+    const QString u = compactAliasKey(unit);
+    for (const QString &code : codes) {
+        const QString canonical = compactAliasKey(catalog.canonicalUnits.value(code));
+        if (!canonical.isEmpty() && canonical == u)
+            return code;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QString &label, const QString &unit)
+{
+    const QString n = compactAliasKey(label);
+    if (n.isEmpty() || stopWords().contains(n))
+        return std::nullopt;
+    // A test whose code is one letter is known by it ("K 4.2"), though no
+    // key is that short.
+    if (n.size() == 1)
+        return catalog.names.contains(n) ? std::optional(n) : std::nullopt;
+
+    QStringList keys { n };
+    for (const QString &key : aliasKeysFromLabel(label)) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+
+    // (key length, code) of every exact key, in key order.
+    QList<std::pair<qsizetype, QString>> entries;
+    for (const QString &key : std::as_const(keys)) {
+        if (key.size() < 2)
+            continue;
+        if (const QStringList *codes = catalog.aliases.find(key)) {
+            for (const QString &code : *codes)
+                entries.append({ key.size(), code });
+        }
+    }
+    // Else the longest catalogue key the label starts or ends with.
+    if (entries.isEmpty() && n.size() >= kShortestFallbackKey) {
+        for (const QString &key : catalog.keysLongestFirst) {
+            if (key.size() < kShortestFallbackKey)
+                break;
+            if (n.size() - key.size() <= kFallbackSlack && (n.startsWith(key) || n.endsWith(key))) {
+                for (const QString &code : *catalog.aliases.find(key))
+                    entries.append({ key.size(), code });
+                break;
+            }
+        }
+    }
+    if (entries.isEmpty())
+        return std::nullopt;
+
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList codes;
+    for (const auto &[length, code] : std::as_const(entries)) {
+        if (length != entries.first().first)
+            break;
+        if (!codes.contains(code))
+            codes.append(code);
+    }
+    if (codes.size() == 1)
+        return codes.first();
+    if (const std::optional<QString> byUnit = pickByUnit(catalog, codes, unit))
+        return byUnit;
+    // "PCT" is both plateletcrit (%) and procalcitonin (ng/mL).
+    if (codes.contains(QLatin1String("plateletcrit")) && codes.contains(QLatin1String("procalcitonin"))) {
+        const QString u = compactAliasKey(unit);
+        if (u.contains(QLatin1String("ng")) || u.contains(QLatin1String("ug")))
+            return QStringLiteral("procalcitonin");
+        if (trim(unit) == QLatin1String("%") || u == QLatin1String("percent"))
+            return QStringLiteral("plateletcrit");
+    }
+    return codes.first();
+}
 
 QString pageCodeKey(int page, const QString &code)
 {

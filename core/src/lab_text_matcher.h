@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace corvane {
 
 // Reads the result lines of a report's text: at most one line per catalogue
@@ -21,8 +23,17 @@ QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &
                                   QStringList *unread = nullptr);
 
 // Gives each line without bands the two or more labelled bands that
-// `bandText` prints for its test, and fills a missing limit from them.
-void attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText);
+// `bandText` prints for its test (limitsWithBands gives its limits then);
+// the catalogue tells which printed names are tests. False when the text
+// prints no band block at all.
+bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, const LabTextCatalog &catalog);
+
+// The code a printed label names: the catalogue key of the label or of its
+// parts, else the longest key of five or more characters the label starts or
+// ends with; among several codes, the one whose unit is `unit`. None for a
+// label that names no test ("Severe deficiency", "Normal").
+std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QString &label,
+                                        const QString &unit = QString());
 
 // The key that allows one line per page and code: "<page>::<code>".
 QString pageCodeKey(int page, const QString &code);

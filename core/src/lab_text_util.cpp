@@ -81,4 +81,25 @@ QString joinDigitGroups(const QString &text)
     });
 }
 
+QStringList resultListPieces(const QString &line)
+{
+    static const QRegularExpression separator = ecmaRegex(QStringLiteral(R"(\s*[,;]\s*(?:and\s+)?|\s+and\s+)"));
+    static const QRegularExpression pair = ecmaRegex(
+        QStringLiteral(R"(^[A-Za-z][A-Za-z0-9 ()\-/.]{0,40}?(?:\s*[:=]\s*|\s+)[<>]?\d+(?:\.\d+)?)"
+                       R"((?:\s*[A-Za-z%/µ][A-Za-z0-9%/µ^.]*)?$)"));
+    if (!line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char(';')))
+        return { line };
+    const QStringList pieces = line.split(separator, Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return { line };
+    QStringList results;
+    for (const QString &piece : pieces) {
+        const QString result = trim(piece);
+        if (!ecmaTest(pair, result))
+            return { line };
+        results.append(result);
+    }
+    return results;
+}
+
 } // namespace corvane

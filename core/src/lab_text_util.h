@@ -28,6 +28,11 @@ int whitespacePieceCount(const QString &text);
 // ("12,5") and numbers within longer digit runs stay as they are.
 QString joinDigitGroups(const QString &text);
 
+// A summary line of several results ("Hb 13.2, WBC 7.1; Plt 250 and FBS
+// 96", "Hb: 13.2, K: 4.2") as one piece per result; any other line alone.
+// Each piece must be a name and a number, with an optional unit.
+QStringList resultListPieces(const QString &line);
+
 // The number a capture group holds; none when the group took no part in the
 // match or does not read as a number.
 std::optional<double> capturedNumber(const QRegularExpressionMatch &match, int group);

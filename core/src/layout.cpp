@@ -121,7 +121,7 @@ bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
 // A name wrapped under its own value row ("Mean Cell Haemoglobin 33.1 g/dL"
 // above "Concentration (MCHC)"): one cell of words just below the row's
 // name cell, left of its value, in a row that has a value.
-bool continuesName(const LayoutRow &above, const LayoutRow &row)
+bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest &namesTest)
 {
     if (above.page != row.page || above.cells.size() < 2 || row.cells.size() != 1 || !looksNameOnly(row)
         || looksNameOnly(above) || !closeEnoughToMerge(above, row))
@@ -133,11 +133,14 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row)
         return false;
     const LayoutCell &name = above.cells.first();
     const LayoutCell &part = row.cells.first();
-    return std::abs(part.x - name.x) <= above.height && part.x + part.width < above.cells.at(1).x;
+    if (std::abs(part.x - name.x) > above.height || part.x + part.width >= above.cells.at(1).x)
+        return false;
+    return !namesTest || !namesTest(text) || !namesTest(name.text())
+        || namesTest(name.text() + QLatin1Char(' ') + text);
 }
 
 // Joins a row holding only a test name with the row of its values just below.
-QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows)
+QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &namesTest)
 {
     if (rows.size() < 2)
         return rows;
@@ -146,7 +149,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows)
     qsizetype i = 0;
     while (i < rows.size()) {
         const LayoutRow &r = rows.at(i);
-        if (!merged.isEmpty() && continuesName(merged.last(), r)) {
+        if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
                 && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1));
             if (!namesNextRow) {
@@ -185,7 +188,8 @@ struct RowInProgress
     double height = 1;
 };
 
-QList<LayoutRow> rebuildPage(std::vector<WordBox> boxes, int page, const LayoutRebuildOptions &options)
+QList<LayoutRow> rebuildPage(std::vector<WordBox> boxes, int page, const LayoutRebuildOptions &options,
+                             const NamesTest &namesTest)
 {
     const std::vector<LineWindow> windows = sortIntoReadingOrder(boxes);
 
@@ -247,7 +251,7 @@ QList<LayoutRow> rebuildPage(std::vector<WordBox> boxes, int page, const LayoutR
         row.page = page;
         rows.append(std::move(row));
     }
-    return mergeMultiline(rows);
+    return mergeMultiline(rows, namesTest);
 }
 
 // A word as the layout uses it: trimmed text, sizes of at least one point.
@@ -309,7 +313,7 @@ LayoutRebuildOptions LayoutRebuildOptions::relative()
     return {0.6, 2.0, std::nullopt, std::nullopt};
 }
 
-QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes)
+QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &namesTest)
 {
     std::map<int, std::vector<WordBox>> pages; // ascending page number, input order within
     for (const WordBox &box : boxes) {
@@ -323,7 +327,7 @@ QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes)
         });
         const LayoutRebuildOptions options =
             allTextLayer ? LayoutRebuildOptions::textLayer() : LayoutRebuildOptions::relative();
-        rows += rebuildPage(std::move(pageBoxes), page, options);
+        rows += rebuildPage(std::move(pageBoxes), page, options, namesTest);
     }
     return rows;
 }

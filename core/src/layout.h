@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -42,12 +43,19 @@ struct LayoutRebuildOptions
     static LayoutRebuildOptions relative();
 };
 
+// True when a printed text is the name of a test.
+using NamesTest = std::function<bool(const QString &text)>;
+
 // Boxes in any order, possibly of several pages -> rows, pages ascending,
 // rows of a page top to bottom. Words are trimmed and blank ones dropped;
 // sizes below one point (or not finite) count as one point; a word without a
 // finite position cannot be placed and is left out. A row holding only a
-// test name takes in the row of values printed just below it.
-QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes);
+// test name takes in the row of values printed just below it, and a row of
+// words just below a row's name continues that name, unless (by `namesTest`)
+// both name tests of their own and together they name none: then the lower
+// one is a heading ("Total Cholesterol" over its bands, under a "Vitamin B12"
+// row).
+QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &namesTest = {});
 
 // The rows' texts, empty ones left out, joined by "\n".
 QString layoutRowsToText(const QList<LayoutRow> &rows);

@@ -7,6 +7,7 @@
 #include "lab_row_repair.h"
 #include "lab_text_util.h"
 #include "ocr_layout.h"
+#include "printed_range.h"
 #include "printed_text.h"
 #include "text_util.h"
 
@@ -57,12 +58,15 @@ QString tidyLines(const QString &text)
 // that the unit reads as one word and the range after it is found.
 QString powerOfTenUnits(const QString &text)
 {
+    // "10^3/uL" without its "x" too: a count's unit, not a value.
     static const QRegularExpression power = ecmaRegex(
-        QStringLiteral(R"((?<![A-Za-z])[x×*]\s?10\s?(?:\^\s?)?(\d{1,2}|[³⁶⁹]|¹²)(?=\s?/))"), Ci);
+        QStringLiteral(R"((?<![A-Za-z])[x×*]\s?10\s?(?:\^\s?)?(\d{1,2}|[³⁶⁹]|¹²)(?=\s?/))"
+                       R"(|(?<![A-Za-z\d.^])10(?:\^\s?(\d{1,2})|([³⁶⁹]|¹²))(?=\s?/))"),
+        Ci);
     if (!text.contains(QLatin1String("10")))
         return text;
     return replaceAllMatches(text, power, [](const QRegularExpressionMatch &m) -> QString {
-        QString exponent = m.captured(1);
+        QString exponent = m.captured(1) + m.captured(2) + m.captured(3);
         exponent.replace(QChar(0x00B3), QLatin1Char('3'));
         exponent.replace(QChar(0x2076), QLatin1Char('6'));
         exponent.replace(QChar(0x2079), QLatin1Char('9'));
@@ -89,7 +93,19 @@ QString canonicalTokens(QString text)
     };
     for (const Token &token : tokens)
         text = replaceAllMatches(text, token.pattern, token.replacement);
-    return powerOfTenUnits(text);
+    return withSignComparisons(powerOfTenUnits(text));
+}
+
+// A summary line of several results becomes one line per result before any
+// pass takes the long line for prose.
+QString resultListsAsLines(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char(';')))
+        return text;
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        lines += resultListPieces(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString dropProseLines(const QString &text)
@@ -137,10 +153,10 @@ QString normalizeOcrLabText(const QString &text)
     static const QRegularExpression hyphenBreak = ecmaRegex(QStringLiteral(R"((?<=[A-Za-z])-\n\s*)"));
     static const QRegularExpression manyBreaks = ecmaRegex(QStringLiteral(R"(\n{3,})"));
 
-    QString t = mapCharacters(unifyLineBreaks(withoutControlAndFormatChars(text)));
+    QString t = mapCharacters(unifyLineBreaks(printedText(text)));
     t = replaceAllMatches(t, hyphenBreak, QString());
     t = joinDigitGroups(tidyLines(t));
-    t = canonicalTokens(t);
+    t = resultListsAsLines(canonicalTokens(t));
     t = repairOcrLabUnits(repairOcrEnzymeSlashLabels(t));
     t = dropProseLines(runCleanUpChain(t));
     return trim(replaceAllMatches(t, manyBreaks, QStringLiteral("\n\n")));

@@ -25,6 +25,10 @@ struct ParsedLabLine
     int page = 1;
     std::optional<int> score {};
     std::optional<QString> status {}; // "autoAccept" or "review"
+    // Another line of the same report claims this test and fits it better (or
+    // as well, and comes first): this one is kept, to be reviewed, never
+    // stored in the other's place. Its status is "review".
+    bool secondClaim = false;
 
     friend bool operator==(const ParsedLabLine &, const ParsedLabLine &) = default;
 };

@@ -2,6 +2,8 @@
 
 #include "ecma_regex.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -42,6 +44,26 @@ QString withoutControlAndFormatChars(const QString &text)
             out.append(QStringView(text).mid(i, width));
     }
     return out;
+}
+
+QString printedText(const QString &text)
+{
+    static constexpr char16_t kFirstLigature = 0xFB00;
+    static constexpr char16_t kLastLigature = 0xFB06;
+    static const char16_t *const kLetters[] = { u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st" };
+    QString out = withoutControlAndFormatChars(text);
+    const auto isLigature = [](QChar c) { return c.unicode() >= kFirstLigature && c.unicode() <= kLastLigature; };
+    if (std::none_of(out.cbegin(), out.cend(), isLigature))
+        return out;
+    QString expanded;
+    expanded.reserve(out.size() + 8);
+    for (const QChar c : std::as_const(out)) {
+        if (isLigature(c))
+            expanded.append(QString::fromUtf16(kLetters[c.unicode() - kFirstLigature]));
+        else
+            expanded.append(c);
+    }
+    return expanded;
 }
 
 qsizetype unreadableNumberAt(const QString &beforeValue)

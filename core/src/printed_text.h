@@ -10,6 +10,11 @@ namespace corvane {
 // breaks included, stays. Returns the text itself when it holds none.
 QString withoutControlAndFormatChars(const QString &text);
 
+// The text as it reads: withoutControlAndFormatChars, and the letter
+// ligatures a PDF's text layer may hold (ﬁ, ﬂ, ﬀ, ﬃ, ﬄ, ﬅ, ﬆ) written as their
+// letters, so that "Deﬁciency" reads "Deficiency".
+QString printedText(const QString &text);
+
 // Where the text printed before a result's value runs on into a number that
 // is no value as printed: a signed one ("-250000", where no test reads below
 // zero) or a broken one ("13.2.1"); -1 when it holds none. The number after

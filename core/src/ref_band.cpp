@@ -1,5 +1,6 @@
 #include "ref_band.h"
 
+#include "ecma_regex.h"
 #include "json_writer.h"
 #include "number_text.h"
 #include "text_util.h"
@@ -161,6 +162,72 @@ RefBandEnvelope envelopeFromBands(const QList<RefBand> &bands)
             envelope.high = band.high();
     }
     return envelope;
+}
+
+namespace {
+
+bool isInterval(const RefLimits &limits)
+{
+    return !limits.low || !limits.high || *limits.low < *limits.high;
+}
+
+} // namespace
+
+RefLimits limitsWithBands(const RefLimits &printed, const QList<RefBand> &bands)
+{
+    if (printed.low && printed.high)
+        return printed;
+    const RefBandEnvelope envelope = envelopeFromBands(bands);
+    const RefLimits filled { printed.low ? printed.low : envelope.low, printed.high ? printed.high : envelope.high };
+    return isInterval(filled) ? filled : printed;
+}
+
+namespace {
+
+// "M" or "F" for a band labelled for one sex, else none.
+std::optional<QChar> sexOfLabel(const std::optional<QString> &label)
+{
+    static const QRegularExpression male
+        = ecmaRegex(QStringLiteral(R"(^(?:adults?\s+)?(?:males?|men|man|boys?|m)\b)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression female = ecmaRegex(
+        QStringLiteral(R"(^(?:adults?\s+)?(?:females?|women|woman|girls?|f)\b)"), EcmaFlag::CaseInsensitive);
+    if (!label)
+        return std::nullopt;
+    const QString t = trim(*label);
+    if (ecmaTest(female, t))
+        return QLatin1Char('F');
+    if (ecmaTest(male, t))
+        return QLatin1Char('M');
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isSexBandSet(const QList<RefBand> &bands)
+{
+    bool male = false;
+    bool female = false;
+    for (const RefBand &band : bands) {
+        if (!band.isBounded())
+            continue;
+        const std::optional<QChar> sex = sexOfLabel(band.label());
+        if (!sex)
+            return false;
+        male = male || *sex == QLatin1Char('M');
+        female = female || *sex == QLatin1Char('F');
+    }
+    return male && female;
+}
+
+std::optional<RefLimits> sexBandLimits(const QList<RefBand> &bands, const QString &sex)
+{
+    if ((sex != QLatin1String("M") && sex != QLatin1String("F")) || !isSexBandSet(bands))
+        return std::nullopt;
+    for (const RefBand &band : bands) {
+        if (band.isBounded() && sexOfLabel(band.label()) == sex.front())
+            return RefLimits { band.low(), band.high() };
+    }
+    return std::nullopt;
 }
 
 QString normalizeRefBandsKey(const QList<RefBand> &bands)

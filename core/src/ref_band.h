@@ -71,6 +71,30 @@ std::optional<QList<RefBand>> decodeRefBandsJson(const std::optional<QString> &t
 
 RefBandEnvelope envelopeFromBands(const QList<RefBand> &bands);
 
+// A reference range: a low and a high limit, either possibly open.
+struct RefLimits
+{
+    std::optional<double> low;
+    std::optional<double> high;
+
+    friend bool operator==(const RefLimits &, const RefLimits &) = default;
+};
+
+// The limits of a result with `bands`: the given ones, a missing one filled
+// from the bands' envelope. A filled limit never makes an empty or inverted
+// interval: where it would ("Desirable < 200" beside "Borderline 200 - 239"
+// gives 200 - 200; "Low < 40", "High >= 60" give 60 - 40), the given limits
+// stand alone.
+RefLimits limitsWithBands(const RefLimits &printed, const QList<RefBand> &bands);
+
+// True when every bounded band is labelled for one sex ("Male", "Female",
+// "Men", "Adult women", "M", "F"): a set to pick from by a person's sex.
+bool isSexBandSet(const QList<RefBand> &bands);
+
+// The limits of the band for `sex` ("M" or "F") in such a set; none for any
+// other sex, another set, or a set without that sex's band.
+std::optional<RefLimits> sexBandLimits(const QList<RefBand> &bands, const QString &sex);
+
 // A key that groups band sets differing only in safe marks and letter case:
 // "desirable|∅|200.0|||240.0|∅".
 QString normalizeRefBandsKey(const QList<RefBand> &bands);

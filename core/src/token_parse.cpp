@@ -2,9 +2,10 @@
 
 #include "alias_keys.h"
 #include "ecma_regex.h"
+#include "lab_ref_bands.h"
 #include "lab_text_util.h"
 #include "match_text.h"
-#include "number_text.h"
+#include "printed_range.h"
 #include "printed_text.h"
 #include "text_util.h"
 
@@ -17,7 +18,7 @@ namespace {
 const QRegularExpression &rangeRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"((?:(?<low>\d+(?:[.,]\d+)?)\s*[-–—to]+\s*(?<high>\d+(?:[.,]\d+)?)|(?:upto|up\s*to|<|≤)\s*(?<max>\d+(?:[.,]\d+)?)|(?:>|≥)\s*(?<min>\d+(?:[.,]\d+)?)))"),
+        QStringLiteral(R"((?:(?<low>\d+(?:[.,]\d+)?)\s*[-–—to]+\s*(?<high>\d+(?:[.,]\d+)?)|(?:upto|up\s*to|<=?|≤)\s*(?<max>\d+(?:[.,]\d+)?)|(?:>=?|≥)\s*(?<min>\d+(?:[.,]\d+)?)))"),
         EcmaFlag::CaseInsensitive);
     return re;
 }
@@ -69,6 +70,14 @@ const QRegularExpression &methodWordsRe()
     return re;
 }
 
+// A number printed with a sign ("-2", "+ 13.2", "−3.1"): the value of a
+// test that can be negative, and unreadable for any other.
+const QRegularExpression &signedNumberRe()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^([-+−])\s?(\d+(?:[.,]\d+)?)$)"));
+    return re;
+}
+
 bool isValueLike(const QString &text)
 {
     static const QRegularExpression bareNumber = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*\d+(?:[.,]\d+)?$)"));
@@ -85,10 +94,21 @@ struct QuantityWithUnit
 };
 
 // A range or value printed with its unit in one cell or token ("20 - 250 ng/mL",
-// "13.5 g/dL", "<200mg/dL"): the two parts, so that neither is lost in the other.
-std::optional<QuantityWithUnit> splitQuantityAndUnit(const QString &text)
+// "13.5 g/dL", "4.85 Million/uL", "<200mg/dL"): the two parts, so that neither
+// is lost in the other. The unit is a whole word, or runs on from the number.
+std::optional<QuantityWithUnit> splitQuantityAndUnit(const QString &text,
+                                                     const UnitAliasMap &unitAliases = {})
 {
     const QString trimmed = trim(text);
+    const QStringList words = splitWords(trimmed);
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        const QString quantity = words.mid(0, k).join(QLatin1Char(' '));
+        if (!isValueLike(quantity) && !readPrintedRange(quantity, unitAliases))
+            continue;
+        const QString unit = unitAtStart(words.mid(k).join(QLatin1Char(' ')), unitAliases);
+        if (!unit.isEmpty())
+            return QuantityWithUnit { quantity, unit };
+    }
     const QRegularExpressionMatch unit = knownUnitInlineRe().match(trimmed);
     if (!unit.hasMatch())
         return std::nullopt;
@@ -106,7 +126,7 @@ bool isUnit(const QString &text, const UnitAliasMap &unitAliases)
         return false;
     if (unitAliases.contains(unitAliasKey(trimmed)))
         return true;
-    return ecmaTest(knownUnitInlineRe(), trimmed) && !splitQuantityAndUnit(trimmed);
+    return ecmaTest(knownUnitInlineRe(), trimmed) && !splitQuantityAndUnit(trimmed, unitAliases);
 }
 
 // A flag may be printed in brackets or with a star ("(H)", "H*"), but the "L"
@@ -130,27 +150,14 @@ void appendRange(std::optional<QString> &range, const QString &text)
     range = range ? *range + QLatin1Char(' ') + text : text;
 }
 
-// A printed number: "12,5" has a decimal comma, "1,234" thousands separators.
-std::optional<double> toDouble(const QString &text)
-{
-    static const QRegularExpression decimalComma = ecmaRegex(QStringLiteral(R"(^\d+,\d{1,2}$)"));
-    if (text.isEmpty())
-        return std::nullopt;
-    QString plain = text;
-    if (ecmaTest(decimalComma, text))
-        plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    else
-        plain.remove(QLatin1Char(','));
-    return parseDouble(plain);
-}
 
 std::optional<double> capturedNumber(const QRegularExpressionMatch &match, const QString &name,
                                      const QString &fallbackName)
 {
     if (match.hasCaptured(name))
-        return toDouble(match.captured(name));
+        return printedNumber(match.captured(name));
     if (match.hasCaptured(fallbackName))
-        return toDouble(match.captured(fallbackName));
+        return printedNumber(match.captured(fallbackName));
     return std::nullopt;
 }
 
@@ -200,13 +207,15 @@ struct RowPieces
 std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression unitStart = ecmaRegex(QStringLiteral("^[A-Za-zµ/%]"));
+    // "Up to 40": the limit's words, never the unit.
+    static const QRegularExpression upTo = ecmaRegex(QStringLiteral(R"(^(?:up|upto|to)$)"), EcmaFlag::CaseInsensitive);
     static const QRegularExpression nameValueUnit = ecmaRegex(
         QStringLiteral(R"(^(.+?)\s+([<>≤≥]?\s*\d+(?:[.,]\d+)?)\s*([A-Za-zµ/%μ][A-Za-z0-9µ/%μ.^]*)?)"));
 
     const QStringList tokens = splitWords(cell);
     qsizetype valueAt = -1;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (isValueLike(tokens.at(i))) {
+        if (isValueLike(tokens.at(i)) || (i > 0 && ecmaTest(signedNumberRe(), tokens.at(i)))) {
             valueAt = i;
             break;
         }
@@ -233,7 +242,8 @@ std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap
                 continue;
             }
             if (ecmaTest(rangeRe(), token) || token.contains(QLatin1Char('-'))
-                || token.contains(QChar(0x2013)) || pieces.unit || !ecmaTest(unitStart, token))
+                || token.contains(QChar(0x2013)) || pieces.unit || !ecmaTest(unitStart, token)
+                || ecmaTest(upTo, token))
                 appendRange(pieces.range, token);
             else
                 pieces.unit = token;
@@ -255,9 +265,9 @@ std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap
 }
 
 // "13.5 g/dL" in one cell gives the value, and the unit when none is set yet.
-bool takeValueWithUnit(const QString &cell, RowPieces &pieces)
+bool takeValueWithUnit(const QString &cell, RowPieces &pieces, const UnitAliasMap &unitAliases)
 {
-    const std::optional<QuantityWithUnit> split = splitQuantityAndUnit(cell);
+    const std::optional<QuantityWithUnit> split = splitQuantityAndUnit(cell, unitAliases);
     if (!split || !isValueLike(split->quantity))
         return false;
     pieces.value = split->quantity;
@@ -315,25 +325,32 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
         // "< 150" after a number cell is that number's limit, not the value.
         const bool mayBeValue = !haveValue && !(numberBefore && ecmaTest(comparatorStart, cell));
         numberBefore = numberBefore || startsWithNumber(cell);
-        if (mayBeValue && isValueLike(cell)) {
+        if (mayBeValue && (isValueLike(cell) || ecmaTest(signedNumberRe(), trim(cell)))) {
             pieces.value = cell;
             pieces.beforeValue = cells.mid(0, i).join(QLatin1Char(' '));
             haveValue = true;
-        } else if (mayBeValue && takeValueWithUnit(cell, pieces)) {
+        } else if (mayBeValue && takeValueWithUnit(cell, pieces, unitAliases)) {
             pieces.beforeValue = cells.mid(0, i).join(QLatin1Char(' '));
             haveValue = true;
         } else if (isFlagMark(cell, 5)) {
             continue;
         } else if (!pieces.unit && isUnit(cell, unitAliases)) {
-            pieces.unit = cell;
+            // "mg/dL (calc)": the unit is the first words of the cell.
+            const QString unit = unitAtStart(cell, unitAliases);
+            pieces.unit = unit.isEmpty() ? cell : unit;
         } else if (!pieces.range
                    && (ecmaTest(rangeRe(), cell) || ecmaTest(dashedRange, cell)
                        || cell.toLower().startsWith(QStringLiteral("up")))) {
-            // "3.5 - 7.2 mg/dL": the unit printed with the range is the row's.
-            const std::optional<QuantityWithUnit> split = splitQuantityAndUnit(cell);
+            // "3.5 - 7.2 mg/dL", "4.20-5.80 Million/uL LC": the unit printed
+            // after the range is the row's, whole, without the lab's code.
+            const std::optional<PrintedRange> printed = readPrintedRange(cell, unitAliases);
+            const std::optional<QuantityWithUnit> split
+                = printed && !printed->unit.isEmpty() ? std::nullopt : splitQuantityAndUnit(cell, unitAliases);
             pieces.range = split ? split->quantity : cell;
-            if (split && !pieces.unit)
-                pieces.unit = split->unit;
+            if (!pieces.unit)
+                pieces.unit = printed && !printed->unit.isEmpty() ? std::optional(printed->unit)
+                    : split                                   ? std::optional(split->unit)
+                                                              : std::nullopt;
         } else if (!pieces.unit && ecmaTest(unitStart, cell) && !isValueLike(cell)
                    && looksLikeUnit(cell, unitAliases)) {
             pieces.unit = cell;
@@ -346,8 +363,16 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
 
 void readValue(const QString &valueText, ParsedExtractionRow &parsed)
 {
+    if (const QRegularExpressionMatch sign = signedNumberRe().match(valueText); sign.hasMatch()) {
+        const bool minus = sign.captured(1) != QLatin1String("+");
+        parsed.valueText = (minus ? QStringLiteral("-") : QString()) + sign.captured(2);
+        parsed.valueUnreadable = true;
+        if (const std::optional<double> number = printedNumber(sign.captured(2)))
+            parsed.signedValue = minus ? -*number : *number;
+        return;
+    }
     auto fromToken = [&parsed](const QRegularExpressionMatch &match) {
-        parsed.value = toDouble(match.captured(QStringLiteral("num")));
+        parsed.value = printedNumber(match.captured(QStringLiteral("num")));
         parsed.valueText = match.captured(QStringLiteral("comp")) + match.captured(QStringLiteral("num"));
     };
     parsed.valueText = valueText;
@@ -364,7 +389,7 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
 {
     QStringList cells;
     for (const LayoutCell &cell : classified.row.cells) {
-        QString text = cell.text();
+        QString text = withSignComparisons(cell.text());
         if (!text.isEmpty())
             cells.append(std::move(text));
     }
@@ -378,6 +403,11 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
         pieces = splitCells(cells, unitAliases);
     if (!pieces || trim(pieces->name).isEmpty() || trim(pieces->value).isEmpty())
         return std::nullopt;
+    // "/ High : 160 - 189 / Very High : >=190": a list of bands wrapped onto
+    // a row of its own names no test.
+    static const QRegularExpression listSeparators = ecmaRegex(QStringLiteral(R"(^[\s/,;:]+|[\s/,;:]+$)"));
+    if (isBandLabel(replaceAllMatches(pieces->name, listSeparators, QString())))
+        return std::nullopt;
 
     ParsedExtractionRow parsed;
     readValue(trim(pieces->value), parsed);
@@ -386,13 +416,19 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
         // The number read is a limit: the test is named, its value is not read.
         parsed.valueUnreadable = true;
         parsed.value.reset();
+        parsed.signedValue.reset();
         if (cut < pieces->name.size())
             pieces->name = pieces->name.left(cut);
     }
 
     if (pieces->range) {
+        // A range the cell starts with may have a signed low limit ("-2 - 2").
+        const std::optional<PrintedRange> printed = readPrintedRange(*pieces->range, unitAliases);
         const QRegularExpressionMatch range = rangeRe().match(joinDigitGroups(*pieces->range));
-        if (range.hasMatch()) {
+        if (printed) {
+            parsed.low = printed->low;
+            parsed.high = printed->high;
+        } else if (range.hasMatch()) {
             parsed.low = capturedNumber(range, QStringLiteral("low"), QStringLiteral("min"));
             parsed.high = capturedNumber(range, QStringLiteral("high"), QStringLiteral("max"));
         }
@@ -428,7 +464,7 @@ void takeRangeRow(const ClassifiedRow &classified, ParsedExtractionRow &result, 
     const QRegularExpressionMatch m = rangeRow.match(trim(classified.row.text()));
     if (!m.hasMatch())
         return;
-    const std::optional<QuantityWithUnit> split = splitQuantityAndUnit(m.captured(1));
+    const std::optional<QuantityWithUnit> split = splitQuantityAndUnit(m.captured(1), unitAliases);
     const QString rangeText = split ? split->quantity : m.captured(1);
     const QRegularExpressionMatch range = rangeRe().match(rangeText);
     if (!range.hasMatch())

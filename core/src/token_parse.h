@@ -18,6 +18,7 @@ struct ParsedExtractionRow
     QString valueText;                // as printed, with its comparator ("<5", "1,234")
     std::optional<double> value;      // none for qualitative values
     bool valueUnreadable = false;     // the value printed is signed or broken: none is read
+    std::optional<double> signedValue; // the signed value printed, for a test that may take it
     std::optional<QString> unitRaw;   // as printed
     std::optional<QString> unitCode;  // the catalogue unit of unitRaw, else unitRaw
     std::optional<double> low;

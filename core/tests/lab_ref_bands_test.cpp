@@ -1,6 +1,8 @@
 #include "lab_ref_bands.h"
 #include "report_text_cases.h"
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -50,10 +52,10 @@ TEST(LabRefBands, ReadsBandBlocksByTestLabel)
         { { QStringLiteral("Haemoglobin"), QStringLiteral("13.5"), QStringLiteral("Male: 10 - 20"),
             QStringLiteral("Female: 5 - 15") },
           { { QStringLiteral("haemoglobin"), maleFemale } } },
-        // A labelled range without a band word is a test name: it ends the block of one band.
+        // A labelled range is a band of the block whatever its label's first word.
         { { QStringLiteral("Haemoglobin"), QStringLiteral("13.5"), QStringLiteral("Male: 10 - 20"),
             QStringLiteral("Child: 5 - 15"), QStringLiteral("Female: 5 - 15") },
-          {} },
+          { { QStringLiteral("haemoglobin"), { band("Male", 10, 20), band("Child", 5, 15), band("Female", 5, 15) } } } },
         { { QStringLiteral("Ferritin 80 ng/mL"), QStringLiteral("Male: 30 - 400"),
             QStringLiteral("Female: 15 - 150") },
           { { QStringLiteral("ferritin"), { band("Male", 30, 400), band("Female", 15, 150) } } } },
@@ -144,4 +146,95 @@ TEST(LabRefBands, LooksUpBandsByNameCodeOrLine)
     EXPECT_EQ(lookupBiologicalRefBands(LabelledBandMap(), QStringLiteral("hb"), QStringLiteral("Haemoglobin"),
                                        QString()),
               std::nullopt);
+}
+
+TEST(LabRefBands, ALineStartsAnotherTestOnlyWhenItsNameIsATestsOrItPrintsAValue)
+{
+    // The tests this report's catalogue knows, by printed name.
+    const TestNameResolver resolve = [](const QString &label) -> std::optional<QString> {
+        static const QHash<QString, QString> names { { "vitamin d", "vitd" },
+                                                     { "vitamin d deficient", "vitd" },
+                                                     { "ferritin", "ferritin" },
+                                                     { "serum iron", "iron" },
+                                                     { "iron", "iron" },
+                                                     { "hba1c", "hba1c" },
+                                                     { "total cholesterol", "tc" } };
+        const auto it = names.constFind(label.toLower());
+        return it == names.cend() ? std::nullopt : std::optional(*it);
+    };
+    const auto entries = [&](const QStringList &lines) {
+        return extractBiologicalRefBandsByLabel(reportLines(lines), resolve).entries();
+    };
+    const Bands ferritin = { band("Iron deficiency", std::nullopt, 30), band("Normal", 30, 400),
+                             band("Very high", 1000, std::nullopt) };
+    const struct
+    {
+        QStringList lines;
+        std::vector<LabelledBandMap::Entry> expected;
+    } cases[] = {
+        // "Iron deficiency" names no test: a band of ferritin's, whole; the
+        // iron row after it starts its own block.
+        { { "Ferritin 45 ng/mL 30 - 400", "Iron deficiency : < 30", "Normal : 30 - 400", "Very high : > 1000",
+            "Serum Iron 80 ug/dL 60 - 170" },
+          { { "ferritin", ferritin } } },
+        // A band whose label names a test heads that test's block.
+        { { "Free T4 1.2 ng/dL", "Vitamin D Deficient : < 20", "Insufficient : 20 - 29", "Sufficient : 30 - 100" },
+          { { "vitamind",
+              { band("Deficient", std::nullopt, 20), band("Insufficient", 20, 29), band("Sufficient", 30, 100) } } } },
+        // A heading that names a test over its bands; a caption and a
+        // "Reference Range:" line over the bands are neither test nor band.
+        { { "Total Cholesterol", "Reference Range:", "Desirable: < 200", "High: >= 240" },
+          { { "totalcholesterol", { band("Desirable", std::nullopt, 200), band("High", 240, std::nullopt) } } } },
+        { { "HbA1c 6.1 % 4.0 - 5.6", "Reference Group HbA1c in %", "Non diabetic adults >=18 years <5.7",
+            "Diagnosing Diabetes >= 6.5" },
+          { { "hba1c",
+              { band("Non diabetic adults >=18 years", std::nullopt, 5.7), band("Diagnosing Diabetes", 6.5, std::nullopt) } } } },
+        // A population label over labelled bands goes before each of theirs
+        // only where it ends in a colon and the band has none of its own.
+        { { "TSH", "Pregnant :", "1st trimester 0.1 - 2.5", "Non-Pregnant :", "0.4 - 4.0" },
+          { { "tsh", { band("Pregnant 1st trimester", 0.1, 2.5), band("Non-Pregnant", 0.4, 4.0) } } } },
+        // An unknown name with its own value starts a block of its own.
+        { { "Ferritin 45 ng/mL", "Normal : 30 - 400", "Lipoprotein (a) 25 mg/dL", "Desirable : < 30", "High : >= 50" },
+          { { "lipoproteina", { band("Desirable", std::nullopt, 30), band("High", 50, std::nullopt) } } } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(entries(c.lines), c.expected) << reportLines(c.lines).toStdString();
+}
+
+TEST(LabRefBands, ReadsARunOfBandsAsPrinted)
+{
+    const struct
+    {
+        QString text;
+        Bands bands;
+        QString rest;
+    } cases[] = {
+        { "Normal : <150 / Borderline High : 150 - 199 / High : 200 - 499 /",
+          { band("Normal", std::nullopt, 150), band("Borderline High", 150, 199), band("High", 200, 499) },
+          "/" },
+        { "Male: 13.0-17.0 Female: 12.0-15.0", { band("Male", 13, 17), band("Female", 12, 15) }, "" },
+        { "Men 13 - 17, Women 12 - 15", { band("Men", 13, 17), band("Women", 12, 15) }, "" },
+        { "Desirable < 200 mg/dL / Borderline", { band("Desirable", std::nullopt, 200) }, "/ Borderline" },
+        { "> OR = 5.4", { RefBand(std::nullopt, 5.4, std::nullopt) }, "" },
+        { "Children (1-5 yrs): 11 - 14", { band("Children (1-5 yrs)", 11, 14) }, "" },
+        { "Age 1-5 years : 10 - 20", { band("Age 1-5 years", 10, 20) }, "" },
+        { "Borderline High : 130 -", {}, "Borderline High : 130 -" },
+        { "Method : CLIA", {}, "Method : CLIA" },
+    };
+    for (const auto &c : cases) {
+        QString rest;
+        EXPECT_EQ(readBandRun(c.text, &rest), c.bands) << c.text.toStdString();
+        EXPECT_EQ(rest, c.rest) << c.text.toStdString();
+    }
+}
+
+TEST(LabRefBands, ATableThatPrintsTheRangeBeforeItsLabel)
+{
+    EXPECT_EQ(extractBiologicalRefBandsByLabel(reportLines({ "HbA1c 6.1 %", "< 5.7 Non-diabetic", "5.7 - 6.4 Prediabetes",
+                                                             ">= 6.5 Diabetes" }))
+                  .entries(),
+              (std::vector<LabelledBandMap::Entry> {
+                  { "hba1c",
+                    { band("Non-diabetic", std::nullopt, 5.7), band("Prediabetes", 5.7, 6.4),
+                      band("Diabetes", 6.5, std::nullopt) } } }));
 }

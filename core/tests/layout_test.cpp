@@ -107,6 +107,34 @@ TEST(LayoutRebuild, NameRowJoinsTheValueRowBelowIt)
     }
 }
 
+TEST(LayoutRebuild, WordsUnderARowsNameContinueItUnlessTheyNameATestOfTheirOwn)
+{
+    const NamesTest namesTest = [](const QString &text) {
+        return QStringList { "Vitamin B12", "Total Cholesterol", "Mean Cell Haemoglobin", "Concentration (MCHC)",
+                             "Mean Cell Haemoglobin Concentration (MCHC)" }
+            .contains(text);
+    };
+    const auto rows = [&](const QString &under, const NamesTest &names) {
+        return rowTexts(rebuildLayout(line({ QStringLiteral("Vitamin B12"), QStringLiteral("450"),
+                                             QStringLiteral("pg/mL") },
+                                           100)
+                                          + line({ under }, 112),
+                                      names));
+    };
+    // A heading that names a test stands as a row of its own.
+    EXPECT_EQ(rows(QStringLiteral("Total Cholesterol"), namesTest),
+              (QStringList { "Vitamin B12 450 pg/mL", "Total Cholesterol" }));
+    // Without a way to tell, and for words that name no test, they go on
+    // with the name.
+    EXPECT_EQ(rows(QStringLiteral("Total Cholesterol"), {}), QStringList { "Vitamin B12 Total Cholesterol 450 pg/mL" });
+    EXPECT_EQ(rows(QStringLiteral("Cobalamin"), namesTest), QStringList { "Vitamin B12 Cobalamin 450 pg/mL" });
+    // Both parts name tests, and so does the whole name.
+    EXPECT_EQ(rowTexts(rebuildLayout(line({ QStringLiteral("Mean Cell Haemoglobin"), QStringLiteral("33.1") }, 100)
+                                         + line({ QStringLiteral("Concentration (MCHC)") }, 112),
+                                     namesTest)),
+              QStringList { "Mean Cell Haemoglobin Concentration (MCHC) 33.1" });
+}
+
 TEST(LayoutRebuild, MergedRowSpansBothLines)
 {
     const QList<LayoutRow> rows =

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -48,7 +50,7 @@ const Parameter kParameters[] = {
     { "t4", "Thyroxine (total)", "T4", "\u00b5g/dL", { "Total T4", "Thyroxine" } },
     { "ft4", "Thyroxine (free)", "Free T4", "ng/dL", { "FT4", "Free Thyroxine" } },
     { "plt", "Platelets", "", "10^3/\u00b5L", { "Platelet Count", "PLT" } },
-    { "wbc", "Total leucocyte count", "WBC", "10^3/\u00b5L", { "Total WBC Count", "TLC", "WBC Count" } },
+    { "wbc", "Total leucocyte count", "WBC", "10^3/\u00b5L", { "Total WBC Count", "TLC", "WBC Count", "White Blood Cell Count" } },
     { "neut_abs", "Absolute neutrophil count", "ANC", "10^3/\u00b5L", { "Absolute Neutrophils" } },
     { "vitd", "Vitamin D (25-OH)", "", "ng/mL", { "Vitamin D", "25 OH Vitamin D" } },
     { "tsat", "Transferrin saturation", "TSAT", "%", { "% Saturation", "Iron Saturation" } },
@@ -66,8 +68,19 @@ const Parameter kParameters[] = {
     { "alt", "Alanine aminotransferase", "ALT", "U/L", { "SGPT", "Alanine Transaminase" } },
     { "gh", "Growth hormone", "GH", "ng/mL", { "HGH", "Human Growth Hormone" } },
     { "tsh", "Thyroid stimulating hormone", "TSH", "\u00b5IU/mL", { "Thyroid Stimulating Hormone" } },
-    { "iron", "Iron", "", "\u00b5g/dL", { "Serum Iron" } },
+    { "iron", "Iron", "", "\u00b5g/dL", { "Serum Iron", "Iron Total" } },
     { "glu_f", "Glucose Fasting", "FBS", "mg/dL", { "Fasting Blood Sugar" } },
+    { "b12", "Vitamin B12", "", "pg/mL", { "Cobalamin" } },
+    { "rbc", "Red blood cell count", "RBC", "10^6/\u00b5L", { "Red Blood Cell Count", "RBC Count" } },
+    { "folate", "Folate", "", "ng/mL", { "Serum Folate" } },
+    { "ferritin", "Ferritin", "", "ng/mL", { "Serum Ferritin" } },
+    { "hba1c", "Glycated haemoglobin", "HbA1c", "%", { "Glycosylated Haemoglobin" } },
+    { "anion_gap", "Anion gap", "", "mmol/L", {} },
+    { "base_excess", "Base excess", "", "mmol/L", {} },
+    { "k", "Potassium", "K", "mmol/L", { "Serum Potassium" } },
+    { "hct", "Haematocrit", "HCT", "%", { "PCV" } },
+    { "mcv", "Mean corpuscular volume", "MCV", "fL", {} },
+    { "urea", "Urea", "", "mg/dL", { "Blood Urea" } },
 };
 
 const char *const kUnits[][2] = {
@@ -91,6 +104,9 @@ const char *const kUnits[][2] = {
     { "mcg/dl", "\u00b5g/dL" },
     { "uiu/ml", "\u00b5IU/mL" },
     { "thousand/ul", "10^3/\u00b5L" },
+    { "million/ul", "10^6/\u00b5L" },
+    { "miu/l", "\u00b5IU/mL" },
+    { "pg/ml", "pg/mL" },
 };
 
 // Other units the catalogue knows for a test, with the factor to its own.
@@ -113,6 +129,7 @@ const struct
 } kLimits[] = {
     { "creat", 0.05, 30 }, { "alb", 0.5, 7 },  { "glu_r", 10, 1500 }, { "tc", 20, 1500 },
     { "hdl", 1, 300 },     { "ldl", 1, 1000 }, { "vldl", 0.5, 500 },  { "hb", 1, 25 },
+    { "plt", 1, 2000 },    { "b12", 20, 5000 }, { "anion_gap", -10, 60 }, { "base_excess", -30, 30 },
 };
 
 // The catalogue both matchers read, keyed as the catalogue builder keys it.
@@ -232,8 +249,101 @@ protected:
         return viewsOf(matchLabBoxes(catalog, boxes, bandText, QString()));
     }
 
+    // A report printed in columns at fixed places (name, result, unit,
+    // range, a lab's code), one row per list of cells, 14 points apart; an
+    // empty cell leaves its column empty, so a row of only a range cell goes
+    // on with the range column of the row above. Read from its words, as the
+    // review screen reads a PDF with a text layer.
+    LabReportReading columns(const QList<QStringList> &rows, const QString &sex = {})
+    {
+        static constexpr double kColumns[] = { 40, 200, 260, 330, 480 };
+        QList<WordBox> boxes;
+        QStringList text;
+        double y = 100;
+        for (const QStringList &cells : rows) {
+            for (qsizetype c = 0; c < cells.size() && c < qsizetype(std::size(kColumns)); ++c) {
+                double x = kColumns[c];
+                for (const QString &word : cells.at(c).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    WordBox box;
+                    box.text = word;
+                    box.x = x;
+                    box.y = y;
+                    box.w = 6.0 * double(word.size());
+                    box.h = 10;
+                    boxes.append(box);
+                    x += box.w + 4;
+                }
+            }
+            text.append(pastedRow(cells));
+            y += 14;
+        }
+        return readLabReport(catalog, text.join(QLatin1Char('\n')), boxes, kNow, sex);
+    }
+
+    // The same report as pasted text: each row's cells on one line.
+    LabReportReading pasted(const QList<QStringList> &rows, const QString &sex = {})
+    {
+        QStringList text;
+        for (const QStringList &cells : rows)
+            text.append(pastedRow(cells));
+        return readLabReport(catalog, text.join(QLatin1Char('\n')), std::nullopt, kNow, sex);
+    }
+
+    static QString pastedRow(const QStringList &cells)
+    {
+        QStringList kept;
+        for (const QString &cell : cells) {
+            if (!cell.isEmpty())
+                kept.append(cell);
+        }
+        return kept.join(QLatin1Char(' '));
+    }
+
+    const QDateTime kNow { QDate(2025, 3, 1), QTime(12, 0) };
     SmallCatalog catalog;
 };
+
+// What a reading gives for one line, its bands included.
+struct Read
+{
+    QString code;
+    QString value;
+    QString unit;
+    std::optional<double> low {};
+    std::optional<double> high {};
+    std::optional<QList<RefBand>> bands {};
+    bool secondClaim = false;
+
+    friend bool operator==(const Read &, const Read &) = default;
+};
+
+void PrintTo(const Read &read, std::ostream *os)
+{
+    const auto number = [](std::optional<double> v) { return v ? QString::number(*v).toStdString() : std::string("-"); };
+    *os << "{" << read.code.toStdString() << " | " << read.value.toStdString() << " | " << read.unit.toStdString()
+        << " | " << number(read.low) << " .. " << number(read.high);
+    if (read.bands) {
+        for (const RefBand &band : *read.bands)
+            *os << " [" << band.label().value_or(QStringLiteral("-")).toStdString() << " " << number(band.low())
+                << ".." << number(band.high()) << "]";
+    }
+    *os << (read.secondClaim ? " | second" : "") << "}";
+}
+
+// The lines of a reading in code order (each path has its own line order).
+QList<Read> readsOf(const LabReportReading &reading)
+{
+    QList<Read> reads;
+    for (const ParsedLabLine &line : reading.lines)
+        reads.append({ line.code, line.value, line.unit, line.low, line.high, line.bands, line.secondClaim });
+    std::stable_sort(reads.begin(), reads.end(), [](const Read &a, const Read &b) { return a.code < b.code; });
+    return reads;
+}
+
+RefBand band(const char *label, std::optional<double> low, std::optional<double> high)
+{
+    return RefBand(QString::fromUtf8(label), low, high);
+}
 
 QString lines(const QStringList &lines)
 {
@@ -706,4 +816,253 @@ TEST_F(ReportReadingTest, LimitsFromBandsAreInOrderOrLeftEmpty)
     ASSERT_TRUE(ordered.first().bands.has_value());
     EXPECT_EQ(ordered.first().bands->at(1).label(), QStringLiteral("Borderline High"));
     EXPECT_LE(ordered.first().low.value_or(0), ordered.first().high.value_or(0));
+}
+
+TEST_F(ReportReadingTest, AValueRowKeepsItsNameWhenATestNamedHeadingFollowsIt)
+{
+    const QList<RefBand> cholesterol { band("Desirable", std::nullopt, 200.0),
+                                       band("Borderline High", 200.0, 239.0), band("High", 240.0, std::nullopt) };
+    // The heading names a test and prints no value: it labels the bands below
+    // it, never the row above, whose name the words would otherwise continue.
+    const QList<QStringList> report { { "Total Cholesterol", "182", "mg/dL", "0 - 200" },
+                                      { "Vitamin D (25-OH)", "18.2", "ng/mL", "30 - 100" },
+                                      { "Vitamin B12", "450", "pg/mL", "211 - 911" },
+                                      { "Total Cholesterol" },
+                                      { "Desirable: < 200" },
+                                      { "Borderline High: 200 - 239" },
+                                      { "High: >= 240" } };
+    const QList<Read> expected { { "b12", "450", "pg/mL", 211.0, 911.0 },
+                                 { "tc", "182", "mg/dL", 0.0, 200.0, cholesterol },
+                                 { "vitd", "18.2", "ng/mL", 30.0, 100.0 } };
+    EXPECT_EQ(readsOf(columns(report)), expected);
+    EXPECT_EQ(readsOf(pasted(report)), expected);
+
+    // A name wrapped under its row still continues it.
+    EXPECT_EQ(readsOf(columns({ { "Mean Cell Haemoglobin", "33.1", "g/dL", "31.5 - 34.5" },
+                                { "Concentration (MCHC)" } })),
+              (QList<Read> { { "mchc", "33.1", "g/dL", 31.5, 34.5 } }));
+}
+
+TEST_F(ReportReadingTest, AUnitPrintedAfterTheRangeIsKeptWholeAndWordedLimitsAreRead)
+{
+    const std::optional<double> none;
+    const QList<QStringList> report {
+        { "Test Name", "In Range", "", "Reference Range", "Lab" },
+        { "RED BLOOD CELL COUNT", "4.85", "", "4.20-5.80 Million/uL", "EN" },
+        { "WHITE BLOOD CELL COUNT", "6.1", "", "3.8-10.8 Thousand/uL", "EN" },
+        { "ABSOLUTE NEUTROPHILS", "3416", "", "1500-7800 cells/uL", "EN" },
+        { "IRON, TOTAL", "85", "", "50-180 mcg/dL", "EN" },
+        { "TSH", "1.84", "", "0.40-4.50 mIU/L", "EN" },
+        { "FOLATE, SERUM", "12.1", "", "> OR = 5.4 ng/mL", "EN" },
+        { "C-REACTIVE PROTEIN", "2.1", "", "< OR = 8.0 mg/L", "EN" },
+        { "LDL-CHOLESTEROL", "98", "", "<= 130 mg/dL", "EN" },
+        { "ALT", "22", "", "Up to 40 U/L", "EN" },
+    };
+    // From the words each unit is read as the catalogue spells it; pasted,
+    // as printed.
+    EXPECT_EQ(readsOf(columns(report)),
+              (QList<Read> { { "alt", "22", "U/L", none, 40.0 },
+                             { "crp", "2.1", "mg/L", none, 8.0 },
+                             { "folate", "12.1", "ng/mL", 5.4, none },
+                             { "iron", "85", "\u00b5g/dL", 50.0, 180.0 },
+                             { "ldl", "98", "mg/dL", none, 130.0 },
+                             { "neut_abs", "3416", "cells/uL", 1500.0, 7800.0 },
+                             { "rbc", "4.85", "10^6/\u00b5L", 4.2, 5.8 },
+                             { "tsh", "1.84", "\u00b5IU/mL", 0.4, 4.5 },
+                             { "wbc", "6.1", "10^3/\u00b5L", 3.8, 10.8 } }));
+    EXPECT_EQ(readsOf(pasted(report)),
+              (QList<Read> { { "alt", "22", "U/L", none, 40.0 },
+                             { "crp", "2.1", "mg/L", none, 8.0 },
+                             { "folate", "12.1", "ng/mL", 5.4, none },
+                             { "iron", "85", "mcg/dL", 50.0, 180.0 },
+                             { "ldl", "98", "mg/dL", none, 130.0 },
+                             { "neut_abs", "3416", "cells/uL", 1500.0, 7800.0 },
+                             { "rbc", "4.85", "Million/uL", 4.2, 5.8 },
+                             { "tsh", "1.84", "mIU/L", 0.4, 4.5 },
+                             { "wbc", "6.1", "Thousand/uL", 3.8, 10.8 } }));
+
+    // Worded limits in a line of text: the limit, and the unit after it.
+    const TextCase texts[] = {
+        { "Folate 12.1 ng/mL greater than or equal to 5.4", { { "folate", "12.1", "ng/mL", 5.4, none } } },
+        { "CRP 2.1 mg/L less than 8.0", { { "crp", "2.1", "mg/L", none, 8.0 } } },
+        { "HDL Cholesterol 55 >OR= 40 mg/dL", { { "hdl", "55", "mg/dL", 40.0, none } } },
+    };
+    for (const TextCase &c : texts)
+        EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST_F(ReportReadingTest, ABandKeepsItsWholeLabelUnderTheTestItFollows)
+{
+    const std::optional<double> none;
+    // Labels whose first word is no band word, under vitamin D and ferritin,
+    // and a serum iron row after them that must take none of ferritin's.
+    const QList<QStringList> report { { "Vitamin D (25-OH)", "18.5", "ng/mL" },
+                                      { "Severe deficiency : < 10" },
+                                      { "Deficiency : 10 - 20" },
+                                      { "Insufficiency : 20 - 30" },
+                                      { "Sufficiency : 30 - 100" },
+                                      { "Potential toxicity : > 150" },
+                                      { "Ferritin", "45", "ng/mL", "30 - 400" },
+                                      { "Iron deficiency : < 30" },
+                                      { "Normal : 30 - 400" },
+                                      { "Very high : > 1000" },
+                                      { "Serum Iron", "80", "ug/dL", "60 - 170" } };
+    const QList<Read> expected {
+        { "ferritin", "45", "ng/mL", 30.0, 400.0,
+          QList<RefBand> { band("Iron deficiency", none, 30.0), band("Normal", 30.0, 400.0),
+                           band("Very high", 1000.0, none) } },
+        { "iron", "80", "ug/dL", 60.0, 170.0 },
+        { "vitd", "18.5", "ng/mL", 10.0, 100.0,
+          QList<RefBand> { band("Severe deficiency", none, 10.0), band("Deficiency", 10.0, 20.0),
+                           band("Insufficiency", 20.0, 30.0), band("Sufficiency", 30.0, 100.0),
+                           band("Potential toxicity", 150.0, none) } },
+    };
+    EXPECT_EQ(readsOf(columns(report)), expected);
+    EXPECT_EQ(readsOf(pasted(report)), expected);
+}
+
+TEST_F(ReportReadingTest, BandListsWrappedInTheRangeColumnGoWholeToTheirTest)
+{
+    const std::optional<double> none;
+    // Several tests in a row, each list wrapped where the column ends: after
+    // a "/", inside a label and inside a range.
+    const QList<QStringList> report {
+        { "Total Cholesterol", "182", "mg/dL", "Desirable : <200 / Borderline" },
+        { "", "", "", "High : 200 - 239 / High : >= 240" },
+        { "Triglycerides", "140", "mg/dL", "Normal : <150 / Borderline High :" },
+        { "", "", "", "150 - 199 / High : 200 - 499 /" },
+        { "", "", "", "Very High : >=500" },
+        { "LDL Cholesterol", "106", "mg/dL", "Optimal : <100 / Near Optimal : 100 -" },
+        { "", "", "", "129 / Borderline High : 130 - 159" },
+        { "", "", "", "/ High : 160 - 189 / Very High : >=190" },
+        { "HbA1c", "5.9", "%", "Non-diabetic : <5.7 / Pre-diabetic :" },
+        { "", "", "", "5.7 - 6.4 / Diabetic : >=6.5" },
+    };
+    // The first band printed in the range column ("Desirable : <200") is no
+    // range of the test's: the range comes from the bands' outer limits.
+    const QList<Read> expected {
+        { "hba1c", "5.9", "%", 5.7, 6.4,
+          QList<RefBand> { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
+                           band("Diabetic", 6.5, none) } },
+        { "ldl", "106", "mg/dL", 100.0, 189.0,
+          QList<RefBand> { band("Optimal", none, 100.0), band("Near Optimal", 100.0, 129.0),
+                           band("Borderline High", 130.0, 159.0), band("High", 160.0, 189.0),
+                           band("Very High", 190.0, none) } },
+        { "tc", "182", "mg/dL", 200.0, 239.0,
+          QList<RefBand> { band("Desirable", none, 200.0), band("Borderline High", 200.0, 239.0),
+                           band("High", 240.0, none) } },
+        { "tg", "140", "mg/dL", 150.0, 499.0,
+          QList<RefBand> { band("Normal", none, 150.0), band("Borderline High", 150.0, 199.0),
+                           band("High", 200.0, 499.0), band("Very High", 500.0, none) } },
+    };
+    EXPECT_EQ(readsOf(columns(report)), expected);
+    EXPECT_EQ(readsOf(pasted(report)), expected);
+}
+
+TEST_F(ReportReadingTest, RangesDerivedFromBandsAreNeverEmptyOrInverted)
+{
+    const std::optional<double> none;
+    const QList<RefBand> cutOffs { band("Desirable", none, 200.0), band("Borderline", 200.0, 239.0),
+                                   band("High", 240.0, none) };
+    const QList<RefBand> gap { band("Low", none, 40.0), band("High", 60.0, none) };
+    const QList<RefBand> closed { band("1st trimester", 0.1, 2.5), band("2nd trimester", 0.2, 3.0) };
+    const struct
+    {
+        RefLimits printed;
+        QList<RefBand> bands;
+        RefLimits expected;
+    } cases[] = {
+        // Filling the low limit from the envelope would give 200 - 200.
+        { { none, 200.0 }, cutOffs, { none, 200.0 } },
+        { {}, cutOffs, { 200.0, 239.0 } },
+        // The envelope would give 60 - 40.
+        { {}, gap, {} },
+        { {}, closed, { 0.1, 3.0 } },
+        { { 0.5, none }, closed, { 0.5, 3.0 } },
+        // Limits given whole stand as given.
+        { { 250.0, 100.0 }, cutOffs, { 250.0, 100.0 } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(limitsWithBands(c.printed, c.bands), c.expected);
+}
+
+TEST_F(ReportReadingTest, APairOfBandsForMenAndWomenIsKeptAndTheSexPicksTheRange)
+{
+    // Without a person's sex the range spans both bands.
+    const QList<RefBand> pair { band("Male", 13.0, 17.0), band("Female", 12.0, 15.0) };
+    const QList<QStringList> report { { "Haemoglobin", "13.5", "g/dL", "Male: 13.0-17.0 Female: 12.0-15.0" } };
+    const struct
+    {
+        QString sex;
+        std::optional<double> low;
+        std::optional<double> high;
+    } cases[] = { { "", 12.0, 17.0 }, { "M", 13.0, 17.0 }, { "F", 12.0, 15.0 }, { "other", 12.0, 17.0 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sex.toStdString());
+        const QList<Read> expected { { "hb", "13.5", "g/dL", c.low, c.high, pair } };
+        EXPECT_EQ(readsOf(columns(report, c.sex)), expected);
+        EXPECT_EQ(readsOf(pasted(report, c.sex)), expected);
+    }
+    EXPECT_EQ(readsOf(pasted({ { "Haemoglobin 13.5 g/dL", "Men 13 - 17, Women 12 - 15" } }, "F")),
+              (QList<Read> { { "hb", "13.5", "g/dL", 12.0, 15.0,
+                               QList<RefBand> { band("Men", 13.0, 17.0), band("Women", 12.0, 15.0) } } }));
+}
+
+TEST_F(ReportReadingTest, ASummaryLineOfTwelvePairsGivesEveryPair)
+{
+    const QString summary = "Hb 13.2, WBC 6.4, Plt 250, RBC 4.8, HCT 40.1, MCV 88, Na 139, K 4.2, "
+                            "Creatinine 0.9, Urea 28, TSH 2.1, FBS 96";
+    QStringList codes;
+    for (const Read &read : readsOf(pasted({ { summary } })))
+        codes.append(read.code + QLatin1Char('=') + read.value);
+    EXPECT_EQ(codes, (QStringList { "creat=0.9", "glu_f=96", "hb=13.2", "hct=40.1", "k=4.2", "mcv=88", "na=139",
+                                    "plt=250", "rbc=4.8", "tsh=2.1", "urea=28", "wbc=6.4" }));
+}
+
+TEST_F(ReportReadingTest, ASignedValueIsReadOnlyForATestThatCanBeNegative)
+{
+    const QList<QStringList> report { { "Anion Gap", "-2", "mmol/L", "8 - 16" },
+                                      { "Base Excess", "-3.1", "mmol/L", "-2 - 2" },
+                                      { "Platelet Count", "-250000", "/cumm", "150000 - 450000" },
+                                      { "Sodium", "139", "mmol/L", "135 - 145" } };
+    const QList<Read> expected { { "anion_gap", "-2", "mmol/L", 8.0, 16.0 },
+                                 { "base_excess", "-3.1", "mmol/L", -2.0, 2.0 },
+                                 { "na", "139", "mmol/L", 135.0, 145.0 } };
+    const LabReportReading fromWords = columns(report);
+    EXPECT_EQ(readsOf(fromWords), expected);
+    EXPECT_EQ(fromWords.unread, QStringList { "Platelet Count -250000 /cumm 150000 - 450000" });
+    const LabReportReading fromText = pasted(report);
+    EXPECT_EQ(readsOf(fromText), expected);
+    EXPECT_EQ(fromText.unread, QStringList { "Platelet Count -250000 /cumm 150000 - 450000" });
+    // A test that can be negative still cannot take a value past its limits.
+    EXPECT_EQ(readsOf(pasted({ { "Anion Gap", "-75", "mmol/L" } })), QList<Read>());
+}
+
+TEST_F(ReportReadingTest, TwoRowsOfOneTestAreBothKeptAndTheOneThatFitsTheTestComesFirst)
+{
+    const auto cholesterolOf = [](const LabReportReading &reading) {
+        QList<ParsedLabLine> cholesterol;
+        for (const ParsedLabLine &line : reading.lines) {
+            if (line.code == QLatin1String("tc"))
+                cholesterol.append(line);
+        }
+        return cholesterol;
+    };
+    // Rows of a table: the first row's unit is no cholesterol's.
+    const QList<ParsedLabLine> rows = cholesterolOf(columns({ { "Total Cholesterol", "450", "pg/mL", "211 - 911" },
+                                                              { "Sodium", "139", "mmol/L", "135 - 145" },
+                                                              { "Cholesterol Total", "182", "mg/dL", "0 - 200" } }));
+    // Pages of text (one line per test and page): the first page's value is
+    // one no cholesterol can take.
+    const QList<ParsedLabLine> pages = cholesterolOf(pasted({ { "Total Cholesterol 4500 mg/dL 0 - 200" },
+                                                              { "--- page 2" },
+                                                              { "Cholesterol Total 182 mg/dL 0 - 200" } }));
+    for (const QList<ParsedLabLine> &cholesterol : { rows, pages }) {
+        ASSERT_EQ(cholesterol.size(), 2);
+        EXPECT_EQ(cholesterol.at(0).value, QStringLiteral("182"));
+        EXPECT_FALSE(cholesterol.at(0).secondClaim);
+        EXPECT_NE(cholesterol.at(1).value, QStringLiteral("182"));
+        EXPECT_TRUE(cholesterol.at(1).secondClaim);
+        EXPECT_EQ(cholesterol.at(1).status, QStringLiteral("review"));
+    }
 }

@@ -2,10 +2,13 @@
 // catalogue (as report text and band text, raw and cleaned) and checks what
 // the matcher promises of its lines.
 
+#include "lab_report_read.h"
 #include "lab_text_matcher.h"
+#include "observation_value.h"
 #include "ocr_normalize.h"
 #include "text_util.h"
 
+#include <QDateTime>
 #include <QSet>
 
 #include <cstddef>
@@ -45,6 +48,7 @@ const Parameter kParameters[] = {
     { "ldl", "LDL Cholesterol", "LDL", "mg/dL" },
     { "hdl", "HDL Cholesterol", "HDL", "mg/dL" },
     { "creat", "Creatinine", "", "mg/dL" },
+    { "anion_gap", "Anion gap", "AG", "mmol/L" },
 };
 
 const char *const kAliases[][2] = {
@@ -71,9 +75,21 @@ const struct
     const char *code;
     double low;
     double high;
-} kLimits[] = { { "creat", 0.05, 30 }, { "hb", 1, 25 }, { "tc", 20, 1500 }, { "glu_f", 10, 1500 } };
+} kLimits[] = { { "creat", 0.05, 30 }, { "hb", 1, 25 }, { "tc", 20, 1500 }, { "glu_f", 10, 1500 },
+                { "anion_gap", -10, 60 } };
 
 std::unique_ptr<LabTextCatalog> catalog;
+
+// The text path reads the catalogue through a source like the app's.
+class TextOnlySource : public LabCatalogSource
+{
+public:
+    const LabTextCatalog &textCatalog() override { return *catalog; }
+    const MatchCatalog &matchCatalog() override { return _match; }
+
+private:
+    MatchCatalog _match;
+};
 
 bool inOrder(const QList<ParsedLabLine> &lines)
 {
@@ -96,6 +112,13 @@ bool comparatorOnlyFirst(const QString &value)
     return !rest.contains(QLatin1Char('<')) && !rest.contains(QLatin1Char('>'));
 }
 
+// A value below zero only for a test that can take it.
+bool signedOnlyWhereTaken(const ParsedLabLine &line)
+{
+    const std::optional<double> value = parseReportedValue(line.value).numeric;
+    return !value || *value >= 0 || takesSignedValue(catalog->physicalLimits, line.code, *value);
+}
+
 // One line per page and code, each a known code with a trimmed value whose
 // comparison sign only leads it, in page and name order.
 void check(const QList<ParsedLabLine> &lines)
@@ -104,13 +127,27 @@ void check(const QList<ParsedLabLine> &lines)
     for (const ParsedLabLine &line : lines) {
         const QString key = pageCodeKey(line.page, line.code);
         if (keys.contains(key) || !catalog->names.contains(line.code) || !comparatorOnlyFirst(line.value)
-            || trim(line.value) != line.value || line.score
-            || line.status || (line.bands && line.bands->size() < 2))
+            || trim(line.value) != line.value || line.score || line.status || line.secondClaim
+            || (line.bands && line.bands->size() < 2) || !signedOnlyWhereTaken(line))
             std::abort();
         keys.insert(key);
     }
     if (!inOrder(lines))
         std::abort();
+}
+
+// Of the lines of one test, only the first may stand unmarked; the others
+// are second claims to review.
+void checkClaims(const QList<ParsedLabLine> &lines)
+{
+    QSet<QString> seen;
+    for (const ParsedLabLine &line : lines) {
+        if (seen.contains(line.code) != line.secondClaim)
+            std::abort();
+        if (line.secondClaim && line.status != QLatin1String("review"))
+            std::abort();
+        seen.insert(line.code);
+    }
 }
 
 } // namespace
@@ -138,5 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     check(matchLabText(*catalog, text, text));
     check(matchLabText(*catalog, normalizeOcrLabText(text), text));
+    TextOnlySource source;
+    const LabReportReading reading = readLabReport(source, text, std::nullopt, QDateTime(QDate(2025, 3, 1), QTime(12, 0)), QStringLiteral("F"));
+    checkClaims(reading.lines);
     return 0;
 }

@@ -38,7 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The import path cleans text that was cleaned before.
     if (!holdsOnlyTrimmedLines(corvane::normalizeOcrLabText(cleaned)))
         std::abort();
-    corvane::extractBiologicalRefBandsByLabel(corvane::prepTextForBiologicalBandExtract(text));
+    // Bands read with and without a way to tell which names are tests.
+    const QString prepared = corvane::prepTextForBiologicalBandExtract(text);
+    corvane::extractBiologicalRefBandsByLabel(prepared);
+    corvane::extractBiologicalRefBandsByLabel(prepared, [](const QString &label) -> std::optional<QString> {
+        return label.size() % 3 == 0 ? std::optional(label.left(2)) : std::nullopt;
+    });
     corvane::ocrLooksLikeFooterWithoutResults(text);
     corvane::ocrLooksLikeLabelsWithoutValues(text);
     return 0;

@@ -1,0 +1,286 @@
+// Report shapes read from real PDFs (a text layer written here, in table
+// columns) and as pasted text, against the shipped catalogue: each result
+// under its own test, with its unit as printed, its limits and its bands.
+
+#include "data/catalog_cache.h"
+#include "data/corvane_database.h"
+#include "data/lab_catalog_tables.h"
+#include "features/import/pdf_text.h"
+#include "lab_report_read.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+using namespace corvane;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
+
+// Rows of cells, each cell at its column; an empty row is half a line of
+// space. As the bench report sets them: 9.5 pt type, 16 pt a line.
+using Rows = QList<QStringList>;
+
+void writeReportPdf(const QString &path, const Rows &rows, const QList<double> &columns)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(9.5);
+    painter.setFont(font);
+    double y = 40;
+    for (const QStringList &cells : rows) {
+        for (qsizetype c = 0; c < cells.size() && c < columns.size(); ++c)
+            painter.drawText(QPointF(columns.at(c), y), cells.at(c));
+        y += cells.isEmpty() ? 8 : 16;
+    }
+}
+
+// What a reading gives for one line, its bands included.
+struct Read
+{
+    QString code;
+    QString value;
+    QString unit;
+    std::optional<double> low {};
+    std::optional<double> high {};
+    QList<RefBand> bands {};
+
+    friend bool operator==(const Read &, const Read &) = default;
+};
+
+void PrintTo(const Read &read, std::ostream *os)
+{
+    const auto number = [](std::optional<double> v) { return v ? QString::number(*v).toStdString() : std::string("-"); };
+    *os << "{" << read.code.toStdString() << " | " << read.value.toStdString() << " | " << read.unit.toStdString()
+        << " | " << number(read.low) << " .. " << number(read.high);
+    for (const RefBand &band : read.bands)
+        *os << " [" << band.label().value_or(QStringLiteral("-")).toStdString() << " " << number(band.low()) << ".."
+            << number(band.high()) << "]";
+    *os << "}";
+}
+
+RefBand band(const char *label, std::optional<double> low, std::optional<double> high)
+{
+    return RefBand(QString::fromUtf8(label), low, high);
+}
+
+QList<Read> readsOf(const LabReportReading &reading)
+{
+    QList<Read> reads;
+    for (const ParsedLabLine &line : reading.lines)
+        reads.append({ line.code, line.value, line.unit, line.low, line.high, line.bands.value_or(QList<RefBand>()) });
+    std::stable_sort(reads.begin(), reads.end(), [](const Read &a, const Read &b) { return a.code < b.code; });
+    return reads;
+}
+
+class ReportShapesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        catalog = openCorvaneDatabase(QString::fromUtf8(CORVANE_TEST_CATALOG_DB), { .readOnly = true });
+    }
+
+    // The rows printed into a PDF, then read from its text layer as the
+    // review screen reads a picked file.
+    LabReportReading fromPdf(const Rows &rows, const QList<double> &columns, const QString &sex = {})
+    {
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        writeReportPdf(path, rows, columns);
+        const PdfExtractResult extracted = extractPdfText(path, QByteArray(), QString());
+        EXPECT_EQ(extracted.status, PdfExtractStatus::ok);
+        EXPECT_TRUE(extracted.wordBoxes && extracted.wordBoxes->size() >= 4);
+        LabCatalogTables tables(catalog, cache);
+        return readLabReport(tables, extracted.sourceText.value_or(QString()), extracted.wordBoxes, kNow, sex);
+    }
+
+    // The rows pasted as text, each row's cells on one line.
+    LabReportReading pasted(const Rows &rows, const QString &sex = {})
+    {
+        QStringList text;
+        for (const QStringList &cells : rows) {
+            QStringList kept;
+            for (const QString &cell : cells) {
+                if (!cell.isEmpty())
+                    kept.append(cell);
+            }
+            text.append(kept.join(QLatin1Char(' ')));
+        }
+        LabCatalogTables tables(catalog, cache);
+        return readLabReport(tables, text.join(QLatin1Char('\n')), std::nullopt, kNow, sex);
+    }
+
+    QTemporaryDir dir;
+    Database catalog;
+    CatalogCache cache;
+};
+
+const QList<double> kIndianColumns { 40, 250, 330, 420 };
+const QList<double> kUsColumns { 40, 220, 290, 360, 520 };
+const std::optional<double> none;
+
+} // namespace
+
+TEST_F(ReportShapesTest, TheBenchReportsVitaminB12KeepsItsValueAndCholesterolItsOwnRow)
+{
+    // Page 3 of bench/write_report_pdfs: a band block headed by a test's name
+    // right under the last result row.
+    const Rows page { { "Test Description", "Result", "Unit", "Biological Reference Interval" },
+                      {},
+                      { "LIPID PROFILE" },
+                      { "Total Cholesterol", "182", "mg/dL", "0 - 200" },
+                      { "Triglycerides", "140", "mg/dL", "0 - 150" },
+                      {},
+                      { "VITAMINS" },
+                      { "Vitamin D (25-OH)", "18.2", "ng/mL", "30 - 100" },
+                      { "Vitamin B12", "450", "pg/mL", "211 - 911" },
+                      {},
+                      { "Total Cholesterol" },
+                      { "Desirable: < 200" },
+                      { "Borderline High: 200 - 239" },
+                      { "High: >= 240" },
+                      {},
+                      { "Interpretation:" },
+                      { "Low vitamin D levels may indicate deficiency and are linked to bone disorders" } };
+    const QList<Read> expected {
+        { "b12", "450", "pg/mL", 211.0, 911.0 },
+        { "tc", "182", "mg/dL", 0.0, 200.0,
+          { band("Desirable", none, 200.0), band("Borderline High", 200.0, 239.0), band("High", 240.0, none) } },
+        { "tg", "140", "mg/dL", 0.0, 150.0 },
+        { "vitd", "18.2", "ng/mL", 30.0, 100.0 },
+    };
+    EXPECT_EQ(readsOf(fromPdf(page, kIndianColumns)), expected);
+    EXPECT_EQ(readsOf(pasted(page)), expected);
+}
+
+TEST_F(ReportShapesTest, UnitsAfterTheRangeAndWordedLimits)
+{
+    const Rows page { { "Test Name", "In Range", "Out Of Range", "Reference Range", "Lab" },
+                      { "RED BLOOD CELL COUNT", "4.85", "", "4.20-5.80 Million/uL", "EN" },
+                      { "WHITE BLOOD CELL COUNT", "6.1", "", "3.8-10.8 Thousand/uL", "EN" },
+                      { "ABSOLUTE NEUTROPHILS", "3416", "", "1500-7800 cells/uL", "EN" },
+                      { "IRON, TOTAL", "85", "", "50-180 mcg/dL", "EN" },
+                      { "T4, TOTAL", "7.9", "", "4.9-10.5 mcg/dL", "EN" },
+                      { "TSH", "1.84", "", "0.40-4.50 mIU/L", "EN" },
+                      { "FOLATE, SERUM", "12.1", "", "> OR = 5.4 ng/mL", "EN" },
+                      { "C-REACTIVE PROTEIN", "2.1", "", "< OR = 8.0 mg/L", "EN" },
+                      { "ALT", "22", "", "Up to 40 U/L", "EN" } };
+    // From the words a unit is read as the catalogue spells it; pasted, as
+    // printed. Either way it is the whole unit.
+    EXPECT_EQ(readsOf(fromPdf(page, kUsColumns)),
+              (QList<Read> { { "alt", "22", "U/L", none, 40.0 },
+                             { "crp", "2.1", "mg/L", none, 8.0 },
+                             { "folate", "12.1", "ng/mL", 5.4, none },
+                             { "iron", "85", "\u00b5g/dL", 50.0, 180.0 },
+                             { "neut_abs", "3416", "/\u00b5L", 1500.0, 7800.0 },
+                             { "rbc", "4.85", "10^6/\u00b5L", 4.2, 5.8 },
+                             { "t4", "7.9", "\u00b5g/dL", 4.9, 10.5 },
+                             { "tsh", "1.84", "\u00b5IU/mL", 0.4, 4.5 },
+                             { "wbc", "6.1", "10^3/\u00b5L", 3.8, 10.8 } }));
+    EXPECT_EQ(readsOf(pasted(page)),
+              (QList<Read> { { "alt", "22", "U/L", none, 40.0 },
+                             { "crp", "2.1", "mg/L", none, 8.0 },
+                             { "folate", "12.1", "ng/mL", 5.4, none },
+                             { "iron", "85", "mcg/dL", 50.0, 180.0 },
+                             { "neut_abs", "3416", "cells/uL", 1500.0, 7800.0 },
+                             { "rbc", "4.85", "Million/uL", 4.2, 5.8 },
+                             { "t4", "7.9", "mcg/dL", 4.9, 10.5 },
+                             { "tsh", "1.84", "mIU/L", 0.4, 4.5 },
+                             { "wbc", "6.1", "Thousand/uL", 3.8, 10.8 } }));
+}
+
+TEST_F(ReportShapesTest, BandLabelsThatStartWithAQualifierStayWithTheirTest)
+{
+    const Rows page { { "Test Description", "Result", "Unit", "Biological Reference Interval" },
+                      { "Vitamin D (25-OH)", "18.5", "ng/mL" },
+                      { "Severe deficiency : < 10" },
+                      { "Deficiency : 10 - 20" },
+                      { "Insufficiency : 20 - 30" },
+                      { "Sufficiency : 30 - 100" },
+                      { "Potential toxicity : > 150" },
+                      { "Ferritin", "45", "ng/mL", "30 - 400" },
+                      { "Iron deficiency : < 30" },
+                      { "Normal : 30 - 400" },
+                      { "Very high : > 1000" },
+                      { "Serum Iron", "80", "ug/dL", "60 - 170" } };
+    const QList<Read> expected {
+        { "ferritin", "45", "ng/mL", 30.0, 400.0,
+          { band("Iron deficiency", none, 30.0), band("Normal", 30.0, 400.0), band("Very high", 1000.0, none) } },
+        { "iron", "80", "\u00b5g/dL", 60.0, 170.0 },
+        { "vitd", "18.5", "ng/mL", 10.0, 100.0,
+          { band("Severe deficiency", none, 10.0), band("Deficiency", 10.0, 20.0), band("Insufficiency", 20.0, 30.0),
+            band("Sufficiency", 30.0, 100.0), band("Potential toxicity", 150.0, none) } },
+    };
+    EXPECT_EQ(readsOf(fromPdf(page, kIndianColumns)), expected);
+    QList<Read> text = expected;
+    text[1].unit = QStringLiteral("ug/dL");
+    EXPECT_EQ(readsOf(pasted(page)), text);
+}
+
+TEST_F(ReportShapesTest, BandListsWrappedInTheRangeColumn)
+{
+    const Rows page { { "Test Description", "Result", "Unit", "Biological Reference Interval" },
+                      { "Total Cholesterol", "182", "mg/dL", "Desirable : <200 / Borderline" },
+                      { "", "", "", "High : 200 - 239 / High : >= 240" },
+                      { "Triglycerides", "140", "mg/dL", "Normal : <150 / Borderline High :" },
+                      { "", "", "", "150 - 199 / High : 200 - 499 /" },
+                      { "", "", "", "Very High : >=500" },
+                      { "LDL Cholesterol", "106", "mg/dL", "Optimal : <100 / Near Optimal :" },
+                      { "", "", "", "100 - 129 / Borderline High : 130 -" },
+                      { "", "", "", "159 / High : 160 - 189 /" },
+                      { "", "", "", "Very High : >=190" },
+                      { "HbA1c", "5.9", "%", "Non-diabetic : <5.7 / Pre-diabetic :" },
+                      { "", "", "", "5.7 - 6.4 / Diabetic : >=6.5" },
+                      { "Haemoglobin", "13.5", "g/dL", "Male: 13.0-17.0 Female: 12.0-15.0" } };
+    const QList<RefBand> sexes { band("Male", 13.0, 17.0), band("Female", 12.0, 15.0) };
+    const QList<Read> expected {
+        { "hb", "13.5", "g/dL", 12.0, 15.0, sexes },
+        { "hba1c", "5.9", "%", 5.7, 6.4,
+          { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4), band("Diabetic", 6.5, none) } },
+        { "ldl", "106", "mg/dL", 100.0, 189.0,
+          { band("Optimal", none, 100.0), band("Near Optimal", 100.0, 129.0), band("Borderline High", 130.0, 159.0),
+            band("High", 160.0, 189.0), band("Very High", 190.0, none) } },
+        { "tc", "182", "mg/dL", 200.0, 239.0,
+          { band("Desirable", none, 200.0), band("Borderline High", 200.0, 239.0), band("High", 240.0, none) } },
+        { "tg", "140", "mg/dL", 150.0, 499.0,
+          { band("Normal", none, 150.0), band("Borderline High", 150.0, 199.0), band("High", 200.0, 499.0),
+            band("Very High", 500.0, none) } },
+    };
+    // A woman's profile picks the woman's band as the range.
+    EXPECT_EQ(readsOf(fromPdf(page, kIndianColumns, QStringLiteral("F"))), expected);
+    EXPECT_EQ(readsOf(pasted(page, QStringLiteral("F"))), expected);
+}
+
+TEST_F(ReportShapesTest, ASummaryOfTwelvePairsAndSignedValues)
+{
+    QStringList codes;
+    for (const Read &read : readsOf(pasted({ { "Hb 13.2, WBC 6.4, Plt 250, RBC 4.8, HCT 40.1, MCV 88, Na 139, K 4.2, "
+                                               "Creatinine 0.9, Urea 28, TSH 2.1, FBS 96" } })))
+        codes.append(read.code + QLatin1Char('=') + read.value);
+    EXPECT_EQ(codes, (QStringList { "creat=0.9", "glu_f=96", "hb=13.2", "hct=40.1", "k=4.2", "mcv=88", "na=139",
+                                    "plt=250", "rbc=4.8", "tsh=2.1", "urea=28", "wbc=6.4" }));
+
+    // The anion gap can be negative, a platelet count cannot.
+    const Rows page { { "Test Description", "Result", "Unit", "Biological Reference Interval" },
+                      { "Anion Gap", "-2", "mmol/L", "8 - 16" },
+                      { "Platelet Count", "-250000", "/cumm", "150000 - 450000" },
+                      { "Sodium", "139", "mmol/L", "135 - 145" } };
+    const QList<Read> expected { { "anion_gap", "-2", "mmol/L", 8.0, 16.0 }, { "na", "139", "mmol/L", 135.0, 145.0 } };
+    for (const LabReportReading &reading : { fromPdf(page, kIndianColumns), pasted(page) }) {
+        EXPECT_EQ(readsOf(reading), expected);
+        EXPECT_EQ(reading.unread, QStringList { "Platelet Count -250000 /cumm 150000 - 450000" });
+    }
+}
