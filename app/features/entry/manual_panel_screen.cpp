@@ -8,6 +8,7 @@
 #include "features/entry/manual_entry.h"
 #include "features/import/editable_match.h"
 #include "features/import/import_text_screen.h"
+#include "features/import/typed_value.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
 #include "platform/health_connect_service.h"
@@ -75,10 +76,13 @@ public:
         auto *value = new TextField(entry.unit.isEmpty()
                                         ? QStringLiteral("Value")
                                         : QString(QStringLiteral("Value (") + entry.unit + QLatin1Char(')')));
+        // What prints nothing never reaches the entry: the field shows the
+        // value that is checked and stored.
+        value->lineEdit()->setValidator(new TypedValueValidator(value->lineEdit()));
         value->setText(entry.value);
         value->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         QObject::connect(value->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
-            _entry.value = text;
+            _entry.value = typedValueText(text);
             _entry.warning = _check(_entry);
             _showWarning();
         });
@@ -409,8 +413,8 @@ void ManualPanelScreen::_bind(const QList<ParamDef> &params, const QList<Observa
         try {
             if (observation) {
                 entry->stored = true;
-                entry->value = observation->valueReported;
-                entry->keptAsTyped = trim(observation->valueReported);
+                entry->value = typedValueText(observation->valueReported);
+                entry->keptAsTyped = entry->value;
                 // A stored value keeps its unit: it is not converted.
                 entry->unit
                     = observation->unitReported.isEmpty() ? param.canonicalUnit : observation->unitReported;
@@ -677,7 +681,7 @@ QList<ManualObservationInput> ManualPanelScreen::_inputs() const
 {
     QList<ManualObservationInput> inputs;
     for (const auto &entry : _entries) {
-        const QString value = trim(entry->value);
+        const QString value = typedValueText(entry->value);
         if (value.isEmpty())
             continue;
         const RefRangeSnapshot range = entry->range.snapshot();

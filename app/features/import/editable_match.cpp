@@ -1,10 +1,15 @@
 #include "features/import/editable_match.h"
 
+#include "features/import/typed_value.h"
 #include "lab_report_read.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "text_util.h"
 #include "widgets/ref_range_history.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -25,11 +30,74 @@ std::optional<QString> impossibleValueWarning(const LabTextCatalog &catalog, con
 
 bool EditableMatch::isSaveable() const
 {
-    return included && !trim(value).isEmpty();
+    return included && !trim(value).isEmpty() && !isHeldBack();
+}
+
+bool EditableMatch::isHeldBack() const
+{
+    return warning && warning != keptDespite;
+}
+
+void EditableMatch::setIncluded(bool on)
+{
+    included = on;
+    keptDespite = on ? warning : std::nullopt;
+    if (!on)
+        return;
+    for (EditableMatch *other : std::as_const(sameTest)) {
+        other->included = false;
+        other->keptDespite.reset();
+    }
+}
+
+void EditableMatch::setValue(const QString &typed)
+{
+    value = typedValueText(typed);
+    _check();
+}
+
+void EditableMatch::setUnit(const QString &typed)
+{
+    unit = typedValueText(typed);
+    _check();
+}
+
+bool EditableMatch::settleEdit()
+{
+    if (!included || !isHeldBack())
+        return false;
+    setIncluded(false);
+    return true;
+}
+
+void EditableMatch::_check()
+{
+    warning = limits ? impossibleValueWarning(*limits, code, value, unit) : std::nullopt;
+}
+
+std::optional<QString> EditableMatch::sameTestNote() const
+{
+    if (sameTest.isEmpty())
+        return std::nullopt;
+    QList<int> pages;
+    for (const EditableMatch *other : sameTest) {
+        if (other->page != page && !pages.contains(other->page))
+            pages.append(other->page);
+    }
+    std::sort(pages.begin(), pages.end());
+    QStringList pageTexts;
+    for (int other : std::as_const(pages))
+        pageTexts << QString::number(other);
+    const QString where = pages.isEmpty() ? QString()
+        : pages.size() == 1               ? QStringLiteral(" (page %1)").arg(pages.first())
+                                          : QStringLiteral(" (pages %1)").arg(pageTexts.join(QStringLiteral(", ")));
+    const QString others = sameTest.size() == 1 ? QStringLiteral("Another line also gives")
+                                                : QStringLiteral("%1 other lines also give").arg(sameTest.size());
+    return QStringLiteral("%1 %2%3: only the ticked one is saved.").arg(others, name, where);
 }
 
 std::unique_ptr<EditableMatch> EditableMatch::fromLine(const ParsedLabLine &line, const LocalStore &store,
-                                                       const LabTextCatalog *catalog)
+                                                       std::shared_ptr<const LabTextCatalog> limits)
 {
     auto row = std::make_unique<EditableMatch>();
     row->page = line.page;
@@ -39,10 +107,38 @@ std::unique_ptr<EditableMatch> EditableMatch::fromLine(const ParsedLabLine &line
     row->unit = line.unit;
     row->range = refRangeStateForLine(store, line.code, line.low, line.high, line.bands);
     row->sourceLine = line.sourceLine;
-    if (catalog)
-        row->warning = impossibleValueWarning(*catalog, line.code, line.value, line.unit);
+    row->limits = std::move(limits);
+    row->_check();
     row->included = !row->warning;
     return row;
+}
+
+void linkRowsOfOneTest(const QList<EditableMatch *> &rows)
+{
+    QHash<QString, QList<EditableMatch *>> byCode;
+    QStringList codes;
+    for (EditableMatch *row : rows) {
+        if (!byCode.contains(row->code))
+            codes.append(row->code);
+        byCode[row->code].append(row);
+    }
+    const auto fitsBetter = [](const EditableMatch *a, const EditableMatch *b) {
+        if (a->warning.has_value() != b->warning.has_value())
+            return !a->warning;
+        return a->page < b->page;
+    };
+    for (const QString &code : std::as_const(codes)) {
+        const QList<EditableMatch *> &same = byCode.value(code);
+        if (same.size() < 2)
+            continue;
+        const EditableMatch *kept = *std::min_element(same.begin(), same.end(), fitsBetter);
+        for (EditableMatch *row : same) {
+            row->sameTest = same;
+            row->sameTest.removeOne(row);
+            if (row != kept)
+                row->included = false;
+        }
+    }
 }
 
 } // namespace corvane

@@ -9,6 +9,7 @@
 #include "features/import/report_pdf_pick.h"
 #include "features/import/review_row_card.h"
 #include "lab_report_date.h"
+#include "lab_report_read.h"
 #include "ocr_layout.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -81,6 +82,13 @@ ImportTextScreen::ImportTextScreen(LocalStore &store, std::function<void()> onSa
                            : std::make_unique<DialogFilePicker>(this, QStringLiteral("PDF")))
 {
     setAccessibleName(QStringLiteral("Import report"));
+    _reading = new ReportPdfReading(this, *_pdfPicker, QStringLiteral("PDF read failed. Paste the text instead."));
+    connect(_reading, &ReportPdfReading::statusChanged, this, [this](const QString &status, bool busy) {
+        _busy = busy;
+        _status = status;
+        _refresh();
+    });
+    connect(_reading, &ReportPdfReading::textRead, this, &ImportTextScreen::_pdfRead);
 
     auto *intro = new TextLabel(
         QStringLiteral(
@@ -92,10 +100,13 @@ ImportTextScreen::ImportTextScreen(LocalStore &store, std::function<void()> onSa
     connect(_imageButton, &QPushButton::clicked, this, &ImportTextScreen::fromGallery);
     _pdfButton = new LumenaryButton(ButtonKind::Tonal, QStringLiteral("PDF"), Glyph::PictureAsPdf);
     connect(_pdfButton, &QPushButton::clicked, this, &ImportTextScreen::fromPdf);
+    _stopButton = new LumenaryButton(ButtonKind::Text, QStringLiteral("Stop reading"));
+    connect(_stopButton, &QPushButton::clicked, this, &ImportTextScreen::stopReading);
     auto *roads = new QHBoxLayout;
     roads->setSpacing(12);
     roads->addWidget(_imageButton, 1);
     roads->addWidget(_pdfButton, 1);
+    roads->addWidget(_stopButton);
 
     _statusLabel = new TextLabel(QString(), TextRole::BodySmall);
     _statusLabel->setWordWrap(true);
@@ -105,6 +116,10 @@ ImportTextScreen::ImportTextScreen(LocalStore &store, std::function<void()> onSa
 
     _matchButton = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Match tests"));
     connect(_matchButton, &QPushButton::clicked, this, &ImportTextScreen::parse);
+    _unread = new TextLabel(QString(), TextRole::BodySmall);
+    _unread->setWordWrap(true);
+    _unread->setTone(LumenaryColors::Token::Danger);
+    _unread->hide();
 
     _summary = new TextLabel(QString(), TextRole::TitleLarge);
     auto *hint = new TextLabel(QStringLiteral("Uncheck anything that looks wrong before saving."),
@@ -138,6 +153,7 @@ ImportTextScreen::ImportTextScreen(LocalStore &store, std::function<void()> onSa
     column->addWidget(_titleField);
     column->addWidget(_buildTextField());
     column->addWidget(_matchButton, 0, Qt::AlignLeft);
+    column->addWidget(_unread);
     column->addWidget(_results);
     column->addStretch(1);
 
@@ -148,7 +164,12 @@ ImportTextScreen::ImportTextScreen(LocalStore &store, std::function<void()> onSa
     _refresh();
 }
 
-ImportTextScreen::~ImportTextScreen() = default;
+ImportTextScreen::~ImportTextScreen()
+{
+    // A read still running stops, and its password dialog closes, while
+    // everything it could reach of the screen is still whole.
+    delete _reading;
+}
 
 QWidget *ImportTextScreen::_buildTextField()
 {
@@ -283,20 +304,20 @@ void ImportTextScreen::fromPdf()
 {
     if (_busy)
         return;
-    const std::optional<PickedReportPdf> picked = pickAndReadReportPdf(
-        this, *_pdfPicker,
-        [this](const QString &status, bool busy) {
-            _busy = busy;
-            _status = status;
-            _refresh();
-        },
-        QStringLiteral("PDF read failed. Paste the text instead."));
-    if (!picked)
-        return;
-    _setText(picked->read.text, picked->read.wordBoxes);
+    _reading->start();
+}
+
+void ImportTextScreen::stopReading()
+{
+    _reading->stop();
+}
+
+void ImportTextScreen::_pdfRead(const PickedReportPdf &pdf)
+{
+    _setText(pdf.read.text, pdf.read.wordBoxes);
     const QString title = trim(_titleField->text());
     if (title.isEmpty() || title == kDefaultTitle)
-        _titleField->setText(withoutPdfExtension(picked->file.name));
+        _titleField->setText(withoutPdfExtension(pdf.file.name));
     _busy = false;
     _status = QStringLiteral("PDF text extracted on-device. Review matches before saving.");
     _refresh();
@@ -312,8 +333,8 @@ void ImportTextScreen::parse()
     const QString text = _textEdit->toPlainText();
     matchReportText(
         this, _store, text, _words,
-        [this, text](const LabReportReading &reading, const LabTextCatalog &catalog) {
-            _applyMatches(reading.lines, text, catalog);
+        [this, text](const LabReportReading &reading, const std::shared_ptr<const LabTextCatalog> &catalog) {
+            _applyMatches(reading, text, catalog);
         },
         [this](const std::exception &error) { _matchingFailed(error); });
 }
@@ -326,9 +347,10 @@ void ImportTextScreen::_matchingFailed(const std::exception &error)
     SnackBar::show(this, QStringLiteral("Could not match tests: ") + QString::fromUtf8(error.what()));
 }
 
-void ImportTextScreen::_applyMatches(const QList<ParsedLabLine> &lines, const QString &text,
-                                     const LabTextCatalog &catalog)
+void ImportTextScreen::_applyMatches(const LabReportReading &reading, const QString &text,
+                                     const std::shared_ptr<const LabTextCatalog> &catalog)
 {
+    const QList<ParsedLabLine> &lines = reading.lines;
     std::optional<QString> diagnostic;
     QString message;
     if (lines.isEmpty()) {
@@ -346,7 +368,12 @@ void ImportTextScreen::_applyMatches(const QList<ParsedLabLine> &lines, const QS
     _clearCards();
     _rows.clear();
     for (const ParsedLabLine &line : lines)
-        _rows.push_back(EditableMatch::fromLine(line, _store, &catalog));
+        _rows.push_back(EditableMatch::fromLine(line, _store, catalog));
+    linkRowsOfOneTest(rows());
+    // A value left out is named, so the line does not vanish from the count.
+    const QString unread = unreadLinesNote(reading.unread);
+    _unread->setText(unread);
+    _unread->setVisible(!unread.isEmpty());
     _busy = false;
     if (diagnostic)
         _status = diagnostic;
@@ -371,7 +398,12 @@ void ImportTextScreen::_rebuildCards()
     _clearCards();
     for (const auto &row : _rows) {
         auto *card = new ReviewRowCard(*row, ReviewRowCard::Style::ReadOnly);
-        connect(card, &ReviewRowCard::changed, this, &ImportTextScreen::_refresh);
+        // Ticking a row can untick another row of its test.
+        connect(card, &ReviewRowCard::changed, this, [this] {
+            for (ReviewRowCard *shown : std::as_const(_cards))
+                shown->showRow();
+            _refresh();
+        });
         _cardList->addWidget(card);
         _cards.append(card);
     }
@@ -432,6 +464,7 @@ void ImportTextScreen::_refresh()
 {
     _imageButton->setEnabled(!_busy);
     _pdfButton->setEnabled(!_busy);
+    _stopButton->setVisible(_reading->isReading());
     _matchButton->setEnabled(!_busy && !_saving);
     _matchButton->setText(_busy ? QStringLiteral("Working…") : QStringLiteral("Match tests"));
     _statusLabel->setVisible(_status.has_value());

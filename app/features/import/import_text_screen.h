@@ -22,11 +22,14 @@ class LocalStore;
 class LumenaryButton;
 class OcrPlatform;
 class OcrService;
+class ReportPdfReading;
 class ReviewRowCard;
 class TextField;
 class TextLabel;
 struct EditableMatch;
+struct LabReportReading;
 struct LabTextCatalog;
+struct PickedReportPdf;
 
 // The text road of report import: the user pastes a report's text, or reads
 // it from a PDF or an image, matches it against the catalogue, unticks what
@@ -49,7 +52,11 @@ public:
     const bool autoPickImage;
 
     void fromGallery();
+    // Reads a chosen PDF on a worker, then matches its text; the screen
+    // answers meanwhile.
     void fromPdf();
+    // Ends a PDF read that runs; the form stays as it was.
+    void stopReading();
     // Matches the report text; nothing while reading or matching.
     void parse();
     // Stores the ticked rows; nothing without an active profile or a tick.
@@ -72,7 +79,11 @@ public:
     LumenaryButton *saveButton() const { return _saveButton; }
     LumenaryButton *imageButton() const { return _imageButton; }
     LumenaryButton *pdfButton() const { return _pdfButton; }
+    // Shown only while a PDF is being read.
+    LumenaryButton *stopReadingButton() const { return _stopButton; }
     TextLabel *summaryLabel() const { return _summary; }
+    // The lines of a known test whose value was left out as unreadable.
+    TextLabel *unreadLabel() const { return _unread; }
 
 Q_SIGNALS:
     // The screen is done; its route closes with it.
@@ -84,7 +95,9 @@ protected:
 private:
     QWidget *_buildTextField();
     void _setText(const QString &text, const std::optional<QList<WordBox>> &words);
-    void _applyMatches(const QList<ParsedLabLine> &lines, const QString &text, const LabTextCatalog &catalog);
+    void _pdfRead(const PickedReportPdf &pdf);
+    void _applyMatches(const LabReportReading &reading, const QString &text,
+                       const std::shared_ptr<const LabTextCatalog> &catalog);
     void _matchingFailed(const std::exception &error);
     void _clearCards();
     void _rebuildCards();
@@ -95,6 +108,7 @@ private:
     const std::function<void()> _onSaved;
     std::unique_ptr<OcrService> _ocr;
     std::unique_ptr<FilePicker> _pdfPicker;
+    ReportPdfReading *_reading = nullptr;
 
     // The word boxes of the last PDF or image read, while the report text is
     // still the text that read gave: pasted text is never matched against an
@@ -109,11 +123,13 @@ private:
 
     LumenaryButton *_imageButton = nullptr;
     LumenaryButton *_pdfButton = nullptr;
+    LumenaryButton *_stopButton = nullptr;
     TextLabel *_statusLabel = nullptr;
     TextField *_titleField = nullptr;
     QPlainTextEdit *_textEdit = nullptr;
     LumenaryButton *_matchButton = nullptr;
     QWidget *_results = nullptr;
+    TextLabel *_unread = nullptr;
     TextLabel *_summary = nullptr;
     QVBoxLayout *_cardList = nullptr;
     QList<ReviewRowCard *> _cards;

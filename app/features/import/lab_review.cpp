@@ -7,10 +7,8 @@
 #include "data/store_transaction.h"
 #include "ecma_regex.h"
 #include "features/import/editable_match.h"
-#include "features/import/pdf_password_dialog.h"
-#include "features/import/pdf_text.h"
+#include "features/import/typed_value.h"
 #include "platform/clock.h"
-#include "platform/file_picker.h"
 #include "text_util.h"
 #include "widgets/date_text.h"
 
@@ -71,7 +69,7 @@ void matchReportText(QObject *owner, LocalStore &store, const QString &text,
         try {
             if (done.failure)
                 throw std::runtime_error(*done.failure);
-            onMatched(done.reading, *done.catalog);
+            onMatched(done.reading, done.catalog);
         } catch (const std::exception &error) {
             onFailed(error);
         }
@@ -180,8 +178,9 @@ SavedPanels storePanels(LocalStore &store, const QString &profileId, const QDate
                 const RefRangeSnapshot range = row->range.snapshot();
                 ManualObservationInput input;
                 input.parameterCode = row->code;
-                input.valueReported = trim(row->value);
-                input.unitReported = trim(row->unit);
+                // As the field reads it: what prints nothing is never stored.
+                input.valueReported = typedValueText(row->value);
+                input.unitReported = typedValueText(row->unit);
                 input.refLow = range.low;
                 input.refHigh = range.high;
                 input.refBands = range.bands;
@@ -257,23 +256,13 @@ QString savedMessage(const SavedPanels &saved)
                             : QStringLiteral(" in %1 panels").arg(saved.count));
 }
 
-PdfReportText readReportPdf(QWidget *context, const PickedFile &file)
+QString unreadLinesNote(const QStringList &unread)
 {
-    const std::optional<PdfExtractResult> result = extractPdfResultInteractive(context, file.bytes, file.path);
-    PdfReportText read;
-    if (result)
-        read.wordBoxes = result->wordBoxes;
-    const QString text = result && result->text ? *result->text : QString();
-    if (trim(text).isEmpty()) {
-        read.failure = pdfLooksEncrypted(file.path, file.bytes)
-            ? QStringLiteral("Could not unlock that PDF. Check the password, or paste values / attach the "
-                             "file on Records.")
-            : QStringLiteral("No selectable text in that PDF (often a scan). Paste values, use Android camera "
-                             "OCR, or attach the PDF on Records after saving.");
-        return read;
-    }
-    read.text = result->sourceText.value_or(text);
-    return read;
+    if (unread.isEmpty())
+        return QString();
+    return (unread.size() == 1 ? QStringLiteral("1 value not read as printed, left out: ")
+                               : QStringLiteral("%1 values not read as printed, left out: ").arg(unread.size()))
+        + unread.join(QStringLiteral("; "));
 }
 
 QString withoutPdfExtension(const QString &name)

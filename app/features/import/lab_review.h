@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QObject;
@@ -21,7 +22,6 @@ namespace corvane {
 
 class LocalStore;
 struct EditableMatch;
-struct PickedFile;
 
 // The steps of turning extracted report text into reviewed, stored panels
 // that the review and import screens share.
@@ -35,8 +35,10 @@ bool takesWordBoxPath(const std::optional<QList<WordBox>> &boxes);
 // The reading reaches the owner later on the UI thread, never at once, and
 // nothing reaches an owner that is gone. A failure of the reading, or of what
 // onMatched does with it, goes to onFailed.
-// The reading, and the tables it was read with.
-using MatchedReport = std::function<void(const LabReportReading &, const LabTextCatalog &)>;
+// The reading, and the tables it was read with (which edits are checked
+// against afterwards).
+using MatchedReport
+    = std::function<void(const LabReportReading &, const std::shared_ptr<const LabTextCatalog> &)>;
 void matchReportText(QObject *owner, LocalStore &store, const QString &text,
                      const std::optional<QList<WordBox>> &boxes, const MatchedReport &onMatched,
                      const std::function<void(const std::exception &)> &onFailed);
@@ -106,20 +108,17 @@ SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, cons
 // "Saved 5 values in 2 panels": what the save stored.
 QString savedMessage(const SavedPanels &saved);
 
-// What reading a picked PDF on this device gave. Throws what extraction throws.
+// What reading a picked PDF on this device gave.
 struct PdfReportText
 {
-    // The report text before its clean-up (page markers and dates kept);
-    // empty when the PDF gave none.
+    // The report text before its clean-up (page markers and dates kept).
     QString text {};
     std::optional<QList<WordBox>> wordBoxes {};
-    // Why there is no text, as the status line says it.
-    std::optional<QString> failure {};
 };
 
-// Extracts the file's text, asking over `context` for the password of a
-// protected file.
-PdfReportText readReportPdf(QWidget *context, const PickedFile &file);
+// "1 value not read as printed, left out: <line>": the lines of a known
+// test whose value could not be read as printed; empty without any.
+QString unreadLinesNote(const QStringList &unread);
 
 // The file name without a final ".pdf" in any letter case.
 QString withoutPdfExtension(const QString &name);

@@ -57,35 +57,41 @@ PdfPasswordDialog::PdfPasswordDialog(bool wrong, TextField *field)
     connect(_field, &QLineEdit::returnPressed, this, [this] { finish(_field->text()); });
 }
 
-std::optional<QString> askPdfPassword(QWidget *context, bool wrong)
-{
-    auto *dialog = new PdfPasswordDialog(wrong);
-    const QVariant typed = dialog->exec(context);
-    if (!typed.isValid())
-        return std::nullopt;
-    return typed.toString();
-}
-
 DialogPdfPasswordPrompt::DialogPdfPasswordPrompt(QWidget *context)
     : _context(context)
 { }
+
+DialogPdfPasswordPrompt::~DialogPdfPasswordPrompt()
+{
+    withdraw();
+}
 
 bool DialogPdfPasswordPrompt::stillShown() const
 {
     return _context && _context->isVisible();
 }
 
-std::optional<QString> DialogPdfPasswordPrompt::ask(bool wrong)
+void DialogPdfPasswordPrompt::ask(bool wrong, Answer answer)
 {
-    return askPdfPassword(_context, wrong);
+    withdraw();
+    if (!_context) {
+        answer(std::nullopt);
+        return;
+    }
+    auto *dialog = new PdfPasswordDialog(wrong);
+    _dialog = dialog;
+    _answered = QObject::connect(dialog, &Route::finished, dialog, [answer](const QVariant &typed) {
+        answer(typed.isValid() ? std::optional(typed.toString()) : std::nullopt);
+    });
+    dialog->open(_context);
 }
 
-std::optional<PdfExtractResult> extractPdfResultInteractive(QWidget *context, const QByteArray &bytes,
-                                                            const QString &path)
+void DialogPdfPasswordPrompt::withdraw()
 {
-    DialogPdfPasswordPrompt prompt(context);
-    const PdfTextExtractor extractor;
-    return extractPdfResultInteractive(prompt, extractor, bytes, path);
+    QObject::disconnect(_answered);
+    if (_dialog)
+        _dialog->dismiss();
+    _dialog.clear();
 }
 
 } // namespace corvane

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/import/pdf_password_prompt.h"
-#include "features/import/pdf_text.h"
 #include "widgets/lumenary_dialog.h"
 
 #include <QPointer>
@@ -33,25 +32,23 @@ private:
     QLineEdit *_field;
 };
 
-// Shows the dialog over the context and waits; the typed text when Unlock
-// closes it, even when empty, otherwise none.
-std::optional<QString> askPdfPassword(QWidget *context, bool wrong);
-
-// Asks with the password dialog over a screen.
+// Asks with the password dialog over a screen, without waiting for it: the
+// window goes on answering while the dialog shows.
 class DialogPdfPasswordPrompt final : public PdfPasswordPrompt
 {
 public:
     explicit DialogPdfPasswordPrompt(QWidget *context);
+    ~DialogPdfPasswordPrompt() override;
+
     bool stillShown() const override;
-    std::optional<QString> ask(bool wrong) override;
+    void ask(bool wrong, Answer answer) override;
+    void withdraw() override;
 
 private:
-    QPointer<QWidget> _context;
-};
 
-// Extracts with the password dialog over `context` (extractPdfResultInteractive
-// of pdf_text.h with a DialogPdfPasswordPrompt).
-std::optional<PdfExtractResult> extractPdfResultInteractive(QWidget *context, const QByteArray &bytes,
-                                                            const QString &path);
+    QPointer<QWidget> _context;
+    QPointer<PdfPasswordDialog> _dialog;
+    QMetaObject::Connection _answered;
+};
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -10,12 +11,19 @@ namespace corvane {
 class PdfPasswordPrompt
 {
 public:
+    // The typed text (possibly empty), or none when the user cancels.
+    using Answer = std::function<void(const std::optional<QString> &password)>;
+
     virtual ~PdfPasswordPrompt() = default;
     // Whether the screen that asks is still shown.
     virtual bool stillShown() const = 0;
-    // The typed text (possibly empty), or none when the user cancels.
+    // Asks, and hands the answer on at once or later; never once the prompt
+    // is gone: a prompt destroyed while it asks takes its question back.
     // `wrong`: the last password did not unlock the report.
-    virtual std::optional<QString> ask(bool wrong) = 0;
+    virtual void ask(bool wrong, Answer answer) = 0;
+    // Takes an open question back unanswered. A prompt that answers at once
+    // never has one open.
+    virtual void withdraw() { }
 };
 
 } // namespace corvane

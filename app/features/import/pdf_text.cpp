@@ -1,7 +1,6 @@
 #include "features/import/pdf_text.h"
 
 #include "ecma_regex.h"
-#include "features/import/pdf_password_prompt.h"
 #include "features/import/pdf_reader.h"
 #include "features/import/pdf_to_text_program.h"
 #include "features/import/poppler_pdf_reader.h"
@@ -14,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +29,12 @@ PdfExtractResult statusOnly(PdfExtractStatus status)
 PdfExtractResult passwordStatus(const QString &password)
 {
     return statusOnly(password.isEmpty() ? PdfExtractStatus::needsPassword : PdfExtractStatus::wrongPassword);
+}
+
+PdfExtractResult stopped()
+{
+    qDebug().noquote() << QStringLiteral("pdf_text: the read was stopped");
+    return statusOnly(PdfExtractStatus::failed);
 }
 
 PdfExtractResult okText(const QString &text, std::optional<QList<WordBox>> boxes = std::nullopt)
@@ -261,7 +265,7 @@ PdfTextExtractor::PdfTextExtractor(std::unique_ptr<PdfReader> reader,
 PdfTextExtractor::~PdfTextExtractor() = default;
 
 PdfExtractResult PdfTextExtractor::extract(const QString &path, const QByteArray &givenBytes,
-                                           const QString &password) const
+                                           const QString &password, std::stop_token stop) const
 {
     const std::optional<QByteArray> bytes = resolveBytes(givenBytes, path);
     if (!bytes || bytes->isEmpty()) {
@@ -270,12 +274,16 @@ PdfExtractResult PdfTextExtractor::extract(const QString &path, const QByteArray
     }
     const bool encrypted = bytesLookEncrypted(*bytes);
 
-    const PdfExtractResult inProcess = _extractWithPdfReader(*bytes, password);
+    const PdfExtractResult inProcess = _extractWithPdfReader(*bytes, password, stop);
     if (inProcess.status == PdfExtractStatus::ok || isPasswordStatus(inProcess.status))
         return inProcess;
+    if (stop.stop_requested())
+        return stopped();
 
-    if (auto converted = _extractWithProgram(path, *bytes, password, encrypted))
+    if (auto converted = _extractWithProgram(path, *bytes, password, encrypted, stop))
         return *converted;
+    if (stop.stop_requested())
+        return stopped();
 
     if (encrypted)
         return passwordStatus(password);
@@ -286,8 +294,8 @@ PdfExtractResult PdfTextExtractor::extract(const QString &path, const QByteArray
     return statusOnly(inProcess.status);
 }
 
-PdfExtractResult PdfTextExtractor::_extractWithPdfReader(const QByteArray &bytes,
-                                                         const QString &password) const
+PdfExtractResult PdfTextExtractor::_extractWithPdfReader(const QByteArray &bytes, const QString &password,
+                                                         const std::stop_token &stop) const
 {
     const PdfOpenResult opened = _reader->open(bytes, password);
     if (!opened.document) {
@@ -303,6 +311,8 @@ PdfExtractResult PdfTextExtractor::_extractWithPdfReader(const QByteArray &bytes
     QStringList blocks;
     QList<WordBox> boxes;
     for (int i = 0; i < pageCount; ++i) {
+        if (stop.stop_requested())
+            return stopped();
         const std::optional<PdfPageText> page = document.page(i);
         if (!page) {
             qDebug().noquote()
@@ -332,8 +342,8 @@ PdfExtractResult PdfTextExtractor::_extractWithPdfReader(const QByteArray &bytes
 
 std::optional<PdfExtractResult> PdfTextExtractor::_extractWithProgram(const QString &path,
                                                                       const QByteArray &bytes,
-                                                                      const QString &password,
-                                                                      bool encrypted) const
+                                                                      const QString &password, bool encrypted,
+                                                                      const std::stop_token &stop) const
 {
     // A password would be visible to every local process on the converter's
     // command line; protected files are left to the in-process reader.
@@ -358,7 +368,8 @@ std::optional<PdfExtractResult> PdfTextExtractor::_extractWithProgram(const QStr
 
     const ProgramRun run = _program->run(*program,
                                          { QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                           QStringLiteral("UTF-8"), file, QStringLiteral("-") });
+                                           QStringLiteral("UTF-8"), file, QStringLiteral("-") },
+                                         stop);
     if (run.failure) {
         qDebug().noquote() << QStringLiteral("pdf_text: pdftotext failed: ") + *run.failure;
         return std::nullopt;
@@ -381,39 +392,6 @@ bool pdfLooksEncrypted(const QString &path, const QByteArray &bytes)
 {
     const std::optional<QByteArray> resolved = resolveBytes(bytes, path);
     return resolved && bytesLookEncrypted(*resolved);
-}
-
-namespace {
-
-// Runs one extraction on a worker thread and waits for it without running
-// the event loop: an event handled meanwhile could delete the screen that
-// waits, or start a second read over the first.
-PdfExtractResult extractOffUiThread(const PdfTextExtractor &extractor, const QByteArray &bytes,
-                                    const QString &path, const QString &password)
-{
-    QFuture<PdfExtractResult> future = QtConcurrent::run(
-        [&extractor, &bytes, &path, &password] { return extractor.extract(path, bytes, password); });
-    return future.result();
-}
-
-} // namespace
-
-std::optional<PdfExtractResult> extractPdfResultInteractive(PdfPasswordPrompt &prompt,
-                                                            const PdfTextExtractor &extractor,
-                                                            const QByteArray &bytes, const QString &path)
-{
-    PdfExtractResult result = extractOffUiThread(extractor, bytes, path, QString());
-    if (result.status == PdfExtractStatus::ok)
-        return result;
-    while (isPasswordStatus(result.status) && prompt.stillShown()) {
-        const std::optional<QString> password = prompt.ask(result.status == PdfExtractStatus::wrongPassword);
-        if (!password)
-            break;
-        result = extractOffUiThread(extractor, bytes, path, *password);
-        if (result.status == PdfExtractStatus::ok)
-            return result;
-    }
-    return std::nullopt;
 }
 
 } // namespace corvane

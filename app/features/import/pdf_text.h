@@ -8,12 +8,12 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace corvane {
 
 class PdfReader;
 class PdfToTextProgram;
-class PdfPasswordPrompt;
 
 enum class PdfExtractStatus {
     ok,
@@ -55,13 +55,17 @@ public:
     ~PdfTextExtractor();
 
     // Uses `bytes` when they are not empty, else reads the file at `path`.
-    PdfExtractResult extract(const QString &path, const QByteArray &bytes,
-                             const QString &password = {}) const;
+    // A stop asked for ends the read at its next page, or stops the
+    // converter, with status failed.
+    PdfExtractResult extract(const QString &path, const QByteArray &bytes, const QString &password = {},
+                             std::stop_token stop = {}) const;
 
 private:
-    PdfExtractResult _extractWithPdfReader(const QByteArray &bytes, const QString &password) const;
+    PdfExtractResult _extractWithPdfReader(const QByteArray &bytes, const QString &password,
+                                           const std::stop_token &stop) const;
     std::optional<PdfExtractResult> _extractWithProgram(const QString &path, const QByteArray &bytes,
-                                                        const QString &password, bool encrypted) const;
+                                                        const QString &password, bool encrypted,
+                                                        const std::stop_token &stop) const;
 
     std::unique_ptr<PdfReader> _reader;
     std::unique_ptr<PdfToTextProgram> _program;
@@ -72,12 +76,5 @@ PdfExtractResult extractPdfText(const QString &path, const QByteArray &bytes, co
 // Whether the bytes (or the file at `path` when there are none) carry the
 // encryption marker. Tells a PDF that would not unlock from one without text.
 bool pdfLooksEncrypted(const QString &path, const QByteArray &bytes);
-
-// Extracts, asking for the password until the document opens, the user
-// cancels or the screen goes away. Returns a result only with status ok.
-// Extraction runs on a worker thread, and no event is handled until it ends.
-std::optional<PdfExtractResult> extractPdfResultInteractive(PdfPasswordPrompt &prompt,
-                                                            const PdfTextExtractor &extractor,
-                                                            const QByteArray &bytes, const QString &path);
 
 } // namespace corvane

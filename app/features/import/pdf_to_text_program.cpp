@@ -1,8 +1,11 @@
 #include "features/import/pdf_to_text_program.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -24,8 +27,12 @@ std::optional<QString> SystemPdfToText::locate() const
     return std::nullopt;
 }
 
-ProgramRun SystemPdfToText::run(const QString &program, const QStringList &arguments) const
+ProgramRun SystemPdfToText::run(const QString &program, const QStringList &arguments,
+                                std::stop_token stop) const
 {
+    // A stop is looked for between short waits; a converter that cannot be
+    // stopped would hold a closed screen's worker for its whole time limit.
+    constexpr int kStopCheckMs = 50;
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadOnly);
@@ -34,10 +41,14 @@ ProgramRun SystemPdfToText::run(const QString &program, const QStringList &argum
         result.failure = process.errorString();
         return result;
     }
-    if (!process.waitForFinished(_timeLimitMs) && process.state() != QProcess::NotRunning) {
+    QDeadlineTimer deadline(_timeLimitMs);
+    while (process.state() != QProcess::NotRunning && !stop.stop_requested() && !deadline.hasExpired())
+        process.waitForFinished(static_cast<int>(std::min<qint64>(kStopCheckMs, deadline.remainingTime())));
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
-        result.failure = QStringLiteral("no result within %1 ms; stopped").arg(_timeLimitMs);
+        result.failure = stop.stop_requested() ? QStringLiteral("stopped before it finished")
+                                               : QStringLiteral("no result within %1 ms; stopped").arg(_timeLimitMs);
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

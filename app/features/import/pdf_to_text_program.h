@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stop_token>
 
 namespace corvane {
 
@@ -24,18 +25,21 @@ public:
     virtual ~PdfToTextProgram() = default;
     // The program's path; none when it is not installed.
     virtual std::optional<QString> locate() const = 0;
-    virtual ProgramRun run(const QString &program, const QStringList &arguments) const = 0;
+    // A stop asked for ends the run at once, as a failure.
+    virtual ProgramRun run(const QString &program, const QStringList &arguments,
+                           std::stop_token stop = {}) const = 0;
 };
 
 // Runs the installed converter without a shell, with no input, and kills it
-// when it overruns its time limit.
+// when it overruns its time limit or a stop is asked for.
 class SystemPdfToText final : public PdfToTextProgram
 {
 public:
     explicit SystemPdfToText(int timeLimitMs = 30'000);
 
     std::optional<QString> locate() const override;
-    ProgramRun run(const QString &program, const QStringList &arguments) const override;
+    ProgramRun run(const QString &program, const QStringList &arguments,
+                   std::stop_token stop = {}) const override;
 
 private:
     int _timeLimitMs;

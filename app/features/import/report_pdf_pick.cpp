@@ -1,52 +1,90 @@
 #include "features/import/report_pdf_pick.h"
 
 #include "error_report.h"
+#include "features/import/pdf_password_dialog.h"
+#include "features/import/pdf_read_job.h"
+#include "text_util.h"
 
 #include <QPointer>
 #include <QWidget>
 
 namespace corvane {
 
-std::optional<PickedReportPdf>
-pickAndReadReportPdf(QWidget *owner, FilePicker &picker,
-                     const std::function<void(const QString &status, bool busy)> &showStatus,
-                     const QString &readFailedStatus)
+ReportPdfReading::ReportPdfReading(QWidget *screen, FilePicker &picker, const QString &readFailedStatus)
+    : QObject(screen)
+    , _screen(screen)
+    , _picker(picker)
+    , _readFailedStatus(readFailedStatus)
+    , _job(new PdfReadJob(std::make_unique<DialogPdfPasswordPrompt>(screen),
+                          std::make_shared<const PdfTextExtractor>(), this))
+{ }
+
+ReportPdfReading::~ReportPdfReading() = default;
+
+bool ReportPdfReading::isReading() const
 {
-    const QPointer<QWidget> alive(owner);
+    return _job->isRunning();
+}
+
+QString ReportPdfReading::stoppedStatus()
+{
+    return QStringLiteral("Stopped reading the PDF.");
+}
+
+void ReportPdfReading::start()
+{
+    if (isReading())
+        return;
+    const QPointer<ReportPdfReading> self(this);
     std::optional<PickedFile> file;
     try {
-        file = picker.pickOne({ QStringLiteral("pdf") });
+        file = _picker.pickOne({ QStringLiteral("pdf") });
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("pick a PDF"), error);
-        return std::nullopt;
+        return;
     }
-    if (!alive || !file)
-        return std::nullopt;
+    // The file dialog waits for the user: the screen may have gone, or
+    // started a read, meanwhile.
+    if (!self || !file || isReading())
+        return;
     if (file->path.isEmpty() && file->bytes.isEmpty()) {
-        showStatus(QStringLiteral("Could not open that file. Try again, or paste the report text."), false);
-        return std::nullopt;
+        Q_EMIT statusChanged(QStringLiteral("Could not open that file. Try again, or paste the report text."),
+                             false);
+        return;
     }
+    // The read ends later, never within start().
+    _job->start(file->path, file->bytes, [this, file = *file](const PdfRead &read) { _finished(file, read); });
+    Q_EMIT statusChanged(QStringLiteral("Reading PDF text…"), true);
+}
 
-    showStatus(QStringLiteral("Reading PDF text…"), true);
-    // The read handles no event until it ends: the status is painted now.
-    if (owner->isVisible())
-        owner->repaint();
-    try {
-        PdfReportText read = readReportPdf(owner, *file);
-        if (!alive)
-            return std::nullopt;
-        if (read.failure) {
-            showStatus(*read.failure, false);
-            return std::nullopt;
-        }
-        return PickedReportPdf { std::move(*file), std::move(read) };
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("read the PDF"), error);
-        if (!alive)
-            return std::nullopt;
-        showStatus(readFailedStatus, false);
-        return std::nullopt;
+void ReportPdfReading::stop()
+{
+    if (!isReading())
+        return;
+    _job->stop();
+    Q_EMIT statusChanged(stoppedStatus(), false);
+}
+
+void ReportPdfReading::_finished(const PickedFile &file, const PdfRead &read)
+{
+    if (read.failure) {
+        Q_EMIT statusChanged(_readFailedStatus, false);
+        Q_EMIT failed();
+        return;
     }
+    const QString text = read.result && read.result->text ? *read.result->text : QString();
+    if (trim(text).isEmpty()) {
+        Q_EMIT statusChanged(
+            read.encrypted
+                ? QStringLiteral("Could not unlock that PDF. Check the password, or paste values / attach the "
+                                 "file on Records.")
+                : QStringLiteral("No selectable text in that PDF (often a scan). Paste values, use Android "
+                                 "camera OCR, or attach the PDF on Records after saving."),
+            false);
+        return;
+    }
+    // The page markers and the dates live in the text before its clean-up.
+    Q_EMIT textRead({ file, { read.result->sourceText.value_or(text), read.result->wordBoxes } });
 }
 
 } // namespace corvane

@@ -40,17 +40,6 @@ namespace {
 const QString kDefaultTitle = QStringLiteral("Imported report");
 constexpr int kFieldsSideBySideWidth = 640;
 
-// The lines whose value could not be read as printed: left out, and named.
-QString unreadNote(const QStringList &unread)
-{
-    if (unread.isEmpty())
-        return QString();
-    return (unread.size() == 1
-                ? QStringLiteral(" 1 value not read as printed, left out: ")
-                : QStringLiteral(" %1 values not read as printed, left out: ").arg(unread.size()))
-        + unread.join(QStringLiteral("; "));
-}
-
 } // namespace
 
 ReportReviewScreen::ReportReviewScreen(LocalStore &store, std::function<void()> onSaved, QWidget *parent)
@@ -65,6 +54,18 @@ ReportReviewScreen::ReportReviewScreen(LocalStore &store, std::function<void()> 
     , _picker(picker ? std::move(picker) : std::make_unique<DialogFilePicker>(this, QStringLiteral("PDF")))
 {
     setAccessibleName(QStringLiteral("Review report"));
+    _reading = new ReportPdfReading(this, *_picker, QStringLiteral("PDF read failed."));
+    connect(_reading, &ReportPdfReading::statusChanged, this, [this](const QString &status, bool busy) {
+        _busy = busy;
+        _status = status;
+        _showState();
+    });
+    connect(_reading, &ReportPdfReading::failed, this, [this] {
+        // No text of the new file came: the earlier one's goes with its rows.
+        _previewText.clear();
+        _readFailed();
+    });
+    connect(_reading, &ReportPdfReading::textRead, this, &ReportReviewScreen::_pdfRead);
     _preview = new ReportPreviewPane;
     connect(_preview, &ReportPreviewPane::choosePdfRequested, this, &ReportReviewScreen::pickPdf);
     connect(_preview, &ReportPreviewPane::showAllPagesRequested, this, [this](bool showAll) {
@@ -88,7 +89,12 @@ ReportReviewScreen::ReportReviewScreen(LocalStore &store, std::function<void()> 
     _showState();
 }
 
-ReportReviewScreen::~ReportReviewScreen() = default;
+ReportReviewScreen::~ReportReviewScreen()
+{
+    // A read still running stops, and its password dialog closes, while
+    // everything it could reach of the screen is still whole.
+    delete _reading;
+}
 
 void ReportReviewScreen::resizeEvent(QResizeEvent *event)
 {
@@ -105,6 +111,9 @@ QWidget *ReportReviewScreen::_buildHeader()
     auto *header = new PageHeader(QStringLiteral("Review report"));
     _subtitle = header->addLine(new TextLabel(QString(), TextRole::BodyMedium));
     _statusLabel = header->addLine(new TextLabel(QString(), TextRole::BodySmall));
+    _stopButton = new LumenaryButton(ButtonKind::Text, QStringLiteral("Stop reading"));
+    connect(_stopButton, &QPushButton::clicked, this, &ReportReviewScreen::stopReading);
+    header->addAction(_stopButton);
     _cancelButton = new LumenaryButton(ButtonKind::Outline, QStringLiteral("Cancel"));
     connect(_cancelButton, &QPushButton::clicked, this, &ReportReviewScreen::_close);
     header->addAction(_cancelButton);
@@ -198,34 +207,41 @@ void ReportReviewScreen::pickPdf()
 {
     if (_busy)
         return;
-    const std::optional<PickedReportPdf> picked = pickAndReadReportPdf(
-        this, *_picker,
-        [this](const QString &status, bool busy) {
-            _busy = busy;
-            _status = status;
-            _showState();
-        },
-        QStringLiteral("PDF read failed."));
-    if (!picked)
-        return;
+    _reading->start();
+}
+
+void ReportReviewScreen::stopReading()
+{
+    _reading->stop();
+}
+
+void ReportReviewScreen::_pdfRead(const PickedReportPdf &pdf)
+{
     if (_title == kDefaultTitle) {
-        _title = displayReportTitle(withoutPdfExtension(picked->file.name));
+        _title = displayReportTitle(withoutPdfExtension(pdf.file.name));
         _titleField->setText(_title);
     }
-    // The page markers and the dates live in the text before its clean-up.
-    _pdfPath = picked->file.path;
-    _pdfBytes = picked->file.bytes;
-    _pdfName = picked->file.name;
-    _previewText = picked->read.text;
+    _pdfPath = pdf.file.path;
+    _pdfBytes = pdf.file.bytes;
+    _pdfName = pdf.file.name;
+    _previewText = pdf.read.text;
     _busy = false;
     _status = QStringLiteral("PDF text extracted on-device. Review matches before saving.");
     _showState();
-    _parse(picked->read.text, picked->read.wordBoxes);
+    _parse(pdf.read.text, pdf.read.wordBoxes);
 }
 
-void ReportReviewScreen::_readFailed(const std::exception &error)
+void ReportReviewScreen::_readFailed()
 {
-    logFailure(QStringLiteral("read the PDF"), error);
+    // The cards edit the old rows; they go first.
+    _list->setRows({}, {});
+    _groups.clear();
+    _rows.clear();
+    _pdfPath.clear();
+    _pdfBytes.clear();
+    _pdfName.reset();
+    _collectedAt.reset();
+    _dateLabel.reset();
     _busy = false;
     _status = QStringLiteral("PDF read failed.");
     _showState();
@@ -237,14 +253,17 @@ void ReportReviewScreen::_parse(const QString &text, const std::optional<QList<W
     _showState();
     matchReportText(
         this, _store, text, boxes,
-        [this, text](const LabReportReading &reading, const LabTextCatalog &catalog) {
+        [this, text](const LabReportReading &reading, const std::shared_ptr<const LabTextCatalog> &catalog) {
             _applyMatches(text, reading, catalog);
         },
-        [this](const std::exception &error) { _readFailed(error); });
+        [this](const std::exception &error) {
+            logFailure(QStringLiteral("match the PDF's text"), error);
+            _readFailed();
+        });
 }
 
 void ReportReviewScreen::_applyMatches(const QString &text, const LabReportReading &reading,
-                                       const LabTextCatalog &catalog)
+                                       const std::shared_ptr<const LabTextCatalog> &catalog)
 {
     QList<ParsedLabLine> lines = reading.lines;
     sortForReview(lines);
@@ -253,12 +272,15 @@ void ReportReviewScreen::_applyMatches(const QString &text, const LabReportReadi
     _groups.clear();
     _rows.clear();
     for (const ParsedLabLine &line : std::as_const(lines))
-        _rows.push_back(EditableMatch::fromLine(line, _store, &catalog));
+        _rows.push_back(EditableMatch::fromLine(line, _store, catalog));
+    linkRowsOfOneTest(rows());
     _previewText = text;
     _busy = false;
     _showAllPages = true;
     _applyDates(reading.dates);
-    _status = _statusAfterMatching(lines, text) + unreadNote(reading.unread);
+    _status = _statusAfterMatching(lines, text);
+    if (!reading.unread.isEmpty())
+        *_status += QLatin1Char(' ') + unreadLinesNote(reading.unread);
     _rebuildPanelGroups();
     _list->setRows(rows(), _groups);
     _showState();
@@ -334,7 +356,7 @@ void ReportReviewScreen::pickCollectedDate()
 void ReportReviewScreen::save()
 {
     const std::optional<QString> profileId = _store.activeProfileId();
-    if (!profileId)
+    if (!profileId || _busy)
         return;
     const QPointer<ReportReviewScreen> self(this);
     SavedPanels saved;
@@ -451,6 +473,7 @@ void ReportReviewScreen::_showState()
     else
         _saveButton->setText(QStringLiteral("Save panel (%1)").arg(included));
     _saveButton->setEnabled(included > 0 && !_busy);
+    _stopButton->setVisible(_reading->isReading());
 
     _dateField->showDate(_collectedAt, _dateLabel);
 
@@ -468,7 +491,7 @@ void ReportReviewScreen::_showState()
         rest << QStringLiteral("%1 matched").arg(rowCount);
     _summaryRest->setText(rest.join(kDot));
 
-    _list->recountHeadings();
+    _list->showMadeEntriesAgain();
     if (_busy)
         _list->showMessage(QStringLiteral("Matching…"));
     else if (_list->anyRowShown())

@@ -20,12 +20,14 @@ class Chip;
 class FilePicker;
 class LocalStore;
 class LumenaryButton;
+class ReportPdfReading;
 class ReportPreviewPane;
 class ReviewDateField;
 class ReviewEntryList;
 class TextField;
 class TextLabel;
 struct EditableMatch;
+struct PickedReportPdf;
 
 // The PDF road of report import: the user picks a report, its text is read
 // on this device (asking for the password of a protected file), matched to
@@ -44,9 +46,12 @@ public:
                        QWidget *parent = nullptr);
     ~ReportReviewScreen() override;
 
-    // Reads a chosen PDF, then matches its text. Nothing while busy.
+    // Reads a chosen PDF on a worker, then matches its text; the screen
+    // answers meanwhile. Nothing while busy.
     void pickPdf();
-    // Stores the included rows; nothing without an active profile.
+    // Ends a PDF read that runs; what the screen showed before stays.
+    void stopReading();
+    // Stores the included rows; nothing without an active profile or while busy.
     void save();
     void pickCollectedDate();
 
@@ -68,6 +73,8 @@ public:
     // Views the tests look at.
     LumenaryButton *saveButton() const { return _saveButton; }
     LumenaryButton *cancelButton() const { return _cancelButton; }
+    // Shown only while a PDF is being read.
+    LumenaryButton *stopReadingButton() const { return _stopButton; }
     LumenaryButton *dateButton() const;
     TextField *titleField() const { return _titleField; }
     TextLabel *subtitleLabel() const { return _subtitle; }
@@ -94,14 +101,18 @@ private:
     QWidget *_buildHeader();
     QWidget *_buildMatchedPane();
 
+    void _pdfRead(const PickedReportPdf &pdf);
     void _parse(const QString &text, const std::optional<QList<WordBox>> &boxes);
-    void _applyMatches(const QString &text, const LabReportReading &reading, const LabTextCatalog &catalog);
+    void _applyMatches(const QString &text, const LabReportReading &reading,
+                       const std::shared_ptr<const LabTextCatalog> &catalog);
     void _rebuildPanelGroups();
     void _applyDates(const LabReportDates &dates);
     QString _statusAfterMatching(const QList<ParsedLabLine> &lines, const QString &text) const;
     // The picked PDF's content as it was reviewed; none when it cannot be read.
     std::optional<ReportFile> _reviewedFile() const;
-    void _readFailed(const std::exception &error);
+    // A read or matching that broke down leaves nothing of an earlier report
+    // to save: its rows beside another file's text could store the wrong file.
+    void _readFailed();
     void _close();
 
     // Brings every count, label, button and the preview up to date with the state.
@@ -112,6 +123,7 @@ private:
     LocalStore &_store;
     const std::function<void()> _onSaved;
     std::unique_ptr<FilePicker> _picker;
+    ReportPdfReading *_reading = nullptr;
 
     QString _title = QStringLiteral("Imported report");
     std::vector<std::unique_ptr<EditableMatch>> _rows;
@@ -130,6 +142,7 @@ private:
     TextLabel *_statusLabel = nullptr;
     LumenaryButton *_cancelButton = nullptr;
     LumenaryButton *_saveButton = nullptr;
+    LumenaryButton *_stopButton = nullptr;
     ReportPreviewPane *_preview = nullptr;
     // Title and date side by side where the pane is wide, else stacked.
     QBoxLayout *_fields = nullptr;

@@ -255,10 +255,14 @@ QString ReviewEntryList::_headingText(qsizetype group) const
     return QStringLiteral("%1 · %2 of %3").arg(name).arg(ticked).arg(shown);
 }
 
-void ReviewEntryList::recountHeadings()
+void ReviewEntryList::showMadeEntriesAgain()
 {
     for (const auto &[heading, group] : std::as_const(_headings))
         heading->setText(_headingText(group));
+    for (QWidget *entry : std::as_const(_made)) {
+        if (auto *card = qobject_cast<ReviewRowCard *>(entry))
+            card->showRow();
+    }
 }
 
 } // namespace corvane

@@ -47,8 +47,9 @@ public:
     // The message while it shows, else empty.
     QString message() const;
 
-    // Counts each made heading's ticked rows again.
-    void recountHeadings();
+    // Shows the made headings' counts and cards' rows as they stand now: a
+    // change to one row can untick another.
+    void showMadeEntriesAgain();
 
     // Views the tests look at.
     QList<Chip *> pageChips() const { return _pageChips; }

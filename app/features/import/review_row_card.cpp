@@ -1,6 +1,7 @@
 #include "features/import/review_row_card.h"
 
 #include "features/import/editable_match.h"
+#include "features/import/typed_value.h"
 #include "text_util.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/elided_label.h"
@@ -11,6 +12,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -45,6 +47,8 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
     , _rangeEditor(new RefRangeEditor(row.range))
     , _line(new QHBoxLayout)
     , _rangeRow(new QHBoxLayout)
+    , _warning(new TextLabel(QString(), TextRole::BodySmall))
+    , _note(new TextLabel(QString(), TextRole::BodySmall))
 {
     setProperty("kind", QStringLiteral("card"));
     setAccessibleName(row.name);
@@ -53,7 +57,7 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
     _include->setAccessibleName(QStringLiteral("Include ") + row.name);
     _include->setFixedWidth(tickWidth);
     connect(_include, &QCheckBox::toggled, this, [this](bool on) {
-        _row.included = on;
+        _row.setIncluded(on);
         _applyIncluded();
         Q_EMIT changed();
     });
@@ -89,14 +93,29 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
         _unit = rowField(row.unit, row.name + QStringLiteral(" unit"));
         _unit->setPlaceholderText(QStringLiteral("Unit"));
         setUnitWidth(unitWidthFor(row.unit));
+        // What prints nothing never reaches the row, and the row is checked
+        // again as it is typed; a value left held back loses its tick only
+        // when the edit ends, so the field is not taken away mid-number.
+        _value->setValidator(new TypedValueValidator(_value));
+        _unit->setValidator(new TypedValueValidator(_unit));
         connect(_value, &QLineEdit::textEdited, this, [this](const QString &text) {
-            _row.value = text;
+            _row.setValue(text);
+            _showNotes();
             Q_EMIT changed();
         });
         connect(_unit, &QLineEdit::textEdited, this, [this](const QString &text) {
-            _row.unit = text;
+            _row.setUnit(text);
+            _showNotes();
             Q_EMIT changed();
         });
+        for (QLineEdit *field : { _value, _unit }) {
+            connect(field, &QLineEdit::editingFinished, this, [this] {
+                if (!_row.settleEdit())
+                    return;
+                showRow();
+                Q_EMIT changed();
+            });
+        }
         _line->addSpacing(kSpacing);
         _line->addWidget(_value, 0, Qt::AlignVCenter);
         _line->addSpacing(kSpacing);
@@ -119,21 +138,46 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
     column->setContentsMargins(kMargin, 8, kMargin, 8);
     column->setSpacing(kSpacing);
     column->addLayout(_line);
-    if (row.warning) {
-        // Said in words, beside the tick it cleared.
-        _warning = new TextLabel(*row.warning, TextRole::BodySmall);
-        _warning->setTone(LumenaryColors::Token::Danger);
-        _warning->setWordWrap(true);
-        auto *warningRow = new QHBoxLayout;
-        warningRow->setSpacing(0);
-        warningRow->addSpacing(tickWidth);
-        warningRow->addWidget(_warning, 1);
-        column->addLayout(warningRow);
-        _include->setAccessibleDescription(*row.warning);
+    // Said in words, beside the tick they concern.
+    _warning->setTone(LumenaryColors::Token::Danger);
+    _note->setTone(LumenaryColors::Token::InkSubtle);
+    for (TextLabel *label : { _warning, _note }) {
+        label->setWordWrap(true);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(0);
+        line->addSpacing(tickWidth);
+        line->addWidget(label, 1);
+        column->addLayout(line);
     }
     column->addLayout(_rangeRow);
 
+    _showNotes();
     _applyIncluded();
+}
+
+void ReviewRowCard::showRow()
+{
+    {
+        const QSignalBlocker quiet(_include);
+        _include->setChecked(_row.included);
+    }
+    _showNotes();
+    _applyIncluded();
+}
+
+void ReviewRowCard::_showNotes()
+{
+    const std::optional<QString> note = _row.sameTestNote();
+    _warning->setText(_row.warning.value_or(QString()));
+    _warning->setVisible(_row.warning.has_value());
+    _note->setText(note.value_or(QString()));
+    _note->setVisible(note.has_value());
+    QStringList said;
+    if (_row.warning)
+        said << *_row.warning;
+    if (note)
+        said << *note;
+    _include->setAccessibleDescription(said.join(QLatin1Char(' ')));
 }
 
 int ReviewRowCard::unitWidthFor(const QString &unit)
@@ -200,6 +244,8 @@ void ReviewRowCard::_applyIncluded()
         setGraphicsEffect(nullptr);
         return;
     }
+    if (graphicsEffect())
+        return;
     auto *fade = new QGraphicsOpacityEffect(this);
     fade->setOpacity(kExcludedOpacity);
     setGraphicsEffect(fade);

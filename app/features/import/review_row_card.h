@@ -15,7 +15,8 @@ struct EditableMatch;
 
 // One matched row as the user reviews it: the include tick, the test's name
 // and report line, the value and unit, and the reference range. Edits go
-// straight into the row; an excluded row is faded and cannot be edited.
+// straight into the row, which checks the value again at each; an excluded
+// row is faded and cannot be edited.
 // In the editable style a card wide enough shows a single range beside the
 // unit, so the row is one line; a narrower card, or a range of stages or
 // conditions, puts the range on a line of its own.
@@ -41,8 +42,14 @@ public:
     QLineEdit *valueEdit() const { return _value; }
     QLineEdit *unitEdit() const { return _unit; }
     RefRangeEditor *rangeEditor() const { return _rangeEditor; }
-    // The row's warning; null without one.
+    // The row's warning, hidden while it has none.
     TextLabel *warningLabel() const { return _warning; }
+    // What the row says of the other rows of its test, hidden without them.
+    TextLabel *noteLabel() const { return _note; }
+
+    // Shows the row as it stands now: its tick, warning and note (ticking
+    // another row of its test unticks it).
+    void showRow();
 
     // The unit fields of a list share one width, that of its longest unit.
     static int unitWidthFor(const QString &unit);
@@ -66,6 +73,7 @@ protected:
 
 private:
     void _applyIncluded();
+    void _showNotes();
     void _placeRange();
 
     EditableMatch &_row;
@@ -76,7 +84,8 @@ private:
     QHBoxLayout *_line;
     QHBoxLayout *_rangeRow;
     bool _rangeInLine = false;
-    TextLabel *_warning = nullptr;
+    TextLabel *_warning;
+    TextLabel *_note;
 };
 
 } // namespace corvane

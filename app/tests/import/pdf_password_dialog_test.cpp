@@ -70,38 +70,59 @@ TEST(PdfPasswordDialog, AnswersWithTheTypedTextOnUnlockOrEnterAndNothingOnCancel
         { "cancel", "pw", std::nullopt },
     };
     Window w;
+    DialogPdfPasswordPrompt prompt(w.navigator);
     for (const auto &c : cases) {
-        bool focused = false;
-        QTimer::singleShot(0, [&] {
-            PdfPasswordDialog *dialog = w.dialog();
-            ASSERT_NE(dialog, nullptr);
-            focused = w.window.focusWidget() == dialog->field();
-            QTest::keyClicks(dialog->field(), c.typed);
-            if (QString(c.how) == "enter")
-                QTest::keyClick(dialog->field(), Qt::Key_Return);
-            else
-                dialog->findChild<QPushButton *>(c.how)->click();
-        });
-        EXPECT_EQ(askPdfPassword(w.navigator, false), c.answer) << c.how;
-        EXPECT_TRUE(focused) << c.how;
+        // The prompt does not wait: the answer comes from the dialog later.
+        std::optional<std::optional<QString>> answered;
+        prompt.ask(false, [&answered](const std::optional<QString> &password) { answered = password; });
+        EXPECT_FALSE(answered.has_value()) << c.how;
+        PdfPasswordDialog *dialog = w.dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(w.window.focusWidget(), dialog->field()) << c.how;
+        QTest::keyClicks(dialog->field(), c.typed);
+        if (QString(c.how) == "enter")
+            QTest::keyClick(dialog->field(), Qt::Key_Return);
+        else
+            dialog->findChild<QPushButton *>(c.how)->click();
+        EXPECT_EQ(answered, std::optional<std::optional<QString>>(c.answer)) << c.how;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(w.navigator->top(), nullptr);
     }
+}
+
+TEST(PdfPasswordDialog, AQuestionTakenBackClosesItsDialogUnanswered)
+{
+    Window w;
+    int answers = 0;
+    for (const bool destroy : { false, true }) {
+        auto prompt = std::make_unique<DialogPdfPasswordPrompt>(w.navigator);
+        prompt->ask(true, [&answers](const std::optional<QString> &) { ++answers; });
+        ASSERT_NE(w.dialog(), nullptr);
+        if (destroy)
+            prompt.reset();
+        else
+            prompt->withdraw();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(w.navigator->top(), nullptr) << destroy;
+    }
+    EXPECT_EQ(answers, 0);
 }
 
 TEST(PdfPasswordDialog, StaysOpenOnAClickBesideItOrEscape)
 {
     Window w;
-    bool stayed = false;
-    QTimer::singleShot(0, [&] {
-        PdfPasswordDialog *dialog = w.dialog();
-        ASSERT_NE(dialog, nullptr);
-        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        stayed = w.dialog() == dialog && !dialog->isFinished();
-        dialog->findChild<QPushButton *>("cancel")->click();
-    });
-    EXPECT_EQ(askPdfPassword(w.navigator, true), std::nullopt);
-    EXPECT_TRUE(stayed);
+    DialogPdfPasswordPrompt prompt(w.navigator);
+    std::optional<std::optional<QString>> answered;
+    prompt.ask(true, [&answered](const std::optional<QString> &password) { answered = password; });
+    PdfPasswordDialog *dialog = w.dialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_EQ(w.dialog(), dialog);
+    EXPECT_FALSE(dialog->isFinished());
+    EXPECT_FALSE(answered.has_value());
+    dialog->findChild<QPushButton *>("cancel")->click();
+    EXPECT_EQ(answered, std::optional<std::optional<QString>>(std::optional<QString>()));
 }
 
 TEST(PdfPasswordDialog, UnlockButtonContrastsWithTheBrightness)

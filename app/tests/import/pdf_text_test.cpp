@@ -1,5 +1,6 @@
 #include "ocr_normalize.h"
 #include "features/import/pdf_password_prompt.h"
+#include "features/import/pdf_read_job.h"
 #include "features/import/pdf_reader.h"
 #include "features/import/pdf_text.h"
 #include "features/import/pdf_to_text_program.h"
@@ -14,10 +15,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace corvane;
 
@@ -219,7 +224,7 @@ public:
     {
         return _installed ? std::optional<QString>("/usr/bin/pdftotext") : std::nullopt;
     }
-    ProgramRun run(const QString &, const QStringList &arguments) const override
+    ProgramRun run(const QString &, const QStringList &arguments, std::stop_token) const override
     {
         ++_log->runs;
         _log->arguments = arguments;
@@ -424,17 +429,28 @@ TEST(PdfTextFallbacks, RawScanOfALargeFileFindsTextInEveryChunk)
     EXPECT_EQ(r.text->count("mg/dL"), 3000);
 }
 
-TEST(SystemPdfToText, StopsAProgramThatOverrunsItsTimeLimit)
+TEST(SystemPdfToText, StopsAProgramThatOverrunsItsTimeLimitOrIsAskedToStop)
 {
     QTemporaryDir dir;
     const QString script = dir.filePath("slow.sh");
-    writeFile(script, "#!/bin/sh\nsleep 30\n");
+    writeFile(script, "#!/bin/sh\nsleep 30\necho late\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QElapsedTimer clock;
     clock.start();
     const ProgramRun run = SystemPdfToText(300).run(script, {});
     EXPECT_TRUE(run.failure.has_value());
     EXPECT_LT(clock.elapsed(), 10'000);
+
+    // A stop ends the run long before its limit: without it the script
+    // would finish, print and exit 0.
+    std::stop_source stop;
+    QFuture<ProgramRun> running
+        = QtConcurrent::run([&script, token = stop.get_token()] { return SystemPdfToText(60'000).run(script, {}, token); });
+    QTest::qWait(100);
+    stop.request_stop();
+    running.waitForFinished();
+    EXPECT_EQ(running.result().failure, QStringLiteral("stopped before it finished"));
+    EXPECT_TRUE(running.result().standardOutput.isEmpty());
 
     const ProgramRun missing = SystemPdfToText().run(dir.filePath("absent"), {});
     EXPECT_TRUE(missing.failure.has_value());
@@ -456,30 +472,75 @@ TEST_F(PdfFiles, InstalledConverterTakesOverWhenTheReaderFails)
 
 namespace {
 
+// Answers each question at once with the next prepared answer (none cancels).
 class ScriptedPrompt final : public PdfPasswordPrompt
 {
 public:
-    ScriptedPrompt(QList<std::optional<QString>> answers, bool shown = true)
+    ScriptedPrompt(QList<std::optional<QString>> answers, bool shown, QList<bool> *asked)
         : _answers(std::move(answers))
         , _shown(shown)
+        , _asked(asked)
     { }
     bool stillShown() const override { return _shown; }
-    std::optional<QString> ask(bool wrong) override
+    void ask(bool wrong, Answer answer) override
     {
-        asked << wrong;
-        return _answers.isEmpty() ? std::nullopt : _answers.takeFirst();
+        *_asked << wrong;
+        answer(_answers.isEmpty() ? std::nullopt : _answers.takeFirst());
     }
-
-    QList<bool> asked;
 
 private:
     QList<std::optional<QString>> _answers;
     bool _shown;
+    QList<bool> *_asked;
+};
+
+// Reads and waits for the read to end; none when it never did.
+std::optional<PdfRead> readAndWait(PdfReadJob &job, const QString &path, const QByteArray &bytes = {})
+{
+    std::optional<PdfRead> ended;
+    EXPECT_TRUE(job.start(path, bytes, [&ended](const PdfRead &read) { ended = read; }));
+    EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended.has_value(); }, 20'000));
+    return ended;
+}
+
+// A document of many pages, each taking a moment, that counts the pages read.
+class SlowReader final : public PdfReader
+{
+public:
+    explicit SlowReader(std::shared_ptr<std::atomic<int>> pagesRead)
+        : _pagesRead(std::move(pagesRead))
+    { }
+    PdfOpenResult open(const QByteArray &, const QString &) const override
+    {
+        class Document final : public PdfDocument
+        {
+        public:
+            explicit Document(std::shared_ptr<std::atomic<int>> read)
+                : _read(std::move(read))
+            { }
+            int pageCount() const override { return kPages; }
+            std::optional<PdfPageText> page(int) const override
+            {
+                ++*_read;
+                QThread::msleep(5);
+                return PdfPageText { QStringLiteral("Glucose 95 mg/dL"), {} };
+            }
+
+        private:
+            std::shared_ptr<std::atomic<int>> _read;
+        };
+        return { std::make_unique<Document>(_pagesRead), QString() };
+    }
+
+    static constexpr int kPages = 200;
+
+private:
+    std::shared_ptr<std::atomic<int>> _pagesRead;
 };
 
 } // namespace
 
-TEST_F(PdfFiles, InteractiveExtractionAsksUntilThePasswordOpensIt)
+TEST_F(PdfFiles, AReadAsksForThePasswordUntilItOpens)
 {
     const std::optional<QString> cancel;
     const struct
@@ -488,47 +549,63 @@ TEST_F(PdfFiles, InteractiveExtractionAsksUntilThePasswordOpensIt)
         QList<std::optional<QString>> answers;
         bool shown;
         bool opens;
+        bool encrypted;
         QList<bool> asked; // the "wrong" flag of each prompt
     } cases[] = {
-        { "protected.pdf", { "nope", "s3cret" }, true, true, { false, true } },
+        { "protected.pdf", { "nope", "s3cret" }, true, true, false, { false, true } },
         // An empty entry counts as no password: asked again as protected.
-        { "protected.pdf", { "", "nope", cancel }, true, false, { false, false, true } },
-        { "protected.pdf", { cancel, "s3cret" }, true, false, { false } },
-        { "protected.pdf", { "s3cret" }, false, false, {} },
-        { "plain.pdf", {}, true, true, {} },
-        { "owner_only.pdf", {}, true, true, {} },
-        { "not_pdf.pdf", { "x" }, true, false, {} },
+        { "protected.pdf", { "", "nope", cancel }, true, false, true, { false, false, true } },
+        { "protected.pdf", { cancel, "s3cret" }, true, false, true, { false } },
+        { "protected.pdf", { "s3cret" }, false, false, true, {} },
+        { "plain.pdf", {}, true, true, false, {} },
+        { "owner_only.pdf", {}, true, true, false, {} },
+        { "not_pdf.pdf", { "x" }, true, false, false, {} },
     };
-    const PdfTextExtractor extractor = readerOnly();
     for (const auto &c : cases) {
-        ScriptedPrompt prompt(c.answers, c.shown);
-        const auto result = extractPdfResultInteractive(prompt, extractor, QByteArray(), file(c.name));
-        EXPECT_EQ(result.has_value(), c.opens) << c.name.toStdString();
-        if (result)
-            EXPECT_EQ(result->status, PdfExtractStatus::ok);
-        EXPECT_EQ(prompt.asked, c.asked) << c.name.toStdString();
+        QList<bool> asked;
+        PdfReadJob job(std::make_unique<ScriptedPrompt>(c.answers, c.shown, &asked),
+                       std::make_shared<const PdfTextExtractor>(std::make_unique<PopplerPdfReader>(), nullptr));
+        const std::optional<PdfRead> read = readAndWait(job, file(c.name));
+        ASSERT_TRUE(read) << c.name.toStdString();
+        EXPECT_EQ(read->result.has_value(), c.opens) << c.name.toStdString();
+        if (read->result)
+            EXPECT_EQ(read->result->status, PdfExtractStatus::ok);
+        EXPECT_EQ(read->encrypted, c.encrypted) << c.name.toStdString();
+        EXPECT_FALSE(read->failure) << c.name.toStdString();
+        EXPECT_EQ(asked, c.asked) << c.name.toStdString();
+        EXPECT_FALSE(job.isRunning());
     }
 }
 
-TEST_F(PdfFiles, TheReadWaitsWithoutHandlingAnEvent)
+TEST(PdfReadJob, AReadStoppedOrLeftBehindStopsItsWorkerAndSaysNothing)
 {
-    // An event that deletes the screen which asked for the read comes only
-    // after the read: the read never returns into a deleted screen.
-    auto *screen = new QWidget;
-    const QPointer<QWidget> alive(screen);
-    bool handled = false;
-    QTimer::singleShot(0, [&handled, alive] {
-        handled = true;
-        delete alive.data();
-    });
-    const PdfTextExtractor extractor = readerOnly();
-    for (const QString &name : { QStringLiteral("plain.pdf"), QStringLiteral("three.pdf") }) {
-        ScriptedPrompt prompt({});
-        const auto result = extractPdfResultInteractive(prompt, extractor, QByteArray(), file(name));
-        EXPECT_TRUE(result.has_value()) << name.toStdString();
-        EXPECT_FALSE(handled) << name.toStdString();
-        EXPECT_FALSE(alive.isNull()) << name.toStdString();
+    for (const bool destroy : { false, true }) {
+        auto pagesRead = std::make_shared<std::atomic<int>>(0);
+        QList<bool> asked;
+        auto job = std::make_unique<PdfReadJob>(
+            std::make_unique<ScriptedPrompt>(QList<std::optional<QString>> {}, true, &asked),
+            std::make_shared<const PdfTextExtractor>(std::make_unique<SlowReader>(pagesRead), nullptr));
+        bool ended = false;
+        ASSERT_TRUE(job->start(QString(), "%PDF-1.7", [&ended](const PdfRead &) { ended = true; }));
+        EXPECT_TRUE(job->isRunning());
+        // One read at a time.
+        EXPECT_FALSE(job->start(QString(), "%PDF-1.7", [](const PdfRead &) { }));
+        ASSERT_TRUE(QTest::qWaitFor([&pagesRead] { return *pagesRead > 0; }, 20'000));
+        if (destroy)
+            job.reset();
+        else
+            job->stop();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ended) << destroy;
+        EXPECT_LT(*pagesRead, SlowReader::kPages) << destroy;
+        if (job) {
+            EXPECT_FALSE(job->isRunning());
+            // A stopped job reads again.
+            const std::optional<PdfRead> again = readAndWait(*job, QString(), "%PDF-1.7");
+            ASSERT_TRUE(again);
+            ASSERT_TRUE(again->result);
+            EXPECT_TRUE(again->result->text->contains(QStringLiteral("Glucose 95")));
+        }
     }
-    EXPECT_TRUE(QTest::qWaitFor([&handled] { return handled; }, 5'000));
-    EXPECT_TRUE(alive.isNull());
 }

@@ -51,7 +51,9 @@ const QString kReport = QStringLiteral("City Diagnostics, 14 Park Road\n"
                                        "TLC 7.5 10^3/uL 4.0 - 11.0\n"
                                        "Total Cholesterol 232 mg/dL 0 - 200\n"
                                        "HDL Cholesterol 52 mg/dL 40 - 60\n"
-                                       "TSH 6.1 uIU/mL 0.4 - 4.0");
+                                       "TSH 6.1 uIU/mL 0.4 - 4.0\n"
+                                       "Serum Creatinine -1.2 mg/dL 0.6 - 1.2\n"
+                                       "Haemoglobin 11.4 g/dL 12.0 - 15.5");
 
 } // namespace
 

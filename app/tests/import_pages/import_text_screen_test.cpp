@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -366,7 +367,7 @@ TEST_F(ImportTextTest, OpenedForAnImageThePickerOpensOnceAfterTheFirstFrame)
     EXPECT_EQ(ocr.picks, 1);
 }
 
-TEST_F(ImportTextTest, ASecondValueOfATestIsSaidNotSavedAndAnImpossibleOneIsUnticked)
+TEST_F(ImportTextTest, ASecondValueOfATestIsShownToChooseAndAnImpossibleOneIsUnticked)
 {
     open();
     paste(QStringLiteral("--- page 1\nHaemoglobin 12.0 g/dL 13.0 - 17.0\n"
@@ -375,7 +376,8 @@ TEST_F(ImportTextTest, ASecondValueOfATestIsSaidNotSavedAndAnImpossibleOneIsUnti
     match();
     ASSERT_EQ(screen->rows().size(), 4);
     // The glucose cannot be that high: unticked, with the reason on its card.
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 of 4 kept \u00b7 1 duplicate not saved"));
+    // Of the two haemoglobin rows one keeps its tick; the other says why it has none.
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 of 4 kept"));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save 2 values"));
     QCheckBox *glucose = tick(QStringLiteral("Glucose Fasting"));
     ASSERT_NE(glucose, nullptr);
@@ -383,8 +385,72 @@ TEST_F(ImportTextTest, ASecondValueOfATestIsSaidNotSavedAndAnImpossibleOneIsUnti
     EXPECT_TRUE(
         glucose->accessibleDescription().startsWith(QStringLiteral("Glucose Fasting cannot be 99999 mg/dL")))
         << glucose->accessibleDescription().toStdString();
+    QList<ReviewRowCard *> hb;
+    for (ReviewRowCard *card : screen->cards()) {
+        if (card->row().code == QLatin1String("hb"))
+            hb << card;
+    }
+    ASSERT_EQ(hb.size(), 2);
+    ASSERT_NE(hb.at(0)->includeBox()->isChecked(), hb.at(1)->includeBox()->isChecked());
+    for (ReviewRowCard *card : hb) {
+        EXPECT_EQ(card->noteLabel()->text(),
+                  QStringLiteral("Another line also gives Haemoglobin (page %1): only the ticked one is saved.")
+                      .arg(card->row().page == 1 ? 2 : 1));
+        EXPECT_TRUE(card->noteLabel()->isVisibleTo(card));
+    }
+
+    // Choosing the other unticks the first.
+    ReviewRowCard *other = hb.at(0)->includeBox()->isChecked() ? hb.at(1) : hb.at(0);
+    ReviewRowCard *first = other == hb.at(0) ? hb.at(1) : hb.at(0);
+    QTest::mouseClick(other->includeBox(), Qt::LeftButton);
+    EXPECT_TRUE(other->includeBox()->isChecked());
+    EXPECT_FALSE(first->includeBox()->isChecked());
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 of 4 kept"));
 
     QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
     EXPECT_EQ(snackText(), QStringLiteral("Saved 2 values in 2 panels"));
     EXPECT_EQ(store->observations().size(), 2);
+    const std::optional<ObservationRecord> saved = observation(QStringLiteral("Complete Blood Count"), "hb");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->valueReported, other->row().value);
+}
+
+TEST_F(ImportTextTest, AValueLeftOutAsUnreadableIsNamedBesideWhatIsKept)
+{
+    open();
+    paste(QStringLiteral("HDL Cholesterol 52 mg/dL 40 - 60\nHaemoglobin -13.2 g/dL 13.0 - 17.0"));
+    match();
+    EXPECT_EQ(rowTexts(), QStringList({ "hdl=52 mg/dL" }));
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("1 of 1 kept"));
+    EXPECT_TRUE(screen->unreadLabel()->isVisibleTo(screen));
+    EXPECT_EQ(screen->unreadLabel()->text(),
+              QStringLiteral("1 value not read as printed, left out: Haemoglobin -13.2 g/dL 13.0 - 17.0"));
+
+    // A matching without such a line says nothing of it.
+    paste(QStringLiteral("HDL Cholesterol 52 mg/dL 40 - 60"));
+    match();
+    EXPECT_FALSE(screen->unreadLabel()->isVisibleTo(screen));
+}
+
+TEST_F(ImportTextTest, AStoppedPdfReadLeavesTheForm)
+{
+    open();
+    paste(QStringLiteral("Haemoglobin 11.2 g/dL"));
+    const QStringList page(QStringLiteral("Test Result Unit Reference\nHaemoglobin 11.2 g/dL 13.0 - 17.0\n"
+                                          "Total Cholesterol 180 mg/dL 0 - 200"));
+    picks.append(writeReport(QStringLiteral("long.pdf"), QStringList(40, page.join('\n'))));
+    screen->fromPdf();
+    ASSERT_TRUE(screen->isBusy());
+    EXPECT_EQ(screen->status(), QStringLiteral("Reading PDF text…"));
+    EXPECT_FALSE(screen->pdfButton()->isEnabled());
+    ASSERT_TRUE(screen->stopReadingButton()->isVisibleTo(screen));
+    QTest::mouseClick(screen->stopReadingButton(), Qt::LeftButton);
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_EQ(screen->status(), QStringLiteral("Stopped reading the PDF."));
+    EXPECT_FALSE(screen->stopReadingButton()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->pdfButton()->isEnabled());
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_EQ(screen->text(), QStringLiteral("Haemoglobin 11.2 g/dL"));
+    EXPECT_FALSE(screen->hasWordBoxes());
 }

@@ -18,6 +18,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -300,6 +302,47 @@ TEST_F(ManualEntryTest, AValueTheTestCannotTakeIsHeldBackWithAWarningUntilKeptAs
     EXPECT_TRUE(keep->isChecked());
     QTest::mouseClick(screen->saveChangesButton(), Qt::LeftButton);
     EXPECT_EQ(result, QVariant(true));
+}
+
+TEST_F(ManualEntryTest, APastedValueIsReadWithoutTheCharactersThatPrintNothing)
+{
+    // Pasted with a character that prints nothing, a value is read as the
+    // number it shows: stored as such, or held back with the field's warning.
+    const struct
+    {
+        QString code;
+        QString pasted;
+        QString read;
+        bool heldBack;
+    } cases[] = {
+        { QStringLiteral("chol"), QStringLiteral("19") + QChar(0) + QStringLiteral("0"), QStringLiteral("190"),
+          false },
+        { QStringLiteral("chol"), QStringLiteral("1\u00AD90"), QStringLiteral("190"), false },
+        { QStringLiteral("hb"), QStringLiteral("1\u00AD90"), QStringLiteral("190"), true },
+    };
+    for (const auto &c : cases) {
+        for (const ReportRecord &earlier : reports())
+            store->deleteReport(earlier.id);
+        open(std::nullopt, c.code);
+        QLineEdit *edit = screen->cards().first()->findChildren<TextField *>().first()->lineEdit();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), c.read) << c.code.toStdString();
+        EXPECT_EQ(entry(c.code)->value, c.read);
+        EXPECT_EQ(entry(c.code)->isHeldBack(), c.heldBack) << c.code.toStdString();
+        screen->save();
+        if (c.heldBack) {
+            EXPECT_EQ(snackText(), *entry(c.code)->warning);
+            EXPECT_TRUE(reports().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(reports().size(), 1);
+        const QList<ObservationRecord> stored = observationsOf(reports().first().id);
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored.first().valueReported, c.read);
+        EXPECT_EQ(stored.first().valueNum, 190.0);
+    }
 }
 
 TEST_F(ManualEntryTest, SaveAndContinueKeepsTheDateAndStartsAfresh)

@@ -15,6 +15,7 @@
 #include "widgets/text_label.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -110,7 +111,8 @@ TEST_F(ReviewTest, ALongReportMakesCardsOnlyAsTheListScrollsToThem)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->entryCount(), 123);
     EXPECT_LE(liveCards(screen), LazyColumn::batchSize);
-    EXPECT_EQ(textsOf(screen->listEntries()).first(), QStringLiteral("Complete Blood Count · 40 of 40"));
+    // One value a test is saved: the first row of each keeps its tick.
+    EXPECT_EQ(textsOf(screen->listEntries()).first(), QStringLiteral("Complete Blood Count · 1 of 40"));
 
     // A page chip lists that page's entries, making no card of another page.
     ASSERT_EQ(screen->pageChips().size(), 41);
@@ -119,8 +121,8 @@ TEST_F(ReviewTest, ALongReportMakesCardsOnlyAsTheListScrollsToThem)
     EXPECT_EQ(liveCards(screen), 3);
     EXPECT_EQ(
         textsOf(screen->listEntries()),
-        QStringList({ "Complete Blood Count · 1 of 1", "[Haemoglobin]", "Lipid Profile · 1 of 1",
-                      "[Total cholesterol]", "Thyroid Profile · 1 of 1", "[Thyroid-stimulating hormone]" }));
+        QStringList({ "Complete Blood Count · 0 of 1", "[Haemoglobin]", "Lipid Profile · 0 of 1",
+                      "[Total cholesterol]", "Thyroid Profile · 0 of 1", "[Thyroid-stimulating hormone]" }));
     QStringList checked;
     for (Chip *chip : screen->pageChips()) {
         if (chip->isChecked())
@@ -139,16 +141,37 @@ TEST_F(ReviewTest, ALongReportMakesCardsOnlyAsTheListScrollsToThem)
         bar->setValue(bar->maximum());
     }
     ASSERT_EQ(screen->listEntries().size(), 123);
-    auto *last = qobject_cast<ReviewRowCard *>(screen->listEntries().last());
-    ASSERT_NE(last, nullptr);
-    // The counts are of what a save stores: one value a test.
+    // The rows of a test each carry the test's note; the one on the first
+    // page keeps its tick. Ticking another far down unticks it.
     EXPECT_EQ(screen->includedCount(), 3);
-    EXPECT_EQ(screen->duplicateCount(), 117);
-    last->includeBox()->click();
+    EXPECT_EQ(screen->duplicateCount(), 0);
+    const auto tickedTsh = [this] {
+        QList<int> pages;
+        for (const EditableMatch *row : screen->rows()) {
+            if (row->code == QLatin1String("tsh") && row->included)
+                pages << row->page;
+        }
+        return pages;
+    };
+    EXPECT_EQ(tickedTsh(), QList<int> { 1 });
+    ReviewRowCard *farDown = nullptr;
+    for (QWidget *entry : screen->listEntries()) {
+        if (auto *card = qobject_cast<ReviewRowCard *>(entry); card && card->row().code == "tsh" && card->row().page > 1)
+            farDown = card;
+    }
+    ASSERT_NE(farDown, nullptr);
+    EXPECT_FALSE(farDown->includeBox()->isChecked());
+    EXPECT_TRUE(farDown->noteLabel()->text().startsWith(
+        QStringLiteral("39 other lines also give Thyroid-stimulating hormone (pages 1, 2, ")))
+        << farDown->noteLabel()->text().toStdString();
+    EXPECT_TRUE(farDown->noteLabel()->text().endsWith(QStringLiteral(", 40): only the ticked one is saved.")) ||
+                farDown->row().page == 40);
+    farDown->includeBox()->click();
+    EXPECT_EQ(tickedTsh(), QList<int> { farDown->row().page });
     EXPECT_EQ(screen->includedCount(), 3);
-    EXPECT_EQ(screen->duplicateCount(), 116);
+    EXPECT_EQ(screen->duplicateCount(), 0);
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 to save · 3 panels"));
-    EXPECT_EQ(textsOf(screen->listEntries()).at(82), QStringLiteral("Thyroid Profile · 39 of 40"));
+    EXPECT_EQ(textsOf(screen->listEntries()).at(82), QStringLiteral("Thyroid Profile · 1 of 40"));
 }
 
 TEST_F(ReviewTest, APdfBecomesOneReportPerPanelWithThePdfKeptOnTheFirst)
@@ -399,14 +422,31 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
         chips << chip->text() + (chip->isChecked() ? "*" : "");
     EXPECT_EQ(chips, QStringList({ "All pages (4)*", "Page 1 (2)", "Page 3 (2)" }));
 
-    // Two haemoglobin rows: a save stores the first, and says so before.
+    // Two haemoglobin rows: the first keeps its tick, the other is shown to
+    // be chosen instead, and each says so.
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("3 to save · 2 panels"));
-    EXPECT_EQ(screen->summaryNoteLabel()->text(), QStringLiteral("1 duplicate not saved"));
+    EXPECT_EQ(screen->summaryNoteLabel()->text(), QStringLiteral("1 excluded"));
     EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("r · for Ann Example · 3 of 4 to save"));
-    EXPECT_EQ(screen->duplicateCount(), 1);
+    EXPECT_EQ(screen->duplicateCount(), 0);
+    QList<ReviewRowCard *> hbCards;
+    for (QWidget *entry : screen->listEntries()) {
+        if (auto *card = qobject_cast<ReviewRowCard *>(entry); card && card->row().code == "hb")
+            hbCards << card;
+    }
+    ASSERT_EQ(hbCards.size(), 2);
+    ReviewRowCard *first = hbCards.at(0)->row().page == 1 ? hbCards.at(0) : hbCards.at(1);
+    ReviewRowCard *third = first == hbCards.at(0) ? hbCards.at(1) : hbCards.at(0);
+    EXPECT_TRUE(first->includeBox()->isChecked());
+    EXPECT_FALSE(third->includeBox()->isChecked());
+    const QString note = QStringLiteral("Another line also gives Haemoglobin (page %1): only the ticked one is saved.");
+    EXPECT_EQ(first->noteLabel()->text(), note.arg(3));
+    EXPECT_EQ(third->noteLabel()->text(), note.arg(1));
+    EXPECT_TRUE(third->noteLabel()->isVisibleTo(third));
+    // A screen reader hears it with the tick.
+    EXPECT_EQ(third->includeBox()->accessibleDescription(), note.arg(1));
     includeBox(screen, QStringLiteral("Total cholesterol"))->click();
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 to save · 2 panels"));
-    EXPECT_EQ(screen->summaryNoteLabel()->text(), QStringLiteral("1 excluded · 1 duplicate not saved"));
+    EXPECT_EQ(screen->summaryNoteLabel()->text(), QStringLiteral("2 excluded"));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save 2 panels"));
     EXPECT_FALSE(valueEdit(screen, QStringLiteral("Total cholesterol"))->isEnabled());
 
@@ -420,15 +460,25 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
     screen->pageChips().last()->click();
     EXPECT_EQ(screen->pageFilter(), 3);
     EXPECT_EQ(textsOf(screen->listEntries()),
-              QStringList({ "Lipid Profile · 1 of 1", "[HDL cholesterol]", "Complete Blood Count · 1 of 1",
+              QStringList({ "Lipid Profile · 1 of 1", "[HDL cholesterol]", "Complete Blood Count · 0 of 1",
                             "[Haemoglobin]" }));
 
-    // The lipid panel has nothing to save; of the two haemoglobin rows the first in row order wins.
-    // The button and the summary say so before the save.
+    // Ticking the page 3 haemoglobin from the keyboard chooses it over the first.
+    auto *shownHb = qobject_cast<ReviewRowCard *>(screen->listEntries().last());
+    ASSERT_NE(shownHb, nullptr);
+    shownHb->includeBox()->setFocus();
+    QTest::keyClick(shownHb->includeBox(), Qt::Key_Space);
+    EXPECT_TRUE(shownHb->row().included);
+    const QString chosenValue = shownHb->row().value;
+    int ticked = 0;
+    for (const EditableMatch *row : screen->rows())
+        ticked += row->code == "hb" && row->included;
+    EXPECT_EQ(ticked, 1);
+    EXPECT_EQ(textsOf(screen->listEntries()).at(2), QStringLiteral("Complete Blood Count · 1 of 1"));
+
+    // The lipid panel has nothing to save. The button and the summary say so before the save.
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save panel (1)"));
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("1 to save"));
-    const EditableMatch *firstHb = screen->rows().at(codesOf(screen->rows()).indexOf("hb"));
-    const QString firstValue = firstHb->value;
     screen->save();
     QApplication::processEvents();
     EXPECT_EQ(snackText(), QStringLiteral("Saved 1 value in 1 panel"));
@@ -437,7 +487,8 @@ TEST_F(ReviewTest, TicksValuesAndThePageFilterDecideWhatCountsAndIsSaved)
     EXPECT_EQ(reports.first().title, QStringLiteral("r · Complete Blood Count"));
     const QList<ObservationRecord> saved = observationsOf(reports.first().id);
     ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(saved.first().valueReported, firstValue);
+    EXPECT_EQ(saved.first().valueReported, chosenValue);
+    EXPECT_EQ(chosenValue, QStringLiteral("12.0"));
 }
 
 TEST_F(ReviewTest, ASaveThatFailsOnTheSecondPanelStoresNothing)
@@ -575,33 +626,212 @@ TEST_F(ReviewTest, EveryControlIsReachableByKeyboardAndNamed)
     EXPECT_EQ(screen->dateButton()->accessibleName(), QStringLiteral("Change check / collection date"));
 }
 
-TEST_F(ReviewTest, MatchingAPdfWithATextLayerLeavesTheScreenAnswering)
+TEST_F(ReviewTest, ReadingAFortyPagePdfLeavesTheWindowAnswering)
 {
-    // 40 pages with a text layer: the word-box path, on a worker thread.
+    // 40 pages with a text layer, read and then matched on workers.
     const QStringList page(kPage1.split('\n').mid(3));
     picks.append(writeReport(QStringLiteral("long.pdf"), QStringList(40, page.join('\n'))));
+    const QString reading = QStringLiteral("Reading PDF text…");
+
+    // The timer runs from before the read, and fires while the PDF is read:
+    // the window goes on answering.
+    int ticksWhileReading = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, screen, [this, &ticksWhileReading, reading] {
+        if (screen->status() == reading)
+            ++ticksWhileReading;
+    });
+    ticker.start(0);
+
     screen->pickPdf();
-    // The pick returns while matching runs, and says so.
+    // The pick returns at once and says so; nothing can be saved meanwhile.
     EXPECT_TRUE(screen->isBusy());
+    EXPECT_EQ(screen->status(), reading);
     EXPECT_EQ(screen->listMessage(), QStringLiteral("Matching…"));
     EXPECT_FALSE(screen->saveButton()->isEnabled());
-    bool answered = false;
-    QTimer::singleShot(0, screen, [&answered] { answered = true; });
-    waitUntil([&answered] { return answered; });
-    EXPECT_TRUE(answered);
-    waitUntil([this] { return !screen->isBusy(); });
-    EXPECT_EQ(screen->rows().size(), 120);
-    EXPECT_FALSE(screen->dateLabel().has_value());
+    EXPECT_TRUE(screen->stopReadingButton()->isVisibleTo(screen));
+    for (const QPushButton *choose : screen->previewPane()->findChildren<QPushButton *>()) {
+        if (choose->text() == QStringLiteral("Choose PDF"))
+            EXPECT_FALSE(choose->isEnabled());
+    }
 
-    // A screen closed while its matching runs is never reached by it.
+    // Typing goes on during the read, and a second read cannot start over the first.
+    picks.append(writeReport(QStringLiteral("other.pdf"), { kUndated }));
+    QTest::keyClicks(screen->titleField()->lineEdit(), QStringLiteral(" 2024"));
+    screen->pickPdf();
+    EXPECT_EQ(picks.size(), 1);
+
+    waitUntil([this] { return !screen->isBusy(); });
+    EXPECT_GT(ticksWhileReading, 0);
+    EXPECT_EQ(screen->rows().size(), 120);
+    EXPECT_EQ(screen->title(), QStringLiteral("Imported report 2024"));
+    EXPECT_FALSE(screen->stopReadingButton()->isVisibleTo(screen));
+    picks.clear();
+
+    // A screen closed while its read runs is never reached by it, and its
+    // worker stops.
     picks.append(writeReport(QStringLiteral("again.pdf"), QStringList(40, page.join('\n'))));
     screen->pickPdf();
-    ASSERT_TRUE(screen->isBusy());
+    ASSERT_EQ(screen->status(), reading);
     screen->cancelButton()->click();
     waitUntil([this] { return screen.isNull(); });
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
     EXPECT_TRUE(reportsOfAnn().isEmpty());
+}
+
+TEST_F(ReviewTest, StoppingAReadKeepsTheReportReviewedBefore)
+{
+    const PickedFile first = writeReport(QStringLiteral("first.pdf"), { kPage1 });
+    pick(first);
+    ASSERT_EQ(codesOf(screen->rows()), QStringList({ "hb", "chol", "tsh" }));
+    const QStringList page(kPage2.split('\n'));
+    picks.append(writeReport(QStringLiteral("long.pdf"), QStringList(40, page.join('\n'))));
+    screen->pickPdf();
+    ASSERT_TRUE(screen->stopReadingButton()->isVisibleTo(screen));
+    screen->stopReadingButton()->setFocus();
+    QTest::keyClick(screen->stopReadingButton(), Qt::Key_Space);
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_EQ(screen->status(), QStringLiteral("Stopped reading the PDF."));
+    EXPECT_FALSE(screen->stopReadingButton()->isVisibleTo(screen));
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_EQ(codesOf(screen->rows()), QStringList({ "hb", "chol", "tsh" }));
+    EXPECT_EQ(screen->title(), QStringLiteral("first"));
+
+    // The report reviewed is the one saved, with its own file.
+    screen->save();
+    const QList<AttachmentRecord> kept = store->listAllAttachmentsForProfile(ann.id);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().fileName, QStringLiteral("first.pdf"));
+}
+
+TEST_F(ReviewTest, AFailedReadOfASecondPdfLeavesNothingOfTheFirstToSave)
+{
+    pick(writeReport(QStringLiteral("first.pdf"), { kPage1 }));
+    ASSERT_EQ(screen->rows().size(), 3);
+    // The second file's text is read, but cannot be matched: the catalogue
+    // the matching opens on its worker is gone.
+    const QString catalogue = store->catalogHost().cacheFile();
+    const QString away = catalogue + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(catalogue, away));
+    pick(writeReport(QStringLiteral("second.pdf"), { kPage2 }));
+    ASSERT_TRUE(QFile::rename(away, catalogue));
+    EXPECT_EQ(screen->status(), QStringLiteral("PDF read failed."));
+    EXPECT_TRUE(screen->rows().isEmpty());
+    EXPECT_FALSE(screen->collectedAt().has_value());
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    screen->save();
+    EXPECT_TRUE(reportsOfAnn().isEmpty());
+    EXPECT_TRUE(store->storedBlobNames().isEmpty());
+
+    // Read again, the second report is the one kept.
+    pick(writeReport(QStringLiteral("second.pdf"), { kPage2 }));
+    ASSERT_EQ(screen->rows().size(), 3);
+    screen->save();
+    const QList<AttachmentRecord> kept = store->listAllAttachmentsForProfile(ann.id);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().fileName, QStringLiteral("second.pdf"));
+}
+
+TEST_F(ReviewTest, EveryEditOfAValueIsReadAsPrintedAndCheckedAgain)
+{
+    pick(writeReport(QStringLiteral("r.pdf"),
+                     { QStringLiteral("Test Result Unit Reference\n"
+                                      "Haemoglobin 99999 g/dL 13.0 - 17.0\n"
+                                      "HDL Cholesterol 52 mg/dL 40 - 60\n"
+                                      "Total Cholesterol 180 mg/dL 0 - 200") }));
+    const auto card = [this](const QString &code) {
+        for (QWidget *entry : screen->listEntries()) {
+            if (auto *c = qobject_cast<ReviewRowCard *>(entry); c && c->row().code == code)
+                return c;
+        }
+        return static_cast<ReviewRowCard *>(nullptr);
+    };
+    ReviewRowCard *hdl = card(QStringLiteral("hdl"));
+    ASSERT_NE(hdl, nullptr);
+
+    // A typed value the test cannot take is warned of at once, and leaves
+    // what is saved; the tick goes when the edit ends.
+    QLineEdit *value = hdl->valueEdit();
+    value->setFocus();
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("99999"));
+    ASSERT_TRUE(hdl->row().warning.has_value());
+    EXPECT_TRUE(hdl->row().warning->startsWith(QStringLiteral("HDL cholesterol cannot be 99999 mg/dL")))
+        << hdl->row().warning->toStdString();
+    EXPECT_TRUE(hdl->warningLabel()->isVisibleTo(hdl));
+    EXPECT_EQ(hdl->includeBox()->accessibleDescription(), *hdl->row().warning);
+    EXPECT_TRUE(value->isEnabled());
+    EXPECT_EQ(screen->includedCount(), 1);
+    QTest::keyClick(value, Qt::Key_Tab);
+    EXPECT_FALSE(hdl->includeBox()->isChecked());
+    EXPECT_FALSE(hdl->row().included);
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("1 to save"));
+
+    // Ticked again it is kept as typed; corrected, the warning goes and the tick stays.
+    hdl->includeBox()->click();
+    EXPECT_TRUE(hdl->row().isSaveable());
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("5"));
+    QTest::keyClick(value, Qt::Key_Return);
+    EXPECT_FALSE(hdl->row().warning.has_value());
+    EXPECT_FALSE(hdl->warningLabel()->isVisibleTo(hdl));
+    EXPECT_TRUE(hdl->row().isSaveable());
+    EXPECT_EQ(hdl->includeBox()->accessibleDescription(), QString());
+
+    // A row that came with a warning, ticked to edit it: a unit edit is
+    // checked too, and corrected it is saved as corrected.
+    ReviewRowCard *hb = card(QStringLiteral("hb"));
+    ASSERT_NE(hb, nullptr);
+    ASSERT_TRUE(hb->row().warning.has_value());
+    hb->includeBox()->click();
+    hb->unitEdit()->setFocus();
+    hb->unitEdit()->selectAll();
+    QTest::keyClicks(hb->unitEdit(), QStringLiteral("U"));
+    EXPECT_FALSE(hb->row().warning.has_value());
+    hb->unitEdit()->selectAll();
+    QTest::keyClicks(hb->unitEdit(), QStringLiteral("g/dL"));
+    EXPECT_TRUE(hb->row().warning.has_value());
+    hb->valueEdit()->setFocus();
+    hb->valueEdit()->selectAll();
+    QTest::keyClicks(hb->valueEdit(), QStringLiteral("13.1"));
+    QTest::keyClick(hb->valueEdit(), Qt::Key_Tab);
+    EXPECT_FALSE(hb->row().warning.has_value());
+    EXPECT_TRUE(hb->row().isSaveable());
+
+    // What prints nothing never reaches the field or the row.
+    ReviewRowCard *chol = card(QStringLiteral("chol"));
+    ASSERT_NE(chol, nullptr);
+    const struct
+    {
+        QString pasted;
+        QString read;
+    } cases[] = {
+        { QStringLiteral("19") + QChar(0) + QStringLiteral("0"), QStringLiteral("190") },
+        { QStringLiteral("1\u00AD90"), QStringLiteral("190") },
+        { QStringLiteral("\u200B2\u200E05\uFEFF"), QStringLiteral("205") },
+    };
+    for (const auto &c : cases) {
+        chol->valueEdit()->selectAll();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(chol->valueEdit(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(chol->valueEdit()->text(), c.read) << c.read.toStdString();
+        EXPECT_EQ(chol->row().value, c.read);
+    }
+    chol->valueEdit()->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\u00AD90"));
+    QTest::keyClick(chol->valueEdit(), Qt::Key_V, Qt::ControlModifier);
+
+    screen->save();
+    QApplication::processEvents();
+    EXPECT_EQ(snackText(), QStringLiteral("Saved 3 values in 2 panels"));
+    QStringList stored;
+    for (const ObservationRecord &o : store->observations())
+        stored << o.parameterCode + QLatin1Char('=') + o.valueReported + QLatin1Char(' ')
+                + (o.valueNum ? QString::number(*o.valueNum) : QStringLiteral("-"));
+    stored.sort();
+    EXPECT_EQ(stored, QStringList({ "chol=190 190", "hb=13.1 13.1", "hdl=5 5" }));
 }
 
 TEST_F(ReviewTest, AValueTheTestCannotTakeComesUntickedWithAWarning)

@@ -1,6 +1,8 @@
 #include "review_fixture.h"
 
+#include "features/import/editable_match.h"
 #include "features/import/pdf_password_dialog.h"
+#include "features/import/review_row_card.h"
 #include "support/catalog_file.h"
 #include "support/lab_test_catalog.h"
 #include "support/pdf_file.h"
@@ -29,6 +31,20 @@ const QStringList kSevenMatchReport = {
                    "Serum Creatinine 0.9 mg/dL 0.6 - 1.2\n"
                    "TSH 6.1 uIU/mL 0.4 - 4.0\n"
                    "Glucose Fasting 92 mg/dL 70 - 100\n"
+                   "End of report"),
+};
+
+const QStringList kTwoOfOneTestReport = {
+    QStringLiteral("City Diagnostics, 14 Park Road\n"
+                   "Patient Name: Ann Example        Age/Sex: 41/F\n"
+                   "Sample Collected: 02/03/2024 08:10\n"
+                   "Test Result Unit Reference\n"
+                   "Haemoglobin 11.2 g/dL 12.0 - 15.5\n"
+                   "Total Cholesterol 182 mg/dL 0 - 200\n"
+                   "HDL Cholesterol 52 mg/dL 40 - 60"),
+    QStringLiteral("Test Result Unit Reference\n"
+                   "Haemoglobin 11.4 g/dL 12.0 - 15.5\n"
+                   "TSH 2.5 uIU/mL 0.4 - 4.0\n"
                    "End of report"),
 };
 
@@ -102,6 +118,20 @@ void ReviewFixture::pick(const std::optional<PickedFile> &file)
     picks.append(file);
     screen->pickPdf();
     waitUntil([this] { return !screen || !screen->isBusy(); });
+}
+
+void ReviewFixture::editToImpossibleValue()
+{
+    for (ReviewRowCard *card : screen->findChildren<ReviewRowCard *>()) {
+        if (card->row().code != QLatin1String("hdl") || !card->valueEdit())
+            continue;
+        card->valueEdit()->setFocus();
+        card->valueEdit()->selectAll();
+        QTest::keyClicks(card->valueEdit(), QStringLiteral("99999"));
+        QTest::keyClick(card->valueEdit(), Qt::Key_Tab);
+        return;
+    }
+    ADD_FAILURE() << "no HDL cholesterol row";
 }
 
 QString ReviewFixture::snackText() const

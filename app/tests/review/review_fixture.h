@@ -56,6 +56,9 @@ private:
 // A report of two pages with seven matched tests, one with a long unit.
 extern const QStringList kSevenMatchReport;
 
+// A report of two pages that gives one test on each, and a few more.
+extern const QStringList kTwoOfOneTestReport;
+
 // A store with that catalogue and a profile "Ann Example", a window with
 // its navigator, and a review screen pushed as a page.
 class ReviewFixture : public StoreFixture
@@ -70,6 +73,8 @@ protected:
     PickedFile writeReport(const QString &name, const QStringList &pages);
     // Queues the pick and reads it, waiting until matching is over.
     void pick(const std::optional<PickedFile> &file);
+    // Types 99999 as the HDL cholesterol value and ends the edit.
+    void editToImpossibleValue();
     // The snack bar's text, or empty.
     QString snackText() const;
     QList<ReportRecord> reportsOfAnn() const;

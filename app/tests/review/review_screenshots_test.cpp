@@ -75,6 +75,32 @@ TEST_F(ReviewScreenshots, ReviewScreen)
     applyLumenaryTheme(Brightness::light);
 }
 
+TEST_F(ReviewScreenshots, ReadingAndTheRowsToChooseBetween)
+{
+    const QStringList long40(40, kTwoOfOneTestReport.first());
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        const QString tag = b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+        applyLumenaryTheme(b);
+        for (const QSize size : { smallestWindow, commonWindow }) {
+            const QString named = QStringLiteral("%1x%2-%3").arg(size.width()).arg(size.height()).arg(tag);
+            window->resize(size);
+            navigator->setGeometry(window->rect());
+            openScreen();
+            // A long read under way, with the way to stop it.
+            picks.append(writeReport(QStringLiteral("long.pdf"), long40));
+            screen->pickPdf();
+            save(QStringLiteral("review-reading-") + named);
+            screen->stopReadingButton()->click();
+
+            // A test on two lines, and a value edited to one the test cannot take.
+            pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kTwoOfOneTestReport));
+            editToImpossibleValue();
+            save(QStringLiteral("review-choose-") + named);
+        }
+    }
+    applyLumenaryTheme(Brightness::light);
+}
+
 TEST_F(ReviewFixture, ReviewScreenFitsTheSmallestAndACommonWindow)
 {
     // As the app does: the theme's font is set before any window is built.
@@ -83,6 +109,23 @@ TEST_F(ReviewFixture, ReviewScreenFitsTheSmallestAndACommonWindow)
     pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kSevenMatchReport));
     ReportPreviewPane *preview = screen->previewPane();
     expectNothingCut(window.get(), QStringLiteral("Review"), [&](const FitCheck &check) {
+        for (Chip *view : { preview->matchedChip(), preview->allPagesChip() }) {
+            SCOPED_TRACE(view->text().toStdString());
+            view->click();
+            QApplication::processEvents();
+            check(window.get());
+        }
+    });
+}
+
+TEST_F(ReviewFixture, RowsToChooseBetweenAndWarningsFitTheSmallestAndACommonWindow)
+{
+    applyLumenaryTheme(Brightness::light);
+    openScreen();
+    pick(writeReport(QStringLiteral("Ann_march_bloods.pdf"), kTwoOfOneTestReport));
+    editToImpossibleValue();
+    ReportPreviewPane *preview = screen->previewPane();
+    expectNothingCut(window.get(), QStringLiteral("Review, rows to choose"), [&](const FitCheck &check) {
         // The matched rows and the full text each fill the sheet their own way.
         for (Chip *view : { preview->matchedChip(), preview->allPagesChip() }) {
             SCOPED_TRACE(view->text().toStdString());
