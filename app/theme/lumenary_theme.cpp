@@ -24,15 +24,15 @@ QScrollArea > QWidget > QWidget { background: transparent; }
 /* A header is a scroll area too; without its own colours the rule above leaves its sections black. */
 QHeaderView { background: {paper}; border: none; }
 QHeaderView::section { background: {paper}; color: {inkMuted}; border: none; border-right: 1px solid {divider}; border-bottom: 1px solid {border}; padding: 4px 8px; }
-QScrollBar:vertical, QScrollBar:horizontal { width: 0px; height: 0px; background: transparent; }
-QScrollBar[slim="true"]:vertical { width: 6px; height: 48px; background: transparent; margin: 0; }
-QScrollBar[slim="true"]::handle:vertical { background: {inkSubtle}; border-radius: 3px; min-height: 24px; }
-QScrollBar[slim="true"]::add-line:vertical, QScrollBar[slim="true"]::sub-line:vertical { height: 0; }
-QScrollBar[slim="true"]::add-page:vertical, QScrollBar[slim="true"]::sub-page:vertical { background: none; }
-QScrollBar[slim="true"]:horizontal { height: 6px; width: 48px; background: transparent; margin: 0; }
-QScrollBar[slim="true"]::handle:horizontal { background: {inkSubtle}; border-radius: 3px; min-width: 24px; }
-QScrollBar[slim="true"]::add-line:horizontal, QScrollBar[slim="true"]::sub-line:horizontal { width: 0; }
-QScrollBar[slim="true"]::add-page:horizontal, QScrollBar[slim="true"]::sub-page:horizontal { background: none; }
+/* Every bar is slim, in the quiet ink: shown while there is more to scroll to, so nothing runs on out of sight unannounced. */
+QScrollBar:vertical { width: 6px; height: 48px; background: transparent; margin: 0; }
+QScrollBar::handle:vertical { background: {inkSubtle}; border-radius: 3px; min-height: 24px; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
+QScrollBar:horizontal { height: 6px; width: 48px; background: transparent; margin: 0; }
+QScrollBar::handle:horizontal { background: {inkSubtle}; border-radius: 3px; min-width: 24px; }
+QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }
+QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }
 corvane--CardListView { background: transparent; border: none; }
 /* On every line edit: a field reads its mask character when it is made, before its echo mode is set. */
 QLineEdit { lineedit-password-character: 8226; }

@@ -7,8 +7,6 @@ namespace corvane {
 
 void applyLumenaryScrollBehavior(QAbstractScrollArea *area)
 {
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
 }
 

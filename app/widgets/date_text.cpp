@@ -21,6 +21,8 @@ enum class Kind {
     shortMonthYear,
     weekdayDayMonth,
     longDate,
+    longDayMonth,
+    chartMonth,
     timeOfDay,
     dateTime,
     dayMonthTime
@@ -33,6 +35,8 @@ constexpr const char *kPatterns[] = {
     "MMM yyyy", // shortMonthYear
     "ddd d MMM", // weekdayDayMonth
     "dddd, d MMMM yyyy", // longDate
+    "dddd, d MMMM", // longDayMonth
+    "MMM yy", // chartMonth
     "h:mm AP", // timeOfDay
     "d MMM yyyy · h:mm AP", // dateTime
     "d MMM · h:mm AP", // dayMonthTime
@@ -70,6 +74,14 @@ QString longDateText(const QDate &date)
 {
     return text(Kind::longDate, date);
 }
+QString longDayMonthText(const QDate &date)
+{
+    return text(Kind::longDayMonth, date);
+}
+QString chartMonthText(const QDate &date)
+{
+    return text(Kind::chartMonth, date);
+}
 QString timeOfDayText(const QTime &time)
 {
     return text(Kind::timeOfDay, time);
@@ -89,14 +101,27 @@ QString storedDayText(const QString &ymd)
     return day ? dayMonthYearText(*day) : ymd;
 }
 
-QString storedTimeText(const QString &hm)
+std::optional<QTime> parseStoredTime(const QString &hm)
 {
     const QStringList parts = hm.trimmed().split(QLatin1Char(':'));
     bool hoursRead = false;
     bool minutesRead = false;
     const QTime time
         = parts.size() == 2 ? QTime(parts.at(0).toInt(&hoursRead), parts.at(1).toInt(&minutesRead)) : QTime();
-    return hoursRead && minutesRead && time.isValid() ? timeOfDayText(time) : hm;
+    if (!hoursRead || !minutesRead || !time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+QString storedTimeText(const QString &hm)
+{
+    const std::optional<QTime> time = parseStoredTime(hm);
+    return time ? timeOfDayText(*time) : hm;
+}
+
+QString storedTimeKey(const QTime &time)
+{
+    return time.toString(QStringLiteral("HH:mm"));
 }
 
 } // namespace corvane

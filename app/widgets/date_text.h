@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QDate;
 class QDateTime;
 class QTime;
@@ -23,6 +25,10 @@ QString shortMonthYearText(const QDate &date);
 QString weekdayDayMonthText(const QDate &date);
 // "Wednesday, 3 February 1988"
 QString longDateText(const QDate &date);
+// "Wednesday, 3 February" (today's heading)
+QString longDayMonthText(const QDate &date);
+// "Feb 88" (the ends of a chart's time axis and its tiles)
+QString chartMonthText(const QDate &date);
 // "9:05 AM"
 QString timeOfDayText(const QTime &time);
 // "3 Feb 1988 · 9:05 AM"
@@ -34,5 +40,9 @@ QString dayMonthTimeText(const QDateTime &when);
 QString storedDayText(const QString &ymd);
 // A stored "09:05" (or "9:05") as timeOfDayText; text that is no time of day reads as stored.
 QString storedTimeText(const QString &hm);
+// The time of a stored "09:05" (or "9:05"); none for text that is no time of day.
+std::optional<QTime> parseStoredTime(const QString &hm);
+// A time of day as it is stored: "09:05".
+QString storedTimeKey(const QTime &time);
 
 } // namespace corvane

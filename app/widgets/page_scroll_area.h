@@ -6,9 +6,10 @@ class QWidget;
 namespace corvane {
 
 // The scrolling body of a page: frameless, as wide as the page, scrolled by
-// dragging as well, and no stop for Tab (the content scrolls into view as
-// it takes focus). Takes ownership of the content. Made on the parent it
-// will live in, the content is styled once (a move restyles it all).
+// dragging as well, with the slim bar wherever its content runs on past
+// it, and no stop for Tab (the content scrolls into view as it takes
+// focus). Takes ownership of the content. Made on the parent it will live
+// in, the content is styled once (a move restyles it all).
 QScrollArea *pageScrollArea(QWidget *content, QWidget *parent = nullptr);
 
 // Puts new content in the area at the same scroll position. The old content

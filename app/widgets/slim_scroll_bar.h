@@ -7,10 +7,9 @@ class QLayout;
 
 namespace corvane {
 
-// Scroll bars are hidden app-wide (content scrolls by dragging and the
-// wheel). Where content can be cut off without another cue, this gives the
-// area a slim bar in the theme's quiet ink for the direction it scrolls,
-// shown while there is more to scroll to, following light and dark.
+// Every scroll area shows the theme's slim bar, in its quiet ink, while
+// there is more to scroll to; only an area that turns a direction off has
+// none there. This turns it on again for that direction.
 void showSlimScrollBar(QAbstractScrollArea *area, Qt::Orientation orientation = Qt::Vertical);
 
 // While the area's vertical bar shows, the content's layout keeps this much

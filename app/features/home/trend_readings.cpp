@@ -63,7 +63,7 @@ Summary summaryOf(const QList<ObservationRecord> &series)
         if (!reading)
             return { QStringLiteral("—"), {} };
         return { reading->valueReported,
-                 englishUs().toString(reading->observedAt.date(), QStringLiteral("MMM yy")) };
+                 chartMonthText(reading->observedAt.date()) };
     };
     Summary summary { card(highest), card(lowest), { QString::number(series.size()), {} } };
     if (!series.isEmpty())

@@ -13,6 +13,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
+#include "widgets/time_field.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -91,46 +91,6 @@ std::optional<QString> nonBlank(const QString &text)
 {
     const QString trimmed = trim(text);
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
-}
-
-// The dose time box: shows the row's time and opens the time picker.
-class TimeBox : public SelectFieldBase
-{
-public:
-    explicit TimeBox(const QString &hm)
-        : SelectFieldBase(QStringLiteral("Time"), hm)
-    { }
-
-    std::function<void()> onChoose;
-
-protected:
-    void _choose() override
-    {
-        if (onChoose)
-            onChoose();
-    }
-};
-
-std::optional<QTime> pickDoseTime(QWidget *context, const QTime &initial)
-{
-    auto *edit = new QTimeEdit(initial);
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    edit->setAccessibleName(QStringLiteral("Dose time"));
-    std::optional<QTime> picked;
-    showLumenaryDialog(
-        context, QStringLiteral("Dose time"), std::nullopt, edit,
-        [&picked, edit](LumenaryDialog &dialog) -> QList<QWidget *> {
-            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-            auto *ok = new LumenaryButton(ButtonKind::Filled, QStringLiteral("OK"));
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.dismiss(); });
-            QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog, &picked, edit] {
-                picked = edit->time();
-                dialog.finish(true);
-            });
-            return { cancel, ok };
-        },
-        320, false);
-    return picked;
 }
 
 } // namespace
@@ -464,7 +424,7 @@ QList<DoseRowText> MedicineEditor::doseRows() const
 {
     QList<DoseRowText> rows;
     for (const DoseRow &row : _rows)
-        rows.append({ row.time->valueLabel(), row.amount->text() });
+        rows.append({ row.time->hm(), row.amount->text() });
     return rows;
 }
 
@@ -495,30 +455,14 @@ void MedicineEditor::setDoseRowTime(int row, const QString &hm)
 {
     if (row < 0 || row >= _rows.size())
         return;
-    _rows[row].time->setValueLabel(hm);
+    _rows[row].time->setHm(hm);
     _recalcRestock();
 }
 
 void MedicineEditor::pickTime(int row)
 {
-    if (row < 0 || row >= _rows.size())
-        return;
-    const QPointer<SelectFieldBase> box = _rows.at(row).time;
-    const QStringList parts = trim(box->valueLabel()).split(QLatin1Char(':'));
-    const int hour = int(parseInt(parts.value(0)).value_or(8));
-    const int minute = parts.size() > 1 ? int(parseInt(parts.at(1)).value_or(0)) : 0;
-    QTime initial(hour, minute);
-    if (!initial.isValid())
-        initial = QTime(8, 0);
-    const QPointer<MedicineEditor> self(this);
-    const std::optional<QTime> picked = pickDoseTime(this, initial);
-    if (!self || !box || !picked)
-        return;
-    // Only the row the picker was opened for changes, wherever it is now.
-    for (int i = 0; i < _rows.size(); ++i) {
-        if (_rows.at(i).time == box)
-            setDoseRowTime(i, picked->toString(QStringLiteral("HH:mm")));
-    }
+    if (row >= 0 && row < _rows.size())
+        _rows.at(row).time->pick();
 }
 
 void MedicineEditor::_insertDoseRow(const QString &hm, const QString &amount)
@@ -529,14 +473,8 @@ void MedicineEditor::_insertDoseRow(const QString &hm, const QString &amount)
     line->setSpacing(8);
     DoseRow row { widget, nullptr, new TextField(QStringLiteral("Amount"), QString()),
                   new TextLabel(doseUnitForForm(_dosageForm), TextRole::BodySmall), nullptr };
-    auto *timeBox = new TimeBox(hm);
-    timeBox->onChoose = [this, timeBox] {
-        for (int i = 0; i < _rows.size(); ++i) {
-            if (_rows.at(i).time == timeBox)
-                pickTime(i);
-        }
-    };
-    row.time = timeBox;
+    row.time = new TimeField(QStringLiteral("Time"), QStringLiteral("Dose time"), hm);
+    connect(row.time, &TimeField::picked, this, [this] { _recalcRestock(); });
     row.amount->setText(amount);
     connect(row.amount->lineEdit(), &QLineEdit::textChanged, this, [this] { _recalcRestock(); });
     auto *remove

@@ -20,6 +20,7 @@ class LocalStore;
 class SelectFieldBase;
 class TextField;
 class TextLabel;
+class TimeField;
 template<typename T> class LumenarySelectField;
 
 // The form of the medicine editor: type, name, strength, form, how often,
@@ -81,7 +82,7 @@ private:
     struct DoseRow
     {
         QWidget *widget;
-        SelectFieldBase *time;
+        TimeField *time;
         TextField *amount;
         TextLabel *unit;
         QAbstractButton *remove;

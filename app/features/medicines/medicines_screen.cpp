@@ -582,7 +582,6 @@ void MedicinesScreen::_renderLeft()
 
     // Visits with at least one linked medicine, grouped by month in order of appearance.
     QList<CardListItem> rows;
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
     QList<std::pair<QString, QList<const VisitRecord *>>> groups;
     for (const VisitRecord &visit : std::as_const(_visits)) {
         const bool linked
@@ -590,7 +589,7 @@ void MedicinesScreen::_renderLeft()
                           [&visit](const MedicalItem &item) { return item.visitId == visit.id; });
         if (!linked)
             continue;
-        const QString key = english.toString(visit.visitedAt.date(), u"MMMM yyyy");
+        const QString key = monthYearText(visit.visitedAt.date());
         auto group
             = std::find_if(groups.begin(), groups.end(), [&key](const auto &g) { return g.first == key; });
         if (group == groups.end())

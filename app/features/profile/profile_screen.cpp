@@ -12,6 +12,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/glyph_view.h"
@@ -537,7 +538,8 @@ QWidget *ProfileScreen::_historyBlock(HistorySection section, const QString &tit
         auto *line = new QHBoxLayout;
         line->addWidget(oneLine(item.title, 14, QFont::DemiBold), 1);
         if (item.subtitle && !item.subtitle->isEmpty()) {
-            TextLabel *sub = oneLine(*item.subtitle, 12, QFont::Normal, Token::InkSubtle);
+            // A stored day reads as on the history list and the timeline.
+            TextLabel *sub = oneLine(storedDayText(*item.subtitle), 12, QFont::Normal, Token::InkSubtle);
             sub->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             line->addWidget(sub, 1);
         }

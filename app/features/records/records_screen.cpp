@@ -7,8 +7,8 @@
 #include "features/records/report_detail.h"
 #include "features/records/report_groups.h"
 #include "features/records/report_values.h"
+#include "features/visits/care_screen.h"
 #include "text_util.h"
-#include "widgets/card.h"
 #include "widgets/clinical_attachments.h"
 #include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
@@ -94,14 +94,15 @@ QString documentTitle(const AttachmentRecord &document)
 
 } // namespace
 
-RecordsScreen::RecordsScreen(LocalStore &store, bool, FileServices files, QWidget *parent)
+RecordsScreen::RecordsScreen(LocalStore &store, bool, const CareServices &services, QWidget *parent)
     : QWidget(parent)
     , _store(store)
-    , _files(std::move(files))
+    , _services(services)
     , _pill(new RecordsFilterPill)
     , _listColumn(new QWidget)
     , _listScroll(pageScrollArea(new QWidget))
     , _hint(emptyText(QString()))
+    , _detailArea(new QVBoxLayout)
     , _detailScroll(pageScrollArea(new QWidget))
     , _detailColumn(new QVBoxLayout(_detailScroll->widget()))
 {
@@ -121,16 +122,15 @@ RecordsScreen::RecordsScreen(LocalStore &store, bool, FileServices files, QWidge
     _detailColumn->setContentsMargins(0, 0, 0, 0);
     _detailColumn->setSpacing(0);
     _detailColumn->addStretch(1);
-    auto *detailArea = new QVBoxLayout;
-    detailArea->setSpacing(0);
-    detailArea->addWidget(_hint, 1);
-    detailArea->addWidget(_detailScroll, 1);
+    _detailArea->setSpacing(0);
+    _detailArea->addWidget(_hint, 1);
+    _detailArea->addWidget(_detailScroll, 1);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(32, 8, 32, 28);
     row->setSpacing(20);
     row->addWidget(_listColumn);
-    row->addLayout(detailArea, 1);
+    row->addLayout(_detailArea, 1);
 
     _loadExtras();
     _render();
@@ -212,6 +212,12 @@ void RecordsScreen::_render()
         reportId = stored->id;
     else if (!reports.isEmpty())
         reportId = reports.constFirst().id;
+    // The visit: the selected one while it is listed, else the newest.
+    const bool visitListed
+        = std::any_of(_visits.cbegin(), _visits.cend(),
+                      [this](const VisitRecord &visit) { return _selectedVisitId == visit.id; });
+    if (!visitListed)
+        _selectedVisitId = _visits.isEmpty() ? std::nullopt : std::optional(_visits.constFirst().id);
 
     _renderList(reports);
     _renderDetail(reports, reportId);
@@ -353,6 +359,8 @@ bool RecordsScreen::_isSelected(const QString &key) const
         return _selectedReportId == id;
     if (key.startsWith(QLatin1String("d:")))
         return _selectedDay == id;
+    if (key.startsWith(QLatin1String("v:")))
+        return _selectedVisitId == id;
     return false;
 }
 
@@ -365,20 +373,6 @@ void RecordsScreen::_makeRow(const QString &key, const QStringList &texts, int r
         heading->setTone(LumenaryColors::Token::InkMuted);
         heading->setContentsMargins(2, row > 0 ? 8 : 0, 0, 6);
         column->addWidget(heading);
-        return;
-    }
-    if (kind == QLatin1String("v:")) {
-        auto *card = new Card(Card::Shape::Inner);
-        auto *lines = new QVBoxLayout(card);
-        lines->setContentsMargins(16, 12, 16, 12);
-        lines->setSpacing(3);
-        auto *title = new TextLabel(texts.at(0), TextRole::TitleSmall);
-        title->setWeight(QFont::Bold);
-        title->setWordWrap(true);
-        lines->addWidget(title);
-        lines->addWidget(detailLine(texts.at(1)));
-        column->addWidget(card);
-        column->addSpacing(kCardGap);
         return;
     }
     SelectableCard *card = _card(key, texts.at(0));
@@ -396,14 +390,17 @@ void RecordsScreen::_makeRow(const QString &key, const QStringList &texts, int r
     } else if (kind == QLatin1String("d:")) {
         card->setTrailing(new GlyphView(Glyph::ChevronRight, 22, LumenaryColors::Token::InkSubtle));
         connect(card, &QAbstractButton::clicked, this, [this, id] { _selectDay(id); });
+    } else if (kind == QLatin1String("v:")) {
+        connect(card, &QAbstractButton::clicked, this, [this, id] { _selectVisit(id); });
     } else {
         const auto document = std::find_if(_documents.cbegin(), _documents.cend(),
                                            [&id](const AttachmentRecord &a) { return a.id == id; });
         if (document != _documents.cend()) {
             card->setLeading(new GlyphView(Glyph::AttachFile, 20, LumenaryColors::Token::TealDark));
             // Opening from the list says nothing when it fails.
-            connect(card, &QAbstractButton::clicked, this,
-                    [this, attachment = *document] { openAttachment(_store, *_files.opener, attachment); });
+            connect(card, &QAbstractButton::clicked, this, [this, attachment = *document] {
+                openAttachment(_store, *_services.files.opener, attachment);
+            });
         }
     }
     card->setSelected(_isSelected(key));
@@ -413,21 +410,31 @@ void RecordsScreen::_makeRow(const QString &key, const QStringList &texts, int r
 
 void RecordsScreen::_renderDetail(const QList<ReportRecord> &reports, const std::optional<QString> &reportId)
 {
-    if (_filter == RecordsFilter::byDay) {
+    switch (_filter) {
+    case RecordsFilter::byDay: {
         const ReportGroups days = reportsByDay(reports);
         if (!_selectedDay || !days.contains(*_selectedDay)) {
-            _showDetail(nullptr);
-            _hint->setText(QStringLiteral("Select a day to see the complete report."));
+            _hintDetail(QStringLiteral("Select a day to see the complete report."));
             return;
         }
         _showDetail(new DayReportPane(_store, *_selectedDay, days.value(*_selectedDay)));
         return;
     }
+    case RecordsFilter::visits:
+        _renderVisitDetail();
+        return;
+    case RecordsFilter::documents:
+        // A report beside the files would belong to none of them.
+        _hintDetail(QStringLiteral("Select a document to open it."));
+        return;
+    case RecordsFilter::all:
+    case RecordsFilter::reports:
+        break;
+    }
     const auto report = std::find_if(reports.cbegin(), reports.cend(),
                                      [&reportId](const ReportRecord &r) { return reportId == r.id; });
     if (report == reports.cend()) {
-        _showDetail(nullptr);
-        _hint->setText(QStringLiteral("Select a report to inspect values."));
+        _hintDetail(QStringLiteral("Select a report to inspect values."));
         return;
     }
     // The pane of the same report stays, with what it loaded.
@@ -445,10 +452,41 @@ void RecordsScreen::_renderDetail(const QList<ReportRecord> &reports, const std:
             if (self)
                 self->rebuild();
         },
-        _files));
+        _services.files));
 }
 
-void RecordsScreen::_showDetail(QWidget *detail)
+void RecordsScreen::_renderVisitDetail()
+{
+    const auto visit = std::find_if(_visits.cbegin(), _visits.cend(),
+                                    [this](const VisitRecord &v) { return _selectedVisitId == v.id; });
+    if (visit == _visits.cend()) {
+        _hintDetail(QStringLiteral("Select a visit to see its details."));
+        return;
+    }
+    // The pane of the same visit stays, with what it loaded.
+    if (auto *pane = qobject_cast<VisitDetailPane *>(_detail.data()); pane && pane->visit().id == visit->id) {
+        pane->setVisit(*visit);
+        _showDetail(pane, true);
+        return;
+    }
+    const QPointer<RecordsScreen> self(this);
+    _showDetail(new VisitDetailPane(
+                    _store, *visit,
+                    [self] {
+                        if (self)
+                            self->rebuild();
+                    },
+                    _services),
+                true);
+}
+
+void RecordsScreen::_hintDetail(const QString &text)
+{
+    _showDetail(nullptr);
+    _hint->setText(text);
+}
+
+void RecordsScreen::_showDetail(QWidget *detail, bool scrollsItself)
 {
     if (detail != _detail.data()) {
         if (_detail) {
@@ -457,13 +495,16 @@ void RecordsScreen::_showDetail(QWidget *detail)
             _detail->deleteLater();
         }
         _detail = detail;
-        if (detail) {
+        if (detail && scrollsItself) {
+            _detailArea->addWidget(detail, 1);
+            detail->show();
+        } else if (detail) {
             _detailColumn->insertWidget(0, detail);
             detail->show();
         }
     }
     _hint->setVisible(!detail);
-    _detailScroll->setVisible(detail != nullptr);
+    _detailScroll->setVisible(detail != nullptr && !scrollsItself);
 }
 
 void RecordsScreen::_select(const std::optional<QString> &reportId)
@@ -475,6 +516,12 @@ void RecordsScreen::_select(const std::optional<QString> &reportId)
 void RecordsScreen::_selectDay(const QString &dayKey)
 {
     _selectedDay = dayKey;
+    _render();
+}
+
+void RecordsScreen::_selectVisit(const QString &visitId)
+{
+    _selectedVisitId = visitId;
     _render();
 }
 

@@ -3,7 +3,7 @@
 #include "data/care_records.h"
 #include "data/models.h"
 #include "features/records/records_filter.h"
-#include "platform/file_services.h"
+#include "features/visits/care_services.h"
 
 #include <QHash>
 #include <QList>
@@ -23,9 +23,11 @@ class SelectableCard;
 class TextLabel;
 
 // The records of the active profile: a list of its reports by month, its
-// visits, its documents or its reports by day, beside the selected report
-// or the merged report of the selected day. The page does not listen to
-// the store: it reads the store's lists afresh whenever it is rebuilt.
+// visits, its documents or its reports by day. Beside it, what belongs to
+// that list: the selected report, the selected visit, the merged report of
+// the selected day, or for documents (which open in their own application)
+// a hint. The page does not listen to the store: it reads the store's lists
+// afresh whenever it is rebuilt.
 class RecordsScreen : public QWidget
 {
     Q_OBJECT
@@ -37,7 +39,7 @@ public:
     static constexpr int narrowListWidth = 300;
     static constexpr int detailMinWidth = 460;
 
-    RecordsScreen(LocalStore &store, bool desktop, FileServices files = FileServices::system(),
+    RecordsScreen(LocalStore &store, bool desktop, const CareServices &services = CareServices::system(),
                   QWidget *parent = nullptr);
     ~RecordsScreen() override;
 
@@ -51,11 +53,12 @@ public:
 
     const std::optional<QString> &selectedReportId() const { return _selectedReportId; }
     const std::optional<QString> &selectedDay() const { return _selectedDay; }
+    const std::optional<QString> &selectedVisitId() const { return _selectedVisitId; }
     const QList<VisitRecord> &visits() const { return _visits; }
     const QList<AttachmentRecord> &documents() const { return _documents; }
 
     RecordsFilterPill *filterPill() const { return _pill; }
-    // The list's content and the detail area's view (a report pane, a day
+    // The list's content and the detail area's view (a report, visit or day
     // pane, or the hint when there is nothing to show).
     QWidget *listContent() const;
     QWidget *detail() const;
@@ -68,19 +71,24 @@ private:
     void _render();
     void _renderList(const QList<ReportRecord> &reports);
     void _renderDetail(const QList<ReportRecord> &reports, const std::optional<QString> &reportId);
-    void _showDetail(QWidget *detail);
+    void _renderVisitDetail();
+    // A pane that scrolls itself fills the area; any other scrolls in it.
+    void _showDetail(QWidget *detail, bool scrollsItself = false);
+    void _hintDetail(const QString &text);
     void _select(const std::optional<QString> &reportId);
     void _selectDay(const QString &dayKey);
+    void _selectVisit(const QString &visitId);
     SelectableCard *_card(const QString &key, const QString &title);
     // The list's row of the item (its key, then the texts it shows).
     void _makeRow(const QString &key, const QStringList &texts, int row, QVBoxLayout *column);
     bool _isSelected(const QString &key) const;
 
     LocalStore &_store;
-    FileServices _files;
+    CareServices _services;
     RecordsFilter _filter = RecordsFilter::all;
     std::optional<QString> _selectedReportId;
     std::optional<QString> _selectedDay;
+    std::optional<QString> _selectedVisitId;
     QList<VisitRecord> _visits;
     QList<AttachmentRecord> _documents;
     bool _extrasFailed = false; // the last load of visits and documents failed
@@ -94,6 +102,7 @@ private:
     QStringList _listSignature;
     QHash<QString, QPointer<SelectableCard>> _cards;
     TextLabel *_hint;
+    QVBoxLayout *_detailArea;
     QScrollArea *_detailScroll;
     QVBoxLayout *_detailColumn;
     QPointer<QWidget> _detail;

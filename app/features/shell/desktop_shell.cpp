@@ -1,6 +1,5 @@
 #include "features/shell/desktop_shell.h"
 
-#include "dart_date.h"
 #include "data/local_store.h"
 #include "error_report.h"
 #include "features/doctor/doctors_screen.h"
@@ -32,6 +31,7 @@
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/count_text.h"
+#include "widgets/date_text.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/report_title.h"
@@ -520,7 +520,7 @@ TopMode DesktopShell::topModeFor(int index, bool familyMode)
 
 QString DesktopShell::todayDateLabel(const QDate &date)
 {
-    return englishUs().toString(date, QStringLiteral("dddd, d MMMM"));
+    return longDayMonthText(date);
 }
 
 QString DesktopShell::chartCodeFor(const LocalStore &store, const QString &text)

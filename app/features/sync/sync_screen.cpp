@@ -8,6 +8,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
@@ -131,7 +132,7 @@ QString SyncScreen::freshnessText(const std::optional<QDateTime> &lastSync, cons
         return QStringLiteral("Just now");
     if (minutes < 60)
         return QString::number(minutes) + QStringLiteral(" min ago");
-    return lastSync->toLocalTime().toString(QStringLiteral("HH:mm"));
+    return timeOfDayText(lastSync->toLocalTime().time());
 }
 
 void SyncScreen::resizeEvent(QResizeEvent *event)

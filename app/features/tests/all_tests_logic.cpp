@@ -53,12 +53,17 @@ QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
                             o->unitReported,
                             {},
                             false,
-                            QDateTime::fromMSecsSinceEpoch(0) });
+                            QDateTime::fromMSecsSinceEpoch(0),
+                            std::nullopt });
         }
         SeriesMeta &s = series[*found];
         s.points.append({ o->observedAt, *o->valueNum, o->valueReported, ms });
         if (o->flag && *o->flag != ObservationFlag::normal)
             s.flagged = true;
+        // Oldest first: the newest reading with both limits is the last one met.
+        if (o->refLow && o->refHigh && std::isfinite(*o->refLow) && std::isfinite(*o->refHigh)
+            && *o->refHigh > *o->refLow)
+            s.reference = ReferenceRange { *o->refLow, *o->refHigh };
         // Points come oldest first: the last one is the latest.
         s.latest = o->observedAt;
     }
@@ -186,11 +191,6 @@ double ChartGeometry::xOfMs(qint64 ms) const
     return left + _plotWidth * t;
 }
 
-double ChartGeometry::yOf(double value, double lo, double hi) const
-{
-    return top + _plotHeight - (value - lo) / (hi - lo) * _plotHeight;
-}
-
 QDateTime ChartGeometry::timeAt(const QPointF &position) const
 {
     // No plot width, or one moment only: every position is the start.
@@ -200,28 +200,12 @@ QDateTime ChartGeometry::timeAt(const QPointF &position) const
     return _minT.addMSecs(std::llround(x / _plotWidth * double(_span)));
 }
 
-std::pair<double, double> valueRange(const SeriesMeta &series)
-{
-    double lo = 0;
-    double hi = 0;
-    bool first = true;
-    for (const SeriesPoint &p : series.points) {
-        lo = first ? p.value : std::min(lo, p.value);
-        hi = first ? p.value : std::max(hi, p.value);
-        first = false;
-    }
-    if (std::abs(hi - lo) < 1e-9) {
-        lo -= 1;
-        hi += 1;
-    }
-    return { lo, hi };
-}
-
 namespace {
 
+// A line without limits whose readings are all equal has no ends of its own.
 bool isFlat(const SeriesMeta &series)
 {
-    if (series.points.isEmpty())
+    if (series.reference || series.points.isEmpty())
         return false;
     const auto [lo, hi]
         = std::minmax_element(series.points.cbegin(), series.points.cend(),
@@ -229,7 +213,50 @@ bool isFlat(const SeriesMeta &series)
     return std::abs(hi->value - lo->value) < 1e-9;
 }
 
+// The room kept above and below a reference band, as a share of the band:
+// a reading inside its range never sits on the plot's edge.
+constexpr double kBandMargin = 0.5;
+
 } // namespace
+
+SeriesScale seriesScale(const SeriesMeta &series)
+{
+    if (series.reference)
+        return { series.reference->low, series.reference->high, true };
+    SeriesScale scale { 0, 0, false };
+    bool first = true;
+    for (const SeriesPoint &p : series.points) {
+        scale.low = first ? p.value : std::min(scale.low, p.value);
+        scale.high = first ? p.value : std::max(scale.high, p.value);
+        first = false;
+    }
+    if (std::abs(scale.high - scale.low) < 1e-9) {
+        scale.low -= 1;
+        scale.high += 1;
+    }
+    return scale;
+}
+
+PlotSpan plotSpan(const QList<SeriesMeta> &series)
+{
+    PlotSpan span;
+    bool anyReference = false;
+    for (const SeriesMeta &s : series) {
+        if (!s.reference || s.points.isEmpty())
+            continue;
+        if (!anyReference) {
+            span = { -kBandMargin, 1 + kBandMargin };
+            anyReference = true;
+        }
+        const SeriesScale scale = seriesScale(s);
+        for (const SeriesPoint &p : s.points) {
+            const double f = scale.fraction(p.value);
+            span.bottom = std::min(span.bottom, f);
+            span.top = std::max(span.top, f);
+        }
+    }
+    return span;
+}
 
 QList<double> flatSeriesHeights(const QList<SeriesMeta> &series)
 {
@@ -245,6 +272,24 @@ QList<double> flatSeriesHeights(const QList<SeriesMeta> &series)
     return heights;
 }
 
+QList<QList<double>> pointHeights(const QList<SeriesMeta> &series)
+{
+    const PlotSpan span = plotSpan(series);
+    const QList<double> flat = flatSeriesHeights(series);
+    QList<QList<double>> heights;
+    heights.reserve(series.size());
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        const SeriesMeta &s = series.at(i);
+        const SeriesScale scale = seriesScale(s);
+        QList<double> line;
+        line.reserve(s.points.size());
+        for (const SeriesPoint &p : s.points)
+            line.append(span.heightOf(flat.at(i) >= 0 ? flat.at(i) : scale.fraction(p.value)));
+        heights.append(line);
+    }
+    return heights;
+}
+
 QString axisNumber(double value)
 {
     const double magnitude = std::abs(value);
@@ -253,6 +298,47 @@ QString axisNumber(double value)
     return wholeOrShortestText(std::round(value * scale) / scale);
 }
 
+namespace {
+
+// Labels closer than this share of the plot's height would overlap.
+constexpr double kTickGap = 0.1;
+
+// One test drawn: the axis reads in its values.
+ValueAxis singleSeriesAxis(const SeriesMeta &only, const PlotSpan &span)
+{
+    ValueAxis axis;
+    const SeriesScale scale = seriesScale(only);
+    if (!scale.reference) {
+        axis.caption = only.unit;
+        if (isFlat(only)) {
+            axis.ticks = { { 0.5, axisNumber(only.points.constFirst().value) } };
+            return axis;
+        }
+        for (int i = 4; i >= 0; --i)
+            axis.ticks.append({ i / 4.0, axisNumber(scale.value(i / 4.0)) });
+        return axis;
+    }
+    // The limits carry the numbers; the plot's ends are written too where
+    // they stand clear of them, so a reading far outside can be read off.
+    const double high = span.heightOf(1);
+    const double low = span.heightOf(0);
+    axis.band = std::pair(low, high);
+    const QString range = axisNumber(scale.high) == axisNumber(scale.low)
+        ? axisNumber(scale.low)
+        : axisNumber(scale.low) + QStringLiteral("–") + axisNumber(scale.high);
+    axis.caption = (only.unit.isEmpty() ? QString() : only.unit + QStringLiteral(" · "))
+        + QStringLiteral("reference range ") + range;
+    if (1 - high >= kTickGap)
+        axis.ticks.append({ 1.0, axisNumber(scale.value(span.top)) });
+    axis.ticks.append({ high, axisNumber(scale.high) });
+    axis.ticks.append({ low, axisNumber(scale.low) });
+    if (low >= kTickGap)
+        axis.ticks.append({ 0.0, axisNumber(scale.value(span.bottom)) });
+    return axis;
+}
+
+} // namespace
+
 ValueAxis valueAxis(const QList<SeriesMeta> &series)
 {
     QList<const SeriesMeta *> drawn;
@@ -260,24 +346,28 @@ ValueAxis valueAxis(const QList<SeriesMeta> &series)
         if (!s.points.isEmpty())
             drawn.append(&s);
     }
-    ValueAxis axis;
     if (drawn.isEmpty())
-        return axis;
-    if (drawn.size() > 1) {
-        // The page's intro says that each line spans its own range; the
-        // axis names only the ends of that range, as no number fits them all.
-        axis.ticks = { { 1.0, QStringLiteral("High") }, { 0.0, QStringLiteral("Low") } };
+        return {};
+    const PlotSpan span = plotSpan(series);
+    if (drawn.size() == 1)
+        return singleSeriesAxis(*drawn.constFirst(), span);
+
+    QStringList ownEnds;
+    for (const SeriesMeta *s : std::as_const(drawn)) {
+        if (!s->reference)
+            ownEnds.append(s->name);
+    }
+    ValueAxis axis;
+    if (ownEnds.size() == drawn.size()) {
+        axis.ticks = { { 1.0, QStringLiteral("Highest") }, { 0.0, QStringLiteral("Lowest") } };
+        axis.caption = QStringLiteral("Each test from its own lowest to its highest reading");
         return axis;
     }
-    const SeriesMeta &only = *drawn.constFirst();
-    axis.caption = only.unit;
-    if (isFlat(only)) {
-        axis.ticks = { { 0.5, axisNumber(only.points.constFirst().value) } };
-        return axis;
-    }
-    const auto [lo, hi] = valueRange(only);
-    for (int i = 4; i >= 0; --i)
-        axis.ticks.append({ i / 4.0, axisNumber(lo + (hi - lo) * i / 4.0) });
+    axis.band = std::pair(span.heightOf(0), span.heightOf(1));
+    axis.ticks = { { span.heightOf(1), QStringLiteral("High") }, { span.heightOf(0), QStringLiteral("Low") } };
+    axis.caption = ownEnds.isEmpty()
+        ? QStringLiteral("Each test against its reference range")
+        : QStringLiteral("No reference range, so from lowest to highest: ") + ownEnds.join(QStringLiteral(", "));
     return axis;
 }
 

@@ -31,6 +31,15 @@ struct SeriesPoint
     }
 };
 
+// A lab's printed limits for a test.
+struct ReferenceRange
+{
+    double low = 0;
+    double high = 0;
+
+    friend bool operator==(const ReferenceRange &, const ReferenceRange &) = default;
+};
+
 // One test's readings over the date range, oldest first.
 struct SeriesMeta
 {
@@ -40,12 +49,15 @@ struct SeriesMeta
     QList<SeriesPoint> points;
     bool flagged = false;
     QDateTime latest = QDateTime::fromMSecsSinceEpoch(0);
+    // The limits of its newest reading that prints both (the lab's current
+    // range, as the trend shows it); none when no reading does.
+    std::optional<ReferenceRange> reference;
 
     // The latest date follows from the points.
     friend bool operator==(const SeriesMeta &a, const SeriesMeta &b)
     {
         return a.code == b.code && a.name == b.name && a.unit == b.unit && a.flagged == b.flagged
-            && a.points == b.points;
+            && a.points == b.points && a.reference == b.reference;
     }
 };
 
@@ -95,6 +107,34 @@ std::optional<QDateTime> maxTime(const QList<SeriesMeta> &series);
 // The point closest in time; of equally close points the earlier in the list.
 std::optional<SeriesPoint> nearestAt(const SeriesMeta &series, const QDateTime &t);
 
+// How a series' values map onto the chart's shared scale, on which 0 is the
+// "Low" line and 1 the "High" line: its reference limits when it has them
+// (values outside lie below or above), else its own lowest and highest
+// reading (widened by 1 each way when they are equal).
+struct SeriesScale
+{
+    double low = 0;
+    double high = 1;
+    bool reference = false;
+
+    double fraction(double value) const { return (value - low) / (high - low); }
+    double value(double fraction) const { return low + fraction * (high - low); }
+};
+SeriesScale seriesScale(const SeriesMeta &series);
+
+// The stretch of the shared scale the plot shows, bottom to top: the two
+// lines and nothing else when no line has reference limits; otherwise room
+// around the range for readings outside it, and every reading.
+struct PlotSpan
+{
+    double bottom = 0;
+    double top = 1;
+
+    // Height on the plot, as a fraction from its bottom.
+    double heightOf(double fraction) const { return (fraction - bottom) / (top - bottom); }
+};
+PlotSpan plotSpan(const QList<SeriesMeta> &series);
+
 // The plot geometry of a chart of that size, shared by the painter and the
 // pointer mapping. A chart too small for its insets has no plot width, and
 // every moment maps to its left edge.
@@ -114,8 +154,8 @@ struct ChartGeometry
 
     double xOf(const QDateTime &d) const { return xOfMs(d.toMSecsSinceEpoch()); }
     double xOfMs(qint64 ms) const;
-    // The value's height in its own range lo..hi (already widened when flat).
-    double yOf(double value, double lo, double hi) const;
+    // The y of a height given as a fraction of the plot from its bottom.
+    double yOfHeight(double height) const { return top + _plotHeight * (1 - height); }
     // The moment under the pointer's x.
     QDateTime timeAt(const QPointF &position) const;
 
@@ -128,12 +168,14 @@ private:
     bool _flat;
 };
 
-// A series' own range, widened by 1 each way when its values are all equal.
-std::pair<double, double> valueRange(const SeriesMeta &series);
+// The height, as a fraction of the plot from its bottom, of each point of
+// each series, in the series' order.
+QList<QList<double>> pointHeights(const QList<SeriesMeta> &series);
 
-// The height, as a fraction of the plot from its bottom, of each series whose
-// values are all equal (a single reading among them); -1 for the others. The
-// flat lines share the plot evenly, one alone at mid-height.
+// The height, as a fraction of the band between the two lines from "Low",
+// of each series without reference limits whose values are all equal (a
+// single reading among them); -1 for the others. The flat lines share the
+// band evenly, one alone at mid-height.
 QList<double> flatSeriesHeights(const QList<SeriesMeta> &series);
 
 // A label beside the plot at a height given as a fraction from its bottom.
@@ -145,14 +187,18 @@ struct AxisTick
     friend bool operator==(const AxisTick &, const AxisTick &) = default;
 };
 
-// What the value axis says. With one test drawn it reads in that test's
-// values and unit; with several, each line runs over its own range, and the
-// axis marks only the top and bottom of every line ("High", "Low") instead
-// of numbers that would fit just one of them.
+// What the value axis says, and the band it marks. With one test drawn it
+// reads in that test's values and unit. With several, no number fits them
+// all: "High" and "Low" name the reference limits where every line has
+// them, "Highest" and "Lowest" each line's own ends where none has, and the
+// caption says which tests are drawn which way.
 struct ValueAxis
 {
     QList<AxisTick> ticks;
     QString caption;
+    // The reference band, as heights from the plot's bottom, while any
+    // drawn line is scaled to its limits.
+    std::optional<std::pair<double, double>> band;
 };
 ValueAxis valueAxis(const QList<SeriesMeta> &series);
 

@@ -1,6 +1,5 @@
 #include "features/tests/multi_trend_chart.h"
 
-#include "dart_date.h"
 #include "theme/lumenary_marks.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/date_text.h"
@@ -69,6 +68,16 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
     const double bottom = geometry.plotBottom();
     painter.setRenderHint(QPainter::Antialiasing);
 
+    const all_tests::ValueAxis axis = all_tests::valueAxis(_series);
+    // The reference range as a soft band, as the trend charts draw it.
+    if (axis.band) {
+        QColor band = markColor(Mark::SafeBand);
+        band.setAlphaF(0.6);
+        const double low = geometry.yOfHeight(axis.band->first);
+        const double high = geometry.yOfHeight(axis.band->second);
+        painter.fillRect(QRectF(G::left, high, p, low - high), band);
+    }
+
     painter.setPen(QPen(markColor(Mark::Grid), 1));
     for (int i = 0; i <= 4; ++i) {
         const double y = G::top + q * i / 4;
@@ -82,31 +91,23 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
         const double width = metrics.horizontalAdvance(text);
         painter.drawText(QPointF(rightEdge ? x - width : x, top + metrics.ascent()), text);
     };
-    const all_tests::ValueAxis axis = all_tests::valueAxis(_series);
     for (const all_tests::AxisTick &tick : axis.ticks)
         textAt(tick.text, G::left - 6, G::top + q * (1 - tick.fraction) - metrics.height() / 2, true);
     if (!axis.caption.isEmpty())
         textAt(metrics.elidedText(axis.caption, Qt::ElideRight, std::max(0.0, p)), G::left, 4, false);
-    const QLocale locale = englishUs();
-    textAt(locale.toString(_minT, QStringLiteral("MMM yy")), G::left, bottom + 8, false);
-    textAt(locale.toString(_maxT, QStringLiteral("MMM yy")), G::left + p, bottom + 8, true);
+    textAt(chartMonthText(_minT.date()), G::left, bottom + 8, false);
+    textAt(chartMonthText(_maxT.date()), G::left + p, bottom + 8, true);
 
-    const QList<double> flatHeights = all_tests::flatSeriesHeights(_series);
+    const QList<QList<double>> heights = all_tests::pointHeights(_series);
     for (qsizetype s = 0; s < _series.size(); ++s) {
         const SeriesMeta &series = _series.at(s);
         if (series.points.isEmpty())
             continue;
         const QColor color = _colors.value(series.code, LumenaryMarks::series(0));
-        const auto [lo, hi] = all_tests::valueRange(series);
         QList<QPointF> dots;
         dots.reserve(series.points.size());
-        for (const SeriesPoint &point : series.points) {
-            // A flat line keeps a height of its own, so that several of them
-            // do not lie on top of each other.
-            const double y = flatHeights.at(s) >= 0 ? G::top + q * (1 - flatHeights.at(s))
-                                                    : geometry.yOf(point.value, lo, hi);
-            dots.append(QPointF(geometry.xOfMs(point.ms), y));
-        }
+        for (qsizetype i = 0; i < series.points.size(); ++i)
+            dots.append(QPointF(geometry.xOfMs(series.points.at(i).ms), geometry.yOfHeight(heights.at(s).at(i))));
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(dots.constData(), int(dots.size()));

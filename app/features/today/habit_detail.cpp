@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/rounded_box.h"
@@ -371,8 +372,7 @@ QWidget *HabitDetailScreen::_header()
     const QVariant created = habit.value(QStringLiteral("created_at"));
     if (created.isValid() && !created.isNull())
         line += QStringLiteral(" · since ")
-            + englishUs().toString(QDateTime::fromMSecsSinceEpoch(created.toLongLong()).toLocalTime().date(),
-                                   QStringLiteral("MMMM yyyy"));
+            + monthYearText(QDateTime::fromMSecsSinceEpoch(created.toLongLong()).toLocalTime().date());
     auto *subtitle = styled(line, 13, QFont::Normal, Token::InkSubtle);
     subtitle->setObjectName(QStringLiteral("habitScheduleLine"));
     texts->addWidget(subtitle);

@@ -13,6 +13,7 @@
 #include "widgets/switch_row.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
+#include "widgets/time_field.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -181,8 +182,7 @@ public:
             _sync();
         });
         column->addWidget(_reminder);
-        _time = new TextField(QStringLiteral("Time (HH:mm)"), QStringLiteral("08:00"));
-        _time->setText(_state.reminderTime);
+        _time = new TimeField(QStringLiteral("Time"), QStringLiteral("Reminder time"), _state.reminderTime);
         column->addWidget(_time);
 
         column->addWidget(caption(QStringLiteral("Show on charts")));
@@ -224,7 +224,7 @@ public:
         state.title = _title->text();
         state.goal = _goal->text();
         state.unit = _unit->text();
-        state.reminderTime = _time->text();
+        state.reminderTime = _time->hm();
         return state;
     }
 
@@ -280,7 +280,7 @@ private:
     TextField *_goal;
     TextField *_unit;
     SwitchRow *_reminder;
-    TextField *_time;
+    TimeField *_time;
     SwitchRow *_allCharts;
     TextLabel *_chartsLine;
     ChartLinkPicker *_picker = nullptr;

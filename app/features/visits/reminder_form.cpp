@@ -1,6 +1,5 @@
 #include "features/visits/reminder_form.h"
 
-#include "dart_date.h"
 #include "data/local_store.h"
 #include "features/visits/care_services.h"
 #include "notifications/reminder_notifications.h"
@@ -16,12 +15,11 @@
 #include "widgets/text_area.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
+#include "widgets/time_field.h"
 
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -190,23 +188,7 @@ QString reminderSavedText(const QDateTime &due, const std::optional<QString> &rr
 
 std::optional<QTime> pickReminderTime(QWidget *context, const QTime &initial)
 {
-    auto *edit = new QTimeEdit(initial);
-    edit->setDisplayFormat(QStringLiteral("h:mm AP"));
-    edit->setLocale(englishUs());
-    edit->setAccessibleName(QStringLiteral("Alert time"));
-    const QVariant chosen = showLumenaryDialog(
-        context, QStringLiteral("Alert time"), std::nullopt, edit,
-        [edit](LumenaryDialog &dialog) -> QList<QWidget *> {
-            auto *cancel = new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel"));
-            auto *ok = new LumenaryButton(ButtonKind::Filled, QStringLiteral("OK"));
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.dismiss(); });
-            QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog, edit] { dialog.finish(edit->time()); });
-            return { cancel, ok };
-        },
-        300, false);
-    if (!chosen.isValid())
-        return std::nullopt;
-    return chosen.toTime();
+    return pickLumenaryTime(context, QStringLiteral("Alert time"), initial, 300);
 }
 
 std::optional<ReminderRecord> showAddReminderDialog(QWidget *context, LocalStore &store,

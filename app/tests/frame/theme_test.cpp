@@ -6,12 +6,12 @@
 #include "theme/lumenary_theme.h"
 #include "theme/system_brightness.h"
 #include "theme/theme_controller.h"
-#include "widgets/slim_scroll_bar.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -125,7 +125,7 @@ TEST(LumenaryTheme, BothStyleSheetsNameOnlyRealColours)
 }
 
 // These rules live in the app's sheet, not on the widgets, so the theme must carry them.
-TEST(LumenaryTheme, InstalledThemeMasksPasswordsWithBulletsAndSizesOnlySlimScrollBars)
+TEST(LumenaryTheme, InstalledThemeMasksPasswordsWithBulletsAndDrawsEveryScrollBarSlim)
 {
     applyLumenaryTheme(Brightness::light);
     QLineEdit password;
@@ -134,13 +134,15 @@ TEST(LumenaryTheme, InstalledThemeMasksPasswordsWithBulletsAndSizesOnlySlimScrol
     password.ensurePolished();
     EXPECT_EQ(password.displayText(), QString(4, QChar(0x2022)));
 
+    // No area has to ask for its bar, so none can forget it.
     QScrollArea plain;
-    QScrollArea slim;
-    showSlimScrollBar(&slim);
-    plain.verticalScrollBar()->ensurePolished();
-    slim.verticalScrollBar()->ensurePolished();
-    EXPECT_EQ(plain.verticalScrollBar()->sizeHint().width(), 0);
-    EXPECT_EQ(slim.verticalScrollBar()->sizeHint().width(), 6);
+    QPlainTextEdit text;
+    for (QScrollBar *bar : { plain.verticalScrollBar(), text.verticalScrollBar() }) {
+        bar->ensurePolished();
+        EXPECT_EQ(bar->sizeHint().width(), 6);
+    }
+    plain.horizontalScrollBar()->ensurePolished();
+    EXPECT_EQ(plain.horizontalScrollBar()->sizeHint().height(), 6);
 }
 
 TEST(LumenaryTheme, InstalledThemeShowsTooltipsAfterFourHundredMilliseconds)

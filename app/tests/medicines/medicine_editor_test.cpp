@@ -201,6 +201,13 @@ TEST_F(MedicineEditorTest, DoseRowsKeepAtLeastOneAndTakeAPickedTime)
         },
         [this] { editor->pickTime(1); });
     EXPECT_EQ(editor->doseRows().at(1).hm, QStringLiteral("21:05"));
+    // Shown as every page writes times; kept as stored.
+    QStringList shown;
+    for (SelectFieldBase *select : editor->findChildren<SelectFieldBase *>()) {
+        if (select->label() == QStringLiteral("Time"))
+            shown.append(select->valueLabel());
+    }
+    EXPECT_EQ(shown, (QStringList { QStringLiteral("8:00 AM"), QStringLiteral("9:05 PM") }));
     editor->removeDoseRow(0);
     EXPECT_EQ(editor->save()->slots, (QList<MedTimeSlot> { { 1.0, QStringLiteral("21:05") } }));
 }

@@ -86,6 +86,20 @@ TEST_F(ProfileScreenTest, BlocksShowFourItemsAndContactsThree)
     EXPECT_EQ(page->events().size(), 6);
 }
 
+// The history card writes a stored day as the timeline and the section
+// list do; text that is no day stays as typed.
+TEST_F(ProfileScreenTest, TheHistoryCardWritesStoredDaysAsEveryOtherPage)
+{
+    const QString id = addProfile(QStringLiteral("Asha")).id;
+    store->reload();
+    store->addImmunization(id, QStringLiteral("Tdap"), QStringLiteral("2021-06-11"));
+    store->addProcedure(id, QStringLiteral("Appendectomy"), QStringLiteral("as a child"));
+    const QStringList shown = texts(makePage());
+    EXPECT_TRUE(shown.contains(QStringLiteral("11 Jun 2021")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("2021-06-11")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("as a child")));
+}
+
 TEST_F(ProfileScreenTest, WeightDialogStoresOnlyWhatLiesInRange)
 {
     const QString id = addProfile(QStringLiteral("Asha")).id;

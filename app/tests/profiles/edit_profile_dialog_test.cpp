@@ -1,8 +1,11 @@
 #include "features/profiles/edit_profile_dialog.h"
 #include "features/profiles/profile_vocabulary.h"
+#include "support/fit_check.h"
 #include "support/screen_fixture.h"
+#include "widgets/fit_scroll_area.h"
 
 #include <QLabel>
+#include <QScrollBar>
 
 using namespace corvane;
 
@@ -291,6 +294,37 @@ TEST_F(EditProfileDialogTest, AWrongHeightKeepsTheDialogOpenWithItsEdits)
     EXPECT_EQ(after.relation, QStringLiteral("brother"));
     EXPECT_EQ(after.heightCm, 280.0);
     EXPECT_EQ(heightReadings(profile.id), QStringList { "280 cm" });
+}
+
+// The height's message is the last line of the form: the dialog grows to
+// show it where the window has room, and scrolls it into view where not.
+TEST_F(EditProfileDialogTest, AWrongHeightsMessageIsInView)
+{
+    const ProfileRecord profile = stored({ .relation = "son", .heightCm = 170.0 });
+    for (const QSize size : { smallestWindow, QSize(1100, 420) }) {
+        SCOPED_TRACE(size.height());
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+        edit(profile, [&](Route *dialog) {
+            type(dialog, "Height (cm, optional)", "300");
+            press(dialog, "Save");
+            QTest::qWait(0);
+            QCoreApplication::sendPostedEvents();
+            QLabel *message = nullptr;
+            for (QLabel *label : dialog->findChildren<QLabel *>()) {
+                if (label->text() == QStringLiteral("Enter a height between 50 and 280 cm."))
+                    message = label;
+            }
+            ASSERT_NE(message, nullptr);
+            auto *scroll = dialog->findChild<FitScrollArea *>();
+            ASSERT_NE(scroll, nullptr);
+            const QRect shown(message->mapTo(scroll->viewport(), QPoint(0, 0)), message->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+                << "message at " << shown.y() << "+" << shown.height() << " in " << scroll->viewport()->height();
+            if (size == smallestWindow)
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the dialog had room to grow";
+        });
+    }
 }
 
 TEST_F(EditProfileDialogTest, OtherWaitsForADescription)

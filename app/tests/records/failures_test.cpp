@@ -90,7 +90,7 @@ TEST_F(RecordsFailuresTest, AFailedWriteSaysWhatCouldNotBeDoneAndChangesNothing)
 
 TEST_F(RecordsFailuresTest, AFailedLoadOfVisitsOrDocumentsSaysSoInsteadOfNone)
 {
-    auto *page = new RecordsScreen(*store, true, files.services());
+    auto *page = new RecordsScreen(*store, true, services());
     show(page);
     failReadsOf(QStringLiteral("visit"));
     const struct

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "features/visits/care_services.h"
+#include "notifications/reminder_notifications.h"
+#include "platform/fake_alert_scheduler.h"
 #include "support/catalog_screen_fixture.h"
 #include "support/fake_file_services.h"
 #include "support/qt_printers.h"
@@ -22,7 +25,12 @@ public:
               "'mg/dL', NULL), ('vitd', 'Vitamin D', NULL, 'ng/mL', NULL), ('hb', 'Haemoglobin', "
               "NULL, 'g/dL', NULL), ('trace', 'Trace element', NULL, 'mg/L', NULL), "
               "('tsh', 'TSH', NULL, 'uIU/mL', NULL)" });
+        notifications.init();
     }
+
+    // What the page works with beside the store: recorded alerts (for a
+    // visit edited beside the list) and scripted files.
+    CareServices services() { return { &notifications, files.services() }; }
 
     // A file of the test's own, outside the vault.
     QString writeFile(const QString &name, const QByteArray &content) const
@@ -55,6 +63,8 @@ public:
     }
 
     FakeFileServices files;
+    FakeAlertScheduler scheduler;
+    ReminderNotifications notifications { scheduler, clock };
 };
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "features/records/day_report_pane.h"
 #include "features/records/records_screen.h"
 #include "features/records/report_detail.h"
+#include "features/visits/care_screen.h"
 #include "records_fixture.h"
 #include "support/keyboard_check.h"
 #include "widgets/lumenary_dialog.h"
@@ -20,7 +21,7 @@ class RecordsScreenTest : public RecordsFixture
 public:
     RecordsScreen *open()
     {
-        page = new RecordsScreen(*store, true, files.services());
+        page = new RecordsScreen(*store, true, services());
         show(page);
         settle();
         return page;
@@ -119,8 +120,8 @@ TEST_F(RecordsScreenTest, AProfileWithoutRecordsSaysSoInEveryView)
     } cases[] = {
         { RecordsFilter::all, "No records yet.", "Select a report to inspect values." },
         { RecordsFilter::reports, "No records yet.", "Select a report to inspect values." },
-        { RecordsFilter::visits, "No visits yet.", "Select a report to inspect values." },
-        { RecordsFilter::documents, "No documents yet.", "Select a report to inspect values." },
+        { RecordsFilter::visits, "No visits yet.", "Select a visit to see its details." },
+        { RecordsFilter::documents, "No documents yet.", "Select a document to open it." },
         { RecordsFilter::byDay, "No day reports yet.", "Select a day to see the complete report." },
     };
     for (const auto &c : cases) {
@@ -166,7 +167,7 @@ TEST_F(RecordsScreenTest, ReportsAreListedByMonthNewestFirstWithTheirCounts)
 TEST_F(RecordsScreenTest, TheNewestReportIsSelectedAndStaysSelectedUntilItGoes)
 {
     addHistory();
-    page = new RecordsScreen(*store, true, files.services());
+    page = new RecordsScreen(*store, true, services());
     // The detail shows the newest at once; the list highlights it after the frame.
     EXPECT_EQ(paneTitle(), thyroid.title);
     EXPECT_EQ(selectedTitle(), QString());
@@ -250,7 +251,9 @@ TEST_F(RecordsScreenTest, ByDayMergesTheReportsOfADayIntoOneCompleteReport)
     EXPECT_NE(qobject_cast<DayReportPane *>(page->detail()), nullptr);
 }
 
-TEST_F(RecordsScreenTest, VisitsAndDocumentsLoadWhenChosenBesideTheSelectedReport)
+// Beside visits the pane shows a visit, beside documents no report: the
+// report selected before belongs to neither.
+TEST_F(RecordsScreenTest, VisitsAndDocumentsLoadWhenChosenAndThePaneFollowsTheView)
 {
     addHistory();
     store->upsertProvider(ann.id,
@@ -266,21 +269,33 @@ TEST_F(RecordsScreenTest, VisitsAndDocumentsLoadWhenChosenBesideTheSelectedRepor
                               QStringLiteral("image/png"), QStringLiteral("  "));
     open();
 
+    const auto visitPane = [this] { return qobject_cast<VisitDetailPane *>(page->detail()); };
+    EXPECT_EQ(paneTitle(), thyroid.title);
     choose(RecordsFilter::visits);
     EXPECT_EQ(listTexts(), (QStringList { "Check-up", "3 Nov 2025 · Dr Rao · City Clinic" }));
-    EXPECT_EQ(paneTitle(), thyroid.title);
+    ASSERT_NE(visitPane(), nullptr);
+    EXPECT_EQ(visitPane()->visit().id, checkUp.id);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Check-up"));
 
-    // "Reports" loads nothing; "Visits" and a rebuild of the shell load again.
-    store->addVisit(ann.id, { .visitedAt = QDateTime(QDate(2025, 12, 1), QTime(10, 0)) });
+    // "Reports" loads nothing and shows the report again; "Visits" and a
+    // rebuild of the shell load again, and the chosen visit stays chosen.
+    const VisitRecord december
+        = store->addVisit(ann.id, { .visitedAt = QDateTime(QDate(2025, 12, 1), QTime(10, 0)) });
     choose(RecordsFilter::reports);
     EXPECT_EQ(page->visits().size(), 1);
+    EXPECT_EQ(paneTitle(), thyroid.title);
     choose(RecordsFilter::visits);
     EXPECT_EQ(listTexts(),
               (QStringList { "Visit", "1 Dec 2025", "Check-up", "3 Nov 2025 · Dr Rao · City Clinic" }));
+    EXPECT_EQ(visitPane()->visit().id, checkUp.id);
+    QTest::mouseClick(card(QStringLiteral("Visit")), Qt::LeftButton);
+    ASSERT_NE(visitPane(), nullptr);
+    EXPECT_EQ(visitPane()->visit().id, december.id);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Visit"));
 
     choose(RecordsFilter::documents);
     EXPECT_EQ(listTexts(), (QStringList { "visit file", "visit · 1 KB", "lab.pdf", "report · 2 KB" }));
-    EXPECT_EQ(paneTitle(), thyroid.title);
+    EXPECT_EQ(detailTexts(), QStringList { QStringLiteral("Select a document to open it.") });
 
     // A document opens from its card; a failure says nothing.
     QTest::mouseClick(card(QStringLiteral("lab.pdf")), Qt::LeftButton);
@@ -387,11 +402,12 @@ TEST_F(RecordsScreenTest, AFileAttachedInThePaneIsInDocumentsAtOnce)
 {
     addHistory();
     open();
-    choose(RecordsFilter::documents);
-    EXPECT_EQ(listTexts(), QStringList { QStringLiteral("No documents yet.") });
+    EXPECT_TRUE(page->documents().isEmpty());
 
     files.picker->queued.append({ writeFile(QStringLiteral("lab.pdf"), "%PDF") });
     press(page->detail(), QStringLiteral("Attach original"));
     settle();
+    EXPECT_EQ(page->documents().size(), 1);
+    choose(RecordsFilter::documents);
     EXPECT_EQ(listTexts(), (QStringList { "lab.pdf", "report · 0 KB" }));
 }

@@ -144,8 +144,7 @@ QAbstractScrollArea *areaOfViewport(QWidget *w)
 }
 
 // Content past an area's edge is there to find only when the area scrolls
-// that way and shows a bar that says so: the app's bars are hidden (no width)
-// unless an area asks for its slim one.
+// that way and shows a bar that says so; an area can turn its bar off.
 bool scrollsWithCue(const QAbstractScrollArea *area, Qt::Orientation orientation)
 {
     const QScrollBar *bar
@@ -241,17 +240,12 @@ void expectNothingCut(QWidget *window, const QString &what, const std::function<
                 if (child->geometry() == before)
                     child->setGeometry(window->rect());
             }
-            bool checked = false;
-            show([&](QWidget *root) {
-                checked = true;
+            const QString windowTag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            const auto checkNow = [&](QWidget *root, const QString &themeTag) {
                 QTest::qWait(0);
                 QCoreApplication::sendPostedEvents();
                 const QStringList cut = cutWidgets(root);
-                const QString tag = QStringLiteral("%1-%2x%3")
-                                        .arg(brightness == Brightness::light ? QStringLiteral("light")
-                                                                             : QStringLiteral("dark"))
-                                        .arg(size.width())
-                                        .arg(size.height());
+                const QString tag = themeTag + QLatin1Char('-') + windowTag;
                 EXPECT_TRUE(cut.isEmpty()) << what.toStdString() << " " << tag.toStdString() << ":\n  "
                                            << cut.join(QStringLiteral("\n  ")).toStdString();
                 // The same views as pictures, when a run asks for them.
@@ -260,6 +254,19 @@ void expectNothingCut(QWidget *window, const QString &what, const std::function<
                     name.replace(QRegularExpression(QStringLiteral("[^a-z0-9x-]+")), QStringLiteral("-"));
                     EXPECT_TRUE(saveScreenshot(root->window(), dir, name));
                 }
+            };
+            bool checked = false;
+            show([&](QWidget *root) {
+                checked = true;
+                if (brightness == Brightness::dark) {
+                    checkNow(root, QStringLiteral("dark"));
+                    return;
+                }
+                checkNow(root, QStringLiteral("light"));
+                // A theme switched while the view is open restyles it in place.
+                applyLumenaryTheme(Brightness::dark);
+                checkNow(root, QStringLiteral("light-switched-to-dark"));
+                applyLumenaryTheme(Brightness::light);
             });
             EXPECT_TRUE(checked) << what.toStdString() << " was never checked";
         }

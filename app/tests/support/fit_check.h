@@ -28,7 +28,9 @@ inline constexpr QSize commonWindow { 1440, 900 };
 // For each of the two windows, light and dark: sizes the window and what lies
 // over its whole area (the navigator), then lets show() build or open what to
 // check and call check on it once it is shown (a dialog calls it while open);
-// each cut widget is a test failure. The theme is light again afterwards.
+// each cut widget is a test failure. What was built in the light theme is
+// checked again after a switch to dark while it is open. The theme is light
+// again afterwards.
 using FitCheck = std::function<void(QWidget *root)>;
 void expectNothingCut(QWidget *window, const QString &what, const std::function<void(const FitCheck &check)> &show);
 

@@ -344,7 +344,7 @@ TEST(SyncScreenFreshness, TextsByAge)
         { std::nullopt, "Not synced yet" },
         { now.addSecs(-59), "Just now" },
         { now.addSecs(-59 * 60), "59 min ago" },
-        { now.addSecs(-61 * 60), "09:05" },
+        { now.addSecs(-61 * 60), "9:05 AM" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(SyncScreen::freshnessText(c.last, now), QLatin1String(c.text));

@@ -55,6 +55,13 @@ SeriesMeta series(const QString &code, const QList<std::pair<QDateTime, double>>
     return s;
 }
 
+SeriesMeta ranged(const QString &code, const QList<std::pair<QDateTime, double>> &points, double low, double high)
+{
+    SeriesMeta s = series(code, points);
+    s.reference = ReferenceRange { low, high };
+    return s;
+}
+
 TEST(AllTestsSeries, BuildsNumericSeriesNewestTestFirst)
 {
     const QList<ObservationRecord> all {
@@ -162,8 +169,8 @@ TEST(AllTestsChart, NearestPointAndTimeMapping)
     EXPECT_EQ(g.timeAt({ 900, 50 }), at(1, 11));
     EXPECT_EQ(g.xOf(at(1, 6)), 248);
     EXPECT_EQ(g.xOf(at(2, 1)), 448);
-    const auto [lo, hi] = valueRange(series("flat", { { at(1, 1), 5 }, { at(1, 2), 5 } }));
-    EXPECT_EQ(g.yOf(5, lo, hi), 124); // a flat series sits at mid-height
+    // A flat series sits at mid-height.
+    EXPECT_EQ(g.yOfHeight(pointHeights({ series("flat", { { at(1, 1), 5 }, { at(1, 2), 5 } }) }).at(0).at(0)), 124);
 
     // One moment only: every position reads it, every point is at the left edge.
     const ChartGeometry one(QSizeF(464, 260), at(1, 1), at(1, 1));
@@ -245,13 +252,95 @@ TEST(AllTestsChart, TheValueAxisReadsInValuesForOneTestAndMarksOnlyTheEndsForSev
               (QList<AxisTick> { { 0.5, "5.6" } }));
 
     const ValueAxis several = valueAxis({ ldl, series("tsh", { { at(1, 1), 2 } }), series("none", {}) });
-    // Each line spans its own range: the ends are named, and no unit is
-    // written, as none holds for all of them.
-    EXPECT_EQ(several.ticks, (QList<AxisTick> { { 1.0, "High" }, { 0.0, "Low" } }));
-    EXPECT_TRUE(several.caption.isEmpty());
+    // Without reference limits each line spans its own readings: the ends
+    // are named for what they are, and no unit is written, as none holds
+    // for all of them.
+    EXPECT_EQ(several.ticks, (QList<AxisTick> { { 1.0, "Highest" }, { 0.0, "Lowest" } }));
+    EXPECT_EQ(several.caption, QStringLiteral("Each test from its own lowest to its highest reading"));
+    EXPECT_FALSE(several.band);
     EXPECT_TRUE(valueAxis({ series("none", {}) }).ticks.isEmpty());
     EXPECT_EQ(axisNumber(1234.5), QStringLiteral("1235"));
     EXPECT_EQ(axisNumber(0.01234), QStringLiteral("0.012"));
+}
+
+// "High" and "Low" are each test's reference limits where it has them: a
+// reading inside its range lies between the two lines, one outside it above
+// or below, and a test without limits runs from its lowest reading on the
+// one line to its highest on the other.
+TEST(AllTestsChart, EachTestIsDrawnAgainstItsReferenceRangeWhenItHasOne)
+{
+    const SeriesMeta glucose = ranged("glu", { { at(1, 1), 90 }, { at(3, 1), 70 } }, 70, 100);
+    const SeriesMeta tsh = ranged("tsh", { { at(1, 1), 2.2 }, { at(3, 1), 4.6 } }, 0.4, 4.0);
+    const SeriesMeta hdl = ranged("hdl", { { at(2, 1), 36 } }, 40, 60);
+    const SeriesMeta ldl = series("ldl", { { at(1, 1), 122 }, { at(3, 1), 158 } }); // "< 130" only: no range
+    const QList<SeriesMeta> drawn { glucose, tsh, hdl, ldl };
+
+    // Room for half a range above and below; the lines at a quarter and three quarters.
+    const PlotSpan span = plotSpan(drawn);
+    EXPECT_EQ(span.bottom, -0.5);
+    EXPECT_EQ(span.top, 1.5);
+    const double low = span.heightOf(0);
+    const double high = span.heightOf(1);
+    EXPECT_EQ(low, 0.25);
+    EXPECT_EQ(high, 0.75);
+
+    const QList<QList<double>> heights = pointHeights(drawn);
+    EXPECT_GT(heights.at(0).at(0), low); // 90 in 70–100: inside, not on "Low"
+    EXPECT_LT(heights.at(0).at(0), high);
+    EXPECT_DOUBLE_EQ(heights.at(0).at(1), low); // 70: on its low limit
+    EXPECT_GT(heights.at(1).at(1), high); // 4.6 over 4.0: above "High"
+    EXPECT_LT(heights.at(2).at(0), low); // 36 under 40: below "Low"
+    EXPECT_DOUBLE_EQ(heights.at(3).at(0), low); // no range: lowest on "Low"
+    EXPECT_DOUBLE_EQ(heights.at(3).at(1), high); // highest on "High"
+
+    const ValueAxis axis = valueAxis(drawn);
+    EXPECT_EQ(axis.ticks, (QList<AxisTick> { { high, "High" }, { low, "Low" } }));
+    EXPECT_EQ(axis.caption, QStringLiteral("No reference range, so from lowest to highest: ldl"));
+    EXPECT_EQ(axis.band, std::pair(low, high));
+    EXPECT_EQ(valueAxis({ glucose, tsh }).caption, QStringLiteral("Each test against its reference range"));
+
+    // A reading far outside widens the plot so that it stays on it.
+    const QList<SeriesMeta> spike { ranged("glu", { { at(1, 1), 90 }, { at(2, 1), 400 } }, 70, 100) };
+    EXPECT_EQ(plotSpan(spike).top, 11.0);
+    EXPECT_DOUBLE_EQ(pointHeights(spike).at(0).at(1), 1.0);
+
+    // One test with limits reads in its values, the limits on the band's edges.
+    SeriesMeta alone = glucose;
+    alone.unit = QStringLiteral("mg/dL");
+    const ValueAxis one = valueAxis({ alone });
+    EXPECT_EQ(one.caption, QStringLiteral("mg/dL · reference range 70–100"));
+    EXPECT_EQ(one.ticks, (QList<AxisTick> { { 1.0, "115" }, { high, "100" }, { low, "70" }, { 0.0, "55" } }));
+}
+
+// A test's limits are those of its newest reading that prints both.
+TEST(AllTestsSeries, TakeTheNewestReadingsReferenceRange)
+{
+    const auto limited = [](const QDateTime &when, double value, std::optional<double> low,
+                            std::optional<double> high) {
+        ObservationRecord o = reading("tsh", when, value);
+        o.refLow = low;
+        o.refHigh = high;
+        return o;
+    };
+    const struct
+    {
+        const char *what;
+        QList<ObservationRecord> readings;
+        std::optional<ReferenceRange> expected;
+    } cases[] = {
+        { "newer lab", { limited(at(1, 1), 2, 0.4, 4.0), limited(at(2, 1), 3, 0.5, 5.0) }, ReferenceRange { 0.5, 5.0 } },
+        { "newest prints none",
+          { limited(at(1, 1), 2, 0.4, 4.0), limited(at(2, 1), 3, std::nullopt, std::nullopt) },
+          ReferenceRange { 0.4, 4.0 } },
+        { "one limit only", { limited(at(1, 1), 2, std::nullopt, 4.0) }, std::nullopt },
+        { "limits the wrong way round", { limited(at(1, 1), 2, 4.0, 0.4) }, std::nullopt },
+        { "no limits", { reading("tsh", at(1, 1), 2) }, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        const QList<SeriesMeta> available = availableSeries(c.readings, QStringLiteral("p1"), {});
+        ASSERT_EQ(available.size(), 1) << c.what;
+        EXPECT_EQ(available.constFirst().reference, c.expected) << c.what;
+    }
 }
 
 TEST(AllTestsChart, SingleReadingsGetHeightsOfTheirOwn)

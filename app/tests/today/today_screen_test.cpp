@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
+#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -436,7 +437,20 @@ TEST_F(HabitsPageTest, TheEditorStoresATemplateAndRearmsTheHabitAlerts)
         EXPECT_EQ(dialog->findChildren<SelectFieldBase *>().size(), 1); // one profile: no "Who it is for"
         choose(dialog, QStringLiteral("Template"), QStringLiteral("Drink water"));
         press(dialog, QStringLiteral("Reminder"));
-        type(dialog, QStringLiteral("Time (HH:mm)"), QStringLiteral("07:45"));
+        // The time reads as every page writes times, and is picked, not typed.
+        auto *time = named<SelectFieldBase>(dialog, QStringLiteral("Time"));
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->valueLabel(), QStringLiteral("8:00 AM"));
+        later([this] {
+            auto *edit = top()->findChild<QTimeEdit *>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->displayFormat(), QStringLiteral("h:mm AP"));
+            EXPECT_EQ(edit->time(), QTime(8, 0));
+            edit->setTime(QTime(7, 45));
+            press(top(), QStringLiteral("OK"));
+        });
+        QTest::keyClick(time, Qt::Key_Return);
+        EXPECT_EQ(time->valueLabel(), QStringLiteral("7:45 AM"));
         press(dialog, QStringLiteral("Save"));
     });
     EXPECT_TRUE(showHabitEditor(host, *store, std::nullopt, alerts.get()));

@@ -23,6 +23,8 @@ TEST(DateText, EachKindOfDateHasOnePattern)
         { shortMonthYearText(day), "Jan 2026" },
         { weekdayDayMonthText(day), "Mon 5 Jan" },
         { longDateText(day), "Monday, 5 January 2026" },
+        { longDayMonthText(day), "Monday, 5 January" },
+        { chartMonthText(QDate(2025, 11, 15)), "Nov 25" },
         { timeOfDayText(QTime(9, 5)), "9:05 AM" },
         { timeOfDayText(QTime(0, 30)), "12:30 AM" },
         { timeOfDayText(QTime(21, 7)), "9:07 PM" },
@@ -55,4 +57,9 @@ TEST(DateText, StoredDaysAndTimesReadInTheirKindsPattern)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.expected;
+
+    // A picked time is kept in the stored form, and read back.
+    EXPECT_EQ(storedTimeKey(QTime(7, 5)), QStringLiteral("07:05"));
+    EXPECT_EQ(parseStoredTime(QStringLiteral("7:05")), QTime(7, 5));
+    EXPECT_EQ(parseStoredTime(QStringLiteral("24:00")), std::nullopt);
 }
