@@ -175,6 +175,8 @@ QByteArray peerPayload()
     fillVault(peer.store, addProfiles(peer.store));
     peer.store.db().transaction([&peer] {
         Database &db = peer.store.db();
+        // Readings name their report: both sides are renamed before the check.
+        db.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
         db.execute(QStringLiteral("UPDATE report SET id = 'peer-' || id"));
         db.execute(QStringLiteral("UPDATE observation SET id = 'peer-' || id, report_id = 'peer-' || report_id"));
     });
