@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace corvane {
 namespace {
@@ -155,15 +156,15 @@ void underSaves(benchmark::State &state, UserDevice &device, const char *name,
         [&](const std::exception_ptr &) { done = true; }, reload);
     ui.waitFor([&done] { return done; });
     saving.stop();
-    const QString prefix = QString::fromLatin1(name);
-    state.counters[(prefix + QStringLiteral("_s")).toStdString()] = took.elapsed() / 1000.0;
-    state.counters[(prefix + QStringLiteral("_ui_max_ms")).toStdString()] = ui.longestMs();
-    state.counters[(prefix + QStringLiteral("_save_max_ms")).toStdString()] = saves.longestMs();
-    state.counters[(prefix + QStringLiteral("_saves")).toStdString()] = saves.made();
-    state.counters[(prefix + QStringLiteral("_report_save_ms")).toStdString()] = saves.reportSaveMs();
-    state.counters[(prefix + QStringLiteral("_failed")).toStdString()] = saves.failed();
+    const std::string prefix = name;
+    state.counters[prefix + "_s"] = took.elapsed() / 1000.0;
+    state.counters[prefix + "_ui_max_ms"] = ui.longestMs();
+    state.counters[prefix + "_save_max_ms"] = saves.longestMs();
+    state.counters[prefix + "_saves"] = saves.made();
+    state.counters[prefix + "_report_save_ms"] = saves.reportSaveMs();
+    state.counters[prefix + "_failed"] = saves.failed();
     if (!ok)
-        state.SkipWithError((prefix + QStringLiteral(" failed")).toStdString());
+        state.SkipWithError((prefix + " failed").c_str());
 }
 
 // Another device's vault of as many readings, rows of its own, as its sync

@@ -32,6 +32,16 @@ const char *typeName(Statement::Type type)
     return "NULL";
 }
 
+// The engine counts every allocation under one process-wide mutex, which
+// connections reading on several threads at once (a vault's reload) then
+// queue on. Nothing here reads those counts. Takes effect only before the
+// engine's first use, so it runs before the first open.
+void stopEngineMemoryCounts()
+{
+    static const int done = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(done);
+}
+
 [[noreturn]] void throwEngineError(sqlite3 *db, int rc, const QString &sql = {})
 {
     const QString message
@@ -372,6 +382,7 @@ sqlite3 *Database::_checkedHandle() const
 
 Database Database::open(const QString &path, const DatabaseOpenOptions &options)
 {
+    stopEngineMemoryCounts();
     const int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);

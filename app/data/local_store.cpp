@@ -216,73 +216,110 @@ constexpr qint64 kMaxReserve = 1'000'000;
 // (the vault worker's merge or restore) to end, rather than failing at once.
 constexpr int kOtherConnectionWaitMs = 30'000;
 
-// The live readings, read in `readers` ranges of rowid on connections of
-// their own keyed with `key`, then put in read order. None when any range
-// fails: the caller reads again on its own connection, which reports the
-// failure as a single read would.
-std::optional<QList<ObservationRecord>> readObservationsInParallel(const QString &path, const QString &key,
-                                                                   const QHash<QString, QString> &catalogNames,
-                                                                   int readers, qint64 lastRowid, qsizetype sizeHint)
+// The live readings, read in ranges of rowid on connections of their own
+// keyed with the vault's raw key, each on a thread of its own, while the
+// caller's thread reads the rest of the lists; then put in read order.
+class ParallelObservationRead
 {
+public:
+    ParallelObservationRead(const StoreListsQuery &query, int readers, qint64 lastRowid, qsizetype sizeHint)
+        : _path(query.path)
+        , _key(query.readerKey)
+        , _catalogNames(query.catalogNames)
+        , _lastRowid(lastRowid)
+        , _sizeHint(sizeHint)
+        , _ranges(std::size_t(readers))
+    {
+        _threads.reserve(_ranges.size());
+        for (std::size_t index = 0; index < _ranges.size(); ++index) {
+            try {
+                _threads.emplace_back([this, index] { _read(index); });
+            } catch (const std::system_error &) {
+                // Out of threads: the caller reads on one connection instead.
+                _allStarted = false;
+                break;
+            }
+        }
+    }
+
+    ~ParallelObservationRead()
+    {
+        for (std::thread &thread : _threads) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+
+    ParallelObservationRead(const ParallelObservationRead &) = delete;
+    ParallelObservationRead &operator=(const ParallelObservationRead &) = delete;
+
+    // The records in read order, once every range is read. None when a
+    // range failed or could not start: the caller reads again on its own
+    // connection, which reports the failure as a single read would.
+    std::optional<QList<ObservationRecord>> take()
+    {
+        if (!_allStarted)
+            return std::nullopt;
+        QList<ObservationRecord> records;
+        QList<ReadOrder> order;
+        records.reserve(_sizeHint);
+        order.reserve(_sizeHint);
+        // Each range is taken as soon as it is read, while later ones may still be reading.
+        for (std::size_t index = 0; index < _ranges.size(); ++index) {
+            _threads[index].join();
+            Range &range = _ranges[index];
+            if (range.failed)
+                return std::nullopt;
+            for (ObservationRecord &record : range.records)
+                records.append(std::move(record));
+            order.append(range.order);
+            range = Range {};
+        }
+        sortByReadOrder(records, order);
+        return records;
+    }
+
+private:
     struct Range
     {
         QList<ObservationRecord> records;
         QList<ReadOrder> order;
         bool failed = false;
     };
-    std::vector<Range> ranges(std::size_t(readers), Range {});
-    const QString sql = kObservationSelect + QStringLiteral(" AND rowid > ? AND rowid <= ?");
-    const auto readRange = [&](int index) {
-        Range &range = ranges[std::size_t(index)];
+
+    void _read(std::size_t index)
+    {
+        Range &range = _ranges[index];
+        const auto readers = qint64(_ranges.size());
+        const auto at = qint64(index);
         // The first and last ranges are open-ended, so every row falls in one.
-        const qint64 from = index == 0 ? std::numeric_limits<qint64>::min() : lastRowid * index / readers;
-        const qint64 to = index == readers - 1 ? std::numeric_limits<qint64>::max()
-                                               : lastRowid * (index + 1) / readers;
+        const qint64 from = at == 0 ? std::numeric_limits<qint64>::min() : _lastRowid * at / readers;
+        const qint64 to
+            = at == readers - 1 ? std::numeric_limits<qint64>::max() : _lastRowid * (at + 1) / readers;
         try {
-            Database connection = openCorvaneDatabase(path, { .readOnly = true }, key);
-            ObservationReadState state(catalogNames);
+            Database connection = openCorvaneDatabase(_path, { .readOnly = true }, _key);
+            ObservationReadState state(_catalogNames);
             LocalTimes times;
             const std::function<const QDateTime &(qint64)> localTime
                 = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
             range.records = readWithReadOrder<ObservationRecord>(
-                connection, QStringLiteral("observation"), sql, { from, to }, QStringLiteral("observed_at"),
-                state.makeRead(localTime), sizeHint / readers, range.order);
+                connection, QStringLiteral("observation"),
+                kObservationSelect + QStringLiteral(" AND rowid > ? AND rowid <= ?"), { from, to },
+                QStringLiteral("observed_at"), state.makeRead(localTime), _sizeHint / readers, range.order);
         } catch (...) {
             range.failed = true;
         }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(std::size_t(readers - 1));
-    bool allStarted = true;
-    for (int index = 1; index < readers && allStarted; ++index) {
-        try {
-            threads.emplace_back(readRange, index);
-        } catch (const std::system_error &) {
-            // Out of threads: the caller reads on one connection instead.
-            allStarted = false;
-        }
     }
-    if (allStarted)
-        readRange(0);
-    for (std::thread &thread : threads)
-        thread.join();
-    if (!allStarted)
-        return std::nullopt;
 
-    if (std::any_of(ranges.cbegin(), ranges.cend(), [](const Range &range) { return range.failed; }))
-        return std::nullopt;
-    QList<ObservationRecord> records;
-    QList<ReadOrder> order;
-    records.reserve(sizeHint);
-    order.reserve(sizeHint);
-    for (Range &range : ranges) {
-        for (ObservationRecord &record : range.records)
-            records.append(std::move(record));
-        order.append(range.order);
-    }
-    sortByReadOrder(records, order);
-    return records;
-}
+    const QString _path;
+    const QString _key;
+    const QHash<QString, QString> _catalogNames;
+    const qint64 _lastRowid;
+    const qsizetype _sizeHint;
+    std::vector<Range> _ranges;
+    std::vector<std::thread> _threads;
+    bool _allStarted = true;
+};
 
 // The vault in write-ahead-log mode (kept in the file): readers see the
 // last commit and never wait for a writer, nor a writer for them; only
@@ -562,26 +599,32 @@ void LocalStore::_ensureExtensionTables()
 
 namespace {
 
+// A read of the readings on several connections, started now, or none:
+// with few rows, no key for more connections, or writes not yet committed
+// (which other connections cannot see), one read on this connection serves.
+std::unique_ptr<ParallelObservationRead> startParallelObservationRead(Database &db, const StoreListsQuery &query)
+{
+    const int readers = std::min(QThread::idealThreadCount(), kMaxParallelReaders);
+    if (readers <= 1 || query.readerKey.isEmpty() || db.inTransaction())
+        return nullptr;
+    const QList<DbRow> last = db.queryRows(QStringLiteral("SELECT max(rowid) AS last FROM observation"));
+    const qint64 lastRowid = last.isEmpty() ? 0 : last.first().value(QStringLiteral("last")).toLongLong();
+    if (lastRowid < kParallelReadRows)
+        return nullptr;
+    // The first reload has no list to go by; rowids tell about how many rows
+    // there are (bounded, as deleted rows leave gaps).
+    const qsizetype sizeHint
+        = query.observations == 0 ? qsizetype(std::min<qint64>(lastRowid, kMaxReserve)) : query.observations;
+    return std::make_unique<ParallelObservationRead>(query, readers, lastRowid, sizeHint);
+}
+
 QList<ObservationRecord> readObservations(Database &db, const StoreListsQuery &query,
+                                          ParallelObservationRead *parallel,
                                           const std::function<const QDateTime &(qint64)> &localTime)
 {
-    // Rows up to the last rowid are split among the readers; with few rows,
-    // no key for more connections, or writes not yet committed (which other
-    // connections cannot see), one read on this connection serves.
-    const int readers = std::min(QThread::idealThreadCount(), kMaxParallelReaders);
-    if (readers > 1 && !query.readerKey.isEmpty() && !db.inTransaction()) {
-        const QList<DbRow> last = db.queryRows(QStringLiteral("SELECT max(rowid) AS last FROM observation"));
-        const qint64 lastRowid = last.isEmpty() ? 0 : last.first().value(QStringLiteral("last")).toLongLong();
-        if (lastRowid >= kParallelReadRows) {
-            // The first reload has no list to go by; rowids tell about how many rows
-            // there are (bounded, as deleted rows leave gaps).
-            const qsizetype sizeHint = query.observations == 0
-                ? qsizetype(std::min<qint64>(lastRowid, kMaxReserve))
-                : query.observations;
-            if (auto parallel = readObservationsInParallel(query.path, query.readerKey, query.catalogNames,
-                                                           readers, lastRowid, sizeHint))
-                return std::move(*parallel);
-        }
+    if (parallel) {
+        if (std::optional<QList<ObservationRecord>> records = parallel->take())
+            return std::move(*records);
     }
     ObservationReadState state(query.catalogNames);
     return readInReadOrder<ObservationRecord>(db, QStringLiteral("observation"), kObservationSelect,
@@ -606,6 +649,8 @@ StoreListsQuery LocalStore::listsQuery()
 StoreLists LocalStore::readLists(Database &db, const StoreListsQuery &query)
 {
     StoreLists lists;
+    // The readings, most of the work, are read on connections of their own meanwhile.
+    const std::unique_ptr<ParallelObservationRead> parallel = startParallelObservationRead(db, query);
     lists.profiles = readRecords<ProfileRecord>(db, QStringLiteral("profile"), kProfileSelect, {},
                                                 &ProfileRecord::fromRow, query.profiles);
     // The many report and reading rows go straight from the statement into
@@ -620,7 +665,7 @@ StoreLists LocalStore::readLists(Database &db, const StoreListsQuery &query)
             };
         },
         query.reports);
-    lists.observations = readObservations(db, query, localTime);
+    lists.observations = readObservations(db, query, parallel.get(), localTime);
     return lists;
 }
 
