@@ -58,7 +58,6 @@ QPushButton[kind="filled"]:hover { background: {tealDark}; border-color: {tealDa
 QPushButton[kind="filled"]:focus { border-color: {ink}; }
 QPushButton[kind="filledInk"] { background: {ink}; color: {onInk}; border: 2px solid {ink}; min-height: 48px; }
 QPushButton[kind="filledInk"]:focus { border-color: {teal}; }
-QPushButton[kind="filledInk"][segment="true"] { min-height: 0px; }
 QPushButton[kind="outlined"] { background: transparent; color: {ink}; border: 1px solid {border}; }
 QPushButton[kind="outlined"]:hover { background: {chip}; }
 QPushButton[kind="outlined"]:focus { border: 2px solid {teal}; }
@@ -73,6 +72,8 @@ QPushButton[kind="danger"]:focus { border-color: {ink}; }
 QPushButton[kind="text"] { background: transparent; color: {teal}; border: 2px solid transparent; padding: 0px 12px; }
 QPushButton[kind="text"]:hover { background: {tealTint}; }
 QPushButton[kind="text"]:focus { border-color: {teal}; }
+/* A segment of a strip, whatever its kind, keeps the strip's height: after every kind's own minimum. */
+QPushButton[segment="true"] { min-height: 0px; }
 QPushButton[kind="tonal"] { background: {tealTint}; color: {tealDark}; border: 2px solid {tealTint}; }
 QPushButton[kind="tonal"]:hover { background: {selectedWash}; border-color: {selectedWash}; }
 QPushButton[kind="tonal"]:focus { border-color: {teal}; }

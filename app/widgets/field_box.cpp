@@ -5,6 +5,9 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -66,6 +69,25 @@ void FieldBox::setError(const QString &message)
     _error->setVisible(!message.isEmpty());
     _editor->setAccessibleDescription(message);
     setStyleProperty(_box, "invalid", !message.isEmpty());
+    if (!message.isEmpty())
+        _scrollIntoView();
+}
+
+void FieldBox::_scrollIntoView()
+{
+    // Once the message has its place: a form that cannot grow to show it
+    // scrolls it into view, so the user sees why nothing happened.
+    QTimer::singleShot(0, this, [field = QPointer<FieldBox>(this)] {
+        if (!field)
+            return;
+        for (QWidget *up = field->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget()
+                && area->widget()->isAncestorOf(field)) {
+                area->ensureWidgetVisible(field, 0, 8);
+                return;
+            }
+        }
+    });
 }
 
 QString FieldBox::error() const

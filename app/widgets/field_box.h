@@ -34,6 +34,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void _scrollIntoView();
+
     QFrame *_box;
     TextLabel *_label;
     TextLabel *_error;

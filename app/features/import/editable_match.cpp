@@ -107,6 +107,7 @@ std::unique_ptr<EditableMatch> EditableMatch::fromLine(const ParsedLabLine &line
     row->unit = line.unit;
     row->range = refRangeStateForLine(store, line.code, line.low, line.high, line.bands);
     row->sourceLine = line.sourceLine;
+    row->secondClaim = line.secondClaim;
     row->limits = std::move(limits);
     row->_check();
     row->included = !row->warning;
@@ -125,6 +126,8 @@ void linkRowsOfOneTest(const QList<EditableMatch *> &rows)
     const auto fitsBetter = [](const EditableMatch *a, const EditableMatch *b) {
         if (a->warning.has_value() != b->warning.has_value())
             return !a->warning;
+        if (a->secondClaim != b->secondClaim)
+            return !a->secondClaim;
         return a->page < b->page;
     };
     for (const QString &code : std::as_const(codes)) {

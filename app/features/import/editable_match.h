@@ -43,6 +43,9 @@ struct EditableMatch
     // The report's other rows that give the same test. A report keeps one
     // value a test: ticking one of them unticks the others.
     QList<EditableMatch *> sameTest {};
+    // The reading found another row of the test that fits it better (its
+    // unit and value); this one starts unticked.
+    bool secondClaim = false;
 
     // Counts towards what is saved: ticked, with a value, and not held back.
     bool isSaveable() const;

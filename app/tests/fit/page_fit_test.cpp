@@ -101,8 +101,14 @@ protected:
             auto *setup = new PresenterSetupScreen(*store, nullptr, files.services());
             onPage(setup, check, [this, setup] {
                 const Route *below = top();
+                const QSize screen = window->size();
                 setup->start();
                 EXPECT_TRUE(waitFor([this, below] { return top() != below; }));
+                // The session fills the screen; here the screen under test
+                // is the window at the size being checked.
+                window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+                window->resize(screen);
+                navigator->setGeometry(window->rect());
             });
             return;
         }

@@ -308,8 +308,6 @@ TEST_F(EditProfileDialogTest, AWrongHeightsMessageIsInView)
         edit(profile, [&](Route *dialog) {
             type(dialog, "Height (cm, optional)", "300");
             press(dialog, "Save");
-            QTest::qWait(0);
-            QCoreApplication::sendPostedEvents();
             QLabel *message = nullptr;
             for (QLabel *label : dialog->findChildren<QLabel *>()) {
                 if (label->text() == QStringLiteral("Enter a height between 50 and 280 cm."))
@@ -318,6 +316,14 @@ TEST_F(EditProfileDialogTest, AWrongHeightsMessageIsInView)
             ASSERT_NE(message, nullptr);
             auto *scroll = dialog->findChild<FitScrollArea *>();
             ASSERT_NE(scroll, nullptr);
+            // The dialog grows, or scrolls, once its layouts have settled.
+            const auto inView = [&] {
+                return scroll->viewport()->rect().contains(
+                    QRect(message->mapTo(scroll->viewport(), QPoint(0, 0)), message->size()));
+            };
+            QTest::qWaitFor([&] {
+                return inView() && (size != smallestWindow || scroll->verticalScrollBar()->maximum() == 0);
+            });
             const QRect shown(message->mapTo(scroll->viewport(), QPoint(0, 0)), message->size());
             EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
                 << "message at " << shown.y() << "+" << shown.height() << " in " << scroll->viewport()->height();

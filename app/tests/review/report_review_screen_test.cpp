@@ -599,6 +599,23 @@ TEST_F(ReviewTest, ThePdfKeptIsTheOneReviewedAndLosingItUndoesNothing)
     }
 }
 
+// Of two rows of one test, the one whose unit fits the test keeps the tick,
+// also when the other comes first; the other stays on screen to be chosen.
+TEST_F(ReviewTest, OfTwoRowsOfATestTheOneThatFitsItIsTickedAndTheOtherShown)
+{
+    pick(writeReport(QStringLiteral("r.pdf"), { QStringLiteral("Test Result Unit Reference\n"
+                                                               "Total Cholesterol 450 pg/mL 211 - 911"),
+                                                QStringLiteral("Test Result Unit Reference\n"
+                                                               "Total Cholesterol 182 mg/dL 0 - 200") }));
+    QStringList rows;
+    for (QWidget *entry : screen->listEntries()) {
+        if (auto *card = qobject_cast<ReviewRowCard *>(entry))
+            rows << card->row().value + (card->includeBox()->isChecked() ? "*" : "");
+    }
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({ "182*", "450" }));
+}
+
 TEST_F(ReviewTest, WithoutAnActiveProfileNothingIsSaved)
 {
     openUserDb().execute(QStringLiteral("UPDATE profile SET deleted = 1"));

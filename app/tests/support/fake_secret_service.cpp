@@ -528,13 +528,17 @@ namespace corvane {
 
 void KeyringBusTest::SetUpTestSuite()
 {
-    _keyring = new KeyringBus;
+    if (!_keyring)
+        _keyring = new KeyringBus;
+    else if (!_keyring->service && _keyring->bus.isRunning())
+        _keyring->service = std::make_unique<FakeSecretService>(_keyring->bus.address());
 }
 
 void KeyringBusTest::TearDownTestSuite()
 {
-    delete _keyring;
-    _keyring = nullptr;
+    // The service goes with its thread; the bus stays (see KeyringBus).
+    if (_keyring)
+        _keyring->service.reset();
 }
 
 void KeyringBusTest::SetUp()

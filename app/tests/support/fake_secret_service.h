@@ -82,8 +82,10 @@ namespace corvane {
 
 // A session bus of the test's own with the fake Secret Service on it, named
 // by DBUS_SESSION_BUS_ADDRESS while it lives. libsecret and QtDBus keep their
-// session-bus connection for the whole process, so a test suite makes one for
-// all its tests (ctest runs each test in a process of its own).
+// session-bus connection for the whole process, so one bus serves every test
+// of the process (ctest runs each test in a process of its own). It is never
+// stopped: libsecret's GIO connection ends the process with SIGTERM when its
+// bus goes away, so the daemon ends only after the process has.
 struct KeyringBus
 {
     KeyringBus();
@@ -96,7 +98,7 @@ struct KeyringBus
 
 namespace corvane {
 
-// A test with the suite's KeyringBus, its service reset before each test.
+// A test with the process's KeyringBus, its service reset before each test.
 class KeyringBusTest : public ::testing::Test
 {
 protected:

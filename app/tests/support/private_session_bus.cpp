@@ -1,6 +1,12 @@
 #include "support/private_session_bus.h"
 
 #include <QStandardPaths>
+#include <QUuid>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -25,12 +31,19 @@ void SessionBusAddress::set(const QByteArray &address)
 PrivateSessionBus::PrivateSessionBus()
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty() || !_dir.isValid())
+    if (daemon.isEmpty())
         return;
     _daemon.setProgram(daemon);
     _daemon.setArguments({ QStringLiteral("--session"), QStringLiteral("--nofork"),
                            QStringLiteral("--print-address=1"),
-                           QStringLiteral("--address=unix:path=") + _dir.filePath(QStringLiteral("bus")) });
+                           QStringLiteral("--address=unix:abstract=corvane-test-")
+                               + QUuid::createUuid().toString(QUuid::Id128) });
+    const pid_t parent = getpid();
+    _daemon.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+    });
     _daemon.setProcessChannelMode(QProcess::SeparateChannels);
     _daemon.start();
     if (!_daemon.waitForStarted(5000))

@@ -22,8 +22,10 @@ private:
     QByteArray _previous;
 };
 
-// A D-Bus session bus of the test's own, in a temporary folder, named by
+// A D-Bus session bus of the test's own, on an abstract socket, named by
 // DBUS_SESSION_BUS_ADDRESS while it lives (the previous value comes back).
+// The daemon also ends when the process does, if the object was never
+// destroyed.
 class PrivateSessionBus
 {
 public:
@@ -36,7 +38,6 @@ public:
     QString address() const { return QString::fromUtf8(_address); }
 
 private:
-    QTemporaryDir _dir;
     QProcess _daemon;
     QByteArray _address;
     SessionBusAddress _variable;

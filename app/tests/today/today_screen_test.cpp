@@ -434,7 +434,12 @@ TEST_F(HabitsPageTest, TheEditorStoresATemplateAndRearmsTheHabitAlerts)
     show(host);
     onNextRoute([this](Route *dialog) {
         EXPECT_EQ(qobject_cast<LumenaryDialog *>(dialog)->titleLabel()->text(), QStringLiteral("New habit"));
-        EXPECT_EQ(dialog->findChildren<SelectFieldBase *>().size(), 1); // one profile: no "Who it is for"
+        QStringList fields;
+        for (const SelectFieldBase *field : dialog->findChildren<SelectFieldBase *>()) {
+            if (field->isVisibleTo(dialog))
+                fields << field->label();
+        }
+        EXPECT_EQ(fields, QStringList { QStringLiteral("Template") }) << "one profile: no \"Who it is for\"";
         choose(dialog, QStringLiteral("Template"), QStringLiteral("Drink water"));
         press(dialog, QStringLiteral("Reminder"));
         // The time reads as every page writes times, and is picked, not typed.
