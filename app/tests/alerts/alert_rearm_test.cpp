@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <memory>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -57,6 +58,24 @@ protected:
         return *run;
     }
 
+    // A medicine with an 08:00 dose and a restock day, and a habit with a
+    // 07:30 reminder: one alert of each of those kinds.
+    std::pair<QString, QString> addDoseRestockAndHabit(const QString &profileId)
+    {
+        const QString medicine = store->addMedication(profileId,
+                                                      { .name = QStringLiteral("Metformin"),
+                                                        .kind = QStringLiteral("allopathic"),
+                                                        .restockOn = QStringLiteral("2024-03-25") });
+        store->addMedicationSchedule(medicine, { QStringLiteral("08:00") });
+        const QString habit = store->addHabit(profileId,
+                                              { .title = QStringLiteral("Walk"),
+                                                .kind = QStringLiteral("yes_no"),
+                                                .daysMask = QStringLiteral("1111111"),
+                                                .reminderEnabled = true,
+                                                .reminderHm = QStringLiteral("07:30") });
+        return { medicine, habit };
+    }
+
     static int due(const QString &reminderId)
     {
         return ReminderNotifications::reminderAlertId(reminderId, QStringLiteral("due"));
@@ -91,17 +110,7 @@ TEST_F(AlertRearmTest, AFollowUpMergedWithoutAnyPageOpenGetsItsReminderAndAlert)
 TEST_F(AlertRearmTest, EveryAlertKindComesBackAfterARestart)
 {
     const ProfileRecord profile = addProfile(QStringLiteral("Asha"));
-    const QString medicine = store->addMedication(profile.id,
-                                                  { .name = QStringLiteral("Metformin"),
-                                                    .kind = QStringLiteral("allopathic"),
-                                                    .restockOn = QStringLiteral("2024-03-25") });
-    store->addMedicationSchedule(medicine, { QStringLiteral("08:00") });
-    const QString habit = store->addHabit(profile.id,
-                                          { .title = QStringLiteral("Walk"),
-                                            .kind = QStringLiteral("yes_no"),
-                                            .daysMask = QStringLiteral("1111111"),
-                                            .reminderEnabled = true,
-                                            .reminderHm = QStringLiteral("07:30") });
+    const auto [medicine, habit] = addDoseRestockAndHabit(profile.id);
     restart().doseWait.startCountdown(30min);
 
     AlertRun &again = restart();
@@ -176,17 +185,7 @@ TEST_F(AlertRearmTest, AlertsWhoseSourceHasEndedAreWithdrawnAtTheNextPass)
 TEST_F(AlertRearmTest, AKindWhoseReadFailsKeepsWhatIsArmedForItAndSaysSo)
 {
     const ProfileRecord profile = addProfile(QStringLiteral("Asha"));
-    const QString medicine = store->addMedication(profile.id,
-                                                  { .name = QStringLiteral("Metformin"),
-                                                    .kind = QStringLiteral("allopathic"),
-                                                    .restockOn = QStringLiteral("2024-03-25") });
-    store->addMedicationSchedule(medicine, { QStringLiteral("08:00") });
-    const QString habit = store->addHabit(profile.id,
-                                          { .title = QStringLiteral("Walk"),
-                                            .kind = QStringLiteral("yes_no"),
-                                            .daysMask = QStringLiteral("1111111"),
-                                            .reminderEnabled = true,
-                                            .reminderHm = QStringLiteral("07:30") });
+    const auto [medicine, habit] = addDoseRestockAndHabit(profile.id);
     const ReminderRecord reminder = store->addReminder(profile.id, QStringLiteral("custom"),
                                                        QStringLiteral("Refill"), clock.now().addDays(2),
                                                        std::nullopt);
