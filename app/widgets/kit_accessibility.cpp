@@ -28,6 +28,7 @@ constexpr char kChoiceRowProperty[] = "corvaneChoiceRow";
 constexpr char kOneOfProperty[] = "corvaneOneOf";
 constexpr char kRoleProperty[] = "corvaneAccessibleRole";
 constexpr char kClickableListProperty[] = "corvaneClickableList";
+constexpr char kRowActionProperty[] = "corvaneRowAction";
 
 // An action returns at once: what it starts (a dialog waits in a local event
 // loop) runs from the event loop, as a click would.
@@ -782,13 +783,18 @@ void markOneOf(QAbstractButton *button, bool chosen)
 
 void nameForRow(QWidget *control, const QString &rowName)
 {
-    QString action = control->accessibleName();
+    // The action alone is kept, so that a row renamed (renumbered) names its control anew.
+    QString action = control->property(kRowActionProperty).toString();
     if (action.isEmpty()) {
-        if (const auto *button = qobject_cast<const QAbstractButton *>(control))
-            action = withoutMnemonic(button->text());
+        action = control->accessibleName();
+        if (action.isEmpty()) {
+            if (const auto *button = qobject_cast<const QAbstractButton *>(control))
+                action = withoutMnemonic(button->text());
+        }
+        if (action.isEmpty())
+            action = control->toolTip();
+        control->setProperty(kRowActionProperty, action);
     }
-    if (action.isEmpty())
-        action = control->toolTip();
     control->setAccessibleName(action + QLatin1Char(' ') + rowName);
 }
 

@@ -537,7 +537,7 @@ TEST_F(HabitsPageTest, YesNoEntriesAreAddedOneByOneAndEditingTurnsThemOver)
         press(dayLog, QStringLiteral("Log done"));
         QList<QAbstractButton *> edits;
         for (QAbstractButton *b : dayLog->findChildren<QAbstractButton *>()) {
-            if (nameOf(b) == QStringLiteral("Edit") && b->isVisibleTo(dayLog))
+            if (b->toolTip() == QStringLiteral("Edit") && b->isVisibleTo(dayLog))
                 edits.append(b);
         }
         ASSERT_EQ(edits.size(), 2);
