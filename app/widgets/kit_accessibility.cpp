@@ -354,7 +354,9 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        return _view->items().at(rowOfKey(_view, _key)).menuLabel;
+        // Every card has one: it says whose actions it opens, as nameForRow names a row's control.
+        const CardListItem &item = _view->items().at(rowOfKey(_view, _key));
+        return item.menuLabel + QLatin1Char(' ') + item.title;
     }
     QRect rect() const override { return _view ? globalRect(_view->menuRect(_key)) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::ButtonMenu; }

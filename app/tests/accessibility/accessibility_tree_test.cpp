@@ -148,7 +148,9 @@ protected:
     {
         ++controls;
         const QAccessible::Role role = node->role();
-        if (qobject_cast<QAbstractButton *>(node->object()) || qobject_cast<SelectFieldBase *>(node->object()))
+        // The controls a row repeats (not the rows themselves, named by what they show).
+        if (qobject_cast<QToolButton *>(node->object()) || qobject_cast<LumenaryButton *>(node->object())
+            || qobject_cast<SelectFieldBase *>(node->object()))
             buttonNames[where][node->text(QAccessible::Name)] += 1;
         if (node->text(QAccessible::Name).trimmed().isEmpty())
             faults << where + QStringLiteral(": no name: ") + describe(node);
@@ -406,8 +408,8 @@ protected:
     // Drop-downs met on the screens, and those chosen through the tree.
     int dropDownsMet = 0;
     QStringList chosen;
-    // How often each icon button's name shows on each screen: one repeated
-    // on every row must say which row it acts on.
+    // How often each button's or drop-down's name shows on each screen: one
+    // repeated on every row must say which row it acts on.
     QHash<QString, QHash<QString, int>> buttonNames;
     QList<QPointer<SelectFieldBase>> dropDowns;
 
@@ -641,7 +643,7 @@ TEST_F(AccessibilityTree, CardsAndTheirMenusAreInTheTreeAndAHiddenListShowsNoRow
     ASSERT_EQ(card->childCount(), 1);
     QAccessibleInterface *more = card->child(0);
     EXPECT_EQ(more->role(), QAccessible::ButtonMenu);
-    EXPECT_EQ(more->text(QAccessible::Name), QStringLiteral("Medicine actions"));
+    EXPECT_EQ(more->text(QAccessible::Name), QStringLiteral("Medicine actions Levothyroxine"));
     EXPECT_EQ(more->parent(), card);
     EXPECT_TRUE(card->rect().contains(more->rect()));
 
