@@ -431,7 +431,14 @@ void LocalStore::open()
     _db = openUserDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _secureKeys,
                            { _env.secureStorage, _env.appSupportDir }, &_readerKey);
     useWriteAheadLog(_db);
-    _db.setTransactionEndObserver([this](bool) { _transactionEnded(); });
+    _db.setTransactionEndObserver([this](bool committed) {
+        // Reports written in a transaction that was rolled back are not there to take in.
+        if (!committed && !_toTakeIn.isEmpty()) {
+            _toTakeIn.clear();
+            _reloadAsked = true;
+        }
+        _transactionEnded();
+    });
 
     _ensureProfileHeightColumn();
     _openCatalogStep();

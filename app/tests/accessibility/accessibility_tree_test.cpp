@@ -210,6 +210,7 @@ protected:
         // and the field keeps its value.
         bool sheetDone = false;
         bool formClosed = false;
+        bool confirmed = false;
         QTimer guard;
         guard.setInterval(20);
         QObject::connect(&guard, &QTimer::timeout, &guard, [&] {
@@ -225,16 +226,23 @@ protected:
             [&](Route *route) {
                 walk(QAccessible::queryAccessibleInterface(route), where + " > " + label);
                 const QPointer<Route> sheet = route;
-                QList<QAccessibleInterface *> rows;
-                collectRows(QAccessible::queryAccessibleInterface(route), rows);
                 QAccessibleInterface *row = nullptr;
-                for (QAccessibleInterface *candidate : std::as_const(rows)) {
-                    if (!row || (row->state().selected && !candidate->state().selected))
-                        row = candidate;
+                if (qobject_cast<OptionSheet *>(route)) {
+                    QList<QAccessibleInterface *> rows;
+                    collectRows(QAccessible::queryAccessibleInterface(route), rows);
+                    for (QAccessibleInterface *candidate : std::as_const(rows)) {
+                        if (!row || (row->state().selected && !candidate->state().selected))
+                            row = candidate;
+                    }
+                    if (row)
+                        picked = row->text(QAccessible::Name);
+                } else if (auto *ok = named<QAbstractButton>(route, QStringLiteral("OK"))) {
+                    // A picker (a time, a date) is chosen with what it shows, confirmed.
+                    row = QAccessible::queryAccessibleInterface(ok);
+                    confirmed = true;
                 }
                 if (!row)
                     return;
-                picked = row->text(QAccessible::Name);
                 row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
                 QTest::qWaitFor([&] { return !sheet || sheet->isFinished(); }, 2000);
                 sheetDone = true;
@@ -253,15 +261,15 @@ protected:
                     now = candidate;
             }
         }
-        if (!now || picked.isEmpty()) {
-            faults << where + QStringLiteral(": no option of %1 could be chosen through the tree").arg(label);
+        if (!now || (picked.isEmpty() && !confirmed)) {
+            faults << where + QStringLiteral(": nothing in %1 could be chosen through the tree").arg(label);
             return;
         }
         const QString heard = spokenValue(QAccessible::queryAccessibleInterface(now));
         if (heard != now->valueLabel())
             faults << where + QStringLiteral(": after choosing \"%1\" in %2 a reader reads \"%3\"")
                                   .arg(picked, label, heard);
-        else if (heard != picked && !formClosed)
+        else if (heard != picked && !formClosed && !confirmed)
             faults << where + QStringLiteral(": choosing \"%1\" in %2 left \"%3\"").arg(picked, label, heard);
         else
             chosen << where + QStringLiteral(" > ") + name;
