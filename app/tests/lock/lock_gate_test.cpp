@@ -7,6 +7,7 @@
 #include "widgets/text_label.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -430,6 +431,14 @@ static QList<QAccessibleInterface *> everyValidInterface()
     return found;
 }
 
+// A factory installed while the content is covered (the kit installs its
+// own with its first widget): plain labels get an interface of its making.
+static QAccessibleInterface *lateLabelFactory(const QString &className, QObject *object)
+{
+    return className == QLatin1String("QLabel") ? new QAccessibleWidget(static_cast<QWidget *>(object))
+                                                : nullptr;
+}
+
 TEST(LockGate, WhileCoveredNoObjectOfTheContentAnswersByItsIdAndOnceOpenAllAnswerAgain)
 {
     const struct
@@ -454,8 +463,10 @@ TEST(LockGate, WhileCoveredNoObjectOfTheContentAnswersByItsIdAndOnceOpenAllAnswe
         rig.pause();
         // What changes underneath while covered.
         page->layout()->addWidget(placedLater);
+        QAccessible::installFactory(lateLabelFactory);
         auto *madeUnder
             = new TextLabel(QStringLiteral("Biopsy results discussed"), TextRole::BodyMedium, page);
+        QAccessible::removeFactory(lateLabelFactory);
         page->layout()->addWidget(madeUnder);
         shown->setText(QStringLiteral("Haemoglobin 99 g/dL"));
         ASSERT_TRUE(rig.lockScreen()->isVisible() || rig.cover()->isVisible());
