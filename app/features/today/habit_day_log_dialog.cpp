@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/rounded_box.h"
 #include "widgets/text_field.h"
@@ -302,6 +303,8 @@ private:
                 auto *edit = new IconButton(Glyph::Edit, QStringLiteral("Edit"), 20, Token::InkMuted);
                 auto *remove
                     = new IconButton(Glyph::DeleteOutline, QStringLiteral("Delete"), 20, Token::InkMuted);
+                nameForRow(edit, text);
+                nameForRow(remove, text);
                 connect(edit, &QToolButton::clicked, this, [this, entry] { editEntry(entry); });
                 connect(remove, &QToolButton::clicked, this, [this, entry] { deleteEntry(entry); });
                 row->addWidget(edit);

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/navigator.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -316,17 +317,20 @@ QWidget *TodayScreen::_habitRow(const DbRow &habit)
     if (view.yesNo) {
         auto *button = new LumenaryButton(done ? ButtonKind::Tonal : ButtonKind::Outlined,
                                           done ? QStringLiteral("Undo") : QStringLiteral("Mark done"));
+        nameForRow(button, view.title);
         connect(button, &QPushButton::clicked, this, [this, id, done] { toggleHabit(id, !done); });
         row->addWidget(button);
     } else {
         const bool none = view.state == HabitDayState::None;
         auto *log
             = new LumenaryButton(ButtonKind::Filled, none ? QStringLiteral("Log") : QStringLiteral("Update"));
+        nameForRow(log, view.title);
         connect(log, &QPushButton::clicked, this, [this, id] { toggleHabit(id, true); });
         row->addWidget(log);
         if (!none) {
             auto *clear = new IconButton(Glyph::DeleteOutline, QStringLiteral("Clear today’s log"), 20,
                                          Token::InkSubtle);
+            nameForRow(clear, view.title);
             connect(clear, &QToolButton::clicked, this, [this, id] { toggleHabit(id, false); });
             row->addWidget(clear);
         }

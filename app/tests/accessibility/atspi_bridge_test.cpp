@@ -1,3 +1,4 @@
+#include "features/family/family_screen.h"
 #include "features/medicines/medicine_editor.h"
 #include "features/sync/sync_screen.h"
 #include "platform/preferences.h"
@@ -103,10 +104,14 @@ TEST_F(AtSpiBridge, AReaderHearsEachDropDownsChosenValueUnderItsLabelAndEachChoi
             if (!field->isVisible())
                 continue;
             ++fields;
-            const QList<QJsonObject> found = nodes(tree, QStringLiteral("combo box"), field->label());
-            ASSERT_EQ(found.size(), 1) << field->label().toStdString();
+            // Its label, and on a row that repeats it, its row's name after it ("Time dose 1").
+            const QString name = nameOf(field);
+            EXPECT_TRUE(name == field->label() || name.startsWith(field->label() + QLatin1Char(' ')))
+                << name.toStdString();
+            const QList<QJsonObject> found = nodes(tree, QStringLiteral("combo box"), name);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
             EXPECT_EQ(found.first().value(QLatin1String("value")).toString(), field->valueLabel())
-                << field->label().toStdString();
+                << name.toStdString();
         }
         EXPECT_GE(fields, 2);
 
@@ -127,6 +132,20 @@ TEST_F(AtSpiBridge, AReaderHearsEachDropDownsChosenValueUnderItsLabelAndEachChoi
         dialog->dismiss();
     });
     showMedicineEditorDialog(window.get(), *store, {});
+}
+
+// The family page's buttons repeat on every member's card: a reader hears
+// each with the member's name, as the devices page's "Forget Hana desktop".
+TEST_F(AtSpiBridge, AReaderHearsTheButtonsARowRepeatsWithTheRowsName)
+{
+    addProfile(QStringLiteral("Ann"));
+    addProfile(QStringLiteral("Ben"));
+    show(new FamilyScreen(*store, {}));
+    const QList<QJsonObject> tree = readTree();
+    ASSERT_FALSE(tree.isEmpty());
+    for (const char *name : { "Edit profile Ann", "Edit profile Ben", "Delete member Ann", "Delete member Ben" })
+        EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QString::fromUtf8(name)).size(), 1) << name;
+    EXPECT_TRUE(nodes(tree, QStringLiteral("push button"), QStringLiteral("Edit profile")).isEmpty());
 }
 
 TEST_F(AtSpiBridge, TheDevicesPageRebuiltUnderTheFocusWhileAReaderWalksItHandsOutNoDeletedWidget)
