@@ -45,14 +45,15 @@ protected:
 
     // Waits until the reader has got on with its reading (a walk, or a few
     // of the objects it kept asked about again), so that it reads between
-    // one rebuild and the next.
-    static void letTheReaderRead(QProcess &keeper)
+    // one rebuild and the next. False once it has stopped.
+    [[nodiscard]] static bool letTheReaderRead(QProcess &keeper)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; },
-                                    20'000));
-        ASSERT_EQ(keeper.state(), QProcess::Running) << "the reader stopped";
+        QTest::qWaitFor([&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; }, 20'000);
+        if (!keeper.canReadLine())
+            return false;
         while (keeper.canReadLine())
             keeper.readLine();
+        return true;
     }
 
     // Stops the reader; what it did.
@@ -72,6 +73,15 @@ protected:
         EXPECT_GT(done.value(QLatin1String("events")).toInt(), 0);
         // Some of what it kept had gone by the time it asked.
         EXPECT_GT(done.value(QLatin1String("gone")).toInt(), 0);
+    }
+
+    SnackBar *shownSnack() const
+    {
+        for (SnackBar *snack : navigator->findChildren<SnackBar *>()) {
+            if (!snack->isHidden())
+                return snack;
+        }
+        return nullptr;
     }
 
     // How many nodes of the role and name a reader walking the tree meets.
@@ -103,7 +113,8 @@ TEST_F(AtSpiRebuild, TheDevicesPageSyncedAHundredTimesUnderAReaderHandsItNoDelet
     QProcess keeper;
     startKeeper(keeper);
     // "Sync" pressed from the keyboard: the page rebuilds under the focused
-    // button as the sync starts and again when it ends.
+    // button as the sync starts and again when it ends, and a snack bar says
+    // how it went.
     for (int press = 0; press < kRebuilds; ++press) {
         QAbstractButton *button = nullptr;
         for (QAbstractButton *b : page->findChildren<QAbstractButton *>()) {
@@ -111,10 +122,19 @@ TEST_F(AtSpiRebuild, TheDevicesPageSyncedAHundredTimesUnderAReaderHandsItNoDelet
                 button = b;
         }
         ASSERT_NE(button, nullptr) << "press " << press;
+        // The bridge holds a key until the registry has seen it: the sync
+        // has ended once its outcome shows in a new snack bar.
+        const QPointer<SnackBar> before = shownSnack();
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isBusy(); }, 10'000)) << "press " << press;
-        letTheReaderRead(keeper);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                SnackBar *now = shownSnack();
+                return now && now != before.data() && !page->isBusy();
+            },
+            10'000))
+            << "press " << press;
+        ASSERT_TRUE(letTheReaderRead(keeper)) << "the reader stopped";
     }
     expectReadAndAskedAgain(stopKeeper(keeper));
 }
@@ -151,7 +171,7 @@ TEST_F(AtSpiRebuild, TheRecordsPageRebuiltAHundredTimesUnderAReaderHandsItNoDele
     const QList<RecordsFilter> &filters = recordsFilters();
     for (int round = 0; round < kRebuilds; ++round) {
         chooseFilter(filters.at(round % filters.size()));
-        letTheReaderRead(keeper);
+        ASSERT_TRUE(letTheReaderRead(keeper)) << "the reader stopped";
         QList<SelectableCard *> cards;
         for (SelectableCard *card : page->listContent()->findChildren<SelectableCard *>()) {
             if (card->isVisible())
@@ -161,7 +181,7 @@ TEST_F(AtSpiRebuild, TheRecordsPageRebuiltAHundredTimesUnderAReaderHandsItNoDele
             SelectableCard *card = cards.at(round % cards.size());
             card->setFocus(Qt::TabFocusReason);
             QTest::keyClick(card, Qt::Key_Return);
-            letTheReaderRead(keeper);
+            ASSERT_TRUE(letTheReaderRead(keeper)) << "the reader stopped";
         }
     }
     expectReadAndAskedAgain(stopKeeper(keeper));
