@@ -6,10 +6,18 @@
 #include "records/records_fixture.h"
 #include "sync/lan_sync_service.h"
 #include "sync_page/unreachable_hub.h"
+#include "widgets/buttons.h"
+#include "widgets/layout_swap.h"
 #include "widgets/selectable_card.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QVBoxLayout>
+
+#include <functional>
 
 using namespace corvane;
 
@@ -98,6 +106,54 @@ protected:
 
     Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
 };
+
+// Whichever way a page retires a row, the ids a reader got for it and its
+// children name nothing from then on, while the widgets still wait to be
+// deleted.
+TEST_F(AtSpiRebuild, ARetiredRowLeavesTheAccessibilityCacheBeforeItIsDeleted)
+{
+    auto *page = new QWidget;
+    auto *rows = new QVBoxLayout(page);
+    show(page);
+    ASSERT_TRUE(QAccessible::isActive());
+
+    const struct
+    {
+        const char *how;
+        std::function<void(QBoxLayout *column, QWidget *row)> retire;
+    } cases[] = {
+        { "retireWidget", [](QBoxLayout *, QWidget *row) { retireWidget(row); } },
+        { "clearLayout", [](QBoxLayout *column, QWidget *) { clearLayout(column); } },
+        { "clearLayoutAtOnce", [](QBoxLayout *column, QWidget *) { clearLayoutAtOnce(column); } },
+    };
+    for (const auto &c : cases) {
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        rows->addWidget(holder);
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->addWidget(new QLabel(QStringLiteral("Hana desktop")));
+        line->addWidget(new LumenaryButton(ButtonKind::Text, QStringLiteral("Sync")));
+        column->addWidget(row);
+        holder->show();
+
+        QList<QPointer<QWidget>> widgets { row };
+        for (QWidget *child : row->findChildren<QWidget *>())
+            widgets.append(child);
+        QList<QAccessible::Id> ids;
+        for (QWidget *w : std::as_const(widgets))
+            ids.append(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(w)));
+
+        c.retire(column, row);
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            ASSERT_FALSE(widgets.at(i).isNull()) << c.how << ": deleted at once";
+            EXPECT_EQ(QAccessible::accessibleInterface(ids.at(i)), nullptr)
+                << c.how << ": " << widgets.at(i)->metaObject()->className();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(widgets.first().isNull()) << c.how;
+    }
+}
 
 TEST_F(AtSpiRebuild, TheDevicesPageSyncedAHundredTimesUnderAReaderHandsItNoDeletedWidget)
 {
