@@ -29,7 +29,7 @@ from gi.repository import Atspi, GLib
 KEPT_AT_MOST = 3000
 ASKED_PER_ROUND = 300
 PUMPED_PER_ROUND = 200
-ASKED_PER_LINE = 10
+ASKED_PER_LINE = 5
 EVENTS = (
     "object:state-changed",
     "object:children-changed",

@@ -115,7 +115,8 @@ TEST_F(AtSpiRebuild, ARetiredRowLeavesTheAccessibilityCacheBeforeItIsDeleted)
     auto *page = new QWidget;
     auto *rows = new QVBoxLayout(page);
     show(page);
-    ASSERT_TRUE(QAccessible::isActive());
+    // The bridge joins the accessibility bus once the event loop has run.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10'000));
 
     const struct
     {
