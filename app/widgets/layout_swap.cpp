@@ -14,7 +14,9 @@ namespace {
 // it queued). The interfaces of a widget that is going leave the cache now,
 // while the widget still exists: an id the reader kept then names nothing,
 // and no question can reach the widget, its focus, its relations or its
-// children on the way to their deletion.
+// children on the way to their deletion. An invalid interface already
+// answers nothing (the lock's stand-in for covered content is one) and is
+// left to whoever made it.
 void forgetAccessibleInterfaces(QWidget *widget)
 {
     if (!QAccessible::isActive())
@@ -22,7 +24,8 @@ void forgetAccessibleInterfaces(QWidget *widget)
     QList<QWidget *> widgets = widget->findChildren<QWidget *>();
     widgets.prepend(widget);
     for (QWidget *w : std::as_const(widgets)) {
-        if (QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(w))
+        QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(w);
+        if (cached && cached->isValid())
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
     }
 }
