@@ -12,6 +12,7 @@
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/rounded_box.h"
 #include "widgets/text_field.h"
@@ -33,7 +34,6 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
 const auto styled = today_kit::text;
@@ -262,7 +262,7 @@ private:
     void _render()
     {
         const auto showAll = qScopeGuard([this] { showAdded(_column); });
-        clear(_column);
+        clearLayout(_column);
         QDate date = QDate::fromString(_day, QStringLiteral("yyyy-MM-dd"));
         auto *dayLine
             = styled(date.isValid() ? longDateText(date) : _day, 13, QFont::Normal, Token::InkSubtle);

@@ -12,6 +12,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/layout_swap.h"
 #include "widgets/navigator.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -29,7 +30,6 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
 const auto styled = today_kit::text;
@@ -173,10 +173,7 @@ void TodayScreen::_refreshAndReload()
 void TodayScreen::_render()
 {
     _twoBand = _layoutTwoBand();
-    if (_content) {
-        _content->hide();
-        _content->deleteLater();
-    }
+    retireWidget(_content);
     _medicinesCard = nullptr;
     _habitsCard = nullptr;
     _familyCard = nullptr;
