@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QMultiHash>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -47,8 +48,11 @@ public:
     }
 
 private:
-    // The cache deletes this interface when the object goes.
-    QObject *_object;
+    // Mostly the cache deletes this interface when the object goes; but when
+    // another interface of the same object is deleted first (one made while a
+    // base class was being built), the cache forgets this one's object and
+    // keeps it, so it must not outlive the object as a dangling pointer.
+    QPointer<QObject> _object;
 };
 
 // The process-wide side of the curtains: the hooks into Qt's accessibility
