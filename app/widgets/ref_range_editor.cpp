@@ -2,6 +2,7 @@
 
 #include "widgets/buttons.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/ref_range_history.h"
@@ -452,7 +453,8 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
     const bool condition = _state.mode() == RefRangeMode::condition;
     const RefBandRow &row = _state.rows().at(index);
     const QString kind = condition ? QStringLiteral("Condition") : QStringLiteral("Stage");
-    // Every row repeats the same field names; the description tells them apart.
+    // Every row repeats the same field names: the row's name tells them apart,
+    // in the name of what acts on the row and in the description of a field.
     const QString rowDescription = kind + QLatin1Char(' ') + QString::number(index + 1);
 
     IconButton *radio = nullptr;
@@ -465,7 +467,7 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
         // Checkable, so a screen reader says which row is the chosen one.
         radio->setCheckable(true);
         radio->setChecked(selected);
-        radio->setAccessibleDescription(rowDescription);
+        nameForRow(radio, rowDescription);
         radio->setObjectName(rowName(index, "radio"));
         connect(radio, &QToolButton::clicked, this, [this, index] {
             _state.selectCondition(index);
@@ -511,13 +513,13 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
                                                            _commit(true);
                                                        });
     band->setObjectName(rowName(index, "band"));
-    band->setAccessibleDescription(rowDescription);
+    nameForRow(band, rowDescription);
 
     IconButton *remove = nullptr;
     if (_state.rows().size() >= 2) {
         remove = new IconButton(Glyph::Close, QStringLiteral("Remove"), 18, LumenaryColors::Token::InkMuted);
         remove->setObjectName(rowName(index, "remove"));
-        remove->setAccessibleDescription(rowDescription);
+        nameForRow(remove, rowDescription);
         connect(remove, &QToolButton::clicked, this, [this, index] {
             _state.removeRow(index);
             _commit(true);
