@@ -103,9 +103,13 @@ TEST_F(TestsPagesScreenshots, AllTestsChartOfMixedRanges)
             auto *all = qobject_cast<AllTestsScreen *>(shell->currentPage());
             ASSERT_NE(all, nullptr);
             QTRY_VERIFY_WITH_TIMEOUT(!all->drawn().isEmpty(), 2000);
-            for (const QString &code : QSet<QString>(all->selection()).subtract(mixed))
+            QSet<QString> unwanted = all->selection();
+            unwanted.subtract(mixed);
+            for (const QString &code : std::as_const(unwanted))
                 all->toggle(code);
-            for (const QString &code : QSet<QString>(mixed).subtract(all->selection()))
+            QSet<QString> wanted = mixed;
+            wanted.subtract(all->selection());
+            for (const QString &code : std::as_const(wanted))
                 all->toggle(code);
             EXPECT_EQ(all->selection(), mixed);
             save(QStringLiteral("all-tests-mixed-%1").arg(tag));
