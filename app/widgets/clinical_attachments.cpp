@@ -252,7 +252,7 @@ void ClinicalAttachmentsSection::_share(const AttachmentRecord &attachment)
     try {
         const QString path = _store.materializeAttachment(attachment);
         shared = _files.sharer->share(this, path, attachment.mime,
-                                      attachment.fileName.value_or(QStringLiteral("lumenary file")));
+                                      attachment.fileName.value_or(QStringLiteral("Corvane file")));
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("share the file"), error);
     }

@@ -177,7 +177,7 @@ TEST_F(ClinicalAttachmentsTest, OpenAndShareHandOnAPrivateDecryptedCopyWithASafe
     ASSERT_EQ(files.sharer->shares.size(), 2);
     EXPECT_EQ(files.sharer->shares.at(0).subject, QStringLiteral("../../outside/evil.pdf"));
     EXPECT_EQ(files.sharer->shares.at(0).mime, QStringLiteral("application/pdf"));
-    EXPECT_EQ(files.sharer->shares.at(1).subject, QStringLiteral("lumenary file"));
+    EXPECT_EQ(files.sharer->shares.at(1).subject, QStringLiteral("Corvane file"));
     EXPECT_EQ(snackText(), QString());
     EXPECT_EQ(changes, 0);
 
