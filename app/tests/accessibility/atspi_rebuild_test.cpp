@@ -31,7 +31,9 @@ namespace {
 class AtSpiRebuild : public RecordsFixture
 {
 protected:
-    static constexpr int kRebuilds = 100;
+    // Each round waits for the reader to walk the tree again (about a
+    // second under the sanitizers), so the rounds are few but each is read.
+    static constexpr int kRebuilds = 20;
 
     void SetUp() override
     {
@@ -156,7 +158,7 @@ TEST_F(AtSpiRebuild, ARetiredRowLeavesTheAccessibilityCacheBeforeItIsDeleted)
     }
 }
 
-TEST_F(AtSpiRebuild, TheDevicesPageSyncedAHundredTimesUnderAReaderHandsItNoDeletedWidget)
+TEST_F(AtSpiRebuild, TheDevicesPageSyncedTwentyTimesUnderAReaderHandsItNoDeletedWidget)
 {
     storeUnreachableHub(secureStorage, QStringLiteral("Hana desktop"));
     LanSyncService sync(*store, secureStorage, preferences);
@@ -196,7 +198,7 @@ TEST_F(AtSpiRebuild, TheDevicesPageSyncedAHundredTimesUnderAReaderHandsItNoDelet
     expectReadAndAskedAgain(stopKeeper(keeper));
 }
 
-TEST_F(AtSpiRebuild, TheRecordsPageRebuiltAHundredTimesUnderAReaderHandsItNoDeletedWidget)
+TEST_F(AtSpiRebuild, TheRecordsPageRebuiltTwentyTimesUnderAReaderHandsItNoDeletedWidget)
 {
     const QDateTime first(QDate(2025, 9, 1), QTime(8, 0));
     for (int i = 0; i < 6; ++i) {
