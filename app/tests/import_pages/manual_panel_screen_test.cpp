@@ -192,7 +192,8 @@ TEST_F(ManualEntryTest, NothingTypedOrNoConditionChosenStoresNothing)
     EXPECT_EQ(snackText(), QStringLiteral("Enter at least one value."));
 
     // Condition bands with no limits: no condition can be chosen.
-    choose(screen->cards().first(), QStringLiteral("Range"), QStringLiteral("Condition"));
+    // Each card's range drop-down is named after its test.
+    choose(screen->cards().first(), QStringLiteral("Range Thyroid-stimulating hormone"), QStringLiteral("Condition"));
     ASSERT_EQ(entry("tsh")->range.mode(), RefRangeMode::condition);
     typeValue(QStringLiteral("Thyroid-stimulating hormone"), QStringLiteral("5"));
     screen->save();

@@ -142,7 +142,7 @@ TEST_F(ReviewRowsTest, TabWalksARowAndTheFocusStaysWhenTheRangeMoves)
     const QString name = card->row().name;
     EXPECT_EQ(order,
               (QStringList { QStringLiteral("Include ") + name, name + QStringLiteral(" value"),
-                             name + QStringLiteral(" unit"), QStringLiteral("Range"), QStringLiteral("Low"),
+                             name + QStringLiteral(" unit"), QStringLiteral("Range ") + name, QStringLiteral("Low"),
                              QStringLiteral("High") }));
 
     QLineEdit *low = card->rangeEditor()->findChild<QLineEdit *>(QStringLiteral("low"));
