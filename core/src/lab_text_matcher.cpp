@@ -163,8 +163,24 @@ bool isUnitOnlyLine(const QString &line)
         && !ecmaTest(rangeOnlyLine(), line);
 }
 
+// A row without the method a column after its range prints ("... 13.0 -
+// 17.0 Photometry"), which would otherwise be read as the row's unit.
+QString withoutTrailingMethod(const QString &line)
+{
+    static const QRegularExpression method = ecmaRegex(
+        QStringLiteral(R"(\s+(?:calculated|photometry|impedance|clia|eclia|cmia|hplc|elisa|enzymatic)"
+                       R"(|immunoturbidimetry|immunoassay)\s*$)"),
+        Ci);
+    const QRegularExpressionMatch m = method.match(line);
+    if (!m.hasMatch())
+        return line;
+    const QString row = line.left(m.capturedStart(0));
+    return matchSameLineLabRow(row) ? row : line;
+}
+
 // The report lines the passes walk: flags with a star detached, explanation
-// blocks removed, summary lines split, trimmed, without blank and prose lines.
+// blocks removed, summary lines split, trimmed, without blank and prose lines
+// and without a method after the range.
 QStringList matchableLines(const QString &text)
 {
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
@@ -174,7 +190,7 @@ QStringList matchableLines(const QString &text)
     for (const QString &raw : prepared.split(lineBreaks)) {
         for (const QString &line : resultListPieces(trim(raw))) {
             if (!line.isEmpty() && !isEducationalProse(line))
-                lines.append(line);
+                lines.append(withoutTrailingMethod(line));
         }
     }
     return lines;
