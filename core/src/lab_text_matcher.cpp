@@ -9,6 +9,7 @@
 #include "lab_results_window.h"
 #include "lab_row_match.h"
 #include "lab_text_util.h"
+#include "match_text.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "ordered_map.h"
@@ -38,6 +39,7 @@ constexpr qsizetype kFallbackSlack = 16;
 constexpr int kLowestHitScore = -40;
 // The most words a name in a sentence has ("Vitamin B12", "25 OH Vitamin D").
 constexpr qsizetype kLongestSentenceName = 4;
+constexpr qsizetype kLongestSentenceNameText = 60;
 
 // How a label is looked up: only by its catalogue keys, or, failing them,
 // by the longest key its start or end holds.
@@ -353,7 +355,8 @@ void TextMatchRun::_joinWrappedNames()
     };
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
-        if (!_isNamePart(after)
+        // Most lines print a number: no part of a name that goes on.
+        if (containsAsciiDigit(after) || !_isNamePart(after)
             || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
             continue;
         const QString &line = _lines.at(k);
@@ -544,24 +547,32 @@ void TextMatchRun::_sentencePairs()
                 continue;
             // The words before the number, back to the end of a clause.
             const QString before = line.left(value.capturedStart(0) - nameEnd.match(line.left(value.capturedStart(0))).capturedLength(0));
+            const qsizetype from = std::max<qsizetype>(0, before.size() - kLongestSentenceNameText);
             QList<QRegularExpressionMatch> words;
-            auto it = word.globalMatch(before);
+            auto it = word.globalMatch(before, from);
             while (it.hasNext())
                 words.append(it.next());
             qsizetype first = words.size();
             while (first > 0 && words.size() - first < kLongestSentenceName
                    && !ecmaTest(clauseEnd, words.at(first - 1).captured(0)))
                 --first;
-            if (first == words.size() || words.last().capturedEnd(0) != before.size())
+            // A name ends in a word with a letter, never in a unit ("g/dL 13.0").
+            if (first == words.size() || words.last().capturedEnd(0) != before.size()
+                || !std::any_of(before.cbegin() + words.last().capturedStart(0), before.cend(),
+                                [](QChar c) { return c.isLetter(); })
+                || _isKnownUnit(words.last().captured(0)))
                 continue;
             QString unit;
             const QRegularExpressionMatch u = unitWord.match(rest);
             if (u.hasMatch() && _isKnownUnit(u.captured(1)))
                 unit = u.captured(1);
             // The whole name: the most words that name a test.
-            for (qsizetype from = first; from < words.size(); ++from) {
-                const qsizetype start = words.at(from).capturedStart(0);
-                const std::optional<QString> code = _exactCode(before.mid(start), unit);
+            for (qsizetype w = first; w < words.size(); ++w) {
+                const qsizetype start = words.at(w).capturedStart(0);
+                const QString name = before.mid(start);
+                if (!_catalog.aliases.contains(compactAliasKey(name)))
+                    continue;
+                const std::optional<QString> code = _exactCode(name, unit);
                 if (!code)
                     continue;
                 const qsizetype end = unit.isEmpty() ? value.capturedEnd(0) : value.capturedEnd(0) + u.capturedEnd(1);
