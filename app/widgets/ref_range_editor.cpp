@@ -331,6 +331,14 @@ void RefRangeEditor::setCompact(bool compact)
     _rebuild();
 }
 
+void RefRangeEditor::setRowName(const QString &name)
+{
+    if (_rowName == name)
+        return;
+    _rowName = name;
+    _rebuild();
+}
+
 void RefRangeEditor::_rebuild()
 {
     // The control that had the focus gets it back in the new build, so a
@@ -370,6 +378,8 @@ QWidget *RefRangeEditor::_buildContent()
         : new LumenarySelectField<RefRangeMode>(label, modeLabel(_state.mode()), _state.mode(), options,
                                                 choose);
     modeField->setObjectName(QStringLiteral("mode"));
+    if (!_rowName.isEmpty())
+        nameForRow(modeField, _rowName);
     if (_state.mode() == RefRangeMode::single) {
         column->addWidget(_buildSingle(modeField));
     } else {
@@ -478,7 +488,8 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
     const QString kind = condition ? QStringLiteral("Condition") : QStringLiteral("Stage");
     // Every row repeats the same field names: the row's name tells them apart,
     // in the name of what acts on the row and in the description of a field.
-    const QString rowDescription = kind + QLatin1Char(' ') + QString::number(index + 1);
+    const QString rowDescription
+        = QString(_rowName + QLatin1Char(' ') + kind + QLatin1Char(' ') + QString::number(index + 1)).trimmed();
 
     IconButton *radio = nullptr;
     if (condition) {

@@ -224,7 +224,7 @@ protected:
         const bool opened = actionOpensRoute(
             QAccessible::queryAccessibleInterface(field), QAccessibleActionInterface::showMenuAction(),
             [&](Route *route) {
-                walk(QAccessible::queryAccessibleInterface(route), where + " > " + label);
+                walk(QAccessible::queryAccessibleInterface(route), where + " > " + name);
                 const QPointer<Route> sheet = route;
                 QAccessibleInterface *row = nullptr;
                 if (qobject_cast<OptionSheet *>(route)) {

@@ -45,8 +45,8 @@ protected:
     {
         atspi_client::start(keeper, atspi_client::script(QStringLiteral("atspi_keeper.py")),
                             { QStringLiteral("120") });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; },
-                                    20'000));
+        ASSERT_TRUE(atspi_client::serveUntil(
+            [&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; }, 20'000));
         ASSERT_TRUE(keeper.canReadLine()) << "the reader did not find the app";
         ASSERT_TRUE(atspi_client::parseLines(keeper.readLine()).value(0).value(QLatin1String("reading")).toBool());
     }
@@ -56,7 +56,8 @@ protected:
     // one rebuild and the next. False once it has stopped.
     [[nodiscard]] static bool letTheReaderRead(QProcess &keeper)
     {
-        QTest::qWaitFor([&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; }, 20'000);
+        atspi_client::serveUntil([&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; },
+                                 20'000);
         if (!keeper.canReadLine())
             return false;
         while (keeper.canReadLine())
@@ -184,7 +185,7 @@ TEST_F(AtSpiRebuild, TheDevicesPageSyncedAHundredTimesUnderAReaderHandsItNoDelet
         const QPointer<SnackBar> before = shownSnack();
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(atspi_client::serveUntil(
             [&] {
                 SnackBar *now = shownSnack();
                 return now && now != before.data() && !page->isBusy();
