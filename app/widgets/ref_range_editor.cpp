@@ -9,10 +9,13 @@
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
+#include "printed_text.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QValidator>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -210,11 +213,31 @@ TextLabel *mutedLabel(const QString &text)
     return label;
 }
 
-// A limit takes digits, a point, thousands commas and a minus sign.
+// A limit takes digits, a point, thousands commas and a minus sign. A limit
+// copied from a report or a message may carry characters that print nothing
+// (a tab, a line break, a soft hyphen): the paste is taken without them, as
+// a value field takes it; anything else a limit cannot hold keeps it out.
+class LimitValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &position) const override
+    {
+        static const QRegularExpression limitCharacters(
+            QRegularExpression::anchoredPattern(QStringLiteral("[0-9.,\\-]*")));
+        const QString typed = typedText(input);
+        if (typed.size() != input.size()) {
+            position = static_cast<int>(typedText(input.left(position)).size());
+            input = typed;
+        }
+        return limitCharacters.match(input).hasMatch() ? Acceptable : Invalid;
+    }
+};
+
 void takeLimits(QLineEdit *edit, const QString &text, const QString &name)
 {
-    static const QRegularExpression limitCharacters(QStringLiteral("[0-9.,\\-]*"));
-    edit->setValidator(new QRegularExpressionValidator(limitCharacters, edit));
+    edit->setValidator(new LimitValidator(edit));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     edit->setObjectName(name);
     edit->setText(text);

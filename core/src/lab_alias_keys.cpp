@@ -33,12 +33,27 @@ QString withoutTrailingParenthesis(const QString &label)
 
 // A word in a trailing parenthesis that tells one test from its sibling
 // ("Bilirubin (Direct)"): the label without it names another test.
+const QString &qualifierWords()
+{
+    static const QString words
+        = QStringLiteral(R"((?:direct|indirect|total|free|conjugated|unconjugated|fasting|random|pp|post\s*prandial))");
+    return words;
+}
+
 bool isQualifier(const QString &word)
 {
-    static const QRegularExpression qualifier = ecmaRegex(
-        QStringLiteral(R"(^(?:direct|indirect|total|free|conjugated|unconjugated|fasting|random|pp|post\s*prandial)$)"),
-        EcmaFlag::CaseInsensitive);
+    static const QRegularExpression qualifier
+        = ecmaRegex(QStringLiteral("^") + qualifierWords() + QStringLiteral("$"), EcmaFlag::CaseInsensitive);
     return ecmaTest(qualifier, trim(word));
+}
+
+// "Glucose, Post Prandial" already names the qualified test before its
+// "(PP)"; "Serum Bilirubin" before "(Direct)" does not.
+bool holdsQualifier(const QString &text)
+{
+    static const QRegularExpression qualifier
+        = ecmaRegex(QStringLiteral(R"(\b)") + qualifierWords() + QStringLiteral(R"(\b)"), EcmaFlag::CaseInsensitive);
+    return ecmaTest(qualifier, text);
 }
 
 // "LDL/HDL Cholesterol Ratio": a ratio of two tests is neither of them.
@@ -75,9 +90,10 @@ QStringList aliasKeysFromLabel(const QString &label)
     if (!head.isEmpty() && head != label) {
         // "Serum Bilirubin (Direct)" keeps its qualifier: "Direct Serum Bilirubin".
         const QString trailing = trim(label.mid(head.size()));
-        if (!qualifier.isEmpty() && trailing.contains(qualifier))
+        const bool qualifiedByParenthesis = !qualifier.isEmpty() && trailing.contains(qualifier);
+        if (qualifiedByParenthesis)
             keys.append(compactAliasKey(qualifier + QLatin1Char(' ') + head));
-        else
+        if (!qualifiedByParenthesis || holdsQualifier(head))
             keys.append(compactAliasKey(head));
     }
     // A piece before a "/" names the test only when what follows the slash

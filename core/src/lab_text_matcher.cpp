@@ -9,6 +9,7 @@
 #include "lab_results_window.h"
 #include "lab_row_match.h"
 #include "lab_text_util.h"
+#include "match_text.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "ordered_map.h"
@@ -36,6 +37,16 @@ constexpr qsizetype kLongestUnitLikeLabel = 10;
 constexpr qsizetype kShortestFallbackKey = 5;
 constexpr qsizetype kFallbackSlack = 16;
 constexpr int kLowestHitScore = -40;
+// The most words a name in a sentence has ("Vitamin B12", "25 OH Vitamin D").
+constexpr qsizetype kLongestSentenceName = 4;
+constexpr qsizetype kLongestSentenceNameText = 60;
+
+// How a label is looked up: only by its catalogue keys, or, failing them,
+// by the longest key its start or end holds.
+enum class KeyMatch { exact, orLongestEnd };
+
+std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString &label, const QString &unit,
+                                   KeyMatch match);
 
 const QRegularExpression &rangeOnlyLine()
 {
@@ -154,8 +165,24 @@ bool isUnitOnlyLine(const QString &line)
         && !ecmaTest(rangeOnlyLine(), line);
 }
 
+// A row without the method a column after its range prints ("... 13.0 -
+// 17.0 Photometry"), which would otherwise be read as the row's unit.
+QString withoutTrailingMethod(const QString &line)
+{
+    static const QRegularExpression method = ecmaRegex(
+        QStringLiteral(R"(\s+(?:calculated|photometry|impedance|clia|eclia|cmia|hplc|elisa|enzymatic)"
+                       R"(|immunoturbidimetry|immunoassay)\s*$)"),
+        Ci);
+    const QRegularExpressionMatch m = method.match(line);
+    if (!m.hasMatch())
+        return line;
+    const QString row = line.left(m.capturedStart(0));
+    return matchSameLineLabRow(row) ? row : line;
+}
+
 // The report lines the passes walk: flags with a star detached, explanation
-// blocks removed, summary lines split, trimmed, without blank and prose lines.
+// blocks removed, summary lines split, trimmed, without blank and prose lines
+// and without a method after the range.
 QStringList matchableLines(const QString &text)
 {
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
@@ -165,7 +192,7 @@ QStringList matchableLines(const QString &text)
     for (const QString &raw : prepared.split(lineBreaks)) {
         for (const QString &line : resultListPieces(trim(raw))) {
             if (!line.isEmpty() && !isEducationalProse(line))
-                lines.append(line);
+                lines.append(withoutTrailingMethod(line));
         }
     }
     return lines;
@@ -225,13 +252,17 @@ private:
     };
 
     bool _signedRow(const QString &line, int page);
+    bool _isNamePart(const QString &line) const;
+    void _joinWrappedNames();
     void _sameLineRows();
     void _dottedRows();
     void _labelThenValueRows();
+    void _sentencePairs();
     void _attachBands(const QString &bandText);
 
     std::optional<QString> _resolveCode(const QString &label, const QString &unit = QString());
     std::optional<QString> _resolveWithoutUnit(const QString &label);
+    std::optional<QString> _exactCode(const QString &label, const QString &unit = QString()) const;
     std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
     bool _isPlausibleInOtherUnit(const QString &code, const QString &value, const QString &unit) const;
     bool _isKnownUnit(const QString &word) const;
@@ -248,9 +279,11 @@ private:
 QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandText)
 {
     _lines = matchableLines(text);
+    _joinWrappedNames();
     _sameLineRows();
     _dottedRows();
     _labelThenValueRows();
+    _sentencePairs();
     _attachBands(bandText);
     std::stable_sort(_result.begin(), _result.end(), [](const ParsedLabLine &a, const ParsedLabLine &b) {
         return a.page != b.page ? a.page < b.page : a.name < b.name;
@@ -297,6 +330,52 @@ bool TextMatchRun::_signedRow(const QString &line, int page)
     _addHit({ _resolveCode(m.captured(1), unit).value_or(*code), value, line, page, sanitizeReportedLabUnit(unit),
               low, high });
     return true;
+}
+
+// A line of words only that may be one part of a wrapped name.
+bool TextMatchRun::_isNamePart(const QString &line) const
+{
+    return line.size() <= kLongestLabelLine && !ecmaTest(labpat::pageSeparatorLine(), line)
+        && !ecmaTest(labpat::valueLineRe(), line) && !ecmaTest(valueWithRangeLine(), line)
+        && !ecmaTest(rangeOnlyLine(), line) && !isCaptionOrRangeLine(line)
+        && !(ecmaTest(unitWordLine(), line) && _isKnownUnit(line)) && !matchSameLineRangeUnitLabRow(line)
+        && !matchSameLineLabRow(line) && !matchDottedLabRow(line) && !matchAgilusLayoutRow(line);
+}
+
+// A name wrapped round its value ("Mean Corpuscular" / "30.5 pg 27 - 32" /
+// "Haemoglobin (MCH)", or the first part on the value's line) becomes one
+// row when the whole name is a test's and its parts are not two names of
+// their own: the part below may be the next test's name, its value lost.
+void TextMatchRun::_joinWrappedNames()
+{
+    static const QRegularExpression trailingParenthesis = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+    const auto wraps = [&](const QString &first, const QString &rest) {
+        return _exactCode(first + QLatin1Char(' ') + rest)
+            && !(_exactCode(first) && _exactCode(replaceAllMatches(rest, trailingParenthesis, QString())));
+    };
+    for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
+        const QString &after = _lines.at(k + 1);
+        // Most lines print a number: no part of a name that goes on.
+        if (containsAsciiDigit(after) || !_isNamePart(after)
+            || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
+            continue;
+        const QString &line = _lines.at(k);
+        if (k > 0 && ecmaTest(valueWithRangeLine(), line) && _isNamePart(_lines.at(k - 1))) {
+            const QString &before = _lines.at(k - 1);
+            if (wraps(before, after)) {
+                _lines[k - 1] = before + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
+                _lines.remove(k, 2);
+            }
+            continue;
+        }
+        std::optional<SameLineLabMatch> row = matchSameLineRangeUnitLabRow(line);
+        if (!row)
+            row = matchSameLineLabRow(line);
+        if (row && line.startsWith(row->label) && wraps(row->label, after)) {
+            _lines[k] = row->label + QLatin1Char(' ') + after + line.mid(row->label.size());
+            _lines.remove(k + 1);
+        }
+    }
 }
 
 void TextMatchRun::_sameLineRows()
@@ -440,6 +519,78 @@ void TextMatchRun::_labelThenValueRows()
     }
 }
 
+// Name–value pairs inside a sentence ("your results: FBS 161 mg/dl, PPBS 250
+// mg/dl and HbA1c 8.0%"): a number is a test's value when the words just
+// before it are, as a whole, a catalogue name. Read only from a line of two
+// or more such pairs, and only for tests no row of the page gave.
+void TextMatchRun::_sentencePairs()
+{
+    static const QRegularExpression number
+        = ecmaRegex(QStringLiteral(R"((?<![A-Za-z0-9.,\-+−<>≤≥=/])\d+(?:\.\d+)?(?!\d)(?![.,]\d))"));
+    static const QRegularExpression nameEnd = ecmaRegex(QStringLiteral(R"(\s*[:=]?\s*$)"));
+    static const QRegularExpression word = ecmaRegex(QStringLiteral(R"(\S+)"));
+    static const QRegularExpression clauseEnd = ecmaRegex(QStringLiteral(R"([,;:.!?<>≤≥=]$)"));
+    // "5.7 - 6.4" and "120/80" print no value of their own.
+    static const QRegularExpression goesOn = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to\b|/)\s*\d)"), Ci);
+    static const QRegularExpression unitWord = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z%µμ/][A-Za-z0-9%µμ/^]*))"));
+
+    PageTracker pages;
+    for (const QString &line : std::as_const(_lines)) {
+        if (pages.passMarker(line))
+            continue;
+        QList<Hit> pairs;
+        auto numbers = number.globalMatch(line);
+        while (numbers.hasNext()) {
+            const QRegularExpressionMatch value = numbers.next();
+            const QString rest = line.mid(value.capturedEnd(0));
+            if (ecmaTest(goesOn, rest))
+                continue;
+            // The words before the number, back to the end of a clause.
+            const QString before = line.left(value.capturedStart(0) - nameEnd.match(line.left(value.capturedStart(0))).capturedLength(0));
+            const qsizetype from = std::max<qsizetype>(0, before.size() - kLongestSentenceNameText);
+            QList<QRegularExpressionMatch> words;
+            auto it = word.globalMatch(before, from);
+            while (it.hasNext())
+                words.append(it.next());
+            qsizetype first = words.size();
+            while (first > 0 && words.size() - first < kLongestSentenceName
+                   && !ecmaTest(clauseEnd, words.at(first - 1).captured(0)))
+                --first;
+            // A name ends in a word with a letter, never in a unit ("g/dL 13.0").
+            if (first == words.size() || words.last().capturedEnd(0) != before.size()
+                || !std::any_of(before.cbegin() + words.last().capturedStart(0), before.cend(),
+                                [](QChar c) { return c.isLetter(); })
+                || _isKnownUnit(words.last().captured(0)))
+                continue;
+            QString unit;
+            const QRegularExpressionMatch u = unitWord.match(rest);
+            if (u.hasMatch() && _isKnownUnit(u.captured(1)))
+                unit = u.captured(1);
+            // The whole name: the most words that name a test.
+            for (qsizetype w = first; w < words.size(); ++w) {
+                const qsizetype start = words.at(w).capturedStart(0);
+                const QString name = before.mid(start);
+                if (!_catalog.aliases.contains(compactAliasKey(name)))
+                    continue;
+                const std::optional<QString> code = _exactCode(name, unit);
+                if (!code)
+                    continue;
+                const qsizetype end = unit.isEmpty() ? value.capturedEnd(0) : value.capturedEnd(0) + u.capturedEnd(1);
+                const bool repeated = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &h) { return h.code == *code; });
+                if (!repeated)
+                    pairs.append({ *code, value.captured(0), line.mid(start, end - start), pages.page(), unit });
+                break;
+            }
+        }
+        if (pairs.size() < 2)
+            continue;
+        for (const Hit &pair : std::as_const(pairs)) {
+            if (!_scores.find(pageCodeKey(pair.page, pair.code)))
+                _addHit(pair);
+        }
+    }
+}
+
 void TextMatchRun::_attachBands(const QString &bandText)
 {
     attachLabelledBands(_result, bandText, _catalog);
@@ -502,6 +653,13 @@ std::optional<QString> TextMatchRun::_resolveWithoutUnit(const QString &label)
     const std::optional<QString> code = _resolveCode(label);
     _codeWithoutUnit.insert(label, code);
     return code;
+}
+
+// The code a label names by one of its catalogue keys, never by a key its
+// start or end merely holds.
+std::optional<QString> TextMatchRun::_exactCode(const QString &label, const QString &unit) const
+{
+    return resolveCode(_catalog, label, unit, KeyMatch::exact);
 }
 
 std::optional<QString> TextMatchRun::_resolveCode(const QString &label, const QString &unit)
@@ -655,6 +813,14 @@ std::optional<QString> pickByUnit(const LabTextCatalog &catalog, const QStringLi
 
 std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QString &label, const QString &unit)
 {
+    return resolveCode(catalog, label, unit, KeyMatch::orLongestEnd);
+}
+
+namespace {
+
+std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString &label, const QString &unit,
+                                   KeyMatch match)
+{
     const QString n = compactAliasKey(label);
     if (n.isEmpty() || stopWords().contains(n))
         return std::nullopt;
@@ -680,7 +846,7 @@ std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QSt
         }
     }
     // Else the longest catalogue key the label starts or ends with.
-    if (entries.isEmpty() && n.size() >= kShortestFallbackKey) {
+    if (entries.isEmpty() && match == KeyMatch::orLongestEnd && n.size() >= kShortestFallbackKey) {
         for (const QString &key : catalog.keysLongestFirst) {
             if (key.size() < kShortestFallbackKey)
                 break;
@@ -717,6 +883,8 @@ std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QSt
     }
     return codes.first();
 }
+
+} // namespace
 
 QString pageCodeKey(int page, const QString &code)
 {

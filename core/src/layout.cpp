@@ -104,11 +104,17 @@ bool looksNameOnly(const LayoutRow &row)
     });
 }
 
-bool looksValueOnly(const LayoutRow &row)
+// A row that starts with a number; not one whose first cell is a name that
+// starts with one ("25 Hydroxy Vitamin D"), as `namesTest` tells.
+bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
 {
     static const QRegularExpression valueStart = ecmaRegex(QStringLiteral(R"(^[<>]?\s*\d)"));
+    static const QRegularExpression numberedName = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2})"));
     const QString text = trim(row.text());
-    return !text.isEmpty() && ecmaTest(valueStart, text);
+    if (text.isEmpty() || !ecmaTest(valueStart, text))
+        return false;
+    const QString first = row.cells.first().text();
+    return !namesTest || !ecmaTest(numberedName, first) || !namesTest(first);
 }
 
 bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
@@ -151,7 +157,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         const LayoutRow &r = rows.at(i);
         if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
-                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1));
+                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest);
             if (!namesNextRow) {
                 LayoutRow &above = merged.last();
                 above.cells.first().words += r.cells.first().words;
@@ -164,7 +170,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         }
         if (i + 1 < rows.size()) {
             const LayoutRow &s = rows.at(i + 1);
-            if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && looksValueOnly(s)) {
+            if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && looksValueOnly(s, namesTest)) {
                 LayoutRow joined;
                 joined.cells = r.cells + s.cells;
                 joined.top = r.top;

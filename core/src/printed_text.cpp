@@ -13,7 +13,9 @@ bool isInvisibleCategory(QChar::Category category)
     return category == QChar::Other_Control || category == QChar::Other_Format;
 }
 
-bool isInvisibleAt(const QString &text, qsizetype i, qsizetype &width)
+enum class ControlSpaces { keep, drop };
+
+bool isInvisibleAt(const QString &text, qsizetype i, qsizetype &width, ControlSpaces spaces)
 {
     const QChar c = text.at(i);
     width = 1;
@@ -21,17 +23,15 @@ bool isInvisibleAt(const QString &text, qsizetype i, qsizetype &width)
         width = 2;
         return isInvisibleCategory(QChar::category(QChar::surrogateToUcs4(c, text.at(i + 1))));
     }
-    return !c.isSpace() && isInvisibleCategory(c.category());
+    return (spaces == ControlSpaces::drop || !c.isSpace()) && isInvisibleCategory(c.category());
 }
 
-} // namespace
-
-QString withoutControlAndFormatChars(const QString &text)
+QString withoutInvisible(const QString &text, ControlSpaces spaces)
 {
     qsizetype i = 0;
     qsizetype width = 1;
     for (; i < text.size(); i += width) {
-        if (isInvisibleAt(text, i, width))
+        if (isInvisibleAt(text, i, width, spaces))
             break;
     }
     if (i >= text.size())
@@ -40,10 +40,22 @@ QString withoutControlAndFormatChars(const QString &text)
     out.reserve(text.size());
     out.append(QStringView(text).left(i));
     for (; i < text.size(); i += width) {
-        if (!isInvisibleAt(text, i, width))
+        if (!isInvisibleAt(text, i, width, spaces))
             out.append(QStringView(text).mid(i, width));
     }
     return out;
+}
+
+} // namespace
+
+QString withoutControlAndFormatChars(const QString &text)
+{
+    return withoutInvisible(text, ControlSpaces::keep);
+}
+
+QString typedText(const QString &text)
+{
+    return withoutInvisible(text, ControlSpaces::drop);
 }
 
 QString printedText(const QString &text)

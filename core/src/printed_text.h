@@ -10,6 +10,11 @@ namespace corvane {
 // breaks included, stays. Returns the text itself when it holds none.
 QString withoutControlAndFormatChars(const QString &text);
 
+// Text typed or pasted into a one-line field: without every control and
+// format character, the tab, line breaks and NEL (U+0085) included, which
+// a value field cannot show yet would split "1<NEL>90" into two words.
+QString typedText(const QString &text);
+
 // The text as it reads: withoutControlAndFormatChars, and the letter
 // ligatures a PDF's text layer may hold (ﬁ, ﬂ, ﬀ, ﬃ, ﬄ, ﬅ, ﬆ) written as their
 // letters, so that "Deﬁciency" reads "Deficiency".

@@ -35,6 +35,11 @@ TEST(LabAliasKeys, KeysFromLabel)
         { QStringLiteral("Serum Bilirubin (Direct)"),
           { QStringLiteral("serumbilirubindirect"), QStringLiteral("direct"),
             QStringLiteral("directserumbilirubin"), QStringLiteral("serumbilirubindirect") } },
+        // A name that already holds its qualifier is a key with and without
+        // the abbreviation of it.
+        { QStringLiteral("Glucose, Post Prandial (PP)"),
+          { QStringLiteral("glucosepostprandialpp"), QStringLiteral("pp"), QStringLiteral("ppglucosepostprandial"),
+            QStringLiteral("glucosepostprandial"), QStringLiteral("glucose"), QStringLiteral("postprandialpp") } },
         { QStringLiteral("(((TSH)"),
           { QStringLiteral("tsh"), QStringLiteral("tsh"), QStringLiteral("tsh") } },
     };

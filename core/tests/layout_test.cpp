@@ -135,6 +135,24 @@ TEST(LayoutRebuild, WordsUnderARowsNameContinueItUnlessTheyNameATestOfTheirOwn)
               QStringList { "Mean Cell Haemoglobin Concentration (MCHC) 33.1" });
 }
 
+TEST(LayoutRebuild, ANameThatStartsWithANumberIsNoValueRow)
+{
+    const NamesTest namesTest = [](const QString &text) {
+        return QStringList { "25 Hydroxy Vitamin D (25-OH Vit D)", "17 OH Progesterone" }.contains(text);
+    };
+    const auto rows = [&](const QStringList &below) {
+        return rowTexts(rebuildLayout(line({ QStringLiteral("VITAMINS") }, 100) + line(below, 112), namesTest));
+    };
+    EXPECT_EQ(rows({ QStringLiteral("25 Hydroxy Vitamin D (25-OH Vit D)"), QStringLiteral("18.4"),
+                     QStringLiteral("ng/mL") }),
+              (QStringList { "VITAMINS", "25 Hydroxy Vitamin D (25-OH Vit D) 18.4 ng/mL" }));
+    EXPECT_EQ(rows({ QStringLiteral("17 OH Progesterone"), QStringLiteral("1.2") }),
+              (QStringList { "VITAMINS", "17 OH Progesterone 1.2" }));
+    // A value with its unit in one cell is still the values of the name above.
+    EXPECT_EQ(rows({ QStringLiteral("18.4 ng/mL"), QStringLiteral("30 - 100") }),
+              QStringList { "VITAMINS 18.4 ng/mL 30 - 100" });
+}
+
 TEST(LayoutRebuild, MergedRowSpansBothLines)
 {
     const QList<LayoutRow> rows =

@@ -7,15 +7,15 @@ namespace corvane {
 
 QString typedValueText(const QString &typed)
 {
-    return trim(withoutControlAndFormatChars(typed));
+    return trim(typedText(typed));
 }
 
 QValidator::State TypedValueValidator::validate(QString &input, int &position) const
 {
-    const QString printed = withoutControlAndFormatChars(input);
+    const QString printed = typedText(input);
     if (printed.size() != input.size()) {
         // The cursor keeps its place among the characters that stay.
-        position = static_cast<int>(withoutControlAndFormatChars(input.left(position)).size());
+        position = static_cast<int>(typedText(input.left(position)).size());
         input = printed;
     }
     return Acceptable;

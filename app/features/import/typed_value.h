@@ -5,9 +5,9 @@
 
 namespace corvane {
 
-// A value or unit as the user typed or pasted it, read as the report readers
-// read printed text: without the control and format characters that print
-// nothing yet split a number ("19<NUL>0" and "1<soft hyphen>90" are 190),
+// A value or unit as the user typed or pasted it: without every control and
+// format character, which print nothing in a one-line field yet split a
+// number ("19<NUL>0", "1<soft hyphen>90", "1<tab>90" and "1<NEL>90" are 190),
 // and trimmed.
 QString typedValueText(const QString &typed);
 

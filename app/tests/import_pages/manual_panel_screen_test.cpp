@@ -320,6 +320,8 @@ TEST_F(ManualEntryTest, APastedValueIsReadWithoutTheCharactersThatPrintNothing)
           false },
         { QStringLiteral("chol"), QStringLiteral("1\u00AD90"), QStringLiteral("190"), false },
         { QStringLiteral("hb"), QStringLiteral("1\u00AD90"), QStringLiteral("190"), true },
+        { QStringLiteral("chol"), QStringLiteral("1\u008590"), QStringLiteral("190"), false },
+        { QStringLiteral("chol"), QStringLiteral("\t1\v9\f0\r"), QStringLiteral("190"), false },
     };
     for (const auto &c : cases) {
         for (const ReportRecord &earlier : reports())

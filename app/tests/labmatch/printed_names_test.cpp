@@ -1,18 +1,27 @@
 // Real-world spellings of test names from Indian, US and UK reports, each
-// with the parameter both report matchers must reach in the built catalogue.
+// with the parameter both report matchers must reach in the built catalogue;
+// and names printed in the shapes that hide them (wrapped round their value,
+// before a band list, inside a sentence), read from a PDF and as pasted text.
 
 #include "lab_catalog_fixture.h"
 
+#include "alias_keys.h"
 #include "data/corvane_database.h"
 #include "evidence.h"
+#include "features/import/pdf_text.h"
+#include "lab_report_read.h"
 #include "lab_text_matcher.h"
 #include "layout.h"
 #include "ocr_normalize.h"
+#include "support/pdf_file.h"
 #include "token_parse.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace corvane;
 
@@ -102,4 +111,214 @@ TEST(PrintedNames, ReachTheirParameterThroughBothMatchers)
         if (name.printed != QLatin1String("CA 19-9"))
             EXPECT_EQ(textCodes(name, tables.textCatalog()), QStringList { name.code }) << "text";
     }
+}
+
+namespace {
+
+// What a shape must give: each stored line, the lines of a known test left
+// out (named for the review), on one path.
+struct Reading
+{
+    QList<LineView> lines;
+    QStringList leftOut;
+};
+
+Reading readingOf(const LabReportReading &read)
+{
+    Reading reading { viewsOf(read.lines), read.unread };
+    std::stable_sort(reading.lines.begin(), reading.lines.end(),
+                     [](const LineView &a, const LineView &b) { return a.code < b.code; });
+    return reading;
+}
+
+const QList<double> kColumns { 40, 250, 330, 420, 520 };
+const std::optional<double> none;
+
+struct NamedShape
+{
+    const char *shape;
+    QList<TableLine> printed;
+    // Sorted by code. Units as the text path keeps them; where the word-box
+    // path shows the catalogue's spelling of the same unit, `boxUnits` holds
+    // it by code.
+    QList<LineView> stored;
+    QHash<QString, QString> boxUnits {};
+};
+
+// A header and the shape's lines, with a neighbour that already read well.
+QList<NamedShape> namedShapes()
+{
+    const QStringList header { "Test Description", "Result", "Unit", "Biological Reference Interval" };
+    return {
+        { "a qualifier after a comma: post-prandial, not random glucose",
+          { { header },
+            { { "Glucose, Fasting (F)", "96", "mg/dL", "70 - 100" } },
+            { { "Glucose, Post Prandial (PP)", "226", "mg/dL", "70 - 140" } },
+            { { "Glucose, Random (R)", "110", "mg/dL", "70 - 140" } } },
+          { { "glu_f", "96", "mg/dL", 70.0, 100.0 },
+            { "glu_pp", "226", "mg/dL", 70.0, 140.0 },
+            { "glu_r", "110", "mg/dL", 70.0, 140.0 } } },
+        { "a name wrapped round its value line: MCH, and MCHC its own row",
+          { { header },
+            { { "Mean Corpuscular Volume (MCV)", "88", "fL", "83 - 101" } },
+            { { "Mean Corpuscular" }, 16 },
+            { { "", "30.5", "pg", "27 - 32" }, 6 },
+            { { "Haemoglobin (MCH)" }, 6 },
+            { { "Mean Corpuscular Hb Concentration (MCHC)", "33.3", "g/dL", "31.5 - 34.5" } } },
+          { { "mch", "30.5", "pg", 27.0, 32.0 },
+            { "mchc", "33.3", "g/dL", 31.5, 34.5 },
+            { "mcv", "88", "fL", 83.0, 101.0 } } },
+        { "MCHC wrapped under its value, after MCH's own row",
+          { { header },
+            { { "Mean Corpuscular Haemoglobin (MCH)", "30.5", "pg", "27 - 32" } },
+            { { "Mean Corpuscular Hb" }, 16 },
+            { { "", "33.3", "g/dL", "31.5 - 34.5" }, 6 },
+            { { "Concentration (MCHC)" }, 6 },
+            { { "Red Cell Distribution Width (RDW)", "13.1", "%", "11.6 - 14.0" } } },
+          { { "mch", "30.5", "pg", 27.0, 32.0 },
+            { "mchc", "33.3", "g/dL", 31.5, 34.5 },
+            { "rdw_cv", "13.1", "%", 11.6, 14.0 } } },
+        { "a leucocyte count wrapped round its value",
+          { { header },
+            { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } },
+            { { "Total Leucocyte" }, 16 },
+            { { "", "7200", "/cumm", "4000 - 10000" }, 6 },
+            { { "Count (TLC)" }, 6 },
+            { { "Packed Cell Volume (PCV)", "40.1", "%", "40 - 50" } } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 },
+            { "hct", "40.1", "%", 40.0, 50.0 },
+            { "wbc", "7200", "/cumm", 4000.0, 10000.0 } },
+          { { "wbc", "/\u00b5L" } } },
+        { "a method column after the range",
+          { { { "Test", "Result", "Unit", "Reference Range", "Method" } },
+            { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0", "Photometry" } },
+            { { "Total Leucocyte Count (TLC)", "7200", "/cumm", "4000 - 10000", "Impedance" } },
+            { { "Packed Cell Volume (PCV)", "40.1", "%", "40 - 50", "Calculated" } } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 },
+            { "hct", "40.1", "%", 40.0, 50.0 },
+            { "wbc", "7200", "/cumm", 4000.0, 10000.0 } },
+          { { "wbc", "/\u00b5L" } } },
+        { "ratios printed with the word cholesterol",
+          { { header },
+            { { "Total Cholesterol", "182", "mg/dL", "< 200" } },
+            { { "TC/HDL Cholesterol Ratio", "4.67", "", "< 5.0" } },
+            { { "LDL/HDL Cholesterol Ratio", "3.1", "", "< 3.5" } } },
+          { { "ldl_hdl_ratio", "3.1", "ratio", none, 3.5 },
+            { "tc", "182", "mg/dL", none, 200.0 },
+            { "tc_hdl_ratio", "4.67", "ratio", none, 5.0 } },
+          { { "ldl_hdl_ratio", "" }, { "tc_hdl_ratio", "" } } },
+        { "a name that starts with a number, under a heading",
+          { { header },
+            { { "VITAMINS" } },
+            { { "25 Hydroxy Vitamin D (25-OH Vit D)", "18.4", "ng/mL", "30 - 100" } },
+            { { "Vitamin B12", "450", "pg/mL", "211 - 911" } } },
+          { { "b12", "450", "pg/mL", 211.0, 911.0 },
+            { "vitd", "18.4", "ng/mL", 30.0, 100.0 } } },
+    };
+}
+
+class NamedShapesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        catalog = openCorvaneDatabase(QString::fromUtf8(CORVANE_TEST_CATALOG_DB), { .readOnly = true });
+    }
+
+    // Printed into a PDF, then read from its text layer as the review
+    // screen reads a picked file.
+    Reading fromPdf(const QList<TableLine> &printed)
+    {
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        writeTableLinesPdf(path, printed, kColumns);
+        const PdfExtractResult extracted = extractPdfText(path, QByteArray(), QString());
+        EXPECT_EQ(extracted.status, PdfExtractStatus::ok);
+        EXPECT_TRUE(extracted.wordBoxes && extracted.wordBoxes->size() >= 4);
+        LabCatalogTables tables(catalog, cache);
+        return readingOf(readLabReport(tables, extracted.sourceText.value_or(QString()), extracted.wordBoxes, kNow));
+    }
+
+    // Pasted: each printed line's cells on one line.
+    Reading pasted(const QList<TableLine> &printed)
+    {
+        QStringList text;
+        for (const TableLine &line : printed) {
+            QStringList cells = line.cells;
+            cells.removeAll(QString());
+            text.append(cells.join(QLatin1Char(' ')));
+        }
+        return pasted(text.join(QLatin1Char('\n')));
+    }
+
+    Reading pasted(const QString &text)
+    {
+        LabCatalogTables tables(catalog, cache);
+        return readingOf(readLabReport(tables, text, std::nullopt, kNow));
+    }
+
+    const QDateTime kNow { QDate(2025, 3, 1), QTime(12, 0) };
+    QTemporaryDir dir;
+    Database catalog;
+    CatalogCache cache;
+};
+
+} // namespace
+
+TEST_F(NamedShapesTest, TheWholeNameWinsOnBothPaths)
+{
+    for (const NamedShape &shape : namedShapes()) {
+        SCOPED_TRACE(shape.shape);
+        QList<LineView> boxed = shape.stored;
+        for (LineView &line : boxed)
+            line.unit = shape.boxUnits.value(line.code, line.unit);
+        const Reading pdf = fromPdf(shape.printed);
+        EXPECT_EQ(pdf.lines, boxed) << "PDF";
+        EXPECT_EQ(pdf.leftOut, QStringList()) << "PDF";
+        const Reading text = pasted(shape.printed);
+        EXPECT_EQ(text.lines, shape.stored) << "text";
+        EXPECT_EQ(text.leftOut, QStringList()) << "text";
+    }
+}
+
+// The lines with each unit as its key, without the punctuation of the
+// sentence after it: a sentence's units are read by the unit reader a table's
+// are, and tested with the units; here the names and values count.
+QList<LineView> withUnitKeys(QList<LineView> lines)
+{
+    static const QRegularExpression punctuation(QStringLiteral("[.,;]+$"));
+    for (LineView &line : lines)
+        line.unit = unitAliasKey(line.unit).remove(punctuation);
+    return lines;
+}
+
+TEST_F(NamedShapesTest, ASummaryInASentenceGivesEveryPair)
+{
+    const QList<LineView> stored = withUnitKeys({
+        { "b12", "396", "pg/ml" },         { "glu_f", "161", "mg/dl" }, { "glu_pp", "250", "mg/dl" },
+        { "hba1c", "8.0", "%" },           { "ldl", "150", "mg/dl" },   { "tsh", "1.96", "\u00b5IU/mL" },
+        { "vitd", "27.4", "ng/ml" },
+    });
+    const QList<QStringList> letters {
+        { "Dear patient, your results: FBS 161 mg/dl, PPBS 250 mg/dl, HbA1c 8.0%, TSH 1.96,",
+          "Vit D 27.4 ng/ml, B12 396 pg/ml, LDL 150 mg/dl." },
+        { "Dear patient, your results: FBS 161 mg/dl PPBS 250 mg/dl HbA1c 8.0% TSH 1.96",
+          "Vit D 27.4 ng/ml B12 396 pg/ml LDL 150 mg/dl." },
+        { "Dear patient, your results: FBS 161 mg/dl; PPBS 250 mg/dl; HbA1c 8.0%; TSH 1.96 and",
+          "Vit D 27.4 ng/ml, B12 396 pg/ml and LDL 150 mg/dl. Please see your doctor." },
+    };
+    for (const QStringList &letter : letters) {
+        SCOPED_TRACE(letter.join(QLatin1Char(' ')).toStdString());
+        QList<TableLine> printed;
+        for (const QString &line : letter)
+            printed.append({ { line } });
+        EXPECT_EQ(withUnitKeys(fromPdf(printed).lines), stored) << "PDF";
+        EXPECT_EQ(withUnitKeys(pasted(letter.join(QLatin1Char('\n'))).lines), stored) << "text";
+        EXPECT_EQ(withUnitKeys(pasted(letter.join(QLatin1Char(' '))).lines), stored) << "text on one line";
+    }
+
+    // Words between the pairs that name no test, and numbers that belong to
+    // no name, give nothing of their own.
+    EXPECT_EQ(pasted(QStringLiteral("Your sugar was high: FBS 161 mg/dl after 12 hours of fasting, HbA1c 8.0%.")).lines,
+              (QList<LineView> { { "glu_f", "161", "mg/dL" }, { "hba1c", "8.0", "%" } }));
 }

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -281,6 +282,37 @@ TEST_F(RangeEditorTest, EditsReachTheStateAndTheSnapshot)
     settle();
     EXPECT_EQ(editor->state().rows().at(0).safe, false);
     EXPECT_EQ(control<SelectFieldBase>("row0.band")->valueLabel(), QStringLiteral("Unsafe"));
+}
+
+TEST_F(RangeEditorTest, APastedLimitLosesWhatPrintsNothing)
+{
+    // A limit copied from a report or a message may carry characters that
+    // print nothing; the paste is taken without them, and anything else a
+    // limit cannot hold still keeps the paste out.
+    show(RefRangeEditState({}, {}, { .initialBands = Bands { RefBand("A", 1), RefBand("B", 2) } }));
+    const struct
+    {
+        const char *field;
+        QString pasted;
+        QString read;
+    } cases[] = {
+        { "row0.low", QStringLiteral("1\u008590"), QStringLiteral("190") },
+        { "row0.high", QStringLiteral("2\t5\n0"), QStringLiteral("250") },
+        { "row1.low", QStringLiteral("\v3\f.\r5\u00AD"), QStringLiteral("3.5") },
+        { "row1.high", QStringLiteral("1,2\u200B00\u0000"), QStringLiteral("1,200") },
+        { "row1.high", QStringLiteral("12 mg"), QStringLiteral("1,200") },
+    };
+    for (const auto &c : cases) {
+        QLineEdit *edit = control<QLineEdit>(QString::fromLatin1(c.field));
+        ASSERT_NE(edit, nullptr) << c.field;
+        edit->setFocus();
+        edit->selectAll();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), c.read) << c.field;
+    }
+    EXPECT_EQ(editor->snapshot().bands,
+              (std::optional<Bands>(Bands { RefBand("A", 190, 250), RefBand("B", 3.5, 1200) })));
 }
 
 TEST_F(RangeEditorTest, RowsAddAndRemoveFromTheKeyboard)

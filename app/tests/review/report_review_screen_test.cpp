@@ -855,6 +855,9 @@ TEST_F(ReviewTest, EveryEditOfAValueIsReadAsPrintedAndCheckedAgain)
         { QStringLiteral("19") + QChar(0) + QStringLiteral("0"), QStringLiteral("190") },
         { QStringLiteral("1\u00AD90"), QStringLiteral("190") },
         { QStringLiteral("\u200B2\u200E05\uFEFF"), QStringLiteral("205") },
+        { QStringLiteral("1\u008590"), QStringLiteral("190") },
+        { QStringLiteral("1\t9\v0"), QStringLiteral("190") },
+        { QStringLiteral("1\f9\r0"), QStringLiteral("190") },
     };
     for (const auto &c : cases) {
         chol->valueEdit()->selectAll();

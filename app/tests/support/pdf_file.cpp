@@ -37,4 +37,26 @@ void encryptPdf(const QString &in, const QString &out, const QString &userPasswo
     ASSERT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardError().toStdString();
 }
 
+void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, const QList<double> &columns)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(9.5);
+    painter.setFont(font);
+    double y = 40;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TableLine &line = lines.at(i);
+        if (i > 0)
+            y += line.below;
+        for (qsizetype c = 0; c < line.cells.size() && c < columns.size(); ++c) {
+            if (!line.cells.at(c).isEmpty())
+                painter.drawText(QPointF(columns.at(c), y), line.cells.at(c));
+        }
+    }
+}
+
 } // namespace corvane

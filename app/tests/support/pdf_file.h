@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,5 +15,18 @@ void writePdf(const QString &path, const QStringList &pages);
 // readable without one. Fails the running test when qpdf does.
 void encryptPdf(const QString &in, const QString &out, const QString &userPassword,
                 const QString &ownerPassword);
+
+// One printed line of a table: each cell drawn at the left edge of its
+// column (an empty cell is left out), `below` points under the line before.
+struct TableLine
+{
+    QStringList cells;
+    double below = 16;
+};
+
+// Writes a one-page A4 table in 9.5 pt type, its first line 40 points from
+// the top, the cells at their columns (x in points), as a lab's report sets
+// them. Needs a GUI application.
+void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, const QList<double> &columns);
 
 } // namespace corvane
