@@ -2,12 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -48,10 +53,33 @@ inline QList<QJsonObject> parseLines(const QByteArray &output)
     return lines;
 }
 
+// Waits for the condition while the event loop serves the bridge. Unlike
+// QTest::qWaitFor, which sleeps 10 ms between its rounds, the loop wakes at
+// a client's next request: a client asking thousands of questions in a row
+// is not held up to 10 ms on each.
+inline bool serveUntil(const std::function<bool()> &done, int deadlineMs)
+{
+    if (done())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done() || clock.hasExpired(deadlineMs))
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+
 // The script's lines once it has ended; the event loop serves the bridge meanwhile.
 inline QList<QJsonObject> linesWhenDone(QProcess &process, int deadlineMs = 40'000)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, deadlineMs));
+    EXPECT_TRUE(serveUntil([&] { return process.state() == QProcess::NotRunning; }, deadlineMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     return parseLines(process.readAllStandardOutput());

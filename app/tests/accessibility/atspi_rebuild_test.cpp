@@ -31,9 +31,7 @@ namespace {
 class AtSpiRebuild : public RecordsFixture
 {
 protected:
-    // Each round waits for the reader to walk the tree again (about a
-    // second under the sanitizers), so the rounds are few but each is read.
-    static constexpr int kRebuilds = 20;
+    static constexpr int kRebuilds = 100;
 
     void SetUp() override
     {
@@ -47,8 +45,8 @@ protected:
     {
         atspi_client::start(keeper, atspi_client::script(QStringLiteral("atspi_keeper.py")),
                             { QStringLiteral("120") });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; },
-                                    20'000));
+        ASSERT_TRUE(atspi_client::serveUntil(
+            [&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; }, 20'000));
         ASSERT_TRUE(keeper.canReadLine()) << "the reader did not find the app";
         ASSERT_TRUE(atspi_client::parseLines(keeper.readLine()).value(0).value(QLatin1String("reading")).toBool());
     }
@@ -58,7 +56,8 @@ protected:
     // one rebuild and the next. False once it has stopped.
     [[nodiscard]] static bool letTheReaderRead(QProcess &keeper)
     {
-        QTest::qWaitFor([&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; }, 20'000);
+        atspi_client::serveUntil([&] { return keeper.canReadLine() || keeper.state() == QProcess::NotRunning; },
+                                 20'000);
         if (!keeper.canReadLine())
             return false;
         while (keeper.canReadLine())
@@ -158,7 +157,7 @@ TEST_F(AtSpiRebuild, ARetiredRowLeavesTheAccessibilityCacheBeforeItIsDeleted)
     }
 }
 
-TEST_F(AtSpiRebuild, TheDevicesPageSyncedTwentyTimesUnderAReaderHandsItNoDeletedWidget)
+TEST_F(AtSpiRebuild, TheDevicesPageSyncedAHundredTimesUnderAReaderHandsItNoDeletedWidget)
 {
     storeUnreachableHub(secureStorage, QStringLiteral("Hana desktop"));
     LanSyncService sync(*store, secureStorage, preferences);
@@ -186,7 +185,7 @@ TEST_F(AtSpiRebuild, TheDevicesPageSyncedTwentyTimesUnderAReaderHandsItNoDeleted
         const QPointer<SnackBar> before = shownSnack();
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(atspi_client::serveUntil(
             [&] {
                 SnackBar *now = shownSnack();
                 return now && now != before.data() && !page->isBusy();
@@ -198,7 +197,7 @@ TEST_F(AtSpiRebuild, TheDevicesPageSyncedTwentyTimesUnderAReaderHandsItNoDeleted
     expectReadAndAskedAgain(stopKeeper(keeper));
 }
 
-TEST_F(AtSpiRebuild, TheRecordsPageRebuiltTwentyTimesUnderAReaderHandsItNoDeletedWidget)
+TEST_F(AtSpiRebuild, TheRecordsPageRebuiltAHundredTimesUnderAReaderHandsItNoDeletedWidget)
 {
     const QDateTime first(QDate(2025, 9, 1), QTime(8, 0));
     for (int i = 0; i < 6; ++i) {

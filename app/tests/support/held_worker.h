@@ -44,7 +44,10 @@ private:
 };
 
 // How often a timer on this thread fired while the event loop ran for `ms`:
-// more than none when the thread is free to answer.
+// more than none when the thread is free to answer. On a loaded machine one
+// round of the loop can outlast `ms`, so the loop runs on (for a few seconds
+// at most, well short of any hold a test puts on a worker) until the first
+// tick.
 inline int timerTicksDuring(int ms)
 {
     int ticks = 0;
@@ -52,6 +55,7 @@ inline int timerTicksDuring(int ms)
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
     tick.start(5);
     QTest::qWait(ms);
+    QTest::qWaitFor([&ticks] { return ticks > 0; }, 3000);
     return ticks;
 }
 
