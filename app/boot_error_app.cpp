@@ -2,6 +2,10 @@
 
 #include "dart_date.h"
 
+#include <QCoreApplication>
+
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -35,6 +39,21 @@ CorvaneBootErrorApp::CorvaneBootErrorApp(const QString &error, const std::option
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->addWidget(_view);
+}
+
+CorvaneBootErrorApp::CorvaneBootErrorApp(const QString &error, const QList<Action> &actions, QWidget *parent)
+    : CorvaneBootErrorApp(error, std::nullopt, parent)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (const Action &action : actions) {
+        auto *button = new QPushButton(action.text, this);
+        // Queued: the action may delete this screen, button and all.
+        connect(button, &QPushButton::clicked, this,
+                [run = action.run] { QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection); });
+        buttons->addWidget(button);
+    }
+    static_cast<QVBoxLayout *>(layout())->addLayout(buttons);
 }
 
 QString CorvaneBootErrorApp::text(const QString &error, const std::optional<QString> &stack)

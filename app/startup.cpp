@@ -2,7 +2,9 @@
 
 #include "boot_error_app.h"
 #include "dart_date.h"
+#include "data/legacy_user_db.h"
 #include "data/local_store.h"
+#include "data/recovery_backup.h"
 #include "data/secure_keys.h"
 #include "desktop.h"
 #include "features/medicines/dose_wait_controller.h"
@@ -19,12 +21,27 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QMainWindow>
 
 namespace corvane {
 
 namespace {
+
+// The vault file is not where the stored keys show one was made.
+class VaultAwayError : public StateError
+{
+public:
+    explicit VaultAwayError(const QString &folder)
+        : StateError(QStringLiteral("Your vault is not in its folder %1, though this PC's keyring holds its keys, "
+                                    "so a vault was made there before. If that folder is on a drive that is not "
+                                    "mounted (a USB drive, a network share), connect it and choose Try again. "
+                                    "Choose Start a new vault only if the old vault is gone for good: the new "
+                                    "one starts empty.")
+                         .arg(QDir::toNativeSeparators(folder)))
+    { }
+};
 
 // Today's slot of a dose time "HH:MM": a part that is not a number counts as
 // 0, and a time without a colon is on the hour.
@@ -44,7 +61,8 @@ QStringList startupSecretKeys()
     return QStringList { SecureKeys::kDatabaseRawKeyName, SecureKeys::kBlobKeyName,
                          AppLockController::kEnabledKey,  AppLockController::kBiometricKey,
                          AppLockController::kPrivacyScreenKey, AppLockController::kPinKey,
-                         ThemeController::storageKey }
+                         ThemeController::storageKey,    RecoveryBackup::kVerifyKey,
+                         RecoveryBackup::kSecretKey }
         + LanSyncService::secretKeysReadByInit() + QStringList { SecureKeys::kDatabaseKeyName };
 }
 
@@ -62,21 +80,54 @@ Startup::~Startup()
 void Startup::run(QMainWindow &window)
 {
     configureDesktopWindow(window);
+    _window = &window;
     _boot();
+    _setRoot();
+    showDesktopWindow(window);
+}
+
+void Startup::_setRoot()
+{
+    const QString error
+        = _bootError && !_bootError->error.isEmpty() ? _bootError->error : QStringLiteral("Startup failed");
     if (succeeded())
         _root = new LumenaryApp(*_store, *_lock, *_theme, *_sync, _env.platform);
+    else if (_vaultAway)
+        _root = new CorvaneBootErrorApp(
+            error, { { QStringLiteral("Try again"), [this] { _bootAgain(false); } },
+                     { QStringLiteral("Start a new vault"), [this] { _bootAgain(true); } } });
     else
         // The error's type is for the log; the screen says what to do.
-        _root = new CorvaneBootErrorApp(
-            _bootError && !_bootError->error.isEmpty() ? _bootError->error : QStringLiteral("Startup failed"),
-            std::nullopt);
+        _root = new CorvaneBootErrorApp(error, std::nullopt);
     // In place before the window first shows, so its first frame is the root's.
-    window.setCentralWidget(_root);
-    showDesktopWindow(window);
+    _window->setCentralWidget(_root);
+}
+
+void Startup::_bootAgain(bool newVault)
+{
+    // Runs from the boot screen's button: nothing may escape.
+    try {
+        if (!_window)
+            return;
+        _newVaultChosen = newVault;
+        _sync.reset();
+        _theme.reset();
+        _lock.reset();
+        _store.reset();
+        _rearm = nullptr;
+        _vaultLock.reset();
+        _bootError.reset();
+        _vaultAway = false;
+        _boot();
+        _setRoot();
+    } catch (...) {
+        logErrorReport(QStringLiteral("Corvane boot failed: "), reportCurrentException());
+    }
 }
 
 void Startup::_lockVault()
 {
+    _madeVaultFolder = !QFileInfo::exists(_env.documentsDir);
     if (!QDir().mkpath(_env.documentsDir))
         throw StateError(QStringLiteral("Could not create the vault folder ") + _env.documentsDir
                          + QLatin1Char('.'));
@@ -107,6 +158,7 @@ void Startup::_boot()
         // so could be believed. Closed, it ends the start here, with nothing
         // written.
         _env.secureStorage.prepare();
+        _checkVaultIsThere();
 
         auto store = std::make_unique<LocalStore>(StoreEnvironment {
             .secureStorage = _env.secureStorage,
@@ -125,6 +177,8 @@ void Startup::_boot()
 
         _theme = std::make_unique<ThemeController>(_env.secureStorage);
         _theme->load();
+
+        _readRecoveryKeyState();
 
         _sync = _env.makeSync
             ? _env.makeSync(*_store)
@@ -149,9 +203,29 @@ void Startup::_boot()
             logErrorReport(QStringLiteral("Corvane: failed to reschedule alerts: "),
                            reportCurrentException());
         }
+    } catch (const VaultAwayError &) {
+        _vaultAway = true;
+        _bootError = reportCurrentException();
+        logErrorReport(QStringLiteral("Corvane boot failed: "), *_bootError);
+        // Nothing of this start stays where the drive would be mounted.
+        _vaultLock.reset();
+        if (_madeVaultFolder)
+            QDir().rmdir(_env.documentsDir);
     } catch (...) {
         _bootError = reportCurrentException();
         logErrorReport(QStringLiteral("Corvane boot failed: "), *_bootError);
+    }
+}
+
+void Startup::_checkVaultIsThere()
+{
+    if (_newVaultChosen || QFileInfo::exists(QDir(_env.documentsDir).filePath(kUserDbFileName)))
+        return;
+    // The keys are read while the keyring is known open, so "none" means none.
+    for (const QString &key : { SecureKeys::kDatabaseRawKeyName, SecureKeys::kDatabaseKeyName }) {
+        const std::optional<QString> stored = _env.secureStorage.read(key);
+        if (stored && !stored->isEmpty())
+            throw VaultAwayError(_env.documentsDir);
     }
 }
 
@@ -165,6 +239,20 @@ void Startup::_loadAttachmentKey()
         _store->blobFolder();
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane: attachment key: ") + QString::fromUtf8(error.what());
+    }
+}
+
+void Startup::_readRecoveryKeyState()
+{
+    // Read now, while the keyring is known to be open, so that the settings
+    // page knows whether a key exists after the keyring has locked again.
+    // Unread, the page says it cannot tell.
+    try {
+        RecoveryBackup recovery(_env.secureStorage, _env.platform.clock, _env.documentsDir);
+        recovery.hasRecoveryKey();
+        recovery.storedRecoveryKey();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Corvane: recovery key state: ") + QString::fromUtf8(error.what());
     }
 }
 

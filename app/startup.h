@@ -6,6 +6,7 @@
 #include "lumenary_app.h"
 #include "sync/lan_sync_service.h"
 
+#include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
@@ -14,7 +15,6 @@
 #include <optional>
 
 class QLockFile;
-class QMainWindow;
 
 namespace corvane {
 
@@ -83,7 +83,14 @@ public:
 private:
     void _lockVault();
     void _boot();
+    // Stops the start when the stored keys show a vault that is not there.
+    void _checkVaultIsThere();
+    void _setRoot();
+    // The boot screen's answer to a vault that was away: once more, or, as
+    // the user chose, with a new empty vault.
+    void _bootAgain(bool newVault);
     void _loadAttachmentKey();
+    void _readRecoveryKeyState();
     void _rearmAlerts();
     void _onDoseAction(const QString &action, const QString &medicationId, const QString &time);
 
@@ -97,6 +104,10 @@ private:
     AlertRearm *_rearm = nullptr; // the store's child
     std::optional<ErrorReport> _bootError;
     QPointer<QWidget> _root;
+    QPointer<QMainWindow> _window;
+    bool _madeVaultFolder = false;
+    bool _vaultAway = false;
+    bool _newVaultChosen = false;
 };
 
 } // namespace corvane

@@ -56,15 +56,25 @@ QString RecoveryBackup::createRecoveryKey()
     return key;
 }
 
+std::optional<QString> RecoveryBackup::_readBelieved(const QString &name)
+{
+    std::optional<QString> value = _storage.read(name);
+    // A locked keyring answers "no such entry" too: that is no answer, and
+    // taken as one it would have a new key written over the stored one.
+    if (!value && !_storage.knownOpen())
+        throw SecureStorageError(SecureStorageFailure::locked);
+    return value;
+}
+
 bool RecoveryBackup::hasRecoveryKey()
 {
-    const std::optional<QString> check = _storage.read(kVerifyKey);
+    const std::optional<QString> check = _readBelieved(kVerifyKey);
     return check && !check->isEmpty();
 }
 
 std::optional<QString> RecoveryBackup::storedRecoveryKey()
 {
-    std::optional<QString> key = _storage.read(kSecretKey);
+    std::optional<QString> key = _readBelieved(kSecretKey);
     if (!key || key->isEmpty())
         return std::nullopt;
     return key;

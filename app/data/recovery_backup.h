@@ -36,6 +36,8 @@ public:
 
     // A new key, replacing any earlier key and check value.
     QString createRecoveryKey();
+    // Both throw SecureStorageError when the storage cannot say: a refused
+    // read, or "no such entry" from a storage not known to be open.
     bool hasRecoveryKey();
     // None when no key is stored.
     std::optional<QString> storedRecoveryKey();
@@ -70,6 +72,7 @@ private:
     static QString _encryptString(const QString &text, const QString &key);
     static QString _decryptString(const QString &text, const QString &key);
     QString _backupDirPath() const;
+    std::optional<QString> _readBelieved(const QString &name);
 
     SecureStorage &_storage;
     const Clock &_clock;

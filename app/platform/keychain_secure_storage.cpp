@@ -320,9 +320,6 @@ std::shared_ptr<Pending> startJob(JobKind kind, const QString &service, const QS
     throw SecureStorageError(failure);
 }
 
-// How long a later check that the keyring is still open may take.
-constexpr int kOpenCheckMs = 2000;
-
 } // namespace
 
 KeychainSecureStorage::KeychainSecureStorage(QString service)
@@ -356,6 +353,9 @@ void KeychainSecureStorage::prepare()
             qDebug().noquote() << QStringLiteral("Corvane: keyring unlock step: %1 (%2 prompt)")
                                       .arg(int(_unlock->outcome))
                                       .arg(_unlock->prompts);
+            if (_unlock->outcome == Unlock::Outcome::unlocked && !_unlock->collections.isEmpty())
+                _lockWatch
+                    = std::make_unique<SecretServiceLockWatch>(QDBusConnection::sessionBus(), _unlock->collections);
         }
         if (failureOf(outcome)) {
             if (!_unlock) {
@@ -379,13 +379,11 @@ bool KeychainSecureStorage::knownOpen()
     return !_couldPrompt();
 }
 
-bool KeychainSecureStorage::_couldPrompt()
+bool KeychainSecureStorage::_couldPrompt() const
 {
     if (!_unlock || _unlock->outcome != Unlock::Outcome::unlocked || _unlock->collections.isEmpty())
         return false;
-    const qint64 left = _deadline.remainingTime();
-    const int timeout = left < 0 ? kOpenCheckMs : int(std::clamp<qint64>(left, 1, kOpenCheckMs));
-    return !Unlock(QDBusConnection::sessionBus(), _service).stillUnlocked(_unlock->collections, timeout);
+    return !_lockWatch || !_lockWatch->open();
 }
 
 void KeychainSecureStorage::readAhead(const QStringList &keys)

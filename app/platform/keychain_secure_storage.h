@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/secret_service_lock_watch.h"
 #include "platform/secret_service_unlock.h"
 #include "platform/secure_storage.h"
 
@@ -23,7 +24,9 @@ namespace corvane {
 // no other job runs, so one start shows one prompt at most. What a run has
 // read or written is then held in memory and read again from there, so a
 // keyring that locks later is never asked to read (which would prompt, and
-// answer "no such item" once the prompt is closed).
+// answer "no such item" once the prompt is closed). Whether it is still open
+// is kept from the Secret Service's signals, delivered to the thread that
+// prepared the storage.
 class KeychainSecureStorage : public SecureStorage
 {
 public:
@@ -66,12 +69,14 @@ private:
     void _queueUnlock();
     // Whether a keyring job now could show a prompt: the unlock step applies
     // and the keyring is no longer known to be open.
-    bool _couldPrompt();
+    bool _couldPrompt() const;
 
     QString _service;
     QDeadlineTimer _deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     std::shared_ptr<Pending> _unlockJob;
     std::optional<SecretServiceUnlock::Result> _unlock;
+    // Follows the collections the unlock opened, from the service's signals.
+    std::unique_ptr<SecretServiceLockWatch> _lockWatch;
     QHash<QString, std::shared_ptr<Pending>> _early;
     // What this run read or wrote; none: the entry does not exist.
     QHash<QString, std::optional<QString>> _known;

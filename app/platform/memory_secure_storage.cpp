@@ -23,16 +23,12 @@ std::optional<QString> MemorySecureStorage::read(const QString &key)
 void MemorySecureStorage::write(const QString &key, const QString &value)
 {
     _checkAvailable();
-    if (_lockedSilently)
-        throw SecureStorageError(SecureStorageFailure::locked);
     _entries.insert(key, value);
 }
 
 void MemorySecureStorage::remove(const QString &key)
 {
     _checkAvailable();
-    if (_lockedSilently)
-        throw SecureStorageError(SecureStorageFailure::locked);
     _entries.remove(key);
 }
 

@@ -28,9 +28,10 @@ public:
     }
     // Every call fails this way until cleared with none.
     void setFailure(std::optional<SecureStorageFailure> failure) { _failure = failure; }
-    // While set, behaves as a desktop keyring that is locked and whose
-    // prompt was closed: every read answers "no such item" without an error,
-    // and every write fails. The entries stay as they were.
+    // While set, behaves as a desktop keyring that is locked: every read
+    // answers "no such item" without an error (its prompt closed), and every
+    // write and removal goes through (its prompt answered), so only a caller
+    // that asks knownOpen() first keeps what is stored.
     void setLockedSilently(bool locked) { _lockedSilently = locked; }
     // prepare() fails this way until cleared.
     void setPrepareFailure(std::optional<SecureStorageFailure> failure) { _prepareFailure = failure; }

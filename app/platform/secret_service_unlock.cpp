@@ -125,18 +125,74 @@ SecretServiceUnlock::SecretServiceUnlock(QDBusConnection bus, QString service)
     , _service(std::move(service))
 { }
 
+#ifdef Q_OS_LINUX
+namespace {
+
+// The desktops QtKeychain 0.13 tells apart when it picks where to keep its
+// entries, found as it finds them.
+enum class KeychainDesktop { kde4, plasma5, other };
+
+KeychainDesktop kdeVersion()
+{
+    const QByteArray version = qgetenv("KDE_SESSION_VERSION");
+    if (version == "5")
+        return KeychainDesktop::plasma5;
+    if (version == "4")
+        return KeychainDesktop::kde4;
+    // The library knows no later KDE: Plasma 6 counts as any other desktop.
+    return KeychainDesktop::other;
+}
+
+KeychainDesktop keychainDesktop()
+{
+    const QByteArray current = qgetenv("XDG_CURRENT_DESKTOP");
+    if (current == "KDE")
+        return kdeVersion();
+    if (current == "GNOME" || current == "Unity" || current == "XFCE")
+        return KeychainDesktop::other;
+    const QByteArray session = qgetenv("DESKTOP_SESSION");
+    if (session == "kde")
+        return kdeVersion();
+    if (session == "kde4")
+        return KeychainDesktop::kde4;
+    if (session == "gnome" || session.contains("xfce") || session == "xubuntu")
+        return KeychainDesktop::other;
+    if (!qgetenv("GNOME_DESKTOP_SESSION_ID").isEmpty())
+        return KeychainDesktop::other;
+    if (!qgetenv("KDE_FULL_SESSION").isEmpty())
+        return kdeVersion();
+    return KeychainDesktop::other;
+}
+
+// Whether KDE's wallet answers, asked as the library asks: a call that
+// starts the wallet when it is not running yet.
+bool plasma5WalletAnswers(const QDBusConnection &bus)
+{
+    // Longer than the library's own wait, so a wallet that is still starting
+    // is found here as it will be found by the library's call after this.
+    constexpr int kWalletStartMs = 5000;
+    const QDBusMessage call
+        = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kwalletd5"), QStringLiteral("/modules/kwalletd5"),
+                                         QStringLiteral("org.kde.KWallet"), QStringLiteral("networkWallet"));
+    return bus.call(call, QDBus::Block, kWalletStartMs).type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+#endif
+
 bool SecretServiceUnlock::appliesHere(const QDBusConnection &bus)
 {
 #ifdef Q_OS_LINUX
-    // QtKeychain keeps its entries in KDE's wallet wherever that runs on a
-    // KDE desktop, and in the Secret Service everywhere else.
-    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
-    if (!desktop.toUpper().contains("KDE") || !bus.isConnected())
+    // QtKeychain's own rule: KDE 4 keeps to its wallet; Plasma 5 uses the
+    // wallet when it answers; every other desktop, and Plasma 5 without a
+    // wallet, goes through libsecret to the Secret Service.
+    switch (keychainDesktop()) {
+    case KeychainDesktop::kde4:
+        return false;
+    case KeychainDesktop::plasma5:
+        return !bus.isConnected() || !plasma5WalletAnswers(bus);
+    case KeychainDesktop::other:
         return true;
-    const QDBusConnectionInterface *names = bus.interface();
-    for (const QString &wallet : { QStringLiteral("org.kde.kwalletd5"), QStringLiteral("org.kde.kwalletd6") }) {
-        if (names && names->isServiceRegistered(wallet))
-            return false;
     }
     return true;
 #else

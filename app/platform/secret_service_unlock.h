@@ -56,8 +56,9 @@ public:
     // the service does not say so within `timeoutMs`. Never prompts.
     bool stillUnlocked(const QList<QDBusObjectPath> &collections, int timeoutMs) const;
 
-    // Whether this desktop keeps QtKeychain's entries in the Secret Service
-    // at all (KDE's wallet is used first where it runs).
+    // Whether QtKeychain keeps its entries in the Secret Service on this
+    // desktop, by the library's own rule (KDE's wallet where it prefers one
+    // and it answers). May start the wallet, as the library would.
     static bool appliesHere(const QDBusConnection &bus);
 
 private:

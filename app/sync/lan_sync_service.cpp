@@ -36,6 +36,20 @@ namespace corvane {
 
 namespace {
 
+// The trusted devices change only once the storage holds the change: a token
+// handed out, or a device shut out, stays so after a restart. `store` failing
+// puts `sessions` back as they were `before`, and throws.
+template<typename Store>
+void keepOnlyIfStored(QList<HubSession> &sessions, const QList<HubSession> &before, Store store)
+{
+    try {
+        store();
+    } catch (...) {
+        sessions = before;
+        throw;
+    }
+}
+
 const QString kPrefDeviceId = QStringLiteral("lan_device_id");
 const QString kPrefDeviceName = QStringLiteral("lan_device_name");
 const QString kPrefPreferHub = QStringLiteral("lan_prefer_hub");
@@ -631,13 +645,15 @@ void LanSyncService::approvePending(const QString &requestId)
     if (index == _pendingRequests.cend())
         return;
     const PendingPairRequest request = *index;
-    _pendingRequests.removeIf([&](const PendingPairRequest &r) { return r.requestId == requestId; });
     // A device that paired before gets its new token now; the old one ends.
+    // A keyring that refuses the write leaves the request waiting.
+    const QList<HubSession> before = _sessions;
     _removeSessionsOf(request.deviceId);
     const QString token
         = _addSession(SyncPeer { request.deviceId, request.name, request.platform, _now(), request.clientKey });
+    keepOnlyIfStored(_sessions, before, [this] { _persistSessions(); });
+    _pendingRequests.removeIf([&](const PendingPairRequest &r) { return r.requestId == requestId; });
     _pairDecisions.insert(requestId, Decision { token, request.clientKey, _now() });
-    _persistSessions();
     _refreshPeerList();
     _statusMessage = QStringLiteral("Approved ") + request.name;
     Q_EMIT changed();
@@ -659,8 +675,9 @@ void LanSyncService::denyPending(const QString &requestId)
 
 void LanSyncService::revokePeer(const QString &deviceId)
 {
+    const QList<HubSession> before = _sessions;
     _removeSessionsOf(deviceId);
-    _persistSessions();
+    keepOnlyIfStored(_sessions, before, [this] { _persistSessions(); });
     _refreshPeerList();
     _statusMessage = QStringLiteral("Removed paired device");
     Q_EMIT changed();
@@ -819,12 +836,16 @@ HubResponse LanSyncService::_routePair(const HubRequest &request)
         platform = QStringLiteral("device");
 
     // A trusted device is let in again at once only when it shows its
-    // current token; its id alone is public and proves nothing.
+    // current token; its id alone is public and proves nothing. Its new
+    // token must be stored first, and a keyring that is not known open is
+    // not asked from here: then the user approves it, as a new device.
     const int session = _sessionIndexForToken(request.token);
-    if (session >= 0 && _sessions.at(session).peer.deviceId == deviceId) {
+    if (session >= 0 && _sessions.at(session).peer.deviceId == deviceId && !_keyringWaiting
+        && _secrets.knownOpen()) {
+        const QList<HubSession> before = _sessions;
         _removeSessionsOf(deviceId);
         const QString token = _addSession(SyncPeer { deviceId, name, platform, now, clientKey });
-        _persistSessions(true);
+        keepOnlyIfStored(_sessions, before, [this] { _persistSessions(); });
         _refreshPeerList();
         return jsonAnswer(200, _approvedAnswer(token));
     }

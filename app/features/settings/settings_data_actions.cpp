@@ -225,13 +225,26 @@ void SettingsScreen::_loadBackupMeta()
     try {
         const bool hasKey = _recovery.hasRecoveryKey();
         const std::optional<QString> stored = _recovery.storedRecoveryKey();
-        const std::optional<LastBackupInfo> last = _recovery.lastBackup();
         _hasRecoveryKey = hasKey;
         _hasStoredKey = stored.has_value();
-        _lastBackup = last;
+        _recoveryKeyUnread = false;
     } catch (const std::exception &error) {
         logFailure("could not read the recovery key state", error);
+        _hasRecoveryKey = false;
+        _hasStoredKey = false;
+        _recoveryKeyUnread = true;
     }
+    try {
+        _lastBackup = _recovery.lastBackup();
+    } catch (const std::exception &error) {
+        logFailure("could not read the last backup", error);
+    }
+}
+
+void SettingsScreen::_retryRecoveryKeyState()
+{
+    _loadBackupMeta();
+    _rebuild();
 }
 
 QWidget *SettingsScreen::_lastBackupRow()
@@ -281,6 +294,17 @@ void SettingsScreen::_createRecoveryKey()
         return;
     const QPointer<SettingsScreen> self(this);
     DataActionScope scope(this, _dataBusy);
+    // Asked again now: a key may have been stored since the row was drawn,
+    // and a state that cannot be read must not be taken as "no key".
+    try {
+        _hasRecoveryKey = _recovery.hasRecoveryKey();
+    } catch (const std::exception &error) {
+        logFailure("could not read the recovery key state", error);
+        _recoveryKeyUnread = true;
+        _rebuild();
+        _snack(kKeyStorageFailed);
+        return;
+    }
     // Backups made so far open only with the key they were made with.
     if (_hasRecoveryKey
         && !confirmLumenaryDialog(this, QStringLiteral("Make a new recovery key?"),

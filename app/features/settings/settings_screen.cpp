@@ -236,16 +236,22 @@ QWidget *SettingsScreen::_desktopGrid()
     QWidget *syncBackup = _section(QStringLiteral("Sync & backup"), syncRows);
 
     QList<QWidget *> securityRows {
-        _actionRow(_hasRecoveryKey ? QStringLiteral("View / print") : QStringLiteral("Create"), settings_icons::kKey,
-                   [this] {
-                       if (_hasRecoveryKey)
-                           _viewRecoveryKey();
-                       else
-                           _createRecoveryKey();
-                   },
-                   _hasRecoveryKey ? QStringLiteral("Needed to restore on a new device. Keep it offline.")
-                                   : QStringLiteral("Generate a one-time key \u2014 store it offline"),
-                   QStringLiteral("Recovery key")),
+        _recoveryKeyUnread
+            ? _actionRow(QStringLiteral("Try again"), settings_icons::kKey, [this] { _retryRecoveryKeyState(); },
+                         QStringLiteral("The recovery key could not be read from the keyring. Unlock the keyring, "
+                                        "then try again."),
+                         QStringLiteral("Recovery key"))
+            : _actionRow(_hasRecoveryKey ? QStringLiteral("View / print") : QStringLiteral("Create"),
+                         settings_icons::kKey,
+                         [this] {
+                             if (_hasRecoveryKey)
+                                 _viewRecoveryKey();
+                             else
+                                 _createRecoveryKey();
+                         },
+                         _hasRecoveryKey ? QStringLiteral("Needed to restore on a new device. Keep it offline.")
+                                         : QStringLiteral("Generate a one-time key \u2014 store it offline"),
+                         QStringLiteral("Recovery key")),
         _toggleRow(Glyph::Lock,
                    [this](bool on) {
                        if (on)

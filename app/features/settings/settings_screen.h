@@ -94,6 +94,7 @@ private:
     void _loadBackupMeta();
     void _copyRecoveryKey();
     void _createRecoveryKey();
+    void _retryRecoveryKeyState();
     void _viewRecoveryKey();
     void _showNewKey(const QString &key);
     void _encryptedBackup();
@@ -118,6 +119,9 @@ private:
     RecoveryBackup _recovery;
     bool _hasRecoveryKey = false;
     bool _hasStoredKey = false;
+    // The keyring refused the recovery key's entries, or could not say
+    // whether they exist: nothing is known about the key.
+    bool _recoveryKeyUnread = false;
     std::optional<LastBackupInfo> _lastBackup;
     QString _medicineStatus = QStringLiteral("Loading\u2026");
     bool _medicineBusy = false;

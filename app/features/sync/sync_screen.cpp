@@ -455,7 +455,7 @@ QWidget *SyncScreen::_hostCoreCard()
                     + request.clientKey,
                 { forRow(_button(TextButton, QStringLiteral("Deny"), [this, id] { _sync.denyPending(id); }),
                          request.name),
-                  forRow(_button(FilledTeal, QStringLiteral("Approve"), [this, id] { _sync.approvePending(id); }),
+                  forRow(_button(FilledTeal, QStringLiteral("Approve"), [this, id] { _run([this, id] { _sync.approvePending(id); }); }),
                          request.name) },
                 kPhoneLinkLock));
         }

@@ -3,8 +3,8 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -149,10 +149,31 @@ TEST_F(KeyringUnlockTest, AKeyringThatLocksMidRunIsNeverAskedToReadAgain)
     const int lookups = service().callsOf(QStringLiteral("SearchItems"));
 
     EXPECT_EQ(storage.read(QStringLiteral("stored")), QStringLiteral("the stored value"));
-    EXPECT_FALSE(storage.knownOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000));
     EXPECT_EQ(failureOf([&] { storage.read(QStringLiteral("never read")); }), SecureStorageFailure::locked);
     EXPECT_EQ(service().callsOf(QStringLiteral("SearchItems")), lookups);
     EXPECT_EQ(service().promptsShown(), 1);
+}
+
+// Whether the keyring is open is kept from what the service says when a
+// collection locks or unlocks: asking it is no call to the service, so work
+// on the UI thread never waits on the keyring to learn it.
+TEST_F(KeyringUnlockTest, WhetherTheKeyringIsOpenFollowsTheServicesSignalsWithoutAskingIt)
+{
+    KeychainSecureStorage storage(kService);
+    storage.prepare();
+    ASSERT_EQ(storage.read(QStringLiteral("stored")), QStringLiteral("the stored value"));
+    const int asked = service().callsOf(QStringLiteral("Get"));
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(storage.knownOpen());
+    EXPECT_EQ(service().callsOf(QStringLiteral("Get")), asked) << "no call to the service";
+
+    service().setLocked(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000)) << "locked by the desktop";
+    service().setLocked(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storage.knownOpen(); }, 5000)) << "unlocked again";
+    EXPECT_EQ(service().promptsShown(), 0);
 }
 
 } // namespace

@@ -199,6 +199,74 @@ TEST_F(SettingsDataTest, NewKeyIsShownOnceCopiedOutOfHistoryAndKeptUntilReplaced
     EXPECT_EQ(recovery().storedRecoveryKey(), shownKey);
 }
 
+// A keyring that is locked or refuses is no answer about the recovery key:
+// the row says it cannot be read and never offers "Create", which would
+// write a new key over the stored one.
+TEST_F(SettingsDataTest, ARecoveryKeyStateThatCannotBeReadNeverOffersCreate)
+{
+    struct Case
+    {
+        const char *name;
+        bool lockedSilently;
+        std::optional<SecureStorageFailure> failure;
+    };
+    const QList<Case> cases = {
+        { "locked: reads say no such entry", true, std::nullopt },
+        { "refusing every call", false, SecureStorageFailure::denied },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = recovery().createRecoveryKey();
+        secureStorage.setLockedSilently(c.lockedSilently);
+        secureStorage.setFailure(c.failure);
+        // A new key's dialog is closed at once and noted: it must never show.
+        QStringList dialogs;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<LumenaryDialog *>(top())) {
+                dialogs.append(dialog->titleLabel()->text());
+                dialog->dismiss();
+            }
+        });
+        closer.start();
+
+        openPage();
+        EXPECT_EQ(buttonOf(QStringLiteral("Recovery key"))->text(), QStringLiteral("Try again"));
+        EXPECT_TRUE(subtitleOf(QStringLiteral("Recovery key")).contains(QStringLiteral("could not be read")))
+            << subtitleOf(QStringLiteral("Recovery key")).toStdString();
+        pressRow(QStringLiteral("Recovery key"));
+        EXPECT_EQ(buttonOf(QStringLiteral("Recovery key"))->text(), QStringLiteral("Try again"));
+        closer.stop();
+
+        secureStorage.setLockedSilently(false);
+        secureStorage.setFailure(std::nullopt);
+        EXPECT_EQ(dialogs, QStringList());
+        EXPECT_EQ(recovery().storedRecoveryKey(), key);
+        pressRow(QStringLiteral("Recovery key"));
+        EXPECT_EQ(buttonOf(QStringLiteral("Recovery key"))->text(), QStringLiteral("View / print"));
+    }
+}
+
+// "Create" asks before it replaces a key, also one stored since the page
+// read the row's state.
+TEST_F(SettingsDataTest, CreateOverAKeyStoredSinceThePageOpenedAsksFirst)
+{
+    openPage();
+    ASSERT_EQ(buttonOf(QStringLiteral("Recovery key"))->text(), QStringLiteral("Create"));
+    const QString key = recovery().createRecoveryKey();
+    bool asked = false;
+    whenDialog(QStringLiteral("Make a new recovery key?"), [&](Route *confirm) {
+        asked = true;
+        press(confirm, QStringLiteral("Cancel"));
+    });
+
+    pressRow(QStringLiteral("Recovery key"));
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(recovery().storedRecoveryKey(), key);
+}
+
 TEST_F(SettingsDataTest, BackupRestoresHistoryMedicinesNotesAndAttachmentsOnTheVaultItCameFrom)
 {
     fillVault();

@@ -1,5 +1,6 @@
 #include "boot_error_app.h"
 #include "data/local_store.h"
+#include "data/recovery_backup.h"
 #include "features/lock/lock_screen.h"
 #include "lumenary_app.h"
 #include "platform/biometrics.h"
@@ -10,15 +11,21 @@
 #include "startup_fakes.h"
 #include "support/catalog_file.h"
 #include "support/fake_secret_service.h"
+#include "sync/hub_exchange.h"
 #include "sync/sync_values.h"
 #include "theme/system_brightness.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QAbstractButton>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLabel>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -79,6 +86,31 @@ protected:
         window.reset();
         startup.reset();
         storage.reset();
+    }
+
+    // Every text the screen shows, labels and text views alike.
+    static QString screenText(QWidget *screen)
+    {
+        QStringList texts;
+        for (const QLabel *label : screen->findChildren<QLabel *>())
+            texts.append(label->text());
+        for (const QTextEdit *view : screen->findChildren<QTextEdit *>())
+            texts.append(view->toPlainText());
+        return texts.join(QLatin1Char('\n'));
+    }
+
+    // Presses the button and waits for the window to show what follows.
+    void pressButton(const QString &text)
+    {
+        const QPointer<QWidget> before = window->centralWidget();
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->text() == text) {
+                button->click();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return window->centralWidget() != before; }, 10'000));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
     }
 
     QString bootScreenText() const
@@ -220,6 +252,8 @@ TEST_F(KeyringStartupTest, AKeyringThatLocksMidRunIsNotAskedByTheNextSync)
     LanSyncService &sync = *startup->sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.quietSyncRunning(); }, 10'000));
     service().setLocked(true);
+    // The app hears of it as the desktop says so.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storage->knownOpen(); }, 5000));
     const QMap<QString, QByteArray> before = service().entries(kService);
     const int reads = service().callsOf(QStringLiteral("GetSecrets"));
     const int writes = service().callsOf(QStringLiteral("CreateItem"));
@@ -234,6 +268,112 @@ TEST_F(KeyringStartupTest, AKeyringThatLocksMidRunIsNotAskedByTheNextSync)
     EXPECT_EQ(service().callsOf(QStringLiteral("CreateItem")), writes);
     EXPECT_EQ(service().entries(kService), before);
     EXPECT_TRUE(sync.keyringWaiting());
+}
+
+// The recovery key's state is read with the start's other secrets: a keyring
+// that locks later still answers it from what was read, never with "none".
+TEST_F(KeyringStartupTest, TheRecoveryKeyStateIsReadAtStartAndKnownOnceTheKeyringLocks)
+{
+    start();
+    ASSERT_TRUE(startup->succeeded()) << bootScreenText().toStdString();
+    const QString key = RecoveryBackup(*storage, clock, documentsDir()).createRecoveryKey();
+    start();
+    ASSERT_TRUE(startup->succeeded()) << bootScreenText().toStdString();
+
+    service().setLocked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storage->knownOpen(); }, 5000));
+    RecoveryBackup recovery(*storage, clock, documentsDir());
+
+    EXPECT_TRUE(recovery.hasRecoveryKey());
+    EXPECT_EQ(recovery.storedRecoveryKey(), key);
+    EXPECT_EQ(service().promptsShown(), 0);
+}
+
+// A vault that is away (its drive not mounted) while the keyring holds its
+// keys is said, with its folder; a new vault is made only when the user
+// chooses it, and "Try again" opens the vault once it is back.
+TEST_F(KeyringStartupTest, AVaultThatIsAwayIsSaidAndNeverMadeAnewSilently)
+{
+    start();
+    ASSERT_TRUE(startup->succeeded()) << bootScreenText().toStdString();
+    startup->store()->createProfile({ .name = QStringLiteral("Ada"), .relation = QStringLiteral("self") });
+    stop();
+    const QString away = documentsDir() + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(documentsDir(), away));
+
+    start();
+
+    EXPECT_FALSE(startup->succeeded());
+    EXPECT_EQ(qobject_cast<LumenaryApp *>(window->centralWidget()), nullptr);
+    const QString said = window->centralWidget() ? screenText(window->centralWidget()) : QString();
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(documentsDir()))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("not mounted"))) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(vaultPath()));
+
+    // The drive is back.
+    QDir(documentsDir()).removeRecursively();
+    ASSERT_TRUE(QDir().rename(away, documentsDir()));
+    pressButton(QStringLiteral("Try again"));
+    ASSERT_TRUE(startup->succeeded()) << bootScreenText().toStdString();
+    ASSERT_NE(qobject_cast<LumenaryApp *>(window->centralWidget()), nullptr);
+    ASSERT_EQ(startup->store()->profiles().size(), 1);
+    stop();
+
+    // Away again, and the user starts over on purpose.
+    ASSERT_TRUE(QDir().rename(documentsDir(), away));
+    start();
+    ASSERT_FALSE(startup->succeeded());
+    pressButton(QStringLiteral("Start a new vault"));
+    ASSERT_TRUE(startup->succeeded()) << bootScreenText().toStdString();
+    EXPECT_TRUE(startup->store()->profiles().isEmpty());
+    EXPECT_TRUE(QFile::exists(vaultPath()));
+    EXPECT_EQ(service().promptsShown(), 0);
+}
+
+// A hub request notes when its device was last seen, and background writes
+// check that the keyring is open: neither asks the keyring anything on the
+// UI thread (the open state follows the keyring's own signals, and the
+// write does not wait), and the write still lands.
+TEST_F(KeyringStartupTest, HubRequestsAskTheKeyringNothingOnTheUiThread)
+{
+    start();
+    ASSERT_TRUE(startup->succeeded()) << bootScreenText().toStdString();
+    LanSyncService &sync = *startup->sync();
+    HubRequest pair;
+    pair.method = QStringLiteral("POST");
+    pair.path = QStringLiteral("/v1/pair");
+    pair.contentType = QStringLiteral("application/json");
+    pair.remoteAddress = QStringLiteral("192.168.1.20");
+    pair.body = QStringLiteral("{\"pin\":\"%1\",\"deviceId\":\"dev-b\"}").arg(sync.pairingPin()).toUtf8();
+    const QString requestId
+        = QJsonDocument::fromJson(sync.handle(pair).body).object().value(QStringLiteral("requestId")).toString();
+    sync.approvePending(requestId);
+    HubRequest status;
+    status.method = QStringLiteral("GET");
+    status.path = QStringLiteral("/v1/pair/status");
+    status.requestId = requestId;
+    status.remoteAddress = pair.remoteAddress;
+    const QString token
+        = QJsonDocument::fromJson(sync.handle(status).body).object().value(QStringLiteral("token")).toString();
+    ASSERT_FALSE(token.isEmpty());
+    const QByteArray stored = service().entries(kService).value(QStringLiteral("lan_hub_sessions"));
+    const int asked = service().callsOf(QStringLiteral("Get"));
+
+    HubRequest peers;
+    peers.method = QStringLiteral("GET");
+    peers.path = QStringLiteral("/v1/peers");
+    peers.token = token;
+    peers.remoteAddress = pair.remoteAddress;
+    for (int i = 0; i < 3; ++i) {
+        clock.advanceMs(1000);
+        EXPECT_EQ(sync.handle(peers).status, 200);
+    }
+
+    EXPECT_EQ(service().callsOf(QStringLiteral("Get")), asked) << "whether the keyring is open was asked";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return service().entries(kService).value(QStringLiteral("lan_hub_sessions")) != stored; }, 5000))
+        << "the last sight is stored";
+    EXPECT_EQ(service().promptsShown(), 0);
 }
 
 } // namespace

@@ -105,6 +105,24 @@ public:
 
     QString itemPath(int id) const { return FakeSecretService::kLogin + QLatin1Char('/') + QString::number(id); }
 
+    // What gnome-keyring 42 sends when a collection locks or unlocks (seen
+    // with dbus-monitor): CollectionChanged on the service, then the
+    // collection's PropertiesChanged with its new Locked value.
+    void setLocked(bool value)
+    {
+        if (locked == value)
+            return;
+        locked = value;
+        QDBusMessage changed = QDBusMessage::createSignal(kRoot, kServiceIface, QStringLiteral("CollectionChanged"));
+        changed.setArguments({ QVariant::fromValue(QDBusObjectPath(FakeSecretService::kLogin)) });
+        _connection.send(changed);
+        QDBusMessage properties = QDBusMessage::createSignal(FakeSecretService::kLogin, kPropertiesIface,
+                                                             QStringLiteral("PropertiesChanged"));
+        properties.setArguments({ kCollectionIface, QVariantMap { { QStringLiteral("Locked"), value } },
+                                  QStringList() });
+        _connection.send(properties);
+    }
+
     int addItem(Item item)
     {
         const int id = nextItem++;
@@ -218,7 +236,7 @@ private:
         QDBusMessage signal = QDBusMessage::createSignal(prompt, kPromptIface, QStringLiteral("Completed"));
         QList<QDBusObjectPath> opened;
         if (!dismissed) {
-            locked = false;
+            setLocked(false);
             opened.append(QDBusObjectPath(FakeSecretService::kLogin));
         }
         signal.setArguments({ dismissed, QVariant::fromValue(QDBusVariant(dbus(opened))) });
@@ -256,7 +274,7 @@ private:
             return reply(message, { dbus({}), QVariant::fromValue(QDBusObjectPath(prompt)) });
         }
         if (member == QLatin1String("Lock")) {
-            locked = true;
+            setLocked(true);
             return reply(message, { dbus({ QDBusObjectPath(FakeSecretService::kLogin) }),
                                     QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))) });
         }
@@ -465,7 +483,7 @@ void FakeSecretService::setPromptAnswer(PromptAnswer answer)
 void FakeSecretService::setLocked(bool locked)
 {
     const QMutexLocker hold(&_object->mutex);
-    _object->locked = locked;
+    _object->setLocked(locked);
 }
 
 bool FakeSecretService::isLocked() const

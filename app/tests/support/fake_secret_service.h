@@ -21,9 +21,11 @@ class FakeSecretServiceObject;
 // secret of a locked item is refused (IsLocked), and so is an item created in
 // or removed from a locked collection; Unlock of a locked collection answers
 // with a prompt whose Completed signal says whether it was dismissed, and
-// what it opened ("ao"). libsecret turns a lookup of a locked item whose
-// prompt was dismissed into "no such item" without an error. Sessions use the
-// "plain" algorithm only (libsecret falls back to it).
+// what it opened ("ao"); a collection that locks or unlocks says so with the
+// service's CollectionChanged and its own PropertiesChanged. libsecret turns
+// a lookup of a locked item whose prompt was dismissed into "no such item"
+// without an error. Sessions use the "plain" algorithm only (libsecret falls
+// back to it).
 //
 // The service runs on a thread of its own, so a caller that blocks (as the
 // keychain storage does) is still answered.

@@ -28,7 +28,7 @@ void SessionBusAddress::set(const QByteArray &address)
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 }
 
-PrivateSessionBus::PrivateSessionBus()
+PrivateSessionBus::PrivateSessionBus(const QString &dataHome)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
@@ -44,6 +44,11 @@ PrivateSessionBus::PrivateSessionBus()
         if (getppid() != parent)
             _exit(1);
     });
+    if (!dataHome.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        _daemon.setProcessEnvironment(environment);
+    }
     _daemon.setProcessChannelMode(QProcess::SeparateChannels);
     _daemon.start();
     if (!_daemon.waitForStarted(5000))

@@ -25,11 +25,12 @@ private:
 // A D-Bus session bus of the test's own, on an abstract socket, named by
 // DBUS_SESSION_BUS_ADDRESS while it lives (the previous value comes back).
 // The daemon also ends when the process does, if the object was never
-// destroyed.
+// destroyed. Services it starts on demand are read from `dataHome`'s
+// dbus-1/services as well as the system's.
 class PrivateSessionBus
 {
 public:
-    PrivateSessionBus();
+    explicit PrivateSessionBus(const QString &dataHome = QString());
     ~PrivateSessionBus();
     Q_DISABLE_COPY_MOVE(PrivateSessionBus)
 

@@ -1,5 +1,6 @@
 #include "platform/preferences.h"
 #include "support/store_fixture.h"
+#include "sync_fixture.h"
 #include "sync/lan_sync_service.h"
 #include "sync/sync_values.h"
 
@@ -111,6 +112,91 @@ TEST_F(SyncSecretsTest, AKeyringThatLocksMidRunMakesBackgroundSyncWaitForTheUser
     service->refreshPairingPin(true);
     EXPECT_NE(service->pairingPin(), QStringLiteral("123456")) << "rotation goes on once the keyring is open";
     EXPECT_EQ(secureStorage.read(kPin), service->pairingPin());
+}
+
+// A token is in use only once the storage holds it, and a device stays out
+// only once the storage has forgotten it: whatever the keyring does meanwhile
+// (locked, or refusing a write), the hub admits after a restart exactly what
+// it admitted before.
+class SyncTokensTest : public SyncFixture
+{
+protected:
+    bool admits(const QString &token)
+    {
+        return service->handle(get(QStringLiteral("/v1/peers"), token)).status == 200;
+    }
+
+    // The tokens the hub answers a join request with, once its user approves
+    // what waits (the approval's own failure left as it is).
+    QStringList tokensFor(const HubRequest &request)
+    {
+        const HubResponse answer = service->handle(request);
+        if (answer.status == 200)
+            return { json(answer).value(QStringLiteral("token")).toString() };
+        const QString requestId = json(answer).value(QStringLiteral("requestId")).toString();
+        try {
+            service->approvePending(requestId);
+        } catch (const std::exception &) {
+        }
+        const QString token = json(service->handle(statusRequest(requestId))).value(QStringLiteral("token")).toString();
+        return token.isEmpty() ? QStringList() : QStringList { token };
+    }
+};
+
+TEST_F(SyncTokensTest, WhatTheHubAdmitsIsWhatItAdmitsAfterARestart)
+{
+    struct Case
+    {
+        const char *name;
+        // The tokens it hands out, given the token of the device paired first.
+        std::function<QStringList(const QString &token)> act;
+    };
+    const QList<Case> cases = {
+        { "pairing again with its token while the keyring is locked",
+          [this](const QString &token) {
+              secureStorage.setLockedSilently(true);
+              HubRequest again = pairRequest(service->pairingPin());
+              again.token = token;
+              return tokensFor(again);
+          } },
+        { "an approval whose keyring write fails",
+          [this](const QString &) {
+              secureStorage.setFailure(SecureStorageFailure::dismissed);
+              return tokensFor(pairRequest(service->pairingPin(), QStringLiteral("dev-c")));
+          } },
+        { "a removal whose keyring write fails",
+          [this](const QString &) {
+              secureStorage.setFailure(SecureStorageFailure::dismissed);
+              try {
+                  service->revokePeer(QStringLiteral("dev-b"));
+              } catch (const std::exception &) {
+              }
+              return QStringList();
+          } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &key : secureStorage.entries().keys()) {
+            if (key.startsWith(QStringLiteral("lan_")))
+                secureStorage.remove(key);
+        }
+        service = makeService();
+        const QString first = pairDevice();
+        ASSERT_FALSE(first.isEmpty());
+        const QStringList tokens = QStringList { first } + c.act(first);
+        QList<bool> before;
+        for (const QString &token : tokens)
+            before.append(admits(token));
+        secureStorage.setLockedSilently(false);
+        secureStorage.setFailure(std::nullopt);
+
+        service.reset();
+        service = makeService();
+
+        for (qsizetype i = 0; i < tokens.size(); ++i)
+            EXPECT_EQ(admits(tokens.at(i)), before.at(i)) << "token " << i;
+        service.reset();
+    }
 }
 
 } // namespace
