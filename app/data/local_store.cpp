@@ -438,16 +438,16 @@ void LocalStore::open()
             _reloadAsked = true;
         }
         _transactionEnded();
+        _attachmentWritesEnded(committed);
     });
 
     _ensureProfileHeightColumn();
     _openCatalogStep();
     _ensureExtensionTables();
-    // Writes store an attachment's file before its row, and a restore removes
-    // the old vault's files after its rows: what an interrupted run left goes
-    // now, before anything writes. Only tidying, so a failure is logged.
+    // What work stopped part way recorded as its leftovers goes now, before
+    // anything writes. Only tidying, so a failure is logged.
     try {
-        removeUnreferencedBlobs();
+        removeLeftoverBlobs();
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane: unused attachment files not removed:") << error.what();
     }
