@@ -5,6 +5,7 @@
 #include "data/db_query.h"
 #include "data/legacy_user_db.h"
 #include "data/panel_rows.h"
+#include "data/peer_stamps.h"
 #include "data/private_temp_dir.h"
 #include "data/record_row_readers.h"
 #include "data/ref_bands_memo.h"
@@ -597,10 +598,12 @@ void LocalStore::_reopenCatalogAfterFailure()
 
 void LocalStore::_ensureExtensionTables()
 {
-    // The medical, care, then habit and note tables are ensured here, in that order.
+    // The medical, care, then habit and note tables are ensured here, in that
+    // order; then the sync's memory of peers' write times.
     ensureMedicalTables();
     ensureCareTables();
     ensureHabitsNotesTables();
+    ensurePeerStampTable(db());
 }
 
 // ---- Reloading
