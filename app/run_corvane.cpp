@@ -26,17 +26,6 @@ namespace {
 
 constexpr int kKeyringStartDeadlineMs = 30'000;
 
-// Decrypted copies of attachments never outlive a run. A folder that cannot
-// be emptied is reported; opening an attachment checks it again.
-void emptyPrivateTempDir(const QString &path)
-{
-    try {
-        resetPrivateTempDir(path);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Corvane: ") + QString::fromUtf8(e.what());
-    }
-}
-
 } // namespace
 
 int runCorvane(QApplication &app)
@@ -63,8 +52,8 @@ int runCorvane(QApplication &app)
     secureStorage.readAhead(startupSecretKeys());
     registerBundledFonts();
 
+    // Emptied by the start-up once it holds the vault's lock, and when it ends.
     const QString attachmentTempDir = defaultPrivateTempDir();
-    emptyPrivateTempDir(attachmentTempDir);
 
     UnsupportedBiometrics biometrics;
     SystemClock clock;
@@ -92,9 +81,7 @@ int runCorvane(QApplication &app)
     startup.run(window);
     secureStorage.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
     secureStorage.settleReadAhead();
-    const int code = app.exec();
-    emptyPrivateTempDir(attachmentTempDir);
-    return code;
+    return app.exec();
 }
 
 } // namespace corvane

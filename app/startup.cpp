@@ -4,6 +4,7 @@
 #include "dart_date.h"
 #include "data/legacy_user_db.h"
 #include "data/local_store.h"
+#include "data/private_temp_dir.h"
 #include "data/recovery_backup.h"
 #include "data/secure_keys.h"
 #include "desktop.h"
@@ -75,6 +76,22 @@ Startup::~Startup()
     // The root holds on to the objects below; it goes first.
     delete _root;
     _env.notifications.onDoseAction = nullptr;
+    // Another start may hold the vault and have copies open there.
+    if (_vaultLock)
+        _emptyOpenedCopies();
+}
+
+void Startup::_emptyOpenedCopies() const
+{
+    // Decrypted copies of attachments never outlive a run. A folder that
+    // cannot be emptied is reported; opening an attachment checks it again.
+    if (_env.attachmentTempDir.isEmpty())
+        return;
+    try {
+        resetPrivateTempDir(_env.attachmentTempDir);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Corvane: ") + QString::fromUtf8(e.what());
+    }
 }
 
 void Startup::run(QMainWindow &window)
@@ -153,6 +170,7 @@ void Startup::_boot()
     try {
         _env.initDatabase();
         _lockVault();
+        _emptyOpenedCopies();
         // One unlock of the keyring, before anything is read from it: a
         // locked keyring answers reads with "no such item", and nothing read
         // so could be believed. Closed, it ends the start here, with nothing

@@ -82,6 +82,8 @@ public:
 
 private:
     void _lockVault();
+    // Only while holding the vault's lock: the folder is that vault's.
+    void _emptyOpenedCopies() const;
     void _boot();
     // Stops the start when the stored keys show a vault that is not there.
     void _checkVaultIsThere();

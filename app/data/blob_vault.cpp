@@ -15,11 +15,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace corvane {
 
 namespace {
 
 const QString kBlobsDirName = QStringLiteral("blobs");
+const QString kBlobSuffix = QStringLiteral(".enc");
+// Beside a blob file: the file is a leftover unless a row names it.
+const QString kLeftoverSuffix = QStringLiteral(".leftover");
 
 // Longest name of a materialised copy; well below the 255 bytes most file
 // systems allow, even when every character takes several bytes in UTF-8.
@@ -56,6 +61,18 @@ QString safeFileName(const QString &name)
     if (safe == QStringLiteral(".") || safe == QStringLiteral(".."))
         safe = QStringLiteral("_");
     return safe;
+}
+
+// The names of the files in `dir` that end in `suffix` and are otherwise a SHA-256.
+QSet<QString> namesWithSuffix(const QString &dir, const QString &suffix)
+{
+    QSet<QString> names;
+    for (const QString &file : QDir(dir).entryList({ QLatin1Char('*') + suffix }, QDir::Files | QDir::Hidden)) {
+        const QString name = file.chopped(suffix.size());
+        if (BlobVaultMixin::isSha256Name(name))
+            names.insert(name);
+    }
+    return names;
 }
 
 } // namespace
@@ -95,7 +112,12 @@ AttachmentRecord BlobVaultMixin::addAttachmentBytes(const QByteArray &plain, con
 StoredBlob BlobVaultMixin::storeBlob(const QByteArray &plain)
 {
     const QString sha256 = sha256Hex(plain);
-    blobFolder().writeOnce(sha256, plain);
+    const BlobFolder folder = blobFolder();
+    // Until its row commits the file is this save's leftover, should the
+    // save stop in between.
+    if (!folder.contains(sha256))
+        folder.recordLeftovers({ sha256 });
+    folder.writeOnce(sha256, plain);
     return { sha256, plain.size() };
 }
 
@@ -117,7 +139,20 @@ AttachmentRecord BlobVaultMixin::addAttachmentRow(const StoredBlob &blob, const 
                                 "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, 0)"),
                  { record.id, ownerType, ownerId, blob.sha256, mime, record.byteSize, nullableValue(fileName),
                    now, now, hlcFor(now) });
+    if (db().inTransaction())
+        _leftoversAwaitingCommit.insert(blob.sha256);
+    else
+        BlobFolder(blobFolderPath(), {}).dismissLeftovers({ blob.sha256 });
     return record;
+}
+
+void BlobVaultMixin::_attachmentWritesEnded(bool committed)
+{
+    const QSet<QString> named = std::exchange(_leftoversAwaitingCommit, {});
+    // Rolled back, the files are still without rows: the saves take them
+    // back, or the next start does.
+    if (committed && !named.isEmpty())
+        BlobFolder(blobFolderPath(), {}).dismissLeftovers(named);
 }
 
 QList<AttachmentRecord> BlobVaultMixin::listAttachments(const QString &ownerType, const QString &ownerId)
@@ -203,6 +238,15 @@ bool BlobVaultMixin::isBlobReferenced(const QString &sha256)
                 .isEmpty();
 }
 
+void BlobVaultMixin::discardUnsavedBlob(const QString &sha256)
+{
+    const BlobFolder folder(blobFolderPath(), {});
+    if (isBlobReferenced(sha256))
+        folder.dismissLeftovers({ sha256 });
+    else
+        folder.remove({ sha256 });
+}
+
 void BlobVaultMixin::clearOpenedCopies()
 {
     const QString dir = attachmentTempDir();
@@ -210,14 +254,19 @@ void BlobVaultMixin::clearOpenedCopies()
         resetPrivateTempDir(dir);
 }
 
-void BlobVaultMixin::removeUnreferencedBlobs()
+void BlobVaultMixin::removeLeftoverBlobs()
 {
     const BlobFolder folder(blobFolderPath(), {});
-    const QSet<QString> left = unreferencedBlobs(db(), folder);
-    if (left.isEmpty())
+    const QSet<QString> recorded = folder.recordedLeftovers();
+    if (recorded.isEmpty())
         return;
-    qDebug().noquote() << QStringLiteral("Corvane: removing %1 attachment file(s) no record names").arg(left.size());
+    QSet<QString> left = recorded - namedBlobs(db());
+    left.intersect(folder.names());
+    if (!left.isEmpty())
+        qDebug().noquote()
+            << QStringLiteral("Corvane: removing %1 attachment file(s) left by interrupted work").arg(left.size());
     folder.remove(left);
+    folder.dismissLeftovers(recorded);
 }
 
 QSet<QString> unreferencedBlobs(Database &db, const BlobFolder &folder, const std::optional<QDateTime> &unchangedSince)
@@ -227,12 +276,30 @@ QSet<QString> unreferencedBlobs(Database &db, const BlobFolder &folder, const st
         names.removeIf([&](const QString &name) { return folder.writtenAt(name) >= *unchangedSince; });
     if (names.isEmpty())
         return names;
+    return names - namedBlobs(db);
+}
+
+QSet<QString> namedBlobs(Database &db)
+{
+    QSet<QString> names;
     Statement named = db.prepare(QStringLiteral("SELECT DISTINCT sha256 FROM attachment"));
-    while (named.step() && !names.isEmpty()) {
+    while (named.step()) {
         if (!named.isNull(0) && named.columnType(0) == Statement::Type::Text)
-            names.remove(named.columnText(0));
+            names.insert(named.columnText(0));
     }
     return names;
+}
+
+void removeOldVaultFiles(Database &db, const BlobFolder &folder, const QSet<QString> &oldVaultFiles,
+                         const QDateTime &began)
+{
+    QSet<QString> stale = unreferencedBlobs(db, folder, began);
+    stale.intersect(oldVaultFiles);
+    if (stale.isEmpty())
+        return;
+    // Should the removal stop part way, the next start finishes it.
+    folder.recordLeftovers(stale);
+    folder.remove(stale);
 }
 
 QString BlobVaultMixin::_blobsDir() const
@@ -250,10 +317,10 @@ BlobFolder::BlobFolder(QString path, QByteArray key)
     , _key(std::move(key))
 { }
 
-void BlobFolder::writeOnce(const QString &sha256, const QByteArray &plain) const
+bool BlobFolder::writeOnce(const QString &sha256, const QByteArray &plain) const
 {
     const QByteArray sealed = aesGcmSeal(_key, plain);
-    const QString path = QDir(_path).filePath(sha256 + QStringLiteral(".enc"));
+    const QString path = QDir(_path).filePath(sha256 + kBlobSuffix);
     QFile existing(path);
     if (existing.exists()) {
         // A clean-up under way keeps what was written since it began; a
@@ -262,31 +329,32 @@ void BlobFolder::writeOnce(const QString &sha256, const QByteArray &plain) const
             || !existing.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime))
             qDebug().noquote() << QStringLiteral("Corvane: could not mark a reused attachment file:")
                                << existing.errorString();
-        return;
+        return false;
     }
     // Written under a temporary name and renamed, so a blob file is never half written.
     writeFileAtomically(path, sealed, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 QDateTime BlobFolder::writtenAt(const QString &sha256) const
 {
-    return QFileInfo(QDir(_path).filePath(sha256 + QStringLiteral(".enc"))).lastModified();
+    return QFileInfo(QDir(_path).filePath(sha256 + kBlobSuffix)).lastModified();
 }
 
-void BlobFolder::ingest(const QByteArray &plain, const QString &sha256Name) const
+bool BlobFolder::ingest(const QByteArray &plain, const QString &sha256Name) const
 {
     if (!BlobVaultMixin::isSha256Name(sha256Name)) {
         qDebug().noquote() << QStringLiteral("Corvane: refused a received blob with a malformed name");
-        return;
+        return false;
     }
     // A blob file is never rewritten, so content that does not match its
     // name would stand in for the genuine content of every later attachment.
     if (sha256Hex(plain) != sha256Name) {
         qDebug().noquote() << QStringLiteral("Corvane: refused received blob %1: its content does not match")
                                   .arg(sha256Name);
-        return;
+        return false;
     }
-    writeOnce(sha256Name, plain);
+    return writeOnce(sha256Name, plain);
 }
 
 QByteArray BlobFolder::content(const QString &sha256) const
@@ -296,7 +364,7 @@ QByteArray BlobFolder::content(const QString &sha256) const
     const QString missing = QStringLiteral("Missing blob ") + sha256;
     if (!BlobVaultMixin::isSha256Name(sha256))
         throw StateError(missing);
-    QFile blob(QDir(_path).filePath(sha256 + QStringLiteral(".enc")));
+    QFile blob(QDir(_path).filePath(sha256 + kBlobSuffix));
     if (!blob.exists())
         throw StateError(missing);
     if (!blob.open(QIODevice::ReadOnly))
@@ -306,27 +374,61 @@ QByteArray BlobFolder::content(const QString &sha256) const
 
 QSet<QString> BlobFolder::names() const
 {
-    QSet<QString> names;
-    for (const QString &file : QDir(_path).entryList({ QStringLiteral("*.enc") }, QDir::Files)) {
-        const QString name = file.chopped(4);
-        if (BlobVaultMixin::isSha256Name(name))
-            names.insert(name);
-    }
-    return names;
+    return namesWithSuffix(_path, kBlobSuffix);
+}
+
+bool BlobFolder::contains(const QString &sha256) const
+{
+    return BlobVaultMixin::isSha256Name(sha256) && QFile::exists(QDir(_path).filePath(sha256 + kBlobSuffix));
 }
 
 void BlobFolder::remove(const QSet<QString> &names) const
 {
     QStringList kept;
+    QSet<QString> removed;
     for (const QString &name : names) {
         if (!BlobVaultMixin::isSha256Name(name))
             continue;
-        const QString path = QDir(_path).filePath(name + QStringLiteral(".enc"));
+        const QString path = QDir(_path).filePath(name + kBlobSuffix);
         if (QFile::exists(path) && !QFile::remove(path))
             kept.append(path);
+        else
+            removed.insert(name);
     }
+    // A file that could not be removed stays recorded, for the next start.
+    dismissLeftovers(removed);
     if (!kept.isEmpty())
         throw StateError(QStringLiteral("Could not delete %1.").arg(kept.join(QStringLiteral(", "))));
+}
+
+void BlobFolder::recordLeftovers(const QSet<QString> &names) const
+{
+    if (names.isEmpty())
+        return;
+    ensurePrivateDir(_path);
+    for (const QString &name : names) {
+        if (!BlobVaultMixin::isSha256Name(name))
+            continue;
+        QFile record(QDir(_path).filePath(name + kLeftoverSuffix));
+        if (!record.open(QIODevice::WriteOnly))
+            throw StateError(QStringLiteral("Could not write %1: %2").arg(record.fileName(), record.errorString()));
+    }
+}
+
+void BlobFolder::dismissLeftovers(const QSet<QString> &names) const
+{
+    for (const QString &name : names) {
+        if (!BlobVaultMixin::isSha256Name(name))
+            continue;
+        const QString path = QDir(_path).filePath(name + kLeftoverSuffix);
+        if (QFile::exists(path) && !QFile::remove(path))
+            qDebug().noquote() << QStringLiteral("Corvane: could not dismiss a leftover record:") << path;
+    }
+}
+
+QSet<QString> BlobFolder::recordedLeftovers() const
+{
+    return namesWithSuffix(_path, kLeftoverSuffix);
 }
 
 QList<AttachmentRecord> BlobVaultMixin::_readAttachments(const QString &sql, const QVariantList &args)

@@ -25,28 +25,44 @@ public:
     const QString &path() const { return _path; }
 
     // Encrypts the content into the file of its name unless that file is
-    // there already; then its time is that of the write.
-    void writeOnce(const QString &sha256, const QByteArray &plain) const;
+    // there already; then its time is that of the write. True when it wrote
+    // the file.
+    bool writeOnce(const QString &sha256, const QByteArray &plain) const;
     // The time a blob's file was last written, or reused by writeOnce.
     QDateTime writtenAt(const QString &sha256) const;
     // The same for received content: a malformed name, or content whose
-    // SHA-256 is not its name, is refused with a debug line.
-    void ingest(const QByteArray &plain, const QString &sha256Name) const;
+    // SHA-256 is not its name, is refused with a debug line. True when it
+    // wrote the file.
+    bool ingest(const QByteArray &plain, const QString &sha256Name) const;
     // The decrypted content of the blob with this name, in memory only.
     // StateError "Missing blob <sha256>" when there is no such blob.
     QByteArray content(const QString &sha256) const;
     // The names of the blobs stored.
     QSet<QString> names() const;
-    // Removes the blobs of these names. Tries every one; StateError
-    // afterwards when one could not be removed.
+    bool contains(const QString &sha256) const;
+    // Removes the blobs of these names, and their leftover records. Tries
+    // every one; StateError afterwards when one could not be removed.
     void remove(const QSet<QString> &names) const;
+
+    // Files that work is about to leave without a row (a save writes its
+    // file before its row; a restore removes the old vault's files after
+    // its rows) are recorded as leftovers before it begins, and the record
+    // dismissed once the work is done. A start removes the recorded files
+    // that no row names; no other file is ever removed for want of a row.
+    // StateError when a record cannot be written.
+    void recordLeftovers(const QSet<QString> &names) const;
+    // Logs what it cannot dismiss: a record left behind only makes the
+    // next start look at that file again.
+    void dismissLeftovers(const QSet<QString> &names) const;
+    QSet<QString> recordedLeftovers() const;
 
 private:
     QString _path;
     QByteArray _key;
 };
 
-// A content stored in the blob folder, not yet named by a row.
+// A content stored in the blob folder, not yet named by a row. A file the
+// store wrote for it stays recorded as a leftover until its row commits.
 struct StoredBlob
 {
     QString sha256;
@@ -54,12 +70,19 @@ struct StoredBlob
 };
 
 // The names of the blob files that no attachment row names, deleted rows
-// included: what an interrupted write or clean-up left behind. With
+// included. With
 // `unchangedSince`, only files not written (nor reused by a write) since:
 // a write stores its file before its row, so a file newer than that may be
 // one whose row is on its way.
 QSet<QString> unreferencedBlobs(Database &db, const BlobFolder &folder,
                                 const std::optional<QDateTime> &unchangedSince = std::nullopt);
+// The names the attachment rows give, deleted rows included.
+QSet<QString> namedBlobs(Database &db);
+// A restore's clean-up once its rows are in: of the files the old vault's
+// rows named, those no row names now and no write has reused since `began`
+// are recorded as leftovers, then removed. StateError when one stays.
+void removeOldVaultFiles(Database &db, const BlobFolder &folder, const QSet<QString> &oldVaultFiles,
+                         const QDateTime &began);
 
 // The store's attachments: each content is kept once, encrypted under the
 // blob key, as blobs/<sha256>.enc (nonce ‖ tag ‖ ciphertext), and an
@@ -100,11 +123,14 @@ public:
     QString blobFolderPath() const;
     // Whether any attachment row, deleted ones included, names the blob.
     bool isBlobReferenced(const QString &sha256);
+    // For a save that stored a blob and then kept no row of it: the file
+    // goes unless a row names it, and it is no longer a leftover.
+    void discardUnsavedBlob(const QString &sha256);
     // Empties the private folder of opened attachment copies.
     void clearOpenedCopies();
-    // Removes the blob files no row names. Only while nothing else writes
-    // the vault: a write stores its file before its row.
-    void removeUnreferencedBlobs();
+    // Removes the files recorded as leftovers that no row names, then the
+    // records. Only while nothing else writes the vault (at open).
+    void removeLeftoverBlobs();
 
     // True for 64 lower-case hexadecimal characters.
     static bool isSha256Name(const QString &text);
@@ -115,9 +141,16 @@ protected:
 
     // The blob directory, created when missing.
     QString _blobsDir() const;
+    // After the outermost transaction of the store's connection: the
+    // attachment rows written in it name their files for good once it
+    // committed.
+    void _attachmentWritesEnded(bool committed);
 
 private:
     QList<AttachmentRecord> _readAttachments(const QString &sql, const QVariantList &args);
+
+    // Files whose rows wait for the outermost transaction to commit.
+    QSet<QString> _leftoversAwaitingCommit;
 };
 
 } // namespace corvane

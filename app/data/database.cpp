@@ -518,6 +518,11 @@ qint64 Database::lastInsertRowId() const
     return sqlite3_last_insert_rowid(_checkedHandle());
 }
 
+qint64 Database::totalChanges() const
+{
+    return sqlite3_total_changes(_checkedHandle());
+}
+
 int Database::userVersion()
 {
     Statement statement = prepare(QStringLiteral("PRAGMA user_version"));

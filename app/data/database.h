@@ -178,6 +178,9 @@ public:
     // Runs one statement to the end; returns the number of rows it changed.
     int execute(const QString &sql, const QVariantList &args = {});
     qint64 lastInsertRowId() const;
+    // Rows inserted, updated or deleted by this connection since it opened,
+    // rolled-back ones included.
+    qint64 totalChanges() const;
 
     int userVersion();
     void setUserVersion(int version);

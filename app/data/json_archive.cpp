@@ -222,7 +222,9 @@ void ArchiveRestore::run(Database &db, const QString &blobsDir)
     const QDateTime began = QDateTime::currentDateTimeUtc();
     const qint64 now = _clock.nowMs();
     std::optional<QString> first;
+    QSet<QString> oldVaultFiles;
     db.transaction([&] {
+        oldVaultFiles = namedBlobs(db);
         deleteAllUserRows(db);
         // Each archive profile keeps its own reports, also when two share a
         // name; a report of no known profile goes to the first, which
@@ -260,8 +262,7 @@ void ArchiveRestore::run(Database &db, const QString &blobsDir)
     // The attachment rows are gone with the wipe; their files follow. The
     // records are restored already, so a failure here is only logged.
     try {
-        const BlobFolder blobs(blobsDir, {});
-        blobs.remove(unreferencedBlobs(db, blobs, began));
+        removeOldVaultFiles(db, BlobFolder(blobsDir, {}), oldVaultFiles, began);
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane: restored; old files could not all be removed:")
                            << error.what();

@@ -47,8 +47,9 @@ public:
 
     // On any thread, once, on a connection to the store's database: in one
     // transaction removes every record, then writes the archive's profiles
-    // and reports; then removes the attachment files in `blobsDir`, which no
-    // row names any more. When it throws, the vault is as it was.
+    // and reports; then removes the old vault's attachment files in
+    // `blobsDir`, which no row names any more. When it throws, the vault is
+    // as it was.
     void run(Database &db, const QString &blobsDir);
     // On the store's thread once it has read its lists again: the first
     // restored profile is the active one; the opened copies go.

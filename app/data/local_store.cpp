@@ -5,6 +5,7 @@
 #include "data/db_query.h"
 #include "data/legacy_user_db.h"
 #include "data/panel_rows.h"
+#include "data/peer_stamps.h"
 #include "data/private_temp_dir.h"
 #include "data/record_row_readers.h"
 #include "data/ref_bands_memo.h"
@@ -438,16 +439,16 @@ void LocalStore::open()
             _reloadAsked = true;
         }
         _transactionEnded();
+        _attachmentWritesEnded(committed);
     });
 
     _ensureProfileHeightColumn();
     _openCatalogStep();
     _ensureExtensionTables();
-    // Writes store an attachment's file before its row, and a restore removes
-    // the old vault's files after its rows: what an interrupted run left goes
-    // now, before anything writes. Only tidying, so a failure is logged.
+    // What work stopped part way recorded as its leftovers goes now, before
+    // anything writes. Only tidying, so a failure is logged.
     try {
-        removeUnreferencedBlobs();
+        removeLeftoverBlobs();
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane: unused attachment files not removed:") << error.what();
     }
@@ -597,10 +598,12 @@ void LocalStore::_reopenCatalogAfterFailure()
 
 void LocalStore::_ensureExtensionTables()
 {
-    // The medical, care, then habit and note tables are ensured here, in that order.
+    // The medical, care, then habit and note tables are ensured here, in that
+    // order; then the sync's memory of peers' write times.
     ensureMedicalTables();
     ensureCareTables();
     ensureHabitsNotesTables();
+    ensurePeerStampTable(db());
 }
 
 // ---- Reloading

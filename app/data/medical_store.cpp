@@ -3,6 +3,7 @@
 #include "dart_date.h"
 #include "data/database.h"
 #include "data/db_query.h"
+#include "data/peer_stamps.h"
 #include "data/sql_value.h"
 #include "number_text.h"
 #include "platform/clock.h"
@@ -84,6 +85,8 @@ const QStringList &recordTables()
         QStringLiteral("medication_log"), QStringLiteral("habit"),
         QStringLiteral("habit_log"),      QStringLiteral("note"),
         QStringLiteral("profile"),
+        // What the sync remembers of the rows above goes with them.
+        kPeerStampTable,
     };
     return tables;
 }

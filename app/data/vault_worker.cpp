@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QDir>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -20,12 +22,6 @@ namespace {
 constexpr int kOtherConnectionWaitMs = 30'000;
 
 const char *const kStoreWorkerName = "corvaneVaultWorker";
-
-qint64 totalChanges(Database &db)
-{
-    const QList<DbRow> rows = db.queryRows(QStringLiteral("SELECT total_changes() AS n"));
-    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toLongLong();
-}
 
 } // namespace
 
@@ -139,18 +135,38 @@ void VaultWorker::_start(std::function<void(Database &)> work, QObject *receiver
     _pool.start([this, work = std::move(work), deliver = std::move(deliver), failed = std::move(failed),
                  guard, hadReceiver, reload, query = std::move(query), turns = _store.writeTurns()] {
         std::exception_ptr error;
-        bool changed = false;
         std::optional<Database> connection;
+        // The rows the job committed, a failed job's earlier steps included;
+        // counted as each transaction ends, and for writes outside one at the end.
+        qint64 committed = 0;
+        qint64 counted = 0;
+        const auto countSince = [&connection, &counted](bool keep) {
+            qint64 changes = counted;
+            try {
+                if (connection && connection->isOpen())
+                    changes = connection->totalChanges();
+            } catch (...) {
+            }
+            // A connection opened anew starts counting from nothing.
+            const qint64 made = std::max<qint64>(0, changes - counted);
+            counted = changes;
+            return keep ? made : 0;
+        };
         try {
             connection.emplace(_connect());
             // A long write here commits in steps and lets the store's writes in between.
             connection->setBusyTimeout(kOtherConnectionWaitMs);
             connection->shareWriteTurns(turns);
+            countSince(false);
+            connection->setTransactionEndObserver(
+                [&committed, &countSince](bool wasCommitted) { committed += countSince(wasCommitted); });
             work(*connection);
-            changed = reload == Reload::AfterChange && totalChanges(*connection) > 0;
         } catch (...) {
             error = std::current_exception();
         }
+        if (connection && connection->isOpen() && !connection->inTransaction())
+            committed += countSince(true);
+        const bool changed = reload == Reload::AfterChange && committed > 0;
         const bool reloadStore
             = reload == Reload::Always || (reload == Reload::AfterSuccess && !error) || changed;
         // A job that left a transaction open has nothing committed to read.

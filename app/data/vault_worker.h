@@ -26,7 +26,8 @@ class VaultWorker : public QObject
     Q_OBJECT
 
 public:
-    // AfterChange: after a success in which the job's connection changed rows.
+    // AfterChange: whenever the job's connection committed rows, also when the
+    // job failed after some of its steps had committed.
     enum class Reload { Never, AfterSuccess, AfterChange, Always };
     using Failed = std::function<void(std::exception_ptr)>;
     // Opens the connection a job runs on; called on the worker thread.

@@ -213,6 +213,18 @@ int countOf(const QJsonObject &object, const QString &key)
     return value.isDouble() ? int(std::trunc(value.toDouble())) : 0;
 }
 
+// Whether a merge stopped after some of its steps had committed.
+bool stoppedPartWay(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MergeStoppedPartWay &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace
 
 // What the worker hands back from the middle of an exchange.
@@ -231,6 +243,8 @@ struct LanSyncService::SyncGate
 const QString LanSyncService::kSyncFailed = QStringLiteral("Sync failed. Check Wi\u2011Fi and try again.");
 const QString LanSyncService::kSyncPaused
     = QStringLiteral("Sync is paused. Turn it on again in Devices & sync.");
+const QString LanSyncService::kStoppedPartWay
+    = QStringLiteral("The sync stopped part way; what it merged before that is kept.");
 const QString LanSyncService::kKeyringWaiting = QStringLiteral(
     "The desktop's keyring was locked, so sync is waiting: nothing has been sent or saved since. Choose "
     "Continue sync and unlock the keyring when it asks.");
@@ -990,29 +1004,41 @@ void LanSyncService::_serveVaultPost(HubRequest request, int sessionIndex, const
             _merging = false;
             answer(_mergedAnswer(deviceId, counts));
         },
-        [this, answer, epoch](const std::exception_ptr &error) {
+        [this, answer, epoch, deviceId](const std::exception_ptr &error) {
             _merging = false;
+            const QString sentence = _sentenceOf(error, "vault push");
+            // Rows committed before the stop stay (the lists are read again):
+            // the page says so.
+            if (stoppedPartWay(error)) {
+                _statusMessage = QStringLiteral("Merge from ") + _peerName(deviceId).value_or(QStringLiteral("peer"))
+                    + QStringLiteral(": ") + sentence;
+                Q_EMIT changed();
+            }
             if (!_exchangeStillWanted(epoch)) {
                 answer(errorObject(503, QStringLiteral("sync_paused"), true));
                 return;
             }
-            qDebug().noquote() << QStringLiteral("Corvane hub: request failed:")
-                               << _sentenceOf(error, "vault push");
+            qDebug().noquote() << QStringLiteral("Corvane hub: request failed:") << sentence;
             answer(serverError());
         },
         VaultWorker::Reload::AfterChange);
 }
 
+std::optional<QString> LanSyncService::_peerName(const QString &deviceId) const
+{
+    for (const HubSession &session : std::as_const(_sessions)) {
+        if (session.peer.deviceId == deviceId)
+            return session.peer.name;
+    }
+    return std::nullopt;
+}
+
 HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCounts &counts)
 {
     // The session may have been revoked while the merge ran.
-    std::optional<QString> peerName;
-    for (const HubSession &session : std::as_const(_sessions)) {
-        if (session.peer.deviceId == deviceId) {
-            peerName = session.peer.name;
-            _lastSyncByDevice.insert(deviceId, _now());
-        }
-    }
+    const std::optional<QString> peerName = _peerName(deviceId);
+    if (peerName)
+        _lastSyncByDevice.insert(deviceId, _now());
     _statusMessage = QStringLiteral("Merged from ") + peerName.value_or(QStringLiteral("peer")) + QStringLiteral(": ")
         + QString::number(counts.reportsAdded) + QStringLiteral(" reports, ")
         + QString::number(counts.careRowsAdded) + QStringLiteral(" care rows");
@@ -1178,6 +1204,8 @@ QString LanSyncService::_sentenceOf(std::exception_ptr error, const char *what)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const MergeStoppedPartWay &stopped) {
+        return _sentenceOf(stopped.cause(), what) + QLatin1Char(' ') + kStoppedPartWay;
     } catch (const StateError &state) {
         return state.message();
     } catch (const std::exception &other) {
@@ -1503,7 +1531,13 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
                             fail(std::current_exception());
                         }
                     },
-                    fail, VaultWorker::Reload::AfterChange);
+                    [this, fail](const std::exception_ptr &error) {
+                        // What the stopped merge committed gets its alerts too.
+                        if (stoppedPartWay(error))
+                            _pulledSomething = true;
+                        fail(error);
+                    },
+                    VaultWorker::Reload::AfterChange);
             } catch (...) {
                 fail(std::current_exception());
             }

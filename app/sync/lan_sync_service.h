@@ -56,6 +56,9 @@ public:
     // sentences: no answer, a time-out, an answer that cannot be read.
     static const QString kSyncFailed;
     static const QString kSyncPaused;
+    // Added to the failure of a merge that stopped after some of its steps
+    // committed: those rows stay, and the lists show them.
+    static const QString kStoppedPartWay;
     static const QString kKeyringWaiting;
     static const QString kVaultSecretMissing;
 
@@ -205,7 +208,8 @@ private:
     std::function<void()> _stillWantedCheck(quint64 epoch) const;
     void _noteSyncGate();
     // The sentence for a failure; anything but the service's own sentences
-    // is logged and shown as kSyncFailed.
+    // is logged and shown as kSyncFailed. A merge that stopped part way adds
+    // kStoppedPartWay.
     static QString _sentenceOf(std::exception_ptr error, const char *what);
     struct Decision
     {
@@ -252,6 +256,8 @@ private:
     void _serveVaultGet(const HubRespond &answer);
     void _serveVaultPost(HubRequest request, int sessionIndex, const HubRespond &answer);
     HubResponse _mergedAnswer(const QString &deviceId, const MergeCounts &counts);
+    // The name of a paired device with a session; none once it is gone.
+    std::optional<QString> _peerName(const QString &deviceId) const;
     OrderedJson _approvedAnswer(const QString &token) const;
 
     static QString _reachFailure(const LanReply &reply, const QString &host, int port, bool pairing);

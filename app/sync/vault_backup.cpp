@@ -8,12 +8,15 @@
 #include "sync/json_bytes.h"
 #include "sync/vault_payload.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -118,10 +121,10 @@ BackupContent readBackup(const json_bytes::ObjectReader &reader, Database &db)
     return content;
 }
 
-// Stores the backup's attachment files; the names of those it holds.
-QSet<QString> storeBlobs(const BlobFolder &folder, const QList<json_bytes::Member> &blobs)
+// The backup's attachment files that are well formed, by name.
+QList<std::pair<QString, QByteArray>> backupFiles(const QList<json_bytes::Member> &blobs)
 {
-    QSet<QString> names;
+    QList<std::pair<QString, QByteArray>> files;
     for (const json_bytes::Member &file : blobs) {
         if (!LocalStore::isSha256Name(file.first))
             continue;
@@ -134,11 +137,9 @@ QSet<QString> storeBlobs(const BlobFolder &folder, const QList<json_bytes::Membe
             qDebug().noquote() << QStringLiteral("Corvane: a file of the backup is damaged and left out");
             continue;
         }
-        // A file that cannot be written fails the restore before any row changes.
-        folder.ingest(*content, file.first);
-        names.insert(file.first);
+        files.append({ file.first, std::move(*content) });
     }
-    return names;
+    return files;
 }
 
 // One table's rows as the backup holds them, read into values ready to bind.
@@ -215,27 +216,52 @@ void VaultRestore::run(Database &db)
     QList<PreparedTable> tables;
     for (const BackupTable &table : content.tables)
         tables.append(prepareRows(table));
+    const QList<std::pair<QString, QByteArray>> files = backupFiles(content.blobs);
 
-    const QSet<QString> hadBlobs = _blobs.names();
+    // The files go first, in place before their rows; a file is named by its
+    // content, so one the vault has already stays as it is. Those this
+    // restore writes are its leftovers until its rows are in.
+    QSet<QString> toWrite;
+    for (const auto &[name, bytes] : files) {
+        if (!_blobs.contains(name))
+            toWrite.insert(name);
+    }
+    _blobs.recordLeftovers(toWrite);
+    // Each file this restore wrote, with the time it was written: a Save
+    // that reuses one meanwhile marks it anew.
+    QHash<QString, QDateTime> written;
+    QSet<QString> oldVaultFiles;
     try {
-        // The files go first, in place before their rows; a file is named by
-        // its content, so one the old vault had already stays as it is.
-        storeBlobs(_blobs, content.blobs);
+        for (const auto &[name, bytes] : files) {
+            // A file that cannot be written fails the restore before any row changes.
+            if (_blobs.ingest(bytes, name))
+                written.insert(name, _blobs.writtenAt(name));
+        }
         db.transaction([&] {
+            oldVaultFiles = namedBlobs(db);
             deleteAllUserRows(db);
             for (const PreparedTable &table : std::as_const(tables))
                 insertRows(db, table);
         });
     } catch (...) {
-        // Files this restore added go again; the vault stays as it was.
+        // The vault stays as it was: the files this restore wrote go again,
+        // unless a row names one or a Save reused it meanwhile.
+        QSet<QString> own;
+        for (auto file = written.cbegin(); file != written.cend(); ++file) {
+            if (_blobs.writtenAt(file.key()) == file.value())
+                own.insert(file.key());
+        }
         try {
-            _blobs.remove(_blobs.names() - hadBlobs);
+            own.intersect(unreferencedBlobs(db, _blobs));
+            _blobs.dismissLeftovers(toWrite - own);
+            _blobs.remove(own);
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("Corvane: files of a failed restore could not be removed:")
                                << error.what();
         }
         throw;
     }
+    _blobs.dismissLeftovers(toWrite);
     _activeProfileId = content.activeProfileId;
     // The old vault's files that no row names now, removed in this job: a
     // job queued behind it may store files whose rows are not in yet, and a
@@ -243,7 +269,7 @@ void VaultRestore::run(Database &db)
     // are in already, so a failure is only logged; what is left goes at the
     // next start.
     try {
-        _blobs.remove(unreferencedBlobs(db, _blobs, began));
+        removeOldVaultFiles(db, _blobs, oldVaultFiles, began);
     } catch (const std::exception &error) {
         logCleanUpFailure(error);
     }

@@ -36,9 +36,9 @@ BackupShape backupShape(const QString &backupText);
 
 // Replaces all data on this device with the backup's content. A vault
 // backup empties every table and brings back its rows as they were, in one
-// transaction, so a failure changes nothing; its attachment files are
-// stored before and the old vault's files it lacks removed after (a failure
-// of that removal is only logged). One with a table or column this version
+// transaction, so a failure changes no row; its attachment files are stored
+// before (a failure takes back only those it wrote) and the old vault's
+// files it lacks removed after (a failure of that removal is only logged). One with a table or column this version
 // does not know is refused with kBackupFromNewerVersion before anything
 // changes. An older backup goes through the archive restore.
 void restoreBackupText(LocalStore &store, const QString &backupText);
@@ -53,8 +53,9 @@ public:
     // On any thread, once, on a connection to the store's database: checks
     // and reads the whole backup, stores its attachment files, then empties
     // every table and writes the backup's rows in one transaction, then
-    // removes the attachment files no row names. When it throws, the vault
-    // is as it was.
+    // removes the old vault's attachment files no row names now. When it
+    // throws, the vault is as it was: of the files, it takes back only those
+    // it wrote itself.
     void run(Database &db);
     // On the store's thread after run() returned and the store read its
     // lists again (the worker's reload, or reload()): the backup's active

@@ -5,6 +5,7 @@
 #include "data/json_archive.h"
 #include "data/json_fields.h"
 #include "data/local_store.h"
+#include "data/peer_stamps.h"
 #include "data/sql_value.h"
 #include "data/store_transaction.h"
 #include "number_text.h"
@@ -231,7 +232,25 @@ void remapProfile(QJsonObject &row, const QHash<QString, QString> &mapping, Rema
 
 const QString VaultPayload::kFormat = QStringLiteral("lumenary-export-v1");
 
+namespace {
 
+std::string whatOf(const std::exception_ptr &cause)
+{
+    try {
+        std::rethrow_exception(cause);
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+    }
+    return "unknown failure";
+}
+
+} // namespace
+
+MergeStoppedPartWay::MergeStoppedPartWay(std::exception_ptr cause)
+    : std::runtime_error("merge stopped part way: " + whatOf(cause))
+    , _cause(std::move(cause))
+{ }
 
 VaultPayload::Context VaultPayload::Context::of(LocalStore &store)
 {
@@ -324,23 +343,25 @@ void VaultPayload::writeVault(const Sink &sink, ProfileColumns profileColumns)
                               + (active ? jsonQuote(*active).toUtf8() : QByteArray("null"))
                               + ",\"profiles\":"));
         _writeRows(out,
-                   profileColumns == ProfileColumns::All
-                       ? QStringLiteral("SELECT * FROM profile")
-                       : QStringLiteral("SELECT id, name, relation, sex, dob, blood_group, height_cm, "
-                                        "updated_at, deleted FROM profile"));
+                   _exportSql(QStringLiteral("profile"),
+                              profileColumns == ProfileColumns::All
+                                  ? QString()
+                                  : QStringLiteral("id, name, relation, sex, dob, blood_group, height_cm, "
+                                                   "updated_at, deleted"),
+                              profileColumns));
         QList<SyncedTable> tables { kReports, kObservations };
         tables += careTables();
         tables.append(kAttachments);
         for (const SyncedTable &table : std::as_const(tables)) {
             out.append(QByteArray(",\"" + table.key.toUtf8() + "\":"));
-            _writeRows(out, QStringLiteral("SELECT * FROM %1").arg(table.table));
+            _writeRows(out, _exportSql(table.table, QString(), profileColumns));
         }
         blobNames = _liveBlobNames();
         const Sink keep = [&habitRows](QByteArrayView piece) { habitRows += piece; };
         Pieces habits(keep);
         for (const SyncedTable &table : habitTables()) {
             habits.append(QByteArray(",\"" + table.key.toUtf8() + "\":"));
-            _writeRows(habits, QStringLiteral("SELECT * FROM %1").arg(table.table));
+            _writeRows(habits, _exportSql(table.table, QString(), profileColumns));
         }
         habits.flush();
     });
@@ -446,6 +467,49 @@ void VaultPayload::_writeRows(Pieces &out, const QString &sql)
         out.append(row);
     }
     out.append("]");
+}
+
+QString VaultPayload::_exportSql(const QString &table, const QString &columns, ProfileColumns purpose)
+{
+    const QString asStored
+        = QStringLiteral("SELECT %1 FROM %2").arg(columns.isEmpty() ? QStringLiteral("*") : columns, table);
+    if (purpose == ProfileColumns::All
+        || !firstRow(_db, QStringLiteral("SELECT 1 FROM %1 WHERE table_name = ? LIMIT 1").arg(kPeerStampTable),
+                     { table }))
+        return asStored;
+    // A row edited here after it came from a clock far ahead goes out just
+    // after the time that device sent, or its own later time: that device
+    // takes the edit, which its own clock would otherwise judge older.
+    QStringList cells;
+    const QStringList names
+        = columns.isEmpty() ? columnsOf(_db, table) : columns.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        cells.append(name == QLatin1String("updated_at")
+                         ? QStringLiteral("CASE WHEN m.merged_at IS NOT NULL AND t.updated_at > m.merged_at "
+                                          "AND t.updated_at <= m.sent_updated_at THEN m.sent_updated_at + 1 "
+                                          "ELSE t.updated_at END AS updated_at")
+                         : QStringLiteral("t.\"%1\" AS \"%1\"").arg(name));
+    }
+    return QStringLiteral("SELECT %1 FROM %2 t LEFT JOIN %3 m ON m.table_name = '%2' AND m.row_id = t.id")
+        .arg(cells.join(QStringLiteral(", ")), table, kPeerStampTable);
+}
+
+qint64 VaultPayload::_aheadMerged(const QString &table, const QString &id)
+{
+    const std::optional<DbRow> row
+        = firstRow(_db,
+                   QStringLiteral("SELECT sent_updated_at FROM %1 WHERE table_name = ? AND row_id = ?")
+                       .arg(kPeerStampTable),
+                   { table, id });
+    return row ? stampOf(row->values().first()) : 0;
+}
+
+void VaultPayload::_rememberAhead(const QString &table, const QString &id, qint64 sent)
+{
+    _db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, row_id, sent_updated_at, merged_at) "
+                               "SELECT ?, id, ?, updated_at FROM %2 WHERE id = ?")
+                    .arg(kPeerStampTable, table),
+                { table, sent, id });
 }
 
 QStringList VaultPayload::_liveBlobNames()
@@ -567,6 +631,7 @@ private:
     QString _table;
     QSet<QString> _schema;
     Statement _lookup;
+    Statement _remember;
     std::map<QString, Statement> _writers;
     LastWriter _last[2];
 };
@@ -596,7 +661,8 @@ MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8,
     // Blobs before their rows, so that a merged attachment opens at once;
     // and before the transaction, since storing them reads the blob key,
     // which may wait on the system keyring. A blob left by a merge that
-    // then fails is harmless: it is named by its content.
+    // then stops stays for the rows of a later one: it is named by its
+    // content, and is no leftover of this device's own.
     _ingestBlobFiles(payload);
     if (!_store)
         return _mergeInSteps(payload, stillWanted);
@@ -653,22 +719,33 @@ MergeCounts VaultPayload::_mergeInSteps(const Payload &payload, const std::funct
     // before it, so every step leaves the vault whole.
     MergeCounts counts;
     ProfileMapping mapping;
-    _db.transaction([&] {
-        check();
-        _mergeProfiles(profiles, mapping, counts);
-        check();
-    });
-    _db.letWaitingWritersIn();
-    for (Table &table : tables) {
-        if (table.synced.remap != Remap::Never) {
-            for (IncomingRow &row : table.rows)
-                remapProfile(row.cells, mapping, table.synced.remap);
+    // The rows the committed steps changed: a stop after any of them leaves
+    // them in place, and says so.
+    qint64 committed = 0;
+    try {
+        const qint64 before = _db.totalChanges();
+        _db.transaction([&] {
+            check();
+            _mergeProfiles(profiles, mapping, counts);
+            check();
+        });
+        committed += _db.totalChanges() - before;
+        _db.letWaitingWritersIn();
+        for (Table &table : tables) {
+            if (table.synced.remap != Remap::Never) {
+                for (IncomingRow &row : table.rows)
+                    remapProfile(row.cells, mapping, table.synced.remap);
+            }
+            const int written = _mergeRowsInSteps(table.rows, table.synced.table, check, committed);
+            if (table.synced.table == kReports.table)
+                counts.reportsAdded = written;
+            else if (table.synced.table != kObservations.table)
+                counts.careRowsAdded += written;
         }
-        const int written = _mergeRowsInSteps(table.rows, table.synced.table, check);
-        if (table.synced.table == kReports.table)
-            counts.reportsAdded = written;
-        else if (table.synced.table != kObservations.table)
-            counts.careRowsAdded += written;
+    } catch (...) {
+        if (committed > 0)
+            throw MergeStoppedPartWay(std::current_exception());
+        throw;
     }
     return counts;
 }
@@ -744,11 +821,15 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
         const std::optional<QString> bloodGroup = optionalText(profile, QStringLiteral("blood_group"));
         const std::optional<double> heightCm = optionalNumber(profile, QStringLiteral("height_cm"));
         // A peer whose clock runs far ahead would win every later edit of
-        // the profile; its time is brought back to now, as for other rows.
+        // the profile: its time is brought back to now, as for other rows,
+        // and each such version is taken only once.
         QJsonValue incomingStamp = profile.value(QStringLiteral("updated_at"));
         const qint64 nowStamp = _context.clock->nowMs();
-        if (incomingStamp.isDouble() && stampOf(incomingStamp) > nowStamp + kFutureStampSlackMs)
+        qint64 sentAhead = 0;
+        if (incomingStamp.isDouble() && stampOf(incomingStamp) > nowStamp + kFutureStampSlackMs) {
+            sentAhead = stampOf(incomingStamp);
             incomingStamp = QJsonValue(double(nowStamp));
+        }
 
         const QString lowerName = name.toLower();
         const auto found = std::find_if(live.cbegin(), live.cend(), [&](const ProfileRecord &local) {
@@ -812,10 +893,18 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
             live.append(created);
             ++counts.profilesAdded;
             mapping.insert(*id, *id);
+            if (sentAhead)
+                _rememberAhead(QStringLiteral("profile"), *id, sentAhead);
             continue;
         }
 
         mapping.insert(*id, match->id);
+        if (sentAhead) {
+            // Merged before: an edit made here since then stands.
+            if (_aheadMerged(QStringLiteral("profile"), match->id) >= sentAhead)
+                continue;
+            _rememberAhead(QStringLiteral("profile"), match->id, sentAhead);
+        }
         const bool differs = name != match->name
             || (bloodGroup && !bloodGroup->isEmpty() && bloodGroup != match->bloodGroup)
             || (heightCm && heightCm != match->heightCm) || (sex && sex != match->sex)
@@ -839,6 +928,8 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
             { updated.name, updated.relation, nullableValue(updated.sex), nullableValue(updated.dob),
               nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), nowStamp, hlcOf(nowStamp),
               match->id });
+        if (sentAhead)
+            _rememberAhead(QStringLiteral("profile"), match->id, sentAhead);
         live[std::distance(live.cbegin(), found)] = updated;
     }
 }
@@ -926,18 +1017,22 @@ QList<VaultPayload::IncomingRow> VaultPayload::_incomingRows(const Rows &rows, c
         if (!idValue.isString())
             continue;
         // A peer whose clock runs far ahead would win every later edit; its
-        // time is brought back to now.
+        // time is brought back to now, and the time it sent kept to know the
+        // version again.
         const QJsonValue rowStamp = row.value(QStringLiteral("updated_at"));
-        if (rowStamp.isDouble() && stampOf(rowStamp) > latestAcceptedStamp)
+        qint64 sentAhead = 0;
+        if (rowStamp.isDouble() && stampOf(rowStamp) > latestAcceptedStamp) {
+            sentAhead = stampOf(rowStamp);
             row.insert(QStringLiteral("updated_at"), QJsonValue(nowStamp));
+        }
         const qint64 deleted = deletedFlagOf(row, table);
-        incoming.append({ idValue.toString(), std::move(row), deleted });
+        incoming.append({ idValue.toString(), std::move(row), deleted, sentAhead });
     }
     return incoming;
 }
 
 int VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
-                                    const std::function<void()> &check)
+                                    const std::function<void()> &check, qint64 &committed)
 {
     TableMerge merge(_db, table);
     // The rows that may win, judged on one read of what is stored, without
@@ -954,17 +1049,21 @@ int VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QStrin
     int written = 0;
     qsizetype next = 0;
     while (next < candidates.size()) {
-        _db.transaction([&] {
+        const qint64 before = _db.totalChanges();
+        written += _db.transaction([&] {
             check();
+            int stepWritten = 0;
             QElapsedTimer step;
             step.start();
             do {
                 if (merge.merge(*candidates.at(next)))
-                    ++written;
+                    ++stepWritten;
                 ++next;
             } while (next < candidates.size() && step.elapsed() < kWriteStepMs);
             check();
+            return stepWritten;
         });
+        committed += _db.totalChanges() - before;
         _db.letWaitingWritersIn();
     }
     return written;
@@ -975,7 +1074,13 @@ int VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QStrin
 VaultPayload::TableMerge::TableMerge(Database &db, const QString &table)
     : _db(db)
     , _table(table)
-    , _lookup(db.prepare(QStringLiteral("SELECT updated_at, deleted FROM %1 WHERE id = ?").arg(table)))
+    , _lookup(db.prepare(QStringLiteral("SELECT t.updated_at, t.deleted, m.sent_updated_at FROM %1 t "
+                                        "LEFT JOIN %2 m ON m.table_name = '%1' AND m.row_id = t.id "
+                                        "WHERE t.id = ?")
+                             .arg(table, kPeerStampTable)))
+    , _remember(db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, row_id, sent_updated_at, "
+                                          "merged_at) VALUES ('%2', ?, ?, ?)")
+                               .arg(kPeerStampTable, table)))
 {
     const QStringList columns = columnsOf(db, table);
     _schema = QSet<QString>(columns.cbegin(), columns.cend());
@@ -990,6 +1095,15 @@ QHash<QString, VaultPayload::StoredStamp> VaultPayload::TableMerge::storedStamps
             continue;
         stamps.insert(all.columnText(0), { stampOf(all.columnValue(1)), stampOf(all.columnValue(2)) });
     }
+    // Rarely any: only rows that came from a clock far ahead.
+    Statement ahead = _db.prepare(
+        QStringLiteral("SELECT row_id, sent_updated_at FROM %1 WHERE table_name = ?").arg(kPeerStampTable));
+    ahead.bindAll({ _table });
+    while (ahead.step()) {
+        const auto found = stamps.find(ahead.columnText(0));
+        if (found != stamps.end())
+            found->aheadMerged = stampOf(ahead.columnValue(1));
+    }
     return stamps;
 }
 
@@ -999,11 +1113,17 @@ bool VaultPayload::TableMerge::merge(const IncomingRow &row)
     _lookup.bindAll({ row.id });
     std::optional<StoredStamp> stored;
     if (_lookup.step())
-        stored = StoredStamp { stampOf(_lookup.columnValue(0)), stampOf(_lookup.columnValue(1)) };
+        stored = StoredStamp { stampOf(_lookup.columnValue(0)), stampOf(_lookup.columnValue(1)),
+                               stampOf(_lookup.columnValue(2)) };
     _lookup.reset();
     if (!incomingWins(row, stored))
         return false;
     _write(row.cells, stored.has_value());
+    if (row.sentAhead) {
+        _remember.reset();
+        _remember.bindAll({ row.id, row.sentAhead, stampOf(row.cells.value(QStringLiteral("updated_at"))) });
+        _remember.step();
+    }
     return true;
 }
 
@@ -1011,6 +1131,10 @@ bool VaultPayload::incomingWins(const IncomingRow &row, const std::optional<Stor
 {
     if (!stored)
         return true;
+    // A version from a clock far ahead that was merged before: what was
+    // done to the row here since stands.
+    if (row.sentAhead && stored->aheadMerged >= row.sentAhead)
+        return false;
     const qint64 incoming = stampOf(row.cells.value(QStringLiteral("updated_at")));
     if (incoming < stored->updatedAt)
         return false;

@@ -10,8 +10,10 @@
 #include <QSet>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace corvane {
 
@@ -27,6 +29,18 @@ struct MergeCounts
     int reportsAdded = 0;
 
     friend bool operator==(const MergeCounts &, const MergeCounts &) = default;
+};
+
+// A merge in steps stopped by `cause` after some of its steps had committed:
+// the rows those steps wrote stay in the vault.
+class MergeStoppedPartWay : public std::runtime_error
+{
+public:
+    explicit MergeStoppedPartWay(std::exception_ptr cause);
+    const std::exception_ptr &cause() const { return _cause; }
+
+private:
+    std::exception_ptr _cause;
 };
 
 // The whole vault of one device as the sync payload "lumenary-export-v1",
@@ -49,7 +63,9 @@ public:
     static QStringList otherKeys();
 
     // Which profile columns go out: the nine a peer merges, or every column
-    // (a backup gives back the profiles as they were).
+    // (a backup gives back the profiles as they were). Synced also gives a
+    // row edited here since it came from a clock far ahead the write time
+    // that peer needs to take the edit; a backup keeps every time as stored.
     enum class ProfileColumns { Synced, All };
 
     // What the payload needs of the store besides a connection, taken on
@@ -83,16 +99,27 @@ public:
     // The payload sealed under the key text as the compact envelope of
     // SealedEnvelope, sealed while it is read.
     QByteArray exportSealed(const QString &keyText);
-    // Merges a payload or an archive by id, the newer row winning, in one
-    // transaction: a failure writes nothing. Ends with the store's reload.
+    // Merges a payload or an archive by id, the newer row winning. A row
+    // from a clock more than a day ahead of this one's wins once, as if
+    // written now; the same version of it is never merged again. On the
+    // store's thread everything is written in one transaction: a failure
+    // writes no row. Ends with the store's reload. Received attachment files
+    // are stored first and stay, whatever follows, for a later merge's rows.
     // StateError "Not a Corvane export" for anything but that format.
+    //
+    // On a connection of its own (the worker) the rows are written in short
+    // steps, each its own transaction, tables in an order in which a row only
+    // points at rows before it: a merge that stops leaves the steps committed
+    // before it, a whole vault as far as it went, and throws
+    // MergeStoppedPartWay when there were any; the caller then reloads the
+    // store.
     MergeCounts mergeFromExportJson(const QString &json);
     // The same for the payload's UTF-8 bytes, read row by row without a
     // tree of the whole document.
     MergeCounts mergeFromExportUtf8(const QByteArray &utf8);
-    // The same as mergeFromExportUtf8, with a check that runs in the merge's
-    // transaction before anything is written and again before it commits:
-    // when it throws, nothing is merged.
+    // The same as mergeFromExportUtf8, with a check that runs before the
+    // first row is written and in every transaction before it commits: when
+    // it throws, the merge stops there.
     MergeCounts mergeFromExportUtf8(const QByteArray &utf8, const std::function<void()> &stillWanted);
 
     // A received row ready to merge, and the write time and deleted flag of
@@ -102,11 +129,16 @@ public:
         QString id;
         QJsonObject cells;
         qint64 deleted = 0;
+        // The write time sent when it lay far ahead of this clock (the cells
+        // then hold now); 0 otherwise.
+        qint64 sentAhead = 0;
     };
     struct StoredStamp
     {
         qint64 updatedAt = 0;
         qint64 deleted = 0;
+        // The latest such far-ahead time merged into the row; 0 for none.
+        qint64 aheadMerged = 0;
     };
     static bool incomingWins(const IncomingRow &row, const std::optional<StoredStamp> &stored);
 
@@ -126,8 +158,17 @@ private:
     // transactions, so that another connection's writes wait for one step.
     MergeCounts _mergeInSteps(const Payload &payload, const std::function<void()> &stillWanted);
     static QList<IncomingRow> _incomingRows(const Rows &rows, const QString &table, qint64 nowStamp);
+    // Adds the rows each committed step changed to `committed`.
     int _mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
-                          const std::function<void()> &check);
+                          const std::function<void()> &check, qint64 &committed);
+    // The export's query of a table's rows (or of the given columns): as
+    // stored, or for a peer with the write times it must judge by.
+    QString _exportSql(const QString &table, const QString &columns, ProfileColumns purpose);
+    // The far-ahead write time last merged into a row of the table; 0 for none.
+    qint64 _aheadMerged(const QString &table, const QString &id);
+    // Remembers that the row took the far-ahead write time `sent`, with the
+    // row's own time as it stands now.
+    void _rememberAhead(const QString &table, const QString &id, qint64 sent);
     void _mergeProfiles(const QJsonArray &profiles, ProfileMapping &mapping, MergeCounts &counts);
     int _mergeArchiveReports(const QJsonArray &reports, const QJsonArray &observations,
                              const ProfileMapping &mapping);

@@ -226,8 +226,7 @@ SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, cons
         if (!withFile || blobWasThere)
             return;
         try {
-            if (!store.isBlobReferenced(blob))
-                store.blobFolder().remove({ blob });
+            store.discardUnsavedBlob(blob);
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("Corvane: could not remove an unsaved report file:")
                                << error.what();

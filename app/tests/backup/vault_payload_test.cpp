@@ -267,18 +267,54 @@ TEST_P(VaultPayloadPathTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
     }
 }
 
-TEST_P(VaultPayloadPathTest, AWriteTimeFarAheadIsBroughtBackToNow)
+// Rows written by a device whose clock runs far ahead: each version wins
+// once, is never written again while it has not changed there, and an edit
+// made here after it stands at every later merge and reaches that device.
+TEST_P(VaultPayloadPathTest, ARowFromAClockFarAheadWinsOnceAndALaterEditHereStands)
 {
-    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
-    store->addNote(alice.id, { .title = QStringLiteral("Local"), .body = QStringLiteral("x"),
-                               .whenKind = QStringLiteral("none") });
-    QJsonObject row = exportOf(*store).value(QStringLiteral("notes")).toArray().first().toObject();
-    row.insert(QStringLiteral("title"), QStringLiteral("From the future"));
-    row.insert(QStringLiteral("updated_at"), clock.nowMs() + 365LL * 24 * 3600 * 1000);
-    merge(*store, payloadWith({ { QStringLiteral("notes"), QJsonArray { row } } }));
+    const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
+    PeerStore ahead;
+    ahead.clock.advanceMs(365LL * 24 * 3600 * 1000);
+    merge(*ahead, exportOf(*store));
+    const QString report = addReport(*ahead, ann.id);
+    ahead->updateManualPanel(clock.now(), report, { line(QStringLiteral("HGB"), QStringLiteral("14")) });
+    ahead->updateProfile(ann.id, QStringLiteral("Anne"));
+    const QJsonObject sent = exportOf(*ahead);
 
-    // The row is taken, but a later local edit can still win over it.
-    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT updated_at FROM note")), clock.nowMs());
+    const auto valueHere = [&] { return store->observations().first().valueReported; };
+    const auto observationStamp = [&] { return scalar(*store, QStringLiteral("SELECT updated_at FROM observation")); };
+    clock.advanceMs(60'000);
+    merge(*store, sent);
+    ASSERT_EQ(valueHere(), QStringLiteral("14"));
+    EXPECT_EQ(store->profiles().first().name, QStringLiteral("Anne"));
+    EXPECT_EQ(observationStamp(), clock.nowMs());
+
+    // The same rows again, a periodic sync later: nothing is written.
+    clock.advanceMs(40'000);
+    EXPECT_EQ(merge(*store, sent), MergeCounts {});
+    EXPECT_EQ(observationStamp(), clock.nowMs() - 40'000);
+
+    // Edited here: the edit stands at every later sync.
+    clock.advanceMs(60'000);
+    store->updateManualPanel(clock.now(), report, { line(QStringLiteral("HGB"), QStringLiteral("99")) });
+    store->updateProfile(ann.id, QStringLiteral("Annie"));
+    for (int sync = 0; sync < 3; ++sync) {
+        SCOPED_TRACE(sync);
+        clock.advanceMs(40'000);
+        EXPECT_EQ(merge(*store, sent), MergeCounts {});
+        EXPECT_EQ(valueHere(), QStringLiteral("99"));
+        EXPECT_EQ(store->profiles().first().name, QStringLiteral("Annie"));
+    }
+
+    // And it reaches the device ahead, whose copy then settles here.
+    merge(*ahead, exportOf(*store));
+    EXPECT_EQ(ahead->observations().first().valueReported, QStringLiteral("99"));
+    EXPECT_EQ(ahead->profiles().first().name, QStringLiteral("Annie"));
+    merge(*store, exportOf(*ahead));
+    clock.advanceMs(40'000);
+    EXPECT_EQ(merge(*store, exportOf(*ahead)), MergeCounts {});
+    EXPECT_EQ(merge(*ahead, exportOf(*store)), MergeCounts {});
+    EXPECT_EQ(valueHere(), QStringLiteral("99"));
 }
 
 TEST_P(VaultPayloadPathTest, APeerProfileDifferingOnlyInCaseMapsToTheLocalOne)

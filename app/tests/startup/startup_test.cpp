@@ -13,6 +13,7 @@
 #include "widgets/navigator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -329,6 +330,38 @@ TEST_F(StartupTest, ASecondStartOnTheSameVaultRefusesWhileTheFirstRuns)
     startup.reset();
     run();
     EXPECT_TRUE(startup->succeeded());
+}
+
+// Opened attachments lie in clear in a folder that every start on this
+// account uses: only the start that holds the vault empties it, when it
+// opens the vault and when it ends.
+TEST_F(StartupTest, OnlyTheStartThatHoldsTheVaultEmptiesTheOpenedAttachmentsFolder)
+{
+    const QString opened = root.filePath(QStringLiteral("opened"));
+    const auto leaveCopy = [&opened] {
+        QDir().mkpath(opened);
+        QFile copy(QDir(opened).filePath(QStringLiteral("lumenary_a1_scan.pdf")));
+        EXPECT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("%PDF in clear");
+        return copy.fileName();
+    };
+    const QString leftByAnEarlierRun = leaveCopy();
+    run();
+    ASSERT_TRUE(startup->succeeded());
+    EXPECT_FALSE(QFile::exists(leftByAnEarlierRun));
+
+    const QString openNow = leaveCopy();
+    auto secondWindow = std::make_unique<QMainWindow>();
+    auto second = std::make_unique<Startup>(environment());
+    second->run(*secondWindow);
+    ASSERT_FALSE(second->succeeded());
+    secondWindow.reset();
+    second.reset();
+    EXPECT_TRUE(QFile::exists(openNow));
+
+    window.reset();
+    startup.reset();
+    EXPECT_FALSE(QFile::exists(openNow));
 }
 
 TEST_F(StartupTest, AVaultThatTheStoredKeyDoesNotOpenFailsWithoutShowingAKey)

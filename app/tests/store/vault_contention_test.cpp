@@ -15,8 +15,11 @@
 #include "sync/vault_backup.h"
 #include "sync/vault_payload.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -53,6 +56,11 @@ void plantPanels(Database &db, const QString &profileId, const QString &prefix, 
                        "10, 80, 'manual', 1, 1, 1, '1-0-local' FROM n"),
                    { reports * perReport, prefix, profileId, prefix, perReport, perReport, perReport });
     });
+}
+
+QString shaOf(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
 qint64 countIn(Database &db, const QString &sql, const QVariantList &args = {})
@@ -556,29 +564,124 @@ TEST_F(VaultContentionTest, ARestoresCleanUpLeavesTheFilesOfAMergeQueuedBehindIt
     EXPECT_EQ(store->blobContent(arrived.sha256), scan);
 }
 
-TEST_F(VaultContentionTest, FilesNoRowNamesAreRemovedAtTheNextStart)
+// A start removes only the files the app recorded as its own leftovers (a
+// Save stopped between its file and its row); a file that no row names for
+// any other reason stays, since the vault that names it may come back.
+TEST_F(VaultContentionTest, AtTheNextStartOnlyTheAppsOwnLeftoversAreRemoved)
 {
-    // What a Save stopped before its rows (its PDF written, the transaction
-    // never committed) and a restore stopped before its clean-up leave behind.
     const StoredBlob interruptedSave = store->storeBlob(QByteArray("%PDF-1.4 never saved"));
-    const StoredBlob oldVaults = store->storeBlob(QByteArray("a file of the vault a restore replaced"));
     const AttachmentRecord kept = store->addAttachmentBytes(QByteArray("a kept scan"), QStringLiteral("profile"),
                                                             profile, QStringLiteral("image/png"), std::nullopt);
     const AttachmentRecord deleted = store->addAttachmentBytes(QByteArray("a removed scan"), QStringLiteral("profile"),
                                                                profile, QStringLiteral("image/png"), std::nullopt);
     store->softDeleteAttachment(deleted.id);
+    // A file of another copy of the vault, which no row here names.
+    const QByteArray elsewhere("a scan of a vault set aside");
+    const QString foreign = shaOf(elsewhere);
+    store->blobFolder().writeOnce(foreign, elsewhere);
     ASSERT_TRUE(store->storedBlobNames().contains(interruptedSave.sha256));
 
     DebugCapture log;
     reopen();
     const QSet<QString> left = store->storedBlobNames();
     EXPECT_FALSE(left.contains(interruptedSave.sha256));
-    EXPECT_FALSE(left.contains(oldVaults.sha256));
     EXPECT_TRUE(left.contains(kept.sha256));
     // A deleted row still names its file: paired devices may send it back.
     EXPECT_TRUE(left.contains(deleted.sha256));
+    EXPECT_TRUE(left.contains(foreign));
     EXPECT_EQ(store->blobContent(kept.sha256), QByteArray("a kept scan"));
-    EXPECT_EQ(log.linesWith({ QStringLiteral("attachment file(s) no record names") }).size(), 1);
+    EXPECT_EQ(store->blobContent(foreign), elsewhere);
+    EXPECT_EQ(log.linesWith({ QStringLiteral("attachment file(s) left by interrupted work") }).size(), 1);
+
+    // What was recorded is settled: the next start removes nothing more.
+    reopen();
+    EXPECT_EQ(store->storedBlobNames(), left);
+}
+
+// An older copy of the vault put back, and then the newer one again: every
+// attachment added in between still opens.
+TEST_F(VaultContentionTest, AnOlderCopyOfTheVaultPutBackLosesNoAttachmentFile)
+{
+    const QString vault = QDir(documentsDir()).filePath(kUserDbFileName);
+    const QString older = vault + QStringLiteral(".older");
+    const QString newer = vault + QStringLiteral(".newer");
+    store.reset();
+    ASSERT_TRUE(QFile::copy(vault, older));
+    reopen();
+    const AttachmentRecord since = store->addAttachmentBytes(QByteArray("a scan added since"), QStringLiteral("profile"),
+                                                             profile, QStringLiteral("image/png"), std::nullopt);
+    store.reset();
+    ASSERT_TRUE(QFile::rename(vault, newer));
+    ASSERT_TRUE(QFile::copy(older, vault));
+
+    reopen();
+    EXPECT_TRUE(store->storedBlobNames().contains(since.sha256));
+    store.reset();
+    ASSERT_TRUE(QFile::remove(vault));
+    ASSERT_TRUE(QFile::rename(newer, vault));
+    reopen();
+    EXPECT_EQ(store->blobContent(since.sha256), QByteArray("a scan added since"));
+}
+
+// A sync turned off after a merge stored its files and before their rows:
+// the files wait for the rows of a later merge, whose peer may no longer
+// send them.
+TEST_F(VaultContentionTest, AMergeStoppedBeforeItsAttachmentRowsKeepsItsFilesForTheNextOne)
+{
+    PeerStore peer;
+    const QString ben = peer->createProfile({ .name = QStringLiteral("Ben"), .relation = "partner" }).id;
+    const QByteArray scan("a scan that arrived by sync");
+    const AttachmentRecord arrived = peer->addAttachmentBytes(scan, QStringLiteral("profile"), ben,
+                                                              QStringLiteral("image/png"), QStringLiteral("scan.png"));
+    const QByteArray payload = VaultPayload(*peer).exportVaultMap().toCompactText().toUtf8();
+    runOnWorker([context = VaultPayload::Context::of(*store), payload](Database &db) {
+        VaultPayload(context, db).mergeFromExportUtf8(payload, [] {
+            throw StateError(QStringLiteral("Sync is paused. Turn it on again in Devices & sync."));
+        });
+    });
+    ASSERT_TRUE(waitIdle(VaultWorker::of(*store)));
+    ASSERT_FALSE(workerFailure.isEmpty());
+    ASSERT_TRUE(store->storedBlobNames().contains(arrived.sha256));
+
+    reopen();
+    QJsonObject withoutFiles = QJsonDocument::fromJson(payload).object();
+    withoutFiles.insert(QStringLiteral("blob_files"), QJsonObject());
+    VaultPayload(*store).mergeFromExportJson(
+        QString::fromUtf8(QJsonDocument(withoutFiles).toJson(QJsonDocument::Compact)));
+    EXPECT_EQ(store->blobContent(arrived.sha256), scan);
+}
+
+// A restore that fails takes back the files it wrote, and only those: a file
+// a Save stored and committed while the restore ran stays with its row.
+TEST_F(VaultContentionTest, ARestoreThatFailsRemovesOnlyTheFilesItWroteItself)
+{
+    PeerStore source;
+    const QString ben = source->createProfile({ .name = QStringLiteral("Ben"), .relation = "partner" }).id;
+    const AttachmentRecord restored = source->addAttachmentBytes(
+        QByteArray("the backup's scan"), QStringLiteral("profile"), ben, QStringLiteral("image/png"), std::nullopt);
+    const auto restore = std::make_shared<VaultRestore>(*store, vaultBackupText(*source).toUtf8());
+    // The backup's profiles are refused (a full disk, say): its write fails.
+    store->db().execute(
+        QStringLiteral("CREATE TRIGGER fault BEFORE INSERT ON profile BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+
+    AttachmentRecord saved;
+    bool restoreWaited = false;
+    store->db().transaction([&] {
+        // The Save holds the vault's write lock; the restore stores its
+        // files and then waits for the lock.
+        store->db().execute(QStringLiteral("UPDATE profile SET name = name WHERE id = ?"), { profile });
+        runOnWorker([restore](Database &db) { restore->run(db); }, VaultWorker::Reload::AfterSuccess);
+        restoreWaited = QTest::qWaitFor([&] { return store->storedBlobNames().contains(restored.sha256); }, 60'000);
+        saved = store->addAttachmentBytes(QByteArray("a scan saved meanwhile"), QStringLiteral("profile"), profile,
+                                          QStringLiteral("image/png"), std::nullopt);
+    });
+    ASSERT_TRUE(restoreWaited);
+    ASSERT_TRUE(waitIdle(VaultWorker::of(*store)));
+
+    EXPECT_TRUE(workerFailure.contains(QStringLiteral("disk full"))) << workerFailure.toStdString();
+    EXPECT_FALSE(store->storedBlobNames().contains(restored.sha256));
+    EXPECT_EQ(store->blobContent(saved.sha256), QByteArray("a scan saved meanwhile"));
+    EXPECT_EQ(store->listAttachments(QStringLiteral("profile"), profile).size(), 1);
 }
 
 } // namespace

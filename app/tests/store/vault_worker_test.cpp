@@ -163,7 +163,7 @@ TEST_F(VaultWorkerTest, JobsRunOneAfterTheOtherInTheOrderStarted)
     EXPECT_EQ(order, (QList<int> { 0, 1, 2, 3 }));
 }
 
-TEST_F(VaultWorkerTest, AfterChangeReloadsOnlyWhenTheJobWroteAndTheStoreKeepsOneWorker)
+TEST_F(VaultWorkerTest, AfterChangeReloadsWhenTheJobCommittedARowAndTheStoreKeepsOneWorker)
 {
     VaultWorker &worker = VaultWorker::of(*store);
     EXPECT_EQ(&VaultWorker::of(*store), &worker);
@@ -183,6 +183,22 @@ TEST_F(VaultWorkerTest, AfterChangeReloadsOnlyWhenTheJobWroteAndTheStoreKeepsOne
               return 1;
           },
           1 },
+        // A job that stops after one of its steps committed leaves that step's rows.
+        { "committed a step, then failed",
+          [](Database &db) -> int {
+              db.transaction([&] { insertProfile(db, QStringLiteral("p-4"), QStringLiteral("Eli")); });
+              throw StateError(QStringLiteral("stopped"));
+          },
+          1 },
+        { "failed before anything committed",
+          [](Database &db) -> int {
+              db.transaction([&] {
+                  insertProfile(db, QStringLiteral("p-5"), QStringLiteral("Fay"));
+                  throw StateError(QStringLiteral("stopped"));
+              });
+              return 0;
+          },
+          0 },
     };
     for (const auto &c : cases) {
         changed.clear();
@@ -190,7 +206,8 @@ TEST_F(VaultWorkerTest, AfterChangeReloadsOnlyWhenTheJobWroteAndTheStoreKeepsOne
         ASSERT_TRUE(waitIdle(worker)) << c.name;
         EXPECT_EQ(changed.count(), c.reloads) << c.name;
     }
-    EXPECT_EQ(store->profiles().size(), 1);
+    EXPECT_EQ(store->profiles().size(), 2);
+    expectListsAgreeWithTheDatabase();
 }
 
 TEST_F(VaultWorkerTest, AWorkerDestroyedWhileAJobRunsWaitsForItAndDeliversNothing)

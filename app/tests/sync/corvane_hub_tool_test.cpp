@@ -56,6 +56,14 @@ public:
         return readLine();
     }
 
+    // Whether it has ended within `ms`. Reading its lines runs the event
+    // loop, which may already have seen it end: waitForFinished() alone then
+    // answers false.
+    bool ended(int ms)
+    {
+        return QTest::qWaitFor([this] { return process.state() == QProcess::NotRunning; }, ms);
+    }
+
     QProcess process;
 };
 
@@ -109,7 +117,7 @@ TEST(CorvaneHubToolTest, AnotherProcessPairsThroughTheToolAndIsRevoked)
     EXPECT_EQ(sync_await::syncWith(joiner, paired).failure,
               QStringLiteral("Session expired — pair again with ") + thisDeviceDefaultName());
     EXPECT_EQ(hub.ask(QStringLiteral("quit")), QStringLiteral("bye"));
-    EXPECT_TRUE(hub.process.waitForFinished(10'000));
+    ASSERT_TRUE(hub.ended(10'000));
     EXPECT_EQ(hub.process.exitCode(), 0) << hub.process.readAllStandardError().toStdString();
 }
 
@@ -134,13 +142,13 @@ TEST(CorvaneHubToolTest, ASecondStartOnTheSameVaultIsRefusedAndTouchesNothingOfT
     opened.close();
 
     HubProcess second(vault, key.fileName());
-    ASSERT_TRUE(second.process.waitForFinished(20'000));
+    ASSERT_TRUE(second.ended(20'000));
     EXPECT_EQ(second.process.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(second.process.readAllStandardError()).contains(QStringLiteral("already open")));
     EXPECT_TRUE(opened.exists());
 
     EXPECT_EQ(first.ask(QStringLiteral("quit")), QStringLiteral("bye"));
-    EXPECT_TRUE(first.process.waitForFinished(10'000));
+    EXPECT_TRUE(first.ended(10'000));
 }
 
 } // namespace corvane

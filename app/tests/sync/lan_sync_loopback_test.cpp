@@ -424,4 +424,80 @@ TEST_F(LanSyncLoopbackTest, APullInFlightWhenAllDataIsDeletedMergesNothing)
     EXPECT_FALSE(service->lastSyncByDevice().contains(joiner.service->deviceId()));
 }
 
+// Haemoglobin saved as 99 on a device whose hub's clock runs two days ahead:
+// it stands through every periodic sync after it, reaches the hub, and a
+// sync with nothing new writes nothing.
+TEST_F(LanSyncLoopbackTest, AnEditMadeAfterRowsFromAClockAheadStandsAndReachesThatDevice)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    clock.advanceMs(2LL * 24 * 3600 * 1000);
+    const ProfileRecord ann = store->createProfile({ .name = QStringLiteral("Ann"), .relation = QStringLiteral("self") });
+    const QString report = store->addManualPanel(clock.now(), ann.id, QStringLiteral("Blood"),
+                                                 { line(QStringLiteral("HGB"), QStringLiteral("14")) })
+                               ->id;
+    ASSERT_TRUE(syncWith(*joiner.service, hub).ok());
+    ASSERT_EQ(joiner.store->observations().size(), 1);
+
+    joiner.store.clock.advanceMs(60'000);
+    joiner.store->updateManualPanel(joiner.store.clock.now(), report,
+                                    { line(QStringLiteral("HGB"), QStringLiteral("99")) });
+    joiner.store->updateProfile(ann.id, QStringLiteral("Anna"));
+    QString last;
+    for (int periodic = 0; periodic < 3; ++periodic) {
+        SCOPED_TRACE(periodic);
+        joiner.store.clock.advanceMs(40'000);
+        clock.advanceMs(40'000);
+        last = syncWith(*joiner.service, hub).value.value_or(QString());
+        EXPECT_EQ(joiner.store->observations().first().valueReported, QStringLiteral("99"));
+        EXPECT_EQ(joiner.store->profiles().first().name, QStringLiteral("Anna"));
+    }
+    EXPECT_EQ(store->observations().first().valueReported, QStringLiteral("99"));
+    EXPECT_EQ(store->profiles().first().name, QStringLiteral("Anna"));
+    EXPECT_EQ(last, QStringLiteral("Synced with ") + thisDeviceDefaultName()
+                        + QStringLiteral(": pulled 0, they added 0 from us (reports + care)"));
+}
+
+// A merge that stops after some of its steps committed (here a row is
+// refused: a full disk, say) leaves those rows in the vault: they are shown
+// at once, and the devices page says the sync stopped part way. Both sides:
+// the joiner merging its pull, the hub merging a push.
+TEST_F(LanSyncLoopbackTest, AMergeThatStopsPartWayShowsWhatItCommittedAndSaysSo)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    const auto refuseNotes = [](LocalStore &on) {
+        on.db().execute(
+            QStringLiteral("CREATE TRIGGER fault BEFORE INSERT ON note BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    };
+    const auto names = [](LocalStore &of) {
+        QStringList shown;
+        for (const ProfileRecord &profile : of.profiles())
+            shown.append(profile.name);
+        return shown;
+    };
+
+    addRecords(*store, QStringLiteral("Alice"), clock.now());
+    refuseNotes(*joiner.store);
+    EXPECT_FALSE(syncWith(*joiner.service, hub).ok());
+    EXPECT_EQ(names(*joiner.store), QStringList { QStringLiteral("Alice") });
+    EXPECT_EQ(joiner.store->reports().size(), 1);
+    ASSERT_TRUE(joiner.service->statusMessage());
+    EXPECT_TRUE(joiner.service->statusMessage()->contains(QStringLiteral("stopped part way")))
+        << joiner.service->statusMessage()->toStdString();
+
+    joiner.store->db().execute(QStringLiteral("DROP TRIGGER fault"));
+    addRecords(*joiner.store, QStringLiteral("Bob"), joiner.store.clock.now());
+    refuseNotes(*store);
+    // The hub answers the refused push with an error, which counts 0 added.
+    syncWith(*joiner.service, hub);
+    EXPECT_TRUE(names(*store).contains(QStringLiteral("Bob")));
+    EXPECT_EQ(store->reports().size(), 2);
+    ASSERT_TRUE(service->statusMessage());
+    EXPECT_TRUE(service->statusMessage()->contains(QStringLiteral("stopped part way")))
+        << service->statusMessage()->toStdString();
+}
+
 } // namespace corvane
