@@ -7,10 +7,8 @@
 #include "data/lab_catalog_tables.h"
 #include "features/import/pdf_text.h"
 #include "lab_report_read.h"
+#include "support/pdf_file.h"
 
-#include <QFont>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,27 +23,8 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
 
-// Rows of cells, each cell at its column; an empty row is half a line of
-// space. As the bench report sets them: 9.5 pt type, 16 pt a line.
+// Rows of cells, each cell at its column (set as the bench report sets them).
 using Rows = QList<QStringList>;
-
-void writeReportPdf(const QString &path, const Rows &rows, const QList<double> &columns)
-{
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(9.5);
-    painter.setFont(font);
-    double y = 40;
-    for (const QStringList &cells : rows) {
-        for (qsizetype c = 0; c < cells.size() && c < columns.size(); ++c)
-            painter.drawText(QPointF(columns.at(c), y), cells.at(c));
-        y += cells.isEmpty() ? 8 : 16;
-    }
-}
 
 // What a reading gives for one line, its bands included.
 struct Read
@@ -99,7 +78,7 @@ protected:
     LabReportReading fromPdf(const Rows &rows, const QList<double> &columns, const QString &sex = {})
     {
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        writeReportPdf(path, rows, columns);
+        writeTablePdf(path, rows, columns);
         const PdfExtractResult extracted = extractPdfText(path, QByteArray(), QString());
         EXPECT_EQ(extracted.status, PdfExtractStatus::ok);
         EXPECT_TRUE(extracted.wordBoxes && extracted.wordBoxes->size() >= 4);
