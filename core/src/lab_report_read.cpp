@@ -16,29 +16,6 @@ constexpr qsizetype kFewestBoxes = 4;
 
 } // namespace
 
-std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, const QString &code,
-                                                 double value, const QString &unit)
-{
-    const PhysicalLimit *limit = catalog.physicalLimits.find(code);
-    if (!limit)
-        return std::nullopt;
-    double canonical = value;
-    const QString printed = unitAliasKey(unit);
-    const QString canonicalKey = unitAliasKey(catalog.canonicalUnits.value(code));
-    const QString *spelled = catalog.unitAliases.find(printed);
-    const bool sameUnit
-        = printed.isEmpty() || printed == canonicalKey || (spelled && unitAliasKey(*spelled) == canonicalKey);
-    if (!sameUnit) {
-        const std::optional<double> factor = catalog.alternativeUnits.factor(code, unit, catalog.unitAliases);
-        if (!factor)
-            return std::nullopt;
-        canonical = value * *factor;
-    }
-    if (limit->low <= canonical && canonical <= limit->high)
-        return std::nullopt;
-    return *limit;
-}
-
 namespace {
 
 // True when the line's unit is the test's (or a spelling of it, or one of its

@@ -129,7 +129,7 @@ const struct
 } kLimits[] = {
     { "creat", 0.05, 30 }, { "alb", 0.5, 7 },  { "glu_r", 10, 1500 }, { "tc", 20, 1500 },
     { "hdl", 1, 300 },     { "ldl", 1, 1000 }, { "vldl", 0.5, 500 },  { "hb", 1, 25 },
-    { "plt", 1, 2000 },    { "b12", 20, 5000 }, { "anion_gap", -10, 60 }, { "base_excess", -30, 30 },
+    { "plt", 1, 2000 },    { "wbc", 0.1, 500 }, { "b12", 20, 5000 }, { "anion_gap", -10, 60 }, { "base_excess", -30, 30 },
 };
 
 // The catalogue both matchers read, keyed as the catalogue builder keys it.
@@ -414,6 +414,40 @@ TEST_F(ReportReadingTest, GroupedDigitsAreOneNumber)
         EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
     EXPECT_EQ(table({ { "Platelet Count", "2,51,000", "/cumm", "1,50,000 - 4,10,000" } }),
               (QList<LineView> { { "plt", "251000", "/\u00b5L", 150000.0, 410000.0 } }));
+}
+
+TEST_F(ReportReadingTest, ACommaOfThreeDigitsIsReadTheOneWayItsTestCanTake)
+{
+    // Nothing else in these reports tells a decimal comma from a thousands
+    // one: the value a creatinine can take decides; a ferritin can take
+    // both, so the line is named, not read.
+    const struct
+    {
+        QString report;
+        QList<LineView> expected;
+        QStringList unread;
+    } cases[] = {
+        { "Creatinine 1,015 mg/dL", { { "creat", "1.015", "mg/dL" } }, {} },
+        { "Platelet Count 1,015 /cumm", { { "plt", "1015", "/cumm" } }, {} },
+        { "Ferritin 1,015 ng/mL", {}, { "Ferritin 1,015 ng/mL" } },
+        // Only the range is in doubt: the value stands without it.
+        { "Ferritin 45 ng/mL 1,015 - 2,500", { { "ferritin", "45", "ng/mL" } }, {} },
+    };
+    for (const auto &c : cases) {
+        QStringList unread;
+        EXPECT_EQ(viewsOf(matchLabText(catalog.textCatalog(), normalizeOcrLabText(c.report), c.report, &unread)),
+                  c.expected)
+            << c.report.toStdString();
+        EXPECT_EQ(unread, c.unread) << c.report.toStdString();
+    }
+    QStringList unread;
+    EXPECT_EQ(viewsOf(matchLabBoxes(catalog, printedRow({ "Serum Creatinine", "1,015", "mg/dL" }, 100), {}, {},
+                                    &unread)),
+              (QList<LineView> { { "creat", "1.015", "mg/dL" } }));
+    EXPECT_EQ(viewsOf(matchLabBoxes(catalog, printedRow({ "Serum Ferritin", "1,015", "ng/mL" }, 100), {}, {},
+                                    &unread)),
+              QList<LineView>());
+    EXPECT_EQ(unread, QStringList { "Serum Ferritin 1,015 ng/mL" });
 }
 
 TEST_F(ReportReadingTest, NamesWithDigitsKeepTheirValue)
@@ -736,6 +770,10 @@ TEST_F(ReportReadingTest, AValueIsNeverReplacedByAnotherNumber)
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "creat", 88, "umol/L").has_value(), false);
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "creat", 8800, "umol/L").has_value(), true);
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "hb", 99999, "mg/L").has_value(), false);
+    // A count in another scale converts by its scale: 2.85 lakh is 285 thousand.
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 2.85, "lakhs/cumm").has_value(), false);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 285000, "/cumm").has_value(), false);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 2.85, "/cumm").has_value(), true);
 }
 
 TEST_F(ReportReadingTest, ABandBlockStaysWithItsOwnTest)
