@@ -93,7 +93,7 @@ QList<SeriesMeta> chartSeries()
             const double value = 100 + 30 * std::sin((p + s * 40) / 25.0);
             const QDateTime when = QDateTime::fromMSecsSinceEpoch(
                 start.toMSecsSinceEpoch() + qint64(p) * 3 * 86'400'000, Qt::LocalTime);
-            meta.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch() });
+            meta.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch(), std::nullopt });
         }
         series.append(meta);
     }

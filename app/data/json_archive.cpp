@@ -177,7 +177,7 @@ void importFromExportJson(LocalStore &store, const QString &json)
 ArchiveRestore::ArchiveRestore(const QString &json, const Clock &clock)
     : _clock(clock)
 {
-    const QString notAnExport = QStringLiteral("Not a lumenary export");
+    const QString notAnExport = QStringLiteral("Not a Corvane export");
     const QJsonObject archive = parseJsonObject(json.toUtf8(), notAnExport);
     if (archive.value(QStringLiteral("format")) != QJsonValue(kFormat))
         throw StateError(notAnExport);

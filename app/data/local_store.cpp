@@ -31,6 +31,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -430,7 +431,14 @@ void LocalStore::open()
     _db = openUserDatabase(QDir(_env.documentsDir).filePath(kUserDbFileName), options, _secureKeys,
                            { _env.secureStorage, _env.appSupportDir }, &_readerKey);
     useWriteAheadLog(_db);
-    _db.setTransactionEndObserver([this](bool) { _transactionEnded(); });
+    _db.setTransactionEndObserver([this](bool committed) {
+        // Reports written in a transaction that was rolled back are not there to take in.
+        if (!committed && !_toTakeIn.isEmpty()) {
+            _toTakeIn.clear();
+            _reloadAsked = true;
+        }
+        _transactionEnded();
+    });
 
     _ensureProfileHeightColumn();
     _openCatalogStep();
@@ -618,6 +626,20 @@ std::unique_ptr<ParallelObservationRead> startParallelObservationRead(Database &
     return std::make_unique<ParallelObservationRead>(query, readers, lastRowid, sizeHint);
 }
 
+// Puts each record after every record of the list (kept in read order)
+// whose time is not later: where a whole read puts a row written after them.
+template<typename Record, typename TimeOf>
+void insertInReadOrder(QList<Record> &list, QList<Record> added, TimeOf timeOf)
+{
+    for (Record &record : added) {
+        const qint64 at = timeOf(record).toMSecsSinceEpoch();
+        const auto place = std::upper_bound(list.begin(), list.end(), at, [&timeOf](qint64 ms, const Record &r) {
+            return ms < timeOf(r).toMSecsSinceEpoch();
+        });
+        list.insert(place, std::move(record));
+    }
+}
+
 QList<ObservationRecord> readObservations(Database &db, const StoreListsQuery &query,
                                           ParallelObservationRead *parallel,
                                           const std::function<const QDateTime &(qint64)> &localTime)
@@ -677,13 +699,70 @@ void LocalStore::reload()
     StoreLists lists = readLists(db(), listsQuery());
     lists.generation = generation;
     _reloadAsked = false;
+    _toTakeIn.clear();
     _adopt(std::move(lists));
 }
 
 void LocalStore::reloadIfWritesAsked()
 {
-    if (_reloadAsked && !_db.inTransaction())
+    if (_db.inTransaction())
+        return;
+    if (_reloadAsked)
         reload();
+    else if (!_toTakeIn.isEmpty())
+        _takeIn(std::exchange(_toTakeIn, {}));
+}
+
+void LocalStore::_takeInAfterWrite(const WrittenReport &report)
+{
+    if (!_db.inTransaction()) {
+        _takeIn({ report });
+        return;
+    }
+    // As _reloadAfterWrite: nothing is read before the rows are committed.
+    _listsChangedInTransaction = true;
+    if (!_reloadAsked)
+        _toTakeIn.append(report);
+}
+
+void LocalStore::_takeIn(const QList<WrittenReport> &written)
+{
+    // Read as a whole reload reads them, and put where it would put them:
+    // after every row of the same time or earlier, their rowids being the
+    // largest. Everything is read before anything changes.
+    const StoreListsQuery query = listsQuery();
+    LocalTimes times;
+    const std::function<const QDateTime &(qint64)> localTime
+        = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
+    ObservationReadState readings(query.catalogNames);
+    QList<ReportRecord> reports;
+    QList<ObservationRecord> observations;
+    for (const WrittenReport &report : written) {
+        QList<ReadOrder> reportOrder;
+        reports += readWithReadOrder<ReportRecord>(
+            _db, QStringLiteral("report"), kReportSelect + QStringLiteral(" AND id = ?"), { report.id },
+            QStringLiteral("collected_at"),
+            [&localTime](const StatementRow &columns) {
+                return [reader = ReportRowReader<StatementRow>(columns), &localTime](const StatementRow &row) {
+                    return reader.read(row, localTime);
+                };
+            },
+            1, reportOrder);
+        QList<ReadOrder> order;
+        QList<ObservationRecord> read = readWithReadOrder<ObservationRecord>(
+            _db, QStringLiteral("observation"),
+            kObservationSelect + QStringLiteral(" AND rowid > ? AND report_id = ?"),
+            { report.readingsAfter, report.id }, QStringLiteral("observed_at"), readings.makeRead(localTime), 0,
+            order);
+        sortByReadOrder(read, order);
+        observations += read;
+    }
+    _listsChanged();
+    insertInReadOrder(_reports, std::move(reports), [](const ReportRecord &r) { return r.collectedAt; });
+    insertInReadOrder(_observations, std::move(observations),
+                      [](const ObservationRecord &o) { return o.observedAt; });
+    syncProfileHeightFromObservations();
+    Q_EMIT changed();
 }
 
 void LocalStore::_reloadAfterWrite(const std::optional<QString> &profileId)
@@ -933,14 +1012,18 @@ std::optional<ReportRecord> LocalStore::addManualPanel(const QDateTime &collecte
     if (kept.isEmpty())
         return std::nullopt;
 
+    WrittenReport written { id };
     db().transaction([&] {
+        // Rowids only grow: the new readings are found above the largest one now.
+        const QList<DbRow> last = db().queryRows(QStringLiteral("SELECT max(rowid) AS last FROM observation"));
+        written.readingsAfter = last.isEmpty() ? 0 : last.first().value(QStringLiteral("last")).toLongLong();
         insertReportRow(db(), id, profileId, title, collectedMs, source, now);
         ObservationInserter readings(db());
         for (const ManualObservationInput *line : std::as_const(kept))
             readings.insert(*line, profileId, id, collectedMs, now, line->source, line->externalId);
     });
 
-    _reloadAfterWrite(profileId);
+    _takeInAfterWrite(written);
 
     // A reload elsewhere may already have dropped the report again, or the
     // reload waits for the transaction around this one; the caller still

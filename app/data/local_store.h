@@ -232,6 +232,17 @@ private:
     bool _adopt(StoreLists lists);
     // The end of a report write: reload() now, or after the outermost transaction.
     void _reloadAfterWrite(const std::optional<QString> &profileId = std::nullopt);
+    // A new report and its readings, written with rowids above `readingsAfter`.
+    struct WrittenReport
+    {
+        QString id;
+        qint64 readingsAfter = 0;
+    };
+    // The end of a write that only added reports: they are read and put in
+    // their places in the lists, now or after the outermost transaction,
+    // rather than every row read again; a whole reload asked for covers them.
+    void _takeInAfterWrite(const WrittenReport &report);
+    void _takeIn(const QList<WrittenReport> &reports);
 
     StoreEnvironment _env;
     SecureKeys _secureKeys;
@@ -249,6 +260,7 @@ private:
     std::atomic<quint64> _generation = 0;
     bool _listsChangedInTransaction = false;
     bool _reloadAsked = false;
+    QList<WrittenReport> _toTakeIn;
     std::shared_ptr<WriteTurns> _writeTurns = std::make_shared<WriteTurns>();
 };
 

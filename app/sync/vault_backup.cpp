@@ -20,7 +20,7 @@ namespace corvane {
 
 namespace {
 
-const QString kNotAnExport = QStringLiteral("Not a lumenary export");
+const QString kNotAnExport = QStringLiteral("Not a Corvane export");
 
 // The rows of one table as the backup holds them.
 struct BackupTable

@@ -6,6 +6,7 @@
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/glyph_view.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/snack_bar.h"
@@ -214,7 +215,7 @@ QWidget *ClinicalAttachmentsSection::_row(const AttachmentRecord &attachment)
     const auto action = [&](Glyph glyph, const QString &label,
                             void (ClinicalAttachmentsSection::*run)(const AttachmentRecord &)) {
         auto *button = new IconButton(glyph, label, 20, LumenaryColors::Token::InkMuted);
-        button->setAccessibleDescription(shownName(attachment));
+        nameForRow(button, shownName(attachment));
         connect(button, &QToolButton::clicked, this, [this, run, attachment] { (this->*run)(attachment); });
         line->addWidget(button);
     };
@@ -251,7 +252,7 @@ void ClinicalAttachmentsSection::_share(const AttachmentRecord &attachment)
     try {
         const QString path = _store.materializeAttachment(attachment);
         shared = _files.sharer->share(this, path, attachment.mime,
-                                      attachment.fileName.value_or(QStringLiteral("lumenary file")));
+                                      attachment.fileName.value_or(QStringLiteral("Corvane file")));
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("share the file"), error);
     }

@@ -3,6 +3,8 @@
 #include "widgets/slim_scroll_bar.h"
 #include <QEvent>
 
+#include <algorithm>
+
 namespace corvane {
 
 FitScrollArea::FitScrollArea(QWidget *parent)
@@ -29,7 +31,11 @@ int FitScrollArea::heightForWidth(int width) const
 {
     if (!hasHeightForWidth())
         return QScrollArea::heightForWidth(width);
-    return widget()->heightForWidth(width - 2 * frameWidth()) + 2 * frameWidth();
+    // The area never makes its content shorter than the content's minimum,
+    // which a wrapped line can make taller than its height for the width.
+    const QWidget *content = widget();
+    const int minimum = std::max(content->minimumSizeHint().height(), content->minimumHeight());
+    return std::max(content->heightForWidth(width - 2 * frameWidth()), minimum) + 2 * frameWidth();
 }
 
 bool FitScrollArea::eventFilter(QObject *watched, QEvent *event)

@@ -28,6 +28,7 @@ constexpr char kChoiceRowProperty[] = "corvaneChoiceRow";
 constexpr char kOneOfProperty[] = "corvaneOneOf";
 constexpr char kRoleProperty[] = "corvaneAccessibleRole";
 constexpr char kClickableListProperty[] = "corvaneClickableList";
+constexpr char kRowActionProperty[] = "corvaneRowAction";
 
 // An action returns at once: what it starts (a dialog waits in a local event
 // loop) runs from the event loop, as a click would.
@@ -353,7 +354,9 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        return _view->items().at(rowOfKey(_view, _key)).menuLabel;
+        // Every card has one: it says whose actions it opens, as nameForRow names a row's control.
+        const CardListItem &item = _view->items().at(rowOfKey(_view, _key));
+        return item.menuLabel + QLatin1Char(' ') + item.title;
     }
     QRect rect() const override { return _view ? globalRect(_view->menuRect(_key)) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::ButtonMenu; }
@@ -782,13 +785,18 @@ void markOneOf(QAbstractButton *button, bool chosen)
 
 void nameForRow(QWidget *control, const QString &rowName)
 {
-    QString action = control->accessibleName();
+    // The action alone is kept, so that a row renamed (renumbered) names its control anew.
+    QString action = control->property(kRowActionProperty).toString();
     if (action.isEmpty()) {
-        if (const auto *button = qobject_cast<const QAbstractButton *>(control))
-            action = withoutMnemonic(button->text());
+        action = control->accessibleName();
+        if (action.isEmpty()) {
+            if (const auto *button = qobject_cast<const QAbstractButton *>(control))
+                action = withoutMnemonic(button->text());
+        }
+        if (action.isEmpty())
+            action = control->toolTip();
+        control->setProperty(kRowActionProperty, action);
     }
-    if (action.isEmpty())
-        action = control->toolTip();
     control->setAccessibleName(action + QLatin1Char(' ') + rowName);
 }
 

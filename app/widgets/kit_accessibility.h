@@ -31,6 +31,7 @@ void markOneOf(QAbstractButton *button, bool chosen);
 // Names a control repeated on every row of a list after its row, so that a
 // screen reader tells them apart: "Forget" on the row "Hana desktop" becomes
 // "Forget Hana desktop". Its tooltip, which the eye reads beside the row, stays.
+// Called again, it names the control after the row's new name.
 void nameForRow(QWidget *control, const QString &rowName);
 
 // Gives a painted control that is neither a button nor a field the role it

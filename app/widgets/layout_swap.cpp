@@ -1,10 +1,44 @@
 #include "widgets/layout_swap.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QWidget>
 
 namespace corvane {
+
+namespace {
+
+// A screen reader asks the accessibility bridge about an object by the id
+// the bridge gave it, often long after it met the object (a walk, an event
+// it queued). The interfaces of a widget that is going leave the cache now,
+// while the widget still exists: an id the reader kept then names nothing,
+// and no question can reach the widget, its focus, its relations or its
+// children on the way to their deletion. An invalid interface already
+// answers nothing (the lock's stand-in for covered content is one) and is
+// left to whoever made it.
+void forgetAccessibleInterfaces(QWidget *widget)
+{
+    if (!QAccessible::isActive())
+        return;
+    QList<QWidget *> widgets = widget->findChildren<QWidget *>();
+    widgets.prepend(widget);
+    for (QWidget *w : std::as_const(widgets)) {
+        QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(w);
+        if (cached && cached->isValid())
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    }
+}
+
+// What every retired widget goes through before it is deleted later.
+void leavePage(QWidget *widget)
+{
+    widget->hide();
+    releaseFocusWithin(widget);
+    forgetAccessibleInterfaces(widget);
+}
+
+} // namespace
 
 void releaseFocusWithin(QWidget *widget)
 {
@@ -25,8 +59,7 @@ void retireWidget(QWidget *widget)
 {
     if (!widget)
         return;
-    widget->hide();
-    releaseFocusWithin(widget);
+    leavePage(widget);
     widget->deleteLater();
 }
 
@@ -56,8 +89,7 @@ void clearLayoutAtOnce(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
-            widget->hide();
-            releaseFocusWithin(widget);
+            leavePage(widget);
             widget->setParent(nullptr);
             widget->deleteLater();
         }

@@ -8,7 +8,9 @@ namespace corvane {
 
 // Hides the widget now and deletes it once control is back in the event
 // loop: a button inside it may be running the handler that replaces it.
-// Focus inside it leaves first (see releaseFocusWithin).
+// Focus inside it leaves first (see releaseFocusWithin), and it and its
+// children leave the accessibility cache at once, so that a screen reader
+// can no longer reach them through what it kept.
 void retireWidget(QWidget *widget);
 
 // Every ancestor remembers its focused descendant until focus moves on; a
@@ -28,7 +30,7 @@ void clearLayout(QLayout *layout);
 
 // Empties the layout and takes the widgets it held out of their parent at
 // once, out of the page and of what a reader sees; they are deleted later.
-// Focus inside them leaves first.
+// They are retired as retireWidget does first.
 void clearLayoutAtOnce(QLayout *layout);
 
 } // namespace corvane

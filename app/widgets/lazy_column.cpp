@@ -8,7 +8,8 @@
 
 namespace corvane {
 
-LazyColumn::LazyColumn(QScrollArea *scroll, int rowCount, RowMaker makeRow, QWidget *parent)
+LazyColumn::LazyColumn(QScrollArea *scroll, int rowCount, RowMaker makeRow, QWidget *parent,
+                       Placement placement)
     : QWidget(parent)
     , _scroll(scroll)
     , _rowCount(std::max(rowCount, 0))
@@ -23,8 +24,9 @@ LazyColumn::LazyColumn(QScrollArea *scroll, int rowCount, RowMaker makeRow, QWid
         // A bar shown "as needed" makes the area measure a content of wrapped
         // text at each width from the full one down by the bar's, a pixel at a
         // time, on every layout change, and every row again at each width.
-        // A list longer than one batch needs the bar anyway.
-        if (_rowCount > batchSize)
+        // A list longer than one batch needs the bar anyway. A part of the
+        // content leaves the bar to the rest.
+        if (_rowCount > batchSize && placement == Placement::WholeContent)
             scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         QScrollBar *bar = scroll->verticalScrollBar();
         connect(bar, &QScrollBar::valueChanged, this, &LazyColumn::_fillView);
@@ -77,12 +79,15 @@ void LazyColumn::_makeBatch()
 void LazyColumn::_fillView()
 {
     // Another content may have taken the area's place meanwhile.
-    if (!_scroll || _scroll->widget() != this || _made >= _rowCount)
+    QWidget *content = _scroll ? _scroll->widget() : nullptr;
+    if (!content || (content != this && !content->isAncestorOf(this)) || _made >= _rowCount)
         return;
     const QScrollBar *bar = _scroll->verticalScrollBar();
+    // Where the rows made so far end in the content.
+    const int madeEnd = content == this ? height() : mapTo(content, QPoint(0, height())).y();
     // A screenful ahead, so that scrolling meets made rows; the new batch
     // changes the bar's range, which brings the next check.
-    if (bar->value() + 2 * _scroll->viewport()->height() >= bar->maximum())
+    if (bar->value() + 3 * _scroll->viewport()->height() >= madeEnd)
         _makeBatch();
 }
 

@@ -10,12 +10,12 @@ class QVBoxLayout;
 
 namespace corvane {
 
-// The content of a scroll area for a list that can grow long: its rows are
-// made in batches, the next batch once the view comes near the end of the
-// rows made so far, so that showing the list costs a screenful and not the
-// whole list. A row once made stays. Each batch lays out on its own, so a
-// new batch does not lay out the rows before it again. Tab moves through
-// the rows in their order, whenever they were made.
+// The content of a scroll area, or a part of it, for a list that can grow
+// long: its rows are made in batches, the next batch once the view comes
+// near the end of the rows made so far, so that showing the list costs a
+// screenful and not the whole list. A row once made stays. Each batch lays
+// out on its own, so a new batch does not lay out the rows before it again.
+// Tab moves through the rows in their order, whenever they were made.
 class LazyColumn : public QWidget
 {
     Q_OBJECT
@@ -26,9 +26,13 @@ public:
 
     static constexpr int batchSize = 40;
 
+    // The whole content of the area, or a part of it, above or below other parts.
+    enum class Placement { WholeContent, PartOfContent };
+
     // Makes the first batch at once. The column reads the scroll area's bar
-    // only while it is that area's content.
-    LazyColumn(QScrollArea *scroll, int rowCount, RowMaker makeRow, QWidget *parent = nullptr);
+    // only while it is (within) that area's content.
+    LazyColumn(QScrollArea *scroll, int rowCount, RowMaker makeRow, QWidget *parent = nullptr,
+               Placement placement = Placement::WholeContent);
 
     int rowCount() const { return _rowCount; }
     int madeRows() const { return _made; }

@@ -61,13 +61,17 @@ void MenuPill::setActive(bool active)
 QAction *MenuPill::addChoice(const QString &text, bool current)
 {
     QAction *action = _menu->addAction(text);
+    setChoiceCurrent(action, current);
+    return action;
+}
+
+void MenuPill::setChoiceCurrent(QAction *action, bool current)
+{
     QFont f = _menu->font();
     f.setWeight(current ? QFont::Bold : QFont::Medium);
     action->setFont(f);
     action->setProperty(kCurrentChoice, current);
-    if (current)
-        action->setIcon(glyphIcon(Glyph::Check, LumenaryColors::teal(), 20));
-    return action;
+    action->setIcon(current ? glyphIcon(Glyph::Check, LumenaryColors::teal(), 20) : QIcon());
 }
 
 QSize MenuPill::sizeHint() const

@@ -25,6 +25,10 @@ public:
     QMenu *menu() const { return _menu; }
     // Adds a menu item; the current one is bold and carries a check.
     QAction *addChoice(const QString &text, bool current);
+    // Marks a menu item as the current one or not, in place: an item stays
+    // the same object while the menu lives, so one that is being chosen is
+    // never deleted under its own trigger.
+    void setChoiceCurrent(QAction *action, bool current);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -2,6 +2,7 @@
 
 #include "widgets/buttons.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/ref_range_history.h"
@@ -307,6 +308,14 @@ void RefRangeEditor::setCompact(bool compact)
     _rebuild();
 }
 
+void RefRangeEditor::setRowName(const QString &name)
+{
+    if (_rowName == name)
+        return;
+    _rowName = name;
+    _rebuild();
+}
+
 void RefRangeEditor::_rebuild()
 {
     // The control that had the focus gets it back in the new build, so a
@@ -346,6 +355,8 @@ QWidget *RefRangeEditor::_buildContent()
         : new LumenarySelectField<RefRangeMode>(label, modeLabel(_state.mode()), _state.mode(), options,
                                                 choose);
     modeField->setObjectName(QStringLiteral("mode"));
+    if (!_rowName.isEmpty())
+        nameForRow(modeField, _rowName);
     if (_state.mode() == RefRangeMode::single) {
         column->addWidget(_buildSingle(modeField));
     } else {
@@ -452,8 +463,10 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
     const bool condition = _state.mode() == RefRangeMode::condition;
     const RefBandRow &row = _state.rows().at(index);
     const QString kind = condition ? QStringLiteral("Condition") : QStringLiteral("Stage");
-    // Every row repeats the same field names; the description tells them apart.
-    const QString rowDescription = kind + QLatin1Char(' ') + QString::number(index + 1);
+    // Every row repeats the same field names: the row's name tells them apart,
+    // in the name of what acts on the row and in the description of a field.
+    const QString rowDescription
+        = QString(_rowName + QLatin1Char(' ') + kind + QLatin1Char(' ') + QString::number(index + 1)).trimmed();
 
     IconButton *radio = nullptr;
     if (condition) {
@@ -465,7 +478,7 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
         // Checkable, so a screen reader says which row is the chosen one.
         radio->setCheckable(true);
         radio->setChecked(selected);
-        radio->setAccessibleDescription(rowDescription);
+        nameForRow(radio, rowDescription);
         radio->setObjectName(rowName(index, "radio"));
         connect(radio, &QToolButton::clicked, this, [this, index] {
             _state.selectCondition(index);
@@ -511,13 +524,13 @@ QWidget *RefRangeEditor::_buildBandRow(qsizetype index)
                                                            _commit(true);
                                                        });
     band->setObjectName(rowName(index, "band"));
-    band->setAccessibleDescription(rowDescription);
+    nameForRow(band, rowDescription);
 
     IconButton *remove = nullptr;
     if (_state.rows().size() >= 2) {
         remove = new IconButton(Glyph::Close, QStringLiteral("Remove"), 18, LumenaryColors::Token::InkMuted);
         remove->setObjectName(rowName(index, "remove"));
-        remove->setAccessibleDescription(rowDescription);
+        nameForRow(remove, rowDescription);
         connect(remove, &QToolButton::clicked, this, [this, index] {
             _state.removeRow(index);
             _commit(true);

@@ -44,6 +44,11 @@ public:
     void setCompact(bool compact);
     bool isCompact() const { return _compact; }
 
+    // The test the range belongs to. Where several tests' ranges share a
+    // screen, a screen reader hears each repeated control with it ("Range
+    // Calcium", "Band Calcium Stage 1").
+    void setRowName(const QString &name);
+
     // What the reading stores: low, high and bands.
     RefRangeSnapshot snapshot() const { return _state.snapshot(); }
     bool hasSelectedCondition() const { return _state.hasSelectedCondition(); }
@@ -73,6 +78,7 @@ private:
     QWidget *_content = nullptr;
     QPointer<TextLabel> _conditionHint;
     bool _compact = false;
+    QString _rowName;
 };
 
 } // namespace corvane

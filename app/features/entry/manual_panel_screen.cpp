@@ -92,6 +92,7 @@ public:
             _entry.keptAsTyped = keep ? std::optional(trim(_entry.value)) : std::nullopt;
         });
         auto *range = new RefRangeEditor(entry.range);
+        range->setRowName(entry.param.name);
         // The editor keeps its own copy of the range; the entry follows it.
         QObject::connect(range, &RefRangeEditor::changed, this,
                          [&entry, range] { entry.range = range->state(); });

@@ -127,7 +127,8 @@ void FamilyScreen::_switchTo(const QString &profileId)
     const QPointer<FamilyScreen> self(this);
     if (onChanged)
         onChanged();
-    if (self)
+    // The shell takes the page down after a switch: its cards would be made for nothing.
+    if (self && isVisible())
         _rebuild();
 }
 

@@ -9,6 +9,7 @@
 #include "widgets/count_text.h"
 #include "widgets/date_text.h"
 #include "widgets/elided_label.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/pill.h"
 #include "widgets/pressable.h"
 #include "widgets/stat_tile.h"
@@ -101,6 +102,8 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
         = new IconButton(Glyph::Edit, QStringLiteral("Edit profile"), 20, LumenaryColors::Token::InkMuted);
     auto *remove = new IconButton(Glyph::DeleteOutline, QStringLiteral("Delete member"), 20,
                                   LumenaryColors::Token::InkMuted);
+    nameForRow(edit, accessibleName());
+    nameForRow(remove, accessibleName());
     connect(edit, &QToolButton::clicked, this, &ProfileCard::editRequested);
     connect(remove, &QToolButton::clicked, this, &ProfileCard::deleteRequested);
     const bool flagged = summary.attentionCount > 0;

@@ -3,6 +3,7 @@
 #include "data/body_panel_prefs.h"
 #include "widgets/buttons.h"
 #include "widgets/elided_label.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 
@@ -62,6 +63,7 @@ OrganStatusRow::OrganStatusRow(const OrganSummary &summary, QWidget *parent)
         _label->setFont(font);
         _label->setTone(LumenaryColors::Token::InkSubtle);
         _info = new IconButton(Glyph::Info, QStringLiteral("Not tested"), 16, LumenaryColors::Token::InkSubtle);
+        nameForRow(_info, accessibleName());
         connect(_info, &QToolButton::clicked, this, [this] {
             SnackBar::show(this, QStringLiteral("Not tested — no results for this area yet."),
                            std::chrono::milliseconds(2000));

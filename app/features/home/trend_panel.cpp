@@ -21,6 +21,7 @@
 #include "widgets/glyph_view.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
+#include "widgets/lazy_column.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/note_title.h"
@@ -132,11 +133,11 @@ TrendPanel::TrendPanel(LocalStore &store, const TrendPanelConfig &config, QWidge
     if (scrolling == Scrolling::ByHost) {
         layout->addWidget(_content);
     } else {
-        QScrollArea *scroll = pageScrollArea(_content);
+        _scroll = pageScrollArea(_content);
         // The tiles and notes under the chart run on below a short card; the bar says so.
-        showSlimScrollBar(scroll);
-        leaveRoomForSlimBar(scroll, _contentLayout);
-        layout->addWidget(scroll);
+        showSlimScrollBar(_scroll);
+        leaveRoomForSlimBar(_scroll, _contentLayout);
+        layout->addWidget(_scroll);
     }
     _loadAnns();
     _loadAbout();
@@ -507,13 +508,21 @@ QWidget *TrendPanel::_savedResults(const QList<ObservationRecord> &series,
         label(QStringLiteral("Click a reading to show that report’s printed range on the chart."),
               TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
     auto *box = new RoundedBox(14, &LumenaryColors::surface, &LumenaryColors::border, 1);
-    auto *rows = column(box, QMargins(1, 1, 1, 1));
-    for (qsizetype i = series.size() - 1; i >= 0; --i) {
-        const ObservationRecord &reading = series.at(i);
-        rows->addWidget(_historyRow(reading, selected && selected->id == reading.id));
-        if (i > 0)
-            rows->addWidget(new Divider);
-    }
+    // A test read for years has a long history: its rows are made as the
+    // panel scrolls to them, newest first.
+    const QString selectedId = selected ? selected->id : QString();
+    auto *rows = new LazyColumn(
+        _scroll, int(series.size()),
+        [this, series, selectedId](int row, QVBoxLayout *column) {
+            const ObservationRecord &reading = series.at(series.size() - 1 - row);
+            if (row > 0)
+                column->addWidget(new Divider);
+            column->addWidget(_historyRow(reading, !selectedId.isEmpty() && reading.id == selectedId));
+        },
+        nullptr, LazyColumn::Placement::PartOfContent);
+    if (!_scroll)
+        rows->makeRowsThrough(int(series.size()) - 1);
+    column(box, QMargins(1, 1, 1, 1))->addWidget(rows);
     if (series.isEmpty())
         box->setMinimumHeight(16);
     layout->addWidget(box);

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace corvane {
@@ -106,6 +107,7 @@ private:
     QList<ObservationRecord> _numeric; // the chart's points, as last built
     QWidget *_content;
     QVBoxLayout *_contentLayout;
+    QScrollArea *_scroll = nullptr; // when the panel scrolls itself
     QPointer<QWidget> _top; // header and range buttons, rebuilt
     QWidget *_chartCard = nullptr;
     InteractiveTrendChart *_chart;

@@ -10,13 +10,14 @@
 
 namespace corvane {
 
-ReportPdfReading::ReportPdfReading(QWidget *screen, FilePicker &picker, const QString &readFailedStatus)
+ReportPdfReading::ReportPdfReading(QWidget *screen, FilePicker &picker, const QString &readFailedStatus,
+                                   std::shared_ptr<const PdfTextExtractor> extractor)
     : QObject(screen)
     , _screen(screen)
     , _picker(picker)
     , _readFailedStatus(readFailedStatus)
     , _job(new PdfReadJob(std::make_unique<DialogPdfPasswordPrompt>(screen),
-                          std::make_shared<const PdfTextExtractor>(), this))
+                          extractor ? std::move(extractor) : std::make_shared<const PdfTextExtractor>(), this))
 { }
 
 ReportPdfReading::~ReportPdfReading() = default;

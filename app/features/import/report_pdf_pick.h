@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 namespace corvane {
 
 class PdfReadJob;
+class PdfTextExtractor;
 struct PdfRead;
 
 // A PDF the user picked and whose text was read on this device.
@@ -29,8 +32,10 @@ class ReportPdfReading : public QObject
     Q_OBJECT
 
 public:
-    // `readFailedStatus` is the screen's own sentence for a read that broke down.
-    ReportPdfReading(QWidget *screen, FilePicker &picker, const QString &readFailedStatus);
+    // `readFailedStatus` is the screen's own sentence for a read that broke
+    // down. Without an extractor, the default one reads.
+    ReportPdfReading(QWidget *screen, FilePicker &picker, const QString &readFailedStatus,
+                     std::shared_ptr<const PdfTextExtractor> extractor = nullptr);
     ~ReportPdfReading() override;
 
     // Asks for a PDF and starts reading it; nothing while a read runs.

@@ -43,18 +43,19 @@ constexpr int kFieldsSideBySideWidth = 640;
 } // namespace
 
 ReportReviewScreen::ReportReviewScreen(LocalStore &store, std::function<void()> onSaved, QWidget *parent)
-    : ReportReviewScreen(store, std::move(onSaved), nullptr, parent)
+    : ReportReviewScreen(store, std::move(onSaved), nullptr, nullptr, parent)
 { }
 
 ReportReviewScreen::ReportReviewScreen(LocalStore &store, std::function<void()> onSaved,
-                                       std::unique_ptr<FilePicker> picker, QWidget *parent)
+                                       std::unique_ptr<FilePicker> picker,
+                                       std::shared_ptr<const PdfTextExtractor> extractor, QWidget *parent)
     : QWidget(parent)
     , _store(store)
     , _onSaved(std::move(onSaved))
     , _picker(picker ? std::move(picker) : std::make_unique<DialogFilePicker>(this, QStringLiteral("PDF")))
 {
     setAccessibleName(QStringLiteral("Review report"));
-    _reading = new ReportPdfReading(this, *_picker, QStringLiteral("PDF read failed."));
+    _reading = new ReportPdfReading(this, *_picker, QStringLiteral("PDF read failed."), std::move(extractor));
     connect(_reading, &ReportPdfReading::statusChanged, this, [this](const QString &status, bool busy) {
         _busy = busy;
         _status = status;

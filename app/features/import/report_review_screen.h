@@ -20,6 +20,7 @@ class Chip;
 class FilePicker;
 class LocalStore;
 class LumenaryButton;
+class PdfTextExtractor;
 class ReportPdfReading;
 class ReportPreviewPane;
 class ReviewDateField;
@@ -40,10 +41,11 @@ class ReportReviewScreen : public QWidget
 
 public:
     // `onSaved` runs once after a save stored something, before the screen
-    // closes. The PDF is chosen with Qt's file dialog.
+    // closes. The PDF is chosen with Qt's file dialog, and read by the
+    // default extractor unless one is given.
     ReportReviewScreen(LocalStore &store, std::function<void()> onSaved, QWidget *parent = nullptr);
     ReportReviewScreen(LocalStore &store, std::function<void()> onSaved, std::unique_ptr<FilePicker> picker,
-                       QWidget *parent = nullptr);
+                       std::shared_ptr<const PdfTextExtractor> extractor = nullptr, QWidget *parent = nullptr);
     ~ReportReviewScreen() override;
 
     // Reads a chosen PDF on a worker, then matches its text; the screen

@@ -123,6 +123,7 @@ ReviewRowCard::ReviewRowCard(EditableMatch &row, Style style, QWidget *parent)
         _rangeEditor->setCompact(true);
     }
 
+    _rangeEditor->setRowName(row.name);
     // The editor keeps its own copy of the range; the row follows it.
     connect(_rangeEditor, &RefRangeEditor::changed, this, [this] {
         _row.range = _rangeEditor->state();

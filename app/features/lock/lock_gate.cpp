@@ -95,6 +95,7 @@ LockGate::LockGate(AppLockController &lock, QWidget *child, QWidget *parent)
     : QWidget(parent)
     , _lock(lock)
     , _child(child ? child : new QWidget)
+    , _curtain(_child)
     , _privacyCover(makePrivacyCover(this))
     , _lockScreen(new LockScreen(this))
     , _shield(new InputShield(this))
@@ -199,6 +200,8 @@ void LockGate::_sync()
 
 void LockGate::_cover(QWidget *overlay, QWidget *focusTarget)
 {
+    // Before anything underneath changes state, which a screen reader hears.
+    _curtain.draw();
     if (!_shield->isRaised()) {
         QWidget *focus = QApplication::focusWidget();
         if (focus && _child->isAncestorOf(focus))
@@ -218,6 +221,7 @@ void LockGate::_uncover()
 {
     _lockScreen->hide();
     _privacyCover->hide();
+    _curtain.open();
     if (!_shield->isRaised())
         return;
     _shield->lower();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/lock/accessibility_curtain.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -50,6 +52,8 @@ private:
 
     AppLockController &_lock;
     QPointer<QWidget> _child;
+    // Keeps the content from assistive technology while it is covered.
+    AccessibilityCurtain _curtain;
     QWidget *_privacyCover;
     LockScreen *_lockScreen;
     InputShield *_shield;

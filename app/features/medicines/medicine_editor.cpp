@@ -9,6 +9,7 @@
 #include "widgets/drug_name_field.h"
 #include "widgets/fit_scroll_area.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_field.h"
@@ -447,6 +448,7 @@ void MedicineEditor::removeDoseRow(int row)
     const DoseRow removed = _rows.takeAt(row);
     removed.widget->deleteLater();
     removed.widget->hide();
+    _nameDoseRows();
     _recalcRestock();
     _render();
 }
@@ -494,6 +496,16 @@ void MedicineEditor::_insertDoseRow(const QString &hm, const QString &amount)
     line->addWidget(remove);
     _rowsLayout->addWidget(widget);
     _rows.append(row);
+    _nameDoseRows();
+}
+
+void MedicineEditor::_nameDoseRows()
+{
+    for (qsizetype i = 0; i < _rows.size(); ++i) {
+        const QString dose = QStringLiteral("dose %1").arg(i + 1);
+        nameForRow(_rows.at(i).time, dose);
+        nameForRow(_rows.at(i).remove, dose);
+    }
 }
 
 void MedicineEditor::_clearDoseRows()

@@ -94,6 +94,8 @@ private:
     QWidget *_buildRestock();
     void _insertDoseRow(const QString &hm, const QString &amount);
     void _clearDoseRows();
+    // A reader hears which dose a row's controls act on ("Remove dose 2").
+    void _nameDoseRows();
     void _loadSchedule(const QString &medicationId);
     void _recalcRestock();
     void _render();

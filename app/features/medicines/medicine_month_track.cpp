@@ -42,12 +42,21 @@ QColor withOpacity(QColor color, qreal opacity)
     return color;
 }
 
-// One entry of the legend: a 12 px swatch, or the "not scheduled" mark.
+// A dose day gone by with nothing logged keeps the card's fill; its ring
+// stands out from the card in both themes, so a missed dose shows.
+QColor missedRing()
+{
+    return LumenaryColors::inkSubtle();
+}
+
+// One entry of the legend: a 12 px swatch, filled or ringed as the day it
+// stands for, or the "not scheduled" mark.
 class LegendSwatch : public QWidget
 {
 public:
-    explicit LegendSwatch(std::function<QColor()> fill)
+    explicit LegendSwatch(std::function<QColor()> fill, std::function<QColor()> ring = {})
         : _fill(std::move(fill))
+        , _ring(std::move(ring))
     {
         setFixedSize(12, 12);
     }
@@ -65,22 +74,25 @@ protected:
             painter.drawText(rect(), Qt::AlignCenter, kNotScheduledMark);
             return;
         }
-        painter.setPen(Qt::NoPen);
+        painter.setPen(_ring ? QPen(_ring(), 1.5) : QPen(Qt::NoPen));
         painter.setBrush(_fill());
-        painter.drawRoundedRect(QRectF(rect()), 3, 3);
+        // A ring is drawn inside the square, as a fill covers it.
+        const qreal inset = _ring ? 0.75 : 0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 3, 3);
     }
 
 private:
     std::function<QColor()> _fill; // none: the mark
+    std::function<QColor()> _ring;
 };
 
-QWidget *legendEntry(const QString &label, std::function<QColor()> fill)
+QWidget *legendEntry(const QString &label, std::function<QColor()> fill, std::function<QColor()> ring = {})
 {
     auto *entry = new QWidget;
     auto *row = new QHBoxLayout(entry);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new LegendSwatch(std::move(fill)));
+    row->addWidget(new LegendSwatch(std::move(fill), std::move(ring)));
     auto *text = new TextLabel(label, TextRole::BodySmall);
     text->setTone(Token::InkSubtle);
     row->addWidget(text);
@@ -220,7 +232,7 @@ private:
             break;
         case DoseDayState::None:
             fill = LumenaryColors::surface();
-            outline = QPen(LumenaryColors::border(), 1);
+            outline = QPen(missedRing(), 1);
             break;
         }
         painter.setPen(outline);
@@ -300,7 +312,7 @@ MedicineMonthTrack::MedicineMonthTrack(LocalStore &store, const MedicalItem &med
         legendEntry(QStringLiteral("Partial"), [] { return withOpacity(LumenaryColors::teal(), 0.38); }));
     legend->addWidget(legendEntry(QStringLiteral("Skipped"), [] { return LumenaryColors::orangeTint(); }));
     legend->addWidget(
-        legendEntry(QStringLiteral("Missed"), [] { return withOpacity(LumenaryColors::border(), 0.5); }));
+        legendEntry(QStringLiteral("Missed"), [] { return LumenaryColors::surface(); }, missedRing));
     legend->addWidget(legendEntry(QStringLiteral("Not scheduled"), {}));
     column->addWidget(legendBox);
 

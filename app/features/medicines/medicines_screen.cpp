@@ -13,6 +13,7 @@
 #include "widgets/card_list.h"
 #include "widgets/date_text.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
@@ -663,7 +664,7 @@ void MedicinesScreen::_renderRail()
                                               [this, medicine] { _flows->editMedicine(medicine); });
     if (_settings) {
         delete _railColumn->replaceWidget(_settings, settings);
-        _settings->deleteLater();
+        retireWidget(_settings);
     } else {
         _railColumn->insertWidget(0, settings);
     }

@@ -8,6 +8,7 @@
 #include "widgets/card.h"
 #include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
 #include "widgets/selectable_card.h"
 #include "widgets/snack_bar.h"
@@ -221,7 +222,7 @@ QWidget *TodaysDosesPanel::_doseTile(const MedicationDoseSlot &slot)
         auto *skip = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Skip"));
         auto *taken = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Taken"));
         for (LumenaryButton *button : { skip, taken }) {
-            button->setAccessibleDescription(which);
+            nameForRow(button, which);
             row->addWidget(button);
         }
         connect(skip, &QAbstractButton::clicked, this, [this, slot] { _mark(slot, kSkipped); });

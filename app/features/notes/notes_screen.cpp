@@ -13,6 +13,7 @@
 #include "widgets/chart_link_picker.h"
 #include "widgets/fit_scroll_area.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/master_detail.h"
 #include "widgets/menu_pill.h"
@@ -426,11 +427,8 @@ void NotesScreen::_renderDetail(const QList<NoteRecord> &passing)
     _detailNote = selected;
     _detailEdited = edited;
     _detailHint = hint;
-    if (_detail) {
-        // A control inside the old pane may be the one that asked for this.
-        _detail->hide();
-        _detail->deleteLater();
-    }
+    // A control inside the old pane may be the one that asked for this.
+    retireWidget(_detail);
     if (selected) {
         const NoteRecord note = *selected;
         NoteDetailActions actions;

@@ -9,6 +9,7 @@
 #include "widgets/clinical_attachments.h"
 #include "widgets/date_text.h"
 #include "widgets/fit_scroll_area.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scroll_area.h"
@@ -381,6 +382,7 @@ QWidget *SectionListView::_row(const MedicalItem &item)
     }
     row->addLayout(texts, 1);
     auto *more = new IconButton(kMoreVert, QStringLiteral("More"), 20, Token::InkSubtle);
+    nameForRow(more, box->accessibleName());
     auto *menu = new QMenu(more);
     if (_section == HistorySection::Surgeries)
         connect(menu->addAction(QStringLiteral("Open")), &QAction::triggered, this, [this, item] { openItem(item); });

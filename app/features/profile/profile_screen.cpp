@@ -73,6 +73,13 @@ const QStringList kBloodGroups { QStringLiteral("A+"),  QStringLiteral("A-"),  Q
                                  QStringLiteral("B-"),  QStringLiteral("AB+"), QStringLiteral("AB-"),
                                  QStringLiteral("O+"),  QStringLiteral("O-") };
 
+// A column scrolls up and down only: its bar, when shown, takes a few
+// pixels of the room kept for it beside the cards, never a sideways bar.
+void upAndDownOnly(QScrollArea *scroll)
+{
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 // Plain text of the given size, weight and, when named, colour.
 TextLabel *styledLabel(TextLabel *l, int size, QFont::Weight weight, std::optional<Token> tone)
 {
@@ -242,6 +249,7 @@ ProfileScreen::ProfileScreen(LocalStore &store, std::function<void()> onChanged,
     // Both columns run below a short window; their bars say so.
     QScrollArea *timelineScroll = pageScrollArea(timelineBox);
     showSlimScrollBar(timelineScroll);
+    upAndDownOnly(timelineScroll);
     timelineColumn->addWidget(timelineScroll, 1);
     _timelineCard->hide();
 
@@ -480,6 +488,7 @@ void ProfileScreen::_renderBody()
     leftColumn->addStretch(1);
     QScrollArea *scroll = pageScrollArea(leftContent);
     showSlimScrollBar(scroll);
+    upAndDownOnly(scroll);
     _left = scroll;
     _fitColumns();
     _bodyRow->insertWidget(0, _left);

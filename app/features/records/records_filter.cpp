@@ -32,24 +32,26 @@ QString recordsFilterLabel(RecordsFilter filter)
 RecordsFilterPill::RecordsFilterPill(QWidget *parent)
     : MenuPill(Glyph::FilterList, QStringLiteral("Filter records"), parent)
 {
-    _fillMenu();
+    for (const RecordsFilter filter : recordsFilters()) {
+        QAction *action = addChoice(recordsFilterLabel(filter), filter == _filter);
+        connect(action, &QAction::triggered, this, [this, filter] { Q_EMIT filterChosen(filter); });
+    }
+    _showFilter();
 }
 
 void RecordsFilterPill::setFilter(RecordsFilter filter)
 {
     _filter = filter;
-    _fillMenu();
+    _showFilter();
 }
 
-void RecordsFilterPill::_fillMenu()
+void RecordsFilterPill::_showFilter()
 {
     setLabel(recordsFilterLabel(_filter));
     setActive(_filter != RecordsFilter::all);
-    menu()->clear();
-    for (const RecordsFilter filter : recordsFilters()) {
-        QAction *action = addChoice(recordsFilterLabel(filter), filter == _filter);
-        connect(action, &QAction::triggered, this, [this, filter] { Q_EMIT filterChosen(filter); });
-    }
+    const QList<QAction *> choices = menu()->actions();
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        setChoiceCurrent(choices.at(i), recordsFilters().at(i) == _filter);
 }
 
 } // namespace corvane

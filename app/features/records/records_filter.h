@@ -29,7 +29,7 @@ Q_SIGNALS:
     void filterChosen(RecordsFilter filter);
 
 private:
-    void _fillMenu();
+    void _showFilter();
 
     RecordsFilter _filter = RecordsFilter::all;
 };

@@ -12,6 +12,7 @@
 #include "widgets/clinical_attachments.h"
 #include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lazy_column.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/report_title.h"
@@ -489,11 +490,8 @@ void RecordsScreen::_hintDetail(const QString &text)
 void RecordsScreen::_showDetail(QWidget *detail, bool scrollsItself)
 {
     if (detail != _detail.data()) {
-        if (_detail) {
-            // Later: the pane that started this may still be running.
-            _detail->hide();
-            _detail->deleteLater();
-        }
+        // Later: the pane that started this may still be running.
+        retireWidget(_detail);
         _detail = detail;
         if (detail && scrollsItself) {
             _detailArea->addWidget(detail, 1);

@@ -494,12 +494,12 @@ void SettingsScreen::_export()
         if (csv)
             shared = _services.files.sharer->shareContent(
                 this, observationsCsvText(_store.observations()).toUtf8(),
-                timedFileName(QStringLiteral("lumenary-observations-"), QStringLiteral(".csv"), now),
+                timedFileName(QStringLiteral("corvane-observations-"), QStringLiteral(".csv"), now),
                 QStringLiteral("text/csv"), QStringLiteral("Corvane observations"));
         else
             shared = _services.files.sharer->shareContent(
                 this, jsonArchiveText(_store).toUtf8(),
-                timedFileName(QStringLiteral("lumenary-export-"), QStringLiteral(".json"), now),
+                timedFileName(QStringLiteral("corvane-export-"), QStringLiteral(".json"), now),
                 QStringLiteral("application/json"), QStringLiteral("Corvane export"));
     } catch (const std::exception &error) {
         logFailure("export failed", error);

@@ -1,5 +1,6 @@
 #include "features/tests/all_tests_logic.h"
 
+#include "data/range_text.h"
 #include "features/tests/tests_logic.h"
 #include "number_text.h"
 #include "text_util.h"
@@ -20,6 +21,25 @@ bool inRange(const QDateTime &when, const std::optional<QDate> &from, const std:
         return false;
     return true;
 }
+
+namespace {
+
+// The limits a reading prints, when they make a range: both the right way
+// round, or one of them.
+std::optional<ReferenceRange> printedRange(const ObservationRecord &o)
+{
+    const auto finite = [](const std::optional<double> &limit) {
+        return limit && std::isfinite(*limit) ? limit : std::nullopt;
+    };
+    const ReferenceRange range { finite(o.refLow), finite(o.refHigh) };
+    if (range.low && range.high && *range.high <= *range.low)
+        return std::nullopt;
+    if (!range.low && !range.high)
+        return std::nullopt;
+    return range;
+}
+
+} // namespace
 
 QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
                                   const std::optional<QString> &profileId, const SeriesFilter &filter)
@@ -57,13 +77,12 @@ QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
                             std::nullopt });
         }
         SeriesMeta &s = series[*found];
-        s.points.append({ o->observedAt, *o->valueNum, o->valueReported, ms });
+        s.points.append({ o->observedAt, *o->valueNum, o->valueReported, ms, o->flag });
         if (o->flag && *o->flag != ObservationFlag::normal)
             s.flagged = true;
-        // Oldest first: the newest reading with both limits is the last one met.
-        if (o->refLow && o->refHigh && std::isfinite(*o->refLow) && std::isfinite(*o->refHigh)
-            && *o->refHigh > *o->refLow)
-            s.reference = ReferenceRange { *o->refLow, *o->refHigh };
+        // Oldest first: the newest reading that prints limits is the last one met.
+        if (const std::optional<ReferenceRange> printed = printedRange(*o))
+            s.reference = printed;
         // Points come oldest first: the last one is the latest.
         s.latest = o->observedAt;
     }
@@ -216,41 +235,54 @@ bool isFlat(const SeriesMeta &series)
 // The room kept above and below a reference band, as a share of the band:
 // a reading inside its range never sits on the plot's edge.
 constexpr double kBandMargin = 0.5;
+// How far past its line a flagged reading that lies inside the band is
+// drawn, as a share of the band.
+constexpr double kFlaggedOutside = 0.08;
+// Pixels between lanes, and for a lane's title.
+constexpr double kLaneGap = 8;
+constexpr double kLaneTitle = 16;
+// Labels closer than this share of the plot's height would overlap.
+constexpr double kTickGap = 0.1;
 
-} // namespace
-
-SeriesScale seriesScale(const SeriesMeta &series)
+std::pair<double, double> valueBounds(const SeriesMeta &series)
 {
-    if (series.reference)
-        return { series.reference->low, series.reference->high, true };
-    SeriesScale scale { 0, 0, false };
-    bool first = true;
+    double low = series.points.constFirst().value;
+    double high = low;
     for (const SeriesPoint &p : series.points) {
-        scale.low = first ? p.value : std::min(scale.low, p.value);
-        scale.high = first ? p.value : std::max(scale.high, p.value);
-        first = false;
+        low = std::min(low, p.value);
+        high = std::max(high, p.value);
     }
-    if (std::abs(scale.high - scale.low) < 1e-9) {
-        scale.low -= 1;
-        scale.high += 1;
-    }
-    return scale;
+    return { low, high };
 }
 
-PlotSpan plotSpan(const QList<SeriesMeta> &series)
+// Where a reading lies on its series' scale. The band is where the lab
+// finds a value normal: a reading the lab flagged is drawn past the line
+// on the side of its flag even where the newest range (or a band of its
+// own) would place it inside.
+double scaledFraction(const SeriesScale &scale, const SeriesPoint &point)
 {
-    PlotSpan span;
-    bool anyReference = false;
-    for (const SeriesMeta &s : series) {
-        if (!s.reference || s.points.isEmpty())
-            continue;
-        if (!anyReference) {
-            span = { -kBandMargin, 1 + kBandMargin };
-            anyReference = true;
-        }
-        const SeriesScale scale = seriesScale(s);
-        for (const SeriesPoint &p : s.points) {
-            const double f = scale.fraction(p.value);
+    const double f = scale.fraction(point.value);
+    if (!scale.againstLimits() || !point.flag || *point.flag == ObservationFlag::normal || f < 0 || f > 1)
+        return f;
+    switch (*point.flag) {
+    case ObservationFlag::high:
+    case ObservationFlag::criticalHigh:
+        return 1 + kFlaggedOutside;
+    case ObservationFlag::low:
+    case ObservationFlag::criticalLow:
+        return -kFlaggedOutside;
+    default:
+        return f < 0.5 ? -kFlaggedOutside : 1 + kFlaggedOutside;
+    }
+}
+
+// The stretch of the scale a reference lane shows: room around the band
+// for readings outside it, and every reading.
+PlotSpan referenceSpan(const QList<QList<double>> &fractions)
+{
+    PlotSpan span { -kBandMargin, 1 + kBandMargin };
+    for (const QList<double> &line : fractions) {
+        for (const double f : line) {
             span.bottom = std::min(span.bottom, f);
             span.top = std::max(span.top, f);
         }
@@ -258,36 +290,165 @@ PlotSpan plotSpan(const QList<SeriesMeta> &series)
     return span;
 }
 
-QList<double> flatSeriesHeights(const QList<SeriesMeta> &series)
+QString rangeOf(const SeriesMeta &series)
 {
-    QList<double> heights(series.size(), -1.0);
-    qsizetype flat = 0;
-    for (const SeriesMeta &s : series)
-        flat += isFlat(s) ? 1 : 0;
-    qsizetype k = 0;
-    for (qsizetype i = 0; i < series.size(); ++i) {
-        if (isFlat(series.at(i)))
-            heights[i] = 1.0 - double(++k) / double(flat + 1);
-    }
-    return heights;
+    return rangeText(series.reference->low, series.reference->high, axisNumber);
 }
 
-QList<QList<double>> pointHeights(const QList<SeriesMeta> &series)
+// With one test drawn the axis reads in its values.
+void singleSeriesAxis(const SeriesMeta &only, ChartLayout &layout)
 {
-    const PlotSpan span = plotSpan(series);
-    const QList<double> flat = flatSeriesHeights(series);
-    QList<QList<double>> heights;
-    heights.reserve(series.size());
-    for (qsizetype i = 0; i < series.size(); ++i) {
-        const SeriesMeta &s = series.at(i);
-        const SeriesScale scale = seriesScale(s);
-        QList<double> line;
-        line.reserve(s.points.size());
-        for (const SeriesPoint &p : s.points)
-            line.append(span.heightOf(flat.at(i) >= 0 ? flat.at(i) : scale.fraction(p.value)));
-        heights.append(line);
+    const SeriesScale scale = seriesScale(only);
+    const ChartLane &lane = layout.lanes.constFirst();
+    if (!scale.againstLimits()) {
+        layout.caption = only.unit;
+        if (isFlat(only)) {
+            layout.ticks = { { lane.heightOf(0.5), axisNumber(only.points.constFirst().value) } };
+            return;
+        }
+        for (int i = 4; i >= 0; --i)
+            layout.ticks.append({ lane.heightOf(i / 4.0), axisNumber(scale.value(i / 4.0)) });
+        return;
     }
-    return heights;
+    // The limits carry the numbers; the plot's ends are written too where
+    // they stand clear of them, so a reading far outside can be read off.
+    const double high = lane.heightOf(1);
+    const double low = lane.heightOf(0);
+    layout.band = std::pair(low, high);
+    layout.caption = (only.unit.isEmpty() ? QString() : only.unit + QStringLiteral(" · "))
+        + QStringLiteral("reference range ") + rangeOf(only);
+    if (1 - high >= kTickGap)
+        layout.ticks.append({ 1.0, axisNumber(scale.value(lane.span.top)) });
+    layout.ticks.append({ high, axisNumber(scale.high) });
+    layout.ticks.append({ low, axisNumber(scale.low) });
+    if (low >= kTickGap)
+        layout.ticks.append({ 0.0, axisNumber(scale.value(lane.span.bottom)) });
+}
+
+} // namespace
+
+SeriesScale seriesScale(const SeriesMeta &series)
+{
+    using Kind = SeriesScale::Kind;
+    if (series.reference && series.reference->low && series.reference->high)
+        return { *series.reference->low, *series.reference->high, Kind::bothLimits };
+    if (series.points.isEmpty())
+        return {};
+    const auto [lowest, highest] = valueBounds(series);
+    if (series.reference) {
+        // As far from the limit as zero is, or as the furthest reading in range.
+        const auto reach = [](double distance) { return distance < 1e-9 ? 1.0 : distance; };
+        if (const std::optional<double> limit = series.reference->high) {
+            const double d = reach(std::max(std::abs(*limit), *limit - lowest));
+            return { *limit - d, *limit, Kind::highLimit };
+        }
+        const double limit = *series.reference->low;
+        const double d = reach(std::max(std::abs(limit), highest - limit));
+        return { limit, limit + d, Kind::lowLimit };
+    }
+    if (std::abs(highest - lowest) < 1e-9)
+        return { lowest - 1, highest + 1, Kind::ownReadings };
+    return { lowest, highest, Kind::ownReadings };
+}
+
+ChartLayout chartLayout(const QList<SeriesMeta> &series, double plotHeight)
+{
+    ChartLayout layout;
+    layout.heights.resize(series.size());
+    QList<qsizetype> limited;
+    QList<qsizetype> own;
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        if (series.at(i).points.isEmpty())
+            continue;
+        (series.at(i).reference ? limited : own).append(i);
+    }
+    if (limited.isEmpty() && own.isEmpty())
+        return layout;
+    const bool single = limited.size() + own.size() == 1;
+
+    // Lanes from the top: the shared one first, twice the height of one of
+    // its own, each lane of its own under its title.
+    const double px = plotHeight > 0 ? 1.0 / plotHeight : 0.0;
+    const qsizetype laneCount = own.size() + (limited.isEmpty() ? 0 : 1);
+    const double titles = single ? 0 : double(own.size()) * kLaneTitle * px;
+    const double free = std::max(0.0, 1 - double(laneCount - 1) * kLaneGap * px - titles);
+    const double unit = free / double(own.size() + (limited.isEmpty() ? 0 : 2));
+    double top = 1;
+    if (!limited.isEmpty()) {
+        ChartLane lane { top - 2 * unit, top, {}, true, {}, limited };
+        if (single)
+            lane.bottom = 0;
+        QList<QList<double>> fractions;
+        for (const qsizetype i : std::as_const(limited)) {
+            const SeriesScale scale = seriesScale(series.at(i));
+            QList<double> line;
+            for (const SeriesPoint &p : series.at(i).points)
+                line.append(scaledFraction(scale, p));
+            fractions.append(line);
+        }
+        lane.span = referenceSpan(fractions);
+        // A test alone with only an upper limit starts at its floor: nothing
+        // below zero is worth the room.
+        if (single && seriesScale(series.at(limited.constFirst())).kind == SeriesScale::Kind::highLimit)
+            lane.span.bottom = std::min(0.0, *std::min_element(fractions.constFirst().cbegin(),
+                                                               fractions.constFirst().cend()));
+        for (qsizetype k = 0; k < limited.size(); ++k) {
+            QList<double> &heights = layout.heights[limited.at(k)];
+            for (const double f : std::as_const(fractions.at(k)))
+                heights.append(lane.heightOf(f));
+        }
+        layout.lanes.append(lane);
+        top = lane.bottom - kLaneGap * px;
+    }
+    for (const qsizetype i : std::as_const(own)) {
+        const SeriesMeta &s = series.at(i);
+        const double titleHeight = single ? 0 : kLaneTitle * px;
+        ChartLane lane { single ? 0 : top - titleHeight - unit, top - titleHeight, {}, false, {}, { i } };
+        if (!single)
+            lane.title = s.name + (s.unit.isEmpty() ? QString() : QStringLiteral(" (") + s.unit + QLatin1Char(')'))
+                + QStringLiteral(" · no reference range");
+        const SeriesScale scale = seriesScale(s);
+        const bool flat = isFlat(s);
+        for (const SeriesPoint &p : s.points)
+            layout.heights[i].append(lane.heightOf(flat ? 0.5 : scale.fraction(p.value)));
+        layout.lanes.append(lane);
+        top = lane.bottom - kLaneGap * px;
+    }
+
+    if (single) {
+        singleSeriesAxis(series.at(limited.isEmpty() ? own.constFirst() : limited.constFirst()), layout);
+        return layout;
+    }
+    if (!limited.isEmpty()) {
+        const ChartLane &shared = layout.lanes.constFirst();
+        layout.band = std::pair(shared.heightOf(0), shared.heightOf(1));
+        layout.ticks = { { shared.heightOf(1), QStringLiteral("High") }, { shared.heightOf(0), QStringLiteral("Low") } };
+        QStringList parts { QStringLiteral("Each test against its reference range") };
+        for (const qsizetype i : std::as_const(limited)) {
+            const SeriesMeta &s = series.at(i);
+            if (s.reference->low && s.reference->high)
+                continue;
+            parts.append(s.name + QLatin1Char(' ') + rangeOf(s)
+                         + (s.reference->high ? QStringLiteral(" on the High line") : QStringLiteral(" on the Low line")));
+        }
+        layout.caption = parts.join(QStringLiteral(" · "));
+    } else {
+        layout.caption = QStringLiteral("No reference range: each test from its own lowest to its highest reading");
+    }
+    // A lane of its own reads in its test's values.
+    for (const ChartLane &lane : std::as_const(layout.lanes)) {
+        if (lane.reference)
+            continue;
+        const SeriesMeta &s = series.at(lane.series.constFirst());
+        const auto [lowest, highest] = valueBounds(s);
+        if (isFlat(s)) {
+            layout.ticks.append({ lane.heightOf(0.5), axisNumber(lowest) });
+            continue;
+        }
+        layout.ticks.append({ lane.top, axisNumber(highest) });
+        layout.ticks.append({ lane.bottom, axisNumber(lowest) });
+    }
+    return layout;
 }
 
 QString axisNumber(double value)
@@ -296,79 +457,6 @@ QString axisNumber(double value)
     const int decimals = magnitude >= 100 ? 0 : magnitude >= 10 ? 1 : magnitude >= 1 ? 2 : 3;
     const double scale = std::pow(10.0, decimals);
     return wholeOrShortestText(std::round(value * scale) / scale);
-}
-
-namespace {
-
-// Labels closer than this share of the plot's height would overlap.
-constexpr double kTickGap = 0.1;
-
-// One test drawn: the axis reads in its values.
-ValueAxis singleSeriesAxis(const SeriesMeta &only, const PlotSpan &span)
-{
-    ValueAxis axis;
-    const SeriesScale scale = seriesScale(only);
-    if (!scale.reference) {
-        axis.caption = only.unit;
-        if (isFlat(only)) {
-            axis.ticks = { { 0.5, axisNumber(only.points.constFirst().value) } };
-            return axis;
-        }
-        for (int i = 4; i >= 0; --i)
-            axis.ticks.append({ i / 4.0, axisNumber(scale.value(i / 4.0)) });
-        return axis;
-    }
-    // The limits carry the numbers; the plot's ends are written too where
-    // they stand clear of them, so a reading far outside can be read off.
-    const double high = span.heightOf(1);
-    const double low = span.heightOf(0);
-    axis.band = std::pair(low, high);
-    const QString range = axisNumber(scale.high) == axisNumber(scale.low)
-        ? axisNumber(scale.low)
-        : axisNumber(scale.low) + QStringLiteral("–") + axisNumber(scale.high);
-    axis.caption = (only.unit.isEmpty() ? QString() : only.unit + QStringLiteral(" · "))
-        + QStringLiteral("reference range ") + range;
-    if (1 - high >= kTickGap)
-        axis.ticks.append({ 1.0, axisNumber(scale.value(span.top)) });
-    axis.ticks.append({ high, axisNumber(scale.high) });
-    axis.ticks.append({ low, axisNumber(scale.low) });
-    if (low >= kTickGap)
-        axis.ticks.append({ 0.0, axisNumber(scale.value(span.bottom)) });
-    return axis;
-}
-
-} // namespace
-
-ValueAxis valueAxis(const QList<SeriesMeta> &series)
-{
-    QList<const SeriesMeta *> drawn;
-    for (const SeriesMeta &s : series) {
-        if (!s.points.isEmpty())
-            drawn.append(&s);
-    }
-    if (drawn.isEmpty())
-        return {};
-    const PlotSpan span = plotSpan(series);
-    if (drawn.size() == 1)
-        return singleSeriesAxis(*drawn.constFirst(), span);
-
-    QStringList ownEnds;
-    for (const SeriesMeta *s : std::as_const(drawn)) {
-        if (!s->reference)
-            ownEnds.append(s->name);
-    }
-    ValueAxis axis;
-    if (ownEnds.size() == drawn.size()) {
-        axis.ticks = { { 1.0, QStringLiteral("Highest") }, { 0.0, QStringLiteral("Lowest") } };
-        axis.caption = QStringLiteral("Each test from its own lowest to its highest reading");
-        return axis;
-    }
-    axis.band = std::pair(span.heightOf(0), span.heightOf(1));
-    axis.ticks = { { span.heightOf(1), QStringLiteral("High") }, { span.heightOf(0), QStringLiteral("Low") } };
-    axis.caption = ownEnds.isEmpty()
-        ? QStringLiteral("Each test against its reference range")
-        : QStringLiteral("No reference range, so from lowest to highest: ") + ownEnds.join(QStringLiteral(", "));
-    return axis;
 }
 
 QPointF tooltipOrigin(const QPointF &hover, const QSizeF &chart)

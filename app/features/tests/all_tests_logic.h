@@ -23,19 +23,21 @@ struct SeriesPoint
     // The date in milliseconds since the epoch: the chart measures with it,
     // since comparing local date-times converts them every time.
     qint64 ms = 0;
+    // The lab's verdict on the reading, as stored.
+    std::optional<ObservationFlag> flag;
 
     // By the milliseconds: comparing local date-times converts them.
     friend bool operator==(const SeriesPoint &a, const SeriesPoint &b)
     {
-        return a.ms == b.ms && a.value == b.value && a.reported == b.reported;
+        return a.ms == b.ms && a.value == b.value && a.reported == b.reported && a.flag == b.flag;
     }
 };
 
-// A lab's printed limits for a test.
+// A lab's printed limits for a test: both, or only one ("<= 130", ">= 40").
 struct ReferenceRange
 {
-    double low = 0;
-    double high = 0;
+    std::optional<double> low;
+    std::optional<double> high;
 
     friend bool operator==(const ReferenceRange &, const ReferenceRange &) = default;
 };
@@ -49,7 +51,7 @@ struct SeriesMeta
     QList<SeriesPoint> points;
     bool flagged = false;
     QDateTime latest = QDateTime::fromMSecsSinceEpoch(0);
-    // The limits of its newest reading that prints both (the lab's current
+    // The limits of its newest reading that prints any (the lab's current
     // range, as the trend shows it); none when no reading does.
     std::optional<ReferenceRange> reference;
 
@@ -107,33 +109,37 @@ std::optional<QDateTime> maxTime(const QList<SeriesMeta> &series);
 // The point closest in time; of equally close points the earlier in the list.
 std::optional<SeriesPoint> nearestAt(const SeriesMeta &series, const QDateTime &t);
 
-// How a series' values map onto the chart's shared scale, on which 0 is the
-// "Low" line and 1 the "High" line: its reference limits when it has them
-// (values outside lie below or above), else its own lowest and highest
-// reading (widened by 1 each way when they are equal).
+// How a series' values map onto a scale on which 0 is the "Low" line and 1
+// the "High" line. With both printed limits they are the lines, and values
+// outside lie below or above. With one limit that limit is the line on its
+// side ("<= 130" on "High", ">= 40" on "Low") and the other line lies as
+// far off as the limit is from zero, or as the furthest reading inside the
+// limit is: every reading in range lies between the lines, every one past
+// the limit beyond its line. Without limits the lines are the series' own
+// lowest and highest reading (widened by 1 each way when they are equal).
 struct SeriesScale
 {
+    enum class Kind { bothLimits, highLimit, lowLimit, ownReadings };
+
     double low = 0;
     double high = 1;
-    bool reference = false;
+    Kind kind = Kind::ownReadings;
 
+    bool againstLimits() const { return kind != Kind::ownReadings; }
     double fraction(double value) const { return (value - low) / (high - low); }
     double value(double fraction) const { return low + fraction * (high - low); }
 };
 SeriesScale seriesScale(const SeriesMeta &series);
 
-// The stretch of the shared scale the plot shows, bottom to top: the two
-// lines and nothing else when no line has reference limits; otherwise room
-// around the range for readings outside it, and every reading.
+// A stretch of a scale, bottom to top.
 struct PlotSpan
 {
     double bottom = 0;
     double top = 1;
 
-    // Height on the plot, as a fraction from its bottom.
+    // Height within the stretch, as a fraction from its bottom.
     double heightOf(double fraction) const { return (fraction - bottom) / (top - bottom); }
 };
-PlotSpan plotSpan(const QList<SeriesMeta> &series);
 
 // The plot geometry of a chart of that size, shared by the painter and the
 // pointer mapping. A chart too small for its insets has no plot width, and
@@ -168,16 +174,6 @@ private:
     bool _flat;
 };
 
-// The height, as a fraction of the plot from its bottom, of each point of
-// each series, in the series' order.
-QList<QList<double>> pointHeights(const QList<SeriesMeta> &series);
-
-// The height, as a fraction of the band between the two lines from "Low",
-// of each series without reference limits whose values are all equal (a
-// single reading among them); -1 for the others. The flat lines share the
-// band evenly, one alone at mid-height.
-QList<double> flatSeriesHeights(const QList<SeriesMeta> &series);
-
 // A label beside the plot at a height given as a fraction from its bottom.
 struct AxisTick
 {
@@ -187,20 +183,41 @@ struct AxisTick
     friend bool operator==(const AxisTick &, const AxisTick &) = default;
 };
 
-// What the value axis says, and the band it marks. With one test drawn it
-// reads in that test's values and unit. With several, no number fits them
-// all: "High" and "Low" name the reference limits where every line has
-// them, "Highest" and "Lowest" each line's own ends where none has, and the
-// caption says which tests are drawn which way.
-struct ValueAxis
+// A band of the plot's height, as fractions from its bottom, and the lines
+// drawn in it (by their index in the drawn list). The lines with printed
+// limits share one lane over the shaded normal band; a line without limits
+// gets a lane of its own under a title, so that it is never read against
+// the band nor drawn over another such line.
+struct ChartLane
 {
+    double bottom = 0;
+    double top = 1; // the lines reach this far; the title sits above
+    QString title;
+    bool reference = false;
+    // The stretch of its lines' scale that the lane shows.
+    PlotSpan span;
+    QList<qsizetype> series;
+
+    double heightOf(double fraction) const { return bottom + span.heightOf(fraction) * (top - bottom); }
+};
+
+// Where everything goes on a plot that many pixels high. With one test
+// drawn the axis reads in its values and unit. With several no number fits
+// them all: "High" and "Low" name the reference lines, the caption says
+// where each line with one limit stands on them, and each lane without
+// limits reads in its own test's values.
+struct ChartLayout
+{
+    QList<ChartLane> lanes;
+    // The height of each point of each series, as a fraction of the plot
+    // from its bottom, in the series' order.
+    QList<QList<double>> heights;
     QList<AxisTick> ticks;
     QString caption;
-    // The reference band, as heights from the plot's bottom, while any
-    // drawn line is scaled to its limits.
+    // The shaded normal band, as heights from the plot's bottom.
     std::optional<std::pair<double, double>> band;
 };
-ValueAxis valueAxis(const QList<SeriesMeta> &series);
+ChartLayout chartLayout(const QList<SeriesMeta> &series, double plotHeight);
 
 // A value as the axis writes it: at most three significant digits beside
 // the point, whole numbers without a fraction.

@@ -68,19 +68,27 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
     const double bottom = geometry.plotBottom();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const all_tests::ValueAxis axis = all_tests::valueAxis(_series);
+    const all_tests::ChartLayout layout = all_tests::chartLayout(_series, q);
     // The reference range as a soft band, as the trend charts draw it.
-    if (axis.band) {
+    if (layout.band) {
         QColor band = markColor(Mark::SafeBand);
         band.setAlphaF(0.6);
-        const double low = geometry.yOfHeight(axis.band->first);
-        const double high = geometry.yOfHeight(axis.band->second);
+        const double low = geometry.yOfHeight(layout.band->first);
+        const double high = geometry.yOfHeight(layout.band->second);
         painter.fillRect(QRectF(G::left, high, p, low - high), band);
     }
 
+    // One lane has the whole plot's grid; several have their edges and middle.
+    QList<double> gridHeights;
+    if (layout.lanes.size() == 1) {
+        gridHeights = { 0, 0.25, 0.5, 0.75, 1 };
+    } else {
+        for (const all_tests::ChartLane &lane : layout.lanes)
+            gridHeights << lane.bottom << (lane.bottom + lane.top) / 2 << lane.top;
+    }
     painter.setPen(QPen(markColor(Mark::Grid), 1));
-    for (int i = 0; i <= 4; ++i) {
-        const double y = G::top + q * i / 4;
+    for (const double h : std::as_const(gridHeights)) {
+        const double y = geometry.yOfHeight(h);
         painter.drawLine(QPointF(G::left, y), QPointF(G::left + p, y));
     }
 
@@ -91,14 +99,23 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
         const double width = metrics.horizontalAdvance(text);
         painter.drawText(QPointF(rightEdge ? x - width : x, top + metrics.ascent()), text);
     };
-    for (const all_tests::AxisTick &tick : axis.ticks)
-        textAt(tick.text, G::left - 6, G::top + q * (1 - tick.fraction) - metrics.height() / 2, true);
-    if (!axis.caption.isEmpty())
-        textAt(metrics.elidedText(axis.caption, Qt::ElideRight, std::max(0.0, p)), G::left, 4, false);
+    for (const all_tests::AxisTick &tick : layout.ticks)
+        textAt(tick.text, G::left - 6, geometry.yOfHeight(tick.fraction) - metrics.height() / 2, true);
+    if (!layout.caption.isEmpty())
+        textAt(metrics.elidedText(layout.caption, Qt::ElideRight, std::max(0.0, p)), G::left, 4, false);
     textAt(chartMonthText(_minT.date()), G::left, bottom + 8, false);
     textAt(chartMonthText(_maxT.date()), G::left + p, bottom + 8, true);
+    // A lane of its own is titled in its line's colour, above its lines.
+    for (const all_tests::ChartLane &lane : layout.lanes) {
+        if (lane.title.isEmpty())
+            continue;
+        const QString code = _series.at(lane.series.constFirst()).code;
+        painter.setPen(_colors.value(code, LumenaryMarks::series(0)));
+        textAt(metrics.elidedText(lane.title, Qt::ElideRight, std::max(0.0, p)), G::left,
+               geometry.yOfHeight(lane.top) - metrics.height() - 1, false);
+    }
 
-    const QList<QList<double>> heights = all_tests::pointHeights(_series);
+    const QList<QList<double>> &heights = layout.heights;
     for (qsizetype s = 0; s < _series.size(); ++s) {
         const SeriesMeta &series = _series.at(s);
         if (series.points.isEmpty())

@@ -12,8 +12,9 @@ class QPainter;
 
 namespace corvane {
 
-// Draws the series layer of the multi-series chart: the grid, "High" and
-// "Low", the first and last month, and each series scaled to its own range.
+// Draws the series layer of the multi-series chart: the grid, the value
+// axis, the first and last month, and each series in its lane, against its
+// printed range where it has one.
 // The cursor line is drawn apart, so that a moving cursor needs no redraw of
 // the series.
 class MultiSeriesPainter

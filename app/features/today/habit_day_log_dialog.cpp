@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/rounded_box.h"
 #include "widgets/text_field.h"
@@ -32,7 +34,6 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
 const auto styled = today_kit::text;
@@ -261,7 +262,7 @@ private:
     void _render()
     {
         const auto showAll = qScopeGuard([this] { showAdded(_column); });
-        clear(_column);
+        clearLayout(_column);
         QDate date = QDate::fromString(_day, QStringLiteral("yyyy-MM-dd"));
         auto *dayLine
             = styled(date.isValid() ? longDateText(date) : _day, 13, QFont::Normal, Token::InkSubtle);
@@ -302,6 +303,8 @@ private:
                 auto *edit = new IconButton(Glyph::Edit, QStringLiteral("Edit"), 20, Token::InkMuted);
                 auto *remove
                     = new IconButton(Glyph::DeleteOutline, QStringLiteral("Delete"), 20, Token::InkMuted);
+                nameForRow(edit, text);
+                nameForRow(remove, text);
                 connect(edit, &QToolButton::clicked, this, [this, entry] { editEntry(entry); });
                 connect(remove, &QToolButton::clicked, this, [this, entry] { deleteEntry(entry); });
                 row->addWidget(edit);

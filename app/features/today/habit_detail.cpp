@@ -15,6 +15,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/rounded_box.h"
@@ -34,7 +35,6 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
 const auto styled = today_kit::text;
@@ -394,10 +394,7 @@ QWidget *HabitDetailScreen::_header()
 
 void HabitDetailScreen::_render()
 {
-    if (_content) {
-        _content->hide();
-        _content->deleteLater();
-    }
+    retireWidget(_content);
     _content = new QWidget;
     _outer->addWidget(_content);
     const auto showContent = qScopeGuard([this] { _content->show(); });

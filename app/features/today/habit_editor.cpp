@@ -4,11 +4,11 @@
 #include "error_report.h"
 #include "features/today/habit_amount_dialogs.h"
 #include "features/today/habit_logic.h"
-#include "features/today/today_kit.h"
 #include "notifications/reminder_notifications.h"
 #include "platform/clock.h"
 #include "widgets/buttons.h"
 #include "widgets/chart_link_picker.h"
+#include "widgets/fit_scroll_area.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/switch_row.h"
 #include "widgets/text_field.h"
@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -312,9 +311,13 @@ bool showHabitEditor(QWidget *context, LocalStore &store, const std::optional<Db
     const EditorState initial = habit_page::editorStateFor(existing, defaultProfile, labels);
 
     auto *form = new HabitEditorForm(store, existing, initial, labels);
-    QScrollArea *scroll = today_kit::scrolling(form);
-    scroll->setMinimumWidth(450);
-    scroll->setMinimumHeight(std::min(560, form->sizeHint().height()));
+    // The dialog grows to the whole form where the window has room for it,
+    // and scrolls it where not.
+    auto *scroll = new FitScrollArea;
+    scroll->setWidget(form);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     std::optional<EditorState> saved;
     const QVariant answer = showLumenaryDialog(
         context, existing ? QStringLiteral("Edit habit") : QStringLiteral("New habit"), std::nullopt, scroll,

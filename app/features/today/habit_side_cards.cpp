@@ -12,6 +12,7 @@
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
+#include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -31,7 +32,6 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
 
@@ -179,7 +179,7 @@ void HabitNotesCard::load()
 void HabitNotesCard::_render()
 {
     const auto showAll = qScopeGuard([this] { showAdded(_list); });
-    clear(_list);
+    clearLayout(_list);
     if (_notes.isEmpty()) {
         auto *empty = styled(QStringLiteral("Day notes for this habit show here and on Notes."), 12,
                              QFont::Normal, Token::InkSubtle);

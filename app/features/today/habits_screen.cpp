@@ -14,6 +14,7 @@
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/glyph_view.h"
+#include "widgets/layout_swap.h"
 #include "widgets/navigator.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -28,7 +29,6 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
 const auto styled = today_kit::text;
@@ -214,7 +214,7 @@ void HabitsScreen::_render()
 
 void HabitsScreen::_renderList()
 {
-    clear(_listColumn);
+    clearLayout(_listColumn);
     if (_loading) {
         _listColumn->addWidget(busyIndicator(QStringLiteral("Loading habits")), 0, Qt::AlignCenter);
         return;
@@ -254,11 +254,8 @@ void HabitsScreen::_renderList()
 void HabitsScreen::_renderDetail()
 {
     if (!_selectedId) {
-        if (_detail) {
-            _detail->hide();
-            _detail->deleteLater();
-            _detail = nullptr;
-        }
+        retireWidget(_detail);
+        _detail = nullptr;
         const QString text = _habits.isEmpty()
             ? QStringLiteral("Add a habit from + New habit to get started.")
             : QStringLiteral("Select a habit");
@@ -271,11 +268,8 @@ void HabitsScreen::_renderDetail()
         static_cast<QLabel *>(_detailHint)->setText(text);
         return;
     }
-    if (_detailHint) {
-        _detailHint->hide();
-        _detailHint->deleteLater();
-        _detailHint = nullptr;
-    }
+    retireWidget(_detailHint);
+    _detailHint = nullptr;
     if (!_detail) {
         _detail = new HabitDetailScreen(
             _store, *_selectedId, [this] { _detailChanged(); }, true, false);
@@ -297,7 +291,7 @@ void HabitsScreen::_renderSide()
         return;
     _sideHabit = habit;
     _notesKey = key;
-    clear(_sideColumn);
+    clearLayout(_sideColumn);
     _notesCard = nullptr;
     if (!habit)
         return;

@@ -26,7 +26,6 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
 const auto styled = today_kit::text;

@@ -35,17 +35,6 @@ void showAdded(QLayout *layout)
     }
 }
 
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 HoverChipArea::HoverChipArea(int radius)
     : _radius(radius)
 {

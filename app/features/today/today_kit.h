@@ -34,8 +34,6 @@ QScrollArea *scrolling(QWidget *content);
 // Widgets added to a shown layout appear only once the event loop runs;
 // a view that rebuilds shows them at once, so it answers right away.
 void showAdded(QLayout *layout);
-// Takes every item out of the layout; its widgets are deleted later.
-void clear(QLayout *layout);
 
 // A clickable area with a pointing cursor that shows the chip colour, in
 // corners of the given radius, under the mouse or with the focus.

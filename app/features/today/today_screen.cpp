@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/layout_swap.h"
 #include "widgets/navigator.h"
 #include "widgets/pressable.h"
 #include "widgets/text_label.h"
@@ -28,7 +30,6 @@ namespace corvane {
 namespace {
 
 using Token = LumenaryColors::Token;
-using today_kit::clear;
 using today_kit::scrolling;
 using today_kit::showAdded;
 const auto styled = today_kit::text;
@@ -172,10 +173,7 @@ void TodayScreen::_refreshAndReload()
 void TodayScreen::_render()
 {
     _twoBand = _layoutTwoBand();
-    if (_content) {
-        _content->hide();
-        _content->deleteLater();
-    }
+    retireWidget(_content);
     _medicinesCard = nullptr;
     _habitsCard = nullptr;
     _familyCard = nullptr;
@@ -316,17 +314,20 @@ QWidget *TodayScreen::_habitRow(const DbRow &habit)
     if (view.yesNo) {
         auto *button = new LumenaryButton(done ? ButtonKind::Tonal : ButtonKind::Outlined,
                                           done ? QStringLiteral("Undo") : QStringLiteral("Mark done"));
+        nameForRow(button, view.title);
         connect(button, &QPushButton::clicked, this, [this, id, done] { toggleHabit(id, !done); });
         row->addWidget(button);
     } else {
         const bool none = view.state == HabitDayState::None;
         auto *log
             = new LumenaryButton(ButtonKind::Filled, none ? QStringLiteral("Log") : QStringLiteral("Update"));
+        nameForRow(log, view.title);
         connect(log, &QPushButton::clicked, this, [this, id] { toggleHabit(id, true); });
         row->addWidget(log);
         if (!none) {
             auto *clear = new IconButton(Glyph::DeleteOutline, QStringLiteral("Clear today’s log"), 20,
                                          Token::InkSubtle);
+            nameForRow(clear, view.title);
             connect(clear, &QToolButton::clicked, this, [this, id] { toggleHabit(id, false); });
             row->addWidget(clear);
         }

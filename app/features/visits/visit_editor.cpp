@@ -135,7 +135,7 @@ public:
                                     &VisitFormState::diagnosis));
         if (!_state->edit)
             column->addWidget(
-                careSmallText(QStringLiteral("What the doctor wrote or what you noted — not a lumenary diagnosis.")));
+                careSmallText(QStringLiteral("What the doctor wrote or what you noted — not a Corvane diagnosis.")));
         if (_state->edit)
             column->addWidget(_textArea(QStringLiteral("Notes / remarks (optional)"), 3, _state->notes,
                                         &VisitFormState::notes));

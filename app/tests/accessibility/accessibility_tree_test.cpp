@@ -1,5 +1,6 @@
 #include "accessibility/seeded_shell_fixture.h"
 #include "features/entry/manual_panel_screen.h"
+#include "features/family/family_screen.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
 #include "features/medicines/medicine_editor.h"
@@ -7,10 +8,12 @@
 #include "features/profiles/edit_profile_dialog.h"
 #include "features/profiles/onboarding_screen.h"
 #include "features/sync/sync_screen.h"
+#include "features/today/habit_day_log_dialog.h"
 #include "features/today/habit_editor.h"
 #include "features/visits/visit_editor.h"
 #include "widgets/buttons.h"
 #include "widgets/card_list.h"
+#include "widgets/clinical_attachments.h"
 #include "widgets/page_route.h"
 #include "widgets/selectable_card.h"
 #include "widgets/toggle_switch.h"
@@ -47,6 +50,28 @@ protected:
     {
         QAccessibleTextInterface *text = node->textInterface();
         return text ? text->text(0, text->characterCount()) : QStringLiteral("(no text)");
+    }
+
+    // The names a reader hears for the buttons and drop-downs under the node.
+    static void heardControls(QAccessibleInterface *node, QHash<QString, QWidget *> &heard)
+    {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            auto *widget = qobject_cast<QWidget *>(child->object());
+            if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<SelectFieldBase *>(widget))
+                heard.insert(child->text(QAccessible::Name), widget);
+            heardControls(child, heard);
+        }
+    }
+
+    static QHash<QString, QWidget *> heardControls(QWidget *root)
+    {
+        QApplication::processEvents();
+        QHash<QString, QWidget *> heard;
+        heardControls(QAccessible::queryAccessibleInterface(root), heard);
+        return heard;
     }
 
     static QStringList actionsOf(QAccessibleInterface *node)
@@ -123,7 +148,9 @@ protected:
     {
         ++controls;
         const QAccessible::Role role = node->role();
-        if (qobject_cast<QToolButton *>(node->object()))
+        // The controls a row repeats (not the rows themselves, named by what they show).
+        if (qobject_cast<QToolButton *>(node->object()) || qobject_cast<LumenaryButton *>(node->object())
+            || qobject_cast<SelectFieldBase *>(node->object()))
             buttonNames[where][node->text(QAccessible::Name)] += 1;
         if (node->text(QAccessible::Name).trimmed().isEmpty())
             faults << where + QStringLiteral(": no name: ") + describe(node);
@@ -147,7 +174,9 @@ protected:
                     faults << where + QStringLiteral(": a reader reads \"%1\" for \"%2\": ")
                                           .arg(spokenValue(node), field->valueLabel())
                             + describe(node);
-                if (node->text(QAccessible::Name) != field->label())
+                // A drop-down repeated on rows is named after its row too ("Time dose 2").
+                const QString name = node->text(QAccessible::Name);
+                if (name != field->label() && !name.startsWith(field->label() + QLatin1Char(' ')))
                     faults << where + QStringLiteral(": named other than its label: ") + describe(node);
                 if (field->isEnabled())
                     dropDowns << field;
@@ -174,33 +203,46 @@ protected:
     void chooseThroughTree(const QPointer<SelectFieldBase> &field, const QString &where)
     {
         const QString label = field->label();
+        const QString name = nameOf(field);
         const QPointer<Route> base = top();
         QString picked;
-        // A choice may open a form of its own (a custom value): it is closed.
+        // A choice may open a form of its own (a custom value): it is closed,
+        // and the field keeps its value.
         bool sheetDone = false;
+        bool formClosed = false;
+        bool confirmed = false;
         QTimer guard;
         guard.setInterval(20);
         QObject::connect(&guard, &QTimer::timeout, &guard, [&] {
             Route *route = top();
-            if (sheetDone && route && route != base && !route->isFinished())
+            if (sheetDone && route && route != base && !route->isFinished()) {
                 route->dismiss();
+                formClosed = true;
+            }
         });
         guard.start();
         const bool opened = actionOpensRoute(
             QAccessible::queryAccessibleInterface(field), QAccessibleActionInterface::showMenuAction(),
             [&](Route *route) {
-                walk(QAccessible::queryAccessibleInterface(route), where + " > " + label);
+                walk(QAccessible::queryAccessibleInterface(route), where + " > " + name);
                 const QPointer<Route> sheet = route;
-                QList<QAccessibleInterface *> rows;
-                collectRows(QAccessible::queryAccessibleInterface(route), rows);
                 QAccessibleInterface *row = nullptr;
-                for (QAccessibleInterface *candidate : std::as_const(rows)) {
-                    if (!row || (row->state().selected && !candidate->state().selected))
-                        row = candidate;
+                if (qobject_cast<OptionSheet *>(route)) {
+                    QList<QAccessibleInterface *> rows;
+                    collectRows(QAccessible::queryAccessibleInterface(route), rows);
+                    for (QAccessibleInterface *candidate : std::as_const(rows)) {
+                        if (!row || (row->state().selected && !candidate->state().selected))
+                            row = candidate;
+                    }
+                    if (row)
+                        picked = row->text(QAccessible::Name);
+                } else if (auto *ok = named<QAbstractButton>(route, QStringLiteral("OK"))) {
+                    // A picker (a time, a date) is chosen with what it shows, confirmed.
+                    row = QAccessible::queryAccessibleInterface(ok);
+                    confirmed = true;
                 }
                 if (!row)
                     return;
-                picked = row->text(QAccessible::Name);
                 row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
                 QTest::qWaitFor([&] { return !sheet || sheet->isFinished(); }, 2000);
                 sheetDone = true;
@@ -211,22 +253,26 @@ protected:
             faults << where + QStringLiteral(": drop-down did not open on its action: ") + label;
             return;
         }
-        // The owner may have rebuilt the field: the one with the label now.
+        // The owner may have rebuilt the field: the one with its name now.
         SelectFieldBase *now = field;
         if (!now) {
             for (SelectFieldBase *candidate : window->findChildren<SelectFieldBase *>()) {
-                if (candidate->label() == label && candidate->isVisible())
+                if (nameOf(candidate) == name && candidate->isVisible())
                     now = candidate;
             }
         }
-        if (!now || picked.isEmpty())
+        if (!now || (picked.isEmpty() && !confirmed)) {
+            faults << where + QStringLiteral(": nothing in %1 could be chosen through the tree").arg(label);
             return;
+        }
         const QString heard = spokenValue(QAccessible::queryAccessibleInterface(now));
         if (heard != now->valueLabel())
             faults << where + QStringLiteral(": after choosing \"%1\" in %2 a reader reads \"%3\"")
                                   .arg(picked, label, heard);
-        else if (heard == picked)
-            ++choices;
+        else if (heard != picked && !formClosed && !confirmed)
+            faults << where + QStringLiteral(": choosing \"%1\" in %2 left \"%3\"").arg(picked, label, heard);
+        else
+            chosen << where + QStringLiteral(" > ") + name;
     }
 
     static void collectRows(QAccessibleInterface *node, QList<QAccessibleInterface *> &rows)
@@ -284,9 +330,24 @@ protected:
         walk(QAccessible::queryAccessibleInterface(root ? root : window.get()), where);
         EXPECT_GT(controls, before) << where.toStdString() << ": no control found";
         const QList<QPointer<SelectFieldBase>> fields = dropDowns;
-        for (const QPointer<SelectFieldBase> &field : fields) {
-            if (field && field->isVisible() && field->isEnabled())
+        QStringList names;
+        for (const QPointer<SelectFieldBase> &field : fields)
+            names << nameOf(field);
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            // A choice may rebuild the screen: a field gone with it is met again by its name.
+            QPointer<SelectFieldBase> field = fields.at(i);
+            for (SelectFieldBase *candidate : (root ? root : window.get())->findChildren<SelectFieldBase *>()) {
+                if (!field && candidate->isVisible() && nameOf(candidate) == names.at(i))
+                    field = candidate;
+            }
+            if (!field) {
+                faults << where + QStringLiteral(": a drop-down gone before it was chosen: ") + names.at(i);
+                continue;
+            }
+            if (field->isVisible() && field->isEnabled()) {
+                ++dropDownsMet;
                 chooseThroughTree(field, where);
+            }
         }
     }
 
@@ -313,11 +374,50 @@ protected:
         QApplication::processEvents();
     }
 
+    // Rows that repeat their controls: two members, two allergies, a
+    // medicine taken twice a day, two files on a report, two amounts logged
+    // for a habit today, and a test read against reference bands.
+    void seedRepeatedRows()
+    {
+        store->createProfile({ .name = QStringLiteral("Ben"), .relation = QStringLiteral("partner") });
+        store->addAllergy(ann.id, QStringLiteral("Peanuts"), QStringLiteral("Hives"), std::nullopt);
+        const QString metformin = store->addMedication(ann.id,
+                                                       { .name = QStringLiteral("Metformin"),
+                                                         .kind = QStringLiteral("allopathic"),
+                                                         .strength = QStringLiteral("500 mg") });
+        store->addMedicationSchedule(metformin, { QStringLiteral("08:00"), QStringLiteral("20:00") });
+        const QString lipids = store->reports().constLast().id;
+        for (const QString &name : { QStringLiteral("lipids-page-1.pdf"), QStringLiteral("lipids-page-2.pdf") })
+            store->addAttachmentBytes("%PDF-1.4 " + name.toUtf8(), QStringLiteral("report"), lipids,
+                                      QStringLiteral("application/pdf"), name);
+        water = store->addHabit(ann.id,
+                                { .title = QStringLiteral("Water"),
+                                  .kind = QStringLiteral("count"),
+                                  .goalValue = 8,
+                                  .unitLabel = QStringLiteral("glasses"),
+                                  .daysMask = QStringLiteral("1111111") });
+        for (const double glasses : { 2.0, 3.0 })
+            store->addHabitLogEntry(water, ann.id, ann.id, today(), QStringLiteral("count"),
+                                    { .value = glasses });
+        ManualObservationInput banded = ranged(QStringLiteral("ldl"), QStringLiteral("150"), std::nullopt, std::nullopt);
+        banded.refBands = QList<RefBand> { RefBand(QStringLiteral("Optimal"), std::nullopt, 100.0),
+                                           RefBand(QStringLiteral("Borderline"), 130.0, 159.0),
+                                           RefBand(QStringLiteral("High"), 160.0, std::nullopt) };
+        bandedReport = addReport(QStringLiteral("Lipid Profile"), QDateTime(QDate(2025, 8, 2), QTime(8, 0)),
+                                 { banded });
+    }
+
+    QString today() const { return clock.now().date().toString(Qt::ISODate); }
+
+    QString water;
+    std::optional<ReportRecord> bandedReport;
     QStringList faults;
     int controls = 0;
-    int choices = 0;
-    // How often each icon button's name shows on each screen: one repeated
-    // on every row must say which row it acts on.
+    // Drop-downs met on the screens, and those chosen through the tree.
+    int dropDownsMet = 0;
+    QStringList chosen;
+    // How often each button's or drop-down's name shows on each screen: one
+    // repeated on every row must say which row it acts on.
     QHash<QString, QHash<QString, int>> buttonNames;
     QList<QPointer<SelectFieldBase>> dropDowns;
 
@@ -326,6 +426,7 @@ protected:
 TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndActions)
 {
     seed();
+    seedRepeatedRows();
     DesktopShell *shell = newShell();
     for (int index = 0; index < DesktopShell::pageCount; ++index) {
         shell->selectPage(index);
@@ -349,6 +450,16 @@ TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndA
 
     checkDialog(QStringLiteral("Add report"), [&] { shell->openAdd(); });
     checkDialog(QStringLiteral("Medicine editor"), [&] { showMedicineEditorDialog(shell, *store, {}); });
+    const QList<MedicalItem> medicines = store->listMedications(ann.id);
+    const auto metformin = std::find_if(medicines.cbegin(), medicines.cend(),
+                                        [](const MedicalItem &m) { return m.title == QLatin1String("Metformin"); });
+    ASSERT_NE(metformin, medicines.cend());
+    checkDialog(QStringLiteral("Medicine taken twice a day"),
+                [&] { showMedicineEditorDialog(shell, *store, {}, *metformin); });
+    checkDialog(QStringLiteral("Habit log"), [&] {
+        showHabitDayLogDialog(shell, *store->getHabit(water), today(), {}, *store);
+    });
+    checkPage(QStringLiteral("Banded report"), new ManualPanelScreen(*store, {}, bandedReport));
     checkDialog(QStringLiteral("Visit editor"), [&] { promptAddVisit(shell, {}, *store); });
     checkDialog(QStringLiteral("Habit editor"), [&] { showHabitEditor(shell, *store); });
     checkDialog(QStringLiteral("Edit profile"), [&] { showEditProfileDialog(shell, ann, *store); });
@@ -357,7 +468,13 @@ TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndA
                          QStringLiteral("Date of birth"));
     });
 
-    EXPECT_GE(choices, 10) << "drop-downs chosen through the tree";
+    // Every drop-down met was opened on its action and a choice made in it,
+    // the range editor's among them.
+    EXPECT_EQ(chosen.size(), dropDownsMet) << chosen.join(QLatin1Char('\n')).toStdString();
+    for (const QString &field : { QStringLiteral("Banded report > Range"), QStringLiteral("Banded report > Band"),
+                                  QStringLiteral("Medicine taken twice a day > Time") })
+        EXPECT_TRUE(std::any_of(chosen.cbegin(), chosen.cend(), [&](const QString &c) { return c.startsWith(field); }))
+            << field.toStdString() << " not chosen through the tree";
     for (auto screen = buttonNames.cbegin(); screen != buttonNames.cend(); ++screen) {
         for (auto name = screen->cbegin(); name != screen->cend(); ++name) {
             if (name.value() > 1)
@@ -365,6 +482,84 @@ TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndA
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// A reader hears each control that a row repeats with the row's name, as
+// the devices page's "Forget Hana desktop"; the eye still reads the bare
+// action beside the row, in its tooltip or on the button.
+TEST_F(AccessibilityTree, ARowsRepeatedControlsAreHeardWithTheRowsName)
+{
+    seed();
+    seedRepeatedRows();
+    auto *home = new QWidget;
+    auto *column = new QVBoxLayout(home);
+    column->addWidget(new FamilyScreen(*store, {}));
+    column->addWidget(new SectionListView(*store, HistorySection::Allergies, QStringLiteral("Allergies"), {}, {},
+                                          files.services()));
+    auto *attachments = new ClinicalAttachmentsSection(*store, QStringLiteral("report"),
+                                                       store->reports().constLast().id, {},
+                                                       QStringLiteral("Files"), QString(), files.services());
+    column->addWidget(attachments);
+    show(home);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !attachments->isLoading(); }, 5000));
+
+    struct Heard
+    {
+        const char *name;
+        const char *tooltip; // what the eye reads, when the button shows no text
+    };
+    const auto expectHeard = [](const QHash<QString, QWidget *> &heard, std::initializer_list<Heard> wanted) {
+        for (const Heard &w : wanted) {
+            QWidget *control = heard.value(QString::fromUtf8(w.name));
+            ASSERT_NE(control, nullptr) << "no control heard as \"" << w.name << "\" among: "
+                                        << QStringList(heard.keys()).join(" | ").toStdString();
+            EXPECT_EQ(control->toolTip(), QString::fromUtf8(w.tooltip)) << w.name;
+        }
+    };
+    expectHeard(heardControls(home), {
+                                         { "Edit profile Ann", "Edit profile" },
+                                         { "Edit profile Ben", "Edit profile" },
+                                         { "Delete member Ann", "Delete member" },
+                                         { "Delete member Ben", "Delete member" },
+                                         { "More Penicillin", "More" },
+                                         { "More Peanuts", "More" },
+                                         { "Open lipids-page-1.pdf", "Open" },
+                                         { "Share lipids-page-2.pdf", "Share" },
+                                         { "Remove lipids-page-2.pdf", "Remove" },
+                                     });
+
+    const QList<MedicalItem> medicines = store->listMedications(ann.id);
+    const auto metformin = std::find_if(medicines.cbegin(), medicines.cend(),
+                                        [](const MedicalItem &m) { return m.title == QLatin1String("Metformin"); });
+    ASSERT_NE(metformin, medicines.cend());
+    later([&] {
+        auto *editor = top()->findChild<MedicineEditor *>();
+        ASSERT_NE(editor, nullptr);
+        QHash<QString, QWidget *> heard = heardControls(top());
+        expectHeard(heard, { { "Remove dose 1", "Remove" }, { "Remove dose 2", "Remove" } });
+        auto *evening = qobject_cast<SelectFieldBase *>(heard.value(QStringLiteral("Time dose 2")));
+        ASSERT_NE(evening, nullptr);
+        EXPECT_EQ(evening->label(), QStringLiteral("Time"));
+        EXPECT_EQ(evening->valueLabel(), QStringLiteral("8:00 PM"));
+        // The rows left are numbered again: the evening dose is the first now.
+        editor->removeDoseRow(0);
+        heard = heardControls(top());
+        EXPECT_EQ(heard.value(QStringLiteral("Time dose 1")), evening);
+        EXPECT_FALSE(heard.contains(QStringLiteral("Time dose 2")));
+        top()->dismiss();
+    });
+    showMedicineEditorDialog(home, *store, {}, *metformin);
+
+    later([&] {
+        expectHeard(heardControls(top()), {
+                                              { "Edit 2 glasses", "Edit" },
+                                              { "Delete 2 glasses", "Delete" },
+                                              { "Edit 3 glasses", "Edit" },
+                                              { "Delete 3 glasses", "Delete" },
+                                          });
+        top()->dismiss();
+    });
+    showHabitDayLogDialog(home, *store->getHabit(water), today(), {}, *store);
 }
 
 TEST_F(AccessibilityTree, ADropDownOpensOnItsActionAndAnOptionPicksItselfAndCloses)
@@ -456,7 +651,7 @@ TEST_F(AccessibilityTree, CardsAndTheirMenusAreInTheTreeAndAHiddenListShowsNoRow
     ASSERT_EQ(card->childCount(), 1);
     QAccessibleInterface *more = card->child(0);
     EXPECT_EQ(more->role(), QAccessible::ButtonMenu);
-    EXPECT_EQ(more->text(QAccessible::Name), QStringLiteral("Medicine actions"));
+    EXPECT_EQ(more->text(QAccessible::Name), QStringLiteral("Medicine actions Levothyroxine"));
     EXPECT_EQ(more->parent(), card);
     EXPECT_TRUE(card->rect().contains(more->rect()));
 

@@ -1,9 +1,7 @@
+#include "accessibility/atspi_client.h"
+#include "features/family/family_screen.h"
 #include "features/medicines/medicine_editor.h"
-#include "features/sync/sync_screen.h"
-#include "platform/preferences.h"
 #include "support/screen_fixture.h"
-#include "sync/lan_sync_service.h"
-#include "sync_page/unreachable_hub.h"
 #include "widgets/lumenary_dialog.h"
 
 #include <QGuiApplication>
@@ -26,38 +24,17 @@ class AtSpiBridge : public ScreenFixture
 protected:
     void SetUp() override
     {
-        reader = qEnvironmentVariable("CORVANE_ATSPI_READER");
-        if (reader.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!atspi_client::available())
             GTEST_SKIP() << "needs the accessibility bus: run through with_atspi_bus.sh";
         ScreenFixture::SetUp();
     }
 
-    void startReader(QProcess &process, const QStringList &extra = {})
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(reader, QStringList { QString::number(QCoreApplication::applicationPid()) } + extra);
-        ASSERT_TRUE(process.waitForStarted(5000));
-    }
-
-    // The reader's lines; the event loop serves the bridge meanwhile.
-    static QList<QJsonObject> linesOf(QProcess &process)
-    {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 40'000));
-        EXPECT_EQ(process.exitCode(), 0);
-        QList<QJsonObject> lines;
-        for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                lines.append(QJsonDocument::fromJson(line).object());
-        }
-        return lines;
-    }
-
     // Every node of the application as the reader met it.
-    QList<QJsonObject> readTree()
+    static QList<QJsonObject> readTree()
     {
         QProcess process;
-        startReader(process);
-        return linesOf(process);
+        atspi_client::start(process, qEnvironmentVariable("CORVANE_ATSPI_READER"));
+        return atspi_client::linesWhenDone(process);
     }
 
     static QList<QJsonObject> nodes(const QList<QJsonObject> &tree, const QString &role, const QString &name)
@@ -75,9 +52,6 @@ protected:
     {
         return node.value(QLatin1String(list)).toArray().contains(QLatin1String(entry));
     }
-
-    QString reader;
-    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
 };
 
 TEST_F(AtSpiBridge, AReaderHearsEachDropDownsChosenValueUnderItsLabelAndEachChoiceChipsState)
@@ -103,10 +77,14 @@ TEST_F(AtSpiBridge, AReaderHearsEachDropDownsChosenValueUnderItsLabelAndEachChoi
             if (!field->isVisible())
                 continue;
             ++fields;
-            const QList<QJsonObject> found = nodes(tree, QStringLiteral("combo box"), field->label());
-            ASSERT_EQ(found.size(), 1) << field->label().toStdString();
+            // Its label, and on a row that repeats it, its row's name after it ("Time dose 1").
+            const QString name = nameOf(field);
+            EXPECT_TRUE(name == field->label() || name.startsWith(field->label() + QLatin1Char(' ')))
+                << name.toStdString();
+            const QList<QJsonObject> found = nodes(tree, QStringLiteral("combo box"), name);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
             EXPECT_EQ(found.first().value(QLatin1String("value")).toString(), field->valueLabel())
-                << field->label().toStdString();
+                << name.toStdString();
         }
         EXPECT_GE(fields, 2);
 
@@ -129,42 +107,18 @@ TEST_F(AtSpiBridge, AReaderHearsEachDropDownsChosenValueUnderItsLabelAndEachChoi
     showMedicineEditorDialog(window.get(), *store, {});
 }
 
-TEST_F(AtSpiBridge, TheDevicesPageRebuiltUnderTheFocusWhileAReaderWalksItHandsOutNoDeletedWidget)
+// The family page's buttons repeat on every member's card: a reader hears
+// each with the member's name, as the devices page's "Forget Hana desktop".
+TEST_F(AtSpiBridge, AReaderHearsTheButtonsARowRepeatsWithTheRowsName)
 {
-    storeUnreachableHub(secureStorage, QStringLiteral("Hana desktop"));
-    LanSyncService sync(*store, secureStorage, preferences);
-    sync.init();
-    sync.stopAutoSync();
-    auto *page = new SyncScreen(sync, std::nullopt);
-    show(page);
-
+    addProfile(QStringLiteral("Ann"));
+    addProfile(QStringLiteral("Ben"));
+    show(new FamilyScreen(*store, {}));
     const QList<QJsonObject> tree = readTree();
-    EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QStringLiteral("Forget Hana desktop")).size(), 1);
-    EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QStringLiteral("Sync Hana desktop")).size(), 1);
-
-    // Sync pressed again and again from the keyboard while the reader walks
-    // the window: each press rebuilds the page under the focused button.
-    QProcess walking;
-    startReader(walking, { QStringLiteral("--for"), QStringLiteral("6") });
-    const QString syncName = QStringLiteral("Sync Hana desktop");
-    int presses = 0;
-    while (walking.state() != QProcess::NotRunning) {
-        if (!page->isBusy()) {
-            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
-                if (button->isVisible() && button->isEnabled() && nameOf(button) == syncName) {
-                    button->setFocus(Qt::TabFocusReason);
-                    QTest::keyClick(button, Qt::Key_Space);
-                    ++presses;
-                    break;
-                }
-            }
-        }
-        QTest::qWait(5);
-    }
-    const QList<QJsonObject> result = linesOf(walking);
-    ASSERT_EQ(result.size(), 1);
-    EXPECT_GT(result.first().value(QLatin1String("nodes")).toInt(), 0);
-    EXPECT_GE(presses, 2);
+    ASSERT_FALSE(tree.isEmpty());
+    for (const char *name : { "Edit profile Ann", "Edit profile Ben", "Delete member Ann", "Delete member Ben" })
+        EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QString::fromUtf8(name)).size(), 1) << name;
+    EXPECT_TRUE(nodes(tree, QStringLiteral("push button"), QStringLiteral("Edit profile")).isEmpty());
 }
 
 } // namespace

@@ -58,6 +58,11 @@ fi
 # strict string checks; that is Debian's libxkbcommon, not the app.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}"
 export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"
+# Qt is not built with the sanitizer: the bridge reading a widget that was
+# freed goes unseen while the freed memory still holds it. Freed memory is
+# scribbled over, so such a read fails at once, as it does in a release
+# build once the memory is reused.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_free_fill_size=4096:free_fill_byte=254"
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -167,9 +167,9 @@ TEST_F(JsonArchiveTest, ABadArchiveLeavesTheVaultUntouched)
         QString text;
         QString message; // empty: any sentence
     } cases[] = {
-        { "not JSON", QStringLiteral("lumenary"), QStringLiteral("Not a lumenary export") },
+        { "not JSON", QStringLiteral("lumenary"), QStringLiteral("Not a Corvane export") },
         { "a backup envelope", QStringLiteral("{\"format\":\"lumenary-lmbak-v1\",\"payload\":\"x\"}"),
-          QStringLiteral("Not a lumenary export") },
+          QStringLiteral("Not a Corvane export") },
         { "an observation without its value", damagedText, {} },
         { "a profile that is not an object",
           QStringLiteral("{\"format\":\"lumenary-export-v1\",\"profiles\":[\"Alice\"]}"),

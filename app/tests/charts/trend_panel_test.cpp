@@ -6,11 +6,15 @@
 #include "support/catalog_file.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
+#include "widgets/date_text.h"
+#include "widgets/lazy_column.h"
 #include "widgets/stat_tile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -259,6 +263,35 @@ TEST_F(TrendPanelScreen, EmptySeriesShowsItsPlaceholders)
     EXPECT_EQ(statValues(panel->content()), (QStringList { "—|", "—|", "0|" }));
     EXPECT_TRUE(shown.contains("Saved results"));
     EXPECT_FALSE(panel->chart()->isVisible());
+}
+
+TEST_F(TrendPanelScreen, ALongHistoryMakesItsRowsAsThePanelScrollsToThem)
+{
+    constexpr int kReadings = 130;
+    const QDate first(2015, 1, 5);
+    for (int i = 0; i < kReadings; ++i)
+        addReading(first.addDays(7 * i), QString::number(100 + i));
+    TrendPanel *panel = makePanel();
+    auto *history = panel->findChild<LazyColumn *>();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->rowCount(), kReadings);
+    EXPECT_LT(history->madeRows(), kReadings) << "every row made up front";
+
+    // Scrolled to the end, the rows are all there, newest first.
+    auto *scroll = panel->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            return history->madeRows() == kReadings;
+        },
+        5000));
+    QStringList rows;
+    for (QAbstractButton *row : history->findChildren<QAbstractButton *>())
+        rows << row->accessibleName();
+    ASSERT_EQ(rows.size(), kReadings);
+    EXPECT_EQ(rows.first(), QStringLiteral("229 mg/dL, ") + dayMonthYearText(first.addDays(7 * (kReadings - 1))));
+    EXPECT_EQ(rows.last(), QStringLiteral("100 mg/dL, ") + dayMonthYearText(first));
 }
 
 TEST_F(TrendPanelScreen, ChartAndHeaderFollowTheSelectedReading)

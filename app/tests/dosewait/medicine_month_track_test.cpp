@@ -2,6 +2,10 @@
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 
+#include <QImage>
+
+#include <cmath>
+
 namespace corvane {
 namespace {
 
@@ -171,6 +175,62 @@ TEST_F(MedicineMonthTrackTest, AFailedLoadShowsAnEmptyMonthNotAnEndlessSpinner)
     EXPECT_TRUE(track->states().isEmpty());
     EXPECT_EQ(track->figures(), QStringList({ "—", "0", "0" }));
     EXPECT_EQ(track->monthTitle(), QStringLiteral("January 2026"));
+}
+
+// The contrast ratio of two colours as the accessibility guidelines compute it.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast against the colour of any pixel in the box.
+double strongestContrast(const QImage &image, const QRect &box, const QColor &against)
+{
+    double strongest = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            strongest = std::max(strongest, contrast(image.pixelColor(x, y), against));
+    }
+    return strongest;
+}
+
+// A missed day must show on the card: the legend's swatch, and the edge of
+// the day's cell (its number aside), stand at least 3:1 against the card.
+TEST_F(MedicineMonthTrackTest, MissedDaysStandOutFromTheCardInBothThemes)
+{
+    const MedicalItem medicine = addMedicine(std::nullopt);
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");
+        applyLumenaryTheme(b);
+        auto *track = new MedicineMonthTrack(*store, medicine);
+        show(track);
+        const QColor card = LumenaryColors::surface();
+
+        QWidget *swatch = nullptr;
+        for (QLabel *label : track->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("Missed"))
+                swatch = label->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).value(0);
+        }
+        ASSERT_NE(swatch, nullptr);
+        const QImage legend = swatch->grab().toImage();
+        EXPECT_GE(strongestContrast(legend, legend.rect(), card), 3.0);
+
+        // January 2026 begins on a Thursday: the 4th, missed, is the last
+        // cell of the first week, under the row of initials.
+        QWidget *grid = named<QWidget>(track, QStringLiteral("Month calendar"));
+        const QImage cells = grid->grab().toImage();
+        const int size = (grid->width() - 6 * 4) / 7;
+        const QRect fourth(6 * (size + 4), size + 4, size, size);
+        const QRect topEdge(fourth.left() + size / 3, fourth.top(), size / 3, 2);
+        EXPECT_GE(strongestContrast(cells, topEdge, card), 3.0);
+    }
+    applyLumenaryTheme(Brightness::light);
 }
 
 } // namespace

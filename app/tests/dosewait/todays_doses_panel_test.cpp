@@ -112,7 +112,7 @@ TEST_F(TodaysDosesPanelTest, TakenWritesOnceCallsBackAndShowsTheMark)
                             "1:00 PM|Metformin|Allopathic · 500 mg|Skipped",
                             "8:00 PM|Metformin|Allopathic · 500 mg|[Skip]|[Taken]" }));
 
-    press(panel, "Taken");
+    press(panel, "Taken Metformin at 8:00 AM");
 
     EXPECT_EQ(changes, 1);
     const QList<MedicationDoseSlot> slots = store->listTodaysDoses(profileId);
@@ -135,7 +135,7 @@ TEST_F(TodaysDosesPanelTest, FailedWriteKeepsTheButtonsAndSaysWhy)
         *store, [&changes] { ++changes; }, true, TodaysDosesMode::detailList, false);
     show(panel);
 
-    press(panel, "Skip");
+    press(panel, "Skip Metformin at 8:00 AM");
 
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(snackText(), QStringLiteral("Could not mark the dose: disk full"));

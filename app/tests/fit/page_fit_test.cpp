@@ -45,14 +45,16 @@ enum class View {
     ReminderDialog,
     DoctorDialog,
     ProfileDialog,
+    ProfileDialogWrongHeight,
 };
 
 const char *const kViewNames[] = {
-    "Manual entry",  "Text import",  "Family",        "Onboarding",      "Presenter set-up",
+    "Manual entry",  "Text import",  "Family page alone", "Onboarding",      "Presenter set-up",
     "Presenter session", "Organ page", "Report detail", "Medical history list", "Medical history item",
     "Visit dialog",  "Habit dialog", "Reminder dialog", "Doctor dialog", "Profile dialog",
+    "Profile dialog, wrong height",
 };
-static_assert(std::size(kViewNames) == std::size_t(View::ProfileDialog) + 1);
+static_assert(std::size(kViewNames) == std::size_t(View::ProfileDialogWrongHeight) + 1);
 
 // Each page and dialog at the smallest window and a common one, light and
 // dark, and after a switch of theme while it is open: nothing is cut, and
@@ -143,7 +145,17 @@ protected:
             return;
         }
         case View::ProfileDialog:
+            // Ann has a date of birth: its row is part of the form.
             onDialog(check, [this] { return showEditProfileDialog(navigator, annNow(), *store); });
+            return;
+        case View::ProfileDialogWrongHeight:
+            onDialog(
+                [&check](QWidget *dialog) {
+                    type(dialog, QStringLiteral("Height (cm, optional)"), QStringLiteral("300"));
+                    press(dialog, QStringLiteral("Save"));
+                    check(dialog);
+                },
+                [this] { return showEditProfileDialog(navigator, annNow(), *store); });
             return;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "theme/lumenary_theme.h"
 #include "theme/scroll_behavior.h"
+#include "widgets/navigator.h"
 #include "widgets/page_scroll_area.h"
 
 #include <QLabel>
@@ -54,6 +55,23 @@ std::unique_ptr<QWidget> pageOfLabels(int height)
     return window;
 }
 
+// A scroll area whose content is wider than it by the given pixels.
+std::unique_ptr<QWidget> areaWiderBy(int pixels)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addWidget(new QLabel(QStringLiteral("Conditions")));
+    content->setMinimumWidth(300 + pixels);
+    auto *area = new QScrollArea(window.get());
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    applyLumenaryScrollBehavior(area);
+    area->setGeometry(0, 0, 300, 200);
+    return window;
+}
+
 std::unique_ptr<QWidget> listOfRows(int height, Bar bar)
 {
     auto window = std::make_unique<QWidget>();
@@ -64,6 +82,50 @@ std::unique_ptr<QWidget> listOfRows(int height, Bar bar)
     if (bar == Bar::off)
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setGeometry(0, 0, 200, height);
+    return window;
+}
+
+// A dialog whose panel takes the given box of its window, holding a line of
+// text or, when `scrolls`, a scroll area over more lines than it shows.
+class BoxedDialog : public Route
+{
+public:
+    BoxedDialog(const QMargins &inset, bool scrolls)
+        : Route(Kind::Dialog)
+        , _inset(inset)
+    {
+        auto *column = new QVBoxLayout(panel());
+        if (!scrolls) {
+            column->addStretch(1);
+            column->addWidget(new QLabel(QStringLiteral("Save the profile?")));
+            column->addStretch(1);
+            return;
+        }
+        auto *content = new QWidget;
+        auto *lines = new QVBoxLayout(content);
+        for (int i = 0; i < 40; ++i)
+            lines->addWidget(new QLabel(QStringLiteral("Line %1").arg(i)));
+        auto *area = new QScrollArea;
+        area->setWidget(content);
+        area->setWidgetResizable(true);
+        applyLumenaryScrollBehavior(area);
+        column->addWidget(area);
+    }
+
+protected:
+    QRect panelGeometry() const override { return rect().marginsRemoved(_inset); }
+
+private:
+    QMargins _inset;
+};
+
+std::unique_ptr<QWidget> dialogIn(const QMargins &inset, bool scrolls)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *dialog = new BoxedDialog(inset, scrolls);
+    dialog->setParent(window.get());
+    dialog->setGeometry(0, 0, 800, 700);
+    dialog->show();
     return window;
 }
 
@@ -89,6 +151,16 @@ TEST(FitCheck, ContentPastAScrollAreaNeedsAVisibleBar)
         { "long list, slim bar", [] { return listOfRows(60, Bar::slim); }, false },
         { "short list, bar off", [] { return listOfRows(600, Bar::off); }, false },
         { "a page's body", [] { return pageOfLabels(80); }, false },
+        // A bar that scrolls a few pixels sideways shows nothing worth it.
+        { "a few pixels too wide", [] { return areaWiderBy(3); }, true },
+        { "a column too wide", [] { return areaWiderBy(200); }, false },
+        // A dialog's own edges count: one taller than its window runs off
+        // its top and bottom even where its text does not.
+        { "a dialog taller than its window", [] { return dialogIn({ 200, -12, 200, -12 }, false); }, true },
+        { "a dialog inside its window", [] { return dialogIn({ 200, 40, 200, 40 }, false); }, false },
+        // A dialog scrolls only where the window has no more room for it.
+        { "a dialog that scrolls with room to grow", [] { return dialogIn({ 200, 200, 200, 200 }, true); }, true },
+        { "a dialog that scrolls at its tallest", [] { return dialogIn({ 200, 28, 200, 28 }, true); }, false },
     };
     for (const auto &c : cases) {
         const std::unique_ptr<QWidget> window = c.make();

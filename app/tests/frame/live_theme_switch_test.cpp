@@ -86,7 +86,7 @@ protected:
         for (int index = 0; index < DesktopShell::pageCount; ++index) {
             live.append(shoot(shell, index));
             // For a person to look at: the pages whose colours were copied once.
-            if (const QString out = screenshotDir(); !out.isEmpty() && (index == 8 || index == 11))
+            if (const QString out = screenshotDir(); !out.isEmpty() && (index == 3 || index == 8 || index == 11))
                 live.last().save(QStringLiteral("%1/live-switch-%2-%3.png")
                                      .arg(out, to == Brightness::dark ? QStringLiteral("to-dark")
                                                                       : QStringLiteral("to-light"))
@@ -95,8 +95,11 @@ protected:
         DesktopShell *fresh = newShell();
         for (int index = 0; index < DesktopShell::pageCount; ++index) {
             const QString differs = difference(live.at(index), shoot(fresh, index));
-            // Known and open: the Tests page's trend card keeps a shade of
-            // the theme it was built in until its test is chosen again.
+            // Known and open: on the Tests page only the trend pane differs,
+            // by one shade (#111111 for #121212 in dark; the chart card's
+            // corner #e2ddd2 for #eae5dc in light), from its chart card,
+            // which takes or drops its drop-shadow effect as the theme
+            // switches. Its picture is saved above for a person to compare.
             if (index == kTestsPage)
                 continue;
             EXPECT_EQ(differs, QString()) << DesktopShell::pageTitle(index, false).toStdString();

@@ -4,8 +4,10 @@
 #include "lock_fakes.h"
 #include "platform/clock.h"
 #include "security/app_lock_controller.h"
+#include "widgets/text_label.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 using namespace corvane;
 using corvane::test::FakeBiometrics;
@@ -411,4 +414,81 @@ TEST(LockGate, WhileLockedTheAccessibilityTreeHoldsTheLockScreenAndNothingOfTheC
     ASSERT_FALSE(rig.lockScreen()->isVisible());
     const QStringList open = accessibleTexts(QAccessible::queryAccessibleInterface(&rig.window));
     EXPECT_GE(contentIn(open).size(), 4) << "the content is back once unlocked";
+}
+
+// Every object a client of the platform's bridge reaches by counting up the
+// ids of Qt's accessibility cache: the interfaces in it that are valid.
+static QList<QAccessibleInterface *> everyValidInterface()
+{
+    QWidget fresh;
+    const QAccessible::Id end = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&fresh));
+    QList<QAccessibleInterface *> found;
+    for (QAccessible::Id id = QAccessible::Id(INT_MAX) + 1; id < end; ++id) {
+        QAccessibleInterface *node = QAccessible::accessibleInterface(id);
+        if (node && node->isValid())
+            found.append(node);
+    }
+    return found;
+}
+
+// A factory installed while the content is covered (the kit installs its
+// own with its first widget): plain labels get an interface of its making.
+static QAccessibleInterface *lateLabelFactory(const QString &className, QObject *object)
+{
+    return className == QLatin1String("QLabel") ? new QAccessibleWidget(static_cast<QWidget *>(object))
+                                                : nullptr;
+}
+
+TEST(LockGate, WhileCoveredNoObjectOfTheContentAnswersByItsIdAndOnceOpenAllAnswerAgain)
+{
+    const struct
+    {
+        const char *name;
+        bool lockOn;
+    } cases[] = { { "lock screen", true }, { "privacy cover", false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GateRig rig(false, true);
+        if (c.lockOn)
+            rig.lock.setPin(kPin);
+        QWidget *page = rig.probe->parentWidget();
+        // Read before the lock: a label of the page, and one not yet placed
+        // (made with its text, so its base class got an interface of its own).
+        auto *shown = new TextLabel(QStringLiteral("Ann Lee"), TextRole::BodyMedium, page);
+        page->layout()->addWidget(shown);
+        auto *placedLater = new TextLabel(QStringLiteral("LDL 168 mg/dL"));
+        for (QWidget *label : { static_cast<QWidget *>(shown), static_cast<QWidget *>(placedLater) })
+            ASSERT_FALSE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).isEmpty());
+
+        rig.pause();
+        // What changes underneath while covered.
+        page->layout()->addWidget(placedLater);
+        QAccessible::installFactory(lateLabelFactory);
+        auto *madeUnder
+            = new TextLabel(QStringLiteral("Biopsy results discussed"), TextRole::BodyMedium, page);
+        QAccessible::removeFactory(lateLabelFactory);
+        page->layout()->addWidget(madeUnder);
+        shown->setText(QStringLiteral("Haemoglobin 99 g/dL"));
+        ASSERT_TRUE(rig.lockScreen()->isVisible() || rig.cover()->isVisible());
+
+        QStringList answering;
+        for (QAccessibleInterface *node : everyValidInterface()) {
+            auto *widget = qobject_cast<QWidget *>(node->object());
+            if (widget && (widget == page || page->isAncestorOf(widget)))
+                answering << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
+                        + node->text(QAccessible::Name);
+        }
+        EXPECT_EQ(answering, QStringList());
+
+        if (c.lockOn)
+            rig.submit(kPin);
+        else
+            rig.resume();
+        for (QWidget *label : { static_cast<QWidget *>(shown), static_cast<QWidget *>(placedLater),
+                                static_cast<QWidget *>(madeUnder) }) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(label);
+            ASSERT_TRUE(node && node->isValid());
+            EXPECT_EQ(node->text(QAccessible::Name), static_cast<QLabel *>(label)->text());
+        }
+    }
 }

@@ -285,8 +285,15 @@ TEST_F(PresenterTest, EndingAPresentationWithTheLockOnAsksForThePin)
     auto *lockScreen = gate->findChild<LockScreen *>();
     ASSERT_NE(lockScreen, nullptr);
     EXPECT_TRUE(lockScreen->isVisible());
-    // Nothing beneath takes a click: no presentation starts again.
-    QTest::mouseClick(named<QAbstractButton>(setup, QStringLiteral("Start presentation")), Qt::LeftButton);
+    // Nothing beneath takes a click: no presentation starts again. The lock
+    // also hides the button's name from accessibility, so it is met by its text.
+    QAbstractButton *startButton = nullptr;
+    for (QAbstractButton *button : setup->findChildren<QAbstractButton *>()) {
+        if (button->text() == QLatin1String("Start presentation"))
+            startButton = button;
+    }
+    ASSERT_NE(startButton, nullptr);
+    QTest::mouseClick(startButton, Qt::LeftButton);
     EXPECT_EQ(nav->top(), nullptr);
     auto *pinField = gate->findChild<QLineEdit *>(QStringLiteral("pinField"));
     ASSERT_NE(pinField, nullptr);

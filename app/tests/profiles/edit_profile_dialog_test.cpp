@@ -297,12 +297,17 @@ TEST_F(EditProfileDialogTest, AWrongHeightKeepsTheDialogOpenWithItsEdits)
 }
 
 // The height's message is the last line of the form: the dialog grows to
-// show it where the window has room, and scrolls it into view where not.
+// show it where the window has room, and scrolls it into view where not,
+// also with the row of a date of birth above it.
 TEST_F(EditProfileDialogTest, AWrongHeightsMessageIsInView)
 {
-    const ProfileRecord profile = stored({ .relation = "son", .heightCm = 170.0 });
-    for (const QSize size : { smallestWindow, QSize(1100, 420) }) {
+    for (const auto &[profile, size] :
+         { std::pair(stored({ .relation = "son", .heightCm = 170.0 }), smallestWindow),
+           std::pair(stored({ .relation = "son", .heightCm = 170.0 }), QSize(1100, 420)),
+           std::pair(stored({ .relation = "son", .dob = "1990-05-12", .heightCm = 170.0 }), smallestWindow),
+           std::pair(stored({ .relation = "son", .dob = "1990-05-12", .heightCm = 170.0 }), QSize(1100, 420)) }) {
         SCOPED_TRACE(size.height());
+        SCOPED_TRACE(profile.dob ? "with a date of birth" : "without a date of birth");
         window->resize(size);
         navigator->setGeometry(window->rect());
         edit(profile, [&](Route *dialog) {

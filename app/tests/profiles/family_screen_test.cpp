@@ -257,7 +257,7 @@ TEST_F(FamilyScreenTest, EditButtonAndLongPressOpenTheProfileDialog)
             type(dialog, "Describe the relation", "Cousin");
             press(dialog, "Save");
         },
-        [&] { press(card("Ben"), "Edit profile"); });
+        [&] { press(card("Ben"), "Edit profile Ben"); });
     EXPECT_EQ(byId(ben.id).name, QStringLiteral("Benjamin"));
     EXPECT_EQ(byId(ben.id).relation, QStringLiteral("Cousin"));
     EXPECT_EQ(changes, 1);
@@ -296,21 +296,21 @@ TEST_F(FamilyScreenTest, DeletingAMemberAsksFirstAndKeepsTheLastProfile)
             }
             press(dialog, "Cancel");
         },
-        [&] { press(card("Ann"), "Delete member"); });
+        [&] { press(card("Ann"), "Delete member Ann"); });
     EXPECT_EQ(message,
               QStringLiteral("Remove Ann from this device? Their records stay in the vault until you "
                              "clear data; sync will tombstone this profile."));
     EXPECT_EQ(names(), (QStringList { "Ann", "Ben" }));
 
     // Deleting the active profile makes the first one left active.
-    onRoute([&](Route *dialog) { press(dialog, "Delete"); }, [&] { press(card("Ann"), "Delete member"); });
+    onRoute([&](Route *dialog) { press(dialog, "Delete"); }, [&] { press(card("Ann"), "Delete member Ann"); });
     EXPECT_EQ(names(), QStringList { "Ben" });
     EXPECT_EQ(store->activeProfileId(), ben.id);
     EXPECT_EQ(changes, 1);
     QTest::qWait(0);
 
     // The last one stays, with a word instead of a question.
-    press(card("Ben"), "Delete member");
+    press(card("Ben"), "Delete member Ben");
     EXPECT_EQ(top(), nullptr);
     EXPECT_EQ(snackText(), QStringLiteral("Keep at least one profile on this device."));
     EXPECT_EQ(names(), QStringList { "Ben" });
@@ -327,7 +327,7 @@ TEST_F(FamilyScreenTest, AProfileGoneMeanwhileShowsTheStoreErrorAndChangesNothin
     open();
     store->softDeleteProfile(ben.id);
 
-    onRoute([&](Route *dialog) { press(dialog, "Delete"); }, [&] { press(card("Ben"), "Delete member"); });
+    onRoute([&](Route *dialog) { press(dialog, "Delete"); }, [&] { press(card("Ben"), "Delete member Ben"); });
     EXPECT_EQ(snackText(), QStringLiteral("Profile not found"));
 
     // Saving it fails in the store; the dialog stays with the edit and says why.
@@ -339,7 +339,7 @@ TEST_F(FamilyScreenTest, AProfileGoneMeanwhileShowsTheStoreErrorAndChangesNothin
             EXPECT_EQ(snackText(), QStringLiteral("Could not save the profile: Profile not found"));
             EXPECT_EQ(field(dialog, "Describe the relation")->text(), QStringLiteral("Cousin"));
         },
-        [&] { press(card("Ben"), "Edit profile"); });
+        [&] { press(card("Ben"), "Edit profile Ben"); });
     EXPECT_EQ(names(), (QStringList { "Ann", "Cleo" }));
     EXPECT_EQ(changes, 0);
 }
@@ -356,7 +356,7 @@ TEST_F(FamilyScreenTest, AFailingStoreKeepsTheDialogOpenWithWhatWasTypedAndSaysW
         std::function<void()> opener;
     } cases[] = {
         { "add", "Add", "Could not add the member: ", [&] { page->addMember(); } },
-        { "edit", "Save", "Could not save the profile: ", [&] { press(card("Ann"), "Edit profile"); } },
+        { "edit", "Save", "Could not save the profile: ", [&] { press(card("Ann"), "Edit profile Ann"); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,7 +387,7 @@ TEST_F(FamilyScreenTest, EveryControlIsReachableByKeyboardAndNamed)
         },
         [&] { page->addMember(); });
     onRoute([&](Route *dialog) { expectControlsReachableAndNamed(dialog, "edit profile"); },
-            [&] { press(card("Ann"), "Edit profile"); });
+            [&] { press(card("Ann"), "Edit profile Ann"); });
 }
 
 } // namespace

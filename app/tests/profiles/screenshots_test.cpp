@@ -79,7 +79,7 @@ TEST_F(ProfilesScreenshots, OnboardingFamilyAndDialogs)
             save(QStringLiteral("edit-profile-height-%1").arg(tag));
             top()->dismiss();
         });
-        press(family->cards().at(2), QStringLiteral("Edit profile"));
+        press(family->cards().at(2), QStringLiteral("Edit profile ") + family->cards().at(2)->accessibleName());
 
         later([&] {
             choose(top(), QStringLiteral("Relation to you"), QStringLiteral("Other"));
@@ -92,6 +92,6 @@ TEST_F(ProfilesScreenshots, OnboardingFamilyAndDialogs)
             save(QStringLiteral("delete-member-%1").arg(tag));
             top()->dismiss();
         });
-        press(family->cards().at(1), QStringLiteral("Delete member"));
+        press(family->cards().at(1), QStringLiteral("Delete member ") + family->cards().at(1)->accessibleName());
     }
 }

@@ -201,7 +201,7 @@ TEST_F(RangeEditorTest, EveryModeIsReachableByKeyboardWithNamedControls)
             EXPECT_FALSE(shown.contains(text)) << text.toStdString();
         int removes = 0;
         for (QAbstractButton *b : editor->findChildren<QAbstractButton *>())
-            removes += b->isVisibleTo(editor) && b->accessibleName() == QLatin1String("Remove");
+            removes += b->isVisibleTo(editor) && b->toolTip() == QLatin1String("Remove");
         EXPECT_EQ(removes, c.removeButtons);
         expectControlsReachableAndNamed(editor, c.mode);
     }

@@ -31,22 +31,25 @@ public:
         return section;
     }
 
-    // The row buttons with the name, top row first.
-    QList<QAbstractButton *> buttons(const QString &name) const
+    // The row buttons of the action (their tooltip), top row first.
+    QList<QAbstractButton *> buttons(const QString &action) const
     {
         QList<QAbstractButton *> found;
         for (QAbstractButton *b : section->findChildren<QAbstractButton *>()) {
-            if (b->accessibleName() == name && b->isVisibleTo(section))
+            if (b->toolTip() == action && b->isVisibleTo(section))
                 found.append(b);
         }
         return found;
     }
 
+    // The rows' names, as a reader hears them after each row's "Open".
     QStringList rowNames() const
     {
         QStringList names;
-        for (QAbstractButton *b : buttons(QStringLiteral("Open")))
-            names.append(b->accessibleDescription());
+        for (QAbstractButton *b : buttons(QStringLiteral("Open"))) {
+            EXPECT_TRUE(b->accessibleName().startsWith(QStringLiteral("Open ")));
+            names.append(b->accessibleName().mid(5));
+        }
         return names;
     }
 
@@ -174,7 +177,7 @@ TEST_F(ClinicalAttachmentsTest, OpenAndShareHandOnAPrivateDecryptedCopyWithASafe
     ASSERT_EQ(files.sharer->shares.size(), 2);
     EXPECT_EQ(files.sharer->shares.at(0).subject, QStringLiteral("../../outside/evil.pdf"));
     EXPECT_EQ(files.sharer->shares.at(0).mime, QStringLiteral("application/pdf"));
-    EXPECT_EQ(files.sharer->shares.at(1).subject, QStringLiteral("lumenary file"));
+    EXPECT_EQ(files.sharer->shares.at(1).subject, QStringLiteral("Corvane file"));
     EXPECT_EQ(snackText(), QString());
     EXPECT_EQ(changes, 0);
 

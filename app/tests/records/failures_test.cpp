@@ -28,7 +28,7 @@ public:
     QAbstractButton *visibleButton(QWidget *root, const QString &name) const
     {
         for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
-            if ((b->text() == name || b->accessibleName() == name) && b->isVisibleTo(root))
+            if ((b->text() == name || b->toolTip() == name) && b->isVisibleTo(root))
                 return b;
         }
         ADD_FAILURE() << "no button " << name.toStdString();

@@ -73,12 +73,16 @@ public:
         return pane ? pane->report().title : QString();
     }
 
+    // Picks the filter as the menu does: its item, once; the menu's list is
+    // not read again after the page has handled the choice.
     void choose(RecordsFilter filter)
     {
-        for (QAction *action : page->filterPill()->menu()->actions()) {
-            if (action->text() == recordsFilterLabel(filter))
-                action->trigger();
-        }
+        const QList<QAction *> choices = page->filterPill()->menu()->actions();
+        const auto chosen = std::find_if(choices.cbegin(), choices.cend(), [filter](const QAction *action) {
+            return action->text() == recordsFilterLabel(filter);
+        });
+        ASSERT_NE(chosen, choices.cend()) << recordsFilterLabel(filter).toStdString();
+        (*chosen)->trigger();
         settle();
     }
 

@@ -6,6 +6,7 @@
 #include "features/import/review_row_card.h"
 #include "support/keyboard_check.h"
 #include "support/pdf_file.h"
+#include "support/held_worker.h"
 #include "support/qt_printers.h"
 #include "widgets/buttons.h"
 #include "widgets/lazy_column.h"
@@ -643,22 +644,14 @@ TEST_F(ReviewTest, EveryControlIsReachableByKeyboardAndNamed)
     EXPECT_EQ(screen->dateButton()->accessibleName(), QStringLiteral("Change check / collection date"));
 }
 
-TEST_F(ReviewTest, ReadingAFortyPagePdfLeavesTheWindowAnswering)
+TEST_F(ReviewTest, ReadingAFortyPagePdfLeavesTheWindowAnsweringAndClosingTheScreenStopsTheRead)
 {
-    // 40 pages with a text layer, read and then matched on workers.
+    // 40 pages with a text layer, read and then matched on workers; the
+    // reading worker is held halfway, before its 21st page.
     const QStringList page(kPage1.split('\n').mid(3));
     picks.append(writeReport(QStringLiteral("long.pdf"), QStringList(40, page.join('\n'))));
     const QString reading = QStringLiteral("Reading PDF text…");
-
-    // The timer runs from before the read, and fires while the PDF is read:
-    // the window goes on answering.
-    int ticksWhileReading = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, screen, [this, &ticksWhileReading, reading] {
-        if (screen->status() == reading)
-            ++ticksWhileReading;
-    });
-    ticker.start(0);
+    pdfWatch.holdBefore(21);
 
     screen->pickPdf();
     // The pick returns at once and says so; nothing can be saved meanwhile.
@@ -672,28 +665,39 @@ TEST_F(ReviewTest, ReadingAFortyPagePdfLeavesTheWindowAnswering)
             EXPECT_FALSE(choose->isEnabled());
     }
 
-    // Typing goes on during the read, and a second read cannot start over the first.
+    // Halfway through the pages the window answers: its timers fire, typing
+    // lands, and a second read cannot start over the first.
+    ASSERT_TRUE(pdfWatch.waitUntilHeld(20'000)) << "the read never reached its 21st page";
+    EXPECT_EQ(pdfWatch.pagesRead(), 20);
+    EXPECT_GT(timerTicksDuring(50), 0);
     picks.append(writeReport(QStringLiteral("other.pdf"), { kUndated }));
     QTest::keyClicks(screen->titleField()->lineEdit(), QStringLiteral(" 2024"));
     screen->pickPdf();
     EXPECT_EQ(picks.size(), 1);
+    EXPECT_EQ(screen->status(), reading);
+    EXPECT_EQ(pdfWatch.pagesRead(), 20);
 
+    pdfWatch.letGo();
     waitUntil([this] { return !screen->isBusy(); });
-    EXPECT_GT(ticksWhileReading, 0);
+    EXPECT_EQ(pdfWatch.pagesRead(), 40);
     EXPECT_EQ(screen->rows().size(), 120);
     EXPECT_EQ(screen->title(), QStringLiteral("Imported report 2024"));
     EXPECT_FALSE(screen->stopReadingButton()->isVisibleTo(screen));
     picks.clear();
 
     // A screen closed while its read runs is never reached by it, and its
-    // worker stops.
+    // worker stops at its next page instead of reading the other 19.
     picks.append(writeReport(QStringLiteral("again.pdf"), QStringList(40, page.join('\n'))));
+    pdfWatch.holdBefore(21);
     screen->pickPdf();
     ASSERT_EQ(screen->status(), reading);
+    ASSERT_TRUE(pdfWatch.waitUntilHeld(20'000));
     screen->cancelButton()->click();
     waitUntil([this] { return screen.isNull(); });
+    pdfWatch.letGo();
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
+    EXPECT_EQ(pdfWatch.pagesRead(), 40 + 21);
     EXPECT_TRUE(reportsOfAnn().isEmpty());
 }
 
@@ -723,17 +727,35 @@ TEST_F(ReviewTest, StoppingAReadKeepsTheReportReviewedBefore)
     EXPECT_EQ(kept.first().fileName, QStringLiteral("first.pdf"));
 }
 
-TEST_F(ReviewTest, AFailedReadOfASecondPdfLeavesNothingOfTheFirstToSave)
+// Where the second PDF's road breaks down: its read (the reader fails on
+// its first page), or the matching of the text it read (the catalogue the
+// matching opens on its worker is gone).
+namespace {
+
+enum class BreakDown { read, matching };
+
+class SecondPdfBreakingDown
+    : public ReviewFixture
+    , public ::testing::WithParamInterface<BreakDown>
+{ };
+
+} // namespace
+
+TEST_P(SecondPdfBreakingDown, LeavesNothingOfTheFirstToSave)
 {
     pick(writeReport(QStringLiteral("first.pdf"), { kPage1 }));
     ASSERT_EQ(screen->rows().size(), 3);
-    // The second file's text is read, but cannot be matched: the catalogue
-    // the matching opens on its worker is gone.
+    const int pagesBefore = pdfWatch.pagesRead();
     const QString catalogue = store->catalogHost().cacheFile();
     const QString away = catalogue + QStringLiteral(".away");
-    ASSERT_TRUE(QFile::rename(catalogue, away));
+    if (GetParam() == BreakDown::read)
+        pdfWatch.breakNextPage();
+    else
+        ASSERT_TRUE(QFile::rename(catalogue, away));
     pick(writeReport(QStringLiteral("second.pdf"), { kPage2 }));
-    ASSERT_TRUE(QFile::rename(away, catalogue));
+    if (GetParam() == BreakDown::matching)
+        ASSERT_TRUE(QFile::rename(away, catalogue));
+    EXPECT_EQ(pdfWatch.pagesRead() - pagesBefore, GetParam() == BreakDown::read ? 0 : 1);
     EXPECT_EQ(screen->status(), QStringLiteral("PDF read failed."));
     EXPECT_TRUE(screen->rows().isEmpty());
     EXPECT_FALSE(screen->collectedAt().has_value());
@@ -750,6 +772,11 @@ TEST_F(ReviewTest, AFailedReadOfASecondPdfLeavesNothingOfTheFirstToSave)
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept.first().fileName, QStringLiteral("second.pdf"));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReviewTest, SecondPdfBreakingDown, ::testing::Values(BreakDown::read, BreakDown::matching),
+                         [](const ::testing::TestParamInfo<BreakDown> &info) {
+                             return info.param == BreakDown::read ? "InItsRead" : "InItsMatching";
+                         });
 
 TEST_F(ReviewTest, EveryEditOfAValueIsReadAsPrintedAndCheckedAgain)
 {

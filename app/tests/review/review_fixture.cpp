@@ -99,7 +99,8 @@ ReportReviewScreen *ReviewFixture::openScreen()
     if (Route *open = navigator->top())
         open->finish();
     screen = new ReportReviewScreen(
-        *store, [this] { ++savedCalls; }, std::make_unique<ScriptedFilePicker>(&picks, &offeredExtensions));
+        *store, [this] { ++savedCalls; }, std::make_unique<ScriptedFilePicker>(&picks, &offeredExtensions),
+        pdfWatch.extractor());
     (new PageRoute(screen))->open(navigator);
     return screen;
 }

@@ -3,6 +3,7 @@
 #include "features/import/report_review_screen.h"
 #include "platform/file_picker.h"
 #include "support/store_fixture.h"
+#include "support/watched_pdf_reader.h"
 
 #include <QList>
 #include <QStringList>
@@ -87,6 +88,8 @@ protected:
     QPointer<ReportReviewScreen> screen;
     QList<std::optional<PickedFile>> picks;
     QStringList offeredExtensions;
+    // What the screens read PDFs with.
+    PdfReadWatch pdfWatch;
     int savedCalls = 0;
     QTemporaryDir files;
 };

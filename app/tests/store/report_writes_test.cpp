@@ -2,6 +2,7 @@
 
 #include "dart_date.h"
 #include "data/database.h"
+#include "data/store_transaction.h"
 
 #include <QSignalSpy>
 
@@ -231,6 +232,69 @@ TEST_F(ReportWritesTest, PanelIsReturnedEvenWhenAListenerRemovedItAlready)
     EXPECT_EQ(
         *report,
         (ReportRecord { .id = "r-1", .profileId = profile.id, .title = "Brief", .collectedAt = collected }));
+}
+
+// A new report is read alone and put into the lists, not every row again:
+// the lists end as a whole reload reads them, wherever its time falls, with
+// readings of the same time, several reports in one transaction, and a
+// write in the transaction that needs a whole reload.
+TEST_F(ReportWritesTest, ANewReportTakenIntoTheListsLeavesThemAsAWholeReloadReadsThem)
+{
+    const ProfileRecord other = addProfile(QStringLiteral("Ben"));
+    const QDateTime march = collected;
+    const QDateTime may = march.addMonths(2);
+    store->addManualPanel(march, profile.id, QStringLiteral("March"),
+                          { line(QStringLiteral("hb"), QStringLiteral("12")), line(QStringLiteral("tsh"), "2") });
+    store->addManualPanel(may, other.id, QStringLiteral("May"), { line(QStringLiteral("hb"), QStringLiteral("14")) });
+
+    const auto wholeReload = [this] { return LocalStore::readLists(store->db(), store->listsQuery()); };
+    const auto expectAsReloaded = [&](const char *step) {
+        const StoreLists read = wholeReload();
+        EXPECT_TRUE(store->reports() == read.reports) << step;
+        EXPECT_TRUE(store->observations() == read.observations) << step;
+        EXPECT_TRUE(store->profiles() == read.profiles) << step;
+    };
+    const QList<ManualObservationInput> lines { line(QStringLiteral("hb"), QStringLiteral("13")),
+                                                line(QStringLiteral("height"), QStringLiteral("171"), "cm"),
+                                                line(QStringLiteral("glu"), QStringLiteral("90")) };
+    const struct
+    {
+        const char *step;
+        std::function<void()> write;
+        int notices;
+    } steps[] = {
+        { "newest", [&] { store->addManualPanel(may.addDays(1), profile.id, "June", lines); }, 1 },
+        { "between", [&] { store->addManualPanel(march.addDays(3), other.id, "April", lines); }, 1 },
+        { "oldest", [&] { store->addManualPanel(march.addYears(-1), profile.id, "Old", lines); }, 1 },
+        { "at the time of others", [&] { store->addManualPanel(march, profile.id, "Same", lines); }, 1 },
+        { "two in a transaction",
+          [&] {
+              inStoreTransaction(*store, [&] {
+                  store->addManualPanel(may, other.id, "First", lines);
+                  store->addManualPanel(march, profile.id, "Second", lines);
+              });
+          },
+          1 },
+        { "with a deletion in the transaction",
+          [&] {
+              inStoreTransaction(*store, [&] {
+                  store->addManualPanel(may, profile.id, "Kept", lines);
+                  store->deleteReport(store->reports().first().id);
+                  store->addManualPanel(march, other.id, "After", lines);
+              });
+          },
+          1 },
+    };
+    for (const auto &s : steps) {
+        QSignalSpy changed(store.get(), &LocalStore::changed);
+        const quint64 generation = store->listsGeneration();
+        s.write();
+        EXPECT_EQ(changed.count(), s.notices) << s.step;
+        EXPECT_GT(store->listsGeneration(), generation) << s.step;
+        expectAsReloaded(s.step);
+    }
+    // The newest height reading reached the profile, as after a reload.
+    EXPECT_EQ(store->profiles().first().heightCm, 171.0);
 }
 
 TEST_F(ReportWritesTest, RewriteWithASubsetUpdatesInPlaceDeletesTheRestAndAddsNewCodes)

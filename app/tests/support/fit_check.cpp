@@ -3,6 +3,7 @@
 #include "support/screenshot.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/elided_label.h"
+#include "widgets/navigator.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -205,11 +206,63 @@ QString hiddenRows(QWidget *w)
     return {};
 }
 
+// A dialog keeps this much of its window clear above and below it.
+constexpr int kDialogInset = 28;
+// Fewer pixels than this to scroll sideways show nothing a person needs.
+constexpr int kFewPixels = 16;
+
+// A dialog's or sheet's own edges run past its window (its text may still
+// be inside), or a dialog scrolls its form while the window has room to
+// show more of it.
+QString panelFit(QWidget *w)
+{
+    const auto *route = qobject_cast<const Route *>(w);
+    if (route == nullptr || route->kind() == Route::Kind::Page || route->isFinished() || !route->isVisible())
+        return {};
+    const QRect panel = route->panel()->geometry();
+    if (!route->rect().adjusted(-slack, -slack, slack, slack).contains(panel))
+        return QStringLiteral("its panel (%1,%2 %3x%4) runs past its %5x%6 window")
+            .arg(panel.x())
+            .arg(panel.y())
+            .arg(panel.width())
+            .arg(panel.height())
+            .arg(route->width())
+            .arg(route->height());
+    if (route->kind() != Route::Kind::Dialog)
+        return {};
+    const int room = route->height() - 2 * kDialogInset - panel.height();
+    if (room <= slack)
+        return {};
+    for (const QAbstractScrollArea *area : route->panel()->findChildren<QAbstractScrollArea *>()) {
+        const int hidden = area->verticalScrollBar()->maximum();
+        if (area->isVisibleTo(route) && hidden > 0)
+            return QStringLiteral("scrolls %1 px of its form with %2 px of window to spare").arg(hidden).arg(room);
+    }
+    return {};
+}
+
+// A bar that scrolls a few pixels sideways: the content is that much too wide.
+QString needlessSidewaysBar(QWidget *w)
+{
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(w);
+    if (area == nullptr || !scrollsWithCue(area, Qt::Horizontal))
+        return {};
+    const int hidden = area->horizontalScrollBar()->maximum();
+    return hidden < kFewPixels ? QStringLiteral("scrolls sideways for %1 px").arg(hidden) : QString();
+}
+
 } // namespace
 
 QStringList cutWidgets(QWidget *root)
 {
     QStringList found;
+    // The root itself may be the dialog.
+    QList<QWidget *> routes = root->findChildren<QWidget *>();
+    routes.append(root);
+    for (QWidget *w : std::as_const(routes)) {
+        if (const QString why = panelFit(w); !why.isEmpty())
+            found << describe(w) + QStringLiteral(": ") + why;
+    }
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0 || w->window() != root->window())
             continue;
@@ -219,11 +272,32 @@ QStringList cutWidgets(QWidget *root)
             continue;
         if (const QString why = cutText(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
+        else if (const QString why = needlessSidewaysBar(w); !why.isEmpty())
+            found << describe(w) + QStringLiteral(": ") + why;
         else if (const QString why = hiddenRows(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
         else if (!textOf(w).isEmpty() || w->layout() == nullptr) {
             if (const QString why = overflow(w, root); !why.isEmpty())
                 found << describe(w) + QStringLiteral(": ") + why;
+        }
+    }
+    return found;
+}
+
+QStringList widgetsSaying(QWidget *root, const QString &word)
+{
+    QStringList found;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root) || w->window() != root->window())
+            continue;
+        QStringList texts { textOf(w), w->toolTip(), w->accessibleName(), w->accessibleDescription() };
+        if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+            texts << edit->placeholderText();
+        for (const QString &text : std::as_const(texts)) {
+            if (text.contains(word, Qt::CaseInsensitive)) {
+                found << describe(w) + QStringLiteral(": ") + text;
+                break;
+            }
         }
     }
     return found;
@@ -242,12 +316,19 @@ void expectNothingCut(QWidget *window, const QString &what, const std::function<
             }
             const QString windowTag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
             const auto checkNow = [&](QWidget *root, const QString &themeTag) {
-                QTest::qWait(0);
-                QCoreApplication::sendPostedEvents();
+                // A change inside a dialog's form reaches its panel over a
+                // few passes of the event loop, as a person sees it settled.
+                for (int pass = 0; pass < 4; ++pass) {
+                    QTest::qWait(0);
+                    QCoreApplication::sendPostedEvents();
+                }
                 const QStringList cut = cutWidgets(root);
                 const QString tag = themeTag + QLatin1Char('-') + windowTag;
                 EXPECT_TRUE(cut.isEmpty()) << what.toStdString() << " " << tag.toStdString() << ":\n  "
                                            << cut.join(QStringLiteral("\n  ")).toStdString();
+                const QStringList named = widgetsSaying(root, QStringLiteral("lumenary"));
+                EXPECT_TRUE(named.isEmpty()) << what.toStdString() << " names the design system:\n  "
+                                             << named.join(QStringLiteral("\n  ")).toStdString();
                 // The same views as pictures, when a run asks for them.
                 if (const QString dir = screenshotDir(); !dir.isEmpty()) {
                     QString name = QStringLiteral("fit-") + what.toLower() + QLatin1Char('-') + tag;

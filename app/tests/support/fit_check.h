@@ -21,6 +21,11 @@ namespace corvane {
 //   rows a list paints past its view.
 QStringList cutWidgets(QWidget *root);
 
+// The shown widgets under root whose text, placeholder, tooltip or
+// accessible name or description contains the word (in any letter case),
+// one line each: the names of the code's own parts are for no one to read.
+QStringList widgetsSaying(QWidget *root, const QString &word);
+
 // The app's smallest window and a common one.
 inline constexpr QSize smallestWindow { 1100, 700 };
 inline constexpr QSize commonWindow { 1440, 900 };
@@ -28,7 +33,8 @@ inline constexpr QSize commonWindow { 1440, 900 };
 // For each of the two windows, light and dark: sizes the window and what lies
 // over its whole area (the navigator), then lets show() build or open what to
 // check and call check on it once it is shown (a dialog calls it while open);
-// each cut widget is a test failure. What was built in the light theme is
+// each cut widget is a test failure, and so is any text that names the
+// design system. What was built in the light theme is
 // checked again after a switch to dark while it is open. The theme is light
 // again afterwards.
 using FitCheck = std::function<void(QWidget *root)>;

@@ -14,6 +14,9 @@ namespace {
 
 using namespace all_tests;
 
+// The plot of a 464 x 260 chart: 200 high.
+constexpr double kPlot = 200;
+
 ObservationRecord reading(const QString &code, const QDateTime &at, std::optional<double> num,
                           std::optional<ObservationFlag> flag = std::nullopt, const QString &unit = {},
                           const QString &profile = QStringLiteral("p1"))
@@ -51,7 +54,7 @@ SeriesMeta series(const QString &code, const QList<std::pair<QDateTime, double>>
     s.name = code;
     s.flagged = flagged;
     for (const auto &[when, value] : points)
-        s.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch() });
+        s.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch(), std::nullopt });
     return s;
 }
 
@@ -170,7 +173,8 @@ TEST(AllTestsChart, NearestPointAndTimeMapping)
     EXPECT_EQ(g.xOf(at(1, 6)), 248);
     EXPECT_EQ(g.xOf(at(2, 1)), 448);
     // A flat series sits at mid-height.
-    EXPECT_EQ(g.yOfHeight(pointHeights({ series("flat", { { at(1, 1), 5 }, { at(1, 2), 5 } }) }).at(0).at(0)), 124);
+    EXPECT_EQ(g.yOfHeight(chartLayout({ series("flat", { { at(1, 1), 5 }, { at(1, 2), 5 } }) }, kPlot).heights.at(0).at(0)),
+              124);
 
     // One moment only: every position reads it, every point is at the left edge.
     const ChartGeometry one(QSizeF(464, 260), at(1, 1), at(1, 1));
@@ -196,7 +200,9 @@ bool near(const QColor &a, const QColor &b, int tolerance)
         && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-TEST(AllTestsChart, PaintsEachSeriesOnItsOwnRange)
+// The painter draws each line where the layout puts it: two lines without
+// a range each in a lane of its own, one above the other.
+TEST(AllTestsChart, PaintsEachLineInItsLane)
 {
     const QList<SeriesMeta> drawn { series("flat", { { at(1, 1), 5 }, { at(1, 11), 5 } }),
                                     series("rise", { { at(1, 1), 10 }, { at(1, 11), 20 } }) };
@@ -207,13 +213,19 @@ TEST(AllTestsChart, PaintsEachSeriesOnItsOwnRange)
         QPainter painter(&image);
         MultiSeriesPainter(drawn, colors, at(1, 1), at(1, 11)).paint(painter, image.size());
     }
-    EXPECT_TRUE(near(image.pixelColor(148, 124), seriesColor(0), 24));
-    // The rising line from bottom left to top right: at its middle, x 248, y 124,
-    // over the flat one; a quarter along, a quarter up.
-    EXPECT_TRUE(near(image.pixelColor(248, 124), seriesColor(1), 24));
-    EXPECT_TRUE(near(image.pixelColor(148, 174), seriesColor(1), 24));
-    EXPECT_TRUE(near(image.pixelColor(148, 90), Qt::white, 0)); // nothing above the flat line there
-    EXPECT_TRUE(near(image.pixelColor(300, 24), QColor(0xEF, 0xEB, 0xE2), 16)); // top grid line
+    const ChartGeometry g(image.size(), at(1, 1), at(1, 11));
+    const ChartLayout layout = chartLayout(drawn, g.plotHeight());
+    ASSERT_EQ(layout.lanes.size(), 2);
+    const int flatY = int(std::lround(g.yOfHeight(layout.heights.at(0).at(0))));
+    const int riseMidY = int(std::lround(g.yOfHeight((layout.heights.at(1).at(0) + layout.heights.at(1).at(1)) / 2)));
+    EXPECT_LT(flatY, riseMidY); // the first lane on top
+    EXPECT_TRUE(near(image.pixelColor(148, flatY), seriesColor(0), 24));
+    EXPECT_TRUE(near(image.pixelColor(248, riseMidY), seriesColor(1), 24));
+    // Nothing of the rising line in the first lane.
+    for (int y = int(g.yOfHeight(layout.lanes.at(0).top)); y <= int(g.yOfHeight(layout.lanes.at(0).bottom)); ++y)
+        EXPECT_FALSE(near(image.pixelColor(248, y), seriesColor(1), 24)) << y;
+    EXPECT_TRUE(near(image.pixelColor(300, int(std::lround(g.yOfHeight(layout.lanes.at(0).top)))),
+                     QColor(0xEF, 0xEB, 0xE2), 16)); // the lane's top grid line
 }
 
 TEST(AllTestsChart, PaletteColoursStayApartInBothThemes)
@@ -232,33 +244,41 @@ TEST(AllTestsChart, PaletteColoursStayApartInBothThemes)
     }
 }
 
-TEST(AllTestsChart, TheValueAxisReadsInValuesForOneTestAndMarksOnlyTheEndsForSeveral)
+TEST(AllTestsChart, TheValueAxisReadsInValuesForOneTestAndForEachLaneOfItsOwn)
 {
     SeriesMeta ldl = series("ldl", { { at(1, 1), 100 }, { at(2, 1), 180 } });
     ldl.unit = QStringLiteral("mg/dL");
-    const ValueAxis one = valueAxis({ ldl });
+    const ChartLayout one = chartLayout({ ldl }, kPlot);
     EXPECT_EQ(one.caption, QStringLiteral("mg/dL"));
     EXPECT_EQ(one.ticks,
               (QList<AxisTick> {
                   { 1.0, "180" }, { 0.75, "160" }, { 0.5, "140" }, { 0.25, "120" }, { 0.0, "100" } }));
 
-    const ValueAxis fine = valueAxis({ series("tsh", { { at(1, 1), 0.4 }, { at(2, 1), 4.45 } }) });
+    const ChartLayout fine = chartLayout({ series("tsh", { { at(1, 1), 0.4 }, { at(2, 1), 4.45 } }) }, kPlot);
     EXPECT_EQ(fine.ticks.constFirst().text, QStringLiteral("4.45"));
     EXPECT_EQ(fine.ticks.at(1).text, QStringLiteral("3.44")); // three significant digits
     EXPECT_TRUE(fine.caption.isEmpty()); // no unit, no caption
 
     // One reading: its value at mid-height, where it is drawn.
-    EXPECT_EQ(valueAxis({ series("a1c", { { at(1, 1), 5.6 } }) }).ticks,
+    EXPECT_EQ(chartLayout({ series("a1c", { { at(1, 1), 5.6 } }) }, kPlot).ticks,
               (QList<AxisTick> { { 0.5, "5.6" } }));
 
-    const ValueAxis several = valueAxis({ ldl, series("tsh", { { at(1, 1), 2 } }), series("none", {}) });
-    // Without reference limits each line spans its own readings: the ends
-    // are named for what they are, and no unit is written, as none holds
-    // for all of them.
-    EXPECT_EQ(several.ticks, (QList<AxisTick> { { 1.0, "Highest" }, { 0.0, "Lowest" } }));
-    EXPECT_EQ(several.caption, QStringLiteral("Each test from its own lowest to its highest reading"));
+    // Several without a range: each lane reads in its own test's values
+    // under a title that names the test, and no band is shaded.
+    const ChartLayout several = chartLayout({ ldl, series("tsh", { { at(1, 1), 2 } }), series("none", {}) }, kPlot);
+    ASSERT_EQ(several.lanes.size(), 2);
+    const ChartLane &ldlLane = several.lanes.at(0);
+    const ChartLane &tshLane = several.lanes.at(1);
+    EXPECT_EQ(ldlLane.title, QStringLiteral("ldl (mg/dL) · no reference range"));
+    EXPECT_EQ(tshLane.title, QStringLiteral("tsh · no reference range"));
+    EXPECT_EQ(several.ticks, (QList<AxisTick> { { ldlLane.top, "180" },
+                                                { ldlLane.bottom, "100" },
+                                                { tshLane.heightOf(0.5), "2" } }));
+    EXPECT_EQ(several.caption,
+              QStringLiteral("No reference range: each test from its own lowest to its highest reading"));
     EXPECT_FALSE(several.band);
-    EXPECT_TRUE(valueAxis({ series("none", {}) }).ticks.isEmpty());
+    EXPECT_TRUE(several.heights.at(2).isEmpty());
+    EXPECT_TRUE(chartLayout({ series("none", {}) }, kPlot).ticks.isEmpty());
     EXPECT_EQ(axisNumber(1234.5), QStringLiteral("1235"));
     EXPECT_EQ(axisNumber(0.01234), QStringLiteral("0.012"));
 }
@@ -272,47 +292,65 @@ TEST(AllTestsChart, EachTestIsDrawnAgainstItsReferenceRangeWhenItHasOne)
     const SeriesMeta glucose = ranged("glu", { { at(1, 1), 90 }, { at(3, 1), 70 } }, 70, 100);
     const SeriesMeta tsh = ranged("tsh", { { at(1, 1), 2.2 }, { at(3, 1), 4.6 } }, 0.4, 4.0);
     const SeriesMeta hdl = ranged("hdl", { { at(2, 1), 36 } }, 40, 60);
-    const SeriesMeta ldl = series("ldl", { { at(1, 1), 122 }, { at(3, 1), 158 } }); // "< 130" only: no range
+    const SeriesMeta ldl = series("ldl", { { at(1, 1), 122 }, { at(3, 1), 158 } }); // no range printed
     const QList<SeriesMeta> drawn { glucose, tsh, hdl, ldl };
 
-    // Room for half a range above and below; the lines at a quarter and three quarters.
-    const PlotSpan span = plotSpan(drawn);
-    EXPECT_EQ(span.bottom, -0.5);
-    EXPECT_EQ(span.top, 1.5);
-    const double low = span.heightOf(0);
-    const double high = span.heightOf(1);
-    EXPECT_EQ(low, 0.25);
-    EXPECT_EQ(high, 0.75);
+    // The lines with limits share the top lane, with room for half a range
+    // above and below; the line without has a lane of its own under it.
+    const ChartLayout layout = chartLayout(drawn, kPlot);
+    ASSERT_EQ(layout.lanes.size(), 2);
+    const ChartLane &shared = layout.lanes.at(0);
+    const ChartLane &own = layout.lanes.at(1);
+    EXPECT_EQ(shared.series, (QList<qsizetype> { 0, 1, 2 }));
+    EXPECT_EQ(shared.span.bottom, -0.5);
+    EXPECT_EQ(shared.span.top, 1.5);
+    EXPECT_LT(own.top, shared.bottom);
+    ASSERT_TRUE(layout.band);
+    const auto [low, high] = *layout.band;
+    EXPECT_DOUBLE_EQ(low, shared.heightOf(0));
+    EXPECT_DOUBLE_EQ(high, shared.heightOf(1));
 
-    const QList<QList<double>> heights = pointHeights(drawn);
+    const QList<QList<double>> &heights = layout.heights;
     EXPECT_GT(heights.at(0).at(0), low); // 90 in 70–100: inside, not on "Low"
     EXPECT_LT(heights.at(0).at(0), high);
     EXPECT_DOUBLE_EQ(heights.at(0).at(1), low); // 70: on its low limit
     EXPECT_GT(heights.at(1).at(1), high); // 4.6 over 4.0: above "High"
     EXPECT_LT(heights.at(2).at(0), low); // 36 under 40: below "Low"
-    EXPECT_DOUBLE_EQ(heights.at(3).at(0), low); // no range: lowest on "Low"
-    EXPECT_DOUBLE_EQ(heights.at(3).at(1), high); // highest on "High"
+    EXPECT_DOUBLE_EQ(heights.at(3).at(0), own.bottom); // its lowest on its lane's floor
+    EXPECT_DOUBLE_EQ(heights.at(3).at(1), own.top);
 
-    const ValueAxis axis = valueAxis(drawn);
-    EXPECT_EQ(axis.ticks, (QList<AxisTick> { { high, "High" }, { low, "Low" } }));
-    EXPECT_EQ(axis.caption, QStringLiteral("No reference range, so from lowest to highest: ldl"));
-    EXPECT_EQ(axis.band, std::pair(low, high));
-    EXPECT_EQ(valueAxis({ glucose, tsh }).caption, QStringLiteral("Each test against its reference range"));
+    EXPECT_EQ(layout.ticks,
+              (QList<AxisTick> { { high, "High" }, { low, "Low" }, { own.top, "158" }, { own.bottom, "122" } }));
+    EXPECT_EQ(layout.caption, QStringLiteral("Each test against its reference range"));
 
     // A reading far outside widens the plot so that it stays on it.
     const QList<SeriesMeta> spike { ranged("glu", { { at(1, 1), 90 }, { at(2, 1), 400 } }, 70, 100) };
-    EXPECT_EQ(plotSpan(spike).top, 11.0);
-    EXPECT_DOUBLE_EQ(pointHeights(spike).at(0).at(1), 1.0);
+    const ChartLayout spiked = chartLayout(spike, kPlot);
+    EXPECT_EQ(spiked.lanes.at(0).span.top, 11.0);
+    EXPECT_DOUBLE_EQ(spiked.heights.at(0).at(1), 1.0);
 
     // One test with limits reads in its values, the limits on the band's edges.
     SeriesMeta alone = glucose;
     alone.unit = QStringLiteral("mg/dL");
-    const ValueAxis one = valueAxis({ alone });
+    const ChartLayout one = chartLayout({ alone }, kPlot);
     EXPECT_EQ(one.caption, QStringLiteral("mg/dL · reference range 70–100"));
-    EXPECT_EQ(one.ticks, (QList<AxisTick> { { 1.0, "115" }, { high, "100" }, { low, "70" }, { 0.0, "55" } }));
+    EXPECT_EQ(one.ticks, (QList<AxisTick> { { 1.0, "115" }, { 0.75, "100" }, { 0.25, "70" }, { 0.0, "55" } }));
+    EXPECT_EQ(one.band, std::pair(0.25, 0.75));
+
+    // One test with one limit: the limit is the band's top, zero its floor.
+    SeriesMeta capped = series("ldl", { { at(1, 1), 122 }, { at(3, 1), 158 } });
+    capped.reference = ReferenceRange { std::nullopt, 130 };
+    const ChartLayout upper = chartLayout({ capped }, kPlot);
+    EXPECT_EQ(upper.caption, QStringLiteral("reference range ≤ 130"));
+    ASSERT_TRUE(upper.band);
+    EXPECT_EQ(upper.ticks.at(1), (AxisTick { upper.band->second, "130" }));
+    EXPECT_EQ(upper.ticks.at(2), (AxisTick { upper.band->first, "0" }));
+    EXPECT_GT(upper.heights.at(0).at(0), upper.band->first);
+    EXPECT_LT(upper.heights.at(0).at(0), upper.band->second);
+    EXPECT_GT(upper.heights.at(0).at(1), upper.band->second);
 }
 
-// A test's limits are those of its newest reading that prints both.
+// A test's limits are those of its newest reading that prints any.
 TEST(AllTestsSeries, TakeTheNewestReadingsReferenceRange)
 {
     const auto limited = [](const QDateTime &when, double value, std::optional<double> low,
@@ -332,7 +370,10 @@ TEST(AllTestsSeries, TakeTheNewestReadingsReferenceRange)
         { "newest prints none",
           { limited(at(1, 1), 2, 0.4, 4.0), limited(at(2, 1), 3, std::nullopt, std::nullopt) },
           ReferenceRange { 0.4, 4.0 } },
-        { "one limit only", { limited(at(1, 1), 2, std::nullopt, 4.0) }, std::nullopt },
+        { "one limit only", { limited(at(1, 1), 2, std::nullopt, 4.0) }, ReferenceRange { std::nullopt, 4.0 } },
+        { "newest prints one limit",
+          { limited(at(1, 1), 2, 0.4, 4.0), limited(at(2, 1), 3, 0.5, std::nullopt) },
+          ReferenceRange { 0.5, std::nullopt } },
         { "limits the wrong way round", { limited(at(1, 1), 2, 4.0, 0.4) }, std::nullopt },
         { "no limits", { reading("tsh", at(1, 1), 2) }, std::nullopt },
     };
@@ -343,17 +384,10 @@ TEST(AllTestsSeries, TakeTheNewestReadingsReferenceRange)
     }
 }
 
+// Single readings without a range at one moment lie apart, each in its
+// lane and with its value beside it.
 TEST(AllTestsChart, SingleReadingsGetHeightsOfTheirOwn)
 {
-    const QList<SeriesMeta> drawn { series("a", { { at(1, 1), 5 } }),
-                                    series("rise", { { at(1, 1), 1 }, { at(1, 2), 2 } }),
-                                    series("b", { { at(1, 1), 90 } }),
-                                    series("c", { { at(1, 1), 3 }, { at(1, 5), 3 } }), series("empty", {}) };
-    const QList<double> heights = flatSeriesHeights(drawn);
-    EXPECT_EQ(heights, (QList<double> { 0.75, -1, 0.5, 0.25, -1 }));
-    EXPECT_EQ(flatSeriesHeights({ series("a", { { at(1, 1), 5 } }) }), QList<double> { 0.5 });
-
-    // Drawn: the two single readings at one moment lie apart, each with its value beside it.
     const QList<SeriesMeta> singles { series("a", { { at(1, 1), 5 } }), series("b", { { at(1, 1), 90 } }) };
     const QHash<QString, QColor> colors { { "a", seriesColor(0) }, { "b", seriesColor(1) } };
     QImage image(464, 260, QImage::Format_ARGB32);
@@ -362,8 +396,10 @@ TEST(AllTestsChart, SingleReadingsGetHeightsOfTheirOwn)
         QPainter painter(&image);
         MultiSeriesPainter(singles, colors, at(1, 1), at(1, 1)).paint(painter, image.size());
     }
-    // A plot 200 high from y = 24: a third and two thirds down.
-    const auto inked = [&](int y, const QColor &color) {
+    const ChartGeometry g(image.size(), at(1, 1), at(1, 1));
+    const ChartLayout layout = chartLayout(singles, g.plotHeight());
+    const auto inked = [&](double height, const QColor &color) {
+        const int y = int(std::lround(g.yOfHeight(height)));
         for (int dx = -3; dx <= 3; ++dx) {
             for (int dy = -3; dy <= 3; ++dy) {
                 if (near(image.pixelColor(48 + dx, y + dy), color, 30))
@@ -372,8 +408,152 @@ TEST(AllTestsChart, SingleReadingsGetHeightsOfTheirOwn)
         }
         return false;
     };
-    EXPECT_TRUE(inked(24 + 67, seriesColor(0)));
-    EXPECT_TRUE(inked(24 + 133, seriesColor(1)));
+    EXPECT_DOUBLE_EQ(layout.heights.at(0).at(0), layout.lanes.at(0).heightOf(0.5));
+    EXPECT_DOUBLE_EQ(layout.heights.at(1).at(0), layout.lanes.at(1).heightOf(0.5));
+    EXPECT_TRUE(inked(layout.heights.at(0).at(0), seriesColor(0)));
+    EXPECT_TRUE(inked(layout.heights.at(1).at(0), seriesColor(1)));
+}
+
+// A reading as a report prints it: its limits, and the lab's flag.
+ObservationRecord printed(const QString &code, const QDateTime &when, double value, std::optional<double> low,
+                          std::optional<double> high, std::optional<ObservationFlag> flag = ObservationFlag::normal)
+{
+    ObservationRecord o = reading(code, when, value, flag);
+    o.refLow = low;
+    o.refHigh = high;
+    return o;
+}
+
+QList<double> heightsOf(const QList<SeriesMeta> &drawn, const QString &code)
+{
+    const QList<QList<double>> heights = chartLayout(drawn, kPlot).heights;
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        if (drawn.at(i).code == code)
+            return heights.at(i);
+    }
+    ADD_FAILURE() << "no series " << code.toStdString();
+    return {};
+}
+
+// The lipid panel of a report that prints "LDL <= 130" and "HDL >= 40"
+// beside a glucose range of 70-100, read twice.
+QList<SeriesMeta> oneLimitPanel()
+{
+    return availableSeries({ printed("glu", at(1, 1), 90, 70, 100), printed("ldl", at(1, 1), 122, std::nullopt, 130),
+                             printed("hdl", at(1, 1), 60, 40, std::nullopt),
+                             printed("glu", at(3, 1), 104, 70, 100, ObservationFlag::high),
+                             printed("ldl", at(3, 1), 158, std::nullopt, 130, ObservationFlag::high),
+                             printed("hdl", at(3, 1), 35, 40, std::nullopt, ObservationFlag::low) },
+                           QStringLiteral("p1"), {});
+}
+
+// With one printed limit the limit is the band's edge on its side: an
+// in-range LDL of 122 sits inside the band under "High", the flagged 158
+// above it; an HDL of 60 inside over "Low", the flagged 35 below it. The
+// caption names each such limit.
+TEST(AllTestsChart, AOneLimitTestSitsAboveOrBelowItsLimit)
+{
+    const QList<SeriesMeta> drawn = oneLimitPanel();
+    const ChartLayout axis = chartLayout(drawn, kPlot);
+    ASSERT_TRUE(axis.band);
+    const auto [low, high] = *axis.band;
+    const QList<double> ldl = heightsOf(drawn, "ldl");
+    EXPECT_GT(ldl.at(0), low);
+    EXPECT_LT(ldl.at(0), high);
+    EXPECT_GT(ldl.at(1), high);
+    const QList<double> hdl = heightsOf(drawn, "hdl");
+    EXPECT_GT(hdl.at(0), low);
+    EXPECT_LT(hdl.at(0), high);
+    EXPECT_LT(hdl.at(1), low);
+    EXPECT_FALSE(axis.caption.contains(QStringLiteral("No reference range"))) << axis.caption.toStdString();
+    EXPECT_TRUE(axis.caption.contains(QStringLiteral("LDL \u2264 130"))) << axis.caption.toStdString();
+    EXPECT_TRUE(axis.caption.contains(QStringLiteral("HDL \u2265 40"))) << axis.caption.toStdString();
+}
+
+// A test the report printed no range for is never drawn inside the shaded
+// band, be it a single reading or a line, flagged or not.
+TEST(AllTestsChart, ATestWithoutARangeIsNeverInsideTheBand)
+{
+    const QList<ObservationRecord> glucose { printed("glu", at(1, 1), 90, 70, 100),
+                                             printed("glu", at(3, 1), 96, 70, 100) };
+    const struct
+    {
+        const char *what;
+        QList<ObservationRecord> unranged;
+    } cases[] = {
+        { "two single readings",
+          { printed("ldl", at(2, 1), 168, std::nullopt, std::nullopt, ObservationFlag::high),
+            printed("hdl", at(2, 1), 35, std::nullopt, std::nullopt, ObservationFlag::low) } },
+        { "a line", { printed("ldl", at(1, 1), 120, std::nullopt, std::nullopt),
+                      printed("ldl", at(3, 1), 168, std::nullopt, std::nullopt, ObservationFlag::high) } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<SeriesMeta> drawn = availableSeries(glucose + c.unranged, QStringLiteral("p1"), {});
+        const ChartLayout axis = chartLayout(drawn, kPlot);
+        ASSERT_TRUE(axis.band);
+        const QList<QList<double>> &heights = axis.heights;
+        for (qsizetype s = 0; s < drawn.size(); ++s) {
+            if (drawn.at(s).code == QLatin1String("glu"))
+                continue;
+            for (const double h : heights.at(s)) {
+                EXPECT_TRUE(h < axis.band->first || h > axis.band->second)
+                    << drawn.at(s).code.toStdString() << " at " << h << " in " << axis.band->first << "-"
+                    << axis.band->second;
+            }
+        }
+    }
+}
+
+// Two tests without a range, both rising from their lowest to their
+// highest reading, are drawn apart rather than as one diagonal.
+TEST(AllTestsChart, TwoLinesWithoutARangeAreNotDrawnOnTopOfEachOther)
+{
+    const QList<ObservationRecord> unranged { printed("tc", at(1, 1), 180, std::nullopt, std::nullopt),
+                                              printed("ldl", at(1, 1), 120, std::nullopt, std::nullopt),
+                                              printed("tc", at(3, 1), 220, std::nullopt, std::nullopt),
+                                              printed("ldl", at(3, 1), 160, std::nullopt, std::nullopt) };
+    for (const bool withRanged : { false, true }) {
+        SCOPED_TRACE(withRanged ? "beside a ranged test" : "alone");
+        QList<ObservationRecord> all = unranged;
+        if (withRanged)
+            all.append(printed("glu", at(2, 1), 90, 70, 100));
+        const QList<SeriesMeta> drawn = availableSeries(all, QStringLiteral("p1"), {});
+        const QList<double> tc = heightsOf(drawn, "tc");
+        const QList<double> ldl = heightsOf(drawn, "ldl");
+        // Each in a stretch of its own: every height of one clear of the other's.
+        const auto [tcLow, tcHigh] = std::minmax_element(tc.cbegin(), tc.cend());
+        const auto [ldlLow, ldlHigh] = std::minmax_element(ldl.cbegin(), ldl.cend());
+        EXPECT_TRUE(*tcLow > *ldlHigh || *ldlLow > *tcHigh)
+            << "tc " << *tcLow << "-" << *tcHigh << ", ldl " << *ldlLow << "-" << *ldlHigh;
+    }
+}
+
+// A reading its lab flagged is never drawn inside the band, also where the
+// newest report prints a wider range than the one it was flagged against,
+// and where it sits on the limit itself.
+TEST(AllTestsChart, AFlaggedReadingIsNeverInsideTheBand)
+{
+    const QList<SeriesMeta> drawn = availableSeries(
+        { printed("tsh", at(1, 1), 4.2, 0.4, 4.0, ObservationFlag::high),
+          printed("tsh", at(2, 1), 0.45, 0.4, 4.0, ObservationFlag::low),
+          printed("glu", at(1, 1), 100, 70, 100, ObservationFlag::high),
+          printed("glu", at(2, 1), 78, 70, 100, ObservationFlag::abnormal),
+          printed("glu", at(3, 1), 99, 70, 100, ObservationFlag::abnormal),
+          printed("tsh", at(3, 1), 3.0, 0.5, 5.0) },
+        QStringLiteral("p1"), {});
+    const ChartLayout axis = chartLayout(drawn, kPlot);
+    ASSERT_TRUE(axis.band);
+    const auto [low, high] = *axis.band;
+    const QList<double> tsh = heightsOf(drawn, "tsh");
+    EXPECT_GT(tsh.at(0), high); // 4.2 is inside 0.5-5.0, but was flagged high
+    EXPECT_LT(tsh.at(1), low); // 0.45 likewise, flagged low
+    EXPECT_GT(tsh.at(2), low); // 3.0 unflagged: inside
+    EXPECT_LT(tsh.at(2), high);
+    const QList<double> glu = heightsOf(drawn, "glu");
+    EXPECT_GT(glu.at(0), high); // on its limit, flagged high
+    EXPECT_LT(glu.at(1), low); // abnormal, nearer the low limit
+    EXPECT_GT(glu.at(2), high); // abnormal, nearer the high limit
 }
 
 TEST(AllTestsChart, ThePlotFollowsTheTheme)

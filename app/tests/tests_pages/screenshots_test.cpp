@@ -33,6 +33,14 @@ protected:
                         ranged(QStringLiteral("trace"), QString::number(1.2 + (month % 2) * 0.9),
                                std::nullopt, 2, QStringLiteral("mg/L")) });
         }
+        // Two tests the reports print no range for, both rising.
+        for (const auto &[month, total, crp] : { std::tuple(2, 182, 1.1), std::tuple(9, 221, 3.4) }) {
+            addReport(QStringLiteral("Unranged %1").arg(month), QDateTime(QDate(2025, month, 5), QTime(8, 0)),
+                      { ranged(QStringLiteral("tc"), QString::number(total), std::nullopt, std::nullopt,
+                               QStringLiteral("mg/dL")),
+                        ranged(QStringLiteral("crp"), QString::number(crp), std::nullopt, std::nullopt,
+                               QStringLiteral("mg/L")) });
+        }
     }
 
     void save(const QString &name) { EXPECT_TRUE(saveScreenshot(window.get(), out, name)); }
@@ -72,5 +80,40 @@ TEST_F(TestsPagesScreenshots, TestsAndAllTestsPages)
         save(QStringLiteral("all-tests-range-%1").arg(tag));
         all->setRange(std::nullopt, std::nullopt);
         navigator->setHome(new QWidget);
+    }
+}
+
+// The chart with two-limit (haemoglobin, glucose), one-limit (LDL <= 130,
+// HDL >= 40) and unranged tests (total cholesterol, CRP) together, at the
+// smallest window and a common one.
+TEST_F(TestsPagesScreenshots, AllTestsChartOfMixedRanges)
+{
+    const QSet<QString> mixed { "hb", "glu", "ldl", "hdl", "tc", "crp" };
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
+            const QString tag = QStringLiteral("%1-%2x%3")
+                                    .arg(b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark"))
+                                    .arg(size.width())
+                                    .arg(size.height());
+            applyLumenaryTheme(b);
+            window->resize(size);
+            navigator->setGeometry(window->rect());
+            DesktopShell *shell = openShell();
+            shell->selectPage(2);
+            auto *all = qobject_cast<AllTestsScreen *>(shell->currentPage());
+            ASSERT_NE(all, nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(!all->drawn().isEmpty(), 2000);
+            QSet<QString> unwanted = all->selection();
+            unwanted.subtract(mixed);
+            for (const QString &code : std::as_const(unwanted))
+                all->toggle(code);
+            QSet<QString> wanted = mixed;
+            wanted.subtract(all->selection());
+            for (const QString &code : std::as_const(wanted))
+                all->toggle(code);
+            EXPECT_EQ(all->selection(), mixed);
+            save(QStringLiteral("all-tests-mixed-%1").arg(tag));
+            navigator->setHome(new QWidget);
+        }
     }
 }

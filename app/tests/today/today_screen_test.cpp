@@ -135,13 +135,13 @@ TEST_F(TodayPageTest, MarkDoneLogsAtOnceAndUndoAsksFirst)
     TodayScreen *page = showToday();
     EXPECT_EQ(texts(page, QStringLiteral("habitStatus")), QStringList { QStringLiteral("Not yet") });
 
-    press(page, QStringLiteral("Mark done"));
+    press(page, QStringLiteral("Mark done Stretch"));
     EXPECT_EQ(todayValue(stretch, ann), 1.0);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(page->habitsCard()->title(), QStringLiteral("Habits  1 of 1 done today"));
 
     onNextRoute([](Route *dialog) { press(dialog, QStringLiteral("Keep")); });
-    press(page, QStringLiteral("Undo"));
+    press(page, QStringLiteral("Undo Stretch"));
     EXPECT_EQ(todayValue(stretch, ann), 1.0);
 
     QString asked;
@@ -149,7 +149,7 @@ TEST_F(TodayPageTest, MarkDoneLogsAtOnceAndUndoAsksFirst)
         asked = qobject_cast<LumenaryDialog *>(dialog)->titleLabel()->text();
         press(dialog, QStringLiteral("Clear"));
     });
-    press(page, QStringLiteral("Undo"));
+    press(page, QStringLiteral("Undo Stretch"));
     EXPECT_EQ(asked, QStringLiteral("Clear today’s log?"));
     EXPECT_EQ(todayValue(stretch, ann), -1);
     EXPECT_EQ(page->habitsCard()->title(), QStringLiteral("Habits  0 of 1 done today"));
@@ -167,7 +167,7 @@ TEST_F(TodayPageTest, AnAmountIsAddedToTodayOrSetAsTheTotalAndZeroClearsTheDay)
         type(dialog, QStringLiteral("Today's total (glasses)"), QStringLiteral("3"));
         press(dialog, QStringLiteral("Save"));
     });
-    press(page, QStringLiteral("Log"));
+    press(page, QStringLiteral("Log Water"));
     EXPECT_EQ(todayValue(water, ann), 3.0);
     EXPECT_EQ(texts(page, QStringLiteral("habitStatus")), QStringList { QStringLiteral("3 of 8 glasses") });
 
@@ -176,7 +176,7 @@ TEST_F(TodayPageTest, AnAmountIsAddedToTodayOrSetAsTheTotalAndZeroClearsTheDay)
         type(dialog, QStringLiteral("Amount (glasses)"), QStringLiteral("2"));
         press(dialog, QStringLiteral("Add"));
     });
-    press(page, QStringLiteral("Update"));
+    press(page, QStringLiteral("Update Water"));
     EXPECT_EQ(todayValue(water, ann), 5.0);
     EXPECT_EQ(store->listHabitLogEntries(water, QStringLiteral("2026-01-05")).size(), 1);
 
@@ -184,7 +184,7 @@ TEST_F(TodayPageTest, AnAmountIsAddedToTodayOrSetAsTheTotalAndZeroClearsTheDay)
         type(dialog, QStringLiteral("Amount (glasses)"), QStringLiteral("0"));
         press(dialog, QStringLiteral("Set total"));
     });
-    press(page, QStringLiteral("Update"));
+    press(page, QStringLiteral("Update Water"));
     EXPECT_TRUE(store->listHabitLogEntries(water, QStringLiteral("2026-01-05")).isEmpty());
     EXPECT_EQ(texts(page, QStringLiteral("habitStatus")), QStringList { QStringLiteral("0 of 8 glasses") });
 }
@@ -537,7 +537,7 @@ TEST_F(HabitsPageTest, YesNoEntriesAreAddedOneByOneAndEditingTurnsThemOver)
         press(dayLog, QStringLiteral("Log done"));
         QList<QAbstractButton *> edits;
         for (QAbstractButton *b : dayLog->findChildren<QAbstractButton *>()) {
-            if (nameOf(b) == QStringLiteral("Edit") && b->isVisibleTo(dayLog))
+            if (b->toolTip() == QStringLiteral("Edit") && b->isVisibleTo(dayLog))
                 edits.append(b);
         }
         ASSERT_EQ(edits.size(), 2);
