@@ -2,6 +2,7 @@
 // and every number whose reading is certain written plainly.
 
 #include "alternative_units.h"
+#include "lab_ref_bands.h"
 #include "printed_numbers.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +123,27 @@ TEST(CountPerMicrolitre, IsTheScaleACountIsPrintedIn)
     };
     for (const auto &c : cases)
         EXPECT_EQ(countPerMicrolitre(QString::fromUtf8(c.unit)), c.cells) << c.unit;
+}
+
+TEST(BandBlocks, ARowWithAResultInWordsOwnsNoBands)
+{
+    // Sediment rows print a result in words, a unit and their own range: the
+    // range is no band, and the next row's words are no band label.
+    const TestNameResolver resolve = [](const QString &label) -> std::optional<QString> {
+        if (label.startsWith(QLatin1String("Epithelial Cells")))
+            return QStringLiteral("u_epithelial");
+        if (label == QLatin1String("RBC"))
+            return QStringLiteral("u_rbc");
+        if (label.startsWith(QLatin1String("Triglycerides")))
+            return QStringLiteral("tg");
+        return std::nullopt;
+    };
+    EXPECT_TRUE(extractBiologicalRefBandsByLabel(
+                    QStringLiteral("Epithelial Cells Occasional /hpf 0 - 5\nRBC Nil /hpf 0 - 2"), resolve)
+                    .isEmpty());
+    // A band list below a row still is the row's.
+    const LabelledBandMap bands = extractBiologicalRefBandsByLabel(
+        QStringLiteral("Triglycerides 140 mg/dL\nNormal: < 150\nBorderline High: 150 - 199"), resolve);
+    ASSERT_EQ(bands.entries().size(), 1U);
+    EXPECT_EQ(bands.entries().front().second.size(), 2);
 }

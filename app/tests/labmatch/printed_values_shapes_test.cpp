@@ -32,7 +32,8 @@ const QStringList kHeader { "Test Description", "Result", "Unit", "Biological Re
 const std::optional<double> none;
 
 // One stored line: the unit as printed (the catalogue's spelling of the same
-// unit is as good; none printed, the test's own is filled in).
+// unit is as good; none printed, the test's own is filled in), and how many
+// bands it keeps.
 struct Stored
 {
     QString code;
@@ -40,13 +41,14 @@ struct Stored
     QString unit;
     std::optional<double> low {};
     std::optional<double> high {};
+    qsizetype bands = 0;
 };
 
 void PrintTo(const Stored &line, std::ostream *os)
 {
     const auto number = [](std::optional<double> v) { return v ? QString::number(*v).toStdString() : std::string("-"); };
     *os << "{" << line.code.toStdString() << " | " << line.value.toStdString() << " | " << line.unit.toStdString()
-        << " | " << number(line.low) << " .. " << number(line.high) << "}";
+        << " | " << number(line.low) << " .. " << number(line.high) << " | " << line.bands << " bands}";
 }
 
 // A report: rows of cells after the column titles. Pasted, a row's cells
@@ -139,8 +141,8 @@ QList<Shape> shapes()
         // Results in words.
         { "results in words",
           { { "Colour", "Yellow", "", "Pale Yellow" },
-            { "Epithelial Cells", "Occasional", "/hpf", "0 - 5" },
             { "Pus Cells", "3-4", "/hpf", "0 - 5" },
+            { "Epithelial Cells", "Occasional", "/hpf", "0 - 5" },
             { "RBC", "Nil", "/hpf", "0 - 2" } },
           { { "u_colour", "Yellow" },
             { "u_epithelial", "Occasional", "/hpf", 0.0, 5.0 },
@@ -150,13 +152,13 @@ QList<Shape> shapes()
         { "a band list with a normal band",
           { { "Triglycerides", "140", "mg/dL",
               "Normal: < 150 / Borderline High: 150 - 199 / High: 200 - 499 / Very High: >= 500" } },
-          { { "tg", "140", "mg/dL", none, 150.0 } } },
+          { { "tg", "140", "mg/dL", none, 150.0, 4 } } },
         { "a band list with a desirable band",
           { { "Total Cholesterol", "182", "mg/dL", "Desirable < 200 / Borderline High 200 - 239 / High >= 240" } },
-          { { "tc", "182", "mg/dL", none, 200.0 } } },
+          { { "tc", "182", "mg/dL", none, 200.0, 3 } } },
         { "a band list with no band called normal",
           { { "HbA1c", "5.9", "%", "Non-diabetic: < 5.7 / Pre-diabetic: 5.7 - 6.4 / Diabetic: >= 6.5" } },
-          { { "hba1c", "5.9", "%" } } },
+          { { "hba1c", "5.9", "%", none, none, 3 } } },
         { "a lone limit after its label",
           { { "Total Cholesterol", "250", "mg/dL", "Desirable <200" } },
           { { "tc", "250", "mg/dL", none, 200.0 } } },
@@ -229,6 +231,7 @@ protected:
             EXPECT_TRUE(sameUnit(want.unit, line)) << line.unit.toStdString();
             EXPECT_EQ(line.low, want.low);
             EXPECT_EQ(line.high, want.high);
+            EXPECT_EQ(line.bands ? line.bands->size() : 0, want.bands);
         }
         EXPECT_EQ(reading.unread, shape.named);
     }
