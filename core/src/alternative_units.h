@@ -42,12 +42,6 @@ private:
     QHash<QString, QList<std::pair<QString, double>>> _byCode; // code -> (unit key, factor)
 };
 
-// How many cells a count of one in `unit` stands for in a microlitre: 1 for
-// "/cumm", "/µL", "cells/cumm"; 1000 for "10^3/µL", "thou/cumm", "10^9/L";
-// 100000 for "lakhs/cumm"; a million for "10^6/µL", "mill/cumm", "10^12/L".
-// None for a unit that is no count per volume.
-std::optional<double> countPerMicrolitre(const QString &unit);
-
 // True when the value lies within the limit (a code without one is not checked).
 bool withinPhysicalLimit(const OrderedMap<QString, PhysicalLimit> &limits, const QString &code, double value);
 

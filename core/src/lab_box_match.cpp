@@ -3,6 +3,7 @@
 #include "ecma_regex.h"
 #include "extract_pipeline.h"
 #include "lab_text_matcher.h"
+#include "lab_report_read.h"
 #include "lab_text_util.h"
 #include "observation_value.h"
 #include "ocr_normalize.h"

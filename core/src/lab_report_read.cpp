@@ -1,6 +1,7 @@
 #include "lab_report_read.h"
 
 #include "alias_keys.h"
+#include "count_units.h"
 #include "lab_box_match.h"
 #include "lab_row_match.h"
 #include "lab_text_matcher.h"
@@ -15,6 +16,34 @@ namespace {
 constexpr qsizetype kFewestBoxes = 4;
 
 } // namespace
+
+std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, const QString &code,
+                                                 double value, const QString &unit)
+{
+    const PhysicalLimit *limit = catalog.physicalLimits.find(code);
+    if (!limit)
+        return std::nullopt;
+    double canonical = value;
+    const QString printed = unitAliasKey(unit);
+    const QString canonicalKey = unitAliasKey(catalog.canonicalUnits.value(code));
+    const QString *spelled = catalog.unitAliases.find(printed);
+    const bool sameUnit
+        = printed.isEmpty() || printed == canonicalKey || (spelled && unitAliasKey(*spelled) == canonicalKey);
+    if (!sameUnit) {
+        std::optional<double> factor = catalog.alternativeUnits.factor(code, unit, catalog.unitAliases);
+        // A count in another scale ("lakhs/cumm" for 10^3/µL) converts by its scale.
+        const std::optional<double> printedCells = countPerMicrolitre(unit);
+        const std::optional<double> canonicalCells = countPerMicrolitre(catalog.canonicalUnits.value(code));
+        if (!factor && printedCells && canonicalCells)
+            factor = *printedCells / *canonicalCells;
+        if (!factor)
+            return std::nullopt;
+        canonical = value * *factor;
+    }
+    if (limit->low <= canonical && canonical <= limit->high)
+        return std::nullopt;
+    return *limit;
+}
 
 namespace {
 

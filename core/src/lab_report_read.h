@@ -45,4 +45,11 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
 // are left alone.
 void markSecondClaims(QList<ParsedLabLine> &lines, const LabTextCatalog &catalog);
 
+// The limit a value breaks: the range the test can physically take, when the
+// value (in `unit`, converted where it is one of the test's other units) lies
+// outside it. None when it lies inside, when the test has no limit, or when
+// the unit is of a scale the catalogue cannot convert from.
+std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, const QString &code,
+                                                 double value, const QString &unit);
+
 } // namespace corvane

@@ -46,11 +46,4 @@ public:
     virtual const MatchCatalog &matchCatalog() = 0;
 };
 
-// The limit a value breaks: the range the test can physically take, when the
-// value (in `unit`, converted where it is one of the test's other units) lies
-// outside it. None when it lies inside, when the test has no limit, or when
-// the unit is of a scale the catalogue cannot convert from.
-std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, const QString &code,
-                                                 double value, const QString &unit);
-
 } // namespace corvane

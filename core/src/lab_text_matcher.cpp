@@ -5,6 +5,7 @@
 #include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
 #include "lab_parse_quality.h"
+#include "lab_report_read.h"
 #include "lab_ref_bands.h"
 #include "lab_results_window.h"
 #include "lab_row_match.h"

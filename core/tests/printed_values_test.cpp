@@ -1,7 +1,7 @@
 // Numbers as a report prints them: its decimal mark told by its own evidence,
 // and every number whose reading is certain written plainly.
 
-#include "alternative_units.h"
+#include "count_units.h"
 #include "lab_ref_bands.h"
 #include "printed_numbers.h"
 
