@@ -183,8 +183,11 @@ bool isNormalBandLabel(const std::optional<QString> &label)
     return label && ecmaTest(normal, *label);
 }
 
-} // namespace
-
+// The range a band set gives by itself, which never flags a value in the
+// band the report calls normal: that band's limits, where one band is
+// labelled "Normal", "Desirable" or "Optimal"; otherwise the envelope, except
+// on a side where an outer band is open ("< 150", ">= 500"), which gets no
+// limit.
 RefLimits rangeFromBands(const QList<RefBand> &bands)
 {
     QList<RefBand> bounded;
@@ -204,6 +207,8 @@ RefLimits rangeFromBands(const QList<RefBand> &bands)
     const bool openAbove = std::any_of(bounded.cbegin(), bounded.cend(), [](const RefBand &band) { return !band.high(); });
     return { openBelow ? std::nullopt : envelope.low, openAbove ? std::nullopt : envelope.high };
 }
+
+} // namespace
 
 RefLimits limitsWithBands(const RefLimits &printed, const QList<RefBand> &bands)
 {

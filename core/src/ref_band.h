@@ -80,16 +80,11 @@ struct RefLimits
     friend bool operator==(const RefLimits &, const RefLimits &) = default;
 };
 
-// The range a band set gives by itself, which never flags a value in the
-// band the report calls normal: that band's limits, where one band is
-// labelled "Normal", "Desirable" or "Optimal"; otherwise the envelope, except
-// on a side where an outer band is open ("< 150", ">= 500"), which gets no
-// limit.
-RefLimits rangeFromBands(const QList<RefBand> &bands);
-
 // The limits of a result with `bands`: the given ones, a missing one filled
-// from rangeFromBands. A filled limit never makes an empty or inverted
-// interval: where it would, the given limits stand alone.
+// from the bands' envelope. A filled limit never makes an empty or inverted
+// interval: where it would ("Desirable < 200" beside "Borderline 200 - 239"
+// gives 200 - 200; "Low < 40", "High >= 60" give 60 - 40), the given limits
+// stand alone.
 RefLimits limitsWithBands(const RefLimits &printed, const QList<RefBand> &bands);
 
 // True when every bounded band is labelled for one sex ("Male", "Female",
