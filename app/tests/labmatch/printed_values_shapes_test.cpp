@@ -340,7 +340,7 @@ TEST_F(PrintedValuesTest, EveryStoredNumberIsPrintedAsItsRowsResult)
 {
     // The reports above and the faults they held, each read both ways.
     QList<Shape> reports = shapes();
-    reports.append({ "a wide table of many shapes", {} });
+    reports.append(Shape { "a wide table of many shapes", {}, {} });
     for (const Shape &shape : shapes())
         reports.last().rows += shape.rows;
     for (const Shape &shape : std::as_const(reports)) {
