@@ -3,9 +3,11 @@
 #include "ecma_regex.h"
 #include "extract_pipeline.h"
 #include "lab_text_matcher.h"
+#include "lab_report_read.h"
 #include "lab_text_util.h"
 #include "observation_value.h"
 #include "ocr_normalize.h"
+#include "printed_numbers.h"
 #include "printed_text.h"
 #include "text_util.h"
 
@@ -18,24 +20,59 @@ namespace {
 // Fewer non-blank boxes than this are no layout to rebuild.
 constexpr qsizetype kFewestBoxes = 4;
 
+void nameUnread(const QString &line, QStringList *unread)
+{
+    if (unread && !unread->contains(line))
+        unread->append(line);
+}
+
+// The value of a row as printed. A number of one comma and three digits that
+// the report's decimal mark left undecided ("1,015") is read the one way the
+// test can physically take; none when both or neither can.
+std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString &code, const LabTextCatalog &text)
+{
+    QString printed = trim(row.valueText);
+    const QString comparator = printed.startsWith(QLatin1Char('<')) || printed.startsWith(QLatin1Char('>'))
+        ? printed.left(1)
+        : QString();
+    if (const std::optional<CommaReadings> readings = commaReadings(printed.mid(comparator.size()))) {
+        const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
+        const bool decimalFits = !brokenPhysicalLimit(text, code, readings->asDecimal, unit);
+        const bool thousandsFits = !brokenPhysicalLimit(text, code, readings->asThousands, unit);
+        if (decimalFits == thousandsFits)
+            return std::nullopt;
+        printed = comparator + plainPrintedNumbers(printed.mid(comparator.size()),
+                                                   decimalFits ? DecimalMark::comma : DecimalMark::point);
+    }
+    if (isPartOfPrintedNumber(row.sourceLine, printed))
+        return std::nullopt;
+    return reportedValueText(joinDigitGroups(printed));
+}
+
 // The line a scored row gives, or none for a row without a usable candidate
 // or value. A test whose value is not readable as printed goes to `unread`
 // instead.
 std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog,
-                                       QStringList *unread)
+                                       const LabTextCatalog &text, QStringList *unread)
 {
     if (scored.candidates.isEmpty() || scored.outcome == ExtractionOutcome::unrecognised)
         return std::nullopt;
     const MatchCandidate &best = scored.candidates.first();
     const ParsedExtractionRow &row = scored.row;
     const bool signedAllowed = row.signedValue && takesSignedValue(catalog.physicalLimits, best.code, *row.signedValue);
+    if (best.code.isEmpty())
+        return std::nullopt;
     if (row.valueUnreadable && !signedAllowed) {
-        if (unread && !best.code.isEmpty() && !unread->contains(row.sourceLine))
-            unread->append(row.sourceLine);
+        nameUnread(row.sourceLine, unread);
         return std::nullopt;
     }
-    const QString value = reportedValueText(joinDigitGroups(row.valueText));
-    if (best.code.isEmpty() || value.isEmpty())
+    const std::optional<QString> read = valueOfRow(row, best.code, text);
+    if (!read) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
+    const QString value = *read;
+    if (value.isEmpty())
         return std::nullopt;
     ParsedLabLine line;
     line.code = best.code;
@@ -84,13 +121,19 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     // A character that prints nothing is no part of the word: a number it
     // splits reads whole.
     QList<WordBox> kept;
+    QStringList words;
     for (const WordBox &box : boxes) {
         const QString word = printedText(box.text);
         if (trim(word).isEmpty())
             continue;
         kept.append(box);
         kept.last().text = word;
+        words.append(word);
     }
+    // Each word's number as the report's decimal mark reads it.
+    const DecimalMark mark = decimalMarkOf(words.join(QLatin1Char('\n')));
+    for (WordBox &box : kept)
+        box.text = mark == DecimalMark::unknown ? plainSpacedNumbers(box.text) : plainPrintedNumbers(box.text, mark);
     if (kept.size() < kFewestBoxes) {
         const QString trimmed = trim(text);
         return trimmed.isEmpty() ? QList<ParsedLabLine>()
@@ -101,7 +144,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const ExtractionPipelineResult pipeline = runExtractionPipeline(kept, catalog);
     QList<ParsedLabLine> lines;
     for (const ScoredExtractionRow &scored : pipeline.scored) {
-        if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, unread))
+        if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), unread))
             lines.append(std::move(*line));
     }
 

@@ -55,7 +55,9 @@ const QRegularExpression &labUnitOnlyLine()
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral(R"(^(ng/?dL|ug/?dL|µg/?dL|mcg/?dL|uIU/?mL|µIU/?mL|mIU/?mL|mIU/?L|mU/?L|mg/?dL|g/?dL)"
                        R"(|U/?L|IU/?L|mmol/?L|umol/?L|µmol/?L|pg/?mL|ng/?mL|%|ratio|/?(?:cu)?mm|/cumm)"
-                       R"(|cells?/?[uµ]?L|10\^?[36]/?[uµ]?L)$)"),
+                       R"(|cells?/?[uµ]?L|10\^?[36]/?[uµ]?L)"
+                       // A count in its scale: "lakhs/cumm", "thou/cumm", "x10^3/cumm".
+                       R"(|(?:lakhs?|lacs?|thou(?:sand)?s?|mill(?:ion)?s?|cells?|x?10\^?\d{1,2})/(?:cumm|cu\.?mm|mm3))$)"),
         Ci);
     return re;
 }
@@ -160,6 +162,22 @@ const QRegularExpression &rangeInLine()
 const QRegularExpression &rangeInLineAnyCase()
 {
     static const QRegularExpression re = ecmaRegex(QStringLiteral(R"((?<!\d)\d+\s*[-–to]+\s*\d+)"), Ci);
+    return re;
+}
+
+QString textResultSource()
+{
+    // Longer phrases first: "Pale Yellow" before "Yellow".
+    return QStringLiteral(
+        R"((?:not\s+detected|non[-\s]?reactive|slightly\s+turbid|(?:pale|dark|light)\s+yellow|straw(?:\s+yellow)?)"
+        R"(|colou?rless|positive|negative|reactive|present|absent|detected|nil|trace|occasional|few|rare)"
+        R"(|plenty|numerous|many|moderate|normal|clear|turbid|hazy|cloudy|yellow|amber|red|brown|orange)"
+        R"(|\+{1,4}|[1-4]\+)(?![A-Za-z0-9+]))");
+}
+
+const QRegularExpression &textResult()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral("^") + textResultSource() + QStringLiteral("$"), Ci);
     return re;
 }
 

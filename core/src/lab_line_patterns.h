@@ -40,6 +40,12 @@ const QRegularExpression &hlFlagGlued();
 // respects letter case, the second does not.
 const QRegularExpression &rangeInLine();
 const QRegularExpression &rangeInLineAnyCase();
+// A result printed in words: a grade (Nil, Trace, Occasional, Few, "++",
+// "2+"), a finding (Positive, Not detected) or a colour or look (Pale
+// Yellow, Clear). The pattern source without groups, to anchor or embed
+// (case-insensitive), and the pattern of a whole text.
+QString textResultSource();
+const QRegularExpression &textResult();
 // A page separator of extracted PDF text ("--- page 2 of 3 ---"). Group 1 is
 // the page number.
 const QRegularExpression &pageSeparatorLine();

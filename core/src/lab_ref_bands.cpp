@@ -3,6 +3,7 @@
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
 #include "lab_parse_quality.h"
+#include "lab_row_match.h"
 #include "lab_text_util.h"
 #include "printed_range.h"
 #include "text_util.h"
@@ -198,6 +199,21 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
     return Owner { name, code, trim(rest), false, true };
 }
 
+// "Epithelial Cells Occasional /hpf 0 - 5": a test's row with a result in
+// words, its unit or its range; that range is its own, no band.
+std::optional<Owner> testRowInWords(const QString &line, const TestNameResolver &resolve)
+{
+    if (!resolve)
+        return std::nullopt;
+    const std::optional<SameLineLabMatch> row = matchTextResultRow(line);
+    if (!row || (row->unit.isEmpty() && !(row->low && row->high)))
+        return std::nullopt;
+    const std::optional<QString> code = resolve(row->label);
+    if (!code)
+        return std::nullopt;
+    return Owner { row->label, code, QString(), false, true };
+}
+
 // "Vitamin D Deficient : < 20": a band whose label names a test is that
 // test's first band. The name is the longest run of first words that names
 // the same test; the rest of the label stays the band's.
@@ -261,6 +277,8 @@ std::optional<Owner> ownerOf(const QStringList &lines, qsizetype i, const TestNa
 {
     const QString &line = lines.at(i);
     if (std::optional<Owner> row = testRow(line, resolve))
+        return row;
+    if (std::optional<Owner> row = testRowInWords(line, resolve))
         return row;
     if (std::optional<Owner> named = testNamedByBandLabel(line, resolve))
         return named;

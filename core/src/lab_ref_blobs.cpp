@@ -106,6 +106,9 @@ BlockScan scanBandBlock(const QStringList &lines, qsizetype k)
             || (ecmaTest(labpat::labUnitToken(), l) && l.size() <= 16 && !l.contains(QLatin1Char(' ')))) {
             scan.unit = l;
             ++k;
+            // One cell a line: the range may stand on the line after the unit.
+            if (!scan.range && k < lines.size() && ecmaTest(labpat::rangeLineRe(), lines.at(k)))
+                scan.range = lines.at(k++);
             break;
         }
         if (isLabSectionOrPanelTitle(l) || looksLikeAnalyteLabelLine(l)

@@ -1,6 +1,7 @@
 #include "lab_report_read.h"
 
 #include "alias_keys.h"
+#include "count_units.h"
 #include "lab_box_match.h"
 #include "lab_row_match.h"
 #include "lab_text_matcher.h"
@@ -29,7 +30,12 @@ std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, 
     const bool sameUnit
         = printed.isEmpty() || printed == canonicalKey || (spelled && unitAliasKey(*spelled) == canonicalKey);
     if (!sameUnit) {
-        const std::optional<double> factor = catalog.alternativeUnits.factor(code, unit, catalog.unitAliases);
+        std::optional<double> factor = catalog.alternativeUnits.factor(code, unit, catalog.unitAliases);
+        // A count in another scale ("lakhs/cumm" for 10^3/µL) converts by its scale.
+        const std::optional<double> printedCells = countPerMicrolitre(unit);
+        const std::optional<double> canonicalCells = countPerMicrolitre(catalog.canonicalUnits.value(code));
+        if (!factor && printedCells && canonicalCells)
+            factor = *printedCells / *canonicalCells;
         if (!factor)
             return std::nullopt;
         canonical = value * *factor;

@@ -85,6 +85,42 @@ const QRegularExpression &dottedLabRe()
     return re;
 }
 
+// Label, a comparison and its limit, then the value: "HDL Cholesterol > 50 61 mg/dL".
+const QRegularExpression &limitBeforeValueRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*:?\s+(<=?|>=?|≤|≥)\s*(\d+(?:\.\d+)?)\s+)" CORVANE_VALUE
+                       R"(\s*)" CORVANE_FLAG R"((?:\s+)" CORVANE_ROW_UNIT R"()?\s*$)"),
+        Ci);
+    return re;
+}
+
+// Label, unit, value, optional range: "Vitamin D - 25 Hydroxy ng/mL 23.2 30 - 100".
+// The label ends in a letter or bracket and the unit has a unit's mark.
+const QRegularExpression &unitBeforeValueRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral("^" CORVANE_ROW_LABEL R"((?<=[A-Za-z)])\s+)"
+                       R"(((?=[^\s]*[A-Za-z%µμ])(?=[^\s]*[/%^])[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*))"
+                       R"(\s+)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG R"((?:\s+)" CORVANE_RANGE_OR_LIMIT R"()?\s*$)"),
+        Ci);
+    return re;
+}
+
+// Label, a result in words or a count per field, an optional unit, then a
+// range, a limit or words of a reference ("Colour Yellow Pale Yellow",
+// "Epithelial Cells Occasional /hpf 0 - 5", "Pus Cells 3-4 /hpf 0 - 5").
+const QRegularExpression &textResultRowRe()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*:?\s+()") + labpat::textResultSource()
+            + QStringLiteral(R"(|\d+\s*-\s*\d+(?=\s*/\s*[hl]pf\b)))"
+                             R"((?:\s*(/\s*[A-Za-z]+|[A-Za-z%µμ][A-Za-z0-9%µμ^.\-]*/[A-Za-z0-9/%µμ^.\-]+|%))?)"
+                             R"((?:\s+)" CORVANE_RANGE_OR_LIMIT R"(|\s+[A-Za-z][A-Za-z \-/()]*)?\s*$)"),
+        Ci);
+    return re;
+}
+
 #undef CORVANE_ROW_LABEL
 #undef CORVANE_VALUE
 #undef CORVANE_ROW_UNIT
@@ -159,6 +195,20 @@ QString unitWordAfterRange(const QString &tail)
     return QString();
 }
 
+// The match with the limits of CORVANE_RANGE_OR_LIMIT, whose four groups
+// start at `first`: a range, or a lone limit on one side.
+SameLineLabMatch withRangeOrLimit(const QRegularExpressionMatch &m, SameLineLabMatch match, int first)
+{
+    if (hasCaptured(m, first)) {
+        match.low = capturedNumber(m, first);
+        match.high = capturedNumber(m, first + 1);
+    } else {
+        match.high = capturedNumber(m, first + 2);
+        match.low = capturedNumber(m, first + 3);
+    }
+    return match;
+}
+
 QString firstUnitToken(const QString &text)
 {
     const QRegularExpressionMatch m = labpat::labUnitToken().match(text);
@@ -223,8 +273,52 @@ std::optional<SameLineLabMatch> matchSameLineLabRow(const QString &line)
     if (hasCaptured(m, 4) || hasCaptured(m, 5))
         return SameLineLabMatch { trim(m.captured(1)), m.captured(2), unit, capturedNumber(m, 4),
                                   capturedNumber(m, 5) };
+    if (!limited) {
+        // "250 mg/dL Desirable <200": the limit of the band the report calls
+        // normal is the range; another band's is not.
+        static const QRegularExpression normalLimit = ecmaRegex(
+            QStringLiteral(R"(^(?:normal|desirable|optimal)(?:\s+(?:range|level|value)s?)?\s*[:\-]?\s*)"
+                           R"((?:(<=?|≤|up\s*to)|(>=?|≥))\s*(\d+(?:\.\d+)?)\s*$)"),
+            Ci);
+        if (const QRegularExpressionMatch limit = normalLimit.match(tail); limit.hasMatch()) {
+            const std::optional<double> number = capturedNumber(limit, 3);
+            return SameLineLabMatch { trim(m.captured(1)), m.captured(2), unit,
+                                      hasCaptured(limit, 2) ? number : std::nullopt,
+                                      hasCaptured(limit, 1) ? number : std::nullopt };
+        }
+    }
     return SameLineLabMatch { trim(m.captured(1)), m.captured(2), unit, capturedNumber(m, 7),
                               capturedNumber(m, 6) };
+}
+
+std::optional<SameLineLabMatch> matchLimitBeforeValueRow(const QString &line)
+{
+    const QRegularExpressionMatch m = limitBeforeValueRe().match(withoutTrailingLabCode(trim(line)));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<double> limit = capturedNumber(m, 3);
+    const bool below = m.captured(2).startsWith(QLatin1Char('<')) || m.captured(2) == QStringLiteral("≤");
+    return SameLineLabMatch { trim(m.captured(1)), m.captured(4), sanitizeReportedLabUnit(m.captured(5)),
+                              below ? std::nullopt : limit, below ? limit : std::nullopt };
+}
+
+std::optional<SameLineLabMatch> matchUnitBeforeValueRow(const QString &line)
+{
+    const QRegularExpressionMatch m = unitBeforeValueRe().match(withoutTrailingLabCode(trim(line)));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return withRangeOrLimit(
+        m, { trim(m.captured(1)), m.captured(3), sanitizeReportedLabUnit(m.captured(2)), {}, {} }, 4);
+}
+
+std::optional<SameLineLabMatch> matchTextResultRow(const QString &line)
+{
+    const QRegularExpressionMatch m = textResultRowRe().match(trim(line));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const SameLineLabMatch match { trim(m.captured(1)), collapseSpacesAndTabs(trim(m.captured(2))),
+                                   sanitizeReportedLabUnit(m.captured(3)), {}, {} };
+    return withRangeOrLimit(m, match, 4);
 }
 
 std::optional<SameLineLabMatch> matchDottedLabRow(const QString &line)
@@ -236,12 +330,21 @@ std::optional<SameLineLabMatch> matchDottedLabRow(const QString &line)
                               std::nullopt, std::nullopt };
 }
 
+QString withoutTrailingPunctuation(const QString &unit)
+{
+    QString t = trim(unit);
+    while (t.size() > 1 && QStringView(u".,;:").contains(t.back()))
+        t.chop(1);
+    return t;
+}
+
 QString sanitizeReportedLabUnit(const QString &unit)
 {
     static const std::array<QStringView, 4> flags = { u"H", u"L", u"h", u"l" };
-    const QString t = trim(unit);
-    if (t.isEmpty() || isPlaceholderUnit(t))
+    const QString trimmed = trim(unit);
+    if (trimmed.isEmpty() || isPlaceholderUnit(trimmed))
         return QString();
+    const QString t = withoutTrailingPunctuation(trimmed);
     for (const QStringView flag : flags) {
         if (t == flag)
             return QString();

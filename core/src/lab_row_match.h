@@ -26,11 +26,26 @@ std::optional<SameLineLabMatch> matchAgilusLayoutRow(const QString &line);
 std::optional<SameLineLabMatch> matchSameLineRangeUnitLabRow(const QString &line);
 // Label, value, optional flag, optional unit, optional range.
 std::optional<SameLineLabMatch> matchSameLineLabRow(const QString &line);
+// Label, a comparison and its limit, the value, optional unit ("HDL
+// Cholesterol > 50 61 mg/dL": value 61, low limit 50).
+std::optional<SameLineLabMatch> matchLimitBeforeValueRow(const QString &line);
+// Label, a unit with a unit's mark, the value, optional range ("Vitamin D -
+// 25 Hydroxy ng/mL 23.2 30 - 100").
+std::optional<SameLineLabMatch> matchUnitBeforeValueRow(const QString &line);
+// Label, a result in words or a count per field ("3-4" before "/hpf") as
+// printed, optional unit, then a range, a limit or the words of a reference
+// ("Colour Yellow Pale Yellow"); the value holds the result's words.
+std::optional<SameLineLabMatch> matchTextResultRow(const QString &line);
 // Label, a dot leader, value and optional unit; no range.
 std::optional<SameLineLabMatch> matchDottedLabRow(const QString &line);
 
-// The trimmed unit, or empty for a placeholder or a lone flag ("-", ".", "H").
+// The trimmed unit without the full stop or other punctuation a sentence
+// puts after it ("mg/dl." is "mg/dl"), or empty for a placeholder or a lone
+// flag ("-", ".", "H").
 QString sanitizeReportedLabUnit(const QString &unit);
+
+// The trimmed text without punctuation at its end ("mg/dl." gives "mg/dl").
+QString withoutTrailingPunctuation(const QString &unit);
 
 // True when a value (with its unit) is a sample or accession number rather
 // than a result.

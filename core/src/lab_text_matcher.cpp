@@ -5,6 +5,7 @@
 #include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
 #include "lab_parse_quality.h"
+#include "lab_report_read.h"
 #include "lab_ref_bands.h"
 #include "lab_results_window.h"
 #include "lab_row_match.h"
@@ -13,6 +14,7 @@
 #include "number_text.h"
 #include "observation_value.h"
 #include "ordered_map.h"
+#include "printed_numbers.h"
 #include "printed_range.h"
 #include "printed_text.h"
 #include "ref_band.h"
@@ -186,8 +188,9 @@ QString withoutTrailingMethod(const QString &line)
 QStringList matchableLines(const QString &text)
 {
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
+    const QString printed = printedText(text);
     const QString prepared
-        = stripInterpretationBlocks(detachHlFlags(joinDigitGroups(printedText(text))));
+        = stripInterpretationBlocks(detachHlFlags(plainPrintedNumbers(printed, decimalMarkOf(printed))));
     QStringList lines;
     for (const QString &raw : prepared.split(lineBreaks)) {
         for (const QString &line : resultListPieces(trim(raw))) {
@@ -255,6 +258,11 @@ private:
     bool _isNamePart(const QString &line) const;
     void _joinWrappedNames();
     void _sameLineRows();
+    std::optional<Hit> _sameLineHit(const QString &line, int page);
+    void _sameLineRowOfTwoReadings(const QString &line, int page);
+    bool _isPhysicallyPossible(const Hit &hit) const;
+    bool _isFollowedByNameWord(const QString &line, const SameLineLabMatch &m) const;
+    void _nameUnread(const QString &line);
     void _dottedRows();
     void _labelThenValueRows();
     void _sentencePairs();
@@ -309,8 +317,7 @@ bool TextMatchRun::_signedRow(const QString &line, int page)
     const std::optional<double> number = parseDouble(m.captured(3));
     const bool minus = m.captured(2) != QLatin1String("+");
     if (!number || !takesSignedValue(_catalog.physicalLimits, *code, minus ? -*number : *number)) {
-        if (!_unread.contains(line))
-            _unread.append(line);
+        _nameUnread(line);
         return true;
     }
     // The unit, then the range; or the range, then its unit.
@@ -384,19 +391,103 @@ void TextMatchRun::_sameLineRows()
     for (const QString &line : std::as_const(_lines)) {
         if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line) || _signedRow(line, pages.page()))
             continue;
-        std::optional<SameLineLabMatch> m = matchSameLineRangeUnitLabRow(line);
-        if (!m)
-            m = matchSameLineLabRow(line);
-        if (!m || isEducationalProse(m->label) || isEducationalProse(line))
-            continue;
-        if (const qsizetype cut = unreadableNumberAt(m->label); cut >= 0) {
-            if (_resolveCode(m->label.left(cut)) && !_unread.contains(line))
-                _unread.append(line);
+        if (hasUndecidedComma(line)) {
+            _sameLineRowOfTwoReadings(line, pages.page());
             continue;
         }
-        if (const std::optional<QString> code = _resolveCode(m->label, m->unit))
-            _addHit({ *code, m->value, line, pages.page(), m->unit, m->low, m->high });
+        if (const std::optional<Hit> hit = _sameLineHit(line, pages.page()))
+            _addHit(*hit);
     }
+}
+
+std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &line, int page)
+{
+    // A result in words is read as printed before any number of the line
+    // (its range) can pass for the value.
+    std::optional<SameLineLabMatch> m = matchTextResultRow(line);
+    if (m && !_resolveCode(m->label, m->unit))
+        m.reset();
+    if (!m)
+        m = matchLimitBeforeValueRow(line);
+    if (!m)
+        m = matchSameLineRangeUnitLabRow(line);
+    if (!m)
+        m = matchSameLineLabRow(line);
+    // "Vitamin D - 25 Hydroxy ng/mL 23.2": a number a word of the name
+    // follows is the name's; the value comes after the unit.
+    if (m && _isFollowedByNameWord(line, *m)) {
+        if (std::optional<SameLineLabMatch> unitFirst = matchUnitBeforeValueRow(line))
+            m = unitFirst;
+    }
+    if (!m || isEducationalProse(m->label) || isEducationalProse(line))
+        return std::nullopt;
+    if (const qsizetype cut = unreadableNumberAt(m->label); cut >= 0) {
+        if (_resolveCode(m->label.left(cut)))
+            _nameUnread(line);
+        return std::nullopt;
+    }
+    const std::optional<QString> code = _resolveCode(m->label, m->unit);
+    if (!code)
+        return std::nullopt;
+    return Hit { *code, m->value, line, page, m->unit, m->low, m->high };
+}
+
+// A number of one comma and three digits that neither the report nor its line
+// decides ("1,015"): of the two readings, the one whose value the test can
+// physically take; with both or neither the line is named, not read.
+void TextMatchRun::_sameLineRowOfTwoReadings(const QString &line, int page)
+{
+    std::optional<Hit> decimal = _sameLineHit(plainPrintedNumbers(line, DecimalMark::comma), page);
+    std::optional<Hit> thousands = _sameLineHit(plainPrintedNumbers(line, DecimalMark::point), page);
+    if (!decimal && !thousands)
+        return;
+    for (std::optional<Hit> *hit : { &decimal, &thousands }) {
+        if (*hit)
+            (*hit)->sourceLine = line;
+    }
+    // The value is read alike both ways: only the limits are in doubt.
+    if (decimal && thousands && decimal->code == thousands->code && decimal->value == thousands->value) {
+        Hit hit = *decimal;
+        hit.low.reset();
+        hit.high.reset();
+        return _addHit(hit);
+    }
+    const bool decimalFits = decimal && _isPhysicallyPossible(*decimal);
+    const bool thousandsFits = thousands && _isPhysicallyPossible(*thousands);
+    if (decimalFits != thousandsFits)
+        return _addHit(decimalFits ? *decimal : *thousands);
+    _nameUnread(line);
+}
+
+// True unless the value, in its unit, lies outside what the test can take.
+bool TextMatchRun::_isPhysicallyPossible(const Hit &hit) const
+{
+    const std::optional<double> value = parseReportedValue(hit.value).numeric;
+    return !value || !brokenPhysicalLimit(_catalog, hit.code, *value, hit.unit);
+}
+
+// True when a word of letters follows the value read, one that is no unit,
+// flag, result in words or band label ("25 Hydroxy").
+bool TextMatchRun::_isFollowedByNameWord(const QString &line, const SameLineLabMatch &m) const
+{
+    static const QRegularExpression word = ecmaRegex(QStringLiteral(R"(^\s+([A-Za-z][A-Za-z\-]{2,})\b(?![/%.^]))"));
+    const qsizetype labelEnd = line.indexOf(m.label);
+    const qsizetype at = line.indexOf(m.value, labelEnd < 0 ? 0 : labelEnd + m.label.size());
+    if (at < 0)
+        return false;
+    const QRegularExpressionMatch next = word.match(line.mid(at + m.value.size()));
+    if (!next.hasMatch())
+        return false;
+    const QString w = next.captured(1);
+    return !_isKnownUnit(w) && !isBandLabel(w) && !ecmaTest(labpat::textResult(), w)
+        && w.compare(QLatin1String("High"), Qt::CaseInsensitive) != 0
+        && w.compare(QLatin1String("Low"), Qt::CaseInsensitive) != 0;
+}
+
+void TextMatchRun::_nameUnread(const QString &line)
+{
+    if (!_unread.contains(line))
+        _unread.append(line);
 }
 
 void TextMatchRun::_dottedRows()
@@ -609,8 +700,9 @@ bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, c
         resolved.insert(label, code);
         return code;
     };
+    const QString printed = printedText(bandText);
     const LabelledBandMap bandMap = extractBiologicalRefBandsByLabel(
-        prepTextForBiologicalBandExtract(printedText(bandText)), resolveTest);
+        prepTextForBiologicalBandExtract(plainPrintedNumbers(printed, decimalMarkOf(printed))), resolveTest);
     if (bandMap.isEmpty())
         return false;
     // A key another line has exactly is that line's, never found by its start.
@@ -717,6 +809,9 @@ void TextMatchRun::_addHit(const Hit &hit)
     if (isEducationalProse(hit.sourceLine) || isAccessionLikeValue(hit.value, hit.unit)
         || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit))
         return;
+    // "1" of "1,015" or "9" of "9 777" is no value the report printed.
+    if (isPartOfPrintedNumber(hit.sourceLine, hit.value))
+        return _nameUnread(hit.sourceLine);
     // A unit the line prints after the value where no pattern took it is
     // still the line's unit: the catalogue's is filled in only when the line
     // prints none.

@@ -7,6 +7,7 @@
 #include "lab_row_repair.h"
 #include "lab_text_util.h"
 #include "ocr_layout.h"
+#include "printed_numbers.h"
 #include "printed_range.h"
 #include "printed_text.h"
 #include "text_util.h"
@@ -153,9 +154,15 @@ QString normalizeOcrLabText(const QString &text)
     static const QRegularExpression hyphenBreak = ecmaRegex(QStringLiteral(R"((?<=[A-Za-z])-\n\s*)"));
     static const QRegularExpression manyBreaks = ecmaRegex(QStringLiteral(R"(\n{3,})"));
 
-    QString t = mapCharacters(unifyLineBreaks(printedText(text)));
+    // Digit groups apart by no-break spaces are joined before those become blanks.
+    QString t = mapCharacters(plainSpacedNumbers(unifyLineBreaks(printedText(text))));
     t = replaceAllMatches(t, hyphenBreak, QString());
-    t = joinDigitGroups(tidyLines(t));
+    t = tidyLines(t);
+    // Commas are read only where the report's own decimal mark decides them
+    // (so a second clean-up of the result decides the same); the line matcher
+    // reads the rest by their lines.
+    if (const DecimalMark mark = decimalMarkOf(t); mark != DecimalMark::unknown)
+        t = plainPrintedNumbers(t, mark);
     t = resultListsAsLines(canonicalTokens(t));
     t = repairOcrLabUnits(repairOcrEnzymeSlashLabels(t));
     t = dropProseLines(runCleanUpChain(t));

@@ -3,6 +3,7 @@
 #include "alias_keys.h"
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
+#include "lab_row_match.h"
 #include "lab_text_util.h"
 #include "match_text.h"
 #include "number_text.h"
@@ -90,7 +91,8 @@ QString unitAt(const QString &text, qsizetype from, const UnitAliasMap &unitAlia
             ++i;
         if (i == start)
             break;
-        words.append(text.mid(start, i - start));
+        // "mg/dl." at the end of a sentence is "mg/dl".
+        words.append(withoutTrailingPunctuation(text.mid(start, i - start)));
         ends.append(i);
     }
     // "x 10^3/µL" is one unit of three words.

@@ -80,8 +80,10 @@ QString printedText(const QString &text)
 
 qsizetype unreadableNumberAt(const QString &beforeValue)
 {
-    static const QRegularExpression unreadable
-        = ecmaRegex(QStringLiteral(R"((?:^|\s)(?:[-+−]\s?\d|\d+\.\d+\.\d))"));
+    // A number a word of the name follows ("Vitamin D - 25 Hydroxy") is the
+    // name's, whatever dash stands before it.
+    static const QRegularExpression unreadable = ecmaRegex(QStringLiteral(
+        R"((?:^|\s)(?:[-+−]\s?\d+(?:\.\d+)?(?![\d.])(?!\s+[A-Za-z]{3,}\b(?![/%^]))|\d+\.\d+\.\d))"));
     const QRegularExpressionMatch m = unreadable.match(beforeValue);
     return m.hasMatch() ? m.capturedStart() : -1;
 }

@@ -23,7 +23,8 @@ QString printedText(const QString &text);
 // Where the text printed before a result's value runs on into a number that
 // is no value as printed: a signed one ("-250000", where no test reads below
 // zero) or a broken one ("13.2.1"); -1 when it holds none. The number after
-// such a one is a limit, never the value.
+// such a one is a limit, never the value. A number a word of the name
+// follows ("Vitamin D - 25 Hydroxy") is none.
 qsizetype unreadableNumberAt(const QString &beforeValue);
 
 } // namespace corvane

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -171,14 +173,49 @@ bool isInterval(const RefLimits &limits)
     return !limits.low || !limits.high || *limits.low < *limits.high;
 }
 
+// A band the report calls the normal one: "Normal", "Desirable", "Optimal"
+// ("Normal range", "Desirable:"), not "Near optimal" or "Abnormal".
+bool isNormalBandLabel(const std::optional<QString> &label)
+{
+    static const QRegularExpression normal = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:normal|desirable|optimal)(?:\s+(?:range|level|value)s?)?\s*:?\s*$)"),
+        EcmaFlag::CaseInsensitive);
+    return label && ecmaTest(normal, *label);
+}
+
+// The range a band set gives by itself, which never flags a value in the
+// band the report calls normal: that band's limits, where one band is
+// labelled "Normal", "Desirable" or "Optimal"; otherwise the envelope, except
+// on a side where an outer band is open ("< 150", ">= 500"), which gets no
+// limit.
+RefLimits rangeFromBands(const QList<RefBand> &bands)
+{
+    QList<RefBand> bounded;
+    for (const RefBand &band : bands) {
+        if (band.isBounded())
+            bounded.append(band);
+    }
+    const qsizetype normalBands = std::count_if(bounded.cbegin(), bounded.cend(),
+                                                [](const RefBand &band) { return isNormalBandLabel(band.label()); });
+    if (normalBands == 1) {
+        const RefBand &normal = *std::find_if(bounded.cbegin(), bounded.cend(),
+                                              [](const RefBand &band) { return isNormalBandLabel(band.label()); });
+        return { normal.low(), normal.high() };
+    }
+    const RefBandEnvelope envelope = envelopeFromBands(bounded);
+    const bool openBelow = std::any_of(bounded.cbegin(), bounded.cend(), [](const RefBand &band) { return !band.low(); });
+    const bool openAbove = std::any_of(bounded.cbegin(), bounded.cend(), [](const RefBand &band) { return !band.high(); });
+    return { openBelow ? std::nullopt : envelope.low, openAbove ? std::nullopt : envelope.high };
+}
+
 } // namespace
 
 RefLimits limitsWithBands(const RefLimits &printed, const QList<RefBand> &bands)
 {
     if (printed.low && printed.high)
         return printed;
-    const RefBandEnvelope envelope = envelopeFromBands(bands);
-    const RefLimits filled { printed.low ? printed.low : envelope.low, printed.high ? printed.high : envelope.high };
+    const RefLimits fromBands = rangeFromBands(bands);
+    const RefLimits filled { printed.low ? printed.low : fromBands.low, printed.high ? printed.high : fromBands.high };
     return isInterval(filled) ? filled : printed;
 }
 

@@ -2,9 +2,12 @@
 
 #include "alias_keys.h"
 #include "ecma_regex.h"
+#include "lab_line_patterns.h"
 #include "lab_ref_bands.h"
+#include "lab_row_match.h"
 #include "lab_text_util.h"
 #include "match_text.h"
+#include "printed_numbers.h"
 #include "printed_range.h"
 #include "printed_text.h"
 #include "text_util.h"
@@ -47,12 +50,10 @@ const QRegularExpression &valueTokenRe()
     return re;
 }
 
-const QRegularExpression &qualRe()
+// A result in words ("Negative", "Occasional", "Pale Yellow", "++").
+bool isTextResult(const QString &text)
 {
-    static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(^(positive|negative|reactive|non[-\s]?reactive|present|absent|nil|trace|detected|not\s+detected|normal|clear|turbid|pale\s+yellow|straw|\+{1,4})$)"),
-        EcmaFlag::CaseInsensitive);
-    return re;
+    return ecmaTest(labpat::textResult(), trim(text));
 }
 
 const QRegularExpression &specimenWordsRe()
@@ -78,11 +79,19 @@ const QRegularExpression &signedNumberRe()
     return re;
 }
 
+// A count per field of the microscope ("3-4" before "/hpf"), kept as printed.
+bool isCountPerField(const QString &count, const QString &unit)
+{
+    static const QRegularExpression countRange = ecmaRegex(QStringLiteral(R"(^\d+\s*-\s*\d+$)"));
+    static const QRegularExpression perField = ecmaRegex(QStringLiteral(R"(^/\s*[hl]pf$)"), EcmaFlag::CaseInsensitive);
+    return ecmaTest(countRange, trim(count)) && ecmaTest(perField, trim(unit));
+}
+
 bool isValueLike(const QString &text)
 {
     static const QRegularExpression bareNumber = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*\d+(?:[.,]\d+)?$)"));
     const QString trimmed = trim(text);
-    return ecmaTest(qualRe(), trimmed) || ecmaTest(valueTokenRe(), trimmed) || ecmaTest(bareNumber, trimmed);
+    return isTextResult(trimmed) || ecmaTest(valueTokenRe(), trimmed) || ecmaTest(bareNumber, trimmed);
 }
 
 constexpr qsizetype kMaxUnitLength = 24;
@@ -204,6 +213,60 @@ struct RowPieces
     std::optional<QString> range;
 };
 
+bool startsWithComparator(const QString &text)
+{
+    const QString t = trim(text);
+    return !t.isEmpty() && QStringLiteral("<>≤≥").contains(t.front());
+}
+
+// A number alone, without a comparison sign.
+bool isPlainNumber(const QString &token)
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?$)"));
+    return ecmaTest(number, trim(token));
+}
+
+// A word of a test's name after a number ("25 Hydroxy"): letters, and no
+// unit, flag or result in words.
+bool isNameWord(const QString &token, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression word = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z\-]+$)"));
+    return ecmaTest(word, token) && !isUnit(token, unitAliases) && !isFlagMark(token, 4) && !isTextResult(token);
+}
+
+// Where a row of words prints its value: the first value-like word, except
+// a number the name's next word follows ("Vitamin D 25 Hydroxy ng/mL 23.2")
+// and a result in words a number follows ("Total Red Cell 4.5"), where the
+// row prints a number of its own later, outside a range; a count per field
+// ("3-4 /hpf") is a value. -1 when none.
+qsizetype valueTokenAt(const QStringList &tokens, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression rangeJoin = ecmaRegex(QStringLiteral(R"(^(?:-|–|—|to)$)"), EcmaFlag::CaseInsensitive);
+    const qsizetype n = tokens.size();
+    const auto inRange = [&](qsizetype i) {
+        return (i + 1 < n && ecmaTest(rangeJoin, tokens.at(i + 1))) || (i > 0 && ecmaTest(rangeJoin, tokens.at(i - 1)));
+    };
+    const auto ownNumberAfter = [&](qsizetype i) {
+        for (qsizetype j = i + 1; j < n; ++j) {
+            if (isValueLike(tokens.at(j)) && !isTextResult(tokens.at(j)) && !inRange(j))
+                return true;
+        }
+        return false;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &token = tokens.at(i);
+        if (i > 0 && i + 1 < n && isCountPerField(token, tokens.at(i + 1)))
+            return i;
+        if (!isValueLike(token) && !(i > 0 && ecmaTest(signedNumberRe(), token)))
+            continue;
+        if (isTextResult(token) ? ownNumberAfter(i)
+                                : i + 1 < n && isNameWord(tokens.at(i + 1), unitAliases) && ownNumberAfter(i))
+            continue;
+        return i;
+    }
+    return -1;
+}
+
 std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression unitStart = ecmaRegex(QStringLiteral("^[A-Za-zµ/%]"));
@@ -213,13 +276,7 @@ std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap
         QStringLiteral(R"(^(.+?)\s+([<>≤≥]?\s*\d+(?:[.,]\d+)?)\s*([A-Za-zµ/%μ][A-Za-z0-9µ/%μ.^]*)?)"));
 
     const QStringList tokens = splitWords(cell);
-    qsizetype valueAt = -1;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (isValueLike(tokens.at(i)) || (i > 0 && ecmaTest(signedNumberRe(), tokens.at(i)))) {
-            valueAt = i;
-            break;
-        }
-    }
+    const qsizetype valueAt = valueTokenAt(tokens, unitAliases);
 
     // "CRP < 5": a comparator printed apart from its number belongs to the value.
     qsizetype valueStart = valueAt;
@@ -228,11 +285,24 @@ std::optional<RowPieces> splitSingleCell(const QString &cell, const UnitAliasMap
         valueStart = valueAt - 1;
 
     RowPieces pieces;
+    qsizetype last = valueAt;
+    // "HDL Cholesterol > 50 61 mg/dL": a limit printed before the value.
+    if (valueStart > 0 && startsWithComparator(tokens.mid(valueStart, valueAt - valueStart + 1).join(QString()))
+        && valueAt + 1 < tokens.size() && isPlainNumber(tokens.at(valueAt + 1))) {
+        pieces.range = tokens.mid(valueStart, valueAt - valueStart + 1).join(QLatin1Char(' '));
+        last = valueAt + 1;
+    }
     if (valueStart > 0) {
-        pieces.name = tokens.mid(0, valueStart).join(QLatin1Char(' '));
+        // "Glucose mg/dL 92": the unit printed before the value.
+        qsizetype nameEnd = valueStart;
+        if (nameEnd >= 2 && isUnit(tokens.at(nameEnd - 1), unitAliases)) {
+            pieces.unit = tokens.at(nameEnd - 1);
+            nameEnd -= 1;
+        }
+        pieces.name = tokens.mid(0, nameEnd).join(QLatin1Char(' '));
         pieces.beforeValue = pieces.name;
-        pieces.value = tokens.mid(valueStart, valueAt - valueStart + 1).join(QLatin1Char(' '));
-        for (qsizetype i = valueAt + 1; i < tokens.size(); ++i) {
+        pieces.value = pieces.range ? tokens.at(last) : tokens.mid(valueStart, valueAt - valueStart + 1).join(QLatin1Char(' '));
+        for (qsizetype i = last + 1; i < tokens.size(); ++i) {
             const QString &token = tokens.at(i);
             if (isFlagMark(token, 4))
                 continue;
@@ -306,6 +376,24 @@ bool startsWithNumber(const QString &cell)
     return !t.isEmpty() && t.front().isDigit();
 }
 
+// "> 50" | "61": the cell of a limit printed before the value's cell; -1
+// when the row prints none.
+qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &unitAliases)
+{
+    for (qsizetype i = 1; i < cells.size(); ++i) {
+        if (!isValueLike(cells.at(i)))
+            continue;
+        if (!startsWithComparator(cells.at(i)) || i + 1 >= cells.size())
+            return -1;
+        // The next cell is a number, or a number and its unit ("61 mg/dL").
+        const QStringList next = splitWords(cells.at(i + 1));
+        const bool number = !next.isEmpty() && isPlainNumber(next.first())
+            && (next.size() == 1 || unitAtStart(next.mid(1).join(QLatin1Char(' ')), unitAliases).size() > 0);
+        return number ? i : -1;
+    }
+    return -1;
+}
+
 RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression dashedRange = ecmaRegex(QStringLiteral(R"(\d\s*[-–]\s*\d)"));
@@ -320,12 +408,21 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
     pieces.name = cells.first();
     bool haveValue = false;
     bool numberBefore = false;
+    const qsizetype limitBefore = limitCellBeforeValue(cells, unitAliases);
     for (qsizetype i = 1; i < cells.size(); ++i) {
         const QString &cell = cells.at(i);
+        if (i == limitBefore) {
+            appendRange(pieces.range, cell);
+            continue;
+        }
         // "< 150" after a number cell is that number's limit, not the value.
         const bool mayBeValue = !haveValue && !(numberBefore && ecmaTest(comparatorStart, cell));
         numberBefore = numberBefore || startsWithNumber(cell);
-        if (mayBeValue && (isValueLike(cell) || ecmaTest(signedNumberRe(), trim(cell)))) {
+        if (mayBeValue && i + 1 < cells.size() && isCountPerField(cell, cells.at(i + 1))) {
+            pieces.value = cell;
+            pieces.beforeValue = cells.mid(0, i).join(QLatin1Char(' '));
+            haveValue = true;
+        } else if (mayBeValue && (isValueLike(cell) || ecmaTest(signedNumberRe(), trim(cell)))) {
             pieces.value = cell;
             pieces.beforeValue = cells.mid(0, i).join(QLatin1Char(' '));
             haveValue = true;
@@ -358,6 +455,16 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
             appendRange(pieces.range, cell);
         }
     }
+    // "Mean Corpuscular Hb Concentration (MCHC) 33.3" | "g/dL": the value
+    // printed in the name's cell.
+    if (!haveValue) {
+        const QStringList words = splitWords(pieces.name);
+        if (words.size() >= 2 && isValueLike(words.last()) && !isTextResult(words.last())) {
+            pieces.value = words.last();
+            pieces.name = words.mid(0, words.size() - 1).join(QLatin1Char(' '));
+            pieces.beforeValue = pieces.name;
+        }
+    }
     return pieces;
 }
 
@@ -378,7 +485,7 @@ void readValue(const QString &valueText, ParsedExtractionRow &parsed)
     parsed.valueText = valueText;
     if (const auto match = valueTokenRe().match(valueText); match.hasMatch())
         return fromToken(match);
-    if (ecmaTest(qualRe(), valueText))
+    if (isTextResult(valueText))
         return;
     const QString withoutFlags = trim(replaceAllMatches(valueText, flagRe(), QString()));
     if (const auto match = valueTokenRe().match(withoutFlags); match.hasMatch())
@@ -387,9 +494,11 @@ void readValue(const QString &valueText, ParsedExtractionRow &parsed)
 
 std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, const UnitAliasMap &unitAliases)
 {
+    // Digits grouped by blanks read whole where the row's range is grouped alike.
+    const bool blankGroups = printsBlankGroupedRange(classified.row.text());
     QStringList cells;
     for (const LayoutCell &cell : classified.row.cells) {
-        QString text = withSignComparisons(cell.text());
+        QString text = withSignComparisons(blankGroups ? withBlankGroupsJoined(cell.text()) : cell.text());
         if (!text.isEmpty())
             cells.append(std::move(text));
     }
@@ -439,8 +548,9 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
         }
     }
     if (pieces->unit) {
-        parsed.unitRaw = pieces->unit;
-        parsed.unitCode = unitAliases.value(unitAliasKey(*pieces->unit), *pieces->unit);
+        const QString unit = withoutTrailingPunctuation(*pieces->unit);
+        parsed.unitRaw = unit;
+        parsed.unitCode = unitAliases.value(unitAliasKey(unit), unit);
     }
 
     parsed.rawName = trim(pieces->name);
@@ -477,6 +587,35 @@ void takeRangeRow(const ClassifiedRow &classified, ParsedExtractionRow &result, 
     }
 }
 
+// A result printed one cell a line ("Platelet Count 2.85" / "lakhs/cumm" /
+// "1.50 - 4.10"): a row of only a unit, or of only a range, under a result
+// that has none is that result's. True when the row was taken.
+bool takeCellRow(const ClassifiedRow &classified, ParsedExtractionRow &result, const UnitAliasMap &unitAliases)
+{
+    const QString text = trim(classified.row.text());
+    if (classified.row.page != result.page || classified.row.cells.size() != 1 || text.isEmpty())
+        return false;
+    if (!result.unitRaw && !result.low && !result.high && splitWords(text).size() == 1 && !isValueLike(text)
+        && (isUnit(text, unitAliases) || looksLikeUnit(text, unitAliases))) {
+        const QString unit = withoutTrailingPunctuation(text);
+        result.unitRaw = unit;
+        result.unitCode = unitAliases.value(unitAliasKey(unit), unit);
+        return true;
+    }
+    if (result.low || result.high)
+        return false;
+    const std::optional<PrintedRange> range = readPrintedRange(text, unitAliases);
+    if (!range || range->end != plainRangeText(text).size())
+        return false;
+    result.low = range->low;
+    result.high = range->high;
+    if (!result.unitRaw && !range->unit.isEmpty()) {
+        result.unitRaw = range->unit;
+        result.unitCode = unitAliases.value(unitAliasKey(range->unit), range->unit);
+    }
+    return true;
+}
+
 } // namespace
 
 QList<ParsedExtractionRow> parseResultTokens(const QList<ClassifiedRow> &rows, const UnitAliasMap &unitAliases)
@@ -485,6 +624,8 @@ QList<ParsedExtractionRow> parseResultTokens(const QList<ClassifiedRow> &rows, c
     bool afterResult = false;
     for (const ClassifiedRow &row : rows) {
         if (row.type != RowType::result) {
+            if (afterResult && takeCellRow(row, parsed.last(), unitAliases))
+                continue;
             if (afterResult)
                 takeRangeRow(row, parsed.last(), unitAliases);
             afterResult = false;

@@ -129,7 +129,7 @@ const struct
 } kLimits[] = {
     { "creat", 0.05, 30 }, { "alb", 0.5, 7 },  { "glu_r", 10, 1500 }, { "tc", 20, 1500 },
     { "hdl", 1, 300 },     { "ldl", 1, 1000 }, { "vldl", 0.5, 500 },  { "hb", 1, 25 },
-    { "plt", 1, 2000 },    { "b12", 20, 5000 }, { "anion_gap", -10, 60 }, { "base_excess", -30, 30 },
+    { "plt", 1, 2000 },    { "wbc", 0.1, 500 }, { "b12", 20, 5000 }, { "anion_gap", -10, 60 }, { "base_excess", -30, 30 },
 };
 
 // The catalogue both matchers read, keyed as the catalogue builder keys it.
@@ -414,6 +414,40 @@ TEST_F(ReportReadingTest, GroupedDigitsAreOneNumber)
         EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
     EXPECT_EQ(table({ { "Platelet Count", "2,51,000", "/cumm", "1,50,000 - 4,10,000" } }),
               (QList<LineView> { { "plt", "251000", "/\u00b5L", 150000.0, 410000.0 } }));
+}
+
+TEST_F(ReportReadingTest, ACommaOfThreeDigitsIsReadTheOneWayItsTestCanTake)
+{
+    // Nothing else in these reports tells a decimal comma from a thousands
+    // one: the value a creatinine can take decides; a ferritin can take
+    // both, so the line is named, not read.
+    const struct
+    {
+        QString report;
+        QList<LineView> expected;
+        QStringList unread;
+    } cases[] = {
+        { "Creatinine 1,015 mg/dL", { { "creat", "1.015", "mg/dL" } }, {} },
+        { "Platelet Count 1,015 /cumm", { { "plt", "1015", "/cumm" } }, {} },
+        { "Ferritin 1,015 ng/mL", {}, { "Ferritin 1,015 ng/mL" } },
+        // Only the range is in doubt: the value stands without it.
+        { "Ferritin 45 ng/mL 1,015 - 2,500", { { "ferritin", "45", "ng/mL" } }, {} },
+    };
+    for (const auto &c : cases) {
+        QStringList unread;
+        EXPECT_EQ(viewsOf(matchLabText(catalog.textCatalog(), normalizeOcrLabText(c.report), c.report, &unread)),
+                  c.expected)
+            << c.report.toStdString();
+        EXPECT_EQ(unread, c.unread) << c.report.toStdString();
+    }
+    QStringList unread;
+    EXPECT_EQ(viewsOf(matchLabBoxes(catalog, printedRow({ "Serum Creatinine", "1,015", "mg/dL" }, 100), {}, {},
+                                    &unread)),
+              (QList<LineView> { { "creat", "1.015", "mg/dL" } }));
+    EXPECT_EQ(viewsOf(matchLabBoxes(catalog, printedRow({ "Serum Ferritin", "1,015", "ng/mL" }, 100), {}, {},
+                                    &unread)),
+              QList<LineView>());
+    EXPECT_EQ(unread, QStringList { "Serum Ferritin 1,015 ng/mL" });
 }
 
 TEST_F(ReportReadingTest, NamesWithDigitsKeepTheirValue)
@@ -736,6 +770,10 @@ TEST_F(ReportReadingTest, AValueIsNeverReplacedByAnotherNumber)
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "creat", 88, "umol/L").has_value(), false);
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "creat", 8800, "umol/L").has_value(), true);
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "hb", 99999, "mg/L").has_value(), false);
+    // A count in another scale converts by its scale: 2.85 lakh is 285 thousand.
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 2.85, "lakhs/cumm").has_value(), false);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 285000, "/cumm").has_value(), false);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 2.85, "/cumm").has_value(), true);
 }
 
 TEST_F(ReportReadingTest, ABandBlockStaysWithItsOwnTest)
@@ -795,18 +833,19 @@ TEST_F(ReportReadingTest, ABandBlockStaysWithItsOwnTest)
 TEST_F(ReportReadingTest, LimitsFromBandsAreInOrderOrLeftEmpty)
 {
     // "< 200" and ">= 240" leave a gap: 240 never becomes the low limit
-    // above a high one of 200.
+    // above a high one of 200, which the desirable band gives.
     const QString gap = lines({ "Total Cholesterol 250 mg/dL", "Desirable : < 200", "High : >= 240" });
     const QList<ParsedLabLine> found = matchLabText(catalog.textCatalog(), normalizeOcrLabText(gap), gap);
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(found.first().bands.has_value());
     EXPECT_FALSE(found.first().low.has_value());
+    EXPECT_EQ(found.first().high, 200.0);
     QList<WordBox> boxes = printedRow({ "Total Cholesterol", "250", "mg/dL" }, 100);
     const QList<ParsedLabLine> rows = matchLabBoxes(catalog, boxes, gap, QString());
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows.first().bands.has_value());
     EXPECT_FALSE(rows.first().low.has_value());
-    EXPECT_FALSE(rows.first().high.has_value());
+    EXPECT_EQ(rows.first().high, 200.0);
 
     const QString borderline = lines({ "Total Cholesterol 210 mg/dL", "Desirable : < 200",
                                        "Borderline High : 200 - 239", "High : >= 240" });
@@ -912,7 +951,8 @@ TEST_F(ReportReadingTest, ABandKeepsItsWholeLabelUnderTheTestItFollows)
           QList<RefBand> { band("Iron deficiency", none, 30.0), band("Normal", 30.0, 400.0),
                            band("Very high", 1000.0, none) } },
         { "iron", "80", "ug/dL", 60.0, 170.0 },
-        { "vitd", "18.5", "ng/mL", 10.0, 100.0,
+        // No band is called normal and both outer bands are open: no range.
+        { "vitd", "18.5", "ng/mL", none, none,
           QList<RefBand> { band("Severe deficiency", none, 10.0), band("Deficiency", 10.0, 20.0),
                            band("Insufficiency", 20.0, 30.0), band("Sufficiency", 30.0, 100.0),
                            band("Potential toxicity", 150.0, none) } },
@@ -938,20 +978,21 @@ TEST_F(ReportReadingTest, BandListsWrappedInTheRangeColumnGoWholeToTheirTest)
         { "HbA1c", "5.9", "%", "Non-diabetic : <5.7 / Pre-diabetic :" },
         { "", "", "", "5.7 - 6.4 / Diabetic : >=6.5" },
     };
-    // The first band printed in the range column ("Desirable : <200") is no
-    // range of the test's: the range comes from the bands' outer limits.
+    // The first band printed in the range column ("Desirable : <200") is read
+    // as a band: the range is the band called desirable, optimal or normal,
+    // and none where no band is (both outer bands are open).
     const QList<Read> expected {
-        { "hba1c", "5.9", "%", 5.7, 6.4,
+        { "hba1c", "5.9", "%", none, none,
           QList<RefBand> { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
                            band("Diabetic", 6.5, none) } },
-        { "ldl", "106", "mg/dL", 100.0, 189.0,
+        { "ldl", "106", "mg/dL", none, 100.0,
           QList<RefBand> { band("Optimal", none, 100.0), band("Near Optimal", 100.0, 129.0),
                            band("Borderline High", 130.0, 159.0), band("High", 160.0, 189.0),
                            band("Very High", 190.0, none) } },
-        { "tc", "182", "mg/dL", 200.0, 239.0,
+        { "tc", "182", "mg/dL", none, 200.0,
           QList<RefBand> { band("Desirable", none, 200.0), band("Borderline High", 200.0, 239.0),
                            band("High", 240.0, none) } },
-        { "tg", "140", "mg/dL", 150.0, 499.0,
+        { "tg", "140", "mg/dL", none, 150.0,
           QList<RefBand> { band("Normal", none, 150.0), band("Borderline High", 150.0, 199.0),
                            band("High", 200.0, 499.0), band("Very High", 500.0, none) } },
     };
@@ -966,6 +1007,13 @@ TEST_F(ReportReadingTest, RangesDerivedFromBandsAreNeverEmptyOrInverted)
                                    band("High", 240.0, none) };
     const QList<RefBand> gap { band("Low", none, 40.0), band("High", 60.0, none) };
     const QList<RefBand> closed { band("1st trimester", 0.1, 2.5), band("2nd trimester", 0.2, 3.0) };
+    const QList<RefBand> noNormalBand { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
+                                        band("Diabetic", 6.5, none) };
+    const QList<RefBand> openBelow { band("Deficient", none, 20.0), band("Insufficient", 20.0, 30.0),
+                                     band("Sufficient", 30.0, 100.0) };
+    const QList<RefBand> optimal { band("Optimal", none, 100.0), band("Near Optimal", 100.0, 129.0),
+                                   band("High", 160.0, 189.0), band("Very High", 190.0, none) };
+    const QList<RefBand> normal { band("Low", none, 3.5), band("Normal range", 3.5, 5.0), band("High", 5.0, none) };
     const struct
     {
         RefLimits printed;
@@ -974,7 +1022,14 @@ TEST_F(ReportReadingTest, RangesDerivedFromBandsAreNeverEmptyOrInverted)
     } cases[] = {
         // Filling the low limit from the envelope would give 200 - 200.
         { { none, 200.0 }, cutOffs, { none, 200.0 } },
-        { {}, cutOffs, { 200.0, 239.0 } },
+        // The band the report calls desirable, optimal or normal is the range.
+        { {}, cutOffs, { none, 200.0 } },
+        { {}, optimal, { none, 100.0 } },
+        { {}, normal, { 3.5, 5.0 } },
+        { { 3.0, none }, normal, { 3.0, 5.0 } },
+        // Otherwise an open outer band gives no limit on its side.
+        { {}, noNormalBand, {} },
+        { {}, openBelow, { none, 100.0 } },
         // The envelope would give 60 - 40.
         { {}, gap, {} },
         { {}, closed, { 0.1, 3.0 } },

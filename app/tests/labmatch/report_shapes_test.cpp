@@ -7,10 +7,8 @@
 #include "data/lab_catalog_tables.h"
 #include "features/import/pdf_text.h"
 #include "lab_report_read.h"
+#include "support/pdf_file.h"
 
-#include <QFont>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,27 +23,8 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
 
-// Rows of cells, each cell at its column; an empty row is half a line of
-// space. As the bench report sets them: 9.5 pt type, 16 pt a line.
+// Rows of cells, each cell at its column (set as the bench report sets them).
 using Rows = QList<QStringList>;
-
-void writeReportPdf(const QString &path, const Rows &rows, const QList<double> &columns)
-{
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(9.5);
-    painter.setFont(font);
-    double y = 40;
-    for (const QStringList &cells : rows) {
-        for (qsizetype c = 0; c < cells.size() && c < columns.size(); ++c)
-            painter.drawText(QPointF(columns.at(c), y), cells.at(c));
-        y += cells.isEmpty() ? 8 : 16;
-    }
-}
 
 // What a reading gives for one line, its bands included.
 struct Read
@@ -99,7 +78,7 @@ protected:
     LabReportReading fromPdf(const Rows &rows, const QList<double> &columns, const QString &sex = {})
     {
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        writeReportPdf(path, rows, columns);
+        writeTablePdf(path, rows, columns);
         const PdfExtractResult extracted = extractPdfText(path, QByteArray(), QString());
         EXPECT_EQ(extracted.status, PdfExtractStatus::ok);
         EXPECT_TRUE(extracted.wordBoxes && extracted.wordBoxes->size() >= 4);
@@ -220,7 +199,7 @@ TEST_F(ReportShapesTest, BandLabelsThatStartWithAQualifierStayWithTheirTest)
         { "ferritin", "45", "ng/mL", 30.0, 400.0,
           { band("Iron deficiency", none, 30.0), band("Normal", 30.0, 400.0), band("Very high", 1000.0, none) } },
         { "iron", "80", "\u00b5g/dL", 60.0, 170.0 },
-        { "vitd", "18.5", "ng/mL", 10.0, 100.0,
+        { "vitd", "18.5", "ng/mL", none, none,
           { band("Severe deficiency", none, 10.0), band("Deficiency", 10.0, 20.0), band("Insufficiency", 20.0, 30.0),
             band("Sufficiency", 30.0, 100.0), band("Potential toxicity", 150.0, none) } },
     };
@@ -248,14 +227,14 @@ TEST_F(ReportShapesTest, BandListsWrappedInTheRangeColumn)
     const QList<RefBand> sexes { band("Male", 13.0, 17.0), band("Female", 12.0, 15.0) };
     const QList<Read> expected {
         { "hb", "13.5", "g/dL", 12.0, 15.0, sexes },
-        { "hba1c", "5.9", "%", 5.7, 6.4,
+        { "hba1c", "5.9", "%", none, none,
           { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4), band("Diabetic", 6.5, none) } },
-        { "ldl", "106", "mg/dL", 100.0, 189.0,
+        { "ldl", "106", "mg/dL", none, 100.0,
           { band("Optimal", none, 100.0), band("Near Optimal", 100.0, 129.0), band("Borderline High", 130.0, 159.0),
             band("High", 160.0, 189.0), band("Very High", 190.0, none) } },
-        { "tc", "182", "mg/dL", 200.0, 239.0,
+        { "tc", "182", "mg/dL", none, 200.0,
           { band("Desirable", none, 200.0), band("Borderline High", 200.0, 239.0), band("High", 240.0, none) } },
-        { "tg", "140", "mg/dL", 150.0, 499.0,
+        { "tg", "140", "mg/dL", none, 150.0,
           { band("Normal", none, 150.0), band("Borderline High", 150.0, 199.0), band("High", 200.0, 499.0),
             band("Very High", 500.0, none) } },
     };

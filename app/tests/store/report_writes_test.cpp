@@ -50,6 +50,10 @@ TEST_F(ReportWritesTest, PanelStoresOneReportAndItsLines)
     };
     const QList<RefBand> twoBands
         = { RefBand(QStringLiteral("A"), 0.0, 10.0), RefBand(QStringLiteral("B"), 20.0, 30.0) };
+    const QList<RefBand> cutOffs = { RefBand(QStringLiteral("Normal"), std::nullopt, 150.0),
+                                     RefBand(QStringLiteral("Borderline High"), 150.0, 199.0),
+                                     RefBand(QStringLiteral("High"), 200.0, 499.0),
+                                     RefBand(QStringLiteral("Very High"), 500.0, std::nullopt) };
     const QVariant null;
     const Case cases[] = {
         { "limits",
@@ -90,6 +94,10 @@ TEST_F(ReportWritesTest, PanelStoresOneReportAndItsLines)
             .refBands = twoBands,
             .source = "manual" },
           { { "ref_low", 22.0 }, { "ref_high", 30.0 }, { "flag", "normal" } } },
+        // The normal band is the range: a normal value is never flagged by it.
+        { "a cut-off band list",
+          { .parameterCode = "tg", .valueReported = "140", .refBands = cutOffs, .source = "import" },
+          { { "ref_low", null }, { "ref_high", 150.0 }, { "ref_source", "lab" }, { "flag", "normal" } } },
         { "no limits and no bands",
           { .parameterCode = "hb", .valueReported = "12", .source = "manual" },
           { { "value_num", 12.0 },

@@ -11,6 +11,11 @@ namespace corvane {
 // blank. Needs a GUI application (the offscreen platform serves).
 void writePdf(const QString &path, const QStringList &pages);
 
+// Writes a one-page A4 report whose rows are set in table columns: each cell
+// of a row at the left edge of its column (x in points), 9.5 pt type, 16
+// points a row; an empty row is half a row of space.
+void writeTablePdf(const QString &path, const QList<QStringList> &rows, const QList<double> &columns);
+
 // Encrypts a PDF with qpdf (AES-256); an empty user password leaves it
 // readable without one. Fails the running test when qpdf does.
 void encryptPdf(const QString &in, const QString &out, const QString &userPassword,

@@ -1,0 +1,393 @@
+// Values stored only as printed. Each shape is a small report, read as pasted
+// text and from the words of a PDF written here (cells in table columns),
+// against the shipped catalogue: the test, value, unit and range each line
+// gives, or the line left out and named among the lines not read as printed.
+
+#include "alias_keys.h"
+#include "data/catalog_cache.h"
+#include "data/corvane_database.h"
+#include "data/lab_catalog_tables.h"
+#include "ecma_regex.h"
+#include "features/import/pdf_text.h"
+#include "lab_report_read.h"
+#include "observation_value.h"
+#include "support/pdf_file.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+using namespace corvane;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
+// Name, result, unit and range columns, in points.
+const QList<double> kColumns { 40, 250, 330, 420 };
+const QStringList kHeader { "Test Description", "Result", "Unit", "Biological Reference Interval" };
+const std::optional<double> none;
+
+// One stored line: the unit as printed (the catalogue's spelling of the same
+// unit is as good; none printed, the test's own is filled in), and how many
+// bands it keeps.
+struct Stored
+{
+    QString code;
+    QString value;
+    QString unit;
+    std::optional<double> low {};
+    std::optional<double> high {};
+    qsizetype bands = 0;
+};
+
+void PrintTo(const Stored &line, std::ostream *os)
+{
+    const auto number = [](std::optional<double> v) { return v ? QString::number(*v).toStdString() : std::string("-"); };
+    *os << "{" << line.code.toStdString() << " | " << line.value.toStdString() << " | " << line.unit.toStdString()
+        << " | " << number(line.low) << " .. " << number(line.high) << " | " << line.bands << " bands}";
+}
+
+// A report: rows of cells after the column titles. Pasted, a row's cells
+// stand on one line, one blank apart.
+struct Shape
+{
+    const char *name;
+    QList<QStringList> rows;
+    QList<Stored> stored;
+    QStringList named {}; // lines left out and named
+};
+
+QString pastedRow(const QStringList &cells)
+{
+    QStringList kept;
+    for (const QString &cell : cells) {
+        if (!cell.isEmpty())
+            kept.append(cell);
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+QList<Shape> shapes()
+{
+    const QString thin = QStringLiteral("\u2009");
+    const QString narrow = QStringLiteral("\u202f");
+    const QString noBreak = QStringLiteral("\u00a0");
+    return {
+        // Decimal commas, read by the report's own marks.
+        { "decimal commas",
+          { { "Calcium", "2,45", "mmol/L", "2,20 - 2,60" },
+            { "Urea", "3,5", "mmol/L", "2,5 - 7,8" },
+            { "Phosphate", "0,78", "mmol/L", "0,81 - 1,45" } },
+          { { "ca", "2.45", "mmol/L", 2.2, 2.6 },
+            { "phos", "0.78", "mmol/L", 0.81, 1.45 },
+            { "urea", "3.5", "mmol/L", 2.5, 7.8 } } },
+        { "a comma of three digits in a report of decimal commas",
+          { { "Calcium", "2,45", "mmol/L", "2,20 - 2,60" }, { "Creatinine", "1,015", "mg/dL", "0,700 - 1,300" } },
+          { { "ca", "2.45", "mmol/L", 2.2, 2.6 }, { "creat", "1.015", "mg/dL", 0.7, 1.3 } } },
+        { "thousands commas in a report of decimal points",
+          { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+            { "Total Leucocyte Count", "6,820", "/cumm", "4,000 - 11,000" },
+            { "Platelet Count", "2,50,000", "/cumm", "1,50,000 - 4,10,000" } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 },
+            { "plt", "250000", "/cumm", 150000.0, 410000.0 },
+            { "wbc", "6820", "/cumm", 4000.0, 11000.0 } } },
+        { "a comma of three digits that only one reading makes possible",
+          { { "Creatinine", "1,015", "mg/dL" } },
+          { { "creat", "1.015", "mg/dL" } } },
+        { "a comma of three digits with nothing to tell its meaning",
+          { { "Ferritin", "1,015", "ng/mL" } },
+          {},
+          { "Ferritin 1,015 ng/mL" } },
+        // Digit groups apart by blanks, thin or no-break spaces.
+        { "digit groups in twos and threes, the range grouped alike",
+          { { "Platelet Count", "2 08 685", "/cumm", "1 50 000 - 4 10 000" } },
+          { { "plt", "208685", "/cumm", 150000.0, 410000.0 } } },
+        { "digit groups in threes, the range grouped alike",
+          { { "Total Leucocyte Count (TLC)", "9 777", "/cumm", "4 000 - 10 000" } },
+          { { "wbc", "9777", "/cumm", 4000.0, 10000.0 } } },
+        { "digit groups apart by thin and no-break spaces",
+          { { "Platelet Count", "2" + narrow + "08" + narrow + "685", "/cumm" },
+            { "Total Leucocyte Count", "9" + thin + "777", "/cumm" },
+            { "Absolute Neutrophil Count", "5" + noBreak + "210", "/cumm" } },
+          { { "neut_abs", "5210", "/cumm" }, { "plt", "208685", "/cumm" }, { "wbc", "9777", "/cumm" } } },
+        { "blanks in a number with nothing to tell groups from two numbers",
+          { { "Total Leucocyte Count", "9 777", "/cumm" } },
+          {},
+          { "Total Leucocyte Count 9 777 /cumm" } },
+        // Units.
+        { "one cell a line",
+          { { "Platelet Count" }, { "2.85" }, { "lakhs/cumm" }, { "1.50 - 4.10" } },
+          { { "plt", "2.85", "lakhs/cumm", 1.5, 4.1 } } },
+        { "counts in a scale the catalogue's unit is not in",
+          { { "Platelet Count", "2.85", "lakhs/cumm", "1.50 - 4.10" },
+            { "Total Leucocyte Count", "9.8", "thou/cumm", "4.0 - 10.0" } },
+          { { "plt", "2.85", "lakhs/cumm", 1.5, 4.1 }, { "wbc", "9.8", "thou/cumm", 4.0, 10.0 } } },
+        { "a power of ten with a superscript and a Greek mu",
+          { { "Platelet Count", "250", "\u00d710\u00b3/\u03bcL", "150 - 410" } },
+          { { "plt", "250", "10^3/\u00b5L", 150.0, 410.0 } } },
+        { "a unit with a full stop after it",
+          { { "LDL Cholesterol", "150", "mg/dl." } },
+          { { "ldl", "150", "mg/dl" } } },
+        // Where the value stands.
+        { "a value glued to the name",
+          { { "Mean Corpuscular Hb Concentration (MCHC)33.3", "", "g/dL", "31.5 - 34.5" } },
+          { { "mchc", "33.3", "g/dL", 31.5, 34.5 } } },
+        { "a number in the name and the unit before the value",
+          { { "Vitamin D - 25 Hydroxy", "ng/mL", "23.2", "30 - 100" } },
+          { { "vitd", "23.2", "ng/mL", 30.0, 100.0 } } },
+        { "the range before the value",
+          { { "HDL Cholesterol", "> 50", "61", "mg/dL" }, { "Triglycerides", "< 150", "210", "mg/dL" } },
+          { { "hdl", "61", "mg/dL", 50.0, none }, { "tg", "210", "mg/dL", none, 150.0 } } },
+        // Results in words.
+        { "results in words",
+          { { "Colour", "Yellow", "", "Pale Yellow" },
+            { "Pus Cells", "3-4", "/hpf", "0 - 5" },
+            { "Epithelial Cells", "Occasional", "/hpf", "0 - 5" },
+            { "RBC", "Nil", "/hpf", "0 - 2" } },
+          { { "u_colour", "Yellow" },
+            { "u_epithelial", "Occasional", "/hpf", 0.0, 5.0 },
+            { "u_pus_cells", "3-4", "/hpf", 0.0, 5.0 },
+            { "u_rbc", "Nil", "/hpf", 0.0, 2.0 } } },
+        // Ranges from cut-off bands.
+        { "a band list with a normal band",
+          { { "Triglycerides", "140", "mg/dL",
+              "Normal: < 150 / Borderline High: 150 - 199 / High: 200 - 499 / Very High: >= 500" } },
+          { { "tg", "140", "mg/dL", none, 150.0, 4 } } },
+        { "a band list with a desirable band",
+          { { "Total Cholesterol", "182", "mg/dL", "Desirable < 200 / Borderline High 200 - 239 / High >= 240" } },
+          { { "tc", "182", "mg/dL", none, 200.0, 3 } } },
+        { "a band list with no band called normal",
+          { { "HbA1c", "5.9", "%", "Non-diabetic: < 5.7 / Pre-diabetic: 5.7 - 6.4 / Diabetic: >= 6.5" } },
+          { { "hba1c", "5.9", "%", none, none, 3 } } },
+        { "a lone limit after its label",
+          { { "Total Cholesterol", "250", "mg/dL", "Desirable <200" } },
+          { { "tc", "250", "mg/dL", none, 200.0 } } },
+        // Shapes read well before, beside the ones above.
+        { "a plain table",
+          { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+            { "C-Reactive Protein", "< 5", "mg/L", "0 - 10" },
+            { "Vitamin B12", "450", "pg/mL", "211 - 911" },
+            { "Urine Protein", "Negative" } },
+          { { "b12", "450", "pg/mL", 211.0, 911.0 },
+            { "crp", "<5", "mg/L", 0.0, 10.0 },
+            { "hb", "13.5", "g/dL", 13.0, 17.0 },
+            { "u_protein", "Negative" } } },
+    };
+}
+
+class PrintedValuesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        catalog = openCorvaneDatabase(QString::fromUtf8(CORVANE_TEST_CATALOG_DB), { .readOnly = true });
+        tables.emplace(catalog, cache);
+    }
+
+    LabReportReading pasted(const Shape &shape)
+    {
+        QStringList text { pastedRow(kHeader) };
+        for (const QStringList &cells : shape.rows)
+            text.append(pastedRow(cells));
+        return readLabReport(*tables, text.join(QLatin1Char('\n')), std::nullopt, kNow);
+    }
+
+    LabReportReading fromPdf(const Shape &shape)
+    {
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        writeTablePdf(path, QList<QStringList> { kHeader } + shape.rows, kColumns);
+        const PdfExtractResult extracted = extractPdfText(path, QByteArray(), QString());
+        EXPECT_EQ(extracted.status, PdfExtractStatus::ok);
+        return readLabReport(*tables, extracted.sourceText.value_or(QString()), extracted.wordBoxes, kNow);
+    }
+
+    // The printed unit, or the catalogue's spelling of the same unit; where
+    // none is printed, none or the test's own.
+    bool sameUnit(const QString &printed, const ParsedLabLine &line)
+    {
+        const LabTextCatalog &catalog = tables->textCatalog();
+        if (printed.isEmpty())
+            return line.unit.isEmpty() || line.unit == catalog.canonicalUnits.value(line.code);
+        const QString key = unitAliasKey(printed);
+        return key == unitAliasKey(line.unit) || catalog.unitAliases.value(key) == line.unit;
+    }
+
+    void expectStored(const LabReportReading &reading, const Shape &shape)
+    {
+        QList<ParsedLabLine> lines = reading.lines;
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const ParsedLabLine &a, const ParsedLabLine &b) { return a.code < b.code; });
+        QStringList codes;
+        for (const ParsedLabLine &line : lines)
+            codes.append(line.code + QLatin1Char('=') + line.value);
+        ASSERT_EQ(lines.size(), shape.stored.size()) << codes.join(QLatin1String(", ")).toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const ParsedLabLine &line = lines.at(i);
+            const Stored &want = shape.stored.at(i);
+            SCOPED_TRACE(line.sourceLine.toStdString());
+            EXPECT_EQ(line.code, want.code);
+            EXPECT_EQ(line.value, want.value);
+            EXPECT_TRUE(sameUnit(want.unit, line)) << line.unit.toStdString();
+            EXPECT_EQ(line.low, want.low);
+            EXPECT_EQ(line.high, want.high);
+            EXPECT_EQ(line.bands ? line.bands->size() : 0, want.bands);
+        }
+        EXPECT_EQ(reading.unread, shape.named);
+    }
+
+    QTemporaryDir dir;
+    Database catalog;
+    CatalogCache cache;
+    std::optional<LabCatalogTables> tables;
+};
+
+// Where a number stands in a printed row: its text and position.
+struct PrintedNumber
+{
+    QString text;
+    qsizetype start;
+    qsizetype end;
+};
+
+// The numbers printed in a row. Pieces apart by a comma, point, thin or
+// no-break space are one number; pieces apart by a blank are one number only
+// when they group as digits do (1 50 000, 9 777) and no plain number follows
+// after a dash (182 200 - 239 is a value and a range).
+QList<PrintedNumber> printedNumbers(const QString &row)
+{
+    static const QRegularExpression number = ecmaRegex(
+        QStringLiteral(R"((?<![\d.,A-Za-z])\d+(?:[.,\u2009\u202f\u00a0]\d+)*(?: \d{2,3}(?![\d.,]))*)"));
+    static const QRegularExpression grouped = ecmaRegex(QStringLiteral(R"(^(?:\d{1,3}(?: \d{3})+|\d{1,2}(?: \d{2})* \d{3})$)"));
+    static const QRegularExpression plainAfterDash = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to)\s*\d+(?:\.\d+)?(?! \d))"));
+    QList<PrintedNumber> numbers;
+    for (auto it = number.globalMatch(row); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString text = m.captured(0);
+        if (!text.contains(QLatin1Char(' '))
+            || (ecmaTest(grouped, text) && !ecmaTest(plainAfterDash, row.mid(m.capturedEnd())))) {
+            numbers.append({ text, m.capturedStart(), m.capturedEnd() });
+            continue;
+        }
+        qsizetype at = m.capturedStart();
+        for (const QString &piece : text.split(QLatin1Char(' '))) {
+            numbers.append({ piece, at, at + piece.size() });
+            at += piece.size() + 1;
+        }
+    }
+    return numbers;
+}
+
+QString digitsOf(const QString &text)
+{
+    QString digits = text;
+    digits.removeIf([](QChar c) { return !c.isDigit(); });
+    return digits;
+}
+
+// True when `value` is a result printed in `row`: a whole number there whose
+// digits are the value's, neither part of the test's name (a word of the name
+// follows it, or letters touch it) nor a limit (a dash joins it to another
+// number, or a comparison sign stands before it while the value has none).
+bool printedAsResult(const QString &value, const QString &row)
+{
+    static const QRegularExpression nameWordAfter = ecmaRegex(QStringLiteral(R"(^\s+(?!(?:High|Low)\b)[A-Za-z]{3,}\b(?![/%]))"));
+    static const QRegularExpression rangeAfter = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to)\s*\d)"));
+    static const QRegularExpression rangeBefore = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|to)\s*$)"));
+    static const QRegularExpression signBefore = ecmaRegex(QStringLiteral(R"([<>≤≥]=?\s*$)"));
+    const QString digits = digitsOf(value);
+    const bool signedValue = value.startsWith(QLatin1Char('<')) || value.startsWith(QLatin1Char('>'));
+    for (const PrintedNumber &number : printedNumbers(row)) {
+        if (digitsOf(number.text) != digits)
+            continue;
+        const QString before = row.left(number.start);
+        const QString after = row.mid(number.end);
+        const bool touchesLetters = (!before.isEmpty() && before.back().isLetter())
+            || (!after.isEmpty() && (after.front().isLetter() || after.startsWith(QLatin1String("-"))));
+        if (touchesLetters && !ecmaTest(rangeAfter, after))
+            continue;
+        if (ecmaTest(nameWordAfter, after) || ecmaTest(rangeAfter, after) || ecmaTest(rangeBefore, before))
+            continue;
+        if (!signedValue && ecmaTest(signBefore, before))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(PrintedValuesTest, EachShapeIsStoredAsPrintedOrLeftOutAndNamed)
+{
+    for (const Shape &shape : shapes()) {
+        SCOPED_TRACE(shape.name);
+        {
+            SCOPED_TRACE("pasted");
+            expectStored(pasted(shape), shape);
+        }
+        {
+            SCOPED_TRACE("PDF");
+            expectStored(fromPdf(shape), shape);
+        }
+    }
+}
+
+TEST_F(PrintedValuesTest, EveryStoredNumberIsPrintedAsItsRowsResult)
+{
+    // The reports above and the faults they held, each read both ways.
+    QList<Shape> reports = shapes();
+    reports.append(Shape { "a wide table of many shapes", {}, {} });
+    for (const Shape &shape : shapes())
+        reports.last().rows += shape.rows;
+    for (const Shape &shape : std::as_const(reports)) {
+        SCOPED_TRACE(shape.name);
+        QStringList printed;
+        for (const QStringList &cells : shape.rows)
+            printed.append(pastedRow(cells));
+        for (const LabReportReading &reading : { pasted(shape), fromPdf(shape) }) {
+            for (const ParsedLabLine &line : reading.lines) {
+                if (!parseReportedValue(line.value).numeric)
+                    continue;
+                const bool found = std::any_of(printed.cbegin(), printed.cend(), [&](const QString &row) {
+                    return printedAsResult(line.value, row);
+                });
+                EXPECT_TRUE(found) << line.code.toStdString() << " = " << line.value.toStdString() << " from "
+                                   << line.sourceLine.toStdString();
+            }
+        }
+    }
+}
+
+TEST(PrintedAsResult, TellsAResultFromANumberOfTheNameOrTheRange)
+{
+    const struct
+    {
+        const char *value;
+        const char *row;
+        bool result;
+    } cases[] = {
+        { "2.45", "Calcium 2,45 mmol/L 2,20 - 2,60", true },
+        { "2", "Calcium 2,45 mmol/L 2,20 - 2,60", false },
+        { "2.2", "Calcium 2,45 mmol/L 2,20 - 2,60", false },
+        { "208685", "Platelet Count 2 08 685 /cumm 1 50 000 - 4 10 000", true },
+        { "2", "Platelet Count 2 08 685 /cumm 1 50 000 - 4 10 000", false },
+        { "25", "Vitamin D - 25 Hydroxy ng/mL 23.2 30 - 100", false },
+        { "23.2", "Vitamin D - 25 Hydroxy ng/mL 23.2 30 - 100", true },
+        { "31.5", "Mean Corpuscular Hb Concentration (MCHC)33.3 g/dL 31.5 - 34.5", false },
+        { "33.3", "Mean Corpuscular Hb Concentration (MCHC)33.3 g/dL 31.5 - 34.5", true },
+        { "50", "HDL Cholesterol > 50 61 mg/dL", false },
+        { "61", "HDL Cholesterol > 50 61 mg/dL", true },
+        { "182", "Total Cholesterol 182 200 - 239", true },
+        { "3", "Pus Cells 3-4 /hpf 0 - 5", false },
+        { "0", "Epithelial Cells Occasional /hpf 0 - 5", false },
+        { "12", "Vitamin B12 450 pg/mL", false },
+        { "<5", "C-Reactive Protein < 5 mg/L", true },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(printedAsResult(QString::fromUtf8(c.value), QString::fromUtf8(c.row)), c.result)
+            << c.value << " in " << c.row;
+}

@@ -1,0 +1,344 @@
+#include "printed_numbers.h"
+
+#include "ecma_regex.h"
+#include "number_text.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+// Digits apart by group marks, in twos and threes as Indian reports group
+// them ("2 08 685") or in threes ("9 777", "12 345 678"). SEP is the mark.
+#define CORVANE_GROUPED(SEP) R"((?:\d{1,2}(?:)" SEP R"(\d{2})*)" SEP R"(\d{3}|\d{1,3}(?:)" SEP R"(\d{3})+))"
+#define CORVANE_WIDE_SPACE R"([\u2009\u202f\u00a0])"
+
+// A number with commas or points between its digits, not inside a longer one.
+const QRegularExpression &markedNumberRe()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"((?<![\d.,])\d+(?:[.,]\d+)+(?![\d]|[.,]\d))"));
+    return re;
+}
+
+// What a number with commas or points can be.
+enum class Kind {
+    other, // a date, a version, digits apart by commas in no group ("1,2,3")
+    pointDecimal, // "13.5"
+    commaDecimal, // "2,45", "0,781", "1234,5", "1.234,5"
+    thousands, // "2,51,000", "1,234,567", "1,234.5"
+    ambiguous, // "1,015": a decimal or a thousand
+};
+
+// Groups of a number in threes after the first, or in twos ending in three.
+bool isDigitGroups(const QStringList &pieces)
+{
+    if (pieces.size() < 2 || pieces.first().isEmpty() || pieces.first().size() > 3
+        || pieces.first().front() == QLatin1Char('0'))
+        return false;
+    bool threes = true;
+    bool indian = pieces.first().size() <= 2 && pieces.last().size() == 3;
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        threes = threes && pieces.at(i).size() == 3;
+        if (i < pieces.size() - 1)
+            indian = indian && pieces.at(i).size() == 2;
+    }
+    return threes || indian;
+}
+
+struct Pieces
+{
+    QStringList digits;
+    QString marks; // the mark between each two runs of digits
+};
+
+Pieces piecesOf(const QString &number)
+{
+    Pieces pieces;
+    QString run;
+    for (const QChar c : number) {
+        if (c.isDigit()) {
+            run.append(c);
+        } else {
+            pieces.digits.append(run);
+            pieces.marks.append(c);
+            run.clear();
+        }
+    }
+    pieces.digits.append(run);
+    return pieces;
+}
+
+Kind kindOf(const QString &number)
+{
+    const Pieces p = piecesOf(number);
+    const qsizetype commas = p.marks.count(QLatin1Char(','));
+    const qsizetype points = p.marks.count(QLatin1Char('.'));
+    if (commas == 0)
+        return points == 1 ? Kind::pointDecimal : Kind::other;
+    if (points == 0) {
+        if (commas >= 2)
+            return isDigitGroups(p.digits) ? Kind::thousands : Kind::other;
+        const QString &whole = p.digits.at(0);
+        const QString &fraction = p.digits.at(1);
+        if (fraction.size() == 3 && whole.size() <= 3 && whole.front() != QLatin1Char('0'))
+            return Kind::ambiguous;
+        return Kind::commaDecimal;
+    }
+    const QStringList grouped = p.digits.mid(0, p.digits.size() - 1);
+    const QString groupMarks = p.marks.left(p.marks.size() - 1);
+    if (p.marks.back() == QLatin1Char('.') && points == 1 && isDigitGroups(grouped))
+        return Kind::thousands;
+    if (p.marks.back() == QLatin1Char(',') && commas == 1 && !groupMarks.contains(QLatin1Char(','))
+        && isDigitGroups(grouped))
+        return Kind::commaDecimal;
+    return Kind::other;
+}
+
+QString asDecimal(const QString &number)
+{
+    // "1.234,5": the points group the digits, the comma is the decimal mark.
+    QString plain = number;
+    if (plain.contains(QLatin1Char(',')))
+        plain.remove(QLatin1Char('.'));
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    return plain;
+}
+
+QString asThousands(const QString &number)
+{
+    QString plain = number;
+    plain.remove(QLatin1Char(','));
+    return plain;
+}
+
+struct Evidence
+{
+    bool comma = false; // a comma that can only be a decimal mark
+    bool point = false; // a decimal point, or commas that can only group digits
+    bool ambiguous = false;
+};
+
+Evidence evidenceOf(const QString &text)
+{
+    Evidence evidence;
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('.')))
+        return evidence;
+    for (auto it = markedNumberRe().globalMatch(text); it.hasNext();) {
+        switch (kindOf(it.next().captured(0))) {
+        case Kind::commaDecimal:
+            evidence.comma = true;
+            break;
+        case Kind::pointDecimal:
+        case Kind::thousands:
+            evidence.point = true;
+            break;
+        case Kind::ambiguous:
+            evidence.ambiguous = true;
+            break;
+        case Kind::other:
+            break;
+        }
+    }
+    return evidence;
+}
+
+DecimalMark markOf(const Evidence &evidence)
+{
+    if (evidence.comma && !evidence.point)
+        return DecimalMark::comma;
+    if (evidence.point && !evidence.comma)
+        return DecimalMark::point;
+    return DecimalMark::unknown;
+}
+
+// One line with its commas read by `mark`, or by the line's own numbers when
+// the mark is unknown; a line whose comma and three digits stay undecided is
+// left whole, so that reading it again decides the same.
+QString plainCommaLine(const QString &line, DecimalMark mark)
+{
+    if (!line.contains(QLatin1Char(',')))
+        return line;
+    if (mark == DecimalMark::unknown) {
+        const Evidence evidence = evidenceOf(line);
+        mark = markOf(evidence);
+        if (evidence.ambiguous && mark == DecimalMark::unknown)
+            return line;
+    }
+    return replaceAllMatches(line, markedNumberRe(), [mark](const QRegularExpressionMatch &m) -> QString {
+        const QString number = m.captured(0);
+        switch (kindOf(number)) {
+        case Kind::commaDecimal:
+            return asDecimal(number);
+        case Kind::thousands:
+            return asThousands(number);
+        case Kind::ambiguous:
+            return mark == DecimalMark::comma ? asDecimal(number)
+                : mark == DecimalMark::point  ? asThousands(number)
+                                              : number;
+        case Kind::pointDecimal:
+        case Kind::other:
+            break;
+        }
+        return number;
+    });
+}
+
+QString withoutMarks(const QRegularExpressionMatch &m)
+{
+    QString digits = m.captured(0);
+    digits.removeIf([](QChar c) { return !c.isDigit(); });
+    return digits;
+}
+
+// After a number: a dash and a plain number, which make it a value and a
+// range ("182 200 - 239"), not a number in groups.
+const QRegularExpression &plainRangeAfterRe()
+{
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|—|to)\s*\d+(?:[.,]\d+)?(?![\d.,]|[ \u2009\u202f\u00a0]\d))"));
+    return re;
+}
+
+const QRegularExpression &blankGroupsRe()
+{
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"((?<![\d.,A-Za-z])(?:)" CORVANE_GROUPED(" ") R"()(?![\d]|[.,]\d| \d))"));
+    return re;
+}
+
+// Blanks group the digits of a line only where its range is grouped alike.
+QString joinedBlankGroups(const QString &line)
+{
+    return printsBlankGroupedRange(line) ? withBlankGroupsJoined(line) : line;
+}
+
+} // namespace
+
+bool printsBlankGroupedRange(const QString &line)
+{
+    static const QRegularExpression groupedRange = ecmaRegex(QStringLiteral(
+        R"((?<![\d.,A-Za-z])(?:)" CORVANE_GROUPED(" ") R"()\s*(?:-|–|—|to)\s*(?:)" CORVANE_GROUPED(" ") R"()(?![\d]|[.,]\d| \d))"));
+    return line.contains(QLatin1Char(' ')) && ecmaTest(groupedRange, line);
+}
+
+QString withBlankGroupsJoined(const QString &text)
+{
+    QString out;
+    qsizetype from = 0;
+    for (auto it = blankGroupsRe().globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (ecmaTest(plainRangeAfterRe(), text.mid(m.capturedEnd())))
+            continue;
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += withoutMarks(m);
+        from = m.capturedEnd();
+    }
+    return from == 0 ? text : out + QStringView(text).mid(from);
+}
+
+DecimalMark decimalMarkOf(const QString &text)
+{
+    return markOf(evidenceOf(text));
+}
+
+QString plainSpacedNumbers(const QString &text)
+{
+    static const QRegularExpression gluedValue = ecmaRegex(QStringLiteral(R"(\)(?=[<>]?\d))"));
+    static const QRegularExpression wideSpaceGroups = ecmaRegex(QStringLiteral(
+        R"((?<![\d.,A-Za-z])(?:)" CORVANE_GROUPED(CORVANE_WIDE_SPACE) R"()(?![\d]|)" CORVANE_WIDE_SPACE R"(\d))"));
+    static const QRegularExpression blankGroup = ecmaRegex(QStringLiteral(R"(\d \d{2})"));
+
+    QString out = text;
+    if (out.contains(QLatin1Char(')')))
+        out = replaceAllMatches(out, gluedValue, QStringLiteral(") "));
+    if (out.contains(QChar(0x2009)) || out.contains(QChar(0x202f)) || out.contains(QChar(0x00a0)))
+        out = replaceAllMatches(out, wideSpaceGroups, withoutMarks);
+    if (!ecmaTest(blankGroup, out))
+        return out;
+    QStringList lines = out.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = joinedBlankGroups(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString plainPrintedNumbers(const QString &text, DecimalMark mark)
+{
+    QString out = plainSpacedNumbers(text);
+    if (!out.contains(QLatin1Char(',')))
+        return out;
+    QStringList lines = out.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = plainCommaLine(line, mark);
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<CommaReadings> commaReadings(const QString &number)
+{
+    const QRegularExpressionMatch m = markedNumberRe().match(number);
+    if (!m.hasMatch() || m.capturedLength(0) != number.size() || kindOf(number) != Kind::ambiguous)
+        return std::nullopt;
+    const std::optional<double> decimal = parseDouble(asDecimal(number));
+    const std::optional<double> thousands = parseDouble(asThousands(number));
+    if (!decimal || !thousands)
+        return std::nullopt;
+    return CommaReadings { *decimal, *thousands };
+}
+
+bool hasUndecidedComma(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')))
+        return false;
+    for (auto it = markedNumberRe().globalMatch(text); it.hasNext();) {
+        if (kindOf(it.next().captured(0)) == Kind::ambiguous)
+            return true;
+    }
+    return false;
+}
+
+bool isPartOfPrintedNumber(const QString &line, const QString &value)
+{
+    static const QRegularExpression plainValue = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*(\d+(?:\.\d+)?)$)"));
+    // A number after a comparison is a limit: "< 150 210" is a limit and a value.
+    static const QRegularExpression grouped = ecmaRegex(QStringLiteral(
+        R"((?<![\d.,A-Za-z])(?<![<>≤≥=]|[<>≤≥=]\s)(?:)" CORVANE_GROUPED(R"([ \u2009\u202f\u00a0])") R"()(?![\d]|[.,]\d))"));
+    const QRegularExpressionMatch v = plainValue.match(value);
+    if (!v.hasMatch())
+        return false;
+    const QString digits = v.captured(1);
+
+    QList<std::pair<qsizetype, qsizetype>> groups;
+    for (auto it = grouped.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!ecmaTest(plainRangeAfterRe(), line.mid(m.capturedEnd())))
+            groups.append({ m.capturedStart(), m.capturedEnd() });
+    }
+    const auto isDigitAt = [&line](qsizetype i) { return i >= 0 && i < line.size() && line.at(i).isDigit(); };
+    const auto isMarkAt
+        = [&line](qsizetype i) { return i >= 0 && i < line.size() && (line.at(i) == u'.' || line.at(i) == u','); };
+
+    bool found = false;
+    for (qsizetype at = line.indexOf(digits); at >= 0; at = line.indexOf(digits, at + 1)) {
+        const qsizetype end = at + digits.size();
+        if (isDigitAt(at - 1) || isDigitAt(end))
+            continue;
+        found = true;
+        const bool headOfMarked = isMarkAt(end) && isDigitAt(end + 1);
+        const bool tailOfMarked = isMarkAt(at - 1) && isDigitAt(at - 2);
+        const bool inGroups = std::any_of(groups.cbegin(), groups.cend(), [&](const auto &group) {
+            return group.first <= at && end <= group.second && group.second - group.first > end - at;
+        });
+        if (!headOfMarked && !tailOfMarked && !inGroups)
+            return false;
+    }
+    return found;
+}
+
+#undef CORVANE_GROUPED
+#undef CORVANE_WIDE_SPACE
+
+} // namespace corvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Numbers as reports print them: a decimal comma or point, digits grouped by
+// commas, thin or no-break spaces or blanks. A number is written plainly
+// (digits, at most one decimal point) only where its reading is certain.
+namespace corvane {
+
+// How a report marks its decimals, by its own numbers.
+enum class DecimalMark {
+    unknown, // no number tells, or some say a point and some a comma
+    point, // "13.5", or commas that can only group digits ("2,51,000", "1,234,567")
+    comma, // commas that can only be decimal marks ("2,45", "0,781", "1234,5")
+};
+
+// The decimal mark of a report's text. Dates ("12.03.2024") and numbers of a
+// comma and three digits ("1,015", a decimal or a thousand) tell nothing.
+DecimalMark decimalMarkOf(const QString &text);
+
+// The text with the numbers whose reading is certain written plainly; line
+// breaks and everything else stay. Digit groups apart by thin or no-break
+// spaces are joined, and so are groups apart by blanks on a line whose range
+// is grouped alike ("2 08 685 /cumm 1 50 000 - 4 10 000"); commas that can
+// only be decimal marks become points and commas that can only group digits
+// go. A comma and three digits follows `mark`; with an unknown mark, the
+// other numbers of its line, and otherwise it stays. A value printed against
+// the closing bracket of a name ("(MCHC)33.3") is set apart. Reading the
+// result again changes nothing.
+QString plainPrintedNumbers(const QString &text, DecimalMark mark);
+
+// plainPrintedNumbers without the comma rules: only the groups apart by
+// spaces joined and glued values set apart.
+QString plainSpacedNumbers(const QString &text);
+
+// True when a line prints a range of numbers grouped by blanks ("1 50 000 -
+// 4 10 000", "4 000 - 10 000"): the line groups its digits so.
+bool printsBlankGroupedRange(const QString &line);
+
+// The text with every number grouped by blanks joined ("2 08 685",
+// "9 777"), except one a plain number follows after a dash ("182 200 - 239").
+QString withBlankGroupsJoined(const QString &text);
+
+// The two readings of a number of one comma and three digits ("1,015": 1.015
+// or 1015); none for any other text.
+struct CommaReadings
+{
+    double asDecimal = 0;
+    double asThousands = 0;
+};
+std::optional<CommaReadings> commaReadings(const QString &number);
+
+// True when the text holds a number of one comma and three digits.
+bool hasUndecidedComma(const QString &text);
+
+// True when `value`, as read from `line`, is only a piece of a number the
+// line prints: the part before a comma or point and more digits ("1" of
+// "1,015"), or one group of digits apart by blanks ("9" of "9 777"), at every
+// place it stands in the line as digits of their own.
+bool isPartOfPrintedNumber(const QString &line, const QString &value);
+
+} // namespace corvane
