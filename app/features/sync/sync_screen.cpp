@@ -455,7 +455,18 @@ QWidget *SyncScreen::_hostCoreCard()
                     + request.clientKey,
                 { forRow(_button(TextButton, QStringLiteral("Deny"), [this, id] { _sync.denyPending(id); }),
                          request.name),
-                  forRow(_button(FilledTeal, QStringLiteral("Approve"), [this, id] { _run([this, id] { _sync.approvePending(id); }); }),
+                  forRow(_button(FilledTeal, QStringLiteral("Approve"),
+                                 [this, id] {
+                                     // At once, even while a sync runs; a keyring that
+                                     // refuses the write leaves the request waiting.
+                                     try {
+                                         _sync.approvePending(id);
+                                     } catch (const StateError &error) {
+                                         SnackBar::show(this, error.message());
+                                     } catch (...) {
+                                         SnackBar::show(this, kSyncFailed);
+                                     }
+                                 }),
                          request.name) },
                 kPhoneLinkLock));
         }
