@@ -85,6 +85,8 @@ public:
         state.counters["step_ms"] = benchmark::Counter(stepMs, benchmark::Counter::kAvgIterations);
     }
 
+    // First: the window below is a widget, made before the constructor runs.
+    QApplication &app = bench::application();
     QTemporaryDir dir;
     MemorySecureStorage storage;
     SystemClock clock;
