@@ -30,20 +30,11 @@ void writePdf(const QString &path, const QStringList &pages)
 
 void writeTablePdf(const QString &path, const QList<QStringList> &rows, const QList<double> &columns)
 {
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(9.5);
-    painter.setFont(font);
-    double y = 40;
-    for (const QStringList &cells : rows) {
-        for (qsizetype c = 0; c < cells.size() && c < columns.size(); ++c)
-            painter.drawText(QPointF(columns.at(c), y), cells.at(c));
-        y += cells.isEmpty() ? 8 : 16;
-    }
+    // An empty row is a half line of space before the next.
+    QList<TableLine> lines;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        lines.append({ rows.at(i), i > 0 && rows.at(i - 1).isEmpty() ? 8.0 : 16.0 });
+    writeTableLinesPdf(path, lines, columns);
 }
 
 void encryptPdf(const QString &in, const QString &out, const QString &userPassword,
