@@ -2,6 +2,7 @@
 
 #include "ecma_regex.h"
 #include "extract_pipeline.h"
+#include "lab_ref_bands.h"
 #include "lab_text_matcher.h"
 #include "lab_report_read.h"
 #include "lab_text_util.h"
@@ -62,6 +63,9 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     const bool signedAllowed = row.signedValue && takesSignedValue(catalog.physicalLimits, best.code, *row.signedValue);
     if (best.code.isEmpty())
         return std::nullopt;
+    const QString printed = trim(row.valueText);
+    if ((printed.startsWith(QLatin1Char('<')) || printed.startsWith(QLatin1Char('>'))) && endsWithBandLabel(row.rawName))
+        return std::nullopt;
     if (row.valueUnreadable && !signedAllowed) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
@@ -113,6 +117,45 @@ QList<ParsedLabLine> matchCleanedText(LabCatalogSource &tables, const QString &t
     return matchLabText(tables.textCatalog(), normalizeOcrLabText(text), bandText, unread);
 }
 
+// Groups of digits set apart by a thin space reach us as words of their own
+// ("2" "08" "685"), closer than a blank would set them: such a run is one
+// number when its groups are those of a number ("2 08 685", "9 777").
+QList<WordBox> withThinSpacedGroupsJoined(const QList<WordBox> &boxes)
+{
+    static const QRegularExpression group = ecmaRegex(QStringLiteral(R"(^\d{1,3}$)"));
+    // A blank is about a quarter of the line's height, a thin space a sixth.
+    constexpr double kThinGap = 0.2;
+    const auto follows = [](const WordBox &left, const WordBox &right) {
+        const double gap = right.x - left.right();
+        return right.page == left.page && std::abs(right.centerY() - left.centerY()) < 0.25 * left.h
+            && gap > -0.5 && gap < kThinGap * left.h;
+    };
+    QList<WordBox> out;
+    out.reserve(boxes.size());
+    for (qsizetype i = 0; i < boxes.size();) {
+        qsizetype end = i + 1;
+        if (ecmaTest(group, boxes.at(i).text)) {
+            while (end < boxes.size() && ecmaTest(group, boxes.at(end).text) && follows(boxes.at(end - 1), boxes.at(end)))
+                ++end;
+        }
+        QStringList groups;
+        for (qsizetype k = i; k < end; ++k)
+            groups.append(boxes.at(k).text);
+        const QString joined = plainSpacedNumbers(groups.join(QChar(0x2009)));
+        if (end - i > 1 && !joined.contains(QChar(0x2009))) {
+            WordBox number = boxes.at(i);
+            number.text = joined;
+            number.w = boxes.at(end - 1).right() - number.x;
+            out.append(number);
+        } else {
+            for (qsizetype k = i; k < end; ++k)
+                out.append(boxes.at(k));
+        }
+        i = end;
+    }
+    return out;
+}
+
 } // namespace
 
 QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox> &boxes,
@@ -121,15 +164,17 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     // A character that prints nothing is no part of the word: a number it
     // splits reads whole.
     QList<WordBox> kept;
-    QStringList words;
     for (const WordBox &box : boxes) {
-        const QString word = printedText(box.text);
+        const QString word = powerOfTenUnits(printedText(box.text));
         if (trim(word).isEmpty())
             continue;
         kept.append(box);
         kept.last().text = word;
-        words.append(word);
     }
+    kept = withThinSpacedGroupsJoined(kept);
+    QStringList words;
+    for (const WordBox &box : std::as_const(kept))
+        words.append(box.text);
     // Each word's number as the report's decimal mark reads it.
     const DecimalMark mark = decimalMarkOf(words.join(QLatin1Char('\n')));
     for (WordBox &box : kept)

@@ -47,6 +47,15 @@ bool isBandLabel(const QString &label)
     return ecmaTest(bandWords, t) || ecmaTest(labpat::refBandLabelLine(), t);
 }
 
+bool endsWithBandLabel(const QString &label)
+{
+    QString t = trim(label);
+    if (t.endsWith(QLatin1Char(':')))
+        t.chop(1);
+    const qsizetype space = t.lastIndexOf(QLatin1Char(' '));
+    return space > 0 && isBandLabel(t.mid(space + 1));
+}
+
 namespace {
 
 // Where the next range or one-sided limit starts at or after `from`: a

@@ -40,6 +40,11 @@ private:
 // Optimal", "Pregnant women 1st trimester"), never a test's name.
 bool isBandLabel(const QString &label);
 
+// True for a test's name followed by a band's label ("Total Cholesterol
+// Desirable", "Vitamin D Deficiency"): a limit after it is the band's, not a
+// result.
+bool endsWithBandLabel(const QString &label);
+
 // The code of the test a printed label names, or none.
 using TestNameResolver = std::function<std::optional<QString>(const QString &label)>;
 

@@ -413,6 +413,16 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &line,
         m = matchSameLineRangeUnitLabRow(line);
     if (!m)
         m = matchSameLineLabRow(line);
+    // "C-Reactive Protein < 5 mg/L 0 - 10": a value printed with its sign
+    // apart, a unit after it.
+    if (!m) {
+        static const QRegularExpression signApart
+            = ecmaRegex(QStringLiteral(R"((?<=[A-Za-z)]\s)([<>])\s+(?=\d+(?:\.\d+)?\s+[A-Za-z/%µμ]))"));
+        const QRegularExpressionMatch sign = signApart.match(line);
+        if (sign.hasMatch())
+            m = matchSameLineLabRow(line.left(sign.capturedStart()) + sign.captured(1)
+                                    + line.mid(sign.capturedEnd()));
+    }
     // "Vitamin D - 25 Hydroxy ng/mL 23.2": a number a word of the name
     // follows is the name's; the value comes after the unit.
     if (m && _isFollowedByNameWord(line, *m)) {
@@ -420,6 +430,8 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &line,
             m = unitFirst;
     }
     if (!m || isEducationalProse(m->label) || isEducationalProse(line))
+        return std::nullopt;
+    if ((m->value.startsWith(QLatin1Char('<')) || m->value.startsWith(QLatin1Char('>'))) && endsWithBandLabel(m->label))
         return std::nullopt;
     if (const qsizetype cut = unreadableNumberAt(m->label); cut >= 0) {
         if (_resolveCode(m->label.left(cut)))

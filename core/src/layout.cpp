@@ -145,6 +145,39 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
         || namesTest(name.text() + QLatin1Char(' ') + text);
 }
 
+// One cell holding only a number, with or without a sign before it.
+bool isLoneValue(const LayoutRow &row)
+{
+    static const QRegularExpression value = ecmaRegex(QStringLiteral(R"(^[<>]?=?\s*\d+(?:[.,]\d+)?$)"));
+    return row.cells.size() == 1 && ecmaTest(value, trim(row.text()));
+}
+
+// One word that spells a unit: a rate ("lakhs/cumm", "mg/dL", "/hpf"), a
+// share ("%") or a power of ten ("x10^3/uL"), and no test's name ("A/G").
+bool isLoneUnit(const LayoutRow &row, const NamesTest &namesTest)
+{
+    static const QRegularExpression unit = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:[x×*]\s?)?10(?:\^\d|[²³⁶⁹])\S*|[A-Za-zµμ/%]\S*)$)"));
+    const QString text = trim(row.text());
+    if (row.cells.size() != 1 || !ecmaTest(unit, text))
+        return false;
+    if (!text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('^'))
+        && !text.contains(QChar(0x00b3)))
+        return false;
+    return !namesTest || !namesTest(text);
+}
+
+// A line holding only a range: two limits, or after a unit line a single
+// limit with its sign (alone, "< 100" may be the next test's value).
+bool isLoneRange(const LayoutRow &row, bool afterUnit)
+{
+    static const QRegularExpression twoLimits
+        = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d+(?:[.,]\d+)?$)"));
+    static const QRegularExpression oneLimit = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?)\s*\d+(?:[.,]\d+)?$)"));
+    const QString text = trim(row.text());
+    return ecmaTest(twoLimits, text) || (afterUnit && ecmaTest(oneLimit, text));
+}
+
 // Joins a row holding only a test name with the row of its values just below.
 QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &namesTest)
 {
@@ -176,8 +209,26 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                 joined.top = r.top;
                 joined.height = s.top + s.height - r.top;
                 joined.page = r.page;
-                merged.append(std::move(joined));
                 i += 2;
+                // A report of one cell a line prints the value's unit and
+                // range on the lines after it.
+                if (isLoneValue(s)) {
+                    bool unitTaken = false;
+                    for (const bool unitLine : { true, false }) {
+                        if (i >= rows.size())
+                            break;
+                        const LayoutRow &t = rows.at(i);
+                        const LayoutRow &above = rows.at(i - 1);
+                        const bool fits = unitLine ? isLoneUnit(t, namesTest) : isLoneRange(t, unitTaken);
+                        if (t.page != r.page || !closeEnoughToMerge(above, t) || !fits)
+                            continue;
+                        joined.cells += t.cells;
+                        joined.height = t.top + t.height - r.top;
+                        unitTaken = unitLine;
+                        ++i;
+                    }
+                }
+                merged.append(std::move(joined));
                 continue;
             }
         }

@@ -55,8 +55,9 @@ QString tidyLines(const QString &text)
     return kept.join(QLatin1Char('\n'));
 }
 
-// "×10³/µL", "X 10^9/L" and "x10 9/L" written "x10^3/µL" and "x10^9/L", so
-// that the unit reads as one word and the range after it is found.
+} // namespace
+
+// Read as one word, the unit lets the range after it be found.
 QString powerOfTenUnits(const QString &text)
 {
     // "10^3/uL" without its "x" too: a count's unit, not a value.
@@ -75,6 +76,8 @@ QString powerOfTenUnits(const QString &text)
         return QStringLiteral("x10^") + exponent;
     });
 }
+
+namespace {
 
 QString canonicalTokens(QString text)
 {

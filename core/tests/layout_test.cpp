@@ -98,6 +98,23 @@ TEST(LayoutRebuild, NameRowJoinsTheValueRowBelowIt)
          {QStringLiteral("HbA1c 5.6 %")}},
         {"numbers alone are no name", {{{QStringLiteral("12 5")}, 100}, {{QStringLiteral("7")}, 112}},
          {QStringLiteral("12 5"), QStringLiteral("7")}},
+        {"one cell a line: name, value, unit, range",
+         {{{QStringLiteral("Platelet Count")}, 100},
+          {{QStringLiteral("2.85")}, 112},
+          {{QStringLiteral("lakhs/cumm")}, 124},
+          {{QStringLiteral("1.50 - 4.10")}, 136},
+          {{QStringLiteral("Haemoglobin")}, 148},
+          {{QStringLiteral("13.5")}, 160}},
+         {QStringLiteral("Platelet Count 2.85 lakhs/cumm 1.50 - 4.10"), QStringLiteral("Haemoglobin 13.5")}},
+        {"one cell a line: a limit after the unit, a range with no unit",
+         {{{QStringLiteral("Glucose")}, 100},
+          {{QStringLiteral("92")}, 112},
+          {{QStringLiteral("mg/dL")}, 124},
+          {{QStringLiteral("< 100")}, 136},
+          {{QStringLiteral("Urea")}, 148},
+          {{QStringLiteral("31")}, 160},
+          {{QStringLiteral("15 - 45")}, 172}},
+         {QStringLiteral("Glucose 92 mg/dL < 100"), QStringLiteral("Urea 31 15 - 45")}},
     };
     for (const auto &c : cases) {
         QList<WordBox> boxes;
@@ -105,6 +122,11 @@ TEST(LayoutRebuild, NameRowJoinsTheValueRowBelowIt)
             boxes += line(l.cells, l.y, l.page);
         EXPECT_EQ(rowTexts(rebuildLayout(boxes)), c.rows) << c.what;
     }
+    // One cell a line, where the next test's name looks like a unit.
+    const NamesTest names = [](const QString &text) { return text == QLatin1String("A/G"); };
+    const QList<WordBox> ratio = line({ QStringLiteral("Albumin") }, 100) + line({ QStringLiteral("4.1") }, 112)
+        + line({ QStringLiteral("A/G") }, 124) + line({ QStringLiteral("1.4") }, 136);
+    EXPECT_EQ(rowTexts(rebuildLayout(ratio, names)), (QStringList { "Albumin 4.1", "A/G 1.4" }));
 }
 
 TEST(LayoutRebuild, WordsUnderARowsNameContinueItUnlessTheyNameATestOfTheirOwn)
