@@ -78,6 +78,10 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     const QString value = *read;
     if (value.isEmpty())
         return std::nullopt;
+    if (isFollowedByALoneNumber(row.sourceLine, value)) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
     ParsedLabLine line;
     line.code = best.code;
     line.name = catalog.names.value(best.code, row.rawName);

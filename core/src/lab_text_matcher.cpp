@@ -433,6 +433,11 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &line,
         return std::nullopt;
     if ((m->value.startsWith(QLatin1Char('<')) || m->value.startsWith(QLatin1Char('>'))) && endsWithBandLabel(m->label))
         return std::nullopt;
+    if (isFollowedByALoneNumber(line, m->value)) {
+        if (_resolveCode(m->label, m->unit))
+            _nameUnread(line);
+        return std::nullopt;
+    }
     if (const qsizetype cut = unreadableNumberAt(m->label); cut >= 0) {
         if (_resolveCode(m->label.left(cut)))
             _nameUnread(line);

@@ -11,6 +11,9 @@ QString unifyLineBreaks(const QString &text)
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Next line and the line and paragraph separators end a line as well.
+    for (const char16_t separator : { char16_t(0x0085), char16_t(0x2028), char16_t(0x2029) })
+        out.replace(QChar(separator), QLatin1Char('\n'));
     return out;
 }
 

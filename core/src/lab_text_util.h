@@ -8,7 +8,8 @@
 
 namespace corvane {
 
-// "\r\n", then every remaining "\r", become "\n".
+// "\r\n", then every remaining "\r", next line (U+0085) and line or
+// paragraph separator (U+2028, U+2029), become "\n".
 QString unifyLineBreaks(const QString &text);
 
 // The lines of a text after unifying its line breaks, each trimmed, blank

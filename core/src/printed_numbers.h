@@ -61,4 +61,11 @@ bool hasUndecidedComma(const QString &text);
 // place it stands in the line as digits of their own.
 bool isPartOfPrintedNumber(const QString &line, const QString &value);
 
+// True when, where `value` stands in `line` as a number of its own, one more
+// plain number follows it alone ("Glucose 1 90 mg/dL"): the row prints two
+// numbers where it has room for one, and neither is certain to be the result.
+// A range after the value ("182 200 - 239") and a row of columns ("13.5 12.0
+// 17.0") are no such thing.
+bool isFollowedByALoneNumber(const QString &line, const QString &value);
+
 } // namespace corvane

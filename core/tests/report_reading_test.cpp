@@ -760,6 +760,13 @@ TEST_F(ReportReadingTest, AValueIsNeverReplacedByAnotherNumber)
             << int(splitter.at(0).unicode());
     }
 
+    // A line break inside a number, of whatever kind, leaves two numbers
+    // where the row has room for one: neither is stored.
+    for (const char16_t lineBreak : { u'\n', u'\r', char16_t(0x0085), char16_t(0x2028), char16_t(0x2029) }) {
+        const QString report = "Glucose 1" + QString(QChar(lineBreak)) + "90 mg/dL 70 - 140";
+        EXPECT_EQ(text(report), QList<LineView>()) << int(lineBreak);
+    }
+
     // A value the test cannot take is still the value printed: the screens
     // warn of it.
     EXPECT_EQ(text("Haemoglobin 99999 g/dL 13 - 17"),
