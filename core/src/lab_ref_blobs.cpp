@@ -3,6 +3,7 @@
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
 #include "lab_parse_quality.h"
+#include "lab_ref_bands.h"
 #include "lab_text_util.h"
 #include "text_util.h"
 
@@ -55,6 +56,25 @@ std::optional<QString> bandLineRange(const QString &line)
     if (const auto m = upperLimit.match(line); m.hasMatch())
         return QLatin1Char('<') + m.captured(1);
     return std::nullopt;
+}
+
+// A test's own row: a name that is no band label, then its value, never the
+// low end of a range nor a limit after a sign ("Triglycerides 140 mg/dL
+// Normal: < 150 / ...", not "Borderline High 200 - 239").
+bool isTestRow(const QString &line)
+{
+    static const QRegularExpression row = ecmaRegex(
+        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+\d+(?:\.\d+)?)"
+                       R"((?![\d.]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d))"),
+        Ci);
+    // A name never ends in the start of a range ("Male 13.0 -").
+    static const QRegularExpression rangeStart
+        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|—|to)|[<>≤≥=]|\bup\s*to)$)"), Ci);
+    const QRegularExpressionMatch m = row.match(line);
+    if (!m.hasMatch())
+        return false;
+    const QString name = trim(m.captured(1));
+    return !isBandLabel(name) && !ecmaTest(rangeStart, name) && !ecmaTest(labpat::refBandLabelLine(), line);
 }
 
 // What the scan of a band block found.
@@ -111,7 +131,9 @@ BlockScan scanBandBlock(const QStringList &lines, qsizetype k)
                 scan.range = lines.at(k++);
             break;
         }
-        if (isLabSectionOrPanelTitle(l) || looksLikeAnalyteLabelLine(l)
+        // What starts something else ends the block: a test's own row too,
+        // whatever band words it prints.
+        if (isLabSectionOrPanelTitle(l) || looksLikeAnalyteLabelLine(l) || isTestRow(l)
             || ecmaTest(labpat::tableWindowEndLine(), l) || ecmaTest(interpretationStart, l))
             break;
         if (!ecmaTest(bandWords, l))

@@ -81,10 +81,12 @@ struct RefLimits
 };
 
 // The limits of a result with `bands`: the given ones, a missing one filled
-// from the bands' envelope. A filled limit never makes an empty or inverted
-// interval: where it would ("Desirable < 200" beside "Borderline 200 - 239"
-// gives 200 - 200; "Low < 40", "High >= 60" give 60 - 40), the given limits
-// stand alone.
+// from the range the bands give. That range is the band the report calls
+// normal ("Normal", "Desirable", "Optimal"), where exactly one band is so
+// called, so a value in it is never flagged; otherwise the bands' envelope,
+// without a limit on a side where an outer band is open ("Non-diabetic <
+// 5.7" ... "Diabetic >= 6.5" give none). A filled limit never makes an empty
+// or inverted interval: where it would, the given limits stand alone.
 RefLimits limitsWithBands(const RefLimits &printed, const QList<RefBand> &bands);
 
 // True when every bounded band is labelled for one sex ("Male", "Female",

@@ -1,11 +1,14 @@
 #include "support/pdf_file.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -46,6 +49,36 @@ void encryptPdf(const QString &in, const QString &out, const QString &userPasswo
     ASSERT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardError().toStdString();
 }
 
+namespace {
+
+// A4 in points; a cell that reaches past the right margin wraps.
+constexpr double kPageWidth = 595;
+constexpr double kRightMargin = 40;
+// A wrapped cell's next line stands this far below the last.
+constexpr double kWrappedLineSpacing = 12;
+
+// The words of `text` set in lines no wider than `width`, as far as a word
+// allows: a word wider than that stands alone on its line.
+QStringList wrappedLines(const QString &text, double width, const QFontMetricsF &metrics)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+} // namespace
+
 void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, const QList<double> &columns)
 {
     QPdfWriter writer(path);
@@ -56,15 +89,35 @@ void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, cons
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(9.5);
     painter.setFont(font);
+    const QFontMetricsF metrics(font, &writer);
     double y = 40;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TableLine &line = lines.at(i);
         if (i > 0)
             y += line.below;
-        for (qsizetype c = 0; c < line.cells.size() && c < columns.size(); ++c) {
-            if (!line.cells.at(c).isEmpty())
-                painter.drawText(QPointF(columns.at(c), y), line.cells.at(c));
+        // A cell runs on to the next column that prints something, and wraps
+        // there or at the right margin onto lines of its own column below.
+        double lastLine = y;
+        const qsizetype cells = std::min(line.cells.size(), columns.size());
+        for (qsizetype c = 0; c < cells; ++c) {
+            const QString &cell = line.cells.at(c);
+            if (cell.isEmpty())
+                continue;
+            double right = kPageWidth - kRightMargin;
+            for (qsizetype next = c + 1; next < cells; ++next) {
+                if (!line.cells.at(next).isEmpty()) {
+                    right = columns.at(next);
+                    break;
+                }
+            }
+            const QStringList wrapped = metrics.horizontalAdvance(cell) > right - columns.at(c)
+                ? wrappedLines(cell, right - columns.at(c), metrics)
+                : QStringList { cell };
+            for (qsizetype k = 0; k < wrapped.size(); ++k)
+                painter.drawText(QPointF(columns.at(c), y + k * kWrappedLineSpacing), wrapped.at(k));
+            lastLine = std::max(lastLine, y + (wrapped.size() - 1) * kWrappedLineSpacing);
         }
+        y = lastLine;
     }
 }
 

@@ -13,7 +13,8 @@ void writePdf(const QString &path, const QStringList &pages);
 
 // Writes a one-page A4 report whose rows are set in table columns: each cell
 // of a row at the left edge of its column (x in points), 9.5 pt type, 16
-// points a row; an empty row is half a row of space.
+// points a row; an empty row is half a row of space. A long cell wraps as
+// writeTableLinesPdf wraps it.
 void writeTablePdf(const QString &path, const QList<QStringList> &rows, const QList<double> &columns);
 
 // Encrypts a PDF with qpdf (AES-256); an empty user password leaves it
@@ -31,7 +32,10 @@ struct TableLine
 
 // Writes a one-page A4 table in 9.5 pt type, its first line 40 points from
 // the top, the cells at their columns (x in points), as a lab's report sets
-// them. Needs a GUI application.
+// them: a cell that would run past the next column that prints something, or
+// past the right margin (40 points), wraps by words onto lines 12 points
+// apart in its own column, and the next line is `below` points under the
+// cell's last line. Needs a GUI application.
 void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, const QList<double> &columns);
 
 } // namespace corvane
