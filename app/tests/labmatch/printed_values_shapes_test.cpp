@@ -59,9 +59,9 @@ struct Shape
     QList<QStringList> rows;
     QList<Stored> stored;
     QStringList named {}; // lines left out and named
-    // A path that does not read the shape as printed yet ("PDF" or "pasted"):
-    // its half of the check is left out, and the invariant below still holds
-    // for it.
+    // A path that cannot read the shape as printed ("PDF" or "pasted"), for
+    // the reason the shape's comment gives: its half of the check is left
+    // out, and the invariant below still holds for it.
     const char *openOn = nullptr;
 };
 
@@ -118,7 +118,8 @@ QList<Shape> shapes()
             { "Total Leucocyte Count", "9" + thin + "777", "/cumm" } },
           { { "plt", "208685", "/cumm" }, { "wbc", "9777", "/cumm" } } },
         // A PDF's words show a no-break space as wide as a blank: there the
-        // groups are read as blank groups are.
+        // groups are read as blank groups are, as in the shape of blanks
+        // below.
         { "digit groups apart by a no-break space",
           { { "Absolute Neutrophil Count", "5" + noBreak + "210", "/cumm" } },
           { { "neut_abs", "5210", "/cumm" } },
