@@ -92,3 +92,8 @@ BENCHMARK(BM_ShellToFirstFrame)
 
 } // namespace
 } // namespace corvane
+
+int main(int argc, char **argv)
+{
+    return corvane::bench::runBenchmarksWithApplication(argc, argv);
+}

@@ -82,7 +82,10 @@ public:
         waited.start();
         ui.waitFor([&] { return waited.hasExpired(kSettleMs); });
         state.SetIterationTime(ui.longestMs() / 1e3);
-        state.counters["step_ms"] = benchmark::Counter(stepMs, benchmark::Counter::kAvgIterations);
+        // Summed over the iterations; the report divides by their number.
+        benchmark::Counter &stepCounter = state.counters["step_ms"];
+        stepCounter.flags = benchmark::Counter::kAvgIterations;
+        stepCounter.value += stepMs;
     }
 
     // First: the window below is a widget, made before the constructor runs.
@@ -145,3 +148,8 @@ BENCHMARK(BM_SaveReportWithTheTestsPageOpen)->UseManualTime()->Unit(benchmark::k
 
 } // namespace
 } // namespace corvane
+
+int main(int argc, char **argv)
+{
+    return corvane::bench::runBenchmarksWithApplication(argc, argv);
+}

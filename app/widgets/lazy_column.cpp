@@ -83,8 +83,11 @@ void LazyColumn::_fillView()
     if (!content || (content != this && !content->isAncestorOf(this)) || _made >= _rowCount)
         return;
     const QScrollBar *bar = _scroll->verticalScrollBar();
-    // Where the rows made so far end in the content.
-    const int madeEnd = content == this ? height() : mapTo(content, QPoint(0, height())).y();
+    // Where the rows made so far end in the content. Before the column is
+    // laid out its height is a default one, far short of its rows: the
+    // height they ask for counts then.
+    const int madeHeight = std::max(height(), sizeHint().height());
+    const int madeEnd = content == this ? madeHeight : mapTo(content, QPoint(0, madeHeight)).y();
     // A screenful ahead, so that scrolling meets made rows; the new batch
     // changes the bar's range, which brings the next check.
     if (bar->value() + 3 * _scroll->viewport()->height() >= madeEnd)

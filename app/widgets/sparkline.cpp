@@ -2,11 +2,20 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace corvane {
+
+namespace {
+
+// Shorter histories are drawn in place: a drawing elsewhere would cost more
+// than it saves.
+constexpr qsizetype kDrawAheadFrom = 200;
+
+} // namespace
 
 Sparkline::Sparkline(const QList<double> &values, const QColor &color, QWidget *parent)
     : QWidget(parent)
@@ -15,12 +24,14 @@ Sparkline::Sparkline(const QList<double> &values, const QColor &color, QWidget *
 {
     setFixedSize(boxSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    _drawAhead();
 }
 
 Sparkline::Sparkline(const QList<double> &values, LumenaryColors::Token tone, QWidget *parent)
     : Sparkline(values, QColor(), parent)
 {
     _tone = tone;
+    _drawAhead();
 }
 
 void Sparkline::setValues(const QList<double> &values)
@@ -28,6 +39,7 @@ void Sparkline::setValues(const QList<double> &values)
     if (values == _values)
         return;
     _values = values;
+    _drawAhead();
     update();
 }
 
@@ -37,6 +49,7 @@ void Sparkline::setColor(const QColor &color)
         return;
     _color = color;
     _tone.reset();
+    _drawAhead();
     update();
 }
 
@@ -60,21 +73,58 @@ QList<QPointF> Sparkline::points(const QList<double> &values, const QSizeF &size
     return result;
 }
 
-void Sparkline::paintEvent(QPaintEvent *)
+void Sparkline::drawLine(QPainter &painter, const QList<double> &values, const QSizeF &size, const QColor &color)
 {
-    const QList<QPointF> line = points(_values, QSizeF(size()));
+    const QList<QPointF> line = points(values, size);
     if (line.isEmpty())
         return;
     QPainterPath path(line.first());
     for (qsizetype i = 1; i < line.size(); ++i)
         path.lineTo(line.at(i));
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color(), 1.8);
+    QPen pen(color, 1.8);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
+    painter.restore();
+}
+
+void Sparkline::_drawAhead()
+{
+    _ahead = {};
+    // Made on a tone: the colour is known once the tone is.
+    if (_values.size() < kDrawAheadFrom || !color().isValid())
+        return;
+    _aheadColor = color();
+    _aheadRatio = devicePixelRatioF();
+    _ahead = QtConcurrent::run([values = _values, color = _aheadColor, ratio = _aheadRatio] {
+        QImage image(boxSize * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        drawLine(painter, values, QSizeF(boxSize), color);
+        return image;
+    });
+}
+
+bool Sparkline::waitForDrawingAhead()
+{
+    if (!_ahead.isValid())
+        return false;
+    _ahead.waitForFinished();
+    return true;
+}
+
+void Sparkline::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (_ahead.isValid() && _ahead.isFinished() && _aheadColor == color() && _aheadRatio == devicePixelRatioF()) {
+        painter.drawImage(QPointF(0, 0), _ahead.result());
+        return;
+    }
+    drawLine(painter, _values, QSizeF(size()), color());
 }
 
 } // namespace corvane

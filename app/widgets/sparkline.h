@@ -3,6 +3,8 @@
 #include "theme/lumenary_colors.h"
 
 #include <QColor>
+#include <QFuture>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QWidget>
@@ -36,15 +38,29 @@ public:
     // series lies along the bottom. Empty for fewer than two values.
     static QList<QPointF> points(const QList<double> &values, const QSizeF &size);
 
+    // The line through the values across a box of that size, as the widget paints it.
+    static void drawLine(QPainter &painter, const QList<double> &values, const QSizeF &size, const QColor &color);
+
+    // A long history is drawn off the UI thread as soon as it is known, so
+    // that painting a list of them only copies each drawing; until the
+    // drawing is done, or when the colour or the screen changed since, the
+    // line is drawn in place. Waits for that drawing; false when there is none.
+    bool waitForDrawingAhead();
+
     QSize sizeHint() const override { return boxSize; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _drawAhead();
+
     QList<double> _values;
     QColor _color;
     std::optional<LumenaryColors::Token> _tone;
+    QFuture<QImage> _ahead;
+    QColor _aheadColor;
+    qreal _aheadRatio = 0;
 };
 
 } // namespace corvane

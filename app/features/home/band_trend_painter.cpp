@@ -88,6 +88,53 @@ void pin(QPainter &painter, double x, double y, int number, const QColor &color)
     painter.drawText(QRectF(x - w / 2, y - 7 - h / 2, w, h), Qt::AlignCenter, text);
 }
 
+// The card's rounded clip, set only while what is drawn reaches into a
+// corner: a path clip slows every fill under it several times over, and
+// away from the corners it lets everything through as it is.
+class CornerClip
+{
+public:
+    CornerClip(QPainter &painter, const QSizeF &size, double radius)
+        : _painter(painter)
+        , _size(size)
+        , _radius(radius)
+    {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+        _painter.setClipPath(clip);
+    }
+
+    // Before drawing within the bounds (pen and smoothing included).
+    void before(const QRectF &bounds)
+    {
+        const bool needed = _reachesACorner(bounds.adjusted(-2, -2, 2, 2));
+        if (needed != _on) {
+            _painter.setClipping(needed);
+            _on = needed;
+        }
+    }
+    void always() { before(QRectF(QPointF(0, 0), _size)); }
+
+private:
+    bool _reachesACorner(const QRectF &bounds) const
+    {
+        const double w = _size.width();
+        const double h = _size.height();
+        if (bounds.left() < 0 || bounds.top() < 0 || bounds.right() > w || bounds.bottom() > h)
+            return true;
+        const bool left = bounds.left() < _radius;
+        const bool right = bounds.right() > w - _radius;
+        const bool top = bounds.top() < _radius;
+        const bool bottom = bounds.bottom() > h - _radius;
+        return (left || right) && (top || bottom);
+    }
+
+    QPainter &_painter;
+    const QSizeF _size;
+    const double _radius;
+    bool _on = true;
+};
+
 } // namespace
 
 TrendGeometry::TrendGeometry(const QSizeF &size, const QList<double> &values, std::optional<double> refLow,
@@ -210,9 +257,7 @@ void BandTrendPainter::paint(QPainter &painter, const QSizeF &size) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, W, H), 18, 18);
-    painter.setClipPath(clip);
+    CornerClip clip(painter, size, 18);
     painter.setPen(Qt::NoPen);
 
     // Reference bands.
@@ -224,7 +269,9 @@ void BandTrendPainter::paint(QPainter &painter, const QSizeF &size) const
         }
     }
     const auto fillRows = [&](double top, double bottom, const QColor &color) {
-        painter.fillRect(QRectF(QPointF(0, top), QPointF(W, bottom)).normalized(), color);
+        const QRectF rows = QRectF(QPointF(0, top), QPointF(W, bottom)).normalized();
+        clip.before(rows);
+        painter.fillRect(rows, color);
     };
     if (!usable.isEmpty()) {
         for (const RefBand &band : usable) {
@@ -254,6 +301,7 @@ void BandTrendPainter::paint(QPainter &painter, const QSizeF &size) const
     linePen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(linePen);
     painter.setBrush(Qt::NoBrush);
+    clip.before(line.controlPointRect());
     painter.drawPath(line);
 
     // Points and value bubbles.
@@ -263,28 +311,31 @@ void BandTrendPainter::paint(QPainter &painter, const QSizeF &size) const
     for (qsizetype i = 0; i < values.size(); ++i) {
         const bool emphasised = i == selectedIndex || i == hoverIndex;
         const QPointF at(g.xForIndex(i), g.yForValue(values.at(i)));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(markColor(emphasised ? Mark::Emphasis : Mark::Line));
-        const double outer = emphasised ? 6 : 3.5;
-        painter.drawEllipse(at, outer, outer);
-        painter.setBrush(markColor(Mark::Plot));
-        const double inner = emphasised ? 3.2 : 1.8;
-        painter.drawEllipse(at, inner, inner);
-
         const QString label = labels.value(i);
         const double w = labelMetrics.horizontalAdvance(label);
         const double h = labelMetrics.height();
         const double top = keepWithin(at.y() - 16 - h, 4, H - h - 4);
         const double left = keepWithin(at.x() - w / 2, 4, W - w - 4);
+        const QRectF bubble(left - 4, top - 2, w + 8, h + 4);
+        const double outer = emphasised ? 6 : 3.5;
+        clip.before(bubble.united(QRectF(at - QPointF(outer, outer), at + QPointF(outer, outer))));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(markColor(emphasised ? Mark::Emphasis : Mark::Line));
+        painter.drawEllipse(at, outer, outer);
+        painter.setBrush(markColor(Mark::Plot));
+        const double inner = emphasised ? 3.2 : 1.8;
+        painter.drawEllipse(at, inner, inner);
+
         painter.setPen(QPen(markColor(Mark::PlotOutline), 1));
         painter.setBrush(withOpacity(Mark::Plot, 0.95));
-        painter.drawRoundedRect(QRectF(left - 4, top - 2, w + 8, h + 4), 6, 6);
+        painter.drawRoundedRect(bubble, 6, 6);
         painter.setPen(markColor(Mark::Line));
         painter.drawText(QRectF(left, top, w + 1, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
     }
 
     // Notes lane.
     if (!notes.isEmpty() || !habits.isEmpty()) {
+        clip.always();
         painter.setFont(chartFont(9, 0.6));
         painter.setPen(markColor(Mark::LaneTitle));
         painter.drawText(QRectF(16, 12, W, H), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

@@ -166,6 +166,9 @@ void DesktopShell::_buildPages()
     _slots = {};
     _pages = new QStackedWidget(this);
     _body->addWidget(_pages);
+    // Shown now, not on the next turn as a layout shows a new child: the page
+    // is laid out here, and the frame after paints it once at its final size.
+    _pages->show();
 }
 
 QWidget *DesktopShell::page(int index)
@@ -213,7 +216,8 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     }
     case 3: {
         // A new chart code replaces the page (_replaceTestsPage); the same one rebuilds it.
-        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode, nullptr, [shell] {
+        // Made on the stack, as the home page, so it is styled once and sized by the window.
+        auto *tests = new TestsScreen(_store, refreshCallback, true, _testsCode, _pages, [shell] {
             if (shell)
                 shell->selectPage(2);
         });

@@ -222,6 +222,7 @@ TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, boo
 
     _loadSystems();
     _update(true);
+    _built = true;
 }
 
 TestsScreen::~TestsScreen() = default;
@@ -288,8 +289,12 @@ void TestsScreen::_update(bool refreshPane)
         }
     }
     // The list's highlight follows the chosen code, which catches up with
-    // the effective one after this frame.
-    if (effective != _selectedCode && !_catchUpPending) {
+    // the effective one after this frame. A page being built has shown no
+    // frame yet: it starts on the effective code, rather than rendering its
+    // list again before its first frame.
+    if (effective != _selectedCode && !_built) {
+        _selectedCode = effective;
+    } else if (effective != _selectedCode && !_catchUpPending) {
         _catchUpPending = true;
         QTimer::singleShot(0, this, [this] {
             _catchUpPending = false;
@@ -392,7 +397,8 @@ void TestsScreen::_renderPane(bool refresh)
         if (refresh)
             _trend->setConfig(config);
     } else {
-        _trend = new TrendPanel(_store, config);
+        // Made on its card, so it is styled once.
+        _trend = new TrendPanel(_store, config, _trendCard);
         _trendLayout->addWidget(_trend, 1);
     }
     _pane->setCurrentIndex(1);

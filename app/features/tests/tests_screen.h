@@ -91,6 +91,7 @@ private:
     QStringList _groupNames;
     std::optional<ObservationRecord> _selectedReading;
     bool _catchUpPending = false;
+    bool _built = false;
 
     QLineEdit *_search;
     QAbstractButton *_allChip;

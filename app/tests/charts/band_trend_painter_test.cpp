@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace corvane;
@@ -190,6 +192,48 @@ TEST(BandTrendPainter, FallbackBandsLeaveTheLaneClearAndReachTheBottom)
     EXPECT_NEAR(qAlpha(image.pixel(x, 246)) / 255.0, 0.55, 0.01); // through the bottom inset
     EXPECT_TRUE(colourAt(image, x, below, 0xE3ECF8));
     EXPECT_EQ(qAlpha(image.pixel(1, 246)), 0); // cut by the rounded corner
+}
+
+TEST(BandTrendPainter, NothingDrawnReachesPastTheRoundedCorners)
+{
+    // Bands reach the bottom corners; on small canvases the line, points and
+    // bubbles come near the others.
+    const struct
+    {
+        QSizeF canvas;
+        QList<double> values;
+        std::optional<double> low, high;
+    } cases[] = {
+        { kCanvas, { 4.0, 6.0 }, 3.5, 5.0 },
+        { QSizeF(90, 56), { 0.001, 12345.5 }, std::nullopt, std::nullopt },
+        { QSizeF(60, 70), { 9, 1, 5, 1, 9 }, 2.0, 8.0 },
+        { QSizeF(120, 40), { 100, 0, 100, 0, 100, 0 }, 10.0, 90.0 },
+    };
+    constexpr double radius = 18;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.canvas.width() << "x" << c.canvas.height());
+        BandTrendPainter painter;
+        painter.values = c.values;
+        for (qsizetype i = 0; i < c.values.size(); ++i) {
+            painter.labels.append(QString::number(c.values.at(i)));
+            painter.dates.append(day(2024, 1, 1).addDays(i));
+        }
+        painter.refLow = c.low;
+        painter.refHigh = c.high;
+        painter.selectedIndex = 0;
+        const QImage image = paint(painter, c.canvas);
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                // The pixel's distance past the arc of the corner it lies in, if any.
+                const double cx = std::clamp(x + 0.5, radius, c.canvas.width() - radius);
+                const double cy = std::clamp(y + 0.5, radius, c.canvas.height() - radius);
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) > radius + 1 && qAlpha(image.pixel(x, y)) > 0)
+                    ++outside;
+            }
+        }
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST(BandTrendPainter, PrintedBandsWinOverTheLimitsUnlessNoneIsBounded)

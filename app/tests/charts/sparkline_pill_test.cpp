@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -73,6 +76,68 @@ TEST(Sparkline, KeepsItsBoxAndDrawsOnlyFromTwoValues)
     EXPECT_GT(qAlpha(image.pixel(1, 22)), 0);
     EXPECT_GT(qAlpha(image.pixel(54, 1)), 0);
     EXPECT_EQ(qAlpha(image.pixel(54, 22)), 0);
+}
+
+TEST(Sparkline, ALongHistoryDrawnAheadLooksAsDrawnInPlace)
+{
+    // On a window's background, as the tests list paints it.
+    const QColor background(0xFAF7F2);
+    const auto rendered = [&](Sparkline &sparkline) {
+        sparkline.resize(sparkline.sizeHint());
+        QImage image(sparkline.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        sparkline.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto inPlace = [&](const QList<double> &values, const QColor &color) {
+        QImage image(Sparkline::boxSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        QPainter painter(&image);
+        Sparkline::drawLine(painter, values, QSizeF(Sparkline::boxSize), color);
+        return image;
+    };
+    const auto worstGap = [](const QImage &a, const QImage &b) {
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                   std::abs(qBlue(p) - qBlue(q)) });
+            }
+        }
+        return worst;
+    };
+    QList<double> longHistory;
+    for (int i = 0; i < 1000; ++i)
+        longHistory.append(10 + i % 7 + (i == 517 ? 40 : 0));
+    const struct
+    {
+        const char *history;
+        QList<double> values;
+        bool ahead;
+    } cases[] = {
+        { "short", { 4, 9, 1, 7 }, false },
+        { "long", longHistory, true },
+    };
+    const QColor teal(0x0F7B6C);
+    const QColor orange(0xB8561B);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.history);
+        Sparkline sparkline(c.values, teal);
+        EXPECT_EQ(sparkline.waitForDrawingAhead(), c.ahead);
+        EXPECT_LE(worstGap(rendered(sparkline), inPlace(c.values, teal)), 1);
+
+        // Another colour, then other values: drawn for what they are, never from the drawing before.
+        sparkline.setColor(orange);
+        sparkline.waitForDrawingAhead();
+        EXPECT_LE(worstGap(rendered(sparkline), inPlace(c.values, orange)), 1);
+        QList<double> reversed = c.values;
+        std::reverse(reversed.begin(), reversed.end());
+        sparkline.setValues(reversed);
+        sparkline.waitForDrawingAhead();
+        EXPECT_LE(worstGap(rendered(sparkline), inPlace(reversed, orange)), 1);
+    }
 }
 
 TEST(StatusPill, CriticalFlagsReadAsTheirPlainSide)

@@ -2,6 +2,8 @@
 #include "features/doctor/doctors_screen.h"
 #include "features/entry/manual_panel_screen.h"
 #include "features/family/family_screen.h"
+#include "features/family/profile_card.h"
+#include "features/home/trend_panel.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
 #include "features/medicines/medicine_flows.h"
@@ -30,6 +32,7 @@
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"
 #include "theme/theme_controller.h"
+#include "widgets/elided_label.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
@@ -232,6 +235,87 @@ TEST_F(ShellTest, TheNotesPageShowsWhatWasWrittenSinceItWasLastShownAndFollowsTh
     shell->rebuild();
     EXPECT_EQ(notes->loadedProfileId(), bo.id);
     EXPECT_TRUE(notes->notes().isEmpty());
+}
+
+TEST_F(ShellTest, TheTestsPageAfterAProfileSwitchShowsOnlyTheNewProfilesTests)
+{
+    const QDateTime march(QDate(2024, 3, 1), QTime(8, 0));
+    addPanel(ann, QStringLiteral("Lipids"), march, { QStringLiteral("ldl"), QStringLiteral("hdl") });
+    const ProfileRecord bo = addProfile(QStringLiteral("Bo"));
+    addPanel(bo, QStringLiteral("Thyroid"), march.addDays(1), { QStringLiteral("tsh") });
+
+    const auto clickCard = [this](const QString &profileId) {
+        shell->openFamily();
+        auto *family = qobject_cast<FamilyScreen *>(shell->currentPage());
+        ASSERT_NE(family, nullptr);
+        for (ProfileCard *card : family->cards()) {
+            if (card->profileId() == profileId)
+                card->click();
+        }
+    };
+    const auto switchInStore = [this](const QString &profileId) {
+        store->switchProfile(profileId);
+        shell->refresh();
+    };
+    const struct
+    {
+        const char *road;
+        int shownWhileSwitching;
+        bool byCard;
+    } cases[] = {
+        { "a card clicked on the family page opened from the tests page", 3, true },
+        { "a card clicked on the family page opened from the notes page", 5, true },
+        { "a switch while the tests page shows", 3, false },
+        { "a switch while the built tests page is hidden", 5, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.road);
+        store->switchProfile(ann.id);
+        shell->selectPage(3);
+        settle();
+        auto *before = qobject_cast<TestsScreen *>(shell->currentPage());
+        ASSERT_NE(before, nullptr);
+        ASSERT_EQ(before->listed().size(), 2);
+
+        shell->selectPage(c.shownWhileSwitching);
+        if (c.byCard)
+            clickCard(bo.id);
+        else
+            switchInStore(bo.id);
+        settle();
+        shell->selectPage(3);
+        settle();
+
+        auto *tests = qobject_cast<TestsScreen *>(shell->currentPage());
+        ASSERT_NE(tests, nullptr);
+        ASSERT_EQ(tests->listed().size(), 1);
+        EXPECT_EQ(tests->listed().constFirst().parameterCode, QStringLiteral("tsh"));
+        EXPECT_EQ(tests->listed().constFirst().profileId, bo.id);
+        ASSERT_TRUE(tests->selectedReading().has_value());
+        EXPECT_EQ(tests->selectedReading()->profileId, bo.id);
+        ASSERT_NE(tests->trendPanel(), nullptr);
+        EXPECT_EQ(tests->trendPanel()->config().parameterCode, QStringLiteral("tsh"));
+    }
+}
+
+TEST_F(ShellTest, ATestsPageOpenedOnAChartSizesItsRowsForTheWindowItIsIn)
+{
+    // A result in words gets a wider value column in a narrow window; the
+    // shell's window here is wide, from the first rows the page makes.
+    store->addManualPanel(QDateTime(QDate(2024, 3, 1), QTime(8, 0)), ann.id, QStringLiteral("Serology"),
+                          { line(QStringLiteral("crp"), QStringLiteral("Positive")) });
+    ASSERT_GE(window->width(), 900);
+    shell->openChart(QStringLiteral("crp"));
+    auto *tests = qobject_cast<TestsScreen *>(shell->currentPage());
+    ASSERT_NE(tests, nullptr);
+    ASSERT_NE(tests->listContent(), nullptr);
+    const ElidedLabel *value = nullptr;
+    for (const ElidedLabel *label : tests->listContent()->findChildren<ElidedLabel *>()) {
+        if (label->fullText() == QStringLiteral("Positive"))
+            value = label;
+    }
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->maximumWidth(), 160);
 }
 
 TEST_F(ShellTest, RefreshRebuildsAsksForAnEarlySyncAndReloadsHabitsThenToday)

@@ -1,8 +1,13 @@
+#include "widgets/lazy_column.h"
 #include "widgets/masonry_layout.h"
 #include "widgets/master_detail.h"
 
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <QWidget>
 
@@ -60,4 +65,42 @@ TEST(MasterDetail, ReplacingAPaneDeletesTheOldOneAndKeepsTheListWidth)
     split->resize(1200, 600);
     split->layout()->activate();
     EXPECT_EQ(pane->width(), 1200 - 440 - 1);
+}
+
+TEST(LazyColumn, MakesWhatTheViewNeedsFromItsLaidOutRowsNotItsSizeBeforeLayout)
+{
+    // Rows of 40 in a view of 300: the first batch reaches past three
+    // screenfuls, and only scrolling asks for more.
+    for (const auto placement : { LazyColumn::Placement::WholeContent, LazyColumn::Placement::PartOfContent }) {
+        const bool whole = placement == LazyColumn::Placement::WholeContent;
+        SCOPED_TRACE(whole ? "the whole content" : "below a header");
+        QScrollArea scroll;
+        scroll.setWidgetResizable(true);
+        scroll.resize(400, 300);
+        const auto makeRow = [](int, QVBoxLayout *column) {
+            auto *row = new QWidget;
+            row->setFixedHeight(40);
+            column->addWidget(row);
+        };
+        auto *rows = new LazyColumn(&scroll, 200, makeRow, nullptr, placement);
+        if (whole) {
+            scroll.setWidget(rows);
+        } else {
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            auto *header = new QWidget;
+            header->setFixedHeight(100);
+            column->addWidget(header);
+            column->addWidget(rows);
+            scroll.setWidget(content);
+        }
+        scroll.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+        QTest::qWait(0);
+        EXPECT_EQ(rows->madeRows(), LazyColumn::batchSize);
+
+        scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+        QTest::qWait(0);
+        EXPECT_GT(rows->madeRows(), LazyColumn::batchSize);
+    }
 }
