@@ -311,7 +311,9 @@ TEST_F(LanSyncLoopbackTest, ABurstOfEditsGivesOneSyncTwoSecondsAfterTheLast)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return sync.runs > 0; }, 5'000));
     EXPECT_EQ(sync.runs, 1);
-    EXPECT_GE(sinceLastCall.elapsed(), 1'900);
+    // A coarse timer may fire up to a twentieth early; a timer not restarted
+    // by each edit would fire 1.4 s after the last.
+    EXPECT_GE(sinceLastCall.elapsed(), 1'800);
     QTest::qWait(300);
     EXPECT_EQ(sync.runs, 1);
 }
