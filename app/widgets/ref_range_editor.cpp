@@ -8,14 +8,12 @@
 #include "widgets/ref_range_history.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
-
-#include "printed_text.h"
+#include "widgets/typed_value.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QValidator>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -217,20 +215,16 @@ TextLabel *mutedLabel(const QString &text)
 // copied from a report or a message may carry characters that print nothing
 // (a tab, a line break, a soft hyphen): the paste is taken without them, as
 // a value field takes it; anything else a limit cannot hold keeps it out.
-class LimitValidator : public QValidator
+class LimitValidator : public TypedValueValidator
 {
 public:
-    using QValidator::QValidator;
+    using TypedValueValidator::TypedValueValidator;
 
     State validate(QString &input, int &position) const override
     {
         static const QRegularExpression limitCharacters(
             QRegularExpression::anchoredPattern(QStringLiteral("[0-9.,\\-]*")));
-        const QString typed = typedText(input);
-        if (typed.size() != input.size()) {
-            position = static_cast<int>(typedText(input.left(position)).size());
-            input = typed;
-        }
+        TypedValueValidator::validate(input, position);
         return limitCharacters.match(input).hasMatch() ? Acceptable : Invalid;
     }
 };

@@ -8,7 +8,6 @@
 #include "features/entry/manual_entry.h"
 #include "features/import/editable_match.h"
 #include "features/import/import_text_screen.h"
-#include "features/import/typed_value.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
 #include "platform/health_connect_service.h"
@@ -29,6 +28,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
+#include "widgets/typed_value.h"
 
 #include <QCheckBox>
 #include <QDebug>

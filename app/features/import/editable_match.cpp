@@ -1,11 +1,11 @@
 #include "features/import/editable_match.h"
 
-#include "features/import/typed_value.h"
 #include "lab_report_read.h"
 #include "number_text.h"
 #include "observation_value.h"
 #include "text_util.h"
 #include "widgets/ref_range_history.h"
+#include "widgets/typed_value.h"
 
 #include <QHash>
 

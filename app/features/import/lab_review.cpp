@@ -7,10 +7,10 @@
 #include "data/store_transaction.h"
 #include "ecma_regex.h"
 #include "features/import/editable_match.h"
-#include "features/import/typed_value.h"
 #include "platform/clock.h"
 #include "text_util.h"
 #include "widgets/date_text.h"
+#include "widgets/typed_value.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

@@ -1,12 +1,12 @@
 #include "features/import/review_row_card.h"
 
 #include "features/import/editable_match.h"
-#include "features/import/typed_value.h"
 #include "text_util.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/ref_range_editor.h"
 #include "widgets/text_label.h"
+#include "widgets/typed_value.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>

@@ -1,4 +1,4 @@
-#include "features/import/typed_value.h"
+#include "widgets/typed_value.h"
 
 #include "printed_text.h"
 #include "text_util.h"
