@@ -3,8 +3,8 @@
 #include "ecma_regex.h"
 #include "extract_pipeline.h"
 #include "lab_ref_bands.h"
-#include "lab_text_matcher.h"
 #include "lab_report_read.h"
+#include "lab_text_matcher.h"
 #include "lab_text_util.h"
 #include "observation_value.h"
 #include "ocr_normalize.h"
@@ -63,8 +63,7 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     const bool signedAllowed = row.signedValue && takesSignedValue(catalog.physicalLimits, best.code, *row.signedValue);
     if (best.code.isEmpty())
         return std::nullopt;
-    const QString printed = trim(row.valueText);
-    if ((printed.startsWith(QLatin1Char('<')) || printed.startsWith(QLatin1Char('>'))) && endsWithBandLabel(row.rawName))
+    if (isBandLimitAfterName(row.rawName, row.valueText))
         return std::nullopt;
     if (row.valueUnreadable && !signedAllowed) {
         nameUnread(row.sourceLine, unread);

@@ -47,13 +47,16 @@ bool isBandLabel(const QString &label)
     return ecmaTest(bandWords, t) || ecmaTest(labpat::refBandLabelLine(), t);
 }
 
-bool endsWithBandLabel(const QString &label)
+bool isBandLimitAfterName(const QString &label, const QString &value)
 {
-    QString t = trim(label);
-    if (t.endsWith(QLatin1Char(':')))
-        t.chop(1);
-    const qsizetype space = t.lastIndexOf(QLatin1Char(' '));
-    return space > 0 && isBandLabel(t.mid(space + 1));
+    const QString limit = trim(value);
+    if (!limit.startsWith(QLatin1Char('<')) && !limit.startsWith(QLatin1Char('>')))
+        return false;
+    QString name = trim(label);
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    const qsizetype space = name.lastIndexOf(QLatin1Char(' '));
+    return space > 0 && isBandLabel(name.mid(space + 1));
 }
 
 namespace {

@@ -40,10 +40,10 @@ private:
 // Optimal", "Pregnant women 1st trimester"), never a test's name.
 bool isBandLabel(const QString &label);
 
-// True for a test's name followed by a band's label ("Total Cholesterol
-// Desirable", "Vitamin D Deficiency"): a limit after it is the band's, not a
-// result.
-bool endsWithBandLabel(const QString &label);
+// True for a limit printed after a test's name and a band's label ("Total
+// Cholesterol Desirable" "< 200", "Vitamin D Deficiency" "<20"): the band's
+// limit, not the test's result.
+bool isBandLimitAfterName(const QString &label, const QString &value);
 
 // The code of the test a printed label names, or none.
 using TestNameResolver = std::function<std::optional<QString>(const QString &label)>;

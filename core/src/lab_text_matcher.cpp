@@ -431,7 +431,7 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &line,
     }
     if (!m || isEducationalProse(m->label) || isEducationalProse(line))
         return std::nullopt;
-    if ((m->value.startsWith(QLatin1Char('<')) || m->value.startsWith(QLatin1Char('>'))) && endsWithBandLabel(m->label))
+    if (isBandLimitAfterName(m->label, m->value))
         return std::nullopt;
     if (isFollowedByALoneNumber(line, m->value)) {
         if (_resolveCode(m->label, m->unit))

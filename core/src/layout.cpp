@@ -152,17 +152,17 @@ bool isLoneValue(const LayoutRow &row)
     return row.cells.size() == 1 && ecmaTest(value, trim(row.text()));
 }
 
-// One word that spells a unit: a rate ("lakhs/cumm", "mg/dL", "/hpf"), a
-// share ("%") or a power of ten ("x10^3/uL"), and no test's name ("A/G").
+// One word that spells a unit, and no test's name ("A/G"): a power of ten
+// ("x10^3/uL", "10³/µL"), or a word with a rate's or share's mark
+// ("lakhs/cumm", "/hpf", "%").
 bool isLoneUnit(const LayoutRow &row, const NamesTest &namesTest)
 {
-    static const QRegularExpression unit = ecmaRegex(
-        QStringLiteral(R"(^(?:(?:[x×*]\s?)?10(?:\^\d|[²³⁶⁹])\S*|[A-Za-zµμ/%]\S*)$)"));
+    static const QRegularExpression powerOfTen = ecmaRegex(QStringLiteral(R"(^(?:[x×*]\s?)?10(?:\^\d|[²³⁶⁹])\S*$)"));
+    static const QRegularExpression markedWord = ecmaRegex(QStringLiteral(R"(^[A-Za-zµμ/%][^\s]*$)"));
+    static const QRegularExpression mark = ecmaRegex(QStringLiteral("[/%^]"));
     const QString text = trim(row.text());
-    if (row.cells.size() != 1 || !ecmaTest(unit, text))
-        return false;
-    if (!text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('^'))
-        && !text.contains(QChar(0x00b3)))
+    if (row.cells.size() != 1
+        || !(ecmaTest(powerOfTen, text) || (ecmaTest(markedWord, text) && ecmaTest(mark, text))))
         return false;
     return !namesTest || !namesTest(text);
 }
@@ -212,21 +212,18 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                 i += 2;
                 // A report of one cell a line prints the value's unit and
                 // range on the lines after it.
+                const auto takeNextIf = [&](const std::function<bool(const LayoutRow &)> &fits) {
+                    if (i >= rows.size() || rows.at(i).page != r.page
+                        || !closeEnoughToMerge(rows.at(i - 1), rows.at(i)) || !fits(rows.at(i)))
+                        return false;
+                    joined.cells += rows.at(i).cells;
+                    joined.height = rows.at(i).top + rows.at(i).height - r.top;
+                    ++i;
+                    return true;
+                };
                 if (isLoneValue(s)) {
-                    bool unitTaken = false;
-                    for (const bool unitLine : { true, false }) {
-                        if (i >= rows.size())
-                            break;
-                        const LayoutRow &t = rows.at(i);
-                        const LayoutRow &above = rows.at(i - 1);
-                        const bool fits = unitLine ? isLoneUnit(t, namesTest) : isLoneRange(t, unitTaken);
-                        if (t.page != r.page || !closeEnoughToMerge(above, t) || !fits)
-                            continue;
-                        joined.cells += t.cells;
-                        joined.height = t.top + t.height - r.top;
-                        unitTaken = unitLine;
-                        ++i;
-                    }
+                    const bool unitTaken = takeNextIf([&](const LayoutRow &t) { return isLoneUnit(t, namesTest); });
+                    takeNextIf([&](const LayoutRow &t) { return isLoneRange(t, unitTaken); });
                 }
                 merged.append(std::move(joined));
                 continue;

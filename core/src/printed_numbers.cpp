@@ -347,12 +347,12 @@ bool isFollowedByALoneNumber(const QString &line, const QString &value)
         QStringLiteral(R"(^\s+\d+(?:[.,]\d+)?(?![\d.,])(?!\s*(?:-|–|to)\s*\d)(?!\s+[<>]?\d))"), EcmaFlag::CaseInsensitive);
     if (value.isEmpty() || !value.front().isDigit())
         return false;
+    const auto partOfNumber = [&line](qsizetype i) {
+        return i >= 0 && i < line.size()
+            && (line.at(i).isDigit() || line.at(i) == QLatin1Char('.') || line.at(i) == QLatin1Char(','));
+    };
     for (qsizetype at = line.indexOf(value); at >= 0; at = line.indexOf(value, at + 1)) {
         const qsizetype end = at + value.size();
-        const auto partOfNumber = [&](qsizetype i) {
-            return i >= 0 && i < line.size()
-                && (line.at(i).isDigit() || line.at(i) == QLatin1Char('.') || line.at(i) == QLatin1Char(','));
-        };
         const bool ownNumber = !partOfNumber(at - 1) && !partOfNumber(end);
         if (ownNumber && ecmaTest(loneNumber, line.mid(end)))
             return true;
