@@ -1,6 +1,7 @@
 #include "lab_catalog_fixture.h"
 
 #include "data/corvane_database.h"
+#include "features/import/pdf_text.h"
 #include "lab_box_match.h"
 #include "lab_text_matcher.h"
 #include "support/catalog_file.h"
@@ -101,6 +102,15 @@ void PrintTo(const LineView &line, std::ostream *os)
     *os << "{" << line.code.toStdString() << " | " << line.value.toStdString() << " | "
         << line.unit.toStdString() << " | " << number(line.low) << " | " << number(line.high) << " | p"
         << line.page << "}";
+}
+
+LabReportReading readReportPdf(LabCatalogSource &tables, const QString &path, const QDateTime &now,
+                               const QString &sex)
+{
+    const PdfExtractResult extracted = extractPdfText(path, QByteArray(), QString());
+    EXPECT_EQ(extracted.status, PdfExtractStatus::ok);
+    EXPECT_TRUE(extracted.wordBoxes && extracted.wordBoxes->size() >= 4);
+    return readLabReport(tables, extracted.sourceText.value_or(QString()), extracted.wordBoxes, now, sex);
 }
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/lab_catalog_tables.h"
 #include "data/models.h"
+#include "lab_report_read.h"
 #include "word_box.h"
 
 #include <QList>
@@ -40,6 +41,12 @@ protected:
     Database catalog;
     CatalogCache cache;
 };
+
+// A report PDF read as the review screen reads a picked file: its text layer
+// and words extracted, then its lines matched. Fails the running test when
+// the PDF gives no text layer of at least four words.
+LabReportReading readReportPdf(LabCatalogSource &tables, const QString &path, const QDateTime &now,
+                               const QString &sex = {});
 
 // The words of one printed row: the cells' words 4 points apart, each cell
 // 40 points after the previous one.

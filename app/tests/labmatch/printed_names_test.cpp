@@ -8,7 +8,6 @@
 #include "alias_keys.h"
 #include "data/corvane_database.h"
 #include "evidence.h"
-#include "features/import/pdf_text.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
 #include "layout.h"
@@ -232,11 +231,8 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
         writeTableLinesPdf(path, printed, kColumns);
-        const PdfExtractResult extracted = extractPdfText(path, QByteArray(), QString());
-        EXPECT_EQ(extracted.status, PdfExtractStatus::ok);
-        EXPECT_TRUE(extracted.wordBoxes && extracted.wordBoxes->size() >= 4);
         LabCatalogTables tables(catalog, cache);
-        return readingOf(readLabReport(tables, extracted.sourceText.value_or(QString()), extracted.wordBoxes, kNow));
+        return readingOf(readReportPdf(tables, path, kNow));
     }
 
     // Pasted: each printed line's cells on one line.

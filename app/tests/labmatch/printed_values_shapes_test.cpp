@@ -8,7 +8,7 @@
 #include "data/corvane_database.h"
 #include "data/lab_catalog_tables.h"
 #include "ecma_regex.h"
-#include "features/import/pdf_text.h"
+#include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "observation_value.h"
 #include "support/pdf_file.h"
@@ -229,9 +229,7 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
         writeTablePdf(path, QList<QStringList> { kHeader } + shape.rows, kColumns);
-        const PdfExtractResult extracted = extractPdfText(path, QByteArray(), QString());
-        EXPECT_EQ(extracted.status, PdfExtractStatus::ok);
-        return readLabReport(*tables, extracted.sourceText.value_or(QString()), extracted.wordBoxes, kNow);
+        return readReportPdf(*tables, path, kNow);
     }
 
     // The printed unit, or the catalogue's spelling of the same unit; where

@@ -5,7 +5,7 @@
 #include "data/catalog_cache.h"
 #include "data/corvane_database.h"
 #include "data/lab_catalog_tables.h"
-#include "features/import/pdf_text.h"
+#include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "support/pdf_file.h"
 
@@ -79,11 +79,8 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
         writeTablePdf(path, rows, columns);
-        const PdfExtractResult extracted = extractPdfText(path, QByteArray(), QString());
-        EXPECT_EQ(extracted.status, PdfExtractStatus::ok);
-        EXPECT_TRUE(extracted.wordBoxes && extracted.wordBoxes->size() >= 4);
         LabCatalogTables tables(catalog, cache);
-        return readLabReport(tables, extracted.sourceText.value_or(QString()), extracted.wordBoxes, kNow, sex);
+        return readReportPdf(tables, path, kNow, sex);
     }
 
     // The rows pasted as text, each row's cells on one line.
