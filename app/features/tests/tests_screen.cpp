@@ -197,6 +197,8 @@ TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, boo
     column->addWidget(chips);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows take the focus, as on every page; the area itself is no stop.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     showSlimScrollBar(_scroll);
     _scroll->viewport()->setAutoFillBackground(false);

@@ -662,7 +662,7 @@ TEST_F(ShellTest, AddReportChooserOpensThePickedPageAndRefreshesWhenItCloses)
 TEST_F(ShellTest, EveryControlIsReachableByKeyboardAndNamed)
 {
     const auto check = expectControlsReachableAndNamed;
-    for (const int page : { 0, 4, 5, 11 }) {
+    for (const int page : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }) {
         shell->selectPage(page);
         check(shell, "expanded shell");
     }
