@@ -13,9 +13,7 @@ namespace corvane {
 
 namespace {
 
-const QString kCollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kLocked = QStringLiteral("Locked");
+using Service = SecretServiceUnlock;
 constexpr int kAskMs = 5000;
 
 } // namespace
@@ -31,14 +29,14 @@ SecretServiceLockWatch::SecretServiceLockWatch(QDBusConnection bus, const QList<
         _open = false;
         return;
     }
-    auto *service = new QDBusServiceWatcher(SecretServiceUnlock::kServiceName, _bus,
+    auto *service = new QDBusServiceWatcher(Service::kServiceName, _bus,
                                             QDBusServiceWatcher::WatchForUnregistration, this);
     connect(service, &QDBusServiceWatcher::serviceUnregistered, this, &SecretServiceLockWatch::_serviceGone);
-    bool listening = _bus.connect(SecretServiceUnlock::kServiceName, SecretServiceUnlock::kServicePath,
-                                  QStringLiteral("org.freedesktop.Secret.Service"),
-                                  QStringLiteral("CollectionChanged"), this, SLOT(_collectionChanged(QDBusObjectPath)));
+    bool listening
+        = _bus.connect(Service::kServiceName, Service::kServicePath, Service::kServiceInterface,
+                       QStringLiteral("CollectionChanged"), this, SLOT(_collectionChanged(QDBusObjectPath)));
     for (const QString &collection : _collections.keys()) {
-        listening = _bus.connect(SecretServiceUnlock::kServiceName, collection, kPropertiesInterface,
+        listening = _bus.connect(Service::kServiceName, collection, Service::kPropertiesInterface,
                                  QStringLiteral("PropertiesChanged"), this,
                                  SLOT(_propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)))
             && listening;
@@ -53,11 +51,11 @@ void SecretServiceLockWatch::_propertiesChanged(const QString &interface, const 
                                                 const QStringList &invalidated, const QDBusMessage &message)
 {
     const QString collection = message.path();
-    if (interface != kCollectionInterface || !_collections.contains(collection))
+    if (interface != Service::kCollectionInterface || !_collections.contains(collection))
         return;
-    if (const auto locked = changed.constFind(kLocked); locked != changed.cend())
+    if (const auto locked = changed.constFind(Service::kLockedProperty); locked != changed.cend())
         _set(collection, locked->toBool());
-    else if (invalidated.contains(kLocked))
+    else if (invalidated.contains(Service::kLockedProperty))
         _ask(collection);
 }
 
@@ -82,9 +80,9 @@ void SecretServiceLockWatch::_ask(const QString &collection)
     // The state stands until the answer: the service also says "changed"
     // for the items written into a collection, which leaves it open.
     const quint64 asked = _collections.value(collection).generation;
-    QDBusMessage get = QDBusMessage::createMethodCall(SecretServiceUnlock::kServiceName, collection,
-                                                      kPropertiesInterface, QStringLiteral("Get"));
-    get.setArguments({ kCollectionInterface, kLocked });
+    QDBusMessage get = QDBusMessage::createMethodCall(Service::kServiceName, collection,
+                                                      Service::kPropertiesInterface, QStringLiteral("Get"));
+    get.setArguments({ Service::kCollectionInterface, Service::kLockedProperty });
     auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(get, kAskMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, collection, asked](QDBusPendingCallWatcher *call) {
         call->deleteLater();

@@ -18,10 +18,7 @@ namespace corvane {
 
 namespace {
 
-const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
-const QString kCollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
 const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kNoPrompt = QStringLiteral("/");
 // The longest one call may take when no deadline is set.
 constexpr int kCheckMs = 25'000;
@@ -314,7 +311,7 @@ bool SecretServiceUnlock::stillUnlocked(const QList<QDBusObjectPath> &collection
         Result failed;
         const QDBusMessage reply
             = callBefore(_bus, deadline, collection.path(), kPropertiesInterface, QStringLiteral("Get"),
-                         { kCollectionInterface, QStringLiteral("Locked") }, failed);
+                         { kCollectionInterface, kLockedProperty }, failed);
         if (reply.type() != QDBusMessage::ReplyMessage)
             return false;
         if (reply.arguments().value(0).value<QDBusVariant>().variant().toBool())

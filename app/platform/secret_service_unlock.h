@@ -40,6 +40,11 @@ public:
 
     static inline const QString kServiceName = QStringLiteral("org.freedesktop.secrets");
     static inline const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
+    static inline const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+    static inline const QString kCollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
+    static inline const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+    // The collection property that says whether it is locked.
+    static inline const QString kLockedProperty = QStringLiteral("Locked");
     // How long the user may take at the prompt before it is taken as closed.
     static constexpr int kPromptLimitMs = 10 * 60 * 1000;
 

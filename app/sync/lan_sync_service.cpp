@@ -457,7 +457,7 @@ void LanSyncService::_storeSecret(const QString &key, bool background)
     const QString value = _secretValue(key);
     if (_storedSecrets.contains(key) && _storedSecrets.value(key) == value && !_deferredSecrets.contains(key))
         return;
-    if (background && (_keyringWaiting || !_secrets.knownOpen())) {
+    if (background && !_backgroundMayWriteSecrets()) {
         // A locked keyring would show its prompt to nobody in particular:
         // the value waits in memory, and so does background sync, until the
         // user acts on the devices page.
@@ -471,6 +471,11 @@ void LanSyncService::_storeSecret(const QString &key, bool background)
     }
     _writeSecret(key, value);
     _deferredSecrets.remove(key);
+}
+
+bool LanSyncService::_backgroundMayWriteSecrets()
+{
+    return !_keyringWaiting && _secrets.knownOpen();
 }
 
 void LanSyncService::resumeAfterKeyring()
@@ -854,8 +859,7 @@ HubResponse LanSyncService::_routePair(const HubRequest &request)
     // token must be stored first, and a keyring that is not known open is
     // not asked from here: then the user approves it, as a new device.
     const int session = _sessionIndexForToken(request.token);
-    if (session >= 0 && _sessions.at(session).peer.deviceId == deviceId && !_keyringWaiting
-        && _secrets.knownOpen()) {
+    if (session >= 0 && _sessions.at(session).peer.deviceId == deviceId && _backgroundMayWriteSecrets()) {
         const QList<HubSession> before = _sessions;
         _removeSessionsOf(deviceId);
         const QString token = _addSession(SyncPeer { deviceId, name, platform, now, clientKey });

@@ -226,6 +226,9 @@ private:
     // Writes the in-memory value of a secret unless the storage holds it
     // already; background work writes only while the keyring is known open.
     void _storeSecret(const QString &key, bool background);
+    // Whether work the user did not ask for may write the keyring now: it
+    // is known open and sync is not waiting for the user to unlock it.
+    bool _backgroundMayWriteSecrets();
     void _startPinRotation();
     void _stopPinRotation();
     void _loadSessions();

@@ -157,23 +157,30 @@ TEST_F(KeyringUnlockTest, AKeyringThatLocksMidRunIsNeverAskedToReadAgain)
 
 // Whether the keyring is open is kept from what the service says when a
 // collection locks or unlocks: asking it is no call to the service, so work
-// on the UI thread never waits on the keyring to learn it.
+// on the UI thread never waits on the keyring to learn it. A service whose
+// signal does not carry the new state is asked for it.
 TEST_F(KeyringUnlockTest, WhetherTheKeyringIsOpenFollowsTheServicesSignalsWithoutAskingIt)
 {
-    KeychainSecureStorage storage(kService);
-    storage.prepare();
-    ASSERT_EQ(storage.read(QStringLiteral("stored")), QStringLiteral("the stored value"));
-    const int asked = service().callsOf(QStringLiteral("Get"));
+    for (const auto &[name, sent] :
+         { std::pair { "the new state sent", FakeSecretService::LockSignals::changedWithValue },
+           std::pair { "only that it changed", FakeSecretService::LockSignals::changedOnly } }) {
+        SCOPED_TRACE(name);
+        service().setLockSignals(sent);
+        KeychainSecureStorage storage(kService);
+        storage.prepare();
+        ASSERT_EQ(storage.read(QStringLiteral("stored")), QStringLiteral("the stored value"));
+        const int asked = service().callsOf(QStringLiteral("Get"));
 
-    for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(storage.knownOpen());
-    EXPECT_EQ(service().callsOf(QStringLiteral("Get")), asked) << "no call to the service";
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(storage.knownOpen());
+        EXPECT_EQ(service().callsOf(QStringLiteral("Get")), asked) << "no call to the service";
 
-    service().setLocked(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000)) << "locked by the desktop";
-    service().setLocked(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return storage.knownOpen(); }, 5000)) << "unlocked again";
-    EXPECT_EQ(service().promptsShown(), 0);
+        service().setLocked(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000)) << "locked by the desktop";
+        service().setLocked(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return storage.knownOpen(); }, 5000)) << "unlocked again";
+        EXPECT_EQ(service().promptsShown(), 0);
+    }
 }
 
 } // namespace

@@ -98,6 +98,7 @@ public:
     FakeSecretService::Mode mode = FakeSecretService::Mode::normal;
     FakeSecretService::PromptAnswer promptAnswer = FakeSecretService::PromptAnswer::complete;
     bool locked = false;
+    FakeSecretService::LockSignals lockSignals = FakeSecretService::LockSignals::changedWithValue;
     int promptsShown = 0;
     QHash<QString, int> calls;
     QMap<int, Item> items;
@@ -116,6 +117,8 @@ public:
         QDBusMessage changed = QDBusMessage::createSignal(kRoot, kServiceIface, QStringLiteral("CollectionChanged"));
         changed.setArguments({ QVariant::fromValue(QDBusObjectPath(FakeSecretService::kLogin)) });
         _connection.send(changed);
+        if (lockSignals == FakeSecretService::LockSignals::changedOnly)
+            return;
         QDBusMessage properties = QDBusMessage::createSignal(FakeSecretService::kLogin, kPropertiesIface,
                                                              QStringLiteral("PropertiesChanged"));
         properties.setArguments({ kCollectionIface, QVariantMap { { QStringLiteral("Locked"), value } },
@@ -463,6 +466,7 @@ void FakeSecretService::reset()
     _object->mode = Mode::normal;
     _object->promptAnswer = PromptAnswer::complete;
     _object->locked = false;
+    _object->lockSignals = LockSignals::changedWithValue;
     _object->promptsShown = 0;
     _object->calls.clear();
     _object->items.clear();
@@ -478,6 +482,12 @@ void FakeSecretService::setPromptAnswer(PromptAnswer answer)
 {
     const QMutexLocker hold(&_object->mutex);
     _object->promptAnswer = answer;
+}
+
+void FakeSecretService::setLockSignals(LockSignals sent)
+{
+    const QMutexLocker hold(&_object->mutex);
+    _object->lockSignals = sent;
 }
 
 void FakeSecretService::setLocked(bool locked)

@@ -22,7 +22,8 @@ class FakeSecretServiceObject;
 // or removed from a locked collection; Unlock of a locked collection answers
 // with a prompt whose Completed signal says whether it was dismissed, and
 // what it opened ("ao"); a collection that locks or unlocks says so with the
-// service's CollectionChanged and its own PropertiesChanged. libsecret turns
+// service's CollectionChanged and its own PropertiesChanged (or, as a service
+// that sends less, the first alone). libsecret turns
 // a lookup of a locked item whose prompt was dismissed into "no such item"
 // without an error. Sessions use the "plain" algorithm only (libsecret falls
 // back to it).
@@ -36,6 +37,11 @@ public:
         complete, // the user typed the password
         dismiss, // the user closed the prompt
         never, // the prompt stays up
+    };
+    // What a collection that locks or unlocks says.
+    enum class LockSignals {
+        changedWithValue, // CollectionChanged, then PropertiesChanged with the new Locked value
+        changedOnly, // CollectionChanged alone: whoever cares asks for Locked
     };
     enum class Mode {
         normal,
@@ -57,6 +63,7 @@ public:
     void setMode(Mode mode);
     void setPromptAnswer(PromptAnswer answer);
     void setLocked(bool locked);
+    void setLockSignals(LockSignals sent);
     bool isLocked() const;
     // The number of prompts shown (Prompt calls) since the start.
     int promptsShown() const;

@@ -126,11 +126,10 @@ protected:
         return service->handle(get(QStringLiteral("/v1/peers"), token)).status == 200;
     }
 
-    // The tokens the hub answers a join request with, once its user approves
-    // what waits (the approval's own failure left as it is).
-    QStringList tokensFor(const HubRequest &request)
+    // The tokens the hub gives for its answer to a join request, once its
+    // user approves what waits (the approval's own failure left as it is).
+    QStringList tokensFor(const HubResponse &answer)
     {
-        const HubResponse answer = service->handle(request);
         if (answer.status == 200)
             return { json(answer).value(QStringLiteral("token")).toString() };
         const QString requestId = json(answer).value(QStringLiteral("requestId")).toString();
@@ -157,12 +156,16 @@ TEST_F(SyncTokensTest, WhatTheHubAdmitsIsWhatItAdmitsAfterARestart)
               secureStorage.setLockedSilently(true);
               HubRequest again = pairRequest(service->pairingPin());
               again.token = token;
-              return tokensFor(again);
+              const QHash<QString, QString> stored = secureStorage.entries();
+              const HubResponse answer = service->handle(again);
+              // A write now would show the keyring's prompt to nobody in particular.
+              EXPECT_EQ(secureStorage.entries(), stored) << "the hub wrote to the locked keyring unasked";
+              return tokensFor(answer);
           } },
         { "an approval whose keyring write fails",
           [this](const QString &) {
               secureStorage.setFailure(SecureStorageFailure::dismissed);
-              return tokensFor(pairRequest(service->pairingPin(), QStringLiteral("dev-c")));
+              return tokensFor(service->handle(pairRequest(service->pairingPin(), QStringLiteral("dev-c"))));
           } },
         { "a removal whose keyring write fails",
           [this](const QString &) {
