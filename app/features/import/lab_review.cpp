@@ -221,7 +221,7 @@ SavedPanels saveReviewedPanels(LocalStore &store, const QString &profileId, cons
     const QString blob = withFile
         ? QString::fromLatin1(QCryptographicHash::hash(file->bytes, QCryptographicHash::Sha256).toHex())
         : QString();
-    const bool blobWasThere = withFile && store.storedBlobNames().contains(blob);
+    const bool blobWasThere = withFile && store.blobFolder().contains(blob);
     const auto takeBackBlob = [&] {
         if (!withFile || blobWasThere)
             return;
