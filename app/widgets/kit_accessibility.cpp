@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QButtonGroup>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -448,7 +450,7 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        return _menuId && child == QAccessible::accessibleInterface(_menuId) ? 0 : -1;
+        return hasMenu() && _menuId && child == QAccessible::accessibleInterface(_menuId) ? 0 : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
@@ -708,7 +710,7 @@ public:
     {
         for (auto it = _rows.cbegin(); it != _rows.cend(); ++it) {
             if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
+                return it.key() < childCount() ? it.key() : -1;
         }
         return -1;
     }
@@ -727,6 +729,57 @@ private:
     QHash<int, QAccessible::Id> _rows;
 };
 
+// A scroll area: its view, the bars that show and its corner widget, as
+// Qt presents one, but counted afresh for every question. A bar hides as
+// the content gets shorter, and a reader asks by the count it had before.
+class ScrollAreaAccessible : public QAccessibleWidget
+{
+public:
+    explicit ScrollAreaAccessible(QAbstractScrollArea *area)
+        : QAccessibleWidget(area, QAccessible::Client)
+    { }
+
+    QAbstractScrollArea *area() const { return static_cast<QAbstractScrollArea *>(widget()); }
+
+    bool isValid() const override { return QAccessibleWidget::isValid() && area()->viewport(); }
+    int childCount() const override { return static_cast<int>(parts().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QWidgetList shown = parts();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index))
+                                                  : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? static_cast<int>(parts().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (!area()->isVisible())
+            return nullptr;
+        for (QWidget *part : parts()) {
+            if (QRect(part->mapToGlobal(QPoint(0, 0)), part->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(part);
+        }
+        return nullptr;
+    }
+
+private:
+    QWidgetList parts() const
+    {
+        QWidgetList shown;
+        if (QWidget *viewport = area()->viewport())
+            shown.append(viewport);
+        for (const QScrollBar *bar : { area()->horizontalScrollBar(), area()->verticalScrollBar() }) {
+            if (bar && bar->isVisible())
+                shown.append(bar->parentWidget());
+        }
+        if (QWidget *corner = area()->cornerWidget(); corner && corner->isVisible())
+            shown.append(corner);
+        return shown;
+    }
+};
+
 QAccessibleInterface *kitFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -734,6 +787,12 @@ QAccessibleInterface *kitFactory(const QString &className, QObject *object)
     if (object->property(kClickableListProperty).toBool()) {
         if (auto *view = qobject_cast<QAbstractItemView *>(object))
             return new ItemListAccessible(view);
+    }
+    // Asked before Qt's own factory for the same class: Qt's interface for
+    // these answers a child from a list of parts it does not check.
+    if (className == QLatin1String("QScrollArea") || className == QLatin1String("QAbstractScrollArea")) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(object))
+            return new ScrollAreaAccessible(area);
     }
     if (!className.startsWith(QLatin1String("corvane::")))
         return nullptr;
