@@ -30,6 +30,7 @@ constexpr char kChoiceRowProperty[] = "corvaneChoiceRow";
 constexpr char kOneOfProperty[] = "corvaneOneOf";
 constexpr char kRoleProperty[] = "corvaneAccessibleRole";
 constexpr char kClickableListProperty[] = "corvaneClickableList";
+constexpr char kReadOnlyListProperty[] = "corvaneReadOnlyList";
 constexpr char kRowActionProperty[] = "corvaneRowAction";
 
 // An action returns at once: what it starts (a dialog waits in a local event
@@ -595,7 +596,7 @@ private:
     QHash<QString, QAccessible::Id> _cards;
 };
 
-// One row of a clickable list, by its row number.
+// One row of a clickable or read-only list, by its row number.
 class ItemRowAccessible
     : public QAccessibleInterface
     , public QAccessibleActionInterface
@@ -612,6 +613,7 @@ public:
                                                                             : QModelIndex();
     }
     bool isHeading() const { return index().flags() == Qt::NoItemFlags; }
+    bool clickable() const { return _view && _view->property(kClickableListProperty).toBool(); }
 
     bool isValid() const override { return index().isValid(); }
     QObject *object() const override { return nullptr; }
@@ -627,10 +629,23 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return {};
+        if (!clickable()) {
+            // A row only read is read whole, its cells in order.
+            QStringList cells;
+            for (int column = 0; column < _view->model()->columnCount(); ++column)
+                cells << _view->model()->index(_row, column).data(Qt::DisplayRole).toString();
+            return cells.join(QStringLiteral(", "));
+        }
         const QString name = index().data(Qt::AccessibleTextRole).toString();
         return name.isEmpty() ? index().data(Qt::DisplayRole).toString() : name;
     }
-    QRect viewportRect() const { return isValid() ? _view->visualRect(index()) : QRect(); }
+    QRect viewportRect() const
+    {
+        if (!isValid())
+            return {};
+        const QModelIndex last = _view->model()->index(_row, _view->model()->columnCount() - 1);
+        return _view->visualRect(index()).united(_view->visualRect(last));
+    }
     QRect rect() const override
     {
         const QRect box = viewportRect();
@@ -647,7 +662,7 @@ public:
             = _view && _view->isVisible() && _view->viewport()->rect().intersects(viewportRect());
         s.invisible = !showing;
         s.offscreen = !showing;
-        if (!isHeading() && _view) {
+        if (!isHeading() && clickable()) {
             s.focusable = true;
             s.focused = _view->hasFocus() && _view->currentIndex() == index();
         }
@@ -659,11 +674,11 @@ public:
     }
     QStringList actionNames() const override
     {
-        return isValid() && !isHeading() ? QStringList { pressAction() } : QStringList();
+        return isValid() && !isHeading() && clickable() ? QStringList { pressAction() } : QStringList();
     }
     void doAction(const QString &action) override
     {
-        if (action != pressAction() || !isValid() || isHeading())
+        if (action != pressAction() || !isValid() || isHeading() || !clickable())
             return;
         const QPointer<QAbstractItemView> view = _view;
         const QPersistentModelIndex row = index();
@@ -784,7 +799,7 @@ QAccessibleInterface *kitFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    if (object->property(kClickableListProperty).toBool()) {
+    if (object->property(kClickableListProperty).toBool() || object->property(kReadOnlyListProperty).toBool()) {
         if (auto *view = qobject_cast<QAbstractItemView *>(object))
             return new ItemListAccessible(view);
     }
@@ -868,6 +883,12 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 void presentAsClickableList(QAbstractItemView *view)
 {
     view->setProperty(kClickableListProperty, true);
+    installKitAccessibility(view);
+}
+
+void presentAsReadOnlyList(QAbstractItemView *view)
+{
+    view->setProperty(kReadOnlyListProperty, true);
     installKitAccessibility(view);
 }
 

@@ -3,6 +3,8 @@
 #include "features/family/family_screen.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
+#include "features/medicines/dose_stopwatch_view.h"
+#include "features/medicines/dose_wait_controller.h"
 #include "features/medicines/medicine_editor.h"
 #include "features/profile/medical_history.h"
 #include "features/profiles/edit_profile_dialog.h"
@@ -13,6 +15,7 @@
 #include "features/visits/visit_editor.h"
 #include "widgets/buttons.h"
 #include "widgets/card_list.h"
+#include "widgets/chart_link_picker.h"
 #include "widgets/clinical_attachments.h"
 #include "widgets/page_route.h"
 #include "widgets/selectable_card.h"
@@ -20,7 +23,9 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QListWidget>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -636,6 +641,48 @@ TEST_F(AccessibilityTree, NoNodeAnswersAChildByAnIndexLearnedBeforeItsChildrenCh
     }
     EXPECT_GE(changesAsked, 3 * (DesktopShell::pageCount + 3 + int(std::size(dialogs))));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Lists whose rows come and go offer a reader no table, whose cells Qt's
+// Linux bridge reads by a row the reader counted before the rows changed,
+// cells that may no longer be there; each row is a list item read whole.
+TEST_F(AccessibilityTree, ListsWhoseRowsComeAndGoOfferNoTableAndReadEachRowWhole)
+{
+    DoseWaitController controller(preferences, clock, notifications);
+    controller.load();
+    controller.startStopwatch();
+    clock.advanceMs(1500);
+    controller.lap();
+    auto *home = new QWidget;
+    auto *column = new QVBoxLayout(home);
+    auto *stopwatch = new DoseStopwatchView(controller, false);
+    column->addWidget(stopwatch);
+    auto *picker = new ChartLinkPicker({ QStringLiteral("ldl"), QStringLiteral("hdl") }, {}, [](const QStringList &) {},
+                                       [](const QString &code) { return code.toUpper(); }, QStringLiteral("Search"));
+    column->addWidget(picker);
+    show(home);
+
+    const struct
+    {
+        const char *what;
+        QAbstractItemView *view;
+        const char *firstRow;
+        QStringList actions;
+    } lists[] = {
+        { "laps", stopwatch->lapTable(), "01, 00:01.50, 00:01.50", {} },
+        { "chart suggestions", picker->suggestionList(), "LDL", { QAccessibleActionInterface::pressAction() } },
+    };
+    for (const auto &list : lists) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(list.view);
+        EXPECT_EQ(node->tableInterface(), nullptr) << list.what;
+        EXPECT_EQ(node->role(), QAccessible::List) << list.what;
+        ASSERT_GT(node->childCount(), 0) << list.what;
+        QAccessibleInterface *row = node->child(0);
+        EXPECT_EQ(row->role(), QAccessible::ListItem) << list.what;
+        EXPECT_EQ(row->text(QAccessible::Name), QString::fromUtf8(list.firstRow)) << list.what;
+        EXPECT_EQ(actionsOf(row), list.actions) << list.what;
+        EXPECT_EQ(node->child(node->childCount()), nullptr) << list.what;
+    }
 }
 
 // A reader hears each control that a row repeats with the row's name, as

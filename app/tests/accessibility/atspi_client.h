@@ -138,6 +138,13 @@ public:
         return _answer().value(QLatin1String("child")).toString();
     }
 
+    // The answer to whether the cell of the object's table is selected.
+    QJsonObject selected(const QString &path, int row, int column)
+    {
+        _process.write(QStringLiteral("selected %1 %2 %3\n").arg(path).arg(row).arg(column).toUtf8());
+        return _answer();
+    }
+
     // What the app sent since the last call, each with its source as read now.
     QList<QJsonObject> events()
     {

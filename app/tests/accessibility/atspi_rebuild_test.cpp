@@ -6,6 +6,7 @@
 #include "records/records_fixture.h"
 #include "sync/lan_sync_service.h"
 #include "sync_page/unreachable_hub.h"
+#include "widgets/chart_link_picker.h"
 #include "widgets/buttons.h"
 #include "widgets/layout_swap.h"
 #include "widgets/page_scroll_area.h"
@@ -15,6 +16,8 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -262,6 +265,36 @@ TEST_F(AtSpiRebuild, AScrollAreasChildAskedByAnIndexCountedBeforeItsBarHidIsNoSu
 
     EXPECT_EQ(probe.child(areaPath, 1), atspi_client::kNullPath);
     EXPECT_EQ(probe.child(areaPath, 0), pathOf(area->viewport()));
+}
+
+// A reader counted a list's rows (twelve suggestions); the list then holds
+// one, and the reader asks about the last row it counted, as a row and as
+// a cell of a table: there is no such row, and nothing is read for it.
+TEST_F(AtSpiRebuild, AListsRowAskedByACountFromBeforeItShrankIsNoSuchRow)
+{
+    QStringList codes;
+    for (int i = 1; i <= 20; ++i)
+        codes << QStringLiteral("code%1").arg(i, 2, 10, QLatin1Char('0'));
+    auto *picker = new ChartLinkPicker(codes, {}, [](const QStringList &) {}, [](const QString &code) { return code; },
+                                       QStringLiteral("Search tests to add…"));
+    show(picker);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10'000));
+    QListWidget *list = picker->suggestionList();
+    ASSERT_EQ(list->count(), 12);
+
+    atspi_client::Probe probe(atspi_client::script(QStringLiteral("atspi_probe.py")));
+    ASSERT_TRUE(probe.ready());
+    const QString listPath = pathOf(list);
+    ASSERT_EQ(probe.nodes(QStringLiteral("read ") + listPath).value(0).value(QLatin1String("children")).toArray().size(),
+              12);
+
+    picker->searchField()->setText(QStringLiteral("code15"));
+    ASSERT_EQ(list->count(), 1);
+
+    EXPECT_EQ(probe.child(listPath, 11), atspi_client::kNullPath);
+    EXPECT_FALSE(probe.selected(listPath, 11, 0).value(QLatin1String("selected")).toBool());
+    EXPECT_EQ(probe.nodes(QStringLiteral("read ") + listPath).value(0).value(QLatin1String("children")).toArray().size(),
+              1);
 }
 
 // The page's scroll bar comes and goes with every sync; a reader counts
