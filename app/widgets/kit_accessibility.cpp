@@ -756,7 +756,7 @@ public:
 
     QAbstractScrollArea *area() const { return static_cast<QAbstractScrollArea *>(widget()); }
 
-    bool isValid() const override { return QAccessibleWidget::isValid() && area()->viewport(); }
+    bool isValid() const override { return QAccessibleWidget::isValid() && area() && area()->viewport(); }
     int childCount() const override { return static_cast<int>(parts().size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -770,7 +770,7 @@ public:
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        if (!area()->isVisible())
+        if (!area() || !area()->isVisible())
             return nullptr;
         for (QWidget *part : parts()) {
             if (QRect(part->mapToGlobal(QPoint(0, 0)), part->size()).contains(x, y))
@@ -783,13 +783,16 @@ private:
     QWidgetList parts() const
     {
         QWidgetList shown;
-        if (QWidget *viewport = area()->viewport())
+        const QAbstractScrollArea *scroll = area();
+        if (!scroll)
+            return shown; // deleted: a question kept from before finds nothing
+        if (QWidget *viewport = scroll->viewport())
             shown.append(viewport);
-        for (const QScrollBar *bar : { area()->horizontalScrollBar(), area()->verticalScrollBar() }) {
+        for (const QScrollBar *bar : { scroll->horizontalScrollBar(), scroll->verticalScrollBar() }) {
             if (bar && bar->isVisible())
                 shown.append(bar->parentWidget());
         }
-        if (QWidget *corner = area()->cornerWidget(); corner && corner->isVisible())
+        if (QWidget *corner = scroll->cornerWidget(); corner && corner->isVisible())
             shown.append(corner);
         return shown;
     }

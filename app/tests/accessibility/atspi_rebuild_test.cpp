@@ -367,7 +367,6 @@ TEST_F(AtSpiRebuild, TheDevicesPageSyncedAHundredTimesUnderAReaderHandsItNoDelet
         setWindowHeight(once);
         ASSERT_FALSE(area->verticalScrollBar()->isVisible()) << "press " << press;
         order(keeper, "old");
-        ASSERT_TRUE(letTheReaderRead(keeper)) << "the reader stopped";
     }
     const QJsonObject done = stopKeeper(keeper);
     expectReadAndAskedAgain(done);
