@@ -802,7 +802,8 @@ QAccessibleInterface *kitFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    if (object->property(kClickableListProperty).toBool() || object->property(kReadOnlyListProperty).toBool()) {
+    if (object->property(kClickableListProperty).toBool()
+        || object->property(kReadOnlyListProperty).toBool()) {
         if (auto *view = qobject_cast<QAbstractItemView *>(object))
             return new ItemListAccessible(view);
     }

@@ -443,7 +443,10 @@ protected:
             if (QAccessibleInterface *parent = node->parent()) {
                 const int at = parent->indexOfChild(node);
                 if (at >= parent->childCount())
-                    faults << where + QStringLiteral(": says it is child %1 of %2: ").arg(at).arg(parent->childCount())
+                    faults << where
+                            + QStringLiteral(": says it is child %1 of %2: ")
+                                  .arg(at)
+                                  .arg(parent->childCount())
                             + describe(node);
             }
             const int now = node->childCount();
@@ -609,12 +612,14 @@ TEST_F(AccessibilityTree, NoNodeAnswersAChildByAnIndexLearnedBeforeItsChildrenCh
     auto *route = new PageRoute(new SyncScreen(*sync, std::nullopt));
     route->open(navigator);
     askAcrossResizes(QStringLiteral("Devices & sync"), whole);
-    askAfter(QStringLiteral("Devices & sync (rows rebuilt)"), whole, [&] { sync->setDeviceName(QStringLiteral("Ann laptop")); });
+    askAfter(QStringLiteral("Devices & sync (rows rebuilt)"), whole,
+             [&] { sync->setDeviceName(QStringLiteral("Ann laptop")); });
     route->dismiss();
 
     const QList<MedicalItem> medicines = store->listMedications(ann.id);
-    const auto metformin = std::find_if(medicines.cbegin(), medicines.cend(),
-                                        [](const MedicalItem &m) { return m.title == QLatin1String("Metformin"); });
+    const auto metformin = std::find_if(medicines.cbegin(), medicines.cend(), [](const MedicalItem &m) {
+        return m.title == QLatin1String("Metformin");
+    });
     ASSERT_NE(metformin, medicines.cend());
     const struct
     {
@@ -657,8 +662,9 @@ TEST_F(AccessibilityTree, ListsWhoseRowsComeAndGoOfferNoTableAndReadEachRowWhole
     auto *column = new QVBoxLayout(home);
     auto *stopwatch = new DoseStopwatchView(controller, false);
     column->addWidget(stopwatch);
-    auto *picker = new ChartLinkPicker({ QStringLiteral("ldl"), QStringLiteral("hdl") }, {}, [](const QStringList &) {},
-                                       [](const QString &code) { return code.toUpper(); }, QStringLiteral("Search"));
+    auto *picker = new ChartLinkPicker(
+        { QStringLiteral("ldl"), QStringLiteral("hdl") }, {}, [](const QStringList &) {},
+        [](const QString &code) { return code.toUpper(); }, QStringLiteral("Search"));
     column->addWidget(picker);
     show(home);
 
@@ -670,7 +676,10 @@ TEST_F(AccessibilityTree, ListsWhoseRowsComeAndGoOfferNoTableAndReadEachRowWhole
         QStringList actions;
     } lists[] = {
         { "laps", stopwatch->lapTable(), "01, 00:01.50, 00:01.50", {} },
-        { "chart suggestions", picker->suggestionList(), "LDL", { QAccessibleActionInterface::pressAction() } },
+        { "chart suggestions",
+          picker->suggestionList(),
+          "LDL",
+          { QAccessibleActionInterface::pressAction() } },
     };
     for (const auto &list : lists) {
         QAccessibleInterface *node = QAccessible::queryAccessibleInterface(list.view);

@@ -94,7 +94,8 @@ const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
 
 inline QString pathOf(QObject *object)
 {
-    return kPathPrefix + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
+    return kPathPrefix
+        + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
 }
 
 // A client of the app's accessibility objects on the AT-SPI bus

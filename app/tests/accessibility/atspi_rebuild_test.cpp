@@ -6,8 +6,8 @@
 #include "records/records_fixture.h"
 #include "sync/lan_sync_service.h"
 #include "sync_page/unreachable_hub.h"
-#include "widgets/chart_link_picker.h"
 #include "widgets/buttons.h"
+#include "widgets/chart_link_picker.h"
 #include "widgets/layout_swap.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/selectable_card.h"
@@ -254,7 +254,8 @@ TEST_F(AtSpiRebuild, AScrollAreasChildAskedByAnIndexCountedBeforeItsBarHidIsNoSu
     ASSERT_TRUE(probe.ready());
     const QString areaPath = pathOf(area);
     const QList<QJsonObject> counted = probe.nodes(QStringLiteral("read ") + areaPath);
-    ASSERT_EQ(counted.value(0).value(QLatin1String("children")).toArray().size(), 2) << "the view and the bar";
+    ASSERT_EQ(counted.value(0).value(QLatin1String("children")).toArray().size(), 2)
+        << "the view and the bar";
 
     while (rows->count() > 1) {
         QLayoutItem *item = rows->takeAt(1);
@@ -275,8 +276,9 @@ TEST_F(AtSpiRebuild, AListsRowAskedByACountFromBeforeItShrankIsNoSuchRow)
     QStringList codes;
     for (int i = 1; i <= 20; ++i)
         codes << QStringLiteral("code%1").arg(i, 2, 10, QLatin1Char('0'));
-    auto *picker = new ChartLinkPicker(codes, {}, [](const QStringList &) {}, [](const QString &code) { return code; },
-                                       QStringLiteral("Search tests to add…"));
+    auto *picker = new ChartLinkPicker(
+        codes, {}, [](const QStringList &) {}, [](const QString &code) { return code; },
+        QStringLiteral("Search tests to add…"));
     show(picker);
     ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10'000));
     QListWidget *list = picker->suggestionList();
@@ -285,16 +287,21 @@ TEST_F(AtSpiRebuild, AListsRowAskedByACountFromBeforeItShrankIsNoSuchRow)
     atspi_client::Probe probe(atspi_client::script(QStringLiteral("atspi_probe.py")));
     ASSERT_TRUE(probe.ready());
     const QString listPath = pathOf(list);
-    ASSERT_EQ(probe.nodes(QStringLiteral("read ") + listPath).value(0).value(QLatin1String("children")).toArray().size(),
-              12);
+    const auto rowsRead = [&] {
+        return probe.nodes(QStringLiteral("read ") + listPath)
+            .value(0)
+            .value(QLatin1String("children"))
+            .toArray()
+            .size();
+    };
+    ASSERT_EQ(rowsRead(), 12);
 
     picker->searchField()->setText(QStringLiteral("code15"));
     ASSERT_EQ(list->count(), 1);
 
     EXPECT_EQ(probe.child(listPath, 11), atspi_client::kNullPath);
     EXPECT_FALSE(probe.selected(listPath, 11, 0).value(QLatin1String("selected")).toBool());
-    EXPECT_EQ(probe.nodes(QStringLiteral("read ") + listPath).value(0).value(QLatin1String("children")).toArray().size(),
-              1);
+    EXPECT_EQ(rowsRead(), 1);
 }
 
 // The page's scroll bar comes and goes with every sync; a reader counts
@@ -305,7 +312,8 @@ TEST_F(AtSpiRebuild, TheDevicesPageSyncedAHundredTimesUnderAReaderHandsItNoDelet
     HeldHost host;
     storePairedHub(secureStorage, QStringLiteral("Hana desktop"), host.port());
     // With this device's sync key, a sync goes as far as asking the host.
-    secureStorage.write(QStringLiteral("lan_vault_secret"), QStringLiteral("fedcba9876543210fedcba9876543210"));
+    secureStorage.write(QStringLiteral("lan_vault_secret"),
+                        QStringLiteral("fedcba9876543210fedcba9876543210"));
     LanSyncService sync(*store, secureStorage, preferences);
     sync.init();
     sync.stopAutoSync();

@@ -11,9 +11,10 @@ namespace corvane {
 // Stores one paired host under the name, at the loopback port.
 inline void storePairedHub(SecureStorage &storage, const QString &name, quint16 port)
 {
-    storage.write(QStringLiteral("lan_paired_hubs"),
-                  pairedHubsToJson({ PairedHub { QStringLiteral("hub-1"), name, QStringLiteral("127.0.0.1"), port,
-                                                 QStringLiteral("t"), QStringLiteral("0123456789abcdef") } }));
+    storage.write(
+        QStringLiteral("lan_paired_hubs"),
+        pairedHubsToJson({ PairedHub { QStringLiteral("hub-1"), name, QStringLiteral("127.0.0.1"), port,
+                                       QStringLiteral("t"), QStringLiteral("0123456789abcdef") } }));
 }
 
 // Stores one paired host under the name, at a loopback port that nothing
