@@ -1,5 +1,6 @@
 #include "platform/keychain_secure_storage.h"
 #include "support/fake_secret_service.h"
+#include "support/loop_gap_watch.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -180,6 +181,60 @@ TEST_F(KeyringUnlockTest, WhetherTheKeyringIsOpenFollowsTheServicesSignalsWithou
         service().setLocked(false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return storage.knownOpen(); }, 5000)) << "unlocked again";
         EXPECT_EQ(service().promptsShown(), 0);
+    }
+}
+
+// A write the user asked for while the keyring is locked opens it with its
+// prompt first, without holding the calling thread: the event loop turns
+// while the prompt waits, a closed prompt writes nothing, and a storage that
+// went first (the app quit) writes nothing, whatever the user answers later.
+TEST_F(KeyringUnlockTest, AWriteThatWaitsForItsPromptLeavesTheCallerTurning)
+{
+    using Answer = FakeSecretService::PromptAnswer;
+    struct Case
+    {
+        const char *name;
+        Answer answer;
+        bool storageGoes;
+        std::optional<SecureStorageFailure> failure;
+        QByteArray stored;
+    };
+    const QList<Case> cases = {
+        { "unlocked at the prompt", Answer::complete, false, std::nullopt, "written" },
+        { "prompt closed", Answer::dismiss, false, SecureStorageFailure::dismissed, "the stored value" },
+        { "the app quits first", Answer::complete, true, std::nullopt, "the stored value" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        auto storage = std::make_unique<KeychainSecureStorage>(kService);
+        storage->prepare();
+        service().setPromptAnswer(Answer::never);
+        service().setLocked(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !storage->knownOpen(); }, 5000));
+        const LoopGapWatch gaps;
+        QObject receiver;
+        std::optional<SecureStorageAnswer> got;
+        storage->writeLater(QStringLiteral("stored"), QStringLiteral("written"), &receiver,
+                            [&got](const SecureStorageAnswer &answer) { got = answer; });
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service().promptsWaiting() == 1; }, 5000));
+        QTest::qWait(200);
+        EXPECT_FALSE(got.has_value());
+        EXPECT_LT(gaps.longestMs(), 1000);
+        if (c.storageGoes)
+            storage.reset();
+        service().answerWaitingPrompts(c.answer);
+
+        if (c.storageGoes) {
+            QTest::qWait(300);
+            EXPECT_FALSE(got.has_value());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+            EXPECT_EQ(got->error ? std::optional(got->error->failure()) : std::nullopt, c.failure);
+        }
+        EXPECT_EQ(service().entries(kService).value(QStringLiteral("stored")), c.stored);
+        EXPECT_EQ(service().promptsShown(), 1);
     }
 }
 
