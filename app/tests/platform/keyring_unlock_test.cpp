@@ -1,6 +1,7 @@
 #include "platform/keychain_secure_storage.h"
 #include "support/fake_secret_service.h"
 #include "support/loop_gap_watch.h"
+#include "theme/theme_controller.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -236,6 +237,32 @@ TEST_F(KeyringUnlockTest, AWriteThatWaitsForItsPromptLeavesTheCallerTurning)
         EXPECT_EQ(service().entries(kService).value(QStringLiteral("stored")), c.stored);
         EXPECT_EQ(service().promptsShown(), 1);
     }
+}
+
+// Choosing a theme while the keyring is locked applies at once; the keyring
+// keeps the choice once its prompt is answered, and nothing waits for it.
+TEST_F(KeyringUnlockTest, AThemeChosenWhileTheKeyringIsLockedAppliesWithoutWaitingForItsPrompt)
+{
+    KeychainSecureStorage storage(kService);
+    storage.prepare();
+    ThemeController theme(storage);
+    theme.load();
+    service().setPromptAnswer(FakeSecretService::PromptAnswer::never);
+    service().setLocked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000));
+    const PromptDeadline deadline(service(), 3000);
+    QElapsedTimer took;
+    took.start();
+
+    theme.setMode(ThemeMode::dark);
+
+    EXPECT_LT(took.elapsed(), 1000) << "the choice waited for the keyring's prompt";
+    EXPECT_EQ(theme.mode(), ThemeMode::dark);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().promptsWaiting() == 1; }, 5000));
+    service().answerWaitingPrompts(FakeSecretService::PromptAnswer::complete);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return service().entries(kService).value(ThemeController::storageKey) == QByteArrayLiteral("dark"); },
+        5000));
 }
 
 } // namespace
