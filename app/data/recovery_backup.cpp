@@ -111,6 +111,16 @@ void RecoveryBackup::rememberRecoveryKey(const QString &key)
         _storage.write(kSecretKey, trimmed);
 }
 
+void RecoveryBackup::rememberRecoveryKeyLater(const QString &key, QObject *receiver, SecureStorageReply done)
+{
+    const QString trimmed = trim(key);
+    if (trimmed.isEmpty()) {
+        done({});
+        return;
+    }
+    _storage.writeLater(kSecretKey, trimmed, receiver, std::move(done));
+}
+
 bool RecoveryBackup::verifyRecoveryKey(const QString &key)
 {
     try {

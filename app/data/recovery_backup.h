@@ -54,6 +54,9 @@ public:
     std::optional<QString> storedRecoveryKey();
     // Keeps the trimmed key; an empty key stores nothing.
     void rememberRecoveryKey(const QString &key);
+    // The same without waiting on the calling thread; `done` hears of it
+    // (at once for an empty key).
+    void rememberRecoveryKeyLater(const QString &key, QObject *receiver, SecureStorageReply done);
     // Whether the typed key opens the stored check value; false without one
     // and on any failure.
     bool verifyRecoveryKey(const QString &key);

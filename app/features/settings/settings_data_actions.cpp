@@ -451,12 +451,14 @@ void SettingsScreen::_encryptedBackup()
                 busy->dismiss();
             const QPointer<SettingsScreen> self(this);
             // The key matched the stored check, so the copy opens with it
-            // whether or not it could be remembered again.
-            try {
-                _recovery.rememberRecoveryKey(key);
-            } catch (const std::exception &error) {
-                logFailure("could not remember the recovery key", error);
-            }
+            // whether or not it could be remembered again; the keyring may
+            // ask to be unlocked first, and nothing waits for it.
+            _recovery.rememberRecoveryKeyLater(key, this, [this](const SecureStorageAnswer &remembered) {
+                if (!remembered.ok())
+                    logFailure("could not remember the recovery key", *remembered.error);
+                _loadBackupMeta();
+                _rebuild();
+            });
             _loadBackupMeta();
             _rebuild();
             if (self)
