@@ -509,33 +509,57 @@ constexpr double kUnderDot = 3.2;
 // they read as one line. A line shorter than that is hidden when all of it is.
 constexpr int kHiddenRun = 10;
 
-double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
+double squaredDistanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
 {
     const QPointF ab = b - a;
     const double length2 = QPointF::dotProduct(ab, ab);
     const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
     const QPointF d = p - (a + t * ab);
-    return std::hypot(d.x(), d.y());
+    return QPointF::dotProduct(d, d);
 }
 
-// Whether a point lies under a line moved down by dy: its points come in
-// time order, so only those near the point's x are looked at.
-bool liesUnder(const QPointF &p, const QList<QPointF> &line, double dy)
+// Whether points lie under a line moved down by dy, asked of points that
+// come left to right, as a line's steps do: the line's points come in time
+// order, so only those near the point's x are looked at, from where the
+// last question left off.
+class Cover
 {
-    auto it = std::lower_bound(line.cbegin(), line.cend(), p.x() - kUnderDot,
-                               [](const QPointF &q, double x) { return q.x() < x; });
-    if (it != line.cbegin())
-        --it;
-    const QPointF down(0, dy);
-    for (; it != line.cend() && it->x() <= p.x() + kUnderDot; ++it) {
-        const QPointF a = *it + down;
-        if (std::hypot(p.x() - a.x(), p.y() - a.y()) <= kUnderDot)
-            return true;
-        const auto next = std::next(it);
-        if (next != line.cend() && distanceToSegment(p, a, *next + down) <= kUnderStroke)
-            return true;
+public:
+    Cover(const QList<QPointF> &line, double dy)
+        : _line(line)
+        , _down(0, dy)
+    { }
+
+    bool covers(const QPointF &p)
+    {
+        while (_at + 1 < _line.size() && _line.at(_at + 1).x() < p.x() - kUnderDot)
+            ++_at;
+        for (qsizetype k = _at; k < _line.size() && _line.at(k).x() <= p.x() + kUnderDot; ++k) {
+            const QPointF a = _line.at(k) + _down;
+            const QPointF d = p - a;
+            if (QPointF::dotProduct(d, d) <= kUnderDot * kUnderDot)
+                return true;
+            if (k + 1 < _line.size()
+                && squaredDistanceToSegment(p, a, _line.at(k + 1) + _down) <= kUnderStroke * kUnderStroke)
+                return true;
+        }
+        return false;
     }
-    return false;
+
+private:
+    const QList<QPointF> &_line;
+    const QPointF _down;
+    qsizetype _at = 0;
+};
+
+// The box a line's strokes and points can cover, moved down by dy.
+QRectF reach(const QList<QPointF> &line, double dy)
+{
+    const auto [top, bottom] = std::minmax_element(line.cbegin(), line.cend(),
+                                                   [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+    // The points come left to right.
+    return QRectF(QPointF(line.constFirst().x(), top->y() + dy), QPointF(line.constLast().x(), bottom->y() + dy))
+        .adjusted(-kUnderDot, -kUnderDot, kUnderDot, kUnderDot);
 }
 
 // A line's middle, a pixel at a time, moved down by dy.
@@ -584,6 +608,7 @@ struct PlacedLine
     QList<QPointF> steps;
     QList<bool> covered;
     int hidden = 0;
+    QRectF box;
 };
 
 } // namespace
@@ -605,10 +630,14 @@ QList<double> lineOffsets(const QList<QList<QPointF>> &lines)
             if (best && std::abs(dy) >= best->first)
                 break;
             int cost = int(std::abs(dy));
+            const QRectF box = reach(line, dy);
             for (qsizetype j = 0; j < i; ++j) {
                 const PlacedLine &under = placed.at(j);
+                if (!box.intersects(under.box))
+                    continue;
+                Cover cover(line, dy);
                 cost += hiddenLength(under.steps.size(), [&](qsizetype s) {
-                            return under.covered.at(s) || liesUnder(under.steps.at(s), line, dy);
+                            return under.covered.at(s) || cover.covers(under.steps.at(s));
                         })
                     - under.hidden;
             }
@@ -618,14 +647,19 @@ QList<double> lineOffsets(const QList<QList<QPointF>> &lines)
                 break;
         }
         offsets[i] = best->second;
+        const QRectF box = reach(line, offsets.at(i));
         for (qsizetype j = 0; j < i; ++j) {
             PlacedLine &under = placed[j];
+            if (!box.intersects(under.box))
+                continue;
+            Cover cover(line, offsets.at(i));
             for (qsizetype s = 0; s < under.steps.size(); ++s)
-                under.covered[s] = under.covered.at(s) || liesUnder(under.steps.at(s), line, offsets.at(i));
+                under.covered[s] = under.covered.at(s) || cover.covers(under.steps.at(s));
             under.hidden = hiddenLength(under.steps.size(), [&under](qsizetype s) { return under.covered.at(s); });
         }
         placed[i].steps = stepsAlong(line, offsets.at(i));
         placed[i].covered = QList<bool>(placed.at(i).steps.size(), false);
+        placed[i].box = box;
     }
     return offsets;
 }

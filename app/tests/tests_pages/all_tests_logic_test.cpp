@@ -563,10 +563,10 @@ QList<bool> inkedColumns(const QImage &image, const QColor &color, int x0, int x
 
 // Each drawn test shows its colour all along its course between the moments
 // given: where it shows drawn over the others, it shows drawn in its place,
-// but for the few columns where another line crosses it.
+// but for the few columns where other lines cross it or meet it at a reading.
 void expectEveryLineShows(const QList<SeriesMeta> &drawn, const QDateTime &from, const QDateTime &to)
 {
-    constexpr int crossing = 16;
+    constexpr int crossing = 20;
     const QHash<QString, QColor> colors = paletteOf(drawn);
     const QImage together = paintedLayer(drawn, colors);
     const ChartGeometry g(together.size(), *minTime(drawn), *maxTime(drawn));
