@@ -156,11 +156,9 @@ void BM_ChartFiveSeriesCursorMove(benchmark::State &state)
 }
 BENCHMARK(BM_ChartFiveSeriesCursorMove)->Unit(benchmark::kMicrosecond);
 
-// A change of the series: the whole layer drawn again.
-void BM_ChartFiveSeriesLayer(benchmark::State &state)
+// The whole series layer drawn again, as a change of the drawn tests does.
+void paintLayer(benchmark::State &state, const QList<SeriesMeta> &series)
 {
-    application();
-    const QList<SeriesMeta> series = chartSeries();
     const QHash<QString, QColor> colors = colorsOf(series);
     const auto minT = all_tests::minTime(series);
     const auto maxT = all_tests::maxTime(series);
@@ -170,6 +168,12 @@ void BM_ChartFiveSeriesLayer(benchmark::State &state)
         QPainter painter(&image);
         MultiSeriesPainter(series, colors, *minT, *maxT).paint(painter, kChartSize);
     }
+}
+
+void BM_ChartFiveSeriesLayer(benchmark::State &state)
+{
+    application();
+    paintLayer(state, chartSeries());
 }
 BENCHMARK(BM_ChartFiveSeriesLayer)->Unit(benchmark::kMicrosecond);
 
@@ -183,15 +187,7 @@ void BM_ChartFiveSeriesAtOnePlaceLayer(benchmark::State &state)
         meta.points = series.constFirst().points;
         meta.reference = ReferenceRange { 70, 130 };
     }
-    const QHash<QString, QColor> colors = colorsOf(series);
-    const auto minT = all_tests::minTime(series);
-    const auto maxT = all_tests::maxTime(series);
-    QImage image(kChartSize, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        MultiSeriesPainter(series, colors, *minT, *maxT).paint(painter, kChartSize);
-    }
+    paintLayer(state, series);
 }
 BENCHMARK(BM_ChartFiveSeriesAtOnePlaceLayer)->Unit(benchmark::kMicrosecond);
 
