@@ -4,26 +4,27 @@
 // report prints for that test. A line may be left out; a value stored from a
 // range, a name, a date, a code column or text that is no result may not.
 //
-// To add a shape: a part of a row goes into composeRow (or a table beside
-// it), a line that prints no result into noiseLines(); each result the report
-// prints is a Result of its line. CORVANE_GENERATED_REPORTS sets how many
-// reports a run composes, CORVANE_GENERATED_SEED the first seed.
+// To add a shape: a way of printing a row goes into numberRow or wordRow, a
+// line that prints no result into noiseLines(); each result the report prints
+// is a Result of its line. Which test a line is matched to (names two tests
+// share, twins that only the unit tells apart, qualifiers that make a name
+// another test's, a section choosing between tests of one name, names wrapped
+// onto two lines) is judged apart: such names stay out of the default run
+// (kNamesMatchedApart and the filters of numericTests and qualified).
+// CORVANE_GENERATED_REPORTS sets how many reports a run composes,
+// CORVANE_GENERATED_SEED the first seed: a failure names its seed.
 
 #include "alias_keys.h"
 #include "count_units.h"
-#include "data/catalog_cache.h"
-#include "data/corvane_database.h"
 #include "data/lab_catalog_tables.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
-#include "number_text.h"
 #include "observation_value.h"
 #include "support/pdf_file.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -492,16 +493,9 @@ bool storedAsPrinted(const Result &result, const QString &stored)
     return false;
 }
 
-class GeneratedReportsTest : public ::testing::Test
+class GeneratedReportsTest : public ShippedCatalogFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        catalog = openCorvaneDatabase(QString::fromUtf8(CORVANE_TEST_CATALOG_DB), { .readOnly = true });
-        tables.emplace(catalog, cache);
-    }
-
     LabReportReading read(const Report &report, const QString &path)
     {
         if (path == QLatin1String("pasted")) {
@@ -538,18 +532,14 @@ protected:
                 continue;
             }
             ++tally.wrong;
-            ADD_FAILURE() << "seed " << report.seed << ", " << path.toStdString() << ": stored " << line.code.toStdString()
+            ADD_FAILURE() << "seed " << report.seed << " (CORVANE_GENERATED_SEED=" << report.seed
+                          << " CORVANE_GENERATED_REPORTS=1), " << path.toStdString() << ": stored " << line.code.toStdString()
                           << " = " << line.value.toStdString() << " from \"" << line.sourceLine.toStdString()
                           << "\"; the report prints "
                           << (found != printed.cend() ? "\"" + found->second.toStdString() + "\"" : std::string("no such test"));
         }
         tally.read += int(read.size());
     }
-
-    QTemporaryDir dir;
-    Database catalog;
-    CatalogCache cache;
-    std::optional<LabCatalogTables> tables;
 };
 
 unsigned fromEnvironment(const char *name, unsigned fallback)

@@ -277,16 +277,9 @@ QList<Shape> shapes()
     };
 }
 
-class PrintedValuesTest : public ::testing::Test
+class PrintedValuesTest : public ShippedCatalogFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        catalog = openCorvaneDatabase(QString::fromUtf8(CORVANE_TEST_CATALOG_DB), { .readOnly = true });
-        tables.emplace(catalog, cache);
-    }
-
     LabReportReading pasted(const Shape &shape)
     {
         QStringList text { pastedRow(kHeader) };
@@ -338,11 +331,6 @@ protected:
         }
         EXPECT_EQ(reading.unread, shape.named);
     }
-
-    QTemporaryDir dir;
-    Database catalog;
-    CatalogCache cache;
-    std::optional<LabCatalogTables> tables;
 };
 
 // Where a number stands in a printed row: its text and position.
