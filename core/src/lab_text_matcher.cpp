@@ -1,7 +1,6 @@
 #include "lab_text_matcher.h"
 
 #include "alias_keys.h"
-#include "count_units.h"
 #include "ecma_regex.h"
 #include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
@@ -838,16 +837,12 @@ std::optional<QString> TextMatchRun::_fittingUnit(const QString &unit, const QSt
 }
 
 // A unit the catalogue lists as another scale of the test's ("µmol/L" for
-// creatinine), or a count in another scale, with a value that is possible once converted to the
-// canonical unit. The line keeps the value and unit as printed.
+// creatinine), or a count in another scale ("mill/cmm"), with a value that is
+// possible once converted to the canonical unit. The line keeps the value and
+// unit as printed.
 bool TextMatchRun::_isPlausibleInOtherUnit(const QString &code, const QString &value, const QString &unit) const
 {
-    std::optional<double> factor = _catalog.alternativeUnits.factor(code, unit, _catalog.unitAliases);
-    // A count in another scale ("mill/cmm" for 10^6/µL) converts by its scale.
-    const std::optional<double> printedCells = countPerMicrolitre(unit);
-    const std::optional<double> canonicalCells = countPerMicrolitre(_catalog.canonicalUnits.value(code));
-    if (!factor && printedCells && canonicalCells)
-        factor = *printedCells / *canonicalCells;
+    const std::optional<double> factor = otherUnitFactor(_catalog, code, unit);
     if (!factor)
         return false;
     const std::optional<double> number = parseReportedValue(value).numeric;
