@@ -22,6 +22,16 @@ QScrollArea *pageScrollArea(QWidget *content, QWidget *parent)
     return scroll;
 }
 
+void scrollUpAndDownOnly(QScrollArea *scroll)
+{
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The area widens its content to the content's minimum otherwise.
+    QWidget *content = scroll->widget();
+    QSizePolicy policy = content->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    content->setSizePolicy(policy);
+}
+
 void replaceScrollContent(QScrollArea *scroll, QWidget *content)
 {
     const int at = scroll->verticalScrollBar()->value();
