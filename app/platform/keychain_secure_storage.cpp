@@ -512,26 +512,34 @@ namespace corvane {
 
 void KeychainSecureStorage::readLater(const QString &key, QObject *receiver, SecureStorageReply done)
 {
-    _later(false, key, QString(), receiver, std::move(done));
+    _later(Later::read, key, QString(), receiver, std::move(done));
 }
 
 void KeychainSecureStorage::writeLater(const QString &key, const QString &value, QObject *receiver,
                                        SecureStorageReply done)
 {
-    _later(true, key, value, receiver, std::move(done));
+    _later(Later::write, key, value, receiver, std::move(done));
 }
 
-void KeychainSecureStorage::_later(bool write, const QString &key, const QString &value, QObject *receiver,
+void KeychainSecureStorage::removeLater(const QString &key, QObject *receiver, SecureStorageReply done)
+{
+    _later(Later::remove, key, QString(), receiver, std::move(done));
+}
+
+void KeychainSecureStorage::_later(Later call, const QString &key, const QString &value, QObject *receiver,
                                    SecureStorageReply done)
 {
+    const JobKind kind = call == Later::read ? JobKind::Read
+        : call == Later::write               ? JobKind::Write
+                                             : JobKind::Remove;
     const QPointer<QObject> target(receiver);
     std::shared_ptr<Pending> pending;
     try {
         _queueUnlock();
         if (const std::shared_ptr<Pending> early = _early.take(key))
             early->cancel();
-        pending = startJob(write ? JobKind::Write : JobKind::Read, _service, key, _unlockJob, value,
-                           QDeadlineTimer(QDeadlineTimer::Forever), _couldPrompt());
+        pending = startJob(kind, _service, key, _unlockJob, value, QDeadlineTimer(QDeadlineTimer::Forever),
+                           _couldPrompt());
     } catch (const SecureStorageError &error) {
         QTimer::singleShot(0, receiver, [error, done = std::move(done)] { done({ std::nullopt, error }); });
         return;
@@ -539,7 +547,7 @@ void KeychainSecureStorage::_later(bool write, const QString &key, const QString
     _outstanding.append(pending);
     auto *watcher = new QFutureWatcher<void>(_answers.get());
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [this, watcher, pending, write, key, value, target, done = std::move(done)] {
+                     [this, watcher, pending, call, key, value, target, done = std::move(done)] {
                          watcher->deleteLater();
                          _outstanding.removeOne(pending);
                          const Outcome &outcome = pending->outcome;
@@ -551,9 +559,9 @@ void KeychainSecureStorage::_later(bool write, const QString &key, const QString
                              // What is stored now is not known; the next read asks again.
                              _known.remove(key);
                          } else {
-                             if (write)
+                             if (call == Later::write)
                                  answer.value = value;
-                             else if (outcome.error != QKeychain::EntryNotFound)
+                             else if (call == Later::read && outcome.error != QKeychain::EntryNotFound)
                                  answer.value = outcome.text;
                              _known.insert(key, answer.value);
                          }

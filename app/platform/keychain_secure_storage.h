@@ -28,12 +28,12 @@ namespace corvane {
 // is kept from the Secret Service's signals, delivered to the thread that
 // prepared the storage.
 //
-// readLater and writeLater queue their jobs the same way and answer through
-// the event loop. While the keyring is locked, such a job first opens it
-// with its prompt, for as long as the user takes: a closed prompt is then
-// told apart from an entry that does not exist. A job not yet done when
-// the storage goes is dropped, so a prompt answered after the app quit
-// writes nothing.
+// readLater, writeLater and removeLater queue their jobs the same way and
+// answer through the event loop. While the keyring is locked, such a job
+// first opens it with its prompt, for as long as the user takes: a closed
+// prompt is then told apart from an entry that does not exist. A job not
+// yet done when the storage goes is dropped, so a prompt answered after the
+// app quit writes nothing.
 class KeychainSecureStorage : public SecureStorage
 {
 public:
@@ -59,6 +59,7 @@ public:
     void remove(const QString &key) override;
     void readLater(const QString &key, QObject *receiver, SecureStorageReply done) override;
     void writeLater(const QString &key, const QString &value, QObject *receiver, SecureStorageReply done) override;
+    void removeLater(const QString &key, QObject *receiver, SecureStorageReply done) override;
 
     // What the unlock step came to; none before it has answered.
     const std::optional<SecretServiceUnlock::Result> &unlockResult() const { return _unlock; }
@@ -79,7 +80,9 @@ private:
     // Whether a keyring job now could show a prompt: the unlock step applies
     // and the keyring is no longer known to be open.
     bool _couldPrompt() const;
-    void _later(bool write, const QString &key, const QString &value, QObject *receiver, SecureStorageReply done);
+    enum class Later { read, write, remove };
+    void _later(Later call, const QString &key, const QString &value, QObject *receiver,
+                SecureStorageReply done);
 
     QString _service;
     QDeadlineTimer _deadline = QDeadlineTimer(QDeadlineTimer::Forever);

@@ -80,4 +80,12 @@ void SecureStorage::writeLater(const QString &key, const QString &value, QObject
     });
 }
 
+void SecureStorage::removeLater(const QString &key, QObject *receiver, SecureStorageReply done)
+{
+    answerAtOnce(receiver, done, [this, &key] {
+        remove(key);
+        return SecureStorageAnswer {};
+    });
+}
+
 } // namespace corvane

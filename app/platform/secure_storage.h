@@ -92,6 +92,8 @@ public:
     // that the entry does not exist.
     virtual void readLater(const QString &key, QObject *receiver, SecureStorageReply done);
     virtual void writeLater(const QString &key, const QString &value, QObject *receiver, SecureStorageReply done);
+    // Removing an entry that does not exist is no error; the answer has no value.
+    virtual void removeLater(const QString &key, QObject *receiver, SecureStorageReply done);
 
 protected:
     SecureStorage() = default;

@@ -6,8 +6,12 @@
 #include "state_error.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent>
 
 #include <exception>
+#include <variant>
 
 namespace corvane {
 
@@ -21,17 +25,58 @@ QString flagText(bool on)
     return on ? kOn : kOff;
 }
 
+// What went wrong, in words that fit after a setting's "Could not …": the
+// storage's own messages speak of opening Corvane again, which a setting
+// changed while it runs does not need.
 QString errorText(const std::exception &error)
 {
+    if (const auto *keyring = dynamic_cast<const SecureStorageError *>(&error)) {
+        switch (keyring->failure()) {
+        case SecureStorageFailure::dismissed:
+            return QStringLiteral("the keyring's unlock prompt was closed");
+        case SecureStorageFailure::locked:
+            return QStringLiteral("the keyring is locked");
+        case SecureStorageFailure::denied:
+            return QStringLiteral("the keyring refused Corvane");
+        case SecureStorageFailure::unavailable:
+            return QStringLiteral("no keyring is running");
+        case SecureStorageFailure::noAnswer:
+        case SecureStorageFailure::failed:
+            break;
+        }
+        return QStringLiteral("the keyring did not answer");
+    }
     if (const auto *state = dynamic_cast<const StateError *>(&error))
         return state->message();
     return QString::fromLocal8Bit(error.what());
 }
 
 // "Could not save PIN on this device (" + the error + ")"
-[[noreturn]] void rethrowAs(const QString &lead, const std::exception &error)
+QString failureSentence(const QString &lead, const std::exception &error)
 {
-    throw StateError(lead + QStringLiteral(" (") + errorText(error) + QLatin1Char(')'));
+    return lead + QStringLiteral(" (") + errorText(error) + QLatin1Char(')');
+}
+
+// done, unless receiver is gone by the time it is called.
+template<typename... Args>
+std::function<void(Args...)> whileAlive(QObject *receiver, std::function<void(Args...)> done)
+{
+    return [target = QPointer<QObject>(receiver), done = std::move(done)](Args... args) {
+        if (target && done)
+            done(args...);
+    };
+}
+
+// Runs work on the thread pool and hands its result to done on owner's
+// thread, unless owner is gone by then.
+template<typename T, typename Work, typename Done> void runOffThread(QObject *owner, Work work, Done done)
+{
+    auto *watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 } // namespace
@@ -69,6 +114,7 @@ void AppLockController::load()
         enabled = false;
     }
     _enabled = enabled;
+    _pin = enabled ? pin : std::nullopt;
     _biometricEnabled = biometricEnabled;
     _privacyScreen = privacyScreen;
     _unlocked = !_enabled;
@@ -92,87 +138,182 @@ void AppLockController::refreshBiometricAvailability()
     }
 }
 
-void AppLockController::setPin(const QString &pin)
+void AppLockController::setPin(const QString &pin, QObject *receiver, SettingDone done)
 {
-    try {
-        _storage.write(kPinKey, PinRecord::create(pin, _pinIterations).toString());
-        _storage.write(kEnabledKey, kOn);
-    } catch (const std::exception &error) {
-        rethrowAs(QStringLiteral("Could not save PIN on this device"), error);
-    }
-    _enabled = true;
-    _unlocked = true;
-    _wrongPins = 0;
-    Q_EMIT changed();
+    if (_changing)
+        return;
+    const SettingDone answer = whileAlive(receiver, std::move(done));
+    const QString lead = QStringLiteral("Could not save PIN on this device");
+    _setChanging(Setting::lock, false);
+    // The record, or the sentence to show when it could not be made.
+    using Derived = std::variant<QString, PinRecord>;
+    runOffThread<Derived>(
+        this,
+        [pin, iterations = _pinIterations, lead]() -> Derived {
+            try {
+                return PinRecord::create(pin, iterations);
+            } catch (const std::exception &error) {
+                return failureSentence(lead, error);
+            }
+        },
+        [this, answer, lead](const Derived &derived) {
+            if (const auto *failure = std::get_if<QString>(&derived)) {
+                _end({}, answer, *failure);
+                return;
+            }
+            const PinRecord record = std::get<PinRecord>(derived);
+            _store(
+                Setting::lock, { { kPinKey, record.toString() }, { kEnabledKey, kOn } }, lead,
+                [this, record] {
+                    _enabled = true;
+                    _pin = record;
+                    _unlocked = true;
+                    _wrongPins = 0;
+                },
+                answer);
+        });
 }
 
-void AppLockController::disable()
+void AppLockController::disable(QObject *receiver, SettingDone done)
 {
-    try {
-        _storage.write(kEnabledKey, kOff);
-        _storage.remove(kPinKey);
-        _storage.write(kBiometricKey, kOff);
-    } catch (const std::exception &error) {
-        rethrowAs(QStringLiteral("Could not update lock settings"), error);
-    }
-    _enabled = false;
-    _biometricEnabled = false;
-    _unlocked = true;
-    _wrongPins = 0;
-    Q_EMIT changed();
+    if (_changing)
+        return;
+    _store(
+        Setting::lock, { { kEnabledKey, kOff }, { kPinKey, std::nullopt }, { kBiometricKey, kOff } },
+        QStringLiteral("Could not update lock settings"),
+        [this] {
+            _enabled = false;
+            _pin.reset();
+            _biometricEnabled = false;
+            _unlocked = true;
+            _wrongPins = 0;
+        },
+        whileAlive(receiver, std::move(done)));
 }
 
-void AppLockController::setBiometric(bool on)
+void AppLockController::setBiometric(bool on, QObject *receiver, SettingDone done)
 {
+    if (_changing)
+        return;
+    const SettingDone answer = whileAlive(receiver, std::move(done));
     if (on) {
         refreshBiometricAvailability();
-        if (!_biometricAvailable)
-            throw StateError(QStringLiteral("This device has no fingerprint or face unlock enrolled."));
-        if (!_promptBiometric(QStringLiteral("Confirm biometrics to unlock Corvane")))
-            throw StateError(QStringLiteral("Biometric confirmation failed. PIN unlock still works."));
+        if (!_biometricAvailable) {
+            answer(QStringLiteral("This device has no fingerprint or face unlock enrolled."));
+            return;
+        }
+        if (!_promptBiometric(QStringLiteral("Confirm biometrics to unlock Corvane"))) {
+            answer(QStringLiteral("Biometric confirmation failed. PIN unlock still works."));
+            return;
+        }
     }
-    try {
-        _storage.write(kBiometricKey, flagText(on));
-    } catch (const std::exception &error) {
-        rethrowAs(QStringLiteral("Could not update biometric setting"), error);
-    }
-    _biometricEnabled = on;
-    Q_EMIT changed();
+    _store(
+        Setting::biometric, { { kBiometricKey, flagText(on) } },
+        QStringLiteral("Could not update biometric setting"), [this, on] { _biometricEnabled = on; }, answer);
 }
 
-void AppLockController::setPrivacyScreen(bool on)
+void AppLockController::setPrivacyScreen(bool on, QObject *receiver, SettingDone done)
 {
-    try {
-        _storage.write(kPrivacyScreenKey, flagText(on));
-    } catch (const std::exception &error) {
-        rethrowAs(QStringLiteral("Could not update privacy screen"), error);
-    }
-    _privacyScreen = on;
-    if (!on)
-        _obscured = false;
-    Q_EMIT changed();
+    if (_changing)
+        return;
+    _store(
+        Setting::privacyScreen, { { kPrivacyScreenKey, flagText(on) } },
+        QStringLiteral("Could not update privacy screen"),
+        [this, on] {
+            _privacyScreen = on;
+            if (!on)
+                _obscured = false;
+        },
+        whileAlive(receiver, std::move(done)));
 }
 
-AppLockController::PinResult AppLockController::unlockWithPin(const QString &pin)
+void AppLockController::_setChanging(std::optional<Setting> setting, bool waitsForKeyring)
 {
+    if (_changing == setting && _waitsForKeyring == waitsForKeyring)
+        return;
+    _changing = setting;
+    _waitsForKeyring = waitsForKeyring;
+    Q_EMIT changingChanged();
+}
+
+void AppLockController::_store(Setting setting, QList<Entry> entries, const QString &lead,
+                               const std::function<void()> &apply, const SettingDone &done)
+{
+    if (entries.isEmpty()) {
+        _end(apply, done, std::nullopt);
+        return;
+    }
+    const Entry entry = entries.takeFirst();
+    _setChanging(setting, true);
+    const auto stored
+        = [this, setting, rest = std::move(entries), lead, apply, done](const SecureStorageAnswer &answer) {
+              if (!answer.ok())
+                  _end({}, done, failureSentence(lead, *answer.error));
+              else
+                  _store(setting, rest, lead, apply, done);
+          };
+    try {
+        if (entry.value)
+            _storage.writeLater(entry.key, *entry.value, this, stored);
+        else
+            _storage.removeLater(entry.key, this, stored);
+    } catch (const std::exception &error) {
+        _end({}, done, failureSentence(lead, error));
+    }
+}
+
+void AppLockController::_end(const std::function<void()> &apply, const SettingDone &done,
+                             const std::optional<QString> &failure)
+{
+    _changing.reset();
+    _waitsForKeyring = false;
+    if (!failure) {
+        apply();
+        Q_EMIT changed();
+    }
+    Q_EMIT changingChanged();
+    done(failure);
+}
+
+void AppLockController::unlockWithPin(const QString &pin, QObject *receiver, PinDone done)
+{
+    if (_checkingPin)
+        return;
+    const PinDone answer = whileAlive(receiver, std::move(done));
     // A clock set back would otherwise hold the wait until it caught up again.
     _lastWrongPinMs = std::min(_lastWrongPinMs, _clock.nowMs());
-    if (pinRetryInMs() > 0)
-        return PinResult::TooSoon;
-    bool matches = false;
-    try {
-        const std::optional<QString> stored = _storage.read(kPinKey);
-        const std::optional<PinRecord> record = stored ? PinRecord::parse(*stored) : std::nullopt;
-        matches = record && record->matches(pin);
-    } catch (const std::exception &error) {
-        rethrowAs(QStringLiteral("Could not check the PIN on this device"), error);
+    if (pinRetryInMs() > 0) {
+        answer(PinResult::TooSoon);
+        return;
     }
-    if (!matches) {
+    if (!_pin) {
         _registerWrongPin();
-        return PinResult::Rejected;
+        answer(PinResult::Rejected);
+        return;
     }
-    _unlock();
-    return PinResult::Accepted;
+    _checkingPin = true;
+    runOffThread<std::optional<bool>>(
+        this,
+        [record = *_pin, pin]() -> std::optional<bool> {
+            try {
+                return record.matches(pin);
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        },
+        [this, answer](const std::optional<bool> &matches) {
+            _checkingPin = false;
+            if (!matches) {
+                qDebug().noquote() << "Corvane: the PIN check failed";
+                answer(PinResult::Failed);
+            } else if (!*matches) {
+                _registerWrongPin();
+                answer(PinResult::Rejected);
+            } else {
+                _unlock();
+                answer(PinResult::Accepted);
+            }
+        });
 }
 
 qint64 AppLockController::pinRetryInMs() const

@@ -4,13 +4,11 @@
 #include "features/lock/lock_screen.h"
 #include "features/lock/privacy_brand.h"
 #include "security/app_lock_controller.h"
-#include "state_error.h"
 #include "text_util.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QDebug>
 #include <QDialog>
 #include <QGridLayout>
 #include <QTimer>
@@ -250,30 +248,27 @@ void LockGate::_closeOtherWindows()
 
 void LockGate::_submitPin()
 {
-    AppLockController::PinResult result;
-    try {
-        result = _lock.unlockWithPin(trim(_lockScreen->pin()));
-    } catch (const StateError &error) {
-        qDebug().noquote() << QStringLiteral("Corvane: ") + error.message();
-        _lockScreen->setError(error.message());
+    // The PIN's derivation runs off this thread; a press meanwhile is the same
+    // PIN again.
+    if (_lock.checkingPin())
         return;
-    } catch (...) {
-        qDebug().noquote() << "Corvane: the PIN check failed";
-        _lockScreen->setError(QStringLiteral("Could not check the PIN on this device."));
-        return;
-    }
-    switch (result) {
-    case AppLockController::PinResult::Accepted:
-        _lockScreen->clearPin();
-        _lockScreen->setError({});
-        break;
-    case AppLockController::PinResult::Rejected:
-        _lockScreen->setError(kPinMismatch);
-        break;
-    case AppLockController::PinResult::TooSoon:
-        _lockScreen->setError(retryMessage(_lock.pinRetryInMs()));
-        break;
-    }
+    _lock.unlockWithPin(trim(_lockScreen->pin()), this, [this](AppLockController::PinResult result) {
+        switch (result) {
+        case AppLockController::PinResult::Accepted:
+            _lockScreen->clearPin();
+            _lockScreen->setError({});
+            break;
+        case AppLockController::PinResult::Rejected:
+            _lockScreen->setError(kPinMismatch);
+            break;
+        case AppLockController::PinResult::TooSoon:
+            _lockScreen->setError(retryMessage(_lock.pinRetryInMs()));
+            break;
+        case AppLockController::PinResult::Failed:
+            _lockScreen->setError(QStringLiteral("Could not check the PIN on this device."));
+            break;
+        }
+    });
 }
 
 void LockGate::_tryBio(bool userStarted)

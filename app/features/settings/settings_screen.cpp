@@ -10,8 +10,6 @@
 #include "features/settings/help_screen.h"
 #include "features/sync/sync_screen.h"
 #include "platform/secret_clipboard.h"
-#include "security/app_lock_controller.h"
-#include "state_error.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/glyph_view.h"
@@ -46,7 +44,6 @@ constexpr int kSideInset = 32;
 constexpr int kMaxPinLength = 8;
 constexpr int kMinPinLength = 4;
 
-const QString kSettingFailed = QStringLiteral("Could not save that setting. Try again.");
 const QString kCatalogFailed = QStringLiteral("Could not update the catalogue. Try again.");
 const QString kMedicineFailed = QStringLiteral("Could not update the medicine library. Try again.");
 
@@ -139,6 +136,7 @@ SettingsScreen::SettingsScreen(LocalStore &store, AppLockController &lock, Theme
     layout->addWidget(_scroll, 1);
 
     connect(&_lock, &AppLockController::changed, this, &SettingsScreen::_rebuild);
+    connect(&_lock, &AppLockController::changingChanged, this, &SettingsScreen::_rebuild);
     _rebuild();
 
     // The loads start in this order and each applies its own fields.
@@ -253,28 +251,34 @@ QWidget *SettingsScreen::_desktopGrid()
                          _hasRecoveryKey ? QStringLiteral("Needed to restore on a new device. Keep it offline.")
                                          : QStringLiteral("Generate a one-time key \u2014 store it offline"),
                          QStringLiteral("Recovery key")),
-        _toggleRow(Glyph::Lock,
-                   [this](bool on) {
-                       if (on)
-                           _setupPin();
-                       else
-                           _runSetting([this] { _lock.disable(); });
-                   },
-                   QStringLiteral("Ask for PIN or biometrics on open"), QStringLiteral("App lock"), _lock.enabled()),
+        _lockToggleRow(
+            AppLockController::Setting::lock, Glyph::Lock,
+            [this](bool on) {
+                if (on)
+                    _setupPin();
+                else
+                    _runSetting([this](const auto &done) { _lock.disable(this, done); });
+            },
+            QStringLiteral("Ask for PIN or biometrics on open"), QStringLiteral("App lock"), _lock.enabled()),
     };
     if (_lock.biometricAvailable()) {
         const bool lockOn = _lock.enabled();
         std::function<void(bool)> onBio;
         if (lockOn)
-            onBio = [this](bool on) { _runSetting([this, on] { _lock.setBiometric(on); }); };
-        securityRows.append(_toggleRow(settings_icons::kFingerprint, onBio,
-                                       lockOn ? QStringLiteral("Touch ID / fingerprint \u2014 PIN remains the backup")
-                                              : QStringLiteral("Turn on App lock first"),
-                                       QStringLiteral("Biometric unlock"), _lock.biometricEnabled()));
+            onBio = [this](bool on) {
+                _runSetting([this, on](const auto &done) { _lock.setBiometric(on, this, done); });
+            };
+        securityRows.append(
+            _lockToggleRow(AppLockController::Setting::biometric, settings_icons::kFingerprint, onBio,
+                           lockOn ? QStringLiteral("Touch ID / fingerprint \u2014 PIN remains the backup")
+                                  : QStringLiteral("Turn on App lock first"),
+                           QStringLiteral("Biometric unlock"), _lock.biometricEnabled()));
     }
-    securityRows.append(_toggleRow(
-        settings_icons::kVisibilityOff,
-        [this](bool on) { _runSetting([this, on] { _lock.setPrivacyScreen(on); }); },
+    securityRows.append(_lockToggleRow(
+        AppLockController::Setting::privacyScreen, settings_icons::kVisibilityOff,
+        [this](bool on) {
+            _runSetting([this, on](const auto &done) { _lock.setPrivacyScreen(on, this, done); });
+        },
         QStringLiteral("Hide content while the window is in the background"),
         QStringLiteral("Privacy screen"), _lock.privacyScreen()));
     QWidget *security = _section(QStringLiteral("Security"), securityRows);
@@ -417,11 +421,12 @@ QWidget *SettingsScreen::_actionRow(const QString &actionLabel, Glyph icon, cons
     return rowFrame(icon, title, subtitle, danger, button);
 }
 
-QWidget *SettingsScreen::_keyringWaitRow(const QString &title)
+QWidget *SettingsScreen::_keyringWaitRow(const QString &title, Glyph icon)
 {
     // In the action's place while the keyring's prompt waits for the user.
-    QWidget *row = _actionRow(QStringLiteral("Waiting for the keyring\u2026"), settings_icons::kKey, [] {},
-                              QStringLiteral("Answer the keyring's unlock prompt to go on."), title);
+    QWidget *row = _actionRow(
+        QStringLiteral("Waiting for the keyring\u2026"), icon, [] {},
+        QStringLiteral("Answer the keyring's unlock prompt to go on."), title);
     for (QAbstractButton *button : row->findChildren<QAbstractButton *>())
         button->setEnabled(false);
     return row;
@@ -438,29 +443,28 @@ QWidget *SettingsScreen::_toggleRow(Glyph icon, const std::function<void(bool)> 
     return rowFrame(icon, title, subtitle, false, toggle);
 }
 
+QWidget *SettingsScreen::_lockToggleRow(AppLockController::Setting setting, Glyph icon,
+                                        const std::function<void(bool)> &onChanged, const QString &subtitle,
+                                        const QString &title, bool value)
+{
+    if (_lock.changing() == setting && _lock.waitsForKeyring())
+        return _keyringWaitRow(title, icon);
+    // One lock change at a time: the others wait behind the same keyring.
+    return _toggleRow(icon, _lock.changing() ? std::function<void(bool)>() : onChanged, subtitle, title,
+                      value);
+}
+
 // ---- Settings
 
-void SettingsScreen::_runSetting(const std::function<void()> &action)
+void SettingsScreen::_runSetting(const std::function<void(const AppLockController::SettingDone &done)> &start)
 {
-    const QPointer<SettingsScreen> self(this);
-    try {
-        action();
-    } catch (const StateError &error) {
-        if (!self)
-            return;
-        _rebuild();
-        _snack(error.message());
-        return;
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Corvane: a lock setting failed:") << error.what();
-        if (!self)
-            return;
-        _rebuild();
-        _snack(kSettingFailed);
-        return;
-    }
-    if (self)
-        _rebuild();
+    // The controller's notices redraw the switches; only a failure is told.
+    start([this](const std::optional<QString> &failure) {
+        if (failure)
+            _snack(*failure);
+    });
+    // A switch the user moved shows the controller's flag again.
+    _rebuild();
 }
 
 void SettingsScreen::_setupPin()
@@ -506,7 +510,7 @@ void SettingsScreen::_setupPin()
     const QString first = pinText.trimmed();
     const QString second = confirmText.trimmed();
     if (first.size() >= kMinPinLength && first == second) {
-        _runSetting([this, first] { _lock.setPin(first); });
+        _runSetting([this, first](const auto &done) { _lock.setPin(first, this, done); });
         return;
     }
     _snack(QStringLiteral("PINs must match and be at least 4 digits."));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/recovery_backup.h"
+#include "features/settings/settings_icons.h"
 #include "features/settings/settings_services.h"
+#include "security/app_lock_controller.h"
 #include "theme/material_icons.h"
 #include "theme/theme_controller.h"
 
@@ -19,7 +21,6 @@ class QScrollArea;
 namespace corvane {
 
 enum class BackupShape;
-class AppLockController;
 class LanSyncService;
 class LocalStore;
 class Preferences;
@@ -69,13 +70,19 @@ private:
     QWidget *_card(const QList<QWidget *> &rows);
     QWidget *_actionRow(const QString &actionLabel, Glyph icon, const std::function<void()> &onPressed,
                         const QString &subtitle, const QString &title, bool danger = false);
-    QWidget *_keyringWaitRow(const QString &title);
+    QWidget *_keyringWaitRow(const QString &title, Glyph icon = settings_icons::kKey);
     QWidget *_toggleRow(Glyph icon, const std::function<void(bool)> &onChanged, const QString &subtitle,
                         const QString &title, bool value);
     QWidget *_lastBackupRow();
 
+    QWidget *_lockToggleRow(AppLockController::Setting setting, Glyph icon,
+                            const std::function<void(bool)> &onChanged, const QString &subtitle,
+                            const QString &title, bool value);
+
     // Settings of the page (lock, theme, catalogue, update check).
-    void _runSetting(const std::function<void()> &action);
+    // Starts one lock change, answered to this page; its failure shows in
+    // the snack bar.
+    void _runSetting(const std::function<void(const AppLockController::SettingDone &done)> &start);
     void _setupPin();
     void _pickTheme();
     void _updateCatalog();

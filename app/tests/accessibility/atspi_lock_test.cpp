@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/memory_secure_storage.h"
 #include "security/app_lock_controller.h"
+#include "support/lock_await.h"
 #include "widgets/text_label.h"
 
 #include <QAccessible>
@@ -119,7 +120,7 @@ protected:
         probeScript = QFileInfo(reader).dir().filePath(QStringLiteral("atspi_probe.py"));
         // Each object behind the lock that the probe asks for is refused, with a warning.
         QLoggingCategory::setFilterRules(QStringLiteral("qt.accessibility.atspi.warning=false"));
-        lock.setPin(kPin);
+        ASSERT_EQ(lock_await::setPin(lock, kPin), std::nullopt);
 
         page = new QWidget;
         auto *column = new QVBoxLayout(page);
@@ -153,7 +154,10 @@ protected:
     bool locked() const { return gate->findChild<QLineEdit *>(QStringLiteral("pinField"))->isVisible(); }
 
     // The PIN as the lock screen hands it over; the gate follows the lock.
-    void unlock() { ASSERT_EQ(lock.unlockWithPin(kPin), AppLockController::PinResult::Accepted); }
+    void unlock()
+    {
+        ASSERT_EQ(lock_await::unlockWithPin(lock, kPin), AppLockController::PinResult::Accepted);
+    }
 
     // Every object the cache has numbered so far, asked by its id.
     QList<QJsonObject> everyId(Probe &probe)

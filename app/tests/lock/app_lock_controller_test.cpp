@@ -3,6 +3,7 @@
 #include "lock_fakes.h"
 #include "platform/clock.h"
 #include "state_error.h"
+#include "support/lock_await.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -24,8 +25,7 @@ namespace {
 constexpr int kIterations = 1000;
 const QString kPin = QStringLiteral("2468");
 const QString kWrongPin = QStringLiteral("1357");
-const QString kRefused = QStringLiteral("Keychain refused the change.");
-const QString kNoKeyring = SecureStorageError(SecureStorageFailure::unavailable).message();
+const QString kRefused = QStringLiteral("the keyring refused Corvane");
 
 class AppLockControllerTest : public ::testing::Test
 {
@@ -159,7 +159,7 @@ TEST_F(AppLockControllerTest, LoadPassesReadFailuresOnButIgnoresFailedCorrection
 TEST_F(AppLockControllerTest, SetPinLocksTheNextStartAndOpensOnlyWithThatPin)
 {
     QSignalSpy changed(&lock, &AppLockController::changed);
-    lock.setPin(kPin);
+    ASSERT_EQ(lock_await::setPin(lock, kPin), std::nullopt);
     EXPECT_TRUE(lock.enabled());
     EXPECT_TRUE(lock.unlocked());
     EXPECT_EQ(changed.count(), 1);
@@ -172,50 +172,50 @@ TEST_F(AppLockControllerTest, SetPinLocksTheNextStartAndOpensOnlyWithThatPin)
     restarted.load();
     EXPECT_FALSE(restarted.unlocked());
     QSignalSpy restartedChanged(&restarted, &AppLockController::changed);
-    EXPECT_EQ(restarted.unlockWithPin(kWrongPin), PinResult::Rejected);
+    EXPECT_EQ(lock_await::unlockWithPin(restarted, kWrongPin), PinResult::Rejected);
     EXPECT_FALSE(restarted.unlocked());
     EXPECT_EQ(restartedChanged.count(), 0);
     restarted.onPaused(); // covered while locked
-    EXPECT_EQ(restarted.unlockWithPin(kPin), PinResult::Accepted);
+    EXPECT_EQ(lock_await::unlockWithPin(restarted, kPin), PinResult::Accepted);
     EXPECT_TRUE(restarted.unlocked());
     EXPECT_FALSE(restarted.obscured());
     EXPECT_EQ(restartedChanged.count(), 2);
 
-    restarted.disable();
+    ASSERT_EQ(lock_await::disable(restarted), std::nullopt);
     EXPECT_FALSE(restarted.enabled());
     EXPECT_EQ(stored(AppLockController::kEnabledKey), QStringLiteral("0"));
     EXPECT_EQ(stored(AppLockController::kBiometricKey), QStringLiteral("0"));
     EXPECT_EQ(stored(AppLockController::kPinKey), QStringLiteral("<absent>"));
 }
 
-TEST_F(AppLockControllerTest, FailedSettingsWritesThrowTheirSentenceAndChangeNothing)
+TEST_F(AppLockControllerTest, FailedSettingsWritesAnswerTheirSentenceAndChangeNothing)
 {
     const struct
     {
         const char *name;
         QSet<QString> failingKeys;
-        std::function<void(AppLockController &)> operation;
+        std::function<std::optional<QString>(AppLockController &)> operation;
         QString message;
     } cases[] = {
         { "PIN record",
           { AppLockController::kPinKey },
-          [](AppLockController &l) { l.setPin(QStringLiteral("1111")); },
+          [](AppLockController &l) { return lock_await::setPin(l, QStringLiteral("1111")); },
           QStringLiteral("Could not save PIN on this device (") + kRefused + u')' },
         { "lock flag after the PIN record",
           { AppLockController::kEnabledKey },
-          [](AppLockController &l) { l.setPin(QStringLiteral("1111")); },
+          [](AppLockController &l) { return lock_await::setPin(l, QStringLiteral("1111")); },
           QStringLiteral("Could not save PIN on this device (") + kRefused + u')' },
         { "disable",
           { AppLockController::kPinKey },
-          [](AppLockController &l) { l.disable(); },
+          [](AppLockController &l) { return lock_await::disable(l); },
           QStringLiteral("Could not update lock settings (") + kRefused + u')' },
         { "biometric off",
           { AppLockController::kBiometricKey },
-          [](AppLockController &l) { l.setBiometric(false); },
+          [](AppLockController &l) { return lock_await::setBiometric(l, false); },
           QStringLiteral("Could not update biometric setting (") + kRefused + u')' },
         { "privacy screen",
           { AppLockController::kPrivacyScreenKey },
-          [](AppLockController &l) { l.setPrivacyScreen(false); },
+          [](AppLockController &l) { return lock_await::setPrivacyScreen(l, false); },
           QStringLiteral("Could not update privacy screen (") + kRefused + u')' },
     };
     for (const auto &c : cases) {
@@ -232,12 +232,7 @@ TEST_F(AppLockControllerTest, FailedSettingsWritesThrowTheirSentenceAndChangeNot
         caseStorage.failingKeys = c.failingKeys;
         QSignalSpy changed(&caseLock, &AppLockController::changed);
 
-        try {
-            c.operation(caseLock);
-            ADD_FAILURE() << "no error";
-        } catch (const StateError &error) {
-            EXPECT_EQ(error.message(), c.message);
-        }
+        EXPECT_EQ(c.operation(caseLock), c.message);
         EXPECT_TRUE(caseLock.enabled());
         EXPECT_FALSE(caseLock.unlocked());
         EXPECT_TRUE(caseLock.biometricEnabled());
@@ -273,18 +268,13 @@ TEST_F(AppLockControllerTest, BiometricSettingNeedsEnrolmentAndAConfirmation)
         AppLockController caseLock(caseStorage, caseBiometrics, clock, kIterations);
         caseLock.load();
         if (c.error.isEmpty()) {
-            caseLock.setBiometric(true);
+            EXPECT_EQ(lock_await::setBiometric(caseLock, true), std::nullopt);
             EXPECT_TRUE(caseLock.biometricEnabled());
             EXPECT_EQ(caseStorage.read(AppLockController::kBiometricKey), QStringLiteral("1"));
             EXPECT_EQ(caseBiometrics.reasons,
                       QStringList { QStringLiteral("Confirm biometrics to unlock Corvane") });
         } else {
-            try {
-                caseLock.setBiometric(true);
-                ADD_FAILURE() << "no error";
-            } catch (const StateError &error) {
-                EXPECT_EQ(error.message(), c.error);
-            }
+            EXPECT_EQ(lock_await::setBiometric(caseLock, true), c.error);
             EXPECT_FALSE(caseLock.biometricEnabled());
             EXPECT_FALSE(caseStorage.read(AppLockController::kBiometricKey));
         }
@@ -293,7 +283,7 @@ TEST_F(AppLockControllerTest, BiometricSettingNeedsEnrolmentAndAConfirmation)
     // Turning it off asks for nothing.
     biometrics.enroll();
     lock.load();
-    lock.setBiometric(false);
+    EXPECT_EQ(lock_await::setBiometric(lock, false), std::nullopt);
     EXPECT_TRUE(biometrics.reasons.isEmpty());
     EXPECT_EQ(stored(AppLockController::kBiometricKey), QStringLiteral("0"));
 }
@@ -360,7 +350,7 @@ TEST_F(AppLockControllerTest, PauseAndResumeFollowTheLockAndPrivacySettings)
             else if (step == Resume)
                 caseLock.onResumed();
             else
-                caseLock.setPrivacyScreen(true);
+                ASSERT_EQ(lock_await::setPrivacyScreen(caseLock, true), std::nullopt);
         }
         EXPECT_EQ(caseLock.unlocked(), c.unlocked);
         EXPECT_EQ(caseLock.obscured(), c.obscured);
@@ -375,16 +365,14 @@ TEST_F(AppLockControllerTest, WrongPinsMakeTheNextCheckWaitLongerEachTime)
     const int waits[] = { 0, 0, 5, 10, 20, 40, 80, 160, 300, 300 };
     for (int n = 0; n < int(std::size(waits)); ++n) {
         SCOPED_TRACE(n + 1);
-        ASSERT_EQ(lock.unlockWithPin(kWrongPin), PinResult::Rejected);
+        ASSERT_EQ(lock_await::unlockWithPin(lock, kWrongPin), PinResult::Rejected);
         const qint64 waitMs = waits[n] * 1000LL;
         EXPECT_EQ(lock.pinRetryInMs(), waitMs);
         if (waitMs == 0)
             continue;
         clock.advanceMs(waitMs - 1);
-        // Refused before storage is even read, so even the right PIN waits.
-        storage.setAvailable(false);
-        EXPECT_EQ(lock.unlockWithPin(kPin), PinResult::TooSoon);
-        storage.setAvailable(true);
+        // Refused unchecked, so even the right PIN waits.
+        EXPECT_EQ(lock_await::unlockWithPin(lock, kPin), PinResult::TooSoon);
         EXPECT_FALSE(lock.unlocked());
         EXPECT_EQ(lock.pinRetryInMs(), 1);
         clock.advanceMs(1);
@@ -394,27 +382,22 @@ TEST_F(AppLockControllerTest, WrongPinsMakeTheNextCheckWaitLongerEachTime)
     // A clock set back a day holds the next check for one wait, not a day.
     clock.setNow(clock.now().addDays(-1));
     EXPECT_EQ(lock.pinRetryInMs(), 300000);
-    EXPECT_EQ(lock.unlockWithPin(kPin), PinResult::TooSoon);
+    EXPECT_EQ(lock_await::unlockWithPin(lock, kPin), PinResult::TooSoon);
     clock.advanceMs(300000);
 
-    EXPECT_EQ(lock.unlockWithPin(kPin), PinResult::Accepted);
+    EXPECT_EQ(lock_await::unlockWithPin(lock, kPin), PinResult::Accepted);
     lock.onPaused();
-    EXPECT_EQ(lock.unlockWithPin(kWrongPin), PinResult::Rejected);
+    EXPECT_EQ(lock_await::unlockWithPin(lock, kWrongPin), PinResult::Rejected);
     EXPECT_EQ(lock.pinRetryInMs(), 0); // the right PIN started the count afresh
 }
 
-TEST_F(AppLockControllerTest, StorageFailureWhileUnlockingIsAnErrorNotAMiss)
+// The PIN is checked against the record read at load: the storage, which
+// could be a locked keyring whose prompt waits for the user, is not asked.
+TEST_F(AppLockControllerTest, UnlockingAsksTheStorageNothing)
 {
     loadLocked();
     storage.setAvailable(false);
-    try {
-        lock.unlockWithPin(kPin);
-        ADD_FAILURE() << "no error";
-    } catch (const StateError &error) {
-        EXPECT_EQ(error.message(),
-                  QStringLiteral("Could not check the PIN on this device (") + kNoKeyring + u')');
-    }
-    EXPECT_FALSE(lock.unlocked());
-    storage.setAvailable(true);
-    EXPECT_EQ(lock.unlockWithPin(kPin), PinResult::Accepted);
+    EXPECT_EQ(lock_await::unlockWithPin(lock, kWrongPin), PinResult::Rejected);
+    EXPECT_EQ(lock_await::unlockWithPin(lock, kPin), PinResult::Accepted);
+    EXPECT_TRUE(lock.unlocked());
 }

@@ -34,7 +34,7 @@ private:
     void _check(const QString &key) const
     {
         if (failingKeys.contains(key))
-            throw StateError(QStringLiteral("Keychain refused the change."));
+            throw SecureStorageError(SecureStorageFailure::denied);
     }
 };
 

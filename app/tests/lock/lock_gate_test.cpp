@@ -3,17 +3,21 @@
 #include "features/lock/lock_screen.h"
 #include "lock_fakes.h"
 #include "platform/clock.h"
+#include "platform/keychain_secure_storage.h"
 #include "security/app_lock_controller.h"
+#include "support/fake_secret_service.h"
+#include "support/lock_await.h"
+#include "support/loop_gap_watch.h"
 #include "widgets/text_label.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,7 +31,6 @@
 using namespace corvane;
 using corvane::test::FakeBiometrics;
 using corvane::test::FlakySecureStorage;
-using corvane::test::LogCapture;
 
 namespace {
 
@@ -133,11 +136,13 @@ struct GateRig
     }
     QString shownError() const { return pinError()->isVisible() ? pinError()->text() : QString(); }
 
+    // Types the PIN, presses Enter and waits for its check.
     void submit(const QString &pin)
     {
         pinField()->clear();
         QTest::keyClicks(pinField(), pin);
         QTest::keyClick(pinField(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !lock.checkingPin(); }, 10'000));
     }
 
     FlakySecureStorage storage;
@@ -154,7 +159,7 @@ struct GateRig
 TEST(LockGate, PinLockScreenAfterAPause)
 {
     GateRig rig(false, true);
-    rig.lock.setPin(kPin);
+    ASSERT_EQ(lock_await::setPin(rig.lock, kPin), std::nullopt);
     EXPECT_FALSE(rig.lockScreen()->isVisible());
     EXPECT_TRUE(rig.probe->isEnabled());
 
@@ -234,7 +239,7 @@ TEST(LockGate, NothingBeneathTakesInputWhileCovered)
         SCOPED_TRACE(c.name);
         GateRig rig(false, true);
         if (c.lockOn)
-            rig.lock.setPin(kPin);
+            ASSERT_EQ(lock_await::setPin(rig.lock, kPin), std::nullopt);
         InputRecorder pageFilter;
         rig.probe->installEventFilter(&pageFilter);
         // A window-wide shortcut whose owner stays enabled under the gate.
@@ -296,26 +301,6 @@ TEST(LockGate, WrongPinsMakeTheUserWait)
     EXPECT_FALSE(rig.lockScreen()->isVisible());
 }
 
-TEST(LockGate, StorageFailureWhileUnlockingIsShownAndTheAppCarriesOn)
-{
-    GateRig rig(true, true);
-    rig.storage.setAvailable(false);
-    LogCapture log;
-    rig.submit(kPin);
-    EXPECT_EQ(rig.shownError(),
-              QStringLiteral("Could not check the PIN on this device (Secure key storage is not "
-                             "available on this PC. Corvane keeps its vault key in the desktop's keyring: "
-                             "start the keyring (or sign in to a desktop session that has one), then open "
-                             "Corvane again.)"));
-    EXPECT_TRUE(rig.lockScreen()->isVisible());
-    EXPECT_EQ(log.lines().filter(QRegularExpression(QStringLiteral("^Corvane: "))).size(), 1);
-    EXPECT_TRUE(log.lines().filter(kPin).isEmpty());
-
-    rig.storage.setAvailable(true);
-    rig.submit(kPin);
-    EXPECT_FALSE(rig.lockScreen()->isVisible());
-}
-
 TEST(LockGate, OneAutomaticBiometricAttemptPerLockedPeriod)
 {
     GateRig rig(true, true, true);
@@ -352,6 +337,62 @@ TEST(LockGate, OneAutomaticBiometricAttemptPerLockedPeriod)
     rig.resume();
     QCoreApplication::processEvents();
     EXPECT_FALSE(rig.lockScreen()->isVisible());
+}
+
+// Unlocking with the PIN while the keyring has locked since the start: the
+// keyring is not asked (its prompt would wait for the user), and the window
+// answers while the PIN's slow derivation is checked.
+TEST(LockGate, UnlockingWithThePinWhileTheKeyringIsLockedKeepsTheWindowAnswering)
+{
+    // Kept for the process, as the keyring bus is (see KeyringBus).
+    static auto *bus = new KeyringBus;
+    ASSERT_TRUE(bus->service && bus->service->isRegistered());
+    FakeSecretService &secrets = *bus->service;
+    secrets.reset();
+    KeychainSecureStorage storage(QStringLiteral("CorvaneLockGateTest"));
+    storage.prepare();
+    // At the app's own count the derivation is plainly longer than a frame.
+    QElapsedTimer derivation;
+    derivation.start();
+    const QString record = PinRecord::create(kPin, PinRecord::kDefaultIterations).toString();
+    const qint64 derivationMs = derivation.elapsed();
+    storage.write(AppLockController::kEnabledKey, QStringLiteral("1"));
+    storage.write(AppLockController::kPinKey, record);
+    FakeBiometrics biometrics;
+    FakeClock clock;
+    AppLockController lock(storage, biometrics, clock, kIterations);
+    lock.load();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *gate = new LockGate(lock, new QWidget, &window);
+    layout->addWidget(gate);
+    window.resize(640, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *field = gate->findChild<QLineEdit *>(QStringLiteral("pinField"));
+    auto *error = gate->findChild<QLabel *>(QStringLiteral("pinError"));
+    ASSERT_TRUE(field && error);
+
+    secrets.setPromptAnswer(FakeSecretService::PromptAnswer::never);
+    secrets.setLocked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000));
+    const PromptDeadline deadline(secrets, 4000);
+    const int promptsBefore = secrets.promptsShown();
+    const LoopGapWatch gaps;
+
+    QTest::keyClicks(field, QStringLiteral("1357"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 10'000));
+    EXPECT_EQ(error->text(), kMismatch);
+    field->clear();
+    QTest::keyClicks(field, kPin);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock.unlocked(); }, 10'000));
+
+    EXPECT_LT(gaps.longestMs(), derivationMs / 2)
+        << "the window stopped answering while the PIN was checked (one derivation takes " << derivationMs
+        << " ms)";
+    EXPECT_EQ(secrets.promptsShown(), promptsBefore) << "the keyring was asked";
 }
 
 // What a screen reader or an AT-SPI client finds walking the window's
@@ -450,7 +491,7 @@ TEST(LockGate, WhileCoveredNoObjectOfTheContentAnswersByItsIdAndOnceOpenAllAnswe
         SCOPED_TRACE(c.name);
         GateRig rig(false, true);
         if (c.lockOn)
-            rig.lock.setPin(kPin);
+            ASSERT_EQ(lock_await::setPin(rig.lock, kPin), std::nullopt);
         QWidget *page = rig.probe->parentWidget();
         // Read before the lock: a label of the page, and one not yet placed
         // (made with its text, so its base class got an interface of its own).

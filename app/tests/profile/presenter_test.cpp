@@ -8,6 +8,7 @@
 #include "security/app_lock_controller.h"
 #include "support/catalog_file.h"
 #include "support/fake_file_services.h"
+#include "support/lock_await.h"
 #include "support/screen_fixture.h"
 #include "support/time_zone_override.h"
 
@@ -251,7 +252,7 @@ TEST_F(PresenterTest, EndingAPresentationWithTheLockOnAsksForThePin)
     UnsupportedBiometrics biometrics;
     AppLockController lock(secureStorage, biometrics, clock, 1000);
     lock.load();
-    ASSERT_EQ(lock.unlockWithPin(pin), AppLockController::PinResult::Accepted);
+    ASSERT_EQ(lock_await::unlockWithPin(lock, pin), AppLockController::PinResult::Accepted);
 
     QWidget gateWindow;
     auto *nav = new Navigator;
@@ -299,12 +300,13 @@ TEST_F(PresenterTest, EndingAPresentationWithTheLockOnAsksForThePin)
     ASSERT_NE(pinField, nullptr);
     QTest::keyClicks(pinField, QStringLiteral("1111"));
     QTest::keyClick(pinField, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lock.checkingPin(); }, 10'000));
     EXPECT_FALSE(lock.unlocked());
     EXPECT_TRUE(lockScreen->isVisible());
     pinField->clear();
     QTest::keyClicks(pinField, pin);
     QTest::keyClick(pinField, Qt::Key_Return);
-    EXPECT_TRUE(lock.unlocked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lock.unlocked(); }, 10'000));
     EXPECT_FALSE(lockScreen->isVisible());
     // Back on the set-up page with its choices.
     EXPECT_TRUE(setup->isVisible());

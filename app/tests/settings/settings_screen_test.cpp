@@ -1,7 +1,12 @@
 #include "settings_fixture.h"
 
+#include "platform/keychain_secure_storage.h"
+#include "support/fake_secret_service.h"
+#include "support/lock_await.h"
+#include "support/loop_gap_watch.h"
 #include "widgets/toggle_switch.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 
 namespace corvane {
@@ -23,6 +28,12 @@ protected:
             press(dialog, enable ? QStringLiteral("Enable") : QStringLiteral("Cancel"));
         });
         activate(switchOf(QStringLiteral("App lock")));
+    }
+    // Sets the PIN and waits until the lock has stored it, or failed to.
+    void setPinAndWait(const QString &pin, const QString &confirm)
+    {
+        setPin(pin, confirm);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !lock->changing(); }, 10'000));
     }
 };
 
@@ -80,8 +91,8 @@ TEST_F(SettingsScreenTest, PinSetUpNeedsFourToEightMatchingDigits)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pin.toStdString() + "/" + c.confirm.toStdString());
         if (lock->enabled())
-            lock->disable();
-        setPin(c.pin, c.confirm);
+            ASSERT_EQ(lock_await::disable(*lock), std::nullopt);
+        setPinAndWait(c.pin, c.confirm);
         EXPECT_EQ(lock->enabled(), c.lockOn);
         EXPECT_EQ(switchOf(QStringLiteral("App lock"))->isChecked(), c.lockOn);
         if (!c.lockOn) {
@@ -119,7 +130,7 @@ TEST_F(SettingsScreenTest, BiometricRowFollowsAvailabilityAndTheLock)
     EXPECT_EQ(subtitleOf(QStringLiteral("Biometric unlock")), QStringLiteral("Turn on App lock first"));
     EXPECT_FALSE(switchOf(QStringLiteral("Biometric unlock"))->isEnabled());
 
-    setPin(QStringLiteral("2468"), QStringLiteral("2468"));
+    setPinAndWait(QStringLiteral("2468"), QStringLiteral("2468"));
     EXPECT_TRUE(switchOf(QStringLiteral("Biometric unlock"))->isEnabled());
     activate(switchOf(QStringLiteral("Biometric unlock")));
     EXPECT_TRUE(lock->biometricEnabled());
@@ -225,6 +236,165 @@ TEST_F(SettingsScreenTest, RowsOpenTheirPages)
         EXPECT_EQ(route->page()->accessibleName(), pageName);
         route->dismiss();
         EXPECT_TRUE(QTest::qWaitFor([&] { return bool(qobject_cast<PageRoute *>(top()) && qobject_cast<PageRoute *>(top())->page() == page); }, 2000));
+    }
+}
+
+// The lock's settings kept by the desktop's keyring (QtKeychain over the
+// test Secret Service), which locks while the page is open.
+class LockSettingsKeyringTest : public SettingsScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsScreenTest::SetUp();
+        // Kept for the process, as the keyring bus is (see KeyringBus).
+        static auto *bus = new KeyringBus;
+        ASSERT_TRUE(bus->service && bus->service->isRegistered());
+        secrets = bus->service.get();
+        secrets->reset();
+        keyring = std::make_unique<KeychainSecureStorage>(QStringLiteral("CorvaneLockSettingsTest"));
+        keyring->prepare();
+        lock = std::make_unique<AppLockController>(*keyring, biometrics, clock, 1000);
+        lock->load();
+    }
+
+    void TearDown() override
+    {
+        SettingsScreenTest::TearDown();
+        lock.reset();
+        keyring.reset();
+    }
+
+    QString stored(const QString &key) const
+    {
+        return QString::fromUtf8(
+            secrets->entries(QStringLiteral("CorvaneLockSettingsTest")).value(key, "<absent>"));
+    }
+
+    FakeSecretService *secrets = nullptr;
+    std::unique_ptr<KeychainSecureStorage> keyring;
+};
+
+// Each lock setting changed while the keyring is locked: its prompt waits for
+// the user while the window answers, the switch's place says what it waits
+// for, and nothing changes until the keyring has stored it; a closed prompt
+// leaves the setting as it was and says so.
+TEST_F(LockSettingsKeyringTest, AChangeWaitsForTheKeyringsPromptWithoutHoldingTheWindow)
+{
+    using Answer = FakeSecretService::PromptAnswer;
+    biometrics.enrolled = true;
+    openPage();
+    const QString lockRow = QStringLiteral("App lock");
+    const QString privacyRow = QStringLiteral("Privacy screen");
+    const QString biometricRow = QStringLiteral("Biometric unlock");
+    const struct
+    {
+        const char *name;
+        QString row;
+        std::function<void()> press;
+        Answer answer;
+        std::function<bool()> applied; // what the change is in memory
+        QString failure; // how the snack bar's sentence opens on a closed prompt
+    } steps[] = {
+        // clang-format off
+        { "set a PIN, prompt closed", lockRow, [&] { setPin(QStringLiteral("2468"), QStringLiteral("2468")); },
+          Answer::dismiss, [&] { return lock->enabled(); }, QStringLiteral("Could not save PIN on this device (") },
+        { "set a PIN", lockRow, [&] { setPin(QStringLiteral("2468"), QStringLiteral("2468")); },
+          Answer::complete, [&] { return lock->enabled(); }, {} },
+        { "privacy screen off, prompt closed", privacyRow, [&] { activate(switchOf(privacyRow)); },
+          Answer::dismiss, [&] { return !lock->privacyScreen(); }, QStringLiteral("Could not update privacy screen (") },
+        { "biometric unlock on", biometricRow, [&] { activate(switchOf(biometricRow)); },
+          Answer::complete, [&] { return lock->biometricEnabled(); }, {} },
+        { "lock off, prompt closed", lockRow, [&] { activate(switchOf(lockRow)); },
+          Answer::dismiss, [&] { return !lock->enabled(); }, QStringLiteral("Could not update lock settings (") },
+        { "lock off", lockRow, [&] { activate(switchOf(lockRow)); },
+          Answer::complete, [&] { return !lock->enabled(); }, {} },
+        // clang-format on
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        secrets->setPromptAnswer(Answer::never);
+        secrets->setLocked(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !keyring->knownOpen(); }, 5000));
+        const int promptsBefore = secrets->promptsShown();
+        const PromptDeadline deadline(*secrets, 4000);
+        const LoopGapWatch gaps;
+
+        step.press();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->promptsWaiting() == 1; }, 5000))
+            << "no prompt showed";
+        QTest::qWait(100);
+
+        EXPECT_FALSE(step.applied()) << "applied before the keyring stored it";
+        QAbstractButton *waiting = buttonOf(step.row);
+        ASSERT_NE(waiting, nullptr);
+        EXPECT_EQ(waiting->text(), QStringLiteral("Waiting for the keyring\u2026"));
+        EXPECT_FALSE(waiting->isEnabled());
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(waiting);
+        ASSERT_NE(reader, nullptr);
+        const QString heard = reader->text(QAccessible::Name) + u' ' + reader->text(QAccessible::Description);
+        EXPECT_TRUE(heard.contains(QStringLiteral("keyring"))
+                    && heard.contains(step.row, Qt::CaseInsensitive))
+            << heard.toStdString();
+        EXPECT_LT(gaps.longestMs(), 2000) << "the window stopped answering while the prompt waited";
+
+        secrets->answerWaitingPrompts(step.answer);
+        if (step.failure.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return step.applied(); }, 10'000));
+        } else {
+            const QString said = step.failure + QStringLiteral("the keyring's unlock prompt was closed)");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return snackText() == said; }, 10'000))
+                << snackText().toStdString();
+            EXPECT_FALSE(step.applied());
+        }
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return buttonOf(step.row) && buttonOf(step.row)->isEnabled(); }, 5000));
+        EXPECT_EQ(secrets->promptsShown(), promptsBefore + 1);
+    }
+    EXPECT_EQ(stored(AppLockController::kEnabledKey), QStringLiteral("0"));
+    EXPECT_EQ(stored(AppLockController::kPinKey), QStringLiteral("<absent>"));
+    EXPECT_EQ(stored(AppLockController::kBiometricKey), QStringLiteral("0"));
+    EXPECT_EQ(stored(AppLockController::kPrivacyScreenKey), QStringLiteral("<absent>"));
+}
+
+// Closing the window while turning the lock on or off waits for the
+// keyring's prompt: the window goes at once, and the change counts once the
+// prompt is answered.
+TEST_F(LockSettingsKeyringTest, TheWindowClosesWhileALockChangeWaitsForTheKeyring)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> press;
+        bool lockOn; // after
+    } cases[] = {
+        { "set a PIN", [&] { setPin(QStringLiteral("2468"), QStringLiteral("2468")); }, true },
+        { "lock off", [&] { activate(switchOf(QStringLiteral("App lock"))); }, false },
+    };
+    openPage();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        secrets->setPromptAnswer(FakeSecretService::PromptAnswer::never);
+        secrets->setLocked(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !keyring->knownOpen(); }, 5000));
+        const PromptDeadline deadline(*secrets, 4000);
+        const LoopGapWatch gaps;
+
+        c.press();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->promptsWaiting() == 1; }, 5000))
+            << "no prompt showed";
+        window->close();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_LT(gaps.longestMs(), 2000) << "the window stopped answering while the prompt waited";
+        EXPECT_EQ(lock->enabled(), !c.lockOn);
+
+        secrets->answerWaitingPrompts(FakeSecretService::PromptAnswer::complete);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lock->enabled() == c.lockOn; }, 10'000));
+        EXPECT_EQ(stored(AppLockController::kEnabledKey),
+                  c.lockOn ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(PinRecord::parse(stored(AppLockController::kPinKey)).has_value(), c.lockOn);
     }
 }
 

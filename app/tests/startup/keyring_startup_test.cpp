@@ -11,6 +11,7 @@
 #include "startup_fakes.h"
 #include "support/catalog_file.h"
 #include "support/fake_secret_service.h"
+#include "support/lock_await.h"
 #include "sync/hub_exchange.h"
 #include "sync/sync_values.h"
 #include "theme/system_brightness.h"
@@ -207,7 +208,7 @@ TEST_F(KeyringStartupTest, WithTheAppLockOnTheRecordsNeverShowWithoutThePin)
 {
     start();
     ASSERT_TRUE(startup->succeeded());
-    startup->lock()->setPin(QStringLiteral("2468"));
+    ASSERT_EQ(lock_await::setPin(*startup->lock(), QStringLiteral("2468")), std::nullopt);
     stop();
     service().setLocked(true);
 

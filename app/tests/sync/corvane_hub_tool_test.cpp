@@ -3,6 +3,7 @@
 #include "platform/preferences.h"
 #include "platform/this_device.h"
 #include "state_error.h"
+#include "support/fake_secret_service.h"
 #include "sync/lan_sync_service.h"
 #include "sync/sync_await.h"
 
@@ -23,13 +24,16 @@ namespace {
 class HubProcess
 {
 public:
+    // Without a key file its secrets are in the session's keyring.
     explicit HubProcess(const QString &vaultDir, const QString &keyFile)
     {
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(CORVANE_TEST_HUB_TOOL),
-                      { QStringLiteral("--vault"), vaultDir, QStringLiteral("--port"), QStringLiteral("0"),
-                        QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--key-file"),
-                        keyFile });
+        QStringList arguments { QStringLiteral("--vault"),  vaultDir,
+                                QStringLiteral("--port"),   QStringLiteral("0"),
+                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1") };
+        if (!keyFile.isEmpty())
+            arguments << QStringLiteral("--key-file") << keyFile;
+        process.start(QStringLiteral(CORVANE_TEST_HUB_TOOL), arguments);
     }
 
     ~HubProcess()
@@ -52,8 +56,22 @@ public:
 
     QString ask(const QString &command)
     {
-        process.write(command.toUtf8() + '\n');
+        send(command);
         return readLine();
+    }
+    void send(const QString &command) { process.write(command.toUtf8() + '\n'); }
+
+    // Reads its first lines: its address, then its port and join PIN.
+    bool greeted()
+    {
+        const QString address = readLine();
+        if (!address.startsWith(QStringLiteral("address "))) {
+            ADD_FAILURE() << address.toStdString() << process.readAllStandardError().toStdString();
+            return false;
+        }
+        port = readLine().section(QLatin1Char(' '), 1);
+        pin = readLine().section(QLatin1Char(' '), 1);
+        return true;
     }
 
     // Whether it has ended within `ms`. Reading its lines runs the event
@@ -65,6 +83,24 @@ public:
     }
 
     QProcess process;
+    QString port;
+    QString pin;
+};
+
+// A device that joins the hub, its secrets in memory.
+struct Joiner
+{
+    Joiner()
+    {
+        sync.init();
+        sync.stopAutoSync();
+    }
+
+    PeerStore store;
+    MemorySecureStorage secrets;
+    QTemporaryDir prefsDir;
+    Preferences preferences { prefsDir.filePath(QStringLiteral("prefs.ini")) };
+    LanSyncService sync { *store, secrets, preferences };
 };
 
 } // namespace
@@ -78,21 +114,12 @@ TEST(CorvaneHubToolTest, AnotherProcessPairsThroughTheToolAndIsRevoked)
     key.close();
 
     HubProcess hub(dir.filePath(QStringLiteral("vault")), key.fileName());
-    const QString address = hub.readLine();
-    ASSERT_TRUE(address.startsWith(QStringLiteral("address "))) << address.toStdString()
-                                                                 << hub.process.readAllStandardError().toStdString();
-    const QString port = hub.readLine().section(QLatin1Char(' '), 1);
-    const QString pin = hub.readLine().section(QLatin1Char(' '), 1);
-    EXPECT_EQ(hub.ask(QStringLiteral("pin")), pin);
+    ASSERT_TRUE(hub.greeted());
+    EXPECT_EQ(hub.ask(QStringLiteral("pin")), hub.pin);
     EXPECT_EQ(hub.ask(QStringLiteral("nonsense")), QStringLiteral("error: unknown command"));
 
-    PeerStore joinerStore;
-    MemorySecureStorage secrets;
-    QTemporaryDir prefsDir;
-    Preferences preferences(prefsDir.filePath(QStringLiteral("prefs.ini")));
-    LanSyncService joiner(*joinerStore, secrets, preferences);
-    joiner.init();
-    joiner.stopAutoSync();
+    Joiner joining;
+    LanSyncService &joiner = joining.sync;
 
     // The tool's user approves from its command line while the join waits.
     QTimer approver;
@@ -106,15 +133,91 @@ TEST(CorvaneHubToolTest, AnotherProcessPairsThroughTheToolAndIsRevoked)
         EXPECT_EQ(hub.ask(QStringLiteral("approve ") + line.section(QLatin1Char(' '), 0, 0)), QStringLiteral("ok"));
     });
     approver.start(300);
-    const PairedHub paired = *sync_await::pair(joiner, QStringLiteral("127.0.0.1:") + port, pin).value;
+    const PairedHub paired
+        = *sync_await::pair(joiner, QStringLiteral("127.0.0.1:") + hub.port, hub.pin).value;
     approver.stop();
-    joinerStore->createProfile({ .name = QStringLiteral("Bea"), .relation = QStringLiteral("self") });
+    joining.store->createProfile({ .name = QStringLiteral("Bea"), .relation = QStringLiteral("self") });
     EXPECT_EQ(sync_await::syncWith(joiner, paired).value,
               QStringLiteral("Synced with ") + thisDeviceDefaultName()
                   + QStringLiteral(": pulled 0, they added 0 from us (reports + care)"));
 
     EXPECT_EQ(hub.ask(QStringLiteral("revoke ") + joiner.deviceId()), QStringLiteral("ok"));
     EXPECT_EQ(sync_await::syncWith(joiner, paired).failure,
+              QStringLiteral("Session expired — pair again with ") + thisDeviceDefaultName());
+    EXPECT_EQ(hub.ask(QStringLiteral("quit")), QStringLiteral("bye"));
+    ASSERT_TRUE(hub.ended(10'000));
+    EXPECT_EQ(hub.process.exitCode(), 0) << hub.process.readAllStandardError().toStdString();
+}
+
+// With its secrets in a keyring that has locked, approving and revoking wait
+// for the keyring's prompt: the tool answers "ok" only once the keyring has
+// stored the change, and says why not when its prompt was closed.
+TEST(CorvaneHubToolTest, ApproveAndRevokeAnswerOnlyOnceTheKeyringHasStoredThem)
+{
+    // Kept for the process, as the keyring bus is (see KeyringBus); the tool
+    // inherits its address.
+    static auto *bus = new KeyringBus;
+    ASSERT_TRUE(bus->service && bus->service->isRegistered());
+    FakeSecretService &secrets = *bus->service;
+    secrets.reset();
+    QTemporaryDir dir;
+    HubProcess hub(dir.filePath(QStringLiteral("vault")), QString());
+    ASSERT_TRUE(hub.greeted());
+
+    Joiner joining;
+    LanSyncService &joiner = joining.sync;
+    QObject receiver;
+    std::optional<SyncOutcome<PairedHub>> paired;
+    joiner.pairWithHub(QStringLiteral("127.0.0.1:") + hub.port, hub.pin, &receiver,
+                       [&paired](SyncOutcome<PairedHub> outcome) { paired = std::move(outcome); });
+    QString requestId;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString line = hub.ask(QStringLiteral("pending"));
+            if (line.isEmpty() || line == QLatin1String("."))
+                return false;
+            hub.readLine(); // the closing "."
+            requestId = line.section(QLatin1Char(' '), 0, 0);
+            return true;
+        },
+        20'000));
+
+    using Answer = FakeSecretService::PromptAnswer;
+    const struct
+    {
+        const char *name;
+        QString command;
+        Answer answer;
+        QString reply; // its opening
+    } steps[] = {
+        { "approve, prompt closed", QStringLiteral("approve ") + requestId, Answer::dismiss,
+          QStringLiteral("error: ") + joiner.deviceName() + QStringLiteral(" is not approved yet") },
+        { "approve", QStringLiteral("approve ") + requestId, Answer::complete, QStringLiteral("ok") },
+        { "revoke, prompt closed", QStringLiteral("revoke ") + joiner.deviceId(), Answer::dismiss,
+          QStringLiteral("error: ") + joiner.deviceName() + QStringLiteral(" stays trusted") },
+        { "revoke", QStringLiteral("revoke ") + joiner.deviceId(), Answer::complete, QStringLiteral("ok") },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.command.startsWith(QLatin1String("revoke")))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return paired.has_value(); }, 20'000));
+        secrets.setPromptAnswer(Answer::never);
+        secrets.setLocked(true);
+        QTest::qWait(300); // the tool hears that the keyring locked
+        const PromptDeadline deadline(secrets, 10'000);
+
+        hub.send(step.command);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.promptsWaiting() == 1; }, 10'000))
+            << "no prompt showed";
+        QTest::qWait(300);
+        EXPECT_FALSE(hub.process.canReadLine())
+            << "answered before the keyring stored it: " << hub.process.readLine().toStdString();
+        secrets.answerWaitingPrompts(step.answer);
+        const QString reply = hub.readLine();
+        EXPECT_TRUE(reply.startsWith(step.reply)) << reply.toStdString();
+    }
+    ASSERT_TRUE(paired && paired->ok()) << (paired ? paired->failure.toStdString() : "no answer");
+    EXPECT_EQ(sync_await::syncWith(joiner, *paired->value).failure,
               QStringLiteral("Session expired — pair again with ") + thisDeviceDefaultName());
     EXPECT_EQ(hub.ask(QStringLiteral("quit")), QStringLiteral("bye"));
     ASSERT_TRUE(hub.ended(10'000));
@@ -131,10 +234,7 @@ TEST(CorvaneHubToolTest, ASecondStartOnTheSameVaultIsRefusedAndTouchesNothingOfT
     const QString vault = dir.filePath(QStringLiteral("vault"));
 
     HubProcess first(vault, key.fileName());
-    ASSERT_TRUE(first.readLine().startsWith(QStringLiteral("address ")))
-        << first.process.readAllStandardError().toStdString();
-    first.readLine(); // port
-    first.readLine(); // pin
+    ASSERT_TRUE(first.greeted());
     // An attachment the first one has opened.
     QFile opened(QDir(vault).filePath(QStringLiteral("opened/lumenary_a_scan.pdf")));
     ASSERT_TRUE(opened.open(QIODevice::WriteOnly));
