@@ -958,8 +958,8 @@ TEST_F(ReportReadingTest, ABandKeepsItsWholeLabelUnderTheTestItFollows)
           QList<RefBand> { band("Iron deficiency", none, 30.0), band("Normal", 30.0, 400.0),
                            band("Very high", 1000.0, none) } },
         { "iron", "80", "ug/dL", 60.0, 170.0 },
-        // No band is called normal and both outer bands are open: no range.
-        { "vitd", "18.5", "ng/mL", none, none,
+        // The band called sufficiency is the range.
+        { "vitd", "18.5", "ng/mL", 30.0, 100.0,
           QList<RefBand> { band("Severe deficiency", none, 10.0), band("Deficiency", 10.0, 20.0),
                            band("Insufficiency", 20.0, 30.0), band("Sufficiency", 30.0, 100.0),
                            band("Potential toxicity", 150.0, none) } },
@@ -986,10 +986,10 @@ TEST_F(ReportReadingTest, BandListsWrappedInTheRangeColumnGoWholeToTheirTest)
         { "", "", "", "5.7 - 6.4 / Diabetic : >=6.5" },
     };
     // The first band printed in the range column ("Desirable : <200") is read
-    // as a band: the range is the band called desirable, optimal or normal,
-    // and none where no band is (both outer bands are open).
+    // as a band: the range is the band called desirable, optimal, normal or
+    // non-diabetic.
     const QList<Read> expected {
-        { "hba1c", "5.9", "%", none, none,
+        { "hba1c", "5.9", "%", none, 5.7,
           QList<RefBand> { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
                            band("Diabetic", 6.5, none) } },
         { "ldl", "106", "mg/dL", none, 100.0,
@@ -1014,10 +1014,11 @@ TEST_F(ReportReadingTest, RangesDerivedFromBandsAreNeverEmptyOrInverted)
                                    band("High", 240.0, none) };
     const QList<RefBand> gap { band("Low", none, 40.0), band("High", 60.0, none) };
     const QList<RefBand> closed { band("1st trimester", 0.1, 2.5), band("2nd trimester", 0.2, 3.0) };
-    const QList<RefBand> noNormalBand { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
-                                        band("Diabetic", 6.5, none) };
-    const QList<RefBand> openBelow { band("Deficient", none, 20.0), band("Insufficient", 20.0, 30.0),
-                                     band("Sufficient", 30.0, 100.0) };
+    const QList<RefBand> gapOpen { band("Low", none, 40.0), band("Raised", 45.0, 60.0) };
+    const QList<RefBand> nonDiabetic { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
+                                       band("Diabetic", 6.5, none) };
+    const QList<RefBand> sufficient { band("Deficient", none, 20.0), band("Insufficient", 20.0, 30.0),
+                                    band("Sufficient", 30.0, 100.0) };
     const QList<RefBand> optimal { band("Optimal", none, 100.0), band("Near Optimal", 100.0, 129.0),
                                    band("High", 160.0, 189.0), band("Very High", 190.0, none) };
     const QList<RefBand> normal { band("Low", none, 3.5), band("Normal range", 3.5, 5.0), band("High", 5.0, none) };
@@ -1029,14 +1030,16 @@ TEST_F(ReportReadingTest, RangesDerivedFromBandsAreNeverEmptyOrInverted)
     } cases[] = {
         // Filling the low limit from the envelope would give 200 - 200.
         { { none, 200.0 }, cutOffs, { none, 200.0 } },
-        // The band the report calls desirable, optimal or normal is the range.
+        // The band the report calls desirable, optimal, normal, non-diabetic
+        // or sufficient is the range.
         { {}, cutOffs, { none, 200.0 } },
         { {}, optimal, { none, 100.0 } },
         { {}, normal, { 3.5, 5.0 } },
         { { 3.0, none }, normal, { 3.0, 5.0 } },
+        { {}, nonDiabetic, { none, 5.7 } },
+        { {}, sufficient, { 30.0, 100.0 } },
         // Otherwise an open outer band gives no limit on its side.
-        { {}, noNormalBand, {} },
-        { {}, openBelow, { none, 100.0 } },
+        { {}, gapOpen, { none, 60.0 } },
         // The envelope would give 60 - 40.
         { {}, gap, {} },
         { {}, closed, { 0.1, 3.0 } },
