@@ -45,6 +45,18 @@ std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, 
     return *limit;
 }
 
+std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line)
+{
+    RefLimits printed { line.low, line.high };
+    if (line.bands && isConditionBandSet(*line.bands)) {
+        const auto chosen = std::find_if(line.bands->cbegin(), line.bands->cend(),
+                                         [](const RefBand &band) { return band.isBounded(); });
+        if (chosen != line.bands->cend())
+            printed = { chosen->low(), chosen->high() };
+    }
+    return storedReference(parseReportedValue(line.value), printed, line.bands).flag;
+}
+
 namespace {
 
 // True when the line's unit is the test's (or a spelling of it, or one of its
