@@ -25,6 +25,11 @@ std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, 
         return std::nullopt;
     double canonical = value;
     const QString printed = unitAliasKey(unit);
+    // Without a unit the value may be in any of the test's.
+    if (printed.isEmpty())
+        return unitlessFactor(catalog.physicalLimits, catalog.alternativeUnits, code, value)
+            ? std::nullopt
+            : std::optional(*limit);
     const QString canonicalKey = unitAliasKey(catalog.canonicalUnits.value(code));
     const QString *spelled = catalog.unitAliases.find(printed);
     const bool sameUnit

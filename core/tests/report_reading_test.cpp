@@ -483,8 +483,8 @@ TEST_F(ReportReadingTest, AResultIsNeverStoredUnderAnotherTest)
     const TextCase texts[] = {
         // Not LDL: a ratio label the catalogue does not know reads as nothing.
         { "LDL/HDL Cholesterol Ratio 2.4", {} },
-        { "LDL/HDL Ratio 2.4", { { "ldl_hdl_ratio", "2.4", "ratio" } } },
-        { "TC/HDL Ratio 4.1", { { "tc_hdl_ratio", "4.1", "ratio" } } },
+        { "LDL/HDL Ratio 2.4", { { "ldl_hdl_ratio", "2.4", "" } } },
+        { "TC/HDL Ratio 4.1", { { "tc_hdl_ratio", "4.1", "" } } },
         { "SGPT/ALT 32 U/L", { { "alt", "32", "U/L" } } },
         { lines({ "Serum Bilirubin (Total) 0.8 mg/dL", "Serum Bilirubin (Direct) 0.2 mg/dL",
                   "Serum Bilirubin (Indirect) 0.6 mg/dL" }),
@@ -721,12 +721,10 @@ TEST_F(ReportReadingTest, ASummaryLineGivesEveryResultOnIt)
 {
     const std::optional<double> none;
     const TextCase texts[] = {
+        // No unit is printed, and none is filled in.
         { "Hb 13.2, WBC 7.1, Plt 250, TSH 2.1, FBS 96",
-          { { "glu_f", "96", "mg/dL" },
-            { "hb", "13.2", "g/dL" },
-            { "plt", "250", "10^3/\u00b5L" },
-            { "tsh", "2.1", "\u00b5IU/mL" },
-            { "wbc", "7.1", "10^3/\u00b5L" } } },
+          { { "glu_f", "96", "" }, { "hb", "13.2", "" }, { "plt", "250", "" }, { "tsh", "2.1", "" },
+            { "wbc", "7.1", "" } } },
         { "Sodium 139 mmol/L; Uric Acid 5.1 mg/dL",
           { { "na", "139", "mmol/L" }, { "uric", "5.1", "mg/dL" } } },
         // One piece that is no result keeps the line whole.
@@ -781,6 +779,12 @@ TEST_F(ReportReadingTest, AValueIsNeverReplacedByAnotherNumber)
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 2.85, "lakhs/cumm").has_value(), false);
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 285000, "/cumm").has_value(), false);
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 2.85, "/cumm").has_value(), true);
+    // Without a unit, a value any unit of the test's makes possible is not
+    // judged impossible: 5.8 is a total cholesterol in mmol/L.
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "tc", 5.8, "").has_value(), false);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "tc", 182, "").has_value(), false);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "tc", 99999, "").has_value(), true);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "hb", 0.2, "").has_value(), true);
 }
 
 TEST_F(ReportReadingTest, ABandBlockStaysWithItsOwnTest)
