@@ -22,6 +22,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMainWindow>
@@ -29,6 +30,9 @@
 namespace corvane {
 
 namespace {
+
+const QFileDevice::Permissions kPrivateFolder
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 // The vault file is not where the stored keys show one was made.
 class VaultAwayError : public StateError
@@ -77,7 +81,7 @@ Startup::~Startup()
     delete _root;
     _env.notifications.onDoseAction = nullptr;
     // Another start may hold the vault and have copies open there.
-    if (_vaultLock)
+    if (_ownsOpenedCopies)
         _emptyOpenedCopies();
 }
 
@@ -132,6 +136,7 @@ void Startup::_bootAgain(bool newVault)
         _lock.reset();
         _store.reset();
         _rearm = nullptr;
+        _ownsOpenedCopies = false;
         _vaultLock.reset();
         _bootError.reset();
         _vaultAway = false;
@@ -144,8 +149,10 @@ void Startup::_bootAgain(bool newVault)
 
 void Startup::_lockVault()
 {
-    _madeVaultFolder = !QFileInfo::exists(_env.documentsDir);
-    if (!QDir().mkpath(_env.documentsDir))
+    // Reached only for a vault that is there, a first start or a new vault
+    // the user chose: only then is its folder made.
+    if (!QFileInfo::exists(_env.documentsDir)
+        && (!QDir().mkpath(_env.documentsDir) || !QFile::setPermissions(_env.documentsDir, kPrivateFolder)))
         throw StateError(QStringLiteral("Could not create the vault folder ") + _env.documentsDir
                          + QLatin1Char('.'));
     // Held on the vault folder itself, so that two starts that cannot reach
@@ -169,14 +176,14 @@ void Startup::_boot()
     // the key is never part of SQL text anyway.
     try {
         _env.initDatabase();
-        _lockVault();
-        _emptyOpenedCopies();
         // One unlock of the keyring, before anything is read from it: a
         // locked keyring answers reads with "no such item", and nothing read
         // so could be believed. Closed, it ends the start here, with nothing
         // written.
         _env.secureStorage.prepare();
+        // A vault that is away is said before anything is made or written.
         _checkVaultIsThere();
+        _lockVault();
 
         auto store = std::make_unique<LocalStore>(StoreEnvironment {
             .secureStorage = _env.secureStorage,
@@ -188,6 +195,10 @@ void Startup::_boot()
         });
         _store = std::move(store);
         _store->open();
+        // The folder is shared by every start on this account; only one that
+        // has the vault open may take the copies of another run for its own.
+        _ownsOpenedCopies = true;
+        _emptyOpenedCopies();
         _loadAttachmentKey();
 
         _lock = std::make_unique<AppLockController>(_env.secureStorage, _env.biometrics, _env.platform.clock);
@@ -225,10 +236,6 @@ void Startup::_boot()
         _vaultAway = true;
         _bootError = reportCurrentException();
         logErrorReport(QStringLiteral("Corvane boot failed: "), *_bootError);
-        // Nothing of this start stays where the drive would be mounted.
-        _vaultLock.reset();
-        if (_madeVaultFolder)
-            QDir().rmdir(_env.documentsDir);
     } catch (...) {
         _bootError = reportCurrentException();
         logErrorReport(QStringLiteral("Corvane boot failed: "), *_bootError);

@@ -82,7 +82,7 @@ public:
 
 private:
     void _lockVault();
-    // Only while holding the vault's lock: the folder is that vault's.
+    // Only once this run has the vault open under its lock.
     void _emptyOpenedCopies() const;
     void _boot();
     // Stops the start when the stored keys show a vault that is not there.
@@ -107,7 +107,8 @@ private:
     std::optional<ErrorReport> _bootError;
     QPointer<QWidget> _root;
     QPointer<QMainWindow> _window;
-    bool _madeVaultFolder = false;
+    // Set once the vault is open under this run's lock.
+    bool _ownsOpenedCopies = false;
     bool _vaultAway = false;
     bool _newVaultChosen = false;
 };

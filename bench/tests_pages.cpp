@@ -2,7 +2,8 @@
 // observations (done once per store change), filtering them for a typed
 // search (done on every keystroke), and painting the multi-series chart with
 // 5 series of 500 readings beside an empty chart of the same size, both the
-// full series layer and the cursor over the kept layer (every mouse move).
+// full series layer and the cursor over the kept layer (every mouse move),
+// and the layer of 5 lines that all meet.
 #include "bench_app.h"
 #include "features/tests/all_tests_logic.h"
 #include "features/tests/multi_trend_chart.h"
@@ -93,7 +94,7 @@ QList<SeriesMeta> chartSeries()
             const double value = 100 + 30 * std::sin((p + s * 40) / 25.0);
             const QDateTime when = QDateTime::fromMSecsSinceEpoch(
                 start.toMSecsSinceEpoch() + qint64(p) * 3 * 86'400'000, Qt::LocalTime);
-            meta.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch(), std::nullopt });
+            meta.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch(), std::nullopt, std::nullopt });
         }
         series.append(meta);
     }
@@ -155,11 +156,9 @@ void BM_ChartFiveSeriesCursorMove(benchmark::State &state)
 }
 BENCHMARK(BM_ChartFiveSeriesCursorMove)->Unit(benchmark::kMicrosecond);
 
-// A change of the series: the whole layer drawn again.
-void BM_ChartFiveSeriesLayer(benchmark::State &state)
+// The whole series layer drawn again, as a change of the drawn tests does.
+void paintLayer(benchmark::State &state, const QList<SeriesMeta> &series)
 {
-    application();
-    const QList<SeriesMeta> series = chartSeries();
     const QHash<QString, QColor> colors = colorsOf(series);
     const auto minT = all_tests::minTime(series);
     const auto maxT = all_tests::maxTime(series);
@@ -170,7 +169,27 @@ void BM_ChartFiveSeriesLayer(benchmark::State &state)
         MultiSeriesPainter(series, colors, *minT, *maxT).paint(painter, kChartSize);
     }
 }
+
+void BM_ChartFiveSeriesLayer(benchmark::State &state)
+{
+    application();
+    paintLayer(state, chartSeries());
+}
 BENCHMARK(BM_ChartFiveSeriesLayer)->Unit(benchmark::kMicrosecond);
+
+// The same five against one printed range, at the same place in it: every
+// line but the first is moved clear of those before it.
+void BM_ChartFiveSeriesAtOnePlaceLayer(benchmark::State &state)
+{
+    application();
+    QList<SeriesMeta> series = chartSeries();
+    for (SeriesMeta &meta : series) {
+        meta.points = series.constFirst().points;
+        meta.reference = ReferenceRange { 70, 130 };
+    }
+    paintLayer(state, series);
+}
+BENCHMARK(BM_ChartFiveSeriesAtOnePlaceLayer)->Unit(benchmark::kMicrosecond);
 
 // The empty layer of the same size: grid and texts only.
 void BM_ChartEmptyLayer(benchmark::State &state)

@@ -10,6 +10,8 @@
 # - the care pages (visits, reminders, doctors and their dialogs, the visit
 #   editor with medicine-name suggestions)
 # - the home page with its two customising sheets, and an organ page
+# - the medicines page's right column and a visit's detail pane scrolled to
+#   their last line, at both windows
 # - the today page, the habits page with a selected habit, the habit editor
 #   and the habit day-log dialog
 # - the health profile page with its timeline and a section list, presenter

@@ -63,6 +63,29 @@ QString safeFileName(const QString &name)
     return safe;
 }
 
+// A name for a copy of `plain` in `dir`: the name itself, or with " (2)",
+// " (3)" … before its suffix while that is taken by other content. A copy
+// already there with the same content is the one returned, so opening the
+// same file again adds none.
+QString copyPathIn(const QDir &dir, const QString &name, const QByteArray &plain)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString path
+            = dir.filePath(n == 1 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+        const QFileInfo there(path);
+        if (!there.exists() && !there.isSymLink())
+            return path;
+        if (there.isFile() && !there.isSymLink() && there.size() == plain.size()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll() == plain)
+                return path;
+        }
+    }
+}
+
 // The names of the files in `dir` that end in `suffix` and are otherwise a SHA-256.
 QSet<QString> namesWithSuffix(const QString &dir, const QString &suffix)
 {
@@ -183,10 +206,12 @@ QString BlobVaultMixin::materializeAttachment(const AttachmentRecord &attachment
 
     const QString tempDir = attachmentTempDir();
     ensurePrivateDir(tempDir);
-    const QString name = safeFileName(QStringLiteral("lumenary_") + attachment.id + QLatin1Char('_')
-                                      + attachment.fileName.value_or(QStringLiteral("attachment")));
-    const QString path = QDir(tempDir).filePath(name);
-    writeFileAtomically(path, plain, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The viewer shows the copy's name in its title: it is the file's own.
+    const QString given = attachment.fileName.value_or(QString());
+    const QString path = copyPathIn(
+        QDir(tempDir), safeFileName(given.isEmpty() ? QStringLiteral("attachment") : given), plain);
+    if (!QFileInfo::exists(path))
+        writeFileAtomically(path, plain, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
 }
 

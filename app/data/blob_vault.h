@@ -104,8 +104,9 @@ public:
     QList<AttachmentRecord> listAttachments(const QString &ownerType, const QString &ownerId);
     // The attachments of a profile's live reports, visits and procedures, newest first.
     QList<AttachmentRecord> listAllAttachmentsForProfile(const QString &profileId);
-    // Decrypts the attachment into the private temporary folder and returns
-    // the path of the plain copy.
+    // Decrypts the attachment into the private temporary folder, under its
+    // own file name made safe (numbered while another content holds that
+    // name), and returns the path of the plain copy.
     QString materializeAttachment(const AttachmentRecord &attachment);
     // The decrypted content of the blob with this name, kept in memory only.
     // StateError "Missing blob <sha256>" when there is no such blob.

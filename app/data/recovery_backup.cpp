@@ -56,6 +56,30 @@ QString RecoveryBackup::createRecoveryKey()
     return key;
 }
 
+void RecoveryBackup::createRecoveryKeyLater(QObject *receiver, SecureStorageReply done)
+{
+    const QString key = _randomKey();
+    SecureStorage *storage = &_storage;
+    // The check first: a key without its check value would not verify.
+    storage->writeLater(kVerifyKey, _encryptString(kCheckText, key), receiver,
+                        [storage, receiver, key, done](const SecureStorageAnswer &check) {
+                            if (!check.ok()) {
+                                done(check);
+                                return;
+                            }
+                            storage->writeLater(kSecretKey, key, receiver,
+                                                [key, done](const SecureStorageAnswer &stored) {
+                                                    done(stored.ok() ? SecureStorageAnswer { key, std::nullopt }
+                                                                     : stored);
+                                                });
+                        });
+}
+
+void RecoveryBackup::readCheckLater(QObject *receiver, SecureStorageReply done)
+{
+    _storage.readLater(kVerifyKey, receiver, std::move(done));
+}
+
 std::optional<QString> RecoveryBackup::_readBelieved(const QString &name)
 {
     std::optional<QString> value = _storage.read(name);
@@ -85,6 +109,16 @@ void RecoveryBackup::rememberRecoveryKey(const QString &key)
     const QString trimmed = trim(key);
     if (!trimmed.isEmpty())
         _storage.write(kSecretKey, trimmed);
+}
+
+void RecoveryBackup::rememberRecoveryKeyLater(const QString &key, QObject *receiver, SecureStorageReply done)
+{
+    const QString trimmed = trim(key);
+    if (trimmed.isEmpty()) {
+        done({});
+        return;
+    }
+    _storage.writeLater(kSecretKey, trimmed, receiver, std::move(done));
 }
 
 bool RecoveryBackup::verifyRecoveryKey(const QString &key)

@@ -4,12 +4,17 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace corvane {
 
 class Clock;
 class SecureStorage;
+struct SecureStorageAnswer;
+using SecureStorageReply = std::function<void(const SecureStorageAnswer &answer)>;
 
 // The newest retained backup.
 struct LastBackupInfo
@@ -36,6 +41,12 @@ public:
 
     // A new key, replacing any earlier key and check value.
     QString createRecoveryKey();
+    // The same without waiting on the calling thread (the keyring may
+    // prompt): the answer's value is the new key once both are stored.
+    void createRecoveryKeyLater(QObject *receiver, SecureStorageReply done);
+    // The stored check value, asked of the storage now without waiting, so
+    // a key any program stored since the start is seen; none: no key.
+    void readCheckLater(QObject *receiver, SecureStorageReply done);
     // Both throw SecureStorageError when the storage cannot say: a refused
     // read, or "no such entry" from a storage not known to be open.
     bool hasRecoveryKey();
@@ -43,6 +54,9 @@ public:
     std::optional<QString> storedRecoveryKey();
     // Keeps the trimmed key; an empty key stores nothing.
     void rememberRecoveryKey(const QString &key);
+    // The same without waiting on the calling thread; `done` hears of it
+    // (at once for an empty key).
+    void rememberRecoveryKeyLater(const QString &key, QObject *receiver, SecureStorageReply done);
     // Whether the typed key opens the stored check value; false without one
     // and on any failure.
     bool verifyRecoveryKey(const QString &key);

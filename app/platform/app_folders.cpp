@@ -5,25 +5,15 @@
 
 namespace corvane {
 
-namespace {
-
-QString madePath(const QString &path)
-{
-    QDir().mkpath(path);
-    return path;
-}
-
-} // namespace
-
 QString vaultDocumentsDir()
 {
-    return madePath(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                        .filePath(QStringLiteral("Corvane")));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("Corvane"));
 }
 
 QString appSupportDir()
 {
-    return madePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 } // namespace corvane

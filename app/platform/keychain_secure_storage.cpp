@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QPromise>
 #include <QThread>
+#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
@@ -28,6 +32,10 @@ struct KeychainSecureStorage::Pending
     bool cancelled = false;
     Outcome outcome;
     std::optional<Unlock::Result> unlock;
+    // Finished with the answer, for a caller that does not wait.
+    QPromise<void> finished;
+
+    Pending() { finished.start(); }
 
     void answer(Outcome given, std::optional<Unlock::Result> unlocked = std::nullopt)
     {
@@ -40,6 +48,7 @@ struct KeychainSecureStorage::Pending
             done = true;
         }
         answered.notify_all();
+        finished.finish();
     }
     void cancel()
     {
@@ -151,6 +160,9 @@ public:
         // The unlock step of the storage that sent the job: a job of a
         // storage whose keyring stayed shut never runs.
         std::shared_ptr<Pending> unlock;
+        // The keyring may have locked since: it is opened first, by its
+        // prompt, which waits for the user.
+        bool unlockFirst = false;
     };
 
     void add(Entry entry)
@@ -177,6 +189,8 @@ private:
                 entry.pending->answer(entry.unlock->outcome);
                 continue;
             }
+            if (entry.unlockFirst && !_reopen(entry))
+                continue;
             try {
                 QKeychain::Job *job = makeJob(entry.kind, entry.service, entry.key, entry.value);
                 QObject::connect(job, &QKeychain::Job::finished, this,
@@ -209,6 +223,34 @@ private:
         entry.pending->answer(outcome, result);
         if (failure)
             _refuseWaiting(outcome);
+    }
+
+    // Whether the keyring is open for the job now. Its prompt may stay up as
+    // long as the user likes; this thread waits, the caller's does not.
+    bool _reopen(const Entry &entry)
+    {
+        _running = true;
+        Unlock::Result result;
+        try {
+            result = Unlock(QDBusConnection::sessionBus(), entry.service).run(QDeadlineTimer(QDeadlineTimer::Forever));
+        } catch (...) {
+            result.outcome = Unlock::Outcome::refused;
+            result.detail = QStringLiteral("the unlock step failed");
+        }
+        _running = false;
+        // Its caller went while the prompt was up (the app quit): the answer
+        // at the prompt writes nothing.
+        if (entry.pending->isCancelled()) {
+            entry.pending->answer(Outcome { QKeychain::OtherError, QStringLiteral("cancelled"), {} });
+            return false;
+        }
+        const std::optional<SecureStorageFailure> failure = failureOf(result);
+        if (!failure)
+            return true;
+        const Outcome refusal { QKeychain::OtherError, result.detail, QString(), failure };
+        entry.pending->answer(refusal);
+        _refuseWaiting(refusal);
+        return false;
     }
 
     void _finished(const Entry &entry, QKeychain::Job *done)
@@ -293,7 +335,8 @@ Outcome waitFor(const std::shared_ptr<Pending> &pending, const QDeadlineTimer &d
 // Sends a job to the keychain thread; `pending` receives its outcome.
 std::shared_ptr<Pending> startJob(JobKind kind, const QString &service, const QString &key,
                                   const std::shared_ptr<Pending> &unlock, const QString &value = QString(),
-                                  QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever))
+                                  QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever),
+                                  bool unlockFirst = false)
 {
     QObject *context = KeychainThread::context();
     if (!context)
@@ -304,7 +347,7 @@ std::shared_ptr<Pending> startJob(JobKind kind, const QString &service, const QS
     auto *queue = static_cast<JobQueue *>(context);
     QMetaObject::invokeMethod(
         queue,
-        [queue, entry = JobQueue::Entry { pending, kind, service, key, value, deadline, unlock }]() mutable {
+        [queue, entry = JobQueue::Entry { pending, kind, service, key, value, deadline, unlock, unlockFirst }]() mutable {
             queue->add(std::move(entry));
         },
         Qt::QueuedConnection);
@@ -324,12 +367,15 @@ std::shared_ptr<Pending> startJob(JobKind kind, const QString &service, const QS
 
 KeychainSecureStorage::KeychainSecureStorage(QString service)
     : _service(std::move(service))
+    , _answers(std::make_unique<QObject>())
 { }
 
 KeychainSecureStorage::~KeychainSecureStorage()
 {
-    // Reads not yet started never start, so no prompt comes after the end.
+    // Jobs not yet started never start, so no prompt comes after the end.
     for (const std::shared_ptr<Pending> &pending : std::as_const(_early))
+        pending->cancel();
+    for (const std::shared_ptr<Pending> &pending : std::as_const(_outstanding))
         pending->cancel();
 }
 
@@ -458,6 +504,63 @@ void KeychainSecureStorage::remove(const QString &key)
         throwJobError(outcome);
     }
     _known.insert(key, std::nullopt);
+}
+
+} // namespace corvane
+
+namespace corvane {
+
+void KeychainSecureStorage::readLater(const QString &key, QObject *receiver, SecureStorageReply done)
+{
+    _later(false, key, QString(), receiver, std::move(done));
+}
+
+void KeychainSecureStorage::writeLater(const QString &key, const QString &value, QObject *receiver,
+                                       SecureStorageReply done)
+{
+    _later(true, key, value, receiver, std::move(done));
+}
+
+void KeychainSecureStorage::_later(bool write, const QString &key, const QString &value, QObject *receiver,
+                                   SecureStorageReply done)
+{
+    const QPointer<QObject> target(receiver);
+    std::shared_ptr<Pending> pending;
+    try {
+        _queueUnlock();
+        if (const std::shared_ptr<Pending> early = _early.take(key))
+            early->cancel();
+        pending = startJob(write ? JobKind::Write : JobKind::Read, _service, key, _unlockJob, value,
+                           QDeadlineTimer(QDeadlineTimer::Forever), _couldPrompt());
+    } catch (const SecureStorageError &error) {
+        QTimer::singleShot(0, receiver, [error, done = std::move(done)] { done({ std::nullopt, error }); });
+        return;
+    }
+    _outstanding.append(pending);
+    auto *watcher = new QFutureWatcher<void>(_answers.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [this, watcher, pending, write, key, value, target, done = std::move(done)] {
+                         watcher->deleteLater();
+                         _outstanding.removeOne(pending);
+                         const Outcome &outcome = pending->outcome;
+                         SecureStorageAnswer answer;
+                         if (const std::optional<SecureStorageFailure> failure = failureOf(outcome)) {
+                             qDebug().noquote()
+                                 << QStringLiteral("Corvane: secure key storage: ") + outcome.errorString;
+                             answer.error = SecureStorageError(*failure);
+                             // What is stored now is not known; the next read asks again.
+                             _known.remove(key);
+                         } else {
+                             if (write)
+                                 answer.value = value;
+                             else if (outcome.error != QKeychain::EntryNotFound)
+                                 answer.value = outcome.text;
+                             _known.insert(key, answer.value);
+                         }
+                         if (target)
+                             done(answer);
+                     });
+    watcher->setFuture(pending->finished.future());
 }
 
 } // namespace corvane

@@ -27,6 +27,13 @@ namespace corvane {
 // answer "no such item" once the prompt is closed). Whether it is still open
 // is kept from the Secret Service's signals, delivered to the thread that
 // prepared the storage.
+//
+// readLater and writeLater queue their jobs the same way and answer through
+// the event loop. While the keyring is locked, such a job first opens it
+// with its prompt, for as long as the user takes: a closed prompt is then
+// told apart from an entry that does not exist. A job not yet done when
+// the storage goes is dropped, so a prompt answered after the app quit
+// writes nothing.
 class KeychainSecureStorage : public SecureStorage
 {
 public:
@@ -50,6 +57,8 @@ public:
     std::optional<QString> read(const QString &key) override;
     void write(const QString &key, const QString &value) override;
     void remove(const QString &key) override;
+    void readLater(const QString &key, QObject *receiver, SecureStorageReply done) override;
+    void writeLater(const QString &key, const QString &value, QObject *receiver, SecureStorageReply done) override;
 
     // What the unlock step came to; none before it has answered.
     const std::optional<SecretServiceUnlock::Result> &unlockResult() const { return _unlock; }
@@ -70,6 +79,7 @@ private:
     // Whether a keyring job now could show a prompt: the unlock step applies
     // and the keyring is no longer known to be open.
     bool _couldPrompt() const;
+    void _later(bool write, const QString &key, const QString &value, QObject *receiver, SecureStorageReply done);
 
     QString _service;
     QDeadlineTimer _deadline = QDeadlineTimer(QDeadlineTimer::Forever);
@@ -80,6 +90,10 @@ private:
     QHash<QString, std::shared_ptr<Pending>> _early;
     // What this run read or wrote; none: the entry does not exist.
     QHash<QString, std::optional<QString>> _known;
+    // Answers of the jobs that did not wait arrive here, on this storage's
+    // thread, and go with it.
+    std::unique_ptr<QObject> _answers;
+    QList<std::shared_ptr<Pending>> _outstanding;
 };
 
 } // namespace corvane

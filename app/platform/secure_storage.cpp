@@ -1,5 +1,7 @@
 #include "platform/secure_storage.h"
 
+#include <QObject>
+
 namespace corvane {
 
 namespace {
@@ -39,5 +41,43 @@ QString standardMessage(SecureStorageFailure failure)
 SecureStorageError::SecureStorageError(SecureStorageFailure failure)
     : SecureStorageError(failure, standardMessage(failure))
 { }
+
+namespace {
+
+// A storage that answers at once answers inside the call.
+void answerAtOnce(const QObject *receiver, const SecureStorageReply &done, const std::function<SecureStorageAnswer()> &ask)
+{
+    SecureStorageAnswer answer;
+    try {
+        answer = ask();
+    } catch (const SecureStorageError &error) {
+        answer.error = error;
+    } catch (const std::exception &) {
+        answer.error = SecureStorageError(SecureStorageFailure::failed);
+    }
+    if (receiver)
+        done(answer);
+}
+
+} // namespace
+
+void SecureStorage::readLater(const QString &key, QObject *receiver, SecureStorageReply done)
+{
+    answerAtOnce(receiver, done, [this, &key] {
+        SecureStorageAnswer answer { read(key), std::nullopt };
+        // None from a storage not known open is no answer.
+        if (!answer.value && !knownOpen())
+            answer.error = SecureStorageError(SecureStorageFailure::locked);
+        return answer;
+    });
+}
+
+void SecureStorage::writeLater(const QString &key, const QString &value, QObject *receiver, SecureStorageReply done)
+{
+    answerAtOnce(receiver, done, [this, &key, &value] {
+        write(key, value);
+        return SecureStorageAnswer { value, std::nullopt };
+    });
+}
 
 } // namespace corvane

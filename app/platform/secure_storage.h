@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace corvane {
 
@@ -41,6 +44,16 @@ private:
     SecureStorageFailure _failure;
 };
 
+// What the storage answered to a call that did not wait for it.
+struct SecureStorageAnswer
+{
+    std::optional<QString> value; // what a read found; none: no such entry
+    std::optional<SecureStorageError> error;
+
+    bool ok() const { return !error.has_value(); }
+};
+using SecureStorageReply = std::function<void(const SecureStorageAnswer &answer)>;
+
 // Text secrets kept by the operating system's secure key storage.
 // Calls are synchronous; a backend failure (no keyring, locked, access
 // denied) throws SecureStorageError. An entry that does not exist reads as
@@ -68,6 +81,17 @@ public:
     virtual bool knownOpen() { return true; }
 
     bool containsKey(const QString &key) { return read(key).has_value(); }
+
+    // The same calls without waiting: the calling thread stays free while
+    // the storage answers, however long an unlock prompt waits for the user.
+    // `done` runs from receiver's event loop, and not at all once receiver
+    // is gone; a storage that answers at once (in memory) calls it before
+    // the call returns. Either may show the keyring's unlock prompt, so only what the
+    // user asked for makes them. A read here asks the storage itself, so it
+    // sees what any program wrote since the start, and none from it means
+    // that the entry does not exist.
+    virtual void readLater(const QString &key, QObject *receiver, SecureStorageReply done);
+    virtual void writeLater(const QString &key, const QString &value, QObject *receiver, SecureStorageReply done);
 
 protected:
     SecureStorage() = default;

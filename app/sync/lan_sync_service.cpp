@@ -36,20 +36,6 @@ namespace corvane {
 
 namespace {
 
-// The trusted devices change only once the storage holds the change: a token
-// handed out, or a device shut out, stays so after a restart. `store` failing
-// puts `sessions` back as they were `before`, and throws.
-template<typename Store>
-void keepOnlyIfStored(QList<HubSession> &sessions, const QList<HubSession> &before, Store store)
-{
-    try {
-        store();
-    } catch (...) {
-        sessions = before;
-        throw;
-    }
-}
-
 const QString kPrefDeviceId = QStringLiteral("lan_device_id");
 const QString kPrefDeviceName = QStringLiteral("lan_device_name");
 const QString kPrefPreferHub = QStringLiteral("lan_prefer_hub");
@@ -248,6 +234,8 @@ const QString LanSyncService::kStoppedPartWay
 const QString LanSyncService::kKeyringWaiting = QStringLiteral(
     "The desktop's keyring was locked, so sync is waiting: nothing has been sent or saved since. Choose "
     "Continue sync and unlock the keyring when it asks.");
+const QString LanSyncService::kKeyringBusy = QStringLiteral(
+    "Corvane is still waiting for the keyring to save an earlier change. Answer its prompt, then try again.");
 const QString LanSyncService::kVaultSecretMissing = QStringLiteral(
     "This device's sync key is missing from the keyring, and paired devices still use it. Remove them "
     "and pair again.");
@@ -376,32 +364,40 @@ void LanSyncService::refreshLocalIp()
 
 void LanSyncService::refreshPairingPin(bool fromTimer)
 {
-    // A new PIN the secure storage refuses is not used: the old one stays,
-    // and the next rotation tries again.
-    const QString previous = _pairingPin;
-    const std::optional<QDateTime> issued = _pinIssuedAt;
-    _pairingPin.clear();
-    try {
-        _ensurePin(fromTimer);
-        if (_deferredSecrets.remove(kSecretPin)) {
-            // A PIN that cannot be stored now is not used either: the old
-            // one, which is, stays until the keyring is open again.
-            _pairingPin = previous;
-            _pinIssuedAt = issued;
-            return;
-        }
-    } catch (const std::exception &error) {
-        _pairingPin = previous;
-        _pinIssuedAt = issued;
-        qDebug().noquote() << QStringLiteral("Corvane: could not store a new join PIN; the old one stays:")
-                           << error.what();
-        if (!fromTimer)
-            throw;
+    // A new PIN is used once it is stored: until then, and when the storage
+    // refuses it, the old one stays. One new PIN waits at a time.
+    if (_pinToStore)
+        return;
+    if (fromTimer && !_backgroundMayWriteSecrets()) {
+        // Nothing changes until the keyring is open again.
+        _waitForTheUser(kSecretPin);
         return;
     }
+    const QString fresh = randomDigits(6);
+    _pinToStore = fresh;
     if (!fromTimer)
-        _statusMessage = QStringLiteral("Join PIN refreshed — trusted devices stay paired");
-    Q_EMIT changed();
+        _setKeyringTask(KeyringTask::newPin, QString(), true);
+    _persist(kSecretPin, [this, fresh, fromTimer](const std::optional<SecureStorageError> &failure) {
+        _pinToStore.reset();
+        if (!fromTimer)
+            _setKeyringTask(KeyringTask::newPin, QString(), false);
+        if (failure) {
+            qDebug().noquote() << QStringLiteral("Corvane: could not store a new join PIN; the old one stays:")
+                               << failure->what();
+            if (fromTimer)
+                _waitForTheUser(kSecretPin);
+            else
+                _statusMessage = QStringLiteral("The join PIN stays as it was: the keyring did not save a new one (")
+                    + _keyringReason(*failure) + QStringLiteral(").");
+            Q_EMIT changed();
+            return;
+        }
+        _pairingPin = fresh;
+        _pinIssuedAt = _now();
+        if (!fromTimer)
+            _statusMessage = QStringLiteral("Join PIN refreshed — trusted devices stay paired");
+        Q_EMIT changed();
+    });
 }
 
 int LanSyncService::pairingPinSecondsLeft() const
@@ -412,65 +408,75 @@ int LanSyncService::pairingPinSecondsLeft() const
     return int(std::max<qint64>(0, kPinLifetimeS - elapsed));
 }
 
-void LanSyncService::_ensurePin(bool background)
+void LanSyncService::_ensurePin()
 {
-    if (_pairingPin.size() == 6) {
-        if (!_pinIssuedAt)
-            _pinIssuedAt = _now();
-    } else {
+    if (_pairingPin.size() != 6) {
         _pairingPin = randomDigits(6);
         _pinIssuedAt = _now();
+    } else if (!_pinIssuedAt) {
+        _pinIssuedAt = _now();
     }
-    _storeSecret(kSecretPin, background);
 }
 
 void LanSyncService::_ensureVaultSecret()
 {
-    if (_vaultSecret.size() < 16) {
-        // Devices paired with this one seal with the stored secret; a new one
-        // would lock them out, so one is made only when none is paired and
-        // the keyring's "no such entry" can be believed.
-        const bool othersUseIt = !_sessions.isEmpty() || !_pairedHubs.isEmpty();
-        if (othersUseIt || !_secrets.knownOpen()) {
-            if (_vaultSecret.isEmpty())
-                throw StateError(kVaultSecretMissing);
-        } else {
-            _vaultSecret = randomHex(32);
-        }
+    if (_vaultSecret.size() >= 16)
+        return;
+    // Devices paired with this one seal with the stored secret; a new one
+    // would lock them out, so one is made only when none is paired and the
+    // keyring's "no such entry" can be believed.
+    const bool othersUseIt = !_sessions.isEmpty() || !_pairedHubs.isEmpty();
+    if (othersUseIt || !_secrets.knownOpen()) {
+        if (_vaultSecret.isEmpty())
+            throw StateError(kVaultSecretMissing);
+    } else {
+        _vaultSecret = randomHex(32);
     }
-    _storeSecret(kSecretVault, false);
 }
 
 QString LanSyncService::_secretValue(const QString &key) const
 {
     if (key == kSecretPin)
-        return _pairingPin;
+        return _pinToStore.value_or(_pairingPin);
     if (key == kSecretVault)
         return _vaultSecret;
-    if (key == kSecretSessions)
-        return sessionsToJson(_sessions);
-    return pairedHubsToJson(_pairedHubs);
+    if (key == kSecretSessions) {
+        QList<HubSession> kept = _sessions;
+        kept.removeIf([this](const HubSession &session) { return _devicesBeingRemoved.contains(session.peer.deviceId); });
+        return sessionsToJson(kept);
+    }
+    return pairedHubsToJson(_hubsToStore.value_or(_pairedHubs));
+}
+
+bool LanSyncService::_isStored(const QString &key) const
+{
+    const auto stored = _storedSecrets.constFind(key);
+    return stored != _storedSecrets.cend() && *stored == _secretValue(key) && !_deferredSecrets.contains(key);
+}
+
+void LanSyncService::_storeAtStart(const QString &key)
+{
+    if (_isStored(key))
+        return;
+    const QString value = _secretValue(key);
+    _secrets.write(key, value);
+    _storedSecrets.insert(key, value);
 }
 
 void LanSyncService::_storeSecret(const QString &key, bool background)
 {
-    const QString value = _secretValue(key);
-    if (_storedSecrets.contains(key) && _storedSecrets.value(key) == value && !_deferredSecrets.contains(key))
+    if (_isStored(key))
         return;
     if (background && !_backgroundMayWriteSecrets()) {
-        // A locked keyring would show its prompt to nobody in particular:
-        // the value waits in memory, and so does background sync, until the
-        // user acts on the devices page.
-        _deferredSecrets.insert(key);
-        if (!_keyringWaiting) {
-            _keyringWaiting = true;
-            qDebug().noquote() << QStringLiteral("Corvane: the keyring is locked; background sync waits");
-            Q_EMIT changed();
-        }
+        _waitForTheUser(key);
         return;
     }
-    _writeSecret(key, value);
-    _deferredSecrets.remove(key);
+    _persist(key, [this, key](const std::optional<SecureStorageError> &failure) {
+        if (failure) {
+            qDebug().noquote() << QStringLiteral("Corvane: could not store %1:").arg(key) << failure->what();
+            _waitForTheUser(key);
+        }
+    });
 }
 
 bool LanSyncService::_backgroundMayWriteSecrets()
@@ -478,12 +484,116 @@ bool LanSyncService::_backgroundMayWriteSecrets()
     return !_keyringWaiting && _secrets.knownOpen();
 }
 
+void LanSyncService::_waitForTheUser(const QString &key)
+{
+    // A locked keyring would show its prompt to nobody in particular: the
+    // value waits in memory, and so does background sync, until the user
+    // acts on the devices page.
+    _deferredSecrets.insert(key);
+    if (_keyringWaiting)
+        return;
+    _keyringWaiting = true;
+    qDebug().noquote() << QStringLiteral("Corvane: the keyring is locked; background sync waits");
+    Q_EMIT changed();
+}
+
 void LanSyncService::resumeAfterKeyring()
 {
-    for (const QString &key : QStringList(_deferredSecrets.cbegin(), _deferredSecrets.cend()))
-        _storeSecret(key, false);
-    _keyringWaiting = false;
-    Q_EMIT changed();
+    if (waitsForKeyring(KeyringTask::resume))
+        return;
+    const QStringList keys(_deferredSecrets.cbegin(), _deferredSecrets.cend());
+    auto left = std::make_shared<qsizetype>(keys.size());
+    auto refused = std::make_shared<std::optional<SecureStorageError>>();
+    const auto finish = [this, left, refused] {
+        if (--*left > 0)
+            return;
+        _setKeyringTask(KeyringTask::resume, QString(), false);
+        if (*refused) {
+            _statusMessage = QStringLiteral("Sync still waits: the keyring did not save what waits (")
+                + _keyringReason(**refused) + QStringLiteral(").");
+        } else {
+            _keyringWaiting = false;
+        }
+        Q_EMIT changed();
+    };
+    _setKeyringTask(KeyringTask::resume, QString(), true);
+    ++*left; // held until every write is under way
+    for (const QString &key : keys) {
+        _persist(key, [this, key, refused, finish](const std::optional<SecureStorageError> &failure) {
+            if (failure)
+                *refused = failure;
+            else
+                _deferredSecrets.remove(key);
+            finish();
+        });
+    }
+    finish();
+}
+
+void LanSyncService::_persist(const QString &key, Stored stored)
+{
+    SecretWrites &writes = _secretWrites[key];
+    writes.waiting.append(std::move(stored));
+    if (!writes.inFlight)
+        _startWrite(key);
+}
+
+void LanSyncService::_startWrite(const QString &key)
+{
+    SecretWrites &writes = _secretWrites[key];
+    const QList<Stored> waiters = std::exchange(writes.waiting, {});
+    const QString value = _secretValue(key);
+    const auto answered = [this, key, value, waiters](const std::optional<SecureStorageError> &failure) {
+        _secretWrites[key].inFlight = false;
+        if (!failure) {
+            _storedSecrets.insert(key, value);
+            _deferredSecrets.remove(key);
+        }
+        for (const Stored &waiter : waiters)
+            _guarded("storing a sync secret", [&] { waiter(failure); });
+        if (!_secretWrites[key].inFlight && !_secretWrites[key].waiting.isEmpty())
+            _startWrite(key);
+    };
+    writes.inFlight = true;
+    const auto stored = _storedSecrets.constFind(key);
+    if (stored != _storedSecrets.cend() && *stored == value && !_deferredSecrets.contains(key)) {
+        answered(std::nullopt);
+        return;
+    }
+    _secrets.writeLater(key, value, this,
+                        [answered](const SecureStorageAnswer &answer) { answered(answer.error); });
+}
+
+bool LanSyncService::waitsForKeyring(KeyringTask task, const QString &subject) const
+{
+    return _keyringTasks.contains(QString::number(int(task)) + QLatin1Char(':') + subject);
+}
+
+void LanSyncService::_setKeyringTask(KeyringTask task, const QString &subject, bool waiting)
+{
+    const QString key = QString::number(int(task)) + QLatin1Char(':') + subject;
+    if (waiting)
+        _keyringTasks.insert(key);
+    else
+        _keyringTasks.remove(key);
+}
+
+QString LanSyncService::_keyringReason(const SecureStorageError &failure)
+{
+    switch (failure.failure()) {
+    case SecureStorageFailure::dismissed:
+        return QStringLiteral("its unlock prompt was closed");
+    case SecureStorageFailure::locked:
+        return QStringLiteral("it is locked");
+    case SecureStorageFailure::denied:
+        return QStringLiteral("it refused Corvane");
+    case SecureStorageFailure::unavailable:
+        return QStringLiteral("it is not running");
+    case SecureStorageFailure::noAnswer:
+    case SecureStorageFailure::failed:
+        break;
+    }
+    return QStringLiteral("it did not answer");
 }
 
 void LanSyncService::_startPinRotation()
@@ -497,34 +607,6 @@ void LanSyncService::_stopPinRotation()
 {
     _pinRotationTimer.stop();
     _pinTickTimer.stop();
-}
-
-void LanSyncService::_writeSecret(const QString &key, const QString &value)
-{
-    // A storage write can wait on the system; a later write of the same key
-    // must never land before an earlier one, so writes queue and the last
-    // state of each key is what ends up stored.
-    for (auto &queued : _secretQueue) {
-        if (queued.first == key) {
-            queued.second = value;
-            return;
-        }
-    }
-    _secretQueue.append({ key, value });
-    if (_writingSecrets)
-        return;
-    _writingSecrets = true;
-    const auto done = qScopeGuard([this] { _writingSecrets = false; });
-    while (!_secretQueue.isEmpty()) {
-        const auto [nextKey, nextValue] = _secretQueue.takeFirst();
-        try {
-            _secrets.write(nextKey, nextValue);
-            _storedSecrets.insert(nextKey, nextValue);
-        } catch (...) {
-            _secretQueue.clear();
-            throw;
-        }
-    }
 }
 
 // ---- Sessions and hubs
@@ -541,34 +623,19 @@ void LanSyncService::_loadSessions()
     _refreshPeerList();
 }
 
-void LanSyncService::_persistSessions(bool background)
-{
-    _storeSecret(kSecretSessions, background);
-}
-
-void LanSyncService::_persistHubs()
-{
-    _storeSecret(kSecretHubs, false);
-}
-
 void LanSyncService::_refreshPeerList()
 {
+    // One line per device: a device pairing again keeps its earlier session
+    // for a while, and a session waiting for the keyring is not in use yet.
     _peers.clear();
-    for (const HubSession &session : std::as_const(_sessions))
+    QSet<QString> listed;
+    for (const HubSession &session : std::as_const(_sessions)) {
+        if (_sessionsBeingStored.contains(session.tokenHash) || listed.contains(session.peer.deviceId))
+            continue;
+        listed.insert(session.peer.deviceId);
         _peers.append(session.peer);
+    }
     Q_EMIT changed();
-}
-
-QString LanSyncService::_addSession(const SyncPeer &peer)
-{
-    const QString token = newUuid();
-    _sessions.append(HubSession { tokenHash(token), peer });
-    return token;
-}
-
-void LanSyncService::_removeSessionsOf(const QString &deviceId)
-{
-    _sessions.removeIf([&deviceId](const HubSession &session) { return session.peer.deviceId == deviceId; });
 }
 
 int LanSyncService::_sessionIndexForToken(const std::optional<QString> &token) const
@@ -584,18 +651,29 @@ int LanSyncService::_sessionIndexForToken(const std::optional<QString> &token) c
         if (stored.size() == hash.size() && CRYPTO_memcmp(stored.constData(), hash.constData(), size_t(hash.size())) == 0)
             found = i;
     }
+    // A token is handed out only once the storage holds it.
+    if (found >= 0 && _sessionsBeingStored.contains(_sessions.at(found).tokenHash))
+        return -1;
     return found;
 }
 
-void LanSyncService::_touch(int sessionIndex)
+void LanSyncService::_touch(int &sessionIndex)
 {
-    _sessions[sessionIndex].peer.lastSeen = _now();
-    _refreshPeerList();
-    try {
-        _persistSessions(true);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Corvane: could not store hub sessions:") << error.what();
+    HubSession &session = _sessions[sessionIndex];
+    session.peer.lastSeen = _now();
+    if (session.unconfirmed) {
+        // The device holds its new token: the ones before it end.
+        session.unconfirmed = false;
+        const HubSession used = session;
+        _sessions.removeIf([&used](const HubSession &other) {
+            return other.peer.deviceId == used.peer.deviceId && !other.unconfirmed && other.tokenHash != used.tokenHash;
+        });
+        sessionIndex = int(std::find_if(_sessions.cbegin(), _sessions.cend(),
+                                        [&used](const HubSession &other) { return other.tokenHash == used.tokenHash; })
+                           - _sessions.cbegin());
     }
+    _refreshPeerList();
+    _storeSecret(kSecretSessions, true);
 }
 
 // ---- Hub
@@ -617,7 +695,20 @@ void LanSyncService::startHub()
     try {
         refreshLocalIp();
         _ensurePin();
+        _storeSecret(kSecretPin, false);
         _ensureVaultSecret();
+        if (!_isStored(kSecretVault)) {
+            // Devices that pair get this secret: it is stored first.
+            _persist(kSecretVault, [this](const std::optional<SecureStorageError> &failure) {
+                if (!failure) {
+                    startHub();
+                    return;
+                }
+                _lastError = QStringLiteral("Could not start hub: ") + QString::fromUtf8(failure->what());
+                Q_EMIT changed();
+            });
+            return;
+        }
         // The trusted devices were read at start and kept since.
         if (!_server) {
             auto server = std::make_unique<HubServer>(
@@ -663,23 +754,52 @@ void LanSyncService::approvePending(const QString &requestId)
                                     [&](const PendingPairRequest &r) { return r.requestId == requestId; });
     if (index == _pendingRequests.cend())
         return;
+    if (waitsForKeyring(KeyringTask::approve, requestId))
+        return;
     const PendingPairRequest request = *index;
-    // A device that paired before gets its new token now; the old one ends.
-    // A keyring that refuses the write leaves the request waiting.
-    const QList<HubSession> before = _sessions;
-    _removeSessionsOf(request.deviceId);
-    const QString token
-        = _addSession(SyncPeer { request.deviceId, request.name, request.platform, _now(), request.clientKey });
-    keepOnlyIfStored(_sessions, before, [this] { _persistSessions(); });
-    _pendingRequests.removeIf([&](const PendingPairRequest &r) { return r.requestId == requestId; });
-    _pairDecisions.insert(requestId, Decision { token, request.clientKey, _now() });
-    _refreshPeerList();
-    _statusMessage = QStringLiteral("Approved ") + request.name;
+    // The token is handed out once the storage holds it, and a keyring that
+    // refuses it leaves the request waiting. A device that paired before
+    // keeps its earlier session until it has used the new token: one that
+    // cannot store it goes on syncing. Tokens it never used go now.
+    const auto waitsToBeStored = [this](const HubSession &session) {
+        return _sessionsBeingStored.contains(session.tokenHash);
+    };
+    _sessions.removeIf([&](const HubSession &session) {
+        return session.peer.deviceId == request.deviceId && session.unconfirmed && !waitsToBeStored(session);
+    });
+    const bool pairedBefore = std::any_of(_sessions.cbegin(), _sessions.cend(), [&](const HubSession &session) {
+        return session.peer.deviceId == request.deviceId && !waitsToBeStored(session);
+    });
+    const QString token = newUuid();
+    const QString hash = tokenHash(token);
+    _sessions.append(HubSession { hash, SyncPeer { request.deviceId, request.name, request.platform, _now(), request.clientKey },
+                                  pairedBefore });
+    _sessionsBeingStored.insert(hash);
+    _setKeyringTask(KeyringTask::approve, requestId, true);
     Q_EMIT changed();
+    _persist(kSecretSessions, [this, request, token, hash](const std::optional<SecureStorageError> &failure) {
+        _sessionsBeingStored.remove(hash);
+        _setKeyringTask(KeyringTask::approve, request.requestId, false);
+        if (failure) {
+            _sessions.removeIf([&hash](const HubSession &session) { return session.tokenHash == hash; });
+            _statusMessage = request.name + QStringLiteral(" is not approved yet: the keyring did not save the pairing (")
+                + _keyringReason(*failure) + QStringLiteral("). Unlock the keyring and approve again.");
+            Q_EMIT changed();
+            return;
+        }
+        _pendingRequests.removeIf([&](const PendingPairRequest &r) { return r.requestId == request.requestId; });
+        _pairDecisions.insert(request.requestId, Decision { token, request.clientKey, _now() });
+        _refreshPeerList();
+        _statusMessage = QStringLiteral("Approved ") + request.name;
+        Q_EMIT changed();
+    });
 }
 
 void LanSyncService::denyPending(const QString &requestId)
 {
+    // Once approved, it is the keyring's answer that decides.
+    if (waitsForKeyring(KeyringTask::approve, requestId))
+        return;
     std::optional<PendingPairRequest> request;
     for (const PendingPairRequest &pending : std::as_const(_pendingRequests)) {
         if (pending.requestId == requestId)
@@ -694,12 +814,27 @@ void LanSyncService::denyPending(const QString &requestId)
 
 void LanSyncService::revokePeer(const QString &deviceId)
 {
-    const QList<HubSession> before = _sessions;
-    _removeSessionsOf(deviceId);
-    keepOnlyIfStored(_sessions, before, [this] { _persistSessions(); });
-    _refreshPeerList();
-    _statusMessage = QStringLiteral("Removed paired device");
+    if (waitsForKeyring(KeyringTask::remove, deviceId))
+        return;
+    // The device stays admitted until the storage has forgotten it.
+    const QString name = _peerName(deviceId).value_or(QStringLiteral("The device"));
+    _devicesBeingRemoved.insert(deviceId);
+    _setKeyringTask(KeyringTask::remove, deviceId, true);
     Q_EMIT changed();
+    _persist(kSecretSessions, [this, deviceId, name](const std::optional<SecureStorageError> &failure) {
+        _devicesBeingRemoved.remove(deviceId);
+        _setKeyringTask(KeyringTask::remove, deviceId, false);
+        if (failure) {
+            _statusMessage = name + QStringLiteral(" stays trusted: the keyring did not save its removal (")
+                + _keyringReason(*failure) + QStringLiteral("). Unlock the keyring and try again.");
+            Q_EMIT changed();
+            return;
+        }
+        _sessions.removeIf([&deviceId](const HubSession &session) { return session.peer.deviceId == deviceId; });
+        _refreshPeerList();
+        _statusMessage = QStringLiteral("Removed paired device");
+        Q_EMIT changed();
+    });
 }
 
 HubResponse LanSyncService::handle(const HubRequest &request)
@@ -760,7 +895,7 @@ std::optional<HubResponse> LanSyncService::_routeUnlessVault(const HubRequest &r
     const bool vault = path == QLatin1String("/v1/vault");
     if (!peers && !vault)
         return plain(404, {});
-    const int session = _sessionIndexForToken(request.token);
+    int session = _sessionIndexForToken(request.token);
     if (session < 0)
         return plain(403, QByteArrayLiteral("auth"));
     // After all data was deleted nothing travels either way until the
@@ -854,27 +989,25 @@ HubResponse LanSyncService::_routePair(const HubRequest &request)
     if (platform.isEmpty())
         platform = QStringLiteral("device");
 
-    // A trusted device is let in again at once only when it shows its
-    // current token; its id alone is public and proves nothing. Its new
-    // token must be stored first, and a keyring that is not known open is
-    // not asked from here: then the user approves it, as a new device.
-    const int session = _sessionIndexForToken(request.token);
-    if (session >= 0 && _sessions.at(session).peer.deviceId == deviceId && _backgroundMayWriteSecrets()) {
-        const QList<HubSession> before = _sessions;
-        _removeSessionsOf(deviceId);
-        const QString token = _addSession(SyncPeer { deviceId, name, platform, now, clientKey });
-        keepOnlyIfStored(_sessions, before, [this] { _persistSessions(); });
-        _refreshPeerList();
-        return jsonAnswer(200, _approvedAnswer(token));
-    }
-
-    _pendingRequests.removeIf([&](const PendingPairRequest &r) { return r.deviceId == deviceId; });
+    _pendingRequests.removeIf([&](const PendingPairRequest &r) {
+        return r.deviceId == deviceId && !waitsForKeyring(KeyringTask::approve, r.requestId);
+    });
     if (_pendingRequests.size() >= kMaxPending)
         return plain(503, QByteArrayLiteral("busy"));
     const PendingPairRequest pending { newUuid(), deviceId, name, platform, clientKey };
     _pendingRequests.append(pending);
-    _statusMessage = QStringLiteral("Approve “") + name + QStringLiteral("” to allow sync");
-    Q_EMIT changed();
+    // A trusted device is let in again without asking the user only when it
+    // shows its current token; its id alone is public and proves nothing.
+    // Its new token is stored first, so it comes with the answer to a poll,
+    // and a keyring that is not known open is not asked from here: then the
+    // user approves it, as a new device.
+    const int session = _sessionIndexForToken(request.token);
+    if (session >= 0 && _sessions.at(session).peer.deviceId == deviceId && _backgroundMayWriteSecrets()) {
+        approvePending(pending.requestId);
+    } else {
+        _statusMessage = QStringLiteral("Approve “") + name + QStringLiteral("” to allow sync");
+        Q_EMIT changed();
+    }
 
     OrderedJson answer = OrderedJson::object();
     answer.insert(QStringLiteral("status"), OrderedJson::string(QStringLiteral("pending")));
@@ -926,14 +1059,13 @@ HubResponse LanSyncService::_routePeers(int sessionIndex)
     hub.insert(QStringLiteral("name"), OrderedJson::string(_deviceName));
     hub.insert(QStringLiteral("platform"), OrderedJson::string(_platform));
     OrderedJson peers = OrderedJson::array();
-    for (const HubSession &session : std::as_const(_sessions)) {
+    for (const SyncPeer &trusted : std::as_const(_peers)) {
         OrderedJson peer = OrderedJson::object();
-        peer.insert(QStringLiteral("deviceId"), OrderedJson::string(session.peer.deviceId));
-        peer.insert(QStringLiteral("name"), OrderedJson::string(session.peer.name));
-        peer.insert(QStringLiteral("platform"), OrderedJson::string(session.peer.platform));
-        peer.insert(QStringLiteral("lastSeen"), session.peer.lastSeen
-                                                    ? OrderedJson::string(localIsoText(*session.peer.lastSeen))
-                                                    : OrderedJson::null());
+        peer.insert(QStringLiteral("deviceId"), OrderedJson::string(trusted.deviceId));
+        peer.insert(QStringLiteral("name"), OrderedJson::string(trusted.name));
+        peer.insert(QStringLiteral("platform"), OrderedJson::string(trusted.platform));
+        peer.insert(QStringLiteral("lastSeen"),
+                    trusted.lastSeen ? OrderedJson::string(localIsoText(*trusted.lastSeen)) : OrderedJson::null());
         peers.append(std::move(peer));
     }
     OrderedJson body = OrderedJson::object();
@@ -1125,10 +1257,13 @@ void LanSyncService::init()
         _pairingPin = randomDigits(6);
         _pinIssuedAt = _now();
     } else {
+        // Start-up's writes, like its reads, come before the first frame.
         _ensurePin();
+        _storeAtStart(kSecretPin);
     }
     try {
         _ensureVaultSecret();
+        _storeAtStart(kSecretVault);
     } catch (const StateError &error) {
         qDebug().noquote() << QStringLiteral("Corvane: ") + error.message();
     }
@@ -1362,17 +1497,44 @@ void LanSyncService::_finishPairing(const QString &host, int port, const QJsonOb
     hub.token = token.toString();
     hub.pin = trim(vaultKey.toString());
 
+    if (_hubsToStore)
+        throw StateError(kKeyringBusy);
+    const auto sameHub = [&hub](const PairedHub &other) {
+        return other.deviceId == hub.deviceId || other.host == hub.host;
+    };
+    const bool pairedBefore = std::any_of(_pairedHubs.cbegin(), _pairedHubs.cend(), sameHub);
     QList<PairedHub> hubs = _pairedHubs;
-    hubs.removeIf(
-        [&hub](const PairedHub &other) { return other.deviceId == hub.deviceId || other.host == hub.host; });
+    hubs.removeIf(sameHub);
     hubs.append(hub);
-    // Stored first: a hub the storage refused is not kept in memory either.
-    _writeSecret(kSecretHubs, pairedHubsToJson(hubs));
-    _deferredSecrets.remove(kSecretHubs);
-    _pairedHubs = hubs;
-    _statusMessage = QStringLiteral("Paired with ") + hub.name;
+    // The pairing this device has stays in use until the new one is stored:
+    // a keyring that refuses it, or an app that quits before its prompt is
+    // answered, leaves the device syncing as before (the hub keeps the old
+    // session until the new token is used).
+    _hubsToStore = hubs;
+    _setKeyringTask(KeyringTask::pair, QString(), true);
     Q_EMIT changed();
-    done(SyncOutcome<PairedHub>::success(hub));
+    _persist(kSecretHubs, [this, hub, hubs, pairedBefore, done](const std::optional<SecureStorageError> &failure) {
+        _hubsToStore.reset();
+        _setKeyringTask(KeyringTask::pair, QString(), false);
+        if (failure) {
+            const QString why = QStringLiteral(" (") + _keyringReason(*failure) + QStringLiteral(")");
+            const QString line = pairedBefore
+                ? hub.name + QStringLiteral(" approved this device again, but the keyring did not save the new pairing")
+                    + why
+                    + QStringLiteral(". This device goes on syncing with its earlier pairing; unlock the keyring "
+                                     "and pair again to renew it.")
+                : hub.name + QStringLiteral(" approved this device, but the keyring did not save the pairing") + why
+                    + QStringLiteral(", so it is not paired. Unlock the keyring and pair again.");
+            _statusMessage = line;
+            Q_EMIT changed();
+            done(SyncOutcome<PairedHub>::failed(line));
+            return;
+        }
+        _pairedHubs = hubs;
+        _statusMessage = QStringLiteral("Paired with ") + hub.name;
+        Q_EMIT changed();
+        done(SyncOutcome<PairedHub>::success(hub));
+    });
 }
 
 void LanSyncService::_pollApproval(const QString &host, int port, const QString &requestId,
@@ -1421,10 +1583,24 @@ void LanSyncService::_pollApproval(const QString &host, int port, const QString 
 
 void LanSyncService::forgetHub(const PairedHub &hub)
 {
-    _pairedHubs.removeIf(
-        [&hub](const PairedHub &other) { return other.deviceId == hub.deviceId && other.host == hub.host; });
-    _persistHubs();
+    if (_hubsToStore)
+        throw StateError(kKeyringBusy);
+    // Forgotten once the storage has forgotten it too.
+    QList<PairedHub> hubs = _pairedHubs;
+    hubs.removeIf([&hub](const PairedHub &other) { return other.deviceId == hub.deviceId && other.host == hub.host; });
+    _hubsToStore = hubs;
+    _setKeyringTask(KeyringTask::forget, hub.deviceId, true);
     Q_EMIT changed();
+    _persist(kSecretHubs, [this, hub, hubs](const std::optional<SecureStorageError> &failure) {
+        _hubsToStore.reset();
+        _setKeyringTask(KeyringTask::forget, hub.deviceId, false);
+        if (failure)
+            _statusMessage = hub.name + QStringLiteral(" stays paired: the keyring did not save its removal (")
+                + _keyringReason(*failure) + QStringLiteral("). Unlock the keyring and try again.");
+        else
+            _pairedHubs = hubs;
+        Q_EMIT changed();
+    });
 }
 
 void LanSyncService::fetchPeers(const PairedHub &hub, QObject *receiver, SyncReply<QList<SyncPeer>> reply)

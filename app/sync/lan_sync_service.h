@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/secure_storage.h"
 #include "sync/hub_exchange.h"
 #include "sync/pin_attempts.h"
 #include "sync/sync_outcome.h"
@@ -28,7 +29,6 @@ class HubServer;
 class LanHttpClient;
 class LocalStore;
 class Preferences;
-class SecureStorage;
 struct LanReply;
 struct MergeCounts;
 
@@ -60,6 +60,7 @@ public:
     // committed: those rows stay, and the lists show them.
     static const QString kStoppedPartWay;
     static const QString kKeyringWaiting;
+    static const QString kKeyringBusy;
     static const QString kVaultSecretMissing;
 
     // The secure-storage entries init() reads, in its order.
@@ -173,9 +174,18 @@ public:
     // shows that the user did not ask for. The devices page says so.
     bool keyringWaiting() const { return _keyringWaiting; }
     // The user's answer: writes what waits (which may show the keyring's
-    // prompt now) and lets background sync run again. A failure throws and
-    // leaves both waiting.
+    // prompt now) and lets background sync run again once it is stored. A
+    // failure leaves both waiting and says so in the status line.
     void resumeAfterKeyring();
+
+    // What the user asked for that waits for the keyring now (its unlock
+    // prompt may be up for as long as the user likes): approving a request
+    // (by its id), removing a trusted device (by its id), forgetting a
+    // paired hub (by its device id), storing a pairing, a new join PIN, or
+    // going on after a lock. The change takes effect once it is stored.
+    enum class KeyringTask { approve, remove, forget, pair, newPin, resume };
+    bool waitsForKeyring(KeyringTask task, const QString &subject = QString()) const;
+    bool waitsForKeyring() const { return !_keyringTasks.isEmpty(); }
 
     // Runs after a background sync that merged something (alerts follow
     // what arrived); its failures are swallowed.
@@ -219,28 +229,42 @@ private:
     };
 
     void _runQuietSync();
-    // `background`: asked by a timer or a hub answer, not by the user.
-    void _ensurePin(bool background = false);
+    // A join PIN in `_pairingPin`, and a vault secret unless one is missing
+    // that paired devices rely on (StateError kVaultSecretMissing).
+    void _ensurePin();
     void _ensureVaultSecret();
+    // The value of a secret as it is to be stored.
     QString _secretValue(const QString &key) const;
-    // Writes the in-memory value of a secret unless the storage holds it
-    // already; background work writes only while the keyring is known open.
+    bool _isStored(const QString &key) const;
+    // Start-up's own write, before the first frame, under its deadline.
+    void _storeAtStart(const QString &key);
+    // Writes the value of a secret unless the storage holds it already;
+    // background work writes only while the keyring is known open, and
+    // otherwise leaves it waiting for the user.
     void _storeSecret(const QString &key, bool background);
     // Whether work the user did not ask for may write the keyring now: it
     // is known open and sync is not waiting for the user to unlock it.
     bool _backgroundMayWriteSecrets();
+    void _waitForTheUser(const QString &key);
+    using Stored = std::function<void(const std::optional<SecureStorageError> &failure)>;
+    // Writes the secret's value as it is when its write starts: one write
+    // of a key at a time, so the last change is what ends up stored.
+    // `stored` hears of the first write that carries the change just made.
+    void _persist(const QString &key, Stored stored);
+    void _startWrite(const QString &key);
+    // A user's task that waits for the keyring: the page shows it.
+    void _setKeyringTask(KeyringTask task, const QString &subject, bool waiting);
+    // Why the keyring did not store something, for a status line.
+    static QString _keyringReason(const SecureStorageError &failure);
     void _startPinRotation();
     void _stopPinRotation();
     void _loadSessions();
-    void _persistSessions(bool background = false);
-    void _persistHubs();
-    void _writeSecret(const QString &key, const QString &value);
     void _refreshPeerList();
     void _shutdownServer(bool userStopped);
-    QString _addSession(const SyncPeer &peer);
-    void _removeSessionsOf(const QString &deviceId);
     int _sessionIndexForToken(const std::optional<QString> &token) const;
-    void _touch(int sessionIndex);
+    // Notes that the session's device was just seen; a new token used for
+    // the first time ends the device's earlier sessions (the index moves).
+    void _touch(int &sessionIndex);
     QDateTime _now() const;
     MergeCounts _mergeSerialised(const QByteArray &payload);
     // The payload of a vault envelope; StateError when it cannot be opened.
@@ -313,13 +337,25 @@ private:
     qint64 _vaultBodyCap = kDefaultVaultBodyCap;
     int _vaultTimeoutMs = 60'000;
     std::function<void()> _afterQuietMerge;
-    // Secure-storage writes in order, the latest value of each key winning.
-    QList<QPair<QString, QString>> _secretQueue;
-    bool _writingSecrets = false;
+    // Writes of each secret under way, and the changes waiting for the next.
+    struct SecretWrites
+    {
+        bool inFlight = false;
+        QList<Stored> waiting;
+    };
+    QHash<QString, SecretWrites> _secretWrites;
     // What the storage holds of each secret, as read at start or written since.
     QHash<QString, QString> _storedSecrets;
     QSet<QString> _deferredSecrets;
     bool _keyringWaiting = false;
+    QSet<QString> _keyringTasks;
+    // Changes that take effect once stored: a new join PIN, the paired hubs
+    // as they will be, sessions of approvals (by token hash; not admitted
+    // yet) and devices being removed (still admitted).
+    std::optional<QString> _pinToStore;
+    std::optional<QList<PairedHub>> _hubsToStore;
+    QSet<QString> _sessionsBeingStored;
+    QSet<QString> _devicesBeingRemoved;
 };
 
 } // namespace corvane

@@ -81,6 +81,8 @@ QString sessionsToJson(const QList<HubSession> &sessions)
         object.insert(QStringLiteral("name"), OrderedJson::string(session.peer.name));
         object.insert(QStringLiteral("platform"), OrderedJson::string(session.peer.platform));
         object.insert(QStringLiteral("lastSeen"), optionalTime(session.peer.lastSeen));
+        if (session.unconfirmed)
+            object.insert(QStringLiteral("pending"), OrderedJson::boolean(true));
         list.append(std::move(object));
     }
     return list.toCompactText();
@@ -110,6 +112,7 @@ QList<HubSession> sessionsFromJson(const QString &text)
                 session.peer.lastSeen = parseIso8601(lastSeen.toString());
             else if (!lastSeen.isUndefined() && !lastSeen.isNull())
                 break;
+            session.unconfirmed = object.value(QStringLiteral("pending")) == QJsonValue(true);
             sessions.append(session);
         }
     } catch (const StateError &) {

@@ -65,9 +65,14 @@ struct HubSession
 {
     QString tokenHash;
     SyncPeer peer;
+    // A token issued to a device that had one, and not used by it yet: its
+    // earlier sessions stay until it is, so a device that could not store
+    // the new token goes on with the one it has.
+    bool unconfirmed = false;
 };
 
-// Session lists as stored: [{"token","deviceId","name","platform","lastSeen"}].
+// Session lists as stored: [{"token","deviceId","name","platform","lastSeen"}],
+// with "pending": true on an unconfirmed session.
 // Reading skips elements without token or device id and stops quietly at
 // the first malformed element, keeping what it read.
 QString sessionsToJson(const QList<HubSession> &sessions);

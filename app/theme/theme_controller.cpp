@@ -22,11 +22,12 @@ void ThemeController::load()
 void ThemeController::setMode(ThemeMode mode)
 {
     _mode = mode;
-    try {
-        _storage.write(storageKey, modeToText(mode));
-    } catch (const std::exception &) {
-        // The choice still applies to this run.
-    }
+    // The choice applies to this run at once; the keyring, which may first
+    // ask to be unlocked, keeps it when it can.
+    _storage.writeLater(storageKey, modeToText(mode), this, [](const SecureStorageAnswer &answer) {
+        if (!answer.ok())
+            qDebug().noquote() << QStringLiteral("Corvane: the theme was not stored:") << answer.error->what();
+    });
     Q_EMIT changed();
 }
 

@@ -5,6 +5,7 @@
 #include "theme/material_icons.h"
 #include "widgets/buttons.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/navigator.h"
 #include "widgets/search_field.h"
 #include "widgets/slim_scroll_bar.h"
@@ -81,6 +82,7 @@ ChartLinkPicker::ChartLinkPicker(QStringList allCodes, QStringList selected, OnC
     // onto the navigator once the picker is placed in one.
     _list = new QListWidget(this);
     _list->setAccessibleName(QStringLiteral("Chart suggestions"));
+    presentAsClickableList(_list);
     _list->setMaximumSize(listMaxWidth, listMaxHeight);
     _list->setProperty("surface", QStringLiteral("surface"));
     _list->setUniformItemSizes(true);

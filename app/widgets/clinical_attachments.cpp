@@ -5,6 +5,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/elided_label.h"
 #include "widgets/glyph_view.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
@@ -205,12 +206,14 @@ QWidget *ClinicalAttachmentsSection::_row(const AttachmentRecord &attachment)
     line->addWidget(new GlyphView(Glyph::Description, 22, LumenaryColors::Token::TealDark));
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    auto *name = new TextLabel(shownName(attachment), TextRole::TitleSmall);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text->addWidget(name);
-    text->addWidget(new TextLabel(QString::number(roundedKilobytes(attachment.byteSize))
-                                      + QStringLiteral(" KB · encrypted on this device"),
-                                  TextRole::BodySmall));
+    // The row is as narrow as the pane it sits in: a long name ends in "…"
+    // (whole in its tooltip), and the size line wraps.
+    text->addWidget(new ElidedLabel(shownName(attachment), TextRole::TitleSmall));
+    auto *size = new TextLabel(QString::number(roundedKilobytes(attachment.byteSize))
+                                   + QStringLiteral(" KB · encrypted on this device"),
+                               TextRole::BodySmall);
+    size->setWordWrap(true);
+    text->addWidget(size);
     line->addLayout(text, 1);
     const auto action = [&](Glyph glyph, const QString &label,
                             void (ClinicalAttachmentsSection::*run)(const AttachmentRecord &)) {

@@ -5,6 +5,7 @@
 #include "theme/lumenary_colors.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/buttons.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/navigator.h"
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
@@ -91,6 +92,7 @@ public:
         viewport()->setAutoFillBackground(false);
         setViewportMargins(1, 1, 1, 1);
         setAccessibleName(QStringLiteral("Suggestions"));
+        presentAsClickableList(this);
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "widgets/fit_scroll_area.h"
 
+#include "widgets/kit_accessibility.h"
 #include "widgets/slim_scroll_bar.h"
 #include <QEvent>
 
@@ -14,6 +15,8 @@ FitScrollArea::FitScrollArea(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     // A form taller than the dialog says there is more below.
     showSlimScrollBar(this);
+    // Its accessible interface is the kit's, which checks every index asked.
+    installKitAccessibility(this);
 }
 
 QSize FitScrollArea::sizeHint() const

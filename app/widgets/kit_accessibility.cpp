@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QButtonGroup>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ constexpr char kChoiceRowProperty[] = "corvaneChoiceRow";
 constexpr char kOneOfProperty[] = "corvaneOneOf";
 constexpr char kRoleProperty[] = "corvaneAccessibleRole";
 constexpr char kClickableListProperty[] = "corvaneClickableList";
+constexpr char kReadOnlyListProperty[] = "corvaneReadOnlyList";
 constexpr char kRowActionProperty[] = "corvaneRowAction";
 
 // An action returns at once: what it starts (a dialog waits in a local event
@@ -448,7 +451,7 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        return _menuId && child == QAccessible::accessibleInterface(_menuId) ? 0 : -1;
+        return hasMenu() && _menuId && child == QAccessible::accessibleInterface(_menuId) ? 0 : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
@@ -593,7 +596,7 @@ private:
     QHash<QString, QAccessible::Id> _cards;
 };
 
-// One row of a clickable list, by its row number.
+// One row of a clickable or read-only list, by its row number.
 class ItemRowAccessible
     : public QAccessibleInterface
     , public QAccessibleActionInterface
@@ -610,6 +613,7 @@ public:
                                                                             : QModelIndex();
     }
     bool isHeading() const { return index().flags() == Qt::NoItemFlags; }
+    bool clickable() const { return _view && _view->property(kClickableListProperty).toBool(); }
 
     bool isValid() const override { return index().isValid(); }
     QObject *object() const override { return nullptr; }
@@ -625,10 +629,23 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return {};
+        if (!clickable()) {
+            // A row only read is read whole, its cells in order.
+            QStringList cells;
+            for (int column = 0; column < _view->model()->columnCount(); ++column)
+                cells << _view->model()->index(_row, column).data(Qt::DisplayRole).toString();
+            return cells.join(QStringLiteral(", "));
+        }
         const QString name = index().data(Qt::AccessibleTextRole).toString();
         return name.isEmpty() ? index().data(Qt::DisplayRole).toString() : name;
     }
-    QRect viewportRect() const { return isValid() ? _view->visualRect(index()) : QRect(); }
+    QRect viewportRect() const
+    {
+        if (!isValid())
+            return {};
+        const QModelIndex last = _view->model()->index(_row, _view->model()->columnCount() - 1);
+        return _view->visualRect(index()).united(_view->visualRect(last));
+    }
     QRect rect() const override
     {
         const QRect box = viewportRect();
@@ -645,7 +662,7 @@ public:
             = _view && _view->isVisible() && _view->viewport()->rect().intersects(viewportRect());
         s.invisible = !showing;
         s.offscreen = !showing;
-        if (!isHeading() && _view) {
+        if (!isHeading() && clickable()) {
             s.focusable = true;
             s.focused = _view->hasFocus() && _view->currentIndex() == index();
         }
@@ -657,11 +674,11 @@ public:
     }
     QStringList actionNames() const override
     {
-        return isValid() && !isHeading() ? QStringList { pressAction() } : QStringList();
+        return isValid() && !isHeading() && clickable() ? QStringList { pressAction() } : QStringList();
     }
     void doAction(const QString &action) override
     {
-        if (action != pressAction() || !isValid() || isHeading())
+        if (action != pressAction() || !isValid() || isHeading() || !clickable())
             return;
         const QPointer<QAbstractItemView> view = _view;
         const QPersistentModelIndex row = index();
@@ -708,7 +725,7 @@ public:
     {
         for (auto it = _rows.cbegin(); it != _rows.cend(); ++it) {
             if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
+                return it.key() < childCount() ? it.key() : -1;
         }
         return -1;
     }
@@ -727,13 +744,74 @@ private:
     QHash<int, QAccessible::Id> _rows;
 };
 
+// A scroll area: its view, the bars that show and its corner widget, as
+// Qt presents one, but counted afresh for every question. A bar hides as
+// the content gets shorter, and a reader asks by the count it had before.
+class ScrollAreaAccessible : public QAccessibleWidget
+{
+public:
+    explicit ScrollAreaAccessible(QAbstractScrollArea *area)
+        : QAccessibleWidget(area, QAccessible::Client)
+    { }
+
+    QAbstractScrollArea *area() const { return static_cast<QAbstractScrollArea *>(widget()); }
+
+    bool isValid() const override { return QAccessibleWidget::isValid() && area() && area()->viewport(); }
+    int childCount() const override { return static_cast<int>(parts().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QWidgetList shown = parts();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index))
+                                                  : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? static_cast<int>(parts().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (!area() || !area()->isVisible())
+            return nullptr;
+        for (QWidget *part : parts()) {
+            if (QRect(part->mapToGlobal(QPoint(0, 0)), part->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(part);
+        }
+        return nullptr;
+    }
+
+private:
+    QWidgetList parts() const
+    {
+        QWidgetList shown;
+        const QAbstractScrollArea *scroll = area();
+        if (!scroll)
+            return shown; // deleted: a question kept from before finds nothing
+        if (QWidget *viewport = scroll->viewport())
+            shown.append(viewport);
+        for (const QScrollBar *bar : { scroll->horizontalScrollBar(), scroll->verticalScrollBar() }) {
+            if (bar && bar->isVisible())
+                shown.append(bar->parentWidget());
+        }
+        if (QWidget *corner = scroll->cornerWidget(); corner && corner->isVisible())
+            shown.append(corner);
+        return shown;
+    }
+};
+
 QAccessibleInterface *kitFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    if (object->property(kClickableListProperty).toBool()) {
+    if (object->property(kClickableListProperty).toBool()
+        || object->property(kReadOnlyListProperty).toBool()) {
         if (auto *view = qobject_cast<QAbstractItemView *>(object))
             return new ItemListAccessible(view);
+    }
+    // Asked before Qt's own factory for the same class: Qt's interface for
+    // these answers a child from a list of parts it does not check.
+    if (className == QLatin1String("QScrollArea") || className == QLatin1String("QAbstractScrollArea")) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(object))
+            return new ScrollAreaAccessible(area);
     }
     if (!className.startsWith(QLatin1String("corvane::")))
         return nullptr;
@@ -809,6 +887,12 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 void presentAsClickableList(QAbstractItemView *view)
 {
     view->setProperty(kClickableListProperty, true);
+    installKitAccessibility(view);
+}
+
+void presentAsReadOnlyList(QAbstractItemView *view)
+{
+    view->setProperty(kReadOnlyListProperty, true);
     installKitAccessibility(view);
 }
 

@@ -40,7 +40,15 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 
 // Presents a list view whose rows are painted as rows of a list: each row
 // is a list item whose action does what a click on it does (the view's
-// clicked signal); rows without flags are headings.
+// clicked signal); rows without flags are headings. Every item view whose
+// rows come and go is presented so (or as below): Qt's own interface of a
+// list or table view offers a table, and Qt's Linux bridge reads a cell
+// that is not there when a reader asks about a row by a count it had
+// before the rows changed.
 void presentAsClickableList(QAbstractItemView *view);
+
+// Presents a view whose rows are only read (a table of laps) as a list
+// whose items are named by their cells in order, and have no action.
+void presentAsReadOnlyList(QAbstractItemView *view);
 
 } // namespace corvane

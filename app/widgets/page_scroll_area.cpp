@@ -1,6 +1,7 @@
 #include "widgets/page_scroll_area.h"
 
 #include "theme/scroll_behavior.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
 
 #include <QScrollArea>
@@ -16,7 +17,19 @@ QScrollArea *pageScrollArea(QWidget *content, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     applyLumenaryScrollBehavior(scroll);
+    // Its accessible interface is the kit's, which checks every index asked.
+    installKitAccessibility(scroll);
     return scroll;
+}
+
+void scrollUpAndDownOnly(QScrollArea *scroll)
+{
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The area widens its content to the content's minimum otherwise.
+    QWidget *content = scroll->widget();
+    QSizePolicy policy = content->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    content->setSizePolicy(policy);
 }
 
 void replaceScrollContent(QScrollArea *scroll, QWidget *content)

@@ -12,7 +12,7 @@ std::optional<double> countPerMicrolitre(const QString &unit)
 {
     static const QRegularExpression count = ecmaRegex(QStringLiteral(
         R"(^(?:(cells?|no\.?)|x?10(?:\^?(\d{1,2})|e(\d{1,2}))|(k|thou|thousands?)|(lakhs?|lacs?))"
-        R"(|(m|mil|mill|millions?))?(?:(?:/|per)(?:(?:cumm|cu\.?mm|mm3|mm³|ul)|(l))|cumm)$)"));
+        R"(|(m|mil|mill|millions?|mio))?(?:(?:/|per)(?:(?:cumm|cmm|cu\.?mm|mm3|mm³|ul)|(l))|cumm|cmm)$)"));
     // Superscripts and "×" written out first: "×10³/µL" is "x10^3/µL".
     const QRegularExpressionMatch m = count.match(unitAliasKey(powerOfTenUnits(unit)));
     if (!m.hasMatch())

@@ -9,6 +9,7 @@
 #include "observation_value.h"
 #include "ocr_normalize.h"
 #include "printed_numbers.h"
+#include "printed_result.h"
 #include "printed_text.h"
 #include "text_util.h"
 
@@ -71,6 +72,11 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         return std::nullopt;
     if (isBandLimitAfterName(row.rawName, row.valueText))
         return std::nullopt;
+    // "Haemoglobin is 13.5 g/dL, ...": a sentence, left to the text matcher.
+    static const QRegularExpression joinedBy = ecmaRegex(
+        QStringLiteral(R"(\b(?:was|were|is|are|of|came\s+back\s+(?:at|as))\s*:?$)"), EcmaFlag::CaseInsensitive);
+    if (ecmaTest(joinedBy, row.rawName))
+        return std::nullopt;
     if (row.valueUnreadable && !signedAllowed) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
@@ -85,6 +91,15 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         return std::nullopt;
     if (isFollowedByALoneNumber(row.sourceLine, value)) {
         nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
+    switch (checkPrintedResult({ value, row.sourceLine, row.rawName, row.low, row.high }, text.unitAliases)) {
+    case PrintedResultCheck::own:
+        break;
+    case PrintedResultCheck::another:
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    case PrintedResultCheck::none:
         return std::nullopt;
     }
     ParsedLabLine line;
@@ -165,6 +180,64 @@ QList<WordBox> withThinSpacedGroupsJoined(const QList<WordBox> &boxes)
     return out;
 }
 
+// A number a character that prints nothing splits ("13<ZWSP>.8") may reach
+// us as two words that touch ("13" ".8"): they are one number.
+QList<WordBox> withSplitNumbersJoined(const QList<WordBox> &boxes)
+{
+    static const QRegularExpression head = ecmaRegex(QStringLiteral(R"(\d[.,]?$)"));
+    static const QRegularExpression tail = ecmaRegex(QStringLiteral(R"(^[.,]?\d)"));
+    constexpr double kTouching = 0.1;
+    QList<WordBox> out;
+    out.reserve(boxes.size());
+    for (const WordBox &box : boxes) {
+        if (!out.isEmpty()) {
+            WordBox &left = out.last();
+            const double gap = box.x - left.right();
+            const bool oneMark = (left.text.back() == u'.' || left.text.back() == u',')
+                != (box.text.front() == u'.' || box.text.front() == u',');
+            if (box.page == left.page && std::abs(box.centerY() - left.centerY()) < 0.25 * left.h && gap > -0.5
+                && gap < kTouching * left.h && oneMark && ecmaTest(head, left.text) && ecmaTest(tail, box.text)) {
+                left.text += box.text;
+                left.w = box.right() - left.x;
+                continue;
+            }
+        }
+        out.append(box);
+    }
+    return out;
+}
+
+// The letters and digits of a line, lower-cased: a row as the boxes give it
+// and as the cleaned text prints it compare alike.
+QString rowKey(const QString &line)
+{
+    QString key;
+    for (const QChar c : line) {
+        if (c.isLetterOrNumber())
+            key.append(c.toLower());
+    }
+    return key;
+}
+
+// The lines of the text matcher but those of a row named as not read: a row
+// one path refused is stored by no other. A line is the row's when it is the
+// row, or when it is the name the row starts with and its value stood below.
+// A sentence's pair ("B12 396 pg/ml" of a row of many) is read on its own.
+QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStringList &refused)
+{
+    QStringList keys;
+    for (const QString &row : refused)
+        keys.append(rowKey(row));
+    lines.removeIf([&keys](const ParsedLabLine &line) {
+        const QString key = rowKey(line.sourceLine);
+        const bool printsValue = line.sourceLine.contains(line.value);
+        return !key.isEmpty() && std::any_of(keys.cbegin(), keys.cend(), [&](const QString &row) {
+            return row == key || (!printsValue && row.startsWith(key));
+        });
+    });
+    return lines;
+}
+
 } // namespace
 
 QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox> &boxes,
@@ -180,14 +253,14 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         kept.append(box);
         kept.last().text = word;
     }
-    kept = withThinSpacedGroupsJoined(kept);
+    kept = withThinSpacedGroupsJoined(withSplitNumbersJoined(kept));
     QStringList words;
     for (const WordBox &box : std::as_const(kept))
         words.append(box.text);
     // Each word's number as the report's decimal mark reads it.
     const DecimalMark mark = decimalMarkOf(words.join(QLatin1Char('\n')));
     for (WordBox &box : kept)
-        box.text = mark == DecimalMark::unknown ? plainSpacedNumbers(box.text) : plainPrintedNumbers(box.text, mark);
+        box.text = plainPrintedNumbers(box.text, mark);
     if (kept.size() < kFewestBoxes) {
         const QString trimmed = trim(text);
         return trimmed.isEmpty() ? QList<ParsedLabLine>()
@@ -197,15 +270,19 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const MatchCatalog &catalog = tables.matchCatalog();
     const ExtractionPipelineResult pipeline = runExtractionPipeline(kept, catalog);
     QList<ParsedLabLine> lines;
+    QStringList refused;
     for (const ScoredExtractionRow &scored : pipeline.scored) {
-        if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), unread))
+        if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), &refused))
             lines.append(std::move(*line));
     }
+    for (const QString &row : std::as_const(refused))
+        nameUnread(row, unread);
 
     const bool layoutBlank = trim(layoutRowsToText(pipeline.rows)).isEmpty();
     if (lines.isEmpty()) {
         if (!layoutBlank)
-            return matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, unread);
+            return withoutRefusedRows(matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, unread),
+                                      refused);
         const QString trimmed = trim(text);
         return trimmed.isEmpty() ? QList<ParsedLabLine>()
                                  : matchCleanedText(tables, trimmed, bandText, unread);
@@ -218,12 +295,13 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     if (layoutBlank)
         return lines;
 
-    // The text matcher fills in what the rows missed, page by page and code by code.
+    // The text matcher fills in what the rows missed, page by page and code by
+    // code, but never a row the rows named as not read as printed.
     QSet<QString> known;
     for (const ParsedLabLine &line : std::as_const(lines))
         known.insert(pageCodeKey(line.page, line.code));
-    for (const ParsedLabLine &line :
-         matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, unread)) {
+    for (const ParsedLabLine &line : withoutRefusedRows(
+             matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, unread), refused)) {
         const QString key = pageCodeKey(line.page, line.code);
         if (!known.contains(key)) {
             known.insert(key);

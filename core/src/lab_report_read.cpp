@@ -17,6 +17,17 @@ constexpr qsizetype kFewestBoxes = 4;
 
 } // namespace
 
+std::optional<double> otherUnitFactor(const LabTextCatalog &catalog, const QString &code, const QString &unit)
+{
+    const std::optional<double> factor = catalog.alternativeUnits.factor(code, unit, catalog.unitAliases);
+    // A count in another scale ("lakhs/cumm" for 10^3/µL) converts by its scale.
+    const std::optional<double> printedCells = countPerMicrolitre(unit);
+    const std::optional<double> canonicalCells = countPerMicrolitre(catalog.canonicalUnits.value(code));
+    if (!factor && printedCells && canonicalCells)
+        return *printedCells / *canonicalCells;
+    return factor;
+}
+
 std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, const QString &code,
                                                  double value, const QString &unit)
 {
@@ -35,12 +46,7 @@ std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, 
     const bool sameUnit
         = printed.isEmpty() || printed == canonicalKey || (spelled && unitAliasKey(*spelled) == canonicalKey);
     if (!sameUnit) {
-        std::optional<double> factor = catalog.alternativeUnits.factor(code, unit, catalog.unitAliases);
-        // A count in another scale ("lakhs/cumm" for 10^3/µL) converts by its scale.
-        const std::optional<double> printedCells = countPerMicrolitre(unit);
-        const std::optional<double> canonicalCells = countPerMicrolitre(catalog.canonicalUnits.value(code));
-        if (!factor && printedCells && canonicalCells)
-            factor = *printedCells / *canonicalCells;
+        const std::optional<double> factor = otherUnitFactor(catalog, code, unit);
         if (!factor)
             return std::nullopt;
         canonical = value * *factor;

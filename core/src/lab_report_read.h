@@ -51,6 +51,12 @@ void markSecondClaims(QList<ParsedLabLine> &lines, const LabTextCatalog &catalog
 // condition (trimesters) the review starts on the first, so by that one.
 std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line);
 
+// What a value in `unit` is multiplied by to be in the test's canonical
+// unit: the catalogue's factor of one of the test's other units, or the
+// ratio of two counts per volume ("mill/cmm" for 10^6/µL); none for another
+// unit.
+std::optional<double> otherUnitFactor(const LabTextCatalog &catalog, const QString &code, const QString &unit);
+
 // The limit a value breaks: the range the test can physically take, when the
 // value (in `unit`, converted where it is one of the test's other units) lies
 // outside it. None when it lies inside, when the test has no limit, or when

@@ -21,8 +21,8 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 // word follows ("25 OH Vitamin D", "% Saturation"); at most 81 characters.
 #define CORVANE_ROW_LABEL                                                                            \
     R"(((?:[A-Za-z(]|\d{1,3}[\s\-]?(?=[A-Za-z]{2})|%\s?(?=[A-Za-z]))[A-Za-z0-9 /:\-\(\),%\.]{0,80}?))"
-// A value stands alone: "25-Hydroxy" is part of the name.
-#define CORVANE_VALUE R"(([<>]?\d+(?:\.\d+)?)(?!\d|\.\d|-[A-Za-z]))"
+// A value stands alone: "25-Hydroxy" and "3rd" are part of the name.
+#define CORVANE_VALUE R"(([<>]?\d+(?:\.\d+)?)(?!\d|\.\d|-[A-Za-z]|(?:st|nd|rd|th)\b))"
 // A unit holds a letter or "%": a lone "/" or "-" ends a list of bands.
 #define CORVANE_ROW_UNIT R"(((?=[^\s]*[A-Za-z%µμ])[A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
 // An H or L flag (or the word High or Low, or an arrow) after a value,
@@ -89,8 +89,10 @@ const QRegularExpression &dottedLabRe()
 const QRegularExpression &limitBeforeValueRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*:?\s+(<=?|>=?|≤|≥)\s*(\d+(?:\.\d+)?)\s+)" CORVANE_VALUE
-                       R"(\s*)" CORVANE_FLAG R"((?:\s+)" CORVANE_ROW_UNIT R"()?\s*$)"),
+        QStringLiteral("^" CORVANE_ROW_LABEL
+                       R"(\s*:?\s+(?:(<=?|>=?|≤|≥)\s*(\d+(?:\.\d+)?)|(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?))\s+)"
+                       R"((?:)" CORVANE_ROW_UNIT R"(\s+)?)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG
+                       R"((?:\s+)" CORVANE_ROW_UNIT R"()?\s*$)"),
         Ci);
     return re;
 }
@@ -102,7 +104,7 @@ const QRegularExpression &unitBeforeValueRe()
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral("^" CORVANE_ROW_LABEL R"((?<=[A-Za-z)])\s+)"
                        R"(((?=[^\s]*[A-Za-z%µμ])(?=[^\s]*[/%^])[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*))"
-                       R"(\s+)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG R"((?:\s+)" CORVANE_RANGE_OR_LIMIT R"()?\s*$)"),
+                       R"(\s+)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG R"((?:\s+[\(\[]?)" CORVANE_RANGE_OR_LIMIT R"([\)\]]?)?\s*$)"),
         Ci);
     return re;
 }
@@ -296,10 +298,13 @@ std::optional<SameLineLabMatch> matchLimitBeforeValueRow(const QString &line)
     const QRegularExpressionMatch m = limitBeforeValueRe().match(withoutTrailingLabCode(trim(line)));
     if (!m.hasMatch())
         return std::nullopt;
+    const QString unit = sanitizeReportedLabUnit(hasCaptured(m, 6) ? m.captured(6) : m.captured(8));
+    if (hasCaptured(m, 4))
+        return SameLineLabMatch { trim(m.captured(1)), m.captured(7), unit, capturedNumber(m, 4), capturedNumber(m, 5) };
     const std::optional<double> limit = capturedNumber(m, 3);
     const bool below = m.captured(2).startsWith(QLatin1Char('<')) || m.captured(2) == QStringLiteral("≤");
-    return SameLineLabMatch { trim(m.captured(1)), m.captured(4), sanitizeReportedLabUnit(m.captured(5)),
-                              below ? std::nullopt : limit, below ? limit : std::nullopt };
+    return SameLineLabMatch { trim(m.captured(1)), m.captured(7), unit, below ? std::nullopt : limit,
+                              below ? limit : std::nullopt };
 }
 
 std::optional<SameLineLabMatch> matchUnitBeforeValueRow(const QString &line)

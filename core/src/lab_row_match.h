@@ -26,8 +26,9 @@ std::optional<SameLineLabMatch> matchAgilusLayoutRow(const QString &line);
 std::optional<SameLineLabMatch> matchSameLineRangeUnitLabRow(const QString &line);
 // Label, value, optional flag, optional unit, optional range.
 std::optional<SameLineLabMatch> matchSameLineLabRow(const QString &line);
-// Label, a comparison and its limit, the value, optional unit ("HDL
-// Cholesterol > 50 61 mg/dL": value 61, low limit 50).
+// Label, a comparison and its limit or a range, an optional unit, the value,
+// optional flag and unit ("HDL Cholesterol > 50 61 mg/dL": value 61, low
+// limit 50; "Potassium 3.5 - 5.1 mmol/L 5.9 H": value 5.9).
 std::optional<SameLineLabMatch> matchLimitBeforeValueRow(const QString &line);
 // Label, a unit with a unit's mark, the value, optional range ("Vitamin D -
 // 25 Hydroxy ng/mL 23.2 30 - 100").

@@ -16,6 +16,7 @@
 #include "ordered_map.h"
 #include "printed_numbers.h"
 #include "printed_range.h"
+#include "printed_result.h"
 #include "printed_text.h"
 #include "ref_band.h"
 #include "report_sections.h"
@@ -268,6 +269,8 @@ private:
         QString unit {};
         std::optional<double> low {};
         std::optional<double> high {};
+        QString label {}; // the name as printed, where the pass knows it
+        QString printed {}; // the text the value was read from, when more than sourceLine
     };
 
     PageTracker _startPass();
@@ -300,6 +303,7 @@ private:
     QStringList _lines;
     QList<ParsedLabLine> _result;
     QStringList _unread; // lines of a known test whose value is not readable as printed
+    QSet<QString> _leftOut; // lines that print no result, though a pass read one
     OrderedMap<QString, int> _scores; // "<page>::<code>" -> score of the line held
     // Label -> code, per run and specimen.
     QHash<std::pair<QString, int>, std::optional<QString>> _codeWithoutUnit;
@@ -316,6 +320,10 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     _dottedRows();
     _labelThenValueRows();
     _sentencePairs();
+    // A line one pass refused is stored by no other.
+    _result.removeIf([this](const ParsedLabLine &line) {
+        return _unread.contains(line.sourceLine) || _leftOut.contains(line.sourceLine);
+    });
     _attachBands(bandText);
     std::stable_sort(_result.begin(), _result.end(), [](const ParsedLabLine &a, const ParsedLabLine &b) {
         return a.page != b.page ? a.page < b.page : a.name < b.name;
@@ -359,7 +367,7 @@ bool TextMatchRun::_signedRow(const QString &line, int page)
     }
     const QString value = (minus ? QStringLiteral("-") : QString()) + m.captured(3);
     _addHit({ _resolveCode(m.captured(1), unit).value_or(*code), value, line, page, sanitizeReportedLabUnit(unit),
-              low, high });
+              low, high, m.captured(1) });
     return true;
 }
 
@@ -475,8 +483,13 @@ void TextMatchRun::_sameLineRows()
     }
 }
 
-std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &line, int page)
+std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &printed, int page)
 {
+    // "Creatinine (Jaffe, 2009) 1.1": the year in the name's brackets is the
+    // method's; the row is read without it, and named as printed.
+    static const QRegularExpression bracketedYear
+        = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\b(?:19|20)\d{2}\b[^()]*\))"));
+    const QString line = replaceAllMatches(printed, bracketedYear, QString());
     // A result in words is read as printed before any number of the line
     // (its range) can pass for the value.
     std::optional<SameLineLabMatch> m = matchTextResultRow(line);
@@ -498,6 +511,9 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &line,
             m = matchSameLineLabRow(line.left(sign.capturedStart()) + sign.captured(1)
                                     + line.mid(sign.capturedEnd()));
     }
+    // "Platelet Count x10^3/uL 250 150 - 410": the unit before the value.
+    if (!m)
+        m = matchUnitBeforeValueRow(line);
     // A name with numbers of its own ("2 hrs after meal", "1st hour") is
     // read whole where it names a test; where it names none, a number of
     // the name is no value and the line is named.
@@ -506,34 +522,51 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &line,
             m = whole;
         } else {
             if (_resolveCode(m->label))
-                _nameUnread(line);
+                _nameUnread(printed);
             return std::nullopt;
         }
     }
     // "Vitamin D - 25 Hydroxy ng/mL 23.2": a number a word of the name
-    // follows is the name's; the value comes after the unit.
-    if (m && _isFollowedByNameWord(line, *m)) {
+    // follows is the name's; the value comes after the unit. "ESR mm/hr 16":
+    // a label that ends in a unit has the unit before the value.
+    const auto endsInUnit = [this](const QString &label) {
+        const qsizetype space = label.lastIndexOf(u' ');
+        const QString last = label.mid(space + 1);
+        return space > 0 && last.contains(u'/') && _isKnownUnit(last);
+    };
+    if (m && (_isFollowedByNameWord(line, *m) || endsInUnit(m->label))) {
         if (std::optional<SameLineLabMatch> unitFirst = matchUnitBeforeValueRow(line))
             m = unitFirst;
     }
     if (!m || isEducationalProse(m->label) || isEducationalProse(line) || isFormulaRow(line, *m))
         return std::nullopt;
+    // "HbA1c 8.2 H 7.6 03/08/2024 4.0 - 5.6": the range ends a row whose
+    // previous result and date stand between.
+    if (!m->low && !m->high) {
+        const qsizetype at = valueAt(line, *m);
+        if (const std::optional<RangeOnLine> range = at < 0 ? std::nullopt : rangeOnLine(line.mid(at + m->value.size()))) {
+            m->low = range->low;
+            m->high = range->high;
+            if (m->unit.isEmpty())
+                m->unit = sanitizeReportedLabUnit(range->unit);
+        }
+    }
     if (isBandLimitAfterName(m->label, m->value))
         return std::nullopt;
     if (isFollowedByALoneNumber(line, m->value)) {
         if (_resolveCode(m->label, m->unit))
-            _nameUnread(line);
+            _nameUnread(printed);
         return std::nullopt;
     }
     if (const qsizetype cut = unreadableNumberAt(m->label); cut >= 0) {
         if (_resolveCode(m->label.left(cut)))
-            _nameUnread(line);
+            _nameUnread(printed);
         return std::nullopt;
     }
     const std::optional<QString> code = _resolveCode(m->label, m->unit);
     if (!code)
         return std::nullopt;
-    return Hit { *code, m->value, line, page, m->unit, m->low, m->high };
+    return Hit { *code, m->value, printed, page, m->unit, m->low, m->high, m->label };
 }
 
 // A number of one comma and three digits that neither the report nor its line
@@ -634,7 +667,7 @@ void TextMatchRun::_dottedRows()
         if (!m || isEducationalProse(line))
             continue;
         if (const std::optional<QString> code = _resolveCode(m->label, m->unit))
-            _addHit({ *code, m->value, line, pages.page(), m->unit });
+            _addHit({ *code, m->value, line, pages.page(), m->unit, {}, {}, m->label });
     }
 }
 
@@ -743,19 +776,23 @@ void TextMatchRun::_labelThenValueRows()
         const QString code = _resolveCode(label, unit).value_or(*labelCode);
         for (qsizetype k = v; k < i; ++k)
             consumed.insert(k);
-        _addHit({ code, value, label, pages.page(), unit, low, high });
+        _addHit({ code, value, label, pages.page(), unit, low, high, label, label + QLatin1Char(' ') + _lines.at(v) });
     }
 }
 
 // Name–value pairs inside a sentence ("your results: FBS 161 mg/dl, PPBS 250
-// mg/dl and HbA1c 8.0%"): a number is a test's value when the words just
-// before it are, as a whole, a catalogue name. Read only from a line of two
-// or more such pairs, and only for tests no row of the page gave.
+// mg/dl and HbA1c 8.0%", "your fasting glucose was 92 mg/dL"): a number is a
+// test's value when the words just before it, or before the words that join
+// it to them, are as a whole a catalogue name. Read only from a line of two
+// or more such pairs, or of one joined by words, and only for tests no row of
+// the page gave.
 void TextMatchRun::_sentencePairs()
 {
     static const QRegularExpression number
         = ecmaRegex(QStringLiteral(R"((?<![A-Za-z0-9.,\-+−<>≤≥=/])\d+(?:\.\d+)?(?!\d)(?![.,]\d))"));
-    static const QRegularExpression nameEnd = ecmaRegex(QStringLiteral(R"(\s*[:=]?\s*$)"));
+    // What joins a name to its value: "HbA1c: 5.4", "glucose was 92", "HbA1c came back at 5.4".
+    static const QRegularExpression nameEnd = ecmaRegex(
+        QStringLiteral(R"(\s*(?:[:=]|\b(?:was|were|is|are|of|at|came\s+back\s+(?:at|as)|measured|reads?)(?:\s*[:=])?)?\s*$)"), Ci);
     static const QRegularExpression word = ecmaRegex(QStringLiteral(R"(\S+)"));
     static const QRegularExpression clauseEnd = ecmaRegex(QStringLiteral(R"([,;:.!?<>≤≥=]$)"));
     // "5.7 - 6.4" and "120/80" print no value of their own.
@@ -767,14 +804,18 @@ void TextMatchRun::_sentencePairs()
         if (pages.passMarker(line))
             continue;
         QList<Hit> pairs;
-        auto numbers = number.globalMatch(line);
-        while (numbers.hasNext()) {
-            const QRegularExpressionMatch value = numbers.next();
+        bool worded = false; // a pair joined by words ("glucose was 92"): a sentence, not a row
+        QList<QRegularExpressionMatch> numbers;
+        for (auto it = number.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch value = it.next();
+            if (!ecmaTest(goesOn, line.mid(value.capturedEnd(0))))
+                numbers.append(value);
+        }
+        for (const QRegularExpressionMatch &value : std::as_const(numbers)) {
             const QString rest = line.mid(value.capturedEnd(0));
-            if (ecmaTest(goesOn, rest))
-                continue;
             // The words before the number, back to the end of a clause.
-            const QString before = line.left(value.capturedStart(0) - nameEnd.match(line.left(value.capturedStart(0))).capturedLength(0));
+            const QString joint = nameEnd.match(line.left(value.capturedStart(0))).captured(0);
+            const QString before = line.left(value.capturedStart(0) - joint.size());
             const qsizetype from = std::max<qsizetype>(0, before.size() - kLongestSentenceNameText);
             QList<QRegularExpressionMatch> words;
             auto it = word.globalMatch(before, from);
@@ -805,13 +846,18 @@ void TextMatchRun::_sentencePairs()
                     continue;
                 const qsizetype end = unit.isEmpty() ? value.capturedEnd(0) : value.capturedEnd(0) + u.capturedEnd(1);
                 const bool repeated = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &h) { return h.code == *code; });
-                if (!repeated)
-                    pairs.append({ *code, value.captured(0), line.mid(start, end - start), pages.page(), unit });
+                if (!repeated) {
+                    pairs.append({ *code, value.captured(0), line.mid(start, end - start), pages.page(), unit, {}, {}, name });
+                    worded = worded || std::any_of(joint.cbegin(), joint.cend(), [](QChar c) { return c.isLetter(); });
+                }
                 break;
             }
         }
-        if (pairs.size() < 2)
+        if (pairs.size() < 2 && !(pairs.size() == 1 && worded))
             continue;
+        // A line a row pass named for its many numbers is read here, whole.
+        if (pairs.size() == numbers.size())
+            _unread.removeAll(line);
         for (const Hit &pair : std::as_const(pairs)) {
             if (!_scores.find(pageCodeKey(pair.page, pair.code)))
                 _addHit(pair);
@@ -914,11 +960,12 @@ std::optional<QString> TextMatchRun::_fittingUnit(const QString &unit, const QSt
 }
 
 // A unit the catalogue lists as another scale of the test's ("µmol/L" for
-// creatinine), with a value that is possible once converted to the
-// canonical unit. The line keeps the value and unit as printed.
+// creatinine), or a count in another scale ("mill/cmm"), with a value that is
+// possible once converted to the canonical unit. The line keeps the value and
+// unit as printed.
 bool TextMatchRun::_isPlausibleInOtherUnit(const QString &code, const QString &value, const QString &unit) const
 {
-    const std::optional<double> factor = _catalog.alternativeUnits.factor(code, unit, _catalog.unitAliases);
+    const std::optional<double> factor = otherUnitFactor(_catalog, code, unit);
     if (!factor)
         return false;
     const std::optional<double> number = parseReportedValue(value).numeric;
@@ -950,6 +997,19 @@ void TextMatchRun::_addHit(const Hit &hit)
     if (isEducationalProse(hit.sourceLine) || isAccessionLikeValue(hit.value, hit.unit)
         || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit))
         return;
+    // The one check every stored value passes, whichever pass read it.
+    const QString printed = hit.printed.isEmpty() ? hit.sourceLine : hit.printed;
+    if (_unread.contains(hit.sourceLine) || _unread.contains(printed) || _leftOut.contains(hit.sourceLine))
+        return;
+    switch (checkPrintedResult({ hit.value, printed, hit.label, hit.low, hit.high }, _catalog.unitAliases)) {
+    case PrintedResultCheck::own:
+        break;
+    case PrintedResultCheck::another:
+        return _nameUnread(printed);
+    case PrintedResultCheck::none:
+        _leftOut.insert(hit.sourceLine);
+        return;
+    }
     // "1" of "1,015" or "9" of "9 777" is no value the report printed.
     if (isPartOfPrintedNumber(hit.sourceLine, hit.value))
         return _nameUnread(hit.sourceLine);

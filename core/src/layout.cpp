@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include "ecma_regex.h"
+#include "lab_line_patterns.h"
 #include "match_text.h"
 #include "text_util.h"
 
@@ -104,13 +105,23 @@ bool looksNameOnly(const LayoutRow &row)
     });
 }
 
-// A row that starts with a number; not one whose first cell is a name that
-// starts with one ("25 Hydroxy Vitamin D"), as `namesTest` tells.
+// A row that starts with a number, or with a unit and then a number, or a
+// result in words alone; not one
+// whose first cell is a name that starts with one ("25 Hydroxy Vitamin D"),
+// as `namesTest` tells.
 bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
 {
-    static const QRegularExpression valueStart = ecmaRegex(QStringLiteral(R"(^[<>]?\s*\d)"));
+    static const QRegularExpression valueStart = ecmaRegex(QStringLiteral(R"(^[<>(]?\s*\d)"));
     static const QRegularExpression numberedName = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2})"));
+    // A unit in a cell before the value ("mg/dL" | "87").
+    static const QRegularExpression unitCell
+        = ecmaRegex(QStringLiteral(R"(^(?=[^\s]*[/%^])(?:[a-zµμ%/]|x10)[A-Za-z0-9µμ/%^.]*$)"));
+    const bool unitFirst = row.cells.size() >= 2 && ecmaTest(unitCell, trim(row.cells.first().text()))
+        && ecmaTest(valueStart, trim(row.cells.at(1).text()));
     const QString text = trim(row.text());
+    // A result in words alone ("Positive", "Non Reactive").
+    if (unitFirst || ecmaTest(labpat::textResult(), text))
+        return true;
     if (text.isEmpty() || !ecmaTest(valueStart, text))
         return false;
     const QString first = row.cells.first().text();

@@ -376,11 +376,21 @@ bool startsWithNumber(const QString &cell)
     return !t.isEmpty() && t.front().isDigit();
 }
 
-// "> 50" | "61": the cell of a limit printed before the value's cell; -1
-// when the row prints none.
+// "> 50" | "61" or "3.5 - 5.1" | "mmol/L" | "5.9": the cell of a limit or
+// range printed before the value's cell; -1 when the row prints none.
 qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &unitAliases)
 {
+    static const QRegularExpression wholeRange
+        = ecmaRegex(QStringLiteral(R"(^\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?$)"), EcmaFlag::CaseInsensitive);
     for (qsizetype i = 1; i < cells.size(); ++i) {
+        if (ecmaTest(wholeRange, trim(cells.at(i)))) {
+            // A unit cell may stand between the range and the value.
+            qsizetype next = i + 1;
+            if (next < cells.size() && isUnit(cells.at(next), unitAliases))
+                ++next;
+            const QStringList words = next < cells.size() ? splitWords(cells.at(next)) : QStringList();
+            return !words.isEmpty() && isPlainNumber(words.first()) ? i : -1;
+        }
         if (!isValueLike(cells.at(i)))
             continue;
         if (!startsWithComparator(cells.at(i)) || i + 1 >= cells.size())
@@ -399,6 +409,8 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
     static const QRegularExpression dashedRange = ecmaRegex(QStringLiteral(R"(\d\s*[-–]\s*\d)"));
     static const QRegularExpression unitStart = ecmaRegex(QStringLiteral("^[A-Za-zµμ/%]"));
     static const QRegularExpression comparatorStart = ecmaRegex(QStringLiteral(R"(^\s*[<>≤≥])"));
+    static const QRegularExpression datePrefix
+        = ecmaRegex(QStringLiteral(R"(^\s*\d{1,2}([/.\-])\d{1,2}\1\d{2,4}(?:\s+|$))"));
 
     QStringList cells { printed.first() };
     for (qsizetype i = 1; i < printed.size(); ++i)
@@ -409,8 +421,24 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
     bool haveValue = false;
     bool numberBefore = false;
     const qsizetype limitBefore = limitCellBeforeValue(cells, unitAliases);
+    // The cells before the value's, without a limit or range printed there.
+    const auto beforeValue = [&](qsizetype value) {
+        QStringList before = cells.mid(0, value);
+        if (limitBefore > 0 && limitBefore < value)
+            before.remove(limitBefore);
+        return before.join(QLatin1Char(' '));
+    };
     for (qsizetype i = 1; i < cells.size(); ++i) {
-        const QString &cell = cells.at(i);
+        QString cell = cells.at(i);
+        // A date after the value is a previous result's ("03/08/2024 4.0 - 5.6"
+        // when the date's cell runs into the range's).
+        if (haveValue) {
+            const QRegularExpressionMatch date = datePrefix.match(cell);
+            if (date.hasMatch())
+                cell = cell.mid(date.capturedEnd());
+            if (trim(cell).isEmpty())
+                continue;
+        }
         if (i == limitBefore) {
             appendRange(pieces.range, cell);
             continue;
@@ -420,16 +448,19 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
         numberBefore = numberBefore || startsWithNumber(cell);
         if (mayBeValue && i + 1 < cells.size() && isCountPerField(cell, cells.at(i + 1))) {
             pieces.value = cell;
-            pieces.beforeValue = cells.mid(0, i).join(QLatin1Char(' '));
+            pieces.beforeValue = beforeValue(i);
             haveValue = true;
         } else if (mayBeValue && (isValueLike(cell) || ecmaTest(signedNumberRe(), trim(cell)))) {
             pieces.value = cell;
-            pieces.beforeValue = cells.mid(0, i).join(QLatin1Char(' '));
+            pieces.beforeValue = beforeValue(i);
             haveValue = true;
         } else if (mayBeValue && takeValueWithUnit(cell, pieces, unitAliases)) {
-            pieces.beforeValue = cells.mid(0, i).join(QLatin1Char(' '));
+            pieces.beforeValue = beforeValue(i);
             haveValue = true;
         } else if (isFlagMark(cell, 5)) {
+            continue;
+        } else if (haveValue && i + 1 < cells.size() && ecmaTest(datePrefix, cells.at(i + 1))) {
+            // A previous result before its date: no part of the range.
             continue;
         } else if (!pieces.unit && isUnit(cell, unitAliases)) {
             // "mg/dL (calc)": the unit is the first words of the cell.

@@ -5,6 +5,7 @@
 #include "theme/material_icons.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/page_route.h"
 #include "widgets/pressable.h"
 #include "widgets/slim_scroll_bar.h"
@@ -147,6 +148,7 @@ DoseStopwatchView::DoseStopwatchView(DoseWaitController &controller, bool showHe
     _lapModel->setLaps(controller.stopwatchLaps());
     _lapTable->setModel(_lapModel);
     _lapTable->setAccessibleName(QStringLiteral("Laps"));
+    presentAsReadOnlyList(_lapTable);
     _lapTable->horizontalHeader()->hide();
     _lapTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     _lapTable->verticalHeader()->hide();

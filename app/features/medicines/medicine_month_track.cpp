@@ -292,6 +292,8 @@ MedicineMonthTrack::MedicineMonthTrack(LocalStore &store, const MedicalItem &med
     connect(next, &QAbstractButton::clicked, this, [this] { shiftMonth(1); });
     _title->setWeight(QFont::Bold);
     _title->setAlignment(Qt::AlignCenter);
+    // A long month's name takes two lines in the narrow rail.
+    _title->setWordWrap(true);
     header->addWidget(previous);
     header->addWidget(_title, 1);
     header->addWidget(next);

@@ -210,7 +210,10 @@ QWidget *TodaysDosesPanel::_doseTile(const MedicationDoseSlot &slot)
     QString detail = medicationKindLabel(slot.kind);
     if (slot.strength && !slot.strength->isEmpty())
         detail += kDot + *slot.strength;
-    middle->addWidget(styledText(detail, 12, QFont::Normal, Token::InkSubtle));
+    auto *detailLine = styledText(detail, 12, QFont::Normal, Token::InkSubtle);
+    // Beside the two buttons the column is narrow in a side card.
+    detailLine->setWordWrap(true);
+    middle->addWidget(detailLine);
     row->addLayout(middle, 1);
 
     if (slot.status == kTaken) {

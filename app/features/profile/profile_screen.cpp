@@ -73,13 +73,6 @@ const QStringList kBloodGroups { QStringLiteral("A+"),  QStringLiteral("A-"),  Q
                                  QStringLiteral("B-"),  QStringLiteral("AB+"), QStringLiteral("AB-"),
                                  QStringLiteral("O+"),  QStringLiteral("O-") };
 
-// A column scrolls up and down only: its bar, when shown, takes a few
-// pixels of the room kept for it beside the cards, never a sideways bar.
-void upAndDownOnly(QScrollArea *scroll)
-{
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
 // Plain text of the given size, weight and, when named, colour.
 TextLabel *styledLabel(TextLabel *l, int size, QFont::Weight weight, std::optional<Token> tone)
 {
@@ -244,12 +237,13 @@ ProfileScreen::ProfileScreen(LocalStore &store, std::function<void()> onChanged,
     timelineColumn->addSpacing(12);
     auto *timelineBox = new QWidget;
     auto *timelineInner = new QVBoxLayout(timelineBox);
-    timelineInner->setContentsMargins(0, 0, 12, 20);
+    // The same room for the bar as the left column keeps.
+    timelineInner->setContentsMargins(0, 0, kScrollBarRoom, 20);
     timelineInner->addWidget(_timeline);
     // Both columns run below a short window; their bars say so.
     QScrollArea *timelineScroll = pageScrollArea(timelineBox);
     showSlimScrollBar(timelineScroll);
-    upAndDownOnly(timelineScroll);
+    scrollUpAndDownOnly(timelineScroll);
     timelineColumn->addWidget(timelineScroll, 1);
     _timelineCard->hide();
 
@@ -488,7 +482,7 @@ void ProfileScreen::_renderBody()
     leftColumn->addStretch(1);
     QScrollArea *scroll = pageScrollArea(leftContent);
     showSlimScrollBar(scroll);
-    upAndDownOnly(scroll);
+    scrollUpAndDownOnly(scroll);
     _left = scroll;
     _fitColumns();
     _bodyRow->insertWidget(0, _left);
@@ -534,7 +528,10 @@ QWidget *ProfileScreen::_historyBlock(HistorySection section, const QString &tit
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     head->addWidget(icon);
-    head->addWidget(label(title, 14, QFont::Bold), 1);
+    TextLabel *heading = label(title, 14, QFont::Bold);
+    // Beside its button the heading takes two lines in a narrow column.
+    heading->setWordWrap(true);
+    head->addWidget(heading, 1);
     auto *button = new LumenaryButton(ButtonKind::Text, buttonText);
     connect(button, &QPushButton::clicked, this, [this, section, title] { openSection(section, title); });
     head->addWidget(button);

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/secret_clipboard.h"
+#include "platform/secure_storage.h"
 #include "state_error.h"
 #include "sync/lan_sync_service.h"
 #include "sync/vault_backup.h"
@@ -36,6 +37,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -292,19 +294,32 @@ void SettingsScreen::_createRecoveryKey()
 {
     if (!_beginDataAction())
         return;
-    const QPointer<SettingsScreen> self(this);
-    DataActionScope scope(this, _dataBusy);
-    // Asked again now: a key may have been stored since the row was drawn,
-    // and a state that cannot be read must not be taken as "no key".
-    try {
-        _hasRecoveryKey = _recovery.hasRecoveryKey();
-    } catch (const std::exception &error) {
-        logFailure("could not read the recovery key state", error);
-        _recoveryKeyUnread = true;
+    auto scope = std::make_shared<DataActionScope>(this, _dataBusy);
+    _recoveryKeyWaiting = true;
+    _rebuild();
+    // Asked of the keyring now, never of what the start read: a key may have
+    // been stored since, by anything, and a state that cannot be read must
+    // not be taken as "no key". The keyring may prompt; the page answers meanwhile.
+    _recovery.readCheckLater(this, [this, scope](const SecureStorageAnswer &check) {
+        _recoveryKeyWaiting = false;
+        if (!check.ok()) {
+            logFailure("could not read the recovery key state", *check.error);
+            _recoveryKeyUnread = true;
+            _rebuild();
+            _snack(kKeyStorageFailed);
+            return;
+        }
+        _hasRecoveryKey = check.value && !check.value->isEmpty();
+        _recoveryKeyUnread = false;
         _rebuild();
-        _snack(kKeyStorageFailed);
-        return;
-    }
+        // Asked from the event loop, not inside the keyring's answer.
+        QTimer::singleShot(0, this, [this, scope] { _replaceRecoveryKey(scope); });
+    });
+}
+
+void SettingsScreen::_replaceRecoveryKey(const std::shared_ptr<void> &scope)
+{
+    const QPointer<SettingsScreen> self(this);
     // Backups made so far open only with the key they were made with.
     if (_hasRecoveryKey
         && !confirmLumenaryDialog(this, QStringLiteral("Make a new recovery key?"),
@@ -314,17 +329,21 @@ void SettingsScreen::_createRecoveryKey()
         return;
     if (!self)
         return;
-    QString key;
-    try {
-        key = _recovery.createRecoveryKey();
-    } catch (const std::exception &error) {
-        logFailure("could not create the recovery key", error);
-        _snack(kKeyStorageFailed);
-        return;
-    }
-    _hasRecoveryKey = true;
+    _recoveryKeyWaiting = true;
     _rebuild();
-    _showNewKey(key);
+    _recovery.createRecoveryKeyLater(this, [this, scope](const SecureStorageAnswer &created) {
+        _recoveryKeyWaiting = false;
+        if (!created.ok()) {
+            logFailure("could not create the recovery key", *created.error);
+            _rebuild();
+            _snack(kKeyStorageFailed);
+            return;
+        }
+        _hasRecoveryKey = true;
+        _hasStoredKey = true;
+        _rebuild();
+        _showNewKey(*created.value);
+    });
 }
 
 void SettingsScreen::_showNewKey(const QString &key)
@@ -432,12 +451,14 @@ void SettingsScreen::_encryptedBackup()
                 busy->dismiss();
             const QPointer<SettingsScreen> self(this);
             // The key matched the stored check, so the copy opens with it
-            // whether or not it could be remembered again.
-            try {
-                _recovery.rememberRecoveryKey(key);
-            } catch (const std::exception &error) {
-                logFailure("could not remember the recovery key", error);
-            }
+            // whether or not it could be remembered again; the keyring may
+            // ask to be unlocked first, and nothing waits for it.
+            _recovery.rememberRecoveryKeyLater(key, this, [this](const SecureStorageAnswer &remembered) {
+                if (!remembered.ok())
+                    logFailure("could not remember the recovery key", *remembered.error);
+                _loadBackupMeta();
+                _rebuild();
+            });
             _loadBackupMeta();
             _rebuild();
             if (self)

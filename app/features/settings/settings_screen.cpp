@@ -241,6 +241,7 @@ QWidget *SettingsScreen::_desktopGrid()
                          QStringLiteral("The recovery key could not be read from the keyring. Unlock the keyring, "
                                         "then try again."),
                          QStringLiteral("Recovery key"))
+            : _recoveryKeyWaiting ? _keyringWaitRow(QStringLiteral("Recovery key"))
             : _actionRow(_hasRecoveryKey ? QStringLiteral("View / print") : QStringLiteral("Create"),
                          settings_icons::kKey,
                          [this] {
@@ -414,6 +415,16 @@ QWidget *SettingsScreen::_actionRow(const QString &actionLabel, Glyph icon, cons
     button->setAccessibleName(actionButtonName(actionLabel, title));
     connect(button, &QPushButton::clicked, this, [onPressed] { onPressed(); });
     return rowFrame(icon, title, subtitle, danger, button);
+}
+
+QWidget *SettingsScreen::_keyringWaitRow(const QString &title)
+{
+    // In the action's place while the keyring's prompt waits for the user.
+    QWidget *row = _actionRow(QStringLiteral("Waiting for the keyring\u2026"), settings_icons::kKey, [] {},
+                              QStringLiteral("Answer the keyring's unlock prompt to go on."), title);
+    for (QAbstractButton *button : row->findChildren<QAbstractButton *>())
+        button->setEnabled(false);
+    return row;
 }
 
 QWidget *SettingsScreen::_toggleRow(Glyph icon, const std::function<void(bool)> &onChanged,

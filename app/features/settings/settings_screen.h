@@ -69,6 +69,7 @@ private:
     QWidget *_card(const QList<QWidget *> &rows);
     QWidget *_actionRow(const QString &actionLabel, Glyph icon, const std::function<void()> &onPressed,
                         const QString &subtitle, const QString &title, bool danger = false);
+    QWidget *_keyringWaitRow(const QString &title);
     QWidget *_toggleRow(Glyph icon, const std::function<void(bool)> &onChanged, const QString &subtitle,
                         const QString &title, bool value);
     QWidget *_lastBackupRow();
@@ -94,6 +95,7 @@ private:
     void _loadBackupMeta();
     void _copyRecoveryKey();
     void _createRecoveryKey();
+    void _replaceRecoveryKey(const std::shared_ptr<void> &scope);
     void _retryRecoveryKeyState();
     void _viewRecoveryKey();
     void _showNewKey(const QString &key);
@@ -122,6 +124,8 @@ private:
     // The keyring refused the recovery key's entries, or could not say
     // whether they exist: nothing is known about the key.
     bool _recoveryKeyUnread = false;
+    // The recovery key's row waits for the keyring (its prompt may be up).
+    bool _recoveryKeyWaiting = false;
     std::optional<LastBackupInfo> _lastBackup;
     QString _medicineStatus = QStringLiteral("Loading\u2026");
     bool _medicineBusy = false;

@@ -274,6 +274,17 @@ QWidget *SyncScreen::_startButton(int kind, const QString &text,
     return button;
 }
 
+QWidget *SyncScreen::_waitingForKeyring(const QString &action)
+{
+    // In the action's place while the keyring's prompt waits for the user;
+    // a reader hears what waits and why.
+    auto *waiting = new LumenaryButton(ButtonKind::Text, QStringLiteral("Waiting for the keyring\u2026"));
+    waiting->setObjectName(QStringLiteral("keyringWaiting"));
+    waiting->setEnabled(false);
+    waiting->setAccessibleDescription(action + QStringLiteral(": answer the keyring's unlock prompt to go on"));
+    return waiting;
+}
+
 QWidget *SyncScreen::_card(const QList<QWidget *> &children)
 {
     auto *card = new Card(Card::Shape::Inner);
@@ -436,8 +447,10 @@ QWidget *SyncScreen::_hostCoreCard()
     _updateCountdown();
     pinColumn->addWidget(_countdown);
     pinLine->addLayout(pinColumn, 1);
-    pinLine->addWidget(_button(TextButton, QStringLiteral("New PIN"), [this] { _sync.rotatePin(); }), 0,
-                       Qt::AlignVCenter);
+    pinLine->addWidget(_sync.waitsForKeyring(LanSyncService::KeyringTask::newPin)
+                           ? _waitingForKeyring(QStringLiteral("New PIN"))
+                           : _button(TextButton, QStringLiteral("New PIN"), [this] { _sync.rotatePin(); }),
+                       0, Qt::AlignVCenter);
     children.append(pinRow);
 
     if (!_sync.pendingRequests().isEmpty()) {
@@ -449,16 +462,22 @@ QWidget *SyncScreen::_hostCoreCard()
         children.append(heading);
         for (const PendingPairRequest &request : _sync.pendingRequests()) {
             const QString id = request.requestId;
+            const QString about = request.platform + QStringLiteral(" · ") + idPrefix(request.deviceId)
+                + QStringLiteral(" · ") + request.clientKey;
+            if (_sync.waitsForKeyring(LanSyncService::KeyringTask::approve, id)) {
+                children.append(_listRow(request.name, about,
+                                         { forRow(_waitingForKeyring(QStringLiteral("Approve")), request.name) },
+                                         kPhoneLinkLock));
+                continue;
+            }
             children.append(_listRow(
-                request.name,
-                request.platform + QStringLiteral(" · ") + idPrefix(request.deviceId) + QStringLiteral(" · ")
-                    + request.clientKey,
+                request.name, about,
                 { forRow(_button(TextButton, QStringLiteral("Deny"), [this, id] { _sync.denyPending(id); }),
                          request.name),
                   forRow(_button(FilledTeal, QStringLiteral("Approve"),
                                  [this, id] {
-                                     // At once, even while a sync runs; a keyring that
-                                     // refuses the write leaves the request waiting.
+                                     // At once, even while a sync runs; it takes effect
+                                     // once the keyring has stored it.
                                      try {
                                          _sync.approvePending(id);
                                      } catch (const StateError &error) {
@@ -482,10 +501,16 @@ QWidget *SyncScreen::_trustedCard()
     QList<QWidget *> children;
     for (const SyncPeer &peer : _sync.peers()) {
         const QString deviceId = peer.deviceId;
-        auto *forget = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
+        QWidget *forget = nullptr;
+        if (_sync.waitsForKeyring(LanSyncService::KeyringTask::remove, deviceId)) {
+            forget = _waitingForKeyring(QStringLiteral("Forget"));
+        } else {
+            auto *icon = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
+            icon->setEnabled(!_busy);
+            connect(icon, &QToolButton::clicked, this, [this, deviceId] { _run([this, deviceId] { _sync.revokePeer(deviceId); }); });
+            forget = icon;
+        }
         forRow(forget, peer.name);
-        forget->setEnabled(!_busy);
-        connect(forget, &QToolButton::clicked, this, [this, deviceId] { _run([this, deviceId] { _sync.revokePeer(deviceId); }); });
         const bool phone = peer.platform.contains(QLatin1String("android")) || peer.platform.contains(QLatin1String("ios"));
         children.append(_listRow(peer.name, peer.platform + QStringLiteral(" · ") + idPrefix(peer.deviceId), { forget },
                                  phone ? kPhone : kComputer));
@@ -506,8 +531,10 @@ QWidget *SyncScreen::_joinCard()
         field->show();
         column->addWidget(field);
     }
-    column->addWidget(
-        _startButton(FilledInk, QStringLiteral("Pair"), [this](const Finish &finish) { _pairFlow(finish); }));
+    column->addWidget(_sync.waitsForKeyring(LanSyncService::KeyringTask::pair)
+                          ? _waitingForKeyring(QStringLiteral("Pair"))
+                          : _startButton(FilledInk, QStringLiteral("Pair"),
+                                         [this](const Finish &finish) { _pairFlow(finish); }));
     return _card({ body });
 }
 
@@ -516,12 +543,17 @@ QWidget *SyncScreen::_pairedCard()
     QList<QWidget *> children;
     const QList<PairedHub> hubs = _sync.pairedHubs();
     for (const PairedHub &hub : hubs) {
-        auto *forget
-            = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
+        QWidget *forget = nullptr;
+        if (_sync.waitsForKeyring(LanSyncService::KeyringTask::forget, hub.deviceId)) {
+            forget = _waitingForKeyring(QStringLiteral("Forget"));
+        } else {
+            auto *icon
+                = new IconButton(Glyph(kLinkOff), QStringLiteral("Forget"), 20, LumenaryColors::Token::InkMuted);
+            icon->setEnabled(!_busy);
+            connect(icon, &QToolButton::clicked, this, [this, hub] { _run([this, hub] { _sync.forgetHub(hub); }); });
+            forget = icon;
+        }
         forRow(forget, hub.name);
-        forget->setEnabled(!_busy);
-        connect(forget, &QToolButton::clicked, this,
-                [this, hub] { _run([this, hub] { _sync.forgetHub(hub); }); });
         QWidget *sync = _startButton(TextButton, QStringLiteral("Sync"), [this, hub](const Finish &finish) {
             _sync.syncWithHub(hub, this, [finish](SyncOutcome<QString> line) {
                 finish(line.ok() ? *line.value : line.failure);
@@ -645,7 +677,9 @@ QList<QWidget *> SyncScreen::_extras()
         waiting->setTone(LumenaryColors::Token::Danger);
         waiting->setContentsMargins(0, 12, 0, 0);
         items.append(waiting);
-        items.append(_button(OutlinedButton, QStringLiteral("Continue sync"), [this] { _sync.resumeAfterKeyring(); }));
+        items.append(_sync.waitsForKeyring(LanSyncService::KeyringTask::resume)
+                         ? _waitingForKeyring(QStringLiteral("Continue sync"))
+                         : _button(OutlinedButton, QStringLiteral("Continue sync"), [this] { _sync.resumeAfterKeyring(); }));
     }
     if (_sync.statusMessage()) {
         TextLabel *status = plainLabel(*_sync.statusMessage(), TextRole::BodySmall);

@@ -77,6 +77,7 @@ private:
                       std::optional<char16_t> glyph = std::nullopt);
     QWidget *_button(int kind, const QString &text, const std::function<void()> &action);
     QWidget *_startButton(int kind, const QString &text, const std::function<void(const Finish &)> &action);
+    QWidget *_waitingForKeyring(const QString &action);
 
     LanSyncService &_sync;
     std::optional<QString> _initialHost;

@@ -77,11 +77,12 @@ QList<SeriesMeta> availableSeries(const QList<ObservationRecord> &observations,
                             std::nullopt });
         }
         SeriesMeta &s = series[*found];
-        s.points.append({ o->observedAt, *o->valueNum, o->valueReported, ms, o->flag });
+        const std::optional<ReferenceRange> printed = printedRange(*o);
+        s.points.append({ o->observedAt, *o->valueNum, o->valueReported, ms, o->flag, printed });
         if (o->flag && *o->flag != ObservationFlag::normal)
             s.flagged = true;
         // Oldest first: the newest reading that prints limits is the last one met.
-        if (const std::optional<ReferenceRange> printed = printedRange(*o))
+        if (printed)
             s.reference = printed;
         // Points come oldest first: the last one is the latest.
         s.latest = o->observedAt;
@@ -235,9 +236,9 @@ bool isFlat(const SeriesMeta &series)
 // The room kept above and below a reference band, as a share of the band:
 // a reading inside its range never sits on the plot's edge.
 constexpr double kBandMargin = 0.5;
-// How far past its line a flagged reading that lies inside the band is
-// drawn, as a share of the band.
-constexpr double kFlaggedOutside = 0.08;
+// The room above and below a test alone with one limit, as a share of the
+// stretch from its lowest to its highest value (the limit among them).
+constexpr double kLimitMargin = 0.15;
 // Pixels between lanes, and for a lane's title.
 constexpr double kLaneGap = 8;
 constexpr double kLaneTitle = 16;
@@ -255,25 +256,70 @@ std::pair<double, double> valueBounds(const SeriesMeta &series)
     return { low, high };
 }
 
-// Where a reading lies on its series' scale. The band is where the lab
-// finds a value normal: a reading the lab flagged is drawn past the line
-// on the side of its flag even where the newest range (or a band of its
-// own) would place it inside.
-double scaledFraction(const SeriesScale &scale, const SeriesPoint &point)
+// The scale of a series against those limits, its readings spanning the
+// bounds (lowest, highest).
+SeriesScale scaleAgainst(const std::optional<ReferenceRange> &reference, const std::pair<double, double> &bounds)
+{
+    using Kind = SeriesScale::Kind;
+    if (reference && reference->low && reference->high)
+        return { *reference->low, *reference->high, Kind::bothLimits };
+    const auto [lowest, highest] = bounds;
+    if (reference) {
+        // As far from the limit as zero is, or as the furthest reading in range.
+        const auto reach = [](double distance) { return distance < 1e-9 ? 1.0 : distance; };
+        if (const std::optional<double> limit = reference->high) {
+            const double d = reach(std::max(std::abs(*limit), *limit - lowest));
+            return { *limit - d, *limit, Kind::highLimit };
+        }
+        const double limit = *reference->low;
+        const double d = reach(std::max(std::abs(limit), highest - limit));
+        return { limit, limit + d, Kind::lowLimit };
+    }
+    if (std::abs(highest - lowest) < 1e-9)
+        return { lowest - 1, highest + 1, Kind::ownReadings };
+    return { lowest, highest, Kind::ownReadings };
+}
+
+// Where a reading lies among several tests against their ranges: by its
+// value. The band is the newest range; a reading the lab flagged that it
+// puts inside is read against the range printed beside it, the one it was
+// flagged against, where that puts it outside.
+double sharedFraction(const SeriesMeta &series, const SeriesScale &scale, const SeriesPoint &point)
 {
     const double f = scale.fraction(point.value);
-    if (!scale.againstLimits() || !point.flag || *point.flag == ObservationFlag::normal || f < 0 || f > 1)
+    const bool flagged = point.flag && *point.flag != ObservationFlag::normal;
+    if (!flagged || f < 0 || f > 1 || !point.printed || point.printed == series.reference)
         return f;
-    switch (*point.flag) {
-    case ObservationFlag::high:
-    case ObservationFlag::criticalHigh:
-        return 1 + kFlaggedOutside;
-    case ObservationFlag::low:
-    case ObservationFlag::criticalLow:
-        return -kFlaggedOutside;
-    default:
-        return f < 0.5 ? -kFlaggedOutside : 1 + kFlaggedOutside;
-    }
+    const double own = scaleAgainst(point.printed, valueBounds(series)).fraction(point.value);
+    return own < 0 || own > 1 ? own : f;
+}
+
+// A test drawn alone reads in its values. With both limits its scale is its
+// range; with one, from its lowest value to its highest, the limit counted
+// among them: the other side of the range is open, and nothing is made up
+// for it.
+SeriesScale aloneScale(const SeriesMeta &only)
+{
+    const SeriesScale scale = seriesScale(only);
+    if (scale.kind != SeriesScale::Kind::highLimit && scale.kind != SeriesScale::Kind::lowLimit)
+        return scale;
+    const double limit = scale.kind == SeriesScale::Kind::highLimit ? scale.high : scale.low;
+    auto [lowest, highest] = valueBounds(only);
+    lowest = std::min(lowest, limit);
+    highest = std::max(highest, limit);
+    if (highest - lowest < 1e-9)
+        return { lowest - 1, highest + 1, scale.kind };
+    return { lowest, highest, scale.kind };
+}
+
+// Room around a test alone with one limit; the floor stays at zero when
+// nothing lies below it.
+PlotSpan oneLimitSpan(const SeriesScale &scale)
+{
+    PlotSpan span { -kLimitMargin, 1 + kLimitMargin };
+    if (scale.low >= 0)
+        span.bottom = std::max(span.bottom, scale.fraction(0));
+    return span;
 }
 
 // The stretch of the scale a reference lane shows: room around the band
@@ -298,7 +344,7 @@ QString rangeOf(const SeriesMeta &series)
 // With one test drawn the axis reads in its values.
 void singleSeriesAxis(const SeriesMeta &only, ChartLayout &layout)
 {
-    const SeriesScale scale = seriesScale(only);
+    const SeriesScale scale = aloneScale(only);
     const ChartLane &lane = layout.lanes.constFirst();
     if (!scale.againstLimits()) {
         layout.caption = only.unit;
@@ -312,11 +358,22 @@ void singleSeriesAxis(const SeriesMeta &only, ChartLayout &layout)
     }
     // The limits carry the numbers; the plot's ends are written too where
     // they stand clear of them, so a reading far outside can be read off.
+    layout.caption = (only.unit.isEmpty() ? QString() : only.unit + QStringLiteral(" · "))
+        + QStringLiteral("reference range ") + rangeOf(only);
+    if (scale.kind != SeriesScale::Kind::bothLimits) {
+        const double limit = only.reference->high ? *only.reference->high : *only.reference->low;
+        const double at = lane.heightOf(scale.fraction(limit));
+        layout.limit = at;
+        if (1 - at >= kTickGap)
+            layout.ticks.append({ 1.0, axisNumber(scale.value(lane.span.top)) });
+        layout.ticks.append({ at, axisNumber(limit) });
+        if (at >= kTickGap)
+            layout.ticks.append({ 0.0, axisNumber(scale.value(lane.span.bottom)) });
+        return;
+    }
     const double high = lane.heightOf(1);
     const double low = lane.heightOf(0);
     layout.band = std::pair(low, high);
-    layout.caption = (only.unit.isEmpty() ? QString() : only.unit + QStringLiteral(" · "))
-        + QStringLiteral("reference range ") + rangeOf(only);
     if (1 - high >= kTickGap)
         layout.ticks.append({ 1.0, axisNumber(scale.value(lane.span.top)) });
     layout.ticks.append({ high, axisNumber(scale.high) });
@@ -329,26 +386,11 @@ void singleSeriesAxis(const SeriesMeta &only, ChartLayout &layout)
 
 SeriesScale seriesScale(const SeriesMeta &series)
 {
-    using Kind = SeriesScale::Kind;
-    if (series.reference && series.reference->low && series.reference->high)
-        return { *series.reference->low, *series.reference->high, Kind::bothLimits };
     if (series.points.isEmpty())
-        return {};
-    const auto [lowest, highest] = valueBounds(series);
-    if (series.reference) {
-        // As far from the limit as zero is, or as the furthest reading in range.
-        const auto reach = [](double distance) { return distance < 1e-9 ? 1.0 : distance; };
-        if (const std::optional<double> limit = series.reference->high) {
-            const double d = reach(std::max(std::abs(*limit), *limit - lowest));
-            return { *limit - d, *limit, Kind::highLimit };
-        }
-        const double limit = *series.reference->low;
-        const double d = reach(std::max(std::abs(limit), highest - limit));
-        return { limit, limit + d, Kind::lowLimit };
-    }
-    if (std::abs(highest - lowest) < 1e-9)
-        return { lowest - 1, highest + 1, Kind::ownReadings };
-    return { lowest, highest, Kind::ownReadings };
+        return series.reference && series.reference->low && series.reference->high
+            ? scaleAgainst(series.reference, {})
+            : SeriesScale {};
+    return scaleAgainst(series.reference, valueBounds(series));
 }
 
 ChartLayout chartLayout(const QList<SeriesMeta> &series, double plotHeight)
@@ -376,22 +418,25 @@ ChartLayout chartLayout(const QList<SeriesMeta> &series, double plotHeight)
     double top = 1;
     if (!limited.isEmpty()) {
         ChartLane lane { top - 2 * unit, top, {}, true, {}, limited };
-        if (single)
-            lane.bottom = 0;
         QList<QList<double>> fractions;
-        for (const qsizetype i : std::as_const(limited)) {
-            const SeriesScale scale = seriesScale(series.at(i));
+        if (single) {
+            lane.bottom = 0;
+            const SeriesScale scale = aloneScale(series.at(limited.constFirst()));
             QList<double> line;
-            for (const SeriesPoint &p : series.at(i).points)
-                line.append(scaledFraction(scale, p));
+            for (const SeriesPoint &p : series.at(limited.constFirst()).points)
+                line.append(scale.fraction(p.value));
             fractions.append(line);
+            lane.span = scale.kind == SeriesScale::Kind::bothLimits ? referenceSpan(fractions) : oneLimitSpan(scale);
+        } else {
+            for (const qsizetype i : std::as_const(limited)) {
+                const SeriesScale scale = seriesScale(series.at(i));
+                QList<double> line;
+                for (const SeriesPoint &p : series.at(i).points)
+                    line.append(sharedFraction(series.at(i), scale, p));
+                fractions.append(line);
+            }
+            lane.span = referenceSpan(fractions);
         }
-        lane.span = referenceSpan(fractions);
-        // A test alone with only an upper limit starts at its floor: nothing
-        // below zero is worth the room.
-        if (single && seriesScale(series.at(limited.constFirst())).kind == SeriesScale::Kind::highLimit)
-            lane.span.bottom = std::min(0.0, *std::min_element(fractions.constFirst().cbegin(),
-                                                               fractions.constFirst().cend()));
         for (qsizetype k = 0; k < limited.size(); ++k) {
             QList<double> &heights = layout.heights[limited.at(k)];
             for (const double f : std::as_const(fractions.at(k)))
@@ -449,6 +494,200 @@ ChartLayout chartLayout(const QList<SeriesMeta> &series, double plotHeight)
         layout.ticks.append({ lane.bottom, axisNumber(lowest) });
     }
     return layout;
+}
+
+namespace {
+
+// Lines moved apart are this many pixels from each other: clear of the
+// 2.2 px stroke, close enough to be read at the same value.
+constexpr double kLineStep = 4;
+// A line's middle this close to another line's is under its stroke, and
+// this close to one of its points under its disc.
+constexpr double kUnderStroke = 1.5;
+constexpr double kUnderDot = 3.2;
+// A stretch of a line under others longer than a crossing makes: there
+// they read as one line. A line shorter than that is hidden when all of it is.
+constexpr int kHiddenRun = 10;
+
+double squaredDistanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF d = p - (a + t * ab);
+    return QPointF::dotProduct(d, d);
+}
+
+// Whether points lie under a line moved down by dy, asked of points that
+// come left to right, as a line's steps do: the line's points come in time
+// order, so only those near the point's x are looked at, from where the
+// last question left off.
+class Cover
+{
+public:
+    Cover(const QList<QPointF> &line, double dy)
+        : _line(line)
+        , _down(0, dy)
+    { }
+
+    bool covers(const QPointF &p)
+    {
+        while (_at + 1 < _line.size() && _line.at(_at + 1).x() < p.x() - kUnderDot)
+            ++_at;
+        for (qsizetype k = _at; k < _line.size() && _line.at(k).x() <= p.x() + kUnderDot; ++k) {
+            const QPointF a = _line.at(k) + _down;
+            const QPointF d = p - a;
+            if (QPointF::dotProduct(d, d) <= kUnderDot * kUnderDot)
+                return true;
+            if (k + 1 < _line.size()
+                && squaredDistanceToSegment(p, a, _line.at(k + 1) + _down) <= kUnderStroke * kUnderStroke)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const QList<QPointF> &_line;
+    const QPointF _down;
+    qsizetype _at = 0;
+};
+
+// The box a line's strokes and points can cover, moved down by dy.
+QRectF reach(const QList<QPointF> &line, double dy)
+{
+    const auto [top, bottom] = std::minmax_element(line.cbegin(), line.cend(),
+                                                   [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+    // The points come left to right.
+    return QRectF(QPointF(line.constFirst().x(), top->y() + dy), QPointF(line.constLast().x(), bottom->y() + dy))
+        .adjusted(-kUnderDot, -kUnderDot, kUnderDot, kUnderDot);
+}
+
+// A line's middle, a pixel at a time, moved down by dy.
+QList<QPointF> stepsAlong(const QList<QPointF> &points, double dy)
+{
+    const QPointF down(0, dy);
+    QList<QPointF> steps;
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        const QPointF a = points.at(i) + down;
+        const QPointF b = points.at(i + 1) + down;
+        const int count = std::max(1, int(std::ceil(std::hypot(b.x() - a.x(), b.y() - a.y()))));
+        for (int k = 0; k < count; ++k)
+            steps.append(a + (b - a) * (double(k) / count));
+    }
+    steps.append(points.constLast() + down);
+    return steps;
+}
+
+// How many of a line's steps lie in hidden stretches: stretches under later
+// lines longer than a crossing makes, or the whole line when it is shorter
+// than that, which counts as such a stretch.
+template<typename Covered>
+int hiddenLength(qsizetype steps, const Covered &covered)
+{
+    if (steps == 0)
+        return 0;
+    const qsizetype least = std::min<qsizetype>(kHiddenRun, steps);
+    int length = 0;
+    int run = 0;
+    for (qsizetype s = 0; s <= steps; ++s) {
+        if (s < steps && covered(s)) {
+            ++run;
+            continue;
+        }
+        if (run >= least)
+            length += std::max(run, kHiddenRun);
+        run = 0;
+    }
+    return length;
+}
+
+// A line already placed: its steps, which of them the lines placed after it
+// cover, and how much of it they hide.
+struct PlacedLine
+{
+    QList<QPointF> steps;
+    QList<bool> covered;
+    int hidden = 0;
+    QRectF box;
+};
+
+} // namespace
+
+QList<double> lineOffsets(const QList<QList<QPointF>> &lines)
+{
+    QList<double> offsets(lines.size(), 0.0);
+    QList<PlacedLine> placed(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<QPointF> &line = lines.at(i);
+        if (line.isEmpty())
+            continue;
+        // Where it is, a step up, a step down, two up, …: the place where it
+        // hides least more of the earlier lines, each pixel moved counting
+        // as one hidden, so that a line moves only to show another.
+        std::optional<std::pair<int, double>> best;
+        for (int slot = 0; slot <= 2 * maxSeries; ++slot) {
+            const double dy = kLineStep * (slot % 2 == 1 ? -double((slot + 1) / 2) : double(slot / 2));
+            if (best && std::abs(dy) >= best->first)
+                break;
+            int cost = int(std::abs(dy));
+            const QRectF box = reach(line, dy);
+            for (qsizetype j = 0; j < i; ++j) {
+                const PlacedLine &under = placed.at(j);
+                if (!box.intersects(under.box))
+                    continue;
+                Cover cover(line, dy);
+                cost += hiddenLength(under.steps.size(), [&](qsizetype s) {
+                            return under.covered.at(s) || cover.covers(under.steps.at(s));
+                        })
+                    - under.hidden;
+            }
+            if (!best || cost < best->first)
+                best = std::pair(cost, dy);
+            if (cost == 0)
+                break;
+        }
+        offsets[i] = best->second;
+        const QRectF box = reach(line, offsets.at(i));
+        for (qsizetype j = 0; j < i; ++j) {
+            PlacedLine &under = placed[j];
+            if (!box.intersects(under.box))
+                continue;
+            Cover cover(line, offsets.at(i));
+            for (qsizetype s = 0; s < under.steps.size(); ++s)
+                under.covered[s] = under.covered.at(s) || cover.covers(under.steps.at(s));
+            under.hidden = hiddenLength(under.steps.size(), [&under](qsizetype s) { return under.covered.at(s); });
+        }
+        placed[i].steps = stepsAlong(line, offsets.at(i));
+        placed[i].covered = QList<bool>(placed.at(i).steps.size(), false);
+        placed[i].box = box;
+    }
+    return offsets;
+}
+
+QList<QRectF> stackedLabels(const QList<QRectF> &wanted, const QRectF &bounds)
+{
+    QList<QRectF> placed;
+    for (const QRectF &box : wanted) {
+        const auto meetsNone = [&placed](const QRectF &candidate) {
+            return std::none_of(placed.cbegin(), placed.cend(),
+                                [&candidate](const QRectF &other) { return other.intersects(candidate); });
+        };
+        // Where it is, else just below or just above a box placed before.
+        QList<double> tops { box.top() };
+        for (const QRectF &other : std::as_const(placed))
+            tops << other.bottom() << other.top() - box.height();
+        std::optional<QRectF> best;
+        for (const double top : std::as_const(tops)) {
+            QRectF candidate = box;
+            candidate.moveTop(top);
+            if (candidate.top() < bounds.top() || candidate.bottom() > bounds.bottom() || !meetsNone(candidate))
+                continue;
+            if (!best || std::abs(top - box.top()) < std::abs(best->top() - box.top()))
+                best = candidate;
+        }
+        placed.append(best.value_or(box));
+    }
+    return placed;
 }
 
 QString axisNumber(double value)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -13,6 +14,15 @@
 #include <optional>
 
 namespace corvane {
+
+// A lab's printed limits for a test: both, or only one ("<= 130", ">= 40").
+struct ReferenceRange
+{
+    std::optional<double> low;
+    std::optional<double> high;
+
+    friend bool operator==(const ReferenceRange &, const ReferenceRange &) = default;
+};
 
 // One reading on the multi-series chart.
 struct SeriesPoint
@@ -25,21 +35,15 @@ struct SeriesPoint
     qint64 ms = 0;
     // The lab's verdict on the reading, as stored.
     std::optional<ObservationFlag> flag;
+    // The limits printed beside it, which the flag was given against.
+    std::optional<ReferenceRange> printed;
 
     // By the milliseconds: comparing local date-times converts them.
     friend bool operator==(const SeriesPoint &a, const SeriesPoint &b)
     {
-        return a.ms == b.ms && a.value == b.value && a.reported == b.reported && a.flag == b.flag;
+        return a.ms == b.ms && a.value == b.value && a.reported == b.reported && a.flag == b.flag
+            && a.printed == b.printed;
     }
-};
-
-// A lab's printed limits for a test: both, or only one ("<= 130", ">= 40").
-struct ReferenceRange
-{
-    std::optional<double> low;
-    std::optional<double> high;
-
-    friend bool operator==(const ReferenceRange &, const ReferenceRange &) = default;
 };
 
 // One test's readings over the date range, oldest first.
@@ -202,10 +206,11 @@ struct ChartLane
 };
 
 // Where everything goes on a plot that many pixels high. With one test
-// drawn the axis reads in its values and unit. With several no number fits
-// them all: "High" and "Low" name the reference lines, the caption says
-// where each line with one limit stands on them, and each lane without
-// limits reads in its own test's values.
+// drawn the axis reads in its values and unit; a test with one limit has
+// a line at it and no band, since the other side of its range is open.
+// With several no number fits them all: "High" and "Low" name the
+// reference lines, the caption says where each line with one limit stands
+// on them, and each lane without limits reads in its own test's values.
 struct ChartLayout
 {
     QList<ChartLane> lanes;
@@ -216,8 +221,21 @@ struct ChartLayout
     QString caption;
     // The shaded normal band, as heights from the plot's bottom.
     std::optional<std::pair<double, double>> band;
+    // The one printed limit of a test drawn alone, as a height.
+    std::optional<double> limit;
 };
 ChartLayout chartLayout(const QList<SeriesMeta> &series, double plotHeight);
+
+// How far each line is moved up or down, in pixels, so that none is drawn
+// along a line drawn before it (tests at the same place in their ranges
+// would share every pixel). A line is given by its points in pixels, in
+// time order; one that hides nothing stays where it is.
+QList<double> lineOffsets(const QList<QList<QPointF>> &lines);
+
+// The boxes of the texts beside single readings, each moved up or down as
+// little as it takes to meet none placed before it, inside the bounds
+// where there is room.
+QList<QRectF> stackedLabels(const QList<QRectF> &wanted, const QRectF &bounds);
 
 // A value as the axis writes it: at most three significant digits beside
 // the point, whole numbers without a fraction.

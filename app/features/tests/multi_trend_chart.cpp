@@ -91,6 +91,12 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
         const double y = geometry.yOfHeight(h);
         painter.drawLine(QPointF(G::left, y), QPointF(G::left + p, y));
     }
+    // One printed limit is a line: the other side of the range is open.
+    if (layout.limit) {
+        painter.setPen(QPen(markColor(Mark::AxisText), 1.5, Qt::DashLine));
+        const double y = geometry.yOfHeight(*layout.limit);
+        painter.drawLine(QPointF(G::left, y), QPointF(G::left + p, y));
+    }
 
     painter.setFont(chartFont(10, QFont::Normal));
     painter.setPen(markColor(Mark::AxisText));
@@ -115,16 +121,32 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
                geometry.yOfHeight(lane.top) - metrics.height() - 1, false);
     }
 
-    const QList<QList<double>> &heights = layout.heights;
+    QList<QList<QPointF>> lines;
+    lines.reserve(_series.size());
+    for (qsizetype s = 0; s < _series.size(); ++s) {
+        const QList<SeriesPoint> &points = _series.at(s).points;
+        QList<QPointF> dots;
+        dots.reserve(points.size());
+        for (qsizetype i = 0; i < points.size(); ++i)
+            dots.append(QPointF(geometry.xOfMs(points.at(i).ms), geometry.yOfHeight(layout.heights.at(s).at(i))));
+        lines.append(dots);
+    }
+    const QList<double> offsets = all_tests::lineOffsets(lines);
+    struct ValueText
+    {
+        QString text;
+        QColor color;
+    };
+    QList<ValueText> texts;
+    QList<QRectF> boxes;
     for (qsizetype s = 0; s < _series.size(); ++s) {
         const SeriesMeta &series = _series.at(s);
         if (series.points.isEmpty())
             continue;
         const QColor color = _colors.value(series.code, LumenaryMarks::series(0));
-        QList<QPointF> dots;
-        dots.reserve(series.points.size());
-        for (qsizetype i = 0; i < series.points.size(); ++i)
-            dots.append(QPointF(geometry.xOfMs(series.points.at(i).ms), geometry.yOfHeight(heights.at(s).at(i))));
+        QList<QPointF> &dots = lines[s];
+        for (QPointF &dot : dots)
+            dot.ry() += offsets.at(s);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(dots.constData(), int(dots.size()));
@@ -137,12 +159,19 @@ void MultiSeriesPainter::paint(QPainter &painter, const QSizeF &size) const
         if (series.points.size() == 1) {
             const QString text = series.name + QStringLiteral(" ")
                 + all_tests::valueWithUnit(series.points.constFirst().reported, series.unit);
-            painter.setPen(color);
             const double width = metrics.horizontalAdvance(text);
             const QPointF at = dots.constFirst();
             const bool leftOfDot = at.x() + 8 + width > G::left + p;
-            textAt(text, leftOfDot ? at.x() - 8 : at.x() + 8, at.y() - metrics.height() / 2, leftOfDot);
+            boxes.append(QRectF(leftOfDot ? at.x() - 8 - width : at.x() + 8, at.y() - metrics.height() / 2, width,
+                                metrics.height()));
+            texts.append({ text, color });
         }
+    }
+    // Readings at one place keep their texts apart.
+    boxes = all_tests::stackedLabels(boxes, QRectF(QPointF(0, 0), size));
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        painter.setPen(texts.at(i).color);
+        textAt(texts.at(i).text, boxes.at(i).left(), boxes.at(i).top(), false);
     }
 }
 

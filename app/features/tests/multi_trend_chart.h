@@ -14,7 +14,8 @@ namespace corvane {
 
 // Draws the series layer of the multi-series chart: the grid, the value
 // axis, the first and last month, and each series in its lane, against its
-// printed range where it has one.
+// printed range where it has one; lines that would be drawn on the same
+// pixels are moved a few pixels apart.
 // The cursor line is drawn apart, so that a moving cursor needs no redraw of
 // the series.
 class MultiSeriesPainter

@@ -340,6 +340,8 @@ TodayWeekGrid::TodayWeekGrid(const today_page::WeekGridInput &input, const QDate
         cell->setAlignment(Qt::AlignCenter);
         cell->setContentsMargins(2, 0, 2, 0);
         cell->setMinimumWidth(10);
+        // "Today 14 Sep" is wider than a day's column in a narrow window.
+        cell->setWordWrap(true);
         grid->addWidget(cell, 0, 1 + i);
     }
     auto *week = styled(QStringLiteral("This week"), 11, QFont::Bold, Token::InkSubtle);

@@ -153,6 +153,7 @@ QVBoxLayout *scrollingPaneColumn(QWidget *pane)
     QScrollArea *scroll = pageScrollArea(content);
     // The attachments at the foot of a long record stay findable in a short window.
     showSlimScrollBar(scroll);
+    scrollUpAndDownOnly(scroll);
     outer->addWidget(scroll);
     return column;
 }

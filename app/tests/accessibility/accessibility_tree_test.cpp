@@ -3,6 +3,8 @@
 #include "features/family/family_screen.h"
 #include "features/import/import_text_screen.h"
 #include "features/import/report_review_screen.h"
+#include "features/medicines/dose_stopwatch_view.h"
+#include "features/medicines/dose_wait_controller.h"
 #include "features/medicines/medicine_editor.h"
 #include "features/profile/medical_history.h"
 #include "features/profiles/edit_profile_dialog.h"
@@ -13,6 +15,7 @@
 #include "features/visits/visit_editor.h"
 #include "widgets/buttons.h"
 #include "widgets/card_list.h"
+#include "widgets/chart_link_picker.h"
 #include "widgets/clinical_attachments.h"
 #include "widgets/page_route.h"
 #include "widgets/selectable_card.h"
@@ -20,7 +23,9 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QListWidget>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -409,6 +414,94 @@ protected:
 
     QString today() const { return clock.now().date().toString(Qt::ISODate); }
 
+    // What a reader learned of a node: how many children it had when met.
+    struct Learned
+    {
+        QAccessible::Id id;
+        int children;
+    };
+
+    static void learn(QAccessibleInterface *node, QList<Learned> &learned, int depth = 0)
+    {
+        if (!node || depth > 80)
+            return;
+        const int count = node->childCount();
+        learned.append({ QAccessible::uniqueId(node), count });
+        for (int i = 0; i < count; ++i)
+            learn(node->child(i), learned, depth + 1);
+    }
+
+    // Asks each node met before the change for every child it had then (and
+    // one more), as a reader does with the indices it keeps: one past the
+    // end now is no child, and a child that answers is where it says it is.
+    void askOldIndices(const QList<Learned> &learned, const QString &where)
+    {
+        for (const Learned &met : learned) {
+            QAccessibleInterface *node = QAccessible::accessibleInterface(met.id);
+            if (!node)
+                continue; // gone with its widget: its id names nothing
+            if (QAccessibleInterface *parent = node->parent()) {
+                const int at = parent->indexOfChild(node);
+                if (at >= parent->childCount())
+                    faults << where
+                            + QStringLiteral(": says it is child %1 of %2: ")
+                                  .arg(at)
+                                  .arg(parent->childCount())
+                            + describe(node);
+            }
+            const int now = node->childCount();
+            for (int i = 0; i <= std::max(met.children, now); ++i) {
+                QAccessibleInterface *child = node->child(i);
+                if (i >= now) {
+                    if (child)
+                        faults << where + QStringLiteral(": child %1 of %2 answered: ").arg(i).arg(now)
+                                + describe(node);
+                    continue;
+                }
+                if (!child)
+                    continue;
+                if (node->indexOfChild(child) != i || child->parent() != node)
+                    faults << where
+                            + QStringLiteral(": child %1 says it is child %2 of another: ")
+                                  .arg(i)
+                                  .arg(node->indexOfChild(child))
+                            + describe(child);
+            }
+        }
+    }
+
+    // Learns the tree under what `root` gives, makes the change, then asks
+    // what it learned.
+    void askAfter(const QString &where, const std::function<QWidget *()> &root,
+                  const std::function<void()> &change)
+    {
+        QApplication::processEvents();
+        QList<Learned> learned;
+        learn(QAccessible::queryAccessibleInterface(root()), learned);
+        change();
+        QApplication::processEvents();
+        ++changesAsked;
+        askOldIndices(learned, where);
+    }
+
+    void resizeWindow(const QSize &size)
+    {
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+        QApplication::processEvents();
+    }
+
+    // The window short, then tall (scroll bars show, then hide), then back.
+    void askAcrossResizes(const QString &where, const std::function<QWidget *()> &root)
+    {
+        const QSize before = window->size();
+        askAfter(where + QStringLiteral(" (short)"), root, [&] { resizeWindow({ 1100, 420 }); });
+        askAfter(where + QStringLiteral(" (tall)"), root, [&] { resizeWindow({ 1440, 2400 }); });
+        askAfter(where + QStringLiteral(" (back)"), root, [&] { resizeWindow(before); });
+    }
+
+    int changesAsked = 0;
+
     QString water;
     std::optional<ReportRecord> bandedReport;
     QStringList faults;
@@ -482,6 +575,123 @@ TEST_F(AccessibilityTree, EveryPageAndDialogNamesItsControlsWithFittingRolesAndA
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// A reader keeps what it learned (how many children a node has) and asks
+// by it later, after the page changed under it: scroll bars came or went,
+// rows were rebuilt. Every page and every dialog with a scrolling body
+// answers an index past the end with no child.
+TEST_F(AccessibilityTree, NoNodeAnswersAChildByAnIndexLearnedBeforeItsChildrenChanged)
+{
+    seed();
+    seedRepeatedRows();
+    DesktopShell *shell = newShell();
+    const auto whole = [this] { return static_cast<QWidget *>(window.get()); };
+    const QString ben = store->profiles().constLast().id;
+    ASSERT_NE(ben, ann.id);
+    // Another member's rows (Ben has none), then Ann's again.
+    const auto switchTo = [&](const QString &profile) {
+        store->switchProfile(profile);
+        shell->refresh();
+    };
+    for (int index = 0; index < DesktopShell::pageCount; ++index) {
+        const QString where = DesktopShell::pageTitle(index, false);
+        shell->selectPage(index);
+        askAcrossResizes(where, whole);
+        askAfter(where + QStringLiteral(" (rows rebuilt)"), whole, [&] { shell->refresh(); });
+        askAfter(where + QStringLiteral(" (rows gone)"), whole, [&] { switchTo(ben); });
+        askAfter(where + QStringLiteral(" (rows back)"), whole, [&] { switchTo(ann.id); });
+    }
+    shell->openFamily();
+    askAcrossResizes(QStringLiteral("Family"), whole);
+    shell->selectPage(0);
+    shell->openSettings();
+    askAcrossResizes(QStringLiteral("Settings"), whole);
+    top()->dismiss();
+
+    auto *route = new PageRoute(new SyncScreen(*sync, std::nullopt));
+    route->open(navigator);
+    askAcrossResizes(QStringLiteral("Devices & sync"), whole);
+    askAfter(QStringLiteral("Devices & sync (rows rebuilt)"), whole,
+             [&] { sync->setDeviceName(QStringLiteral("Ann laptop")); });
+    route->dismiss();
+
+    const QList<MedicalItem> medicines = store->listMedications(ann.id);
+    const auto metformin = std::find_if(medicines.cbegin(), medicines.cend(), [](const MedicalItem &m) {
+        return m.title == QLatin1String("Metformin");
+    });
+    ASSERT_NE(metformin, medicines.cend());
+    const struct
+    {
+        const char *where;
+        std::function<void()> open;
+    } dialogs[] = {
+        { "Add report", [&] { shell->openAdd(); } },
+        { "Medicine editor", [&] { showMedicineEditorDialog(shell, *store, {}, *metformin); } },
+        { "Habit log", [&] { showHabitDayLogDialog(shell, *store->getHabit(water), today(), {}, *store); } },
+        { "Visit editor", [&] { promptAddVisit(shell, {}, *store); } },
+        { "Habit editor", [&] { showHabitEditor(shell, *store); } },
+        { "Edit profile", [&] { showEditProfileDialog(shell, ann, *store); } },
+    };
+    for (const auto &dialog : dialogs) {
+        later([&] {
+            const QPointer<Route> opened = top();
+            ASSERT_NE(opened, nullptr) << dialog.where;
+            askAcrossResizes(QString::fromLatin1(dialog.where), [opened] { return opened.data(); });
+            if (opened && !opened->isFinished())
+                opened->dismiss();
+        });
+        dialog.open();
+        QApplication::processEvents();
+    }
+    EXPECT_GE(changesAsked, 3 * (DesktopShell::pageCount + 3 + int(std::size(dialogs))));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Lists whose rows come and go offer a reader no table, whose cells Qt's
+// Linux bridge reads by a row the reader counted before the rows changed,
+// cells that may no longer be there; each row is a list item read whole.
+TEST_F(AccessibilityTree, ListsWhoseRowsComeAndGoOfferNoTableAndReadEachRowWhole)
+{
+    DoseWaitController controller(preferences, clock, notifications);
+    controller.load();
+    controller.startStopwatch();
+    clock.advanceMs(1500);
+    controller.lap();
+    auto *home = new QWidget;
+    auto *column = new QVBoxLayout(home);
+    auto *stopwatch = new DoseStopwatchView(controller, false);
+    column->addWidget(stopwatch);
+    auto *picker = new ChartLinkPicker(
+        { QStringLiteral("ldl"), QStringLiteral("hdl") }, {}, [](const QStringList &) {},
+        [](const QString &code) { return code.toUpper(); }, QStringLiteral("Search"));
+    column->addWidget(picker);
+    show(home);
+
+    const struct
+    {
+        const char *what;
+        QAbstractItemView *view;
+        const char *firstRow;
+        QStringList actions;
+    } lists[] = {
+        { "laps", stopwatch->lapTable(), "01, 00:01.50, 00:01.50", {} },
+        { "chart suggestions",
+          picker->suggestionList(),
+          "LDL",
+          { QAccessibleActionInterface::pressAction() } },
+    };
+    for (const auto &list : lists) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(list.view);
+        EXPECT_EQ(node->tableInterface(), nullptr) << list.what;
+        EXPECT_EQ(node->role(), QAccessible::List) << list.what;
+        ASSERT_GT(node->childCount(), 0) << list.what;
+        QAccessibleInterface *row = node->child(0);
+        EXPECT_EQ(row->role(), QAccessible::ListItem) << list.what;
+        EXPECT_EQ(row->text(QAccessible::Name), QString::fromUtf8(list.firstRow)) << list.what;
+        EXPECT_EQ(actionsOf(row), list.actions) << list.what;
+        EXPECT_EQ(node->child(node->childCount()), nullptr) << list.what;
+    }
 }
 
 // A reader hears each control that a row repeats with the row's name, as

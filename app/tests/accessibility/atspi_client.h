@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -84,6 +86,88 @@ inline QList<QJsonObject> linesWhenDone(QProcess &process, int deadlineMs = 40'0
     EXPECT_EQ(process.exitCode(), 0);
     return parseLines(process.readAllStandardOutput());
 }
+
+// Where the bridge puts an object on the bus.
+const QString kPathPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
+// The path of no object: what the bridge answers for no such child.
+const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
+
+inline QString pathOf(QObject *object)
+{
+    return kPathPrefix
+        + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
+}
+
+// A client of the app's accessibility objects on the AT-SPI bus
+// (atspi_probe.py beside the reader), asked one thing at a time while the
+// event loop serves the bridge.
+class Probe
+{
+public:
+    explicit Probe(const QString &script)
+    {
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(script, { QString::number(QCoreApplication::applicationPid()) });
+        EXPECT_TRUE(_process.waitForStarted(5000));
+        _ready = _answer().value(QLatin1String("ready")).toBool();
+    }
+
+    ~Probe()
+    {
+        _process.closeWriteChannel();
+        if (!QTest::qWaitFor([this] { return _process.state() == QProcess::NotRunning; }, 5000)) {
+            _process.kill();
+            _process.waitForFinished(5000);
+        }
+    }
+
+    bool ready() const { return _ready; }
+
+    QList<QJsonObject> nodes(const QString &command)
+    {
+        _process.write(command.toUtf8() + '\n');
+        QList<QJsonObject> found;
+        for (const QJsonValue &node : _answer().value(QLatin1String("nodes")).toArray())
+            found.append(node.toObject()); // an object that did not answer is empty
+        return found;
+    }
+
+    // The path of the object's child at the index, as the object answers it.
+    QString child(const QString &path, int index)
+    {
+        _process.write(QStringLiteral("child %1 %2\n").arg(path).arg(index).toUtf8());
+        return _answer().value(QLatin1String("child")).toString();
+    }
+
+    // The answer to whether the cell of the object's table is selected.
+    QJsonObject selected(const QString &path, int row, int column)
+    {
+        _process.write(QStringLiteral("selected %1 %2 %3\n").arg(path).arg(row).arg(column).toUtf8());
+        return _answer();
+    }
+
+    // What the app sent since the last call, each with its source as read now.
+    QList<QJsonObject> events()
+    {
+        _process.write("events\n");
+        QList<QJsonObject> found;
+        for (const QJsonValue &event : _answer().value(QLatin1String("events")).toArray())
+            found.append(event.toObject());
+        return found;
+    }
+
+private:
+    QJsonObject _answer()
+    {
+        const bool answered = QTest::qWaitFor(
+            [this] { return _process.canReadLine() || _process.state() == QProcess::NotRunning; }, 45'000);
+        EXPECT_TRUE(answered && _process.canReadLine()) << "the probe did not answer";
+        return QJsonDocument::fromJson(_process.readLine()).object();
+    }
+
+    QProcess _process;
+    bool _ready = false;
+};
 
 } // namespace atspi_client
 

@@ -15,6 +15,12 @@ of those questions names an object the application may have dropped since.
 Prints a JSON line once it reads, one after each walk and each few objects
 asked about (so that a test can wait for it to get on), and one with what it
 did when it stops.
+
+Two lines on its input are orders rather than the end: "learn" walks the
+tree once and keeps how many children each object had; "old" then asks
+each of those objects for its child at the last index it had, as a reader
+does that counted the children before the window changed. Each is answered
+with a line ({"learned": objects} or {"old": questions}).
 """
 
 import json
@@ -55,16 +61,23 @@ def find_application(pid, seconds=10.0):
     return None
 
 
-def told_to_stop():
+def next_order():
+    """The line waiting on the input, "" when none waits, None at its end."""
     readable, _, _ = select.select([sys.stdin], [], [], 0)
-    return bool(readable)
+    if not readable:
+        return ""
+    line = sys.stdin.readline()
+    return line.strip() if line else None
 
 
 class Keeper:
     def __init__(self):
         self.kept = []
-        self.count = {"walks": 0, "walked": 0, "asked": 0, "events": 0, "gone": 0}
+        self.count = {"walks": 0, "walked": 0, "asked": 0, "events": 0, "gone": 0, "old": 0, "noChild": 0}
         self.random = random.Random(7)
+        self.app = None
+        self.learned = []
+        self.stopped = False
 
     def keep(self, node):
         if node is not None:
@@ -104,6 +117,50 @@ class Keeper:
             if child is not None and depth < 60:
                 self.walk(child, depth + 1)
 
+    def learn(self, node, depth=0):
+        """Keeps how many children each object under the node has."""
+        try:
+            count = node.childCount
+        except Exception:
+            self.count["gone"] += 1
+            return
+        if count > 0:
+            self.learned.append((node, count))
+        for index in range(count):
+            try:
+                child = node.getChildAtIndex(index)
+            except Exception:
+                self.count["gone"] += 1
+                continue
+            if child is not None and depth < 60:
+                self.learn(child, depth + 1)
+
+    def ask_old_indices(self):
+        for node, count in self.learned:
+            self.count["old"] += 1
+            try:
+                if node.getChildAtIndex(count - 1) is None:
+                    self.count["noChild"] += 1
+            except Exception:
+                self.count["gone"] += 1
+
+    def obey(self):
+        """Carries out the orders that came; true once told to stop."""
+        while not self.stopped:
+            order = next_order()
+            if order == "":
+                break
+            if order == "learn":
+                self.learned = []
+                self.learn(self.app)
+                print(json.dumps({"learned": len(self.learned)}), flush=True)
+            elif order == "old":
+                self.ask_old_indices()
+                print(json.dumps({"old": len(self.learned)}), flush=True)
+            else:
+                self.stopped = True
+        return self.stopped
+
     def ask(self, node):
         # Each line a question of its own: an object that went away answers
         # with an error, and a reader moves on to the next.
@@ -127,8 +184,9 @@ class Keeper:
                 self.count["gone"] += 1
 
     def run(self, app, seconds):
+        self.app = app
         deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline and not told_to_stop():
+        while time.monotonic() < deadline and not self.obey():
             self.walk(app)
             self.count["walks"] += 1
             print(json.dumps({"walk": self.count["walks"]}), flush=True)
@@ -141,7 +199,7 @@ class Keeper:
                 self.ask(node)
                 if index % ASKED_PER_LINE == 0:
                     print(json.dumps({"asked": self.count["asked"]}), flush=True)
-                if time.monotonic() >= deadline or told_to_stop():
+                if time.monotonic() >= deadline or self.obey():
                     break
             self.pump()
 

@@ -1,3 +1,4 @@
+#include "accessibility/atspi_client.h"
 #include "features/lock/lock_gate.h"
 #include "platform/biometrics.h"
 #include "platform/clock.h"
@@ -24,76 +25,15 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using atspi_client::kPathPrefix;
+using atspi_client::pathOf;
+using atspi_client::Probe;
 
 namespace {
 
 constexpr int kIterations = 1000;
 const QString kPin = QStringLiteral("2468");
 constexpr QAccessible::Id kFirstId = QAccessible::Id(INT_MAX) + 1;
-const QString kPathPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
-
-// A client of the app's accessibility objects on the AT-SPI bus
-// (atspi_probe.py beside the reader), asked one thing at a time while the
-// event loop serves the bridge.
-class Probe
-{
-public:
-    explicit Probe(const QString &script)
-    {
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(script, { QString::number(QCoreApplication::applicationPid()) });
-        EXPECT_TRUE(_process.waitForStarted(5000));
-        _ready = _answer().value(QLatin1String("ready")).toBool();
-    }
-
-    ~Probe()
-    {
-        _process.closeWriteChannel();
-        if (!QTest::qWaitFor([this] { return _process.state() == QProcess::NotRunning; }, 5000)) {
-            _process.kill();
-            _process.waitForFinished(5000);
-        }
-    }
-
-    bool ready() const { return _ready; }
-
-    QList<QJsonObject> nodes(const QString &command)
-    {
-        _process.write(command.toUtf8() + '\n');
-        QList<QJsonObject> found;
-        for (const QJsonValue &node : _answer().value(QLatin1String("nodes")).toArray())
-            found.append(node.toObject()); // an object that did not answer is empty
-        return found;
-    }
-
-    // What the app sent since the last call, each with its source as read now.
-    QList<QJsonObject> events()
-    {
-        _process.write("events\n");
-        QList<QJsonObject> found;
-        for (const QJsonValue &event : _answer().value(QLatin1String("events")).toArray())
-            found.append(event.toObject());
-        return found;
-    }
-
-private:
-    QJsonObject _answer()
-    {
-        const bool answered = QTest::qWaitFor(
-            [this] { return _process.canReadLine() || _process.state() == QProcess::NotRunning; }, 45'000);
-        EXPECT_TRUE(answered && _process.canReadLine()) << "the probe did not answer";
-        return QJsonDocument::fromJson(_process.readLine()).object();
-    }
-
-    QProcess _process;
-    bool _ready = false;
-};
-
-QString pathOf(QObject *object)
-{
-    return kPathPrefix
-        + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
-}
 
 // Every text a node gives away: its name, description, text, value and actions.
 QStringList textsOf(const QJsonObject &node)

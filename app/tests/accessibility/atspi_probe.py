@@ -16,6 +16,12 @@ line on standard output:
     ids FIRST LAST        {"nodes": [node...]}: every object among the paths
                           /org/a11y/atspi/accessible/FIRST .. LAST that answers
     read PATH...          {"nodes": [node or null...]}: what each path answers
+    child PATH INDEX      {"child": path}: the object's child at the index, as
+                          the object answers (the null path for none)
+    selected PATH ROW COLUMN
+                          {"selected": bool}: whether the cell of the object's
+                          table is selected, or {"error": message} when the
+                          object has no table or refuses
     events                {"events": [event...]}: the events received since the
                           last "events", after a round trip to the application
                           (so everything it sent before is in), each with its
@@ -134,6 +140,17 @@ class Probe:
             node["error"] = error.message
         return node
 
+    def child(self, path, index):
+        return self._ask(path, ACCESSIBLE, "GetChildAtIndex", GLib.Variant("(i)", (index,)),
+                         "((so))")[0][1]
+
+    def selected(self, path, row, column):
+        try:
+            return {"selected": self._ask(path, "org.a11y.atspi.Table", "IsSelected",
+                                          GLib.Variant("(ii)", (row, column)), "(b)")[0]}
+        except GLib.Error as error:
+            return {"error": error.message}
+
     def walk(self):
         nodes, seen, pending = [], set(), [(ROOT, None)]
         while pending and len(nodes) < 50000:
@@ -190,6 +207,10 @@ def main():
             answer = {"nodes": probe.ids(int(words[1]), int(words[2]))}
         elif words[0] == "read":
             answer = {"nodes": [probe.read(path) for path in words[1:]]}
+        elif words[0] == "child":
+            answer = {"child": probe.child(words[1], int(words[2]))}
+        elif words[0] == "selected":
+            answer = probe.selected(words[1], int(words[2]), int(words[3]))
         elif words[0] == "events":
             answer = {"events": probe.take_events()}
         else:

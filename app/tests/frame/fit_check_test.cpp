@@ -33,9 +33,10 @@ std::unique_ptr<QWidget> areaOfLabels(int height, Bar bar, Qt::Orientation orien
     area->setWidget(content);
     area->setWidgetResizable(true);
     applyLumenaryScrollBehavior(area);
-    if (bar == Bar::off && orientation == Qt::Vertical)
+    // A row made to scroll sideways scrolls only that way.
+    if (bar == Bar::off || orientation == Qt::Horizontal)
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    else if (bar == Bar::off)
+    if (bar == Bar::off && orientation == Qt::Horizontal)
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setGeometry(0, 0, orientation == Qt::Vertical ? 200 : height,
                       orientation == Qt::Vertical ? height : 60);
@@ -69,6 +70,22 @@ std::unique_ptr<QWidget> areaWiderBy(int pixels)
     area->setWidgetResizable(true);
     applyLumenaryScrollBehavior(area);
     area->setGeometry(0, 0, 300, 200);
+    return window;
+}
+
+// A column of the given width that scrolls up and down only, over one
+// wrapped line of text.
+std::unique_ptr<QWidget> columnOfText(const QString &text, int width)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    column->addWidget(label);
+    QScrollArea *area = pageScrollArea(content, window.get());
+    scrollUpAndDownOnly(area);
+    area->setGeometry(0, 0, width, 200);
     return window;
 }
 
@@ -151,9 +168,13 @@ TEST(FitCheck, ContentPastAScrollAreaNeedsAVisibleBar)
         { "long list, slim bar", [] { return listOfRows(60, Bar::slim); }, false },
         { "short list, bar off", [] { return listOfRows(600, Bar::off); }, false },
         { "a page's body", [] { return pageOfLabels(80); }, false },
-        // A bar that scrolls a few pixels sideways shows nothing worth it.
+        // An area that scrolls up and down never scrolls sideways too: its
+        // content is too wide, by a few pixels or by many.
         { "a few pixels too wide", [] { return areaWiderBy(3); }, true },
-        { "a column too wide", [] { return areaWiderBy(200); }, false },
+        { "a column too wide", [] { return areaWiderBy(200); }, true },
+        // Its text wraps to the column's width; a word wider than that is cut.
+        { "a column of wrapped text", [] { return columnOfText("Recheck TSH in six weeks", 90); }, false },
+        { "a column narrower than a word", [] { return columnOfText("Hypercholesterolaemia", 60); }, true },
         // A dialog's own edges count: one taller than its window runs off
         // its top and bottom even where its text does not.
         { "a dialog taller than its window", [] { return dialogIn({ 200, -12, 200, -12 }, false); }, true },

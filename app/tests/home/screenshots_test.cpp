@@ -1,7 +1,11 @@
 #include "features/home/home_screen.h"
 #include "features/shell/desktop_shell.h"
 #include "shell_history_fixture.h"
+#include "support/fit_check.h"
 #include "support/screenshot.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace corvane;
 
@@ -57,4 +61,37 @@ TEST_F(HomeScreenshots, HomeAndOrganPageInTheShell)
         top()->dismiss();
         QTest::qWait(0);
     }
+}
+
+// The medicines page's right column and the visit's detail pane scrolled to
+// their last line, at both windows: they scroll up and down only, and no
+// bar covers that line.
+TEST_F(HomeScreenshots, MedicinesAndVisitColumnsAtTheirEnd)
+{
+    const int medicinesPage = 6;
+    const int visitsPage = 9;
+    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+    show(shell);
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        applyLumenaryTheme(b);
+        for (const QSize size : { smallestWindow, commonWindow }) {
+            window->resize(size);
+            navigator->setGeometry(window->rect());
+            for (const int page : { medicinesPage, visitsPage }) {
+                shell->selectPage(page);
+                // Laid out first, so that the end is where the last line is.
+                QTest::qWait(100);
+                for (QScrollArea *column : shell->currentPage()->findChildren<QScrollArea *>()) {
+                    if (column->isVisible())
+                        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+                }
+                save(QStringLiteral("%1-end-%2-%3x%4")
+                         .arg(page == medicinesPage ? QStringLiteral("medicines") : QStringLiteral("visits"),
+                              b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark"))
+                         .arg(size.width())
+                         .arg(size.height()));
+            }
+        }
+    }
+    applyLumenaryTheme(Brightness::light);
 }

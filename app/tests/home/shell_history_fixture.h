@@ -11,8 +11,10 @@
 namespace corvane {
 
 // What the whole shell needs, over a household with flags in several
-// systems, due reminders, a medicine, a filled-in profile with a condition,
-// an allergy, a family history and a visit, and no habits.
+// systems, due reminders, a medicine taken twice a day and prescribed at a
+// visit, a filled-in profile with a condition, an allergy and a family
+// history, a visit with its findings and a file, a doctor and a note; no
+// habits (the habits page with one is wider than the smallest window).
 class ShellHistoryFixture : public HomeFixture
 {
 public:
@@ -37,6 +39,8 @@ public:
 private:
     void history()
     {
+        // September: the medicine's month track shows the longest month name.
+        clock.setNow(QDateTime(QDate(2026, 9, 14), QTime(9, 30)));
         const QDateTime now = clock.now();
         addReport(QStringLiteral("Glucose check"), now.addDays(-240),
                   { ranged(QStringLiteral("glu"), QStringLiteral("92"), 70, 100) });
@@ -61,10 +65,7 @@ private:
                            QStringLiteral("tsh"));
         store->addReminder(ann.id, QStringLiteral("custom"), QStringLiteral("Book the lipid follow-up"),
                            now.addDays(-2), std::nullopt);
-        store->addMedication(ann.id,
-                             { .name = QStringLiteral("Thyronorm"),
-                               .kind = QStringLiteral("allopathic"),
-                               .strength = QStringLiteral("50 mcg") });
+
         ProfileChanges details;
         details.sex = QStringLiteral("female");
         details.dob = QStringLiteral("1988-07-21");
@@ -78,10 +79,40 @@ private:
         store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Hives"),
                           QStringLiteral("Severe"));
         store->addFamilyHistory(ann.id, QStringLiteral("Thyroid disease"), QStringLiteral("Mother"));
-        store->addVisit(ann.id,
-                        { .doctorName = QStringLiteral("Dr Meera Rao"),
-                          .visitedAt = now.addDays(-20),
-                          .reason = QStringLiteral("Thyroid review") });
+        store->upsertProvider(ann.id,
+                              { .name = QStringLiteral("Dr Meera Rao"),
+                                .specialty = QStringLiteral("Endocrinology"),
+                                .clinic = QStringLiteral("City Diabetes and Thyroid Clinic"),
+                                .phone = QStringLiteral("+91 98450 12345") });
+        const VisitRecord visit = store->addVisit(
+            ann.id,
+            { .doctorName = QStringLiteral("Dr Meera Rao"),
+              .visitedAt = now.addDays(-20),
+              .reason = QStringLiteral("Thyroid review"),
+              .diagnosis = QStringLiteral("TSH above range on two reports; dose raised to 50 mcg"),
+              .notes = QStringLiteral("Recheck TSH and free T4 in six weeks, fasting not needed"),
+              .followUpDate = now.date().addDays(22).toString(Qt::ISODate) });
+        store->addAttachmentBytes(QByteArray("%PDF"), QStringLiteral("visit"), visit.id,
+                                  QStringLiteral("application/pdf"),
+                                  QStringLiteral("thyroid-review-prescription-and-notes.pdf"));
+        const QString medicine = store->addMedication(
+            ann.id,
+            { .name = QStringLiteral("Thyronorm"),
+              .kind = QStringLiteral("allopathic"),
+              .strength = QStringLiteral("50 mcg"),
+              .instructions = QStringLiteral("Empty stomach, 30 minutes before breakfast"),
+              .restockOn = now.date().addDays(12).toString(Qt::ISODate) },
+            visit.id);
+        store->addMedicationSchedule(medicine, { QStringLiteral("07:00"), QStringLiteral("21:00") });
+        store->setMedicationAlternative(medicine, QStringLiteral("Thyronorm"), QStringLiteral("Eltroxin"));
+        store->addNote(ann.id,
+                       { .title = QStringLiteral("Tired in the afternoons"),
+                         .body = QStringLiteral("Since the dose change; to mention at the follow-up."),
+                         .whenKind = QStringLiteral("day"),
+                         .startYmd = now.date().addDays(-5).toString(Qt::ISODate),
+                         .endYmd = now.date().addDays(-5).toString(Qt::ISODate),
+                         .chartCodes = { QStringLiteral("tsh") },
+                         .tags = { QStringLiteral("Symptom") } });
     }
 };
 

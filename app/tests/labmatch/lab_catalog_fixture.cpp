@@ -50,6 +50,13 @@ void LabCatalogFixture::useCatalog(const QStringList &statements)
     catalog = openCorvaneDatabase(path, { .readOnly = true });
 }
 
+void ShippedCatalogFixture::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    catalog = openCorvaneDatabase(QString::fromUtf8(CORVANE_TEST_CATALOG_DB), { .readOnly = true });
+    tables.emplace(catalog, cache);
+}
+
 QList<ParsedLabLine> LabCatalogFixture::text(const QString &text, const QString &bandText)
 {
     LabCatalogTables tables(catalog, cache);

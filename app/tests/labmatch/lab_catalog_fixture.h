@@ -42,6 +42,19 @@ protected:
     CatalogCache cache;
 };
 
+// The shipped catalogue, opened as the report matchers read it, and a
+// temporary folder for the reports a test writes.
+class ShippedCatalogFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    QTemporaryDir dir;
+    Database catalog;
+    CatalogCache cache;
+    std::optional<LabCatalogTables> tables;
+};
+
 // A report PDF read as the review screen reads a picked file: its text layer
 // and words extracted, then its lines matched. Fails the running test when
 // the PDF gives no text layer of at least four words.

@@ -11,6 +11,7 @@
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "observation_value.h"
+#include "printed_text.h"
 #include "support/pdf_file.h"
 
 #include <QTemporaryDir>
@@ -26,8 +27,9 @@ using namespace corvane;
 namespace {
 
 const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
-// Name, result, unit and range columns, in points.
-const QList<double> kColumns { 40, 250, 330, 420 };
+// Name, result, unit and range columns, in points, and two more for rows
+// that print more cells.
+const QList<double> kColumns { 40, 250, 330, 420, 480, 530 };
 const QStringList kHeader { "Test Description", "Result", "Unit", "Biological Reference Interval" };
 const std::optional<double> none;
 
@@ -63,6 +65,9 @@ struct Shape
     // the reason the shape's comment gives: its half of the check is left
     // out, and the invariant below still holds for it.
     const char *openOn = nullptr;
+    // In the PDF, a row's cells after the name stand this much lower, as a
+    // value centred beside a name of two lines does.
+    double cellsLower = 0;
 };
 
 QString pastedRow(const QStringList &cells)
@@ -204,19 +209,77 @@ QList<Shape> shapes()
         { "a value printed with a sign",
           { { "C-Reactive Protein", "< 5", "mg/L", "0 - 10" } },
           { { "crp", "<5", "mg/L", 0.0, 10.0 } } },
+        // Numbers of a row that are no result: the result is read, or the
+        // row named, never one of them stored.
+        { "the range before the value, a flag after it",
+          { { "Potassium", "3.5 - 5.1", "mmol/L", "5.9", "H" } },
+          { { "k", "5.9", "mmol/L", 3.5, 5.1 } } },
+        { "a number in the name's brackets",
+          { { "Creatinine (Jaffe, 2009)", "1.1", "mg/dL", "0.7 - 1.3" } },
+          { { "creat", "1.1", "mg/dL", 0.7, 1.3 } } },
+        { "a lab's code column before a signed value",
+          { { "Troponin I", "02", "<0.01", "ng/mL", "0.00-0.04", "02" } },
+          {},
+          { "Troponin I 02 <0.01 ng/mL 0.00-0.04 02" } },
+        { "a result in words with its index and the lab's cut-off",
+          { { "HBsAg (CLIA)", "Reactive (3.10)", "< 1.00 Non Reactive" } },
+          {},
+          { "HBsAg (CLIA) Reactive (3.10) < 1.00 Non Reactive" } },
+        { "titres",
+          { { "ASO Titre", "Positive 1:200" }, { "Widal - S. Paratyphi AH", "1:320" } },
+          {},
+          { "ASO Titre Positive 1:200", "Widal - S. Paratyphi AH 1:320" } },
+        { "a previous result and its date",
+          { { "HbA1c", "8.2 H", "7.6", "03/08/2024", "4.0 - 5.6" } },
+          { { "hba1c", "8.2", "", 4.0, 5.6 } } },
+        { "a cumulative report's older column",
+          { { "Test", "12/01/2025", "03/08/2024", "Reference Range" }, { "HbA1c", "8.2", "7.6", "4.0 - 5.6" } },
+          {},
+          { "HbA1c 8.2 7.6 4.0 - 5.6" } },
+        { "text that is no result",
+          { { "City Diagnostics Ph: 0484-2345678" },
+            { "Form 12B" },
+            { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+            { "", "mg/L" },
+            { "* HbA1c 5.7 - 6.4 % indicates prediabetes" } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 } } },
+        { "a patient's age, its cells below the name",
+          { { "Age", "37 Yrs" }, { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 } },
+          {},
+          nullptr,
+          5 },
+        // Sentences, whatever joins a name to its value.
+        { "a sentence",
+          { { "Your fasting glucose was 92 mg/dL and your HbA1c came back at 5.4 %" } },
+          { { "glu_f", "92", "mg/dL" }, { "hba1c", "5.4", "%" } } },
+        { "a sentence of other joining words",
+          { { "Haemoglobin is 13.5 g/dL, a creatinine of 1.1 mg/dL and TSH: 2.5 uIU/mL" } },
+          { { "creat", "1.1", "mg/dL" }, { "hb", "13.5", "g/dL" }, { "tsh", "2.5", "uIU/mL" } } },
+        // Names with numbers and words of their own, and counts in units of many spellings.
+        { "names with an ordinal or a method",
+          { { "TSH, 3rd Generation (CLIA)", "2.5", "uIU/mL", "0.4 - 4.2" },
+            { "ESR (Westergren) 1st hour", "12", "mm/hr", "0 - 20" } },
+          { { "esr", "12", "mm/hr", 0.0, 20.0 }, { "tsh", "2.5", "uIU/mL", 0.4, 4.2 } } },
+        { "red cells in millions",
+          { { "RBC Count", "4.6", "mill/cmm", "4.5 - 5.5" } },
+          { { "rbc", "4.6", "mill/cmm", 4.5, 5.5 } } },
+        { "red cells in millions, a decimal comma",
+          { { "Erythrocytes", "4,6", "Mio/µL", "4,5 - 5,5" } },
+          { { "rbc", "4.6", "Mio/µL", 4.5, 5.5 } } },
+        { "the unit first, a power of ten",
+          { { "Platelet Count", "×10³/µL", "250", "150 - 410" },
+            { "Total Leucocyte Count", "×10³/µL", "7.2", "4.0 - 10.0" } },
+          { { "plt", "250", "x10^3/uL", 150.0, 410.0 }, { "wbc", "7.2", "x10^3/uL", 4.0, 10.0 } } },
+        { "a zero-width space inside a number",
+          { { "Haemoglobin", "13​.8", "g/dL", "13.0 - 17.0" } },
+          { { "hb", "13.8", "g/dL", 13.0, 17.0 } } },
     };
 }
 
-class PrintedValuesTest : public ::testing::Test
+class PrintedValuesTest : public ShippedCatalogFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        catalog = openCorvaneDatabase(QString::fromUtf8(CORVANE_TEST_CATALOG_DB), { .readOnly = true });
-        tables.emplace(catalog, cache);
-    }
-
     LabReportReading pasted(const Shape &shape)
     {
         QStringList text { pastedRow(kHeader) };
@@ -228,7 +291,10 @@ protected:
     LabReportReading fromPdf(const Shape &shape)
     {
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        writeTablePdf(path, QList<QStringList> { kHeader } + shape.rows, kColumns);
+        QList<TableLine> lines { { kHeader } };
+        for (const QStringList &cells : shape.rows)
+            lines.append({ cells, 16, shape.cellsLower });
+        writeTableLinesPdf(path, lines, kColumns);
         return readReportPdf(*tables, path, kNow);
     }
 
@@ -265,11 +331,6 @@ protected:
         }
         EXPECT_EQ(reading.unread, shape.named);
     }
-
-    QTemporaryDir dir;
-    Database catalog;
-    CatalogCache cache;
-    std::optional<LabCatalogTables> tables;
 };
 
 // Where a number stands in a printed row: its text and position.
@@ -376,7 +437,7 @@ TEST_F(PrintedValuesTest, EveryStoredNumberIsPrintedAsItsRowsResult)
         SCOPED_TRACE(shape.name);
         QStringList printed;
         for (const QStringList &cells : shape.rows)
-            printed.append(pastedRow(cells));
+            printed.append(printedText(pastedRow(cells)));
         for (const LabReportReading &reading : { pasted(shape), fromPdf(shape) }) {
             for (const ParsedLabLine &line : reading.lines) {
                 if (!parseReportedValue(line.value).numeric)

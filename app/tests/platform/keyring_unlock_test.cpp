@@ -1,5 +1,7 @@
 #include "platform/keychain_secure_storage.h"
 #include "support/fake_secret_service.h"
+#include "support/loop_gap_watch.h"
+#include "theme/theme_controller.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -181,6 +183,86 @@ TEST_F(KeyringUnlockTest, WhetherTheKeyringIsOpenFollowsTheServicesSignalsWithou
         EXPECT_TRUE(QTest::qWaitFor([&] { return storage.knownOpen(); }, 5000)) << "unlocked again";
         EXPECT_EQ(service().promptsShown(), 0);
     }
+}
+
+// A write the user asked for while the keyring is locked opens it with its
+// prompt first, without holding the calling thread: the event loop turns
+// while the prompt waits, a closed prompt writes nothing, and a storage that
+// went first (the app quit) writes nothing, whatever the user answers later.
+TEST_F(KeyringUnlockTest, AWriteThatWaitsForItsPromptLeavesTheCallerTurning)
+{
+    using Answer = FakeSecretService::PromptAnswer;
+    struct Case
+    {
+        const char *name;
+        Answer answer;
+        bool storageGoes;
+        std::optional<SecureStorageFailure> failure;
+        QByteArray stored;
+    };
+    const QList<Case> cases = {
+        { "unlocked at the prompt", Answer::complete, false, std::nullopt, "written" },
+        { "prompt closed", Answer::dismiss, false, SecureStorageFailure::dismissed, "the stored value" },
+        { "the app quits first", Answer::complete, true, std::nullopt, "the stored value" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        auto storage = std::make_unique<KeychainSecureStorage>(kService);
+        storage->prepare();
+        service().setPromptAnswer(Answer::never);
+        service().setLocked(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !storage->knownOpen(); }, 5000));
+        const LoopGapWatch gaps;
+        QObject receiver;
+        std::optional<SecureStorageAnswer> got;
+        storage->writeLater(QStringLiteral("stored"), QStringLiteral("written"), &receiver,
+                            [&got](const SecureStorageAnswer &answer) { got = answer; });
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service().promptsWaiting() == 1; }, 5000));
+        QTest::qWait(200);
+        EXPECT_FALSE(got.has_value());
+        EXPECT_LT(gaps.longestMs(), 1000);
+        if (c.storageGoes)
+            storage.reset();
+        service().answerWaitingPrompts(c.answer);
+
+        if (c.storageGoes) {
+            QTest::qWait(300);
+            EXPECT_FALSE(got.has_value());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+            EXPECT_EQ(got->error ? std::optional(got->error->failure()) : std::nullopt, c.failure);
+        }
+        EXPECT_EQ(service().entries(kService).value(QStringLiteral("stored")), c.stored);
+        EXPECT_EQ(service().promptsShown(), 1);
+    }
+}
+
+// Choosing a theme while the keyring is locked applies at once; the keyring
+// keeps the choice once its prompt is answered, and nothing waits for it.
+TEST_F(KeyringUnlockTest, AThemeChosenWhileTheKeyringIsLockedAppliesWithoutWaitingForItsPrompt)
+{
+    KeychainSecureStorage storage(kService);
+    storage.prepare();
+    ThemeController theme(storage);
+    theme.load();
+    service().setPromptAnswer(FakeSecretService::PromptAnswer::never);
+    service().setLocked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000));
+    const PromptDeadline deadline(service(), 3000);
+    QElapsedTimer took;
+    took.start();
+
+    theme.setMode(ThemeMode::dark);
+
+    EXPECT_LT(took.elapsed(), 1000) << "the choice waited for the keyring's prompt";
+    EXPECT_EQ(theme.mode(), ThemeMode::dark);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().promptsWaiting() == 1; }, 5000));
+    service().answerWaitingPrompts(FakeSecretService::PromptAnswer::complete);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return service().entries(kService).value(ThemeController::storageKey) == QByteArrayLiteral("dark"); },
+        5000));
 }
 
 } // namespace

@@ -165,8 +165,8 @@ TEST_F(ClinicalAttachmentsTest, OpenAndShareHandOnAPrivateDecryptedCopyWithASafe
     ASSERT_EQ(files.opener->opened.size(), 1);
     const QFileInfo copy(files.opener->opened.first());
     EXPECT_EQ(copy.absolutePath(), QFileInfo(attachmentTempDir()).absoluteFilePath());
-    EXPECT_FALSE(copy.fileName().contains(QLatin1Char('/')));
-    EXPECT_TRUE(copy.fileName().endsWith(QStringLiteral("evil.pdf")));
+    // The viewer's title shows the file's own name, made one safe component.
+    EXPECT_EQ(copy.fileName(), QStringLiteral(".._.._outside_evil.pdf"));
     EXPECT_EQ(files.opener->contents.first(), content);
     EXPECT_FALSE(
         QFileInfo(attachmentTempDir()).permissions().testAnyFlags(QFile::ReadOther | QFile::ReadGroup));

@@ -5,6 +5,8 @@
 #include "data/json_archive.h"
 #include "data/recovery_backup.h"
 #include "features/notes/notes_logic.h"
+#include "platform/keychain_secure_storage.h"
+#include "support/fake_secret_service.h"
 #include "support/held_worker.h"
 #include "widgets/lumenary_dialog.h"
 
@@ -165,6 +167,8 @@ TEST_F(SettingsDataTest, NewKeyIsShownOnceCopiedOutOfHistoryAndKeptUntilReplaced
         press(dialog, QStringLiteral("I wrote it down"));
     });
     pressRow(QStringLiteral("Recovery key"));
+    // Made once the keyring has answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownKey.isEmpty() && !qobject_cast<LumenaryDialog *>(top()); }, 10'000));
     EXPECT_FALSE(closedByBarrier);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-HJ-NP-Z2-9]{4}(-[A-HJ-NP-Z2-9]{4}){3}$")).match(shownKey).hasMatch());
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
@@ -195,6 +199,7 @@ TEST_F(SettingsDataTest, NewKeyIsShownOnceCopiedOutOfHistoryAndKeptUntilReplaced
         press(dialog, QStringLiteral("Make a new key"));
     });
     pressRow(QStringLiteral("Recovery key"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warning.isEmpty(); }, 10'000));
     EXPECT_TRUE(warning.contains(QStringLiteral("Backups made so far still need the current key"))) << warning.toStdString();
     EXPECT_EQ(recovery().storedRecoveryKey(), shownKey);
 }
@@ -263,8 +268,48 @@ TEST_F(SettingsDataTest, CreateOverAKeyStoredSinceThePageOpenedAsksFirst)
 
     pressRow(QStringLiteral("Recovery key"));
 
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 10'000));
     EXPECT_EQ(recovery().storedRecoveryKey(), key);
+}
+
+// The same over the desktop's keyring, where what a run has read is kept:
+// "Create" asks the keyring itself, so a key that another program (a second
+// window of the app) stored since the start is asked about too.
+TEST_F(SettingsDataTest, CreateOverAKeyWrittenIntoTheKeyringSinceTheStartAsksFirst)
+{
+    // Kept for the process, as the keyring bus is (see KeyringBus).
+    static auto *keyring = new KeyringBus;
+    ASSERT_TRUE(keyring->service && keyring->service->isRegistered());
+    const QString service = QStringLiteral("CorvaneSettingsTest");
+    static auto *keychain = new KeychainSecureStorage(service);
+    keychain->prepare();
+    sync.reset();
+    store = std::make_unique<LocalStore>(StoreEnvironment {
+        .secureStorage = *keychain,
+        .clock = clock,
+        .documentsDir = root.filePath(QStringLiteral("keyring-documents")),
+        .appSupportDir = root.filePath(QStringLiteral("keyring-support")),
+        .attachmentTempDir = attachmentTempDir(),
+        .catalogAssets = { shippedCatalogPath(), assets.filePath(QStringLiteral("drugs.json")) },
+    });
+    store->open();
+    sync = std::make_unique<LanSyncService>(*store);
+    openPage();
+    ASSERT_EQ(buttonOf(QStringLiteral("Recovery key"))->text(), QStringLiteral("Create"));
+
+    KeychainSecureStorage elsewhere(service);
+    const QString key = RecoveryBackup(elsewhere, clock, root.path()).createRecoveryKey();
+    bool asked = false;
+    whenDialog(QStringLiteral("Make a new recovery key?"), [&](Route *confirm) {
+        asked = true;
+        press(confirm, QStringLiteral("Cancel"));
+    });
+
+    pressRow(QStringLiteral("Recovery key"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 10'000)) << "replaced without asking";
+    EXPECT_EQ(keyring->service->entries(service).value(RecoveryBackup::kSecretKey), key.toUtf8());
+    EXPECT_EQ(keyring->service->promptsShown(), 0);
 }
 
 TEST_F(SettingsDataTest, BackupRestoresHistoryMedicinesNotesAndAttachmentsOnTheVaultItCameFrom)

@@ -348,6 +348,7 @@ TEST_F(KeyringStartupTest, HubRequestsAskTheKeyringNothingOnTheUiThread)
     const QString requestId
         = QJsonDocument::fromJson(sync.handle(pair).body).object().value(QStringLiteral("requestId")).toString();
     sync.approvePending(requestId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.waitsForKeyring(); }, 5000));
     HubRequest status;
     status.method = QStringLiteral("GET");
     status.path = QStringLiteral("/v1/pair/status");

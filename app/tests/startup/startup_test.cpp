@@ -1,7 +1,9 @@
 #include "boot_error_app.h"
 #include "data/local_store.h"
+#include "data/private_temp_dir.h"
 #include "features/profiles/onboarding_screen.h"
 #include "lumenary_app.h"
+#include "platform/app_folders.h"
 #include "platform/biometrics.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -14,11 +16,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -109,6 +115,17 @@ protected:
         window = std::make_unique<QMainWindow>();
         startup = std::make_unique<Startup>(environment());
         startup->run(*window);
+    }
+
+    // An opened attachment's copy, as a run leaves it in the shared folder.
+    QString leaveCopy()
+    {
+        const QString opened = root.filePath(QStringLiteral("opened"));
+        QDir().mkpath(opened);
+        QFile copy(QDir(opened).filePath(QStringLiteral("scan.pdf")));
+        EXPECT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("%PDF in clear");
+        return copy.fileName();
     }
 
     QString bootScreenText() const
@@ -337,14 +354,6 @@ TEST_F(StartupTest, ASecondStartOnTheSameVaultRefusesWhileTheFirstRuns)
 // opens the vault and when it ends.
 TEST_F(StartupTest, OnlyTheStartThatHoldsTheVaultEmptiesTheOpenedAttachmentsFolder)
 {
-    const QString opened = root.filePath(QStringLiteral("opened"));
-    const auto leaveCopy = [&opened] {
-        QDir().mkpath(opened);
-        QFile copy(QDir(opened).filePath(QStringLiteral("lumenary_a1_scan.pdf")));
-        EXPECT_TRUE(copy.open(QIODevice::WriteOnly));
-        copy.write("%PDF in clear");
-        return copy.fileName();
-    };
     const QString leftByAnEarlierRun = leaveCopy();
     run();
     ASSERT_TRUE(startup->succeeded());
@@ -362,6 +371,87 @@ TEST_F(StartupTest, OnlyTheStartThatHoldsTheVaultEmptiesTheOpenedAttachmentsFold
     window.reset();
     startup.reset();
     EXPECT_FALSE(QFile::exists(openNow));
+}
+
+// The vault's folder is made by a first start, private; a start that finds
+// the vault away (its drive not mounted: no folder, or the empty folder the
+// drive mounts on) while the keys show one was made says so and changes
+// nothing on disk: no folder made, nothing written into the empty one, and
+// the opened copies of a run still going elsewhere on this account stay.
+TEST_F(StartupTest, AStartWhoseVaultIsAwayMakesNothingAndLeavesTheOpenedCopies)
+{
+    vault = QStringLiteral("-first");
+    ASSERT_FALSE(QFileInfo::exists(documentsDir()));
+    run();
+    ASSERT_TRUE(startup->succeeded());
+    EXPECT_EQ(QFileInfo(documentsDir()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    window.reset();
+    startup.reset();
+    const QString away = documentsDir() + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(documentsDir(), away));
+    const QString openElsewhere = leaveCopy();
+
+    for (const bool mountPoint : { false, true }) {
+        SCOPED_TRACE(mountPoint ? "empty folder" : "no folder");
+        const auto lastChanged = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        if (mountPoint) {
+            ASSERT_TRUE(QDir().mkdir(documentsDir()));
+            std::filesystem::last_write_time(documentsDir().toStdString(), lastChanged);
+        }
+
+        run();
+
+        EXPECT_FALSE(startup->succeeded());
+        EXPECT_TRUE(bootScreenText().contains(QStringLiteral("not mounted")))
+            << bootScreenText().toStdString();
+        EXPECT_EQ(QFileInfo::exists(documentsDir()), mountPoint);
+        if (mountPoint)
+            EXPECT_EQ(std::filesystem::last_write_time(documentsDir().toStdString()), lastChanged)
+                << "something was written into the empty folder";
+        EXPECT_TRUE(QFile::exists(openElsewhere));
+        window.reset();
+        startup.reset();
+        EXPECT_TRUE(QFile::exists(openElsewhere)) << "emptied as the start ended";
+    }
+
+    // Put back with a move, the vault is where it was, and the start that
+    // opens it takes the folder of opened copies over.
+    ASSERT_TRUE(QDir().rmdir(documentsDir()));
+    ASSERT_TRUE(QDir().rename(away, documentsDir()));
+    run();
+    EXPECT_TRUE(startup->succeeded()) << bootScreenText().toStdString();
+    EXPECT_FALSE(QFile::exists(openElsewhere));
+}
+
+// Asking where the vault and the support files live makes no folder: the
+// place of a vault that is away stays empty until a new vault is chosen.
+TEST(AppFoldersTest, NamingTheFoldersMakesNone)
+{
+    QTemporaryDir home;
+    const QList<QByteArray> variables { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" };
+    QList<std::optional<QByteArray>> kept;
+    for (const QByteArray &name : variables) {
+        kept.append(qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData()))
+                                                                : std::nullopt);
+        qputenv(name.constData(), QFile::encodeName(name == "HOME" ? home.path() : home.filePath(name)));
+    }
+
+    const QStringList named { vaultDocumentsDir(), appSupportDir(), defaultPrivateTempDir() };
+
+    for (qsizetype i = 0; i < variables.size(); ++i) {
+        if (kept.at(i))
+            qputenv(variables.at(i).constData(), *kept.at(i));
+        else
+            qunsetenv(variables.at(i).constData());
+    }
+    for (const QString &path : named)
+        EXPECT_TRUE(path.startsWith(home.path())) << path.toStdString();
+    EXPECT_TRUE(
+        QDir(home.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << QDir(home.path())
+               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+               .join(' ')
+               .toStdString();
 }
 
 TEST_F(StartupTest, AVaultThatTheStoredKeyDoesNotOpenFailsWithoutShowingAKey)

@@ -127,12 +127,14 @@ TEST_F(BlobVaultTest, MaterialisedCopyIsOnePrivateFileInTheTemporaryFolder)
         const char *expectedName; // empty when only the place is checked
     };
     const Case cases[] = {
-        { "a1", std::nullopt, "lumenary_a1_attachment" },
-        { "a2", QStringLiteral("report.pdf"), "lumenary_a2_report.pdf" },
-        { "a3", QStringLiteral("../../escape.sh"), "lumenary_a3_.._.._escape.sh" },
-        { "../../a4", QStringLiteral("a/b\\c:d.pdf"), "lumenary_.._.._a4_a_b_c_d.pdf" },
-        { "a5", QStringLiteral("line\nbreak"), "lumenary_a5_line_break" },
+        { "a1", std::nullopt, "attachment" },
+        { "a2", QStringLiteral("report.pdf"), "report.pdf" },
+        { "a3", QStringLiteral("../../escape.sh"), ".._.._escape.sh" },
+        { "../../a4", QStringLiteral("a/b\\c:d.pdf"), "a_b_c_d.pdf" },
+        { "a5", QStringLiteral("line\nbreak"), "line_break" },
         { "a6", QString(300, QLatin1Char('n')) + QStringLiteral(".pdf"), "" },
+        { "a7", QString(), "attachment" },
+        { "a8", QStringLiteral(".."), "_" },
     };
     const AttachmentRecord stored = add(plain);
     for (const Case &c : cases) {
@@ -157,6 +159,41 @@ TEST_F(BlobVaultTest, MaterialisedCopyIsOnePrivateFileInTheTemporaryFolder)
               0);
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList({ "documents", "opened", "support" }));
+}
+
+// The viewer shows the copy's name: an opened file keeps its own, and two
+// contents of one name get two copies rather than one written over the
+// other (which may still be open). Opening a file again reuses its copy.
+TEST_F(BlobVaultTest, AnOpenedCopyKeepsItsNameAndNeverReplacesAnotherContent)
+{
+    struct Case
+    {
+        QByteArray content;
+        QString fileName;
+        QString copyName;
+    };
+    const QList<Case> cases = {
+        { "first scan", QStringLiteral("scan.pdf"), QStringLiteral("scan.pdf") },
+        { "second scan", QStringLiteral("scan.pdf"), QStringLiteral("scan (2).pdf") },
+        { "first scan", QStringLiteral("scan.pdf"), QStringLiteral("scan.pdf") },
+        { "third scan", QStringLiteral("scan.pdf"), QStringLiteral("scan (3).pdf") },
+        { "second scan", QStringLiteral("scan.pdf"), QStringLiteral("scan (2).pdf") },
+        { "note one", QStringLiteral("note"), QStringLiteral("note") },
+        { "note two", QStringLiteral("note"), QStringLiteral("note (2)") },
+        { "hidden one", QStringLiteral(".profile"), QStringLiteral(".profile") },
+        { "hidden two", QStringLiteral(".profile"), QStringLiteral(".profile (2)") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.copyName.toStdString());
+        const QFileInfo copy(store->materializeAttachment(
+            add(c.content, QStringLiteral("visit"), QStringLiteral("v1"), c.fileName)));
+        EXPECT_EQ(copy.fileName(), c.copyName);
+        EXPECT_EQ(copy.absolutePath(), QDir(attachmentTempDir()).absolutePath());
+    }
+    for (const Case &c : cases)
+        EXPECT_EQ(readFile(QDir(attachmentTempDir()).filePath(c.copyName)), c.content)
+            << c.copyName.toStdString();
+    EXPECT_EQ(QDir(attachmentTempDir()).entryList(QDir::Files | QDir::Hidden).size(), 7);
 }
 
 TEST_F(BlobVaultTest, OnlyAWellFormedStoredHashLeadsToABlob)

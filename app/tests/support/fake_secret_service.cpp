@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 
 #include <atomic>
+#include <utility>
 
 namespace corvane {
 
@@ -365,19 +366,36 @@ private:
         if (message.member() == QLatin1String("Prompt")) {
             ++promptsShown;
             reply(message, {});
-            if (promptAnswer == FakeSecretService::PromptAnswer::never)
+            if (promptAnswer == FakeSecretService::PromptAnswer::never) {
+                shownPrompts.append(path);
                 return;
+            }
             _openPrompts.removeAll(path);
             return completePrompt(path, promptAnswer == FakeSecretService::PromptAnswer::dismiss);
         }
         if (message.member() == QLatin1String("Dismiss")) {
             _openPrompts.removeAll(path);
+            shownPrompts.removeAll(path);
             reply(message, {});
             return completePrompt(path, true);
         }
         error(message, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member());
     }
 
+public:
+    // The user answers every prompt that is up.
+    void answerShownPrompts(bool dismissed)
+    {
+        for (const QString &path : std::exchange(shownPrompts, {})) {
+            _openPrompts.removeAll(path);
+            completePrompt(path, dismissed);
+        }
+    }
+
+    // Prompts on screen that wait for the user.
+    QStringList shownPrompts;
+
+private:
     void _handle(const QDBusMessage &message)
     {
         const QMutexLocker hold(&mutex);
@@ -468,6 +486,7 @@ void FakeSecretService::reset()
     _object->locked = false;
     _object->lockSignals = LockSignals::changedWithValue;
     _object->promptsShown = 0;
+    _object->shownPrompts.clear();
     _object->calls.clear();
     _object->items.clear();
 }
@@ -506,6 +525,24 @@ int FakeSecretService::promptsShown() const
 {
     const QMutexLocker hold(&_object->mutex);
     return _object->promptsShown;
+}
+
+int FakeSecretService::promptsWaiting() const
+{
+    const QMutexLocker hold(&_object->mutex);
+    return int(_object->shownPrompts.size());
+}
+
+void FakeSecretService::answerWaitingPrompts(PromptAnswer answer)
+{
+    // On the service's thread, as the user's answer reaches the service.
+    QMetaObject::invokeMethod(
+        _object.get(),
+        [object = _object.get(), dismissed = answer == PromptAnswer::dismiss] {
+            const QMutexLocker hold(&object->mutex);
+            object->answerShownPrompts(dismissed);
+        },
+        Qt::QueuedConnection);
 }
 
 int FakeSecretService::callsOf(const QString &member) const
@@ -553,6 +590,26 @@ KeyringBus::KeyringBus()
 } // namespace corvane
 
 namespace corvane {
+
+PromptDeadline::PromptDeadline(FakeSecretService &service, int afterMs)
+    : _thread([this, &service, afterMs] {
+        using namespace std::chrono_literals;
+        auto shownSince = std::chrono::steady_clock::now();
+        while (!_stop) {
+            std::this_thread::sleep_for(20ms);
+            if (service.promptsWaiting() == 0)
+                shownSince = std::chrono::steady_clock::now();
+            else if (std::chrono::steady_clock::now() - shownSince > std::chrono::milliseconds(afterMs))
+                service.answerWaitingPrompts(FakeSecretService::PromptAnswer::dismiss);
+        }
+    })
+{ }
+
+PromptDeadline::~PromptDeadline()
+{
+    _stop = true;
+    _thread.join();
+}
 
 void KeyringBusTest::SetUpTestSuite()
 {

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace corvane {
 
@@ -67,6 +69,10 @@ public:
     bool isLocked() const;
     // The number of prompts shown (Prompt calls) since the start.
     int promptsShown() const;
+    // Prompts shown under PromptAnswer::never that still wait for the user.
+    int promptsWaiting() const;
+    // The user answers those now (complete or dismiss); any thread may ask.
+    void answerWaitingPrompts(PromptAnswer answer);
     // Every call the service received, by member name.
     int callsOf(const QString &member) const;
 
@@ -106,6 +112,21 @@ struct KeyringBus
 } // namespace corvane
 
 namespace corvane {
+
+// Dismisses a prompt still waiting `afterMs` after it showed, from a thread
+// of its own, until it goes: a test whose UI thread waits on the prompt then
+// fails on its checks instead of hanging.
+class PromptDeadline
+{
+public:
+    PromptDeadline(FakeSecretService &service, int afterMs);
+    ~PromptDeadline();
+    Q_DISABLE_COPY_MOVE(PromptDeadline)
+
+private:
+    std::atomic<bool> _stop { false };
+    std::thread _thread;
+};
 
 // A test with the process's KeyringBus, its service reset before each test.
 class KeyringBusTest : public ::testing::Test

@@ -69,6 +69,10 @@ QString cutText(QWidget *w)
         if (label->text().isEmpty() || !label->pixmap().isNull())
             return {};
         if (label->wordWrap()) {
+            // However the rest wraps, a word longer than the line is cut.
+            const int word = label->minimumSizeHint().width();
+            if (word > has.width() + slack)
+                return QStringLiteral("a word needs %1 px width, has %2").arg(word).arg(has.width());
             const int need = label->heightForWidth(has.width());
             if (need > has.height() + slack)
                 return QStringLiteral("wrapped text needs %1 px height, has %2").arg(need).arg(has.height());
@@ -241,14 +245,21 @@ QString panelFit(QWidget *w)
     return {};
 }
 
-// A bar that scrolls a few pixels sideways: the content is that much too wide.
-QString needlessSidewaysBar(QWidget *w)
+// An area that scrolls up and down holds a column of the page: content
+// that also runs past its side is that much too wide for it, however few
+// the pixels, and its bar may cover the last line. A bar that scrolls a few
+// pixels sideways says the same of any area. Only a row made to scroll
+// sideways (its vertical bar off) may.
+QString sidewaysScroll(QWidget *w)
 {
     const auto *area = qobject_cast<const QAbstractScrollArea *>(w);
-    if (area == nullptr || !scrollsWithCue(area, Qt::Horizontal))
+    if (area == nullptr)
         return {};
     const int hidden = area->horizontalScrollBar()->maximum();
-    return hidden < kFewPixels ? QStringLiteral("scrolls sideways for %1 px").arg(hidden) : QString();
+    const bool column = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    if (hidden > 0 && (column || (scrollsWithCue(area, Qt::Horizontal) && hidden < kFewPixels)))
+        return QStringLiteral("scrolls sideways for %1 px").arg(hidden);
+    return {};
 }
 
 } // namespace
@@ -272,7 +283,7 @@ QStringList cutWidgets(QWidget *root)
             continue;
         if (const QString why = cutText(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
-        else if (const QString why = needlessSidewaysBar(w); !why.isEmpty())
+        else if (const QString why = sidewaysScroll(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
         else if (const QString why = hiddenRows(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;

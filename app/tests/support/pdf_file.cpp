@@ -53,6 +53,8 @@ namespace {
 
 // A4 in points; a cell that reaches past the right margin wraps.
 constexpr double kPageWidth = 595;
+constexpr double kPageHeight = 842;
+constexpr double kTopLine = 40;
 constexpr double kRightMargin = 40;
 // A wrapped cell's next line stands this far below the last.
 constexpr double kWrappedLineSpacing = 12;
@@ -90,11 +92,15 @@ void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, cons
     font.setPointSizeF(9.5);
     painter.setFont(font);
     const QFontMetricsF metrics(font, &writer);
-    double y = 40;
+    double y = kTopLine;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TableLine &line = lines.at(i);
         if (i > 0)
             y += line.below;
+        if (y + line.cellsLower > kPageHeight - kTopLine) {
+            writer.newPage();
+            y = kTopLine;
+        }
         // A cell runs on to the next column that prints something, and wraps
         // there or at the right margin onto lines of its own column below.
         double lastLine = y;
@@ -113,9 +119,10 @@ void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, cons
             const QStringList wrapped = metrics.horizontalAdvance(cell) > right - columns.at(c)
                 ? wrappedLines(cell, right - columns.at(c), metrics)
                 : QStringList { cell };
+            const double top = c > 0 ? y + line.cellsLower : y;
             for (qsizetype k = 0; k < wrapped.size(); ++k)
-                painter.drawText(QPointF(columns.at(c), y + k * kWrappedLineSpacing), wrapped.at(k));
-            lastLine = std::max(lastLine, y + (wrapped.size() - 1) * kWrappedLineSpacing);
+                painter.drawText(QPointF(columns.at(c), top + k * kWrappedLineSpacing), wrapped.at(k));
+            lastLine = std::max(lastLine, top + (wrapped.size() - 1) * kWrappedLineSpacing);
         }
         y = lastLine;
     }

@@ -28,6 +28,9 @@ struct TableLine
 {
     QStringList cells;
     double below = 16;
+    // The cells after the first stand this much lower than the first, as a
+    // value centred beside a name of two lines does.
+    double cellsLower = 0;
 };
 
 // Writes a one-page A4 table in 9.5 pt type, its first line 40 points from
@@ -35,7 +38,8 @@ struct TableLine
 // them: a cell that would run past the next column that prints something, or
 // past the right margin (40 points), wraps by words onto lines 12 points
 // apart in its own column, and the next line is `below` points under the
-// cell's last line. Needs a GUI application.
+// cell's last line. A line that would pass the foot of the page starts a new
+// one. Needs a GUI application.
 void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, const QList<double> &columns);
 
 } // namespace corvane

@@ -148,15 +148,22 @@ TEST_F(HubRoutesTest, ATrustedDevicePairingAgainNeedsItsTokenOrAnApproval)
     EXPECT_EQ(held.status, 202);
     EXPECT_EQ(service->handle(get(QStringLiteral("/v1/peers"), token)).status, 200);
 
-    // With its current token it is let in again at once, and the old token ends.
+    // With its current token it is let in again without asking the user: the
+    // new token comes with the next poll, once stored, and the old one ends
+    // once the device has used the new one.
     HubRequest again = pairRequest(service->pairingPin());
     again.token = token;
     const HubResponse renewed = service->handle(again);
-    EXPECT_EQ(renewed.status, 200);
-    const QString newToken = json(renewed).value(QStringLiteral("token")).toString();
+    EXPECT_EQ(renewed.status, 202);
+    const QJsonObject decided
+        = json(service->handle(statusRequest(json(renewed).value(QStringLiteral("requestId")).toString())));
+    EXPECT_EQ(decided.value(QStringLiteral("status")).toString(), QStringLiteral("approved"));
+    const QString newToken = decided.value(QStringLiteral("token")).toString();
     EXPECT_NE(newToken, token);
-    EXPECT_EQ(service->handle(get(QStringLiteral("/v1/peers"), token)).status, 403);
+    EXPECT_TRUE(service->pendingRequests().isEmpty());
+    EXPECT_EQ(service->handle(get(QStringLiteral("/v1/peers"), token)).status, 200);
     EXPECT_EQ(service->handle(get(QStringLiteral("/v1/peers"), newToken)).status, 200);
+    EXPECT_EQ(service->handle(get(QStringLiteral("/v1/peers"), token)).status, 403);
     EXPECT_EQ(service->peers().size(), 1);
 }
 

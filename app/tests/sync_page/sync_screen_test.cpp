@@ -1,7 +1,10 @@
 #include "features/sync/sync_screen.h"
+#include "platform/keychain_secure_storage.h"
 #include "platform/preferences.h"
 #include "platform/this_device.h"
+#include "support/fake_secret_service.h"
 #include "support/held_relay.h"
+#include "support/loop_gap_watch.h"
 #include "support/screen_fixture.h"
 #include "support/screenshot.h"
 #include "sync_page/unreachable_hub.h"
@@ -12,6 +15,7 @@
 #include "widgets/qr_code_view.h"
 #include "widgets/snack_bar.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -51,7 +55,8 @@ protected:
     }
 
     // A join request from another device, as the hub's route receives it.
-    void requestJoin(const QString &deviceId, const QString &name)
+    void requestJoin(const QString &deviceId, const QString &name) { requestJoinOf(*sync, deviceId, name); }
+    static void requestJoinOf(LanSyncService &hub, const QString &deviceId, const QString &name)
     {
         HubRequest request;
         request.method = QStringLiteral("POST");
@@ -59,9 +64,9 @@ protected:
         request.contentType = QStringLiteral("application/json");
         request.remoteAddress = QStringLiteral("192.168.1.44");
         request.body = QStringLiteral("{\"pin\":\"%1\",\"deviceId\":\"%2\",\"name\":\"%3\",\"platform\":\"android\"}")
-                           .arg(sync->pairingPin(), deviceId, name)
+                           .arg(hub.pairingPin(), deviceId, name)
                            .toUtf8();
-        ASSERT_EQ(sync->handle(request).status, 202);
+        ASSERT_EQ(hub.handle(request).status, 202);
     }
 
     // The page as the app opens it: a route over the home, with its Back.
@@ -195,6 +200,53 @@ TEST_F(SyncScreenTest, ClosingThePageWhilePairOrSyncRunsDropsTheirAnswersAndTheS
     ASSERT_TRUE(QTest::qWaitFor([&] { return sync->lastSyncByDevice().contains(hub.deviceId()); }, 30'000));
     EXPECT_TRUE(sync->statusMessage()->startsWith(QStringLiteral("Synced with ") + thisDeviceDefaultName() + QStringLiteral(": pulled ")));
     EXPECT_EQ(snackText(), QString());
+}
+
+// Approving a device while the desktop's keyring is locked shows its unlock
+// prompt; while the prompt waits for the user the window answers: the
+// button says what it waits for, a screen reader is answered, and the window
+// closes when asked.
+TEST_F(SyncScreenTest, AKeyringPromptThatWaitsLeavesTheWindowAnsweringAndClosable)
+{
+    // Kept for the process, as the keyring bus is (see KeyringBus).
+    static auto *keyring = new KeyringBus;
+    ASSERT_TRUE(keyring->service && keyring->service->isRegistered());
+    FakeSecretService &secrets = *keyring->service;
+    KeychainSecureStorage storage(QStringLiteral("CorvaneSyncPageTest"));
+    storage.prepare();
+    LanSyncService hub(*store, storage, preferences);
+    hub.init();
+    hub.stopAutoSync();
+    hub.setListenAddress(QHostAddress::LocalHost, 0);
+    hub.startHub();
+    ASSERT_TRUE(hub.isHosting());
+    SyncScreen *page = new SyncScreen(hub, std::nullopt);
+    show(page);
+    requestJoinOf(hub, QStringLiteral("phone-1"), QStringLiteral("Ann’s phone"));
+    secrets.setPromptAnswer(FakeSecretService::PromptAnswer::never);
+    secrets.setLocked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000));
+    const PromptDeadline deadline(secrets, 4000);
+    const LoopGapWatch gaps;
+
+    press(page, QStringLiteral("Approve Ann’s phone"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.promptsWaiting() == 1; }, 5000)) << "the prompt never showed";
+    QTest::qWait(200);
+
+    auto *waiting = named<QAbstractButton>(page, QStringLiteral("Waiting for the keyring… Ann’s phone"));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->isEnabled());
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(waiting);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->text(QAccessible::Description).contains(QStringLiteral("keyring"))) << reader->text(QAccessible::Description).toStdString();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_LT(gaps.longestMs(), 2000) << "the window stopped answering while the prompt waited";
+    EXPECT_TRUE(hub.peers().isEmpty()) << "trusted before the keyring stored it";
+
+    secrets.answerWaitingPrompts(FakeSecretService::PromptAnswer::complete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub.peers().size() == 1; }, 10'000));
+    EXPECT_EQ(hub.statusMessage(), QStringLiteral("Approved Ann’s phone"));
 }
 
 TEST_F(SyncScreenTest, AnUnreachableHubATimeOutAndANonJsonAnswerShowTheGeneralSentence)

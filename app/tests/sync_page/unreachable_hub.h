@@ -8,6 +8,15 @@
 
 namespace corvane {
 
+// Stores one paired host under the name, at the loopback port.
+inline void storePairedHub(SecureStorage &storage, const QString &name, quint16 port)
+{
+    storage.write(
+        QStringLiteral("lan_paired_hubs"),
+        pairedHubsToJson({ PairedHub { QStringLiteral("hub-1"), name, QStringLiteral("127.0.0.1"), port,
+                                       QStringLiteral("t"), QStringLiteral("0123456789abcdef") } }));
+}
+
 // Stores one paired host under the name, at a loopback port that nothing
 // listens on: a sync with it fails at once, as with a desktop switched off.
 inline void storeUnreachableHub(SecureStorage &storage, const QString &name)
@@ -16,9 +25,7 @@ inline void storeUnreachableHub(SecureStorage &storage, const QString &name)
     closed.listen(QHostAddress::LocalHost, 0);
     const quint16 port = closed.serverPort();
     closed.close();
-    storage.write(QStringLiteral("lan_paired_hubs"),
-                  pairedHubsToJson({ PairedHub { QStringLiteral("hub-1"), name, QStringLiteral("127.0.0.1"), port,
-                                                 QStringLiteral("t"), QStringLiteral("0123456789abcdef") } }));
+    storePairedHub(storage, name, port);
 }
 
 } // namespace corvane

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -54,7 +56,7 @@ SeriesMeta series(const QString &code, const QList<std::pair<QDateTime, double>>
     s.name = code;
     s.flagged = flagged;
     for (const auto &[when, value] : points)
-        s.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch(), std::nullopt });
+        s.points.append({ when, value, QString::number(value), when.toMSecsSinceEpoch(), std::nullopt, std::nullopt });
     return s;
 }
 
@@ -337,17 +339,10 @@ TEST(AllTestsChart, EachTestIsDrawnAgainstItsReferenceRangeWhenItHasOne)
     EXPECT_EQ(one.ticks, (QList<AxisTick> { { 1.0, "115" }, { 0.75, "100" }, { 0.25, "70" }, { 0.0, "55" } }));
     EXPECT_EQ(one.band, std::pair(0.25, 0.75));
 
-    // One test with one limit: the limit is the band's top, zero its floor.
+    // One test with one limit names it; its line is drawn further down.
     SeriesMeta capped = series("ldl", { { at(1, 1), 122 }, { at(3, 1), 158 } });
     capped.reference = ReferenceRange { std::nullopt, 130 };
-    const ChartLayout upper = chartLayout({ capped }, kPlot);
-    EXPECT_EQ(upper.caption, QStringLiteral("reference range ≤ 130"));
-    ASSERT_TRUE(upper.band);
-    EXPECT_EQ(upper.ticks.at(1), (AxisTick { upper.band->second, "130" }));
-    EXPECT_EQ(upper.ticks.at(2), (AxisTick { upper.band->first, "0" }));
-    EXPECT_GT(upper.heights.at(0).at(0), upper.band->first);
-    EXPECT_LT(upper.heights.at(0).at(0), upper.band->second);
-    EXPECT_GT(upper.heights.at(0).at(1), upper.band->second);
+    EXPECT_EQ(chartLayout({ capped }, kPlot).caption, QStringLiteral("reference range ≤ 130"));
 }
 
 // A test's limits are those of its newest reading that prints any.
@@ -529,31 +524,281 @@ TEST(AllTestsChart, TwoLinesWithoutARangeAreNotDrawnOnTopOfEachOther)
     }
 }
 
-// A reading its lab flagged is never drawn inside the band, also where the
-// newest report prints a wider range than the one it was flagged against,
-// and where it sits on the limit itself.
-TEST(AllTestsChart, AFlaggedReadingIsNeverInsideTheBand)
+QHash<QString, QColor> paletteOf(const QList<SeriesMeta> &drawn)
+{
+    QHash<QString, QColor> colors;
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+        colors.insert(drawn.at(i).code, seriesColor(i));
+    return colors;
+}
+
+// The series layer of a chart of that size, from the first to the last
+// moment drawn.
+QImage paintedLayer(const QList<SeriesMeta> &drawn, const QHash<QString, QColor> &colors,
+                    const QSize &size = QSize(464, 260))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(LumenaryMarks::color(LumenaryMarks::Mark::Plot));
+    QPainter painter(&image);
+    MultiSeriesPainter(drawn, colors, *minTime(drawn), *maxTime(drawn)).paint(painter, image.size());
+    return image;
+}
+
+// Which of the columns x0..x1 show the colour.
+QList<bool> inkedColumns(const QImage &image, const QColor &color, int x0, int x1)
+{
+    const QRgb want = color.rgb();
+    const auto close = [](int a, int b) { return std::abs(a - b) <= 24; };
+    QList<bool> inked(x1 - x0 + 1, false);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = std::max(0, x0); x <= std::min(image.width() - 1, x1); ++x) {
+            const QRgb p = line[x];
+            if (close(qRed(p), qRed(want)) && close(qGreen(p), qGreen(want)) && close(qBlue(p), qBlue(want)))
+                inked[x - x0] = true;
+        }
+    }
+    return inked;
+}
+
+// Each drawn test shows its colour all along its course between the moments
+// given: where it shows drawn over the others, it shows drawn in its place,
+// but for the few columns where other lines cross it or meet it at a reading.
+void expectEveryLineShows(const QList<SeriesMeta> &drawn, const QDateTime &from, const QDateTime &to)
+{
+    constexpr int crossing = 20;
+    const QHash<QString, QColor> colors = paletteOf(drawn);
+    const QImage together = paintedLayer(drawn, colors);
+    const ChartGeometry g(together.size(), *minTime(drawn), *maxTime(drawn));
+    const int x0 = int(std::floor(g.xOf(from))) - 4;
+    const int x1 = int(std::ceil(g.xOf(to))) + 4;
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        QList<SeriesMeta> onTop = drawn;
+        onTop.append(onTop.takeAt(i));
+        const QList<bool> own = inkedColumns(paintedLayer(onTop, colors), seriesColor(i), x0, x1);
+        const QList<bool> shown = inkedColumns(together, seriesColor(i), x0, x1);
+        const qsizetype ownCount = own.count(true);
+        ASSERT_GT(ownCount, 0) << drawn.at(i).code.toStdString();
+        int run = 0;
+        int longest = 0;
+        for (qsizetype x = 0; x < own.size(); ++x) {
+            run = own.at(x) && !shown.at(x) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LT(longest, std::min<qsizetype>(crossing, ownCount))
+            << drawn.at(i).code.toStdString() << " hidden for " << longest << " of " << ownCount << " columns";
+    }
+}
+
+// Tests at the same place in their ranges (haemoglobin 14.0 in 12-16, TSH
+// 2.2 in 0.4-4.0) would be drawn on the same pixels: each keeps its colour
+// where they meet, be they whole lines, single readings or a stretch.
+TEST(AllTestsChart, LinesAtTheSamePlaceInTheirRangesAreToldApart)
+{
+    const struct
+    {
+        const char *what;
+        QList<SeriesMeta> drawn;
+        QDateTime from;
+        QDateTime to;
+    } cases[] = {
+        { "two whole lines",
+          { ranged("hb", { { at(1, 1), 14.0 }, { at(3, 1), 15.0 } }, 12, 16),
+            ranged("tsh", { { at(1, 1), 2.2 }, { at(3, 1), 3.1 } }, 0.4, 4.0) },
+          at(1, 1), at(3, 1) },
+        { "single readings at one moment",
+          { ranged("hb", { { at(1, 1), 14.0 } }, 12, 16), ranged("tsh", { { at(1, 1), 2.2 } }, 0.4, 4.0) },
+          at(1, 1), at(1, 1) },
+        { "a stretch of one line along another",
+          { ranged("hb", { { at(1, 1), 14.0 }, { at(2, 1), 15.0 }, { at(3, 1), 12.5 } }, 12, 16),
+            ranged("tsh", { { at(1, 1), 2.2 }, { at(2, 1), 3.1 } }, 0.4, 4.0) },
+          at(1, 1), at(2, 1) },
+        { "level lines on other days",
+          { ranged("hb", { { at(1, 1), 14.0 }, { at(3, 1), 14.0 } }, 12, 16),
+            ranged("tsh", { { at(2, 1), 2.2 }, { at(4, 1), 2.2 } }, 0.4, 4.0) },
+          at(2, 1), at(3, 1) },
+        { "three at one place",
+          { ranged("hb", { { at(1, 1), 14.0 }, { at(3, 1), 15.0 } }, 12, 16),
+            ranged("tsh", { { at(1, 1), 2.2 }, { at(3, 1), 3.1 } }, 0.4, 4.0),
+            ranged("glu", { { at(1, 1), 85 }, { at(3, 1), 92.5 } }, 70, 100) },
+          at(1, 1), at(3, 1) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        expectEveryLineShows(c.drawn, c.from, c.to);
+    }
+}
+
+// The same over many charts: tests read on a few shared days at a few
+// shared places in their ranges, so that lines often run together.
+TEST(AllTestsChart, NoLineIsHiddenUnderAnotherInManyCharts)
+{
+    std::mt19937 random(20250105);
+    const double places[] = { 0.0, 0.5, 1.0, 1.5 };
+    for (int round = 0; round < 40; ++round) {
+        const int count = 2 + int(random() % 5);
+        QList<SeriesMeta> drawn;
+        std::string described = "round " + std::to_string(round) + ":";
+        for (int s = 0; s < count; ++s) {
+            const double low = 1 + double(random() % 50);
+            const double width = 1 + double(random() % 20);
+            QList<std::pair<QDateTime, double>> points;
+            described += " t" + std::to_string(s);
+            for (int month = 1; month <= 5; ++month) {
+                if (random() % 4 == 0)
+                    continue;
+                const double place = places[random() % 4];
+                points.append({ at(month, 1), low + width * place });
+                described += " " + std::to_string(month) + "@" + std::to_string(place);
+            }
+            if (points.isEmpty())
+                points.append({ at(1, 1), low });
+            drawn.append(ranged(QStringLiteral("t%1").arg(s), points, low, low + width));
+        }
+        SCOPED_TRACE(described);
+        expectEveryLineShows(drawn, at(1, 1), at(5, 1));
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Two tests flagged on one report, each inside the range its newest report
+// prints, lie where their values put them: against the range each was
+// flagged against, apart from each other. A flagged reading that its own
+// range puts inside (or that prints none) lies by its value too.
+TEST(AllTestsChart, AFlaggedReadingLiesByItsValue)
 {
     const QList<SeriesMeta> drawn = availableSeries(
         { printed("tsh", at(1, 1), 4.2, 0.4, 4.0, ObservationFlag::high),
+          printed("glu", at(1, 1), 104, 70, 100, ObservationFlag::high),
           printed("tsh", at(2, 1), 0.45, 0.4, 4.0, ObservationFlag::low),
-          printed("glu", at(1, 1), 100, 70, 100, ObservationFlag::high),
           printed("glu", at(2, 1), 78, 70, 100, ObservationFlag::abnormal),
-          printed("glu", at(3, 1), 99, 70, 100, ObservationFlag::abnormal),
-          printed("tsh", at(3, 1), 3.0, 0.5, 5.0) },
+          printed("tsh", at(2, 15), 4.8, std::nullopt, std::nullopt, ObservationFlag::high),
+          printed("tsh", at(3, 1), 3.0, 0.5, 5.0),
+          printed("glu", at(3, 1), 90, 70, 110) },
         QStringLiteral("p1"), {});
     const ChartLayout axis = chartLayout(drawn, kPlot);
-    ASSERT_TRUE(axis.band);
-    const auto [low, high] = *axis.band;
-    const QList<double> tsh = heightsOf(drawn, "tsh");
-    EXPECT_GT(tsh.at(0), high); // 4.2 is inside 0.5-5.0, but was flagged high
-    EXPECT_LT(tsh.at(1), low); // 0.45 likewise, flagged low
-    EXPECT_GT(tsh.at(2), low); // 3.0 unflagged: inside
-    EXPECT_LT(tsh.at(2), high);
-    const QList<double> glu = heightsOf(drawn, "glu");
-    EXPECT_GT(glu.at(0), high); // on its limit, flagged high
-    EXPECT_LT(glu.at(1), low); // abnormal, nearer the low limit
-    EXPECT_GT(glu.at(2), high); // abnormal, nearer the high limit
+    const ChartLane &shared = axis.lanes.at(0);
+    const struct
+    {
+        const char *code;
+        qsizetype index;
+        double fraction; // of the range it is read against
+    } cases[] = {
+        { "tsh", 0, (4.2 - 0.4) / 3.6 }, // flagged against 0.4-4.0: above it
+        { "glu", 0, (104.0 - 70) / 30 }, // flagged against 70-100, same report
+        { "tsh", 1, (0.45 - 0.5) / 4.5 }, // its own range puts it inside: by the newest
+        { "glu", 1, (78.0 - 70) / 40 }, // abnormal inside its range
+        { "tsh", 2, (4.8 - 0.5) / 4.5 }, // prints no range
+        { "tsh", 3, (3.0 - 0.5) / 4.5 },
+        { "glu", 2, (90.0 - 70) / 40 },
+    };
+    for (const auto &c : cases) {
+        const QList<double> heights = heightsOf(drawn, c.code);
+        EXPECT_NEAR(heights.at(c.index), shared.heightOf(c.fraction), 1e-9) << c.code << " " << c.index;
+    }
+    EXPECT_NE(heightsOf(drawn, "tsh").at(0), heightsOf(drawn, "glu").at(0));
+
+    // Alone, a test is drawn in its values: a flagged reading at its value.
+    const QList<SeriesMeta> glucose = availableSeries(
+        { printed("glu", at(1, 1), 100, 70, 100, ObservationFlag::high), printed("glu", at(2, 1), 90, 70, 100) },
+        QStringLiteral("p1"), {});
+    const ChartLayout one = chartLayout(glucose, kPlot);
+    ASSERT_TRUE(one.band);
+    EXPECT_DOUBLE_EQ(one.heights.at(0).at(0), one.band->second); // on its high limit
+}
+
+// A test with one printed limit, drawn alone, reads in its values with a
+// line at the limit: no band is shaded and no other limit is written, and
+// every reading lies by its value on the same axis as the limit.
+TEST(AllTestsChart, AOneLimitTestAloneIsALineAtItsLimit)
+{
+    const QColor bandFill = [] {
+        QImage blend(1, 1, QImage::Format_ARGB32);
+        blend.fill(LumenaryMarks::color(LumenaryMarks::Mark::Plot));
+        QColor band = LumenaryMarks::color(LumenaryMarks::Mark::SafeBand);
+        band.setAlphaF(0.6);
+        QPainter(&blend).fillRect(blend.rect(), band);
+        return blend.pixelColor(0, 0);
+    }();
+    const struct
+    {
+        const char *what;
+        SeriesMeta series;
+        double limit;
+    } cases[] = {
+        { "HDL > 40, falling through it",
+          series("hdl", { { at(1, 1), 43 }, { at(4, 1), 40 }, { at(7, 1), 37 }, { at(10, 1), 34 } }), 40 },
+        { "HDL > 40, above it", series("hdl", { { at(1, 1), 60 }, { at(4, 1), 72 } }), 40 },
+        { "LDL <= 130", series("ldl", { { at(1, 1), 122 }, { at(3, 1), 158 } }), 130 },
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        c.series.reference = c.series.code == QLatin1String("ldl") ? ReferenceRange { std::nullopt, c.limit }
+                                                                   : ReferenceRange { c.limit, std::nullopt };
+        const ChartLayout layout = chartLayout({ c.series }, kPlot);
+        EXPECT_FALSE(layout.band);
+        // The limit is written beside its line; besides it only the plot's ends.
+        const auto limitTick = std::find_if(layout.ticks.cbegin(), layout.ticks.cend(),
+                                            [&](const AxisTick &t) { return t.text == axisNumber(c.limit); });
+        ASSERT_NE(limitTick, layout.ticks.cend());
+        const double limitHeight = limitTick->fraction;
+        for (const AxisTick &tick : layout.ticks) {
+            EXPECT_TRUE(&tick == &*limitTick || tick.fraction == 0.0 || tick.fraction == 1.0)
+                << tick.text.toStdString() << " at " << tick.fraction;
+        }
+        // One axis for the readings and the limit.
+        const QList<double> &heights = layout.heights.at(0);
+        const QList<SeriesPoint> &points = c.series.points;
+        const double perUnit = (heights.at(0) - limitHeight) / (points.at(0).value - c.limit);
+        EXPECT_GT(perUnit, 0);
+        for (qsizetype i = 0; i < points.size(); ++i)
+            EXPECT_NEAR(heights.at(i), limitHeight + (points.at(i).value - c.limit) * perUnit, 1e-9) << i;
+        for (const double h : heights) {
+            EXPECT_GE(h, 0);
+            EXPECT_LE(h, 1);
+        }
+
+        // Painted: the limit's line, and no row of the plot shaded.
+        const QImage image = paintedLayer({ c.series }, paletteOf({ c.series }));
+        const ChartGeometry g(image.size(), *minTime({ c.series }), *maxTime({ c.series }));
+        const auto rowShowing = [&image](int y, const QColor &color, int tolerance) {
+            int count = 0;
+            for (int x = 60; x < 400; ++x)
+                count += near(image.pixelColor(x, y), color, tolerance) ? 1 : 0;
+            return count;
+        };
+        for (int y = int(ChartGeometry::top); y < int(g.plotBottom()); ++y)
+            EXPECT_LT(rowShowing(y, bandFill, 3), 340 / 2) << "shaded at y " << y;
+        const int limitY = int(std::lround(g.yOfHeight(limitHeight)));
+        const QColor limitColor = LumenaryMarks::color(LumenaryMarks::Mark::AxisText);
+        EXPECT_GE(rowShowing(limitY - 1, limitColor, 40) + rowShowing(limitY, limitColor, 40)
+                      + rowShowing(limitY + 1, limitColor, 40),
+                  340 / 3)
+            << "no line at y " << limitY;
+    }
+}
+
+// The texts beside single readings at one place are moved apart, as little
+// as it takes, and stay inside the chart where there is room.
+TEST(AllTestsChart, TextsBesideSingleReadingsDoNotMeet)
+{
+    const QRectF chart(0, 0, 464, 260);
+    const struct
+    {
+        const char *what;
+        QList<QRectF> wanted;
+        QList<QRectF> placed;
+    } cases[] = {
+        { "apart already", { { 56, 100, 80, 14 }, { 56, 130, 80, 14 } }, { { 56, 100, 80, 14 }, { 56, 130, 80, 14 } } },
+        { "three at one place",
+          { { 56, 100, 80, 14 }, { 56, 100, 80, 14 }, { 56, 102, 60, 14 } },
+          { { 56, 100, 80, 14 }, { 56, 114, 80, 14 }, { 56, 86, 60, 14 } } },
+        { "at the chart's foot", { { 56, 240, 80, 14 }, { 56, 240, 80, 14 } }, { { 56, 240, 80, 14 }, { 56, 226, 80, 14 } } },
+        { "side by side", { { 56, 100, 80, 14 }, { 140, 100, 80, 14 } }, { { 56, 100, 80, 14 }, { 140, 100, 80, 14 } } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(stackedLabels(c.wanted, chart), c.placed) << c.what;
 }
 
 TEST(AllTestsChart, ThePlotFollowsTheTheme)

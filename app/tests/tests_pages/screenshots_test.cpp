@@ -45,6 +45,36 @@ protected:
 
     void save(const QString &name) { EXPECT_TRUE(saveScreenshot(window.get(), out, name)); }
 
+    static QString themeName(Brightness b)
+    {
+        return b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+    }
+
+    // The chart of those tests alone, light and dark, at the smallest window
+    // and a common one.
+    void saveChart(const QString &name, const QSet<QString> &codes)
+    {
+        for (const Brightness b : { Brightness::light, Brightness::dark }) {
+            for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
+                applyLumenaryTheme(b);
+                window->resize(size);
+                navigator->setGeometry(window->rect());
+                DesktopShell *shell = openShell();
+                shell->selectPage(2);
+                auto *all = qobject_cast<AllTestsScreen *>(shell->currentPage());
+                ASSERT_NE(all, nullptr);
+                QTRY_VERIFY_WITH_TIMEOUT(!all->drawn().isEmpty(), 2000);
+                for (const QString &code : all->selection() - codes)
+                    all->toggle(code);
+                for (const QString &code : codes - all->selection())
+                    all->toggle(code);
+                EXPECT_EQ(all->selection(), codes);
+                save(QStringLiteral("%1-%2-%3x%4").arg(name, themeName(b)).arg(size.width()).arg(size.height()));
+                navigator->setHome(new QWidget);
+            }
+        }
+    }
+
     QString out;
 };
 
@@ -53,7 +83,7 @@ protected:
 TEST_F(TestsPagesScreenshots, TestsAndAllTestsPages)
 {
     for (const Brightness b : { Brightness::light, Brightness::dark }) {
-        const QString tag = b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+        const QString tag = themeName(b);
         applyLumenaryTheme(b);
         DesktopShell *shell = openShell();
         shell->selectPage(3);
@@ -88,32 +118,75 @@ TEST_F(TestsPagesScreenshots, TestsAndAllTestsPages)
 // smallest window and a common one.
 TEST_F(TestsPagesScreenshots, AllTestsChartOfMixedRanges)
 {
-    const QSet<QString> mixed { "hb", "glu", "ldl", "hdl", "tc", "crp" };
-    for (const Brightness b : { Brightness::light, Brightness::dark }) {
-        for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
-            const QString tag = QStringLiteral("%1-%2x%3")
-                                    .arg(b == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark"))
-                                    .arg(size.width())
-                                    .arg(size.height());
-            applyLumenaryTheme(b);
-            window->resize(size);
-            navigator->setGeometry(window->rect());
-            DesktopShell *shell = openShell();
-            shell->selectPage(2);
-            auto *all = qobject_cast<AllTestsScreen *>(shell->currentPage());
-            ASSERT_NE(all, nullptr);
-            QTRY_VERIFY_WITH_TIMEOUT(!all->drawn().isEmpty(), 2000);
-            QSet<QString> unwanted = all->selection();
-            unwanted.subtract(mixed);
-            for (const QString &code : std::as_const(unwanted))
-                all->toggle(code);
-            QSet<QString> wanted = mixed;
-            wanted.subtract(all->selection());
-            for (const QString &code : std::as_const(wanted))
-                all->toggle(code);
-            EXPECT_EQ(all->selection(), mixed);
-            save(QStringLiteral("all-tests-mixed-%1").arg(tag));
-            navigator->setHome(new QWidget);
+    saveChart(QStringLiteral("all-tests-mixed"), { "hb", "glu", "ldl", "hdl", "tc", "crp" });
+}
+
+namespace {
+
+// A person of her own for each picture, so that only the readings named
+// are on the chart.
+class AllTestsChartScreenshots : public TestsPagesScreenshots
+{
+protected:
+    using Reading = std::tuple<const char *, double, std::optional<double>, std::optional<double>, const char *>;
+
+    // Reports on the first of the months given, each with its readings.
+    void person(const QString &name, const QList<std::pair<int, QList<Reading>>> &reports)
+    {
+        const ProfileRecord profile = addProfile(name);
+        for (const auto &[month, readings] : reports) {
+            QList<ManualObservationInput> lines;
+            for (const auto &[code, value, low, high, unit] : readings)
+                lines.append(
+                    ranged(QString::fromLatin1(code), QString::number(value), low, high, QString::fromUtf8(unit)));
+            addReport(QStringLiteral("Check %1").arg(month), QDateTime(QDate(2025, month, 1), QTime(8, 0)), lines,
+                      profile.id);
         }
+        store->switchProfile(profile.id);
+    }
+};
+
+} // namespace
+
+// Haemoglobin (12-16) and TSH (0.4-4.0) at the same place in their ranges
+// on every report.
+TEST_F(AllTestsChartScreenshots, TwoTestsAtTheSamePlaceInTheirRanges)
+{
+    person(QStringLiteral("Bea"), { { 1, { { "hb", 14.0, 12, 16, "g/dL" }, { "tsh", 2.2, 0.4, 4.0, "µIU/mL" } } },
+                                    { 4, { { "hb", 15.0, 12, 16, "g/dL" }, { "tsh", 3.1, 0.4, 4.0, "µIU/mL" } } },
+                                    { 7, { { "hb", 13.0, 12, 16, "g/dL" }, { "tsh", 1.3, 0.4, 4.0, "µIU/mL" } } },
+                                    { 10, { { "hb", 14.0, 12, 16, "g/dL" }, { "tsh", 2.2, 0.4, 4.0, "µIU/mL" } } } });
+    saveChart(QStringLiteral("all-tests-same-place"), { "hb", "tsh" });
+}
+
+// TSH and glucose both flagged high on January's report, against ranges
+// narrower than those the later reports print.
+TEST_F(AllTestsChartScreenshots, TwoTestsFlaggedOnOneReport)
+{
+    person(QStringLiteral("Cal"), { { 1, { { "tsh", 4.2, 0.4, 4.0, "µIU/mL" }, { "glu", 104, 70, 100, "mg/dL" } } },
+                                    { 4, { { "tsh", 3.1, 0.5, 5.0, "µIU/mL" }, { "glu", 95, 70, 110, "mg/dL" } } },
+                                    { 7, { { "tsh", 2.6, 0.5, 5.0, "µIU/mL" }, { "glu", 88, 70, 110, "mg/dL" } } } });
+    saveChart(QStringLiteral("all-tests-flagged-on-one-report"), { "tsh", "glu" });
+}
+
+// HDL printed as "> 40" only, drawn alone; and its trend on the tests page.
+TEST_F(AllTestsChartScreenshots, OneLimitAlone)
+{
+    person(QStringLiteral("Dev"), { { 1, { { "hdl", 52, 40, std::nullopt, "mg/dL" } } },
+                                    { 4, { { "hdl", 47, 40, std::nullopt, "mg/dL" } } },
+                                    { 7, { { "hdl", 43, 40, std::nullopt, "mg/dL" } } },
+                                    { 10, { { "hdl", 38, 40, std::nullopt, "mg/dL" } } } });
+    saveChart(QStringLiteral("all-tests-hdl-one-limit"), { "hdl" });
+    for (const Brightness b : { Brightness::light, Brightness::dark }) {
+        applyLumenaryTheme(b);
+        window->resize(1100, 700);
+        navigator->setGeometry(window->rect());
+        DesktopShell *shell = openShell();
+        shell->selectPage(3);
+        auto *tests = qobject_cast<TestsScreen *>(shell->currentPage());
+        ASSERT_NE(tests, nullptr);
+        tests->selectTest(QStringLiteral("hdl"));
+        save(QStringLiteral("tests-hdl-one-limit-%1-1100x700").arg(themeName(b)));
+        navigator->setHome(new QWidget);
     }
 }
