@@ -38,15 +38,11 @@ void insertReportRow(Database &db, const QString &id, const QString &profileId, 
 QVariantList observationLineColumns(const ManualObservationInput &line)
 {
     const ParsedObservationValue parsed = parseReportedValue(line.valueReported);
-    std::optional<double> low = line.refLow;
-    std::optional<double> high = line.refHigh;
     const bool hasBands = line.refBands && !line.refBands->isEmpty();
-    if (hasBands) {
-        const RefLimits limits = limitsWithBands({ low, high }, *line.refBands);
-        low = limits.low;
-        high = limits.high;
-    }
-    const std::optional<ObservationFlag> flag = computeFlagForReported(parsed, low, high, line.refBands);
+    const StoredReference reference = storedReference(parsed, { line.refLow, line.refHigh }, line.refBands);
+    const std::optional<double> low = reference.limits.low;
+    const std::optional<double> high = reference.limits.high;
+    const std::optional<ObservationFlag> &flag = reference.flag;
     return {
         line.valueReported,
         nullableValue(line.unitReported),

@@ -16,16 +16,6 @@ QString limitText(std::optional<double> value)
     return value ? formatRefNum(*value) : QString();
 }
 
-bool looksLikeConditionLabel(const QString &label)
-{
-    const QString lower = label.toLower();
-    for (const char *word : { "pregnant", "trimester", "postpartum", "menopaus" }) {
-        if (lower.contains(QLatin1String(word)))
-            return true;
-    }
-    return lower.contains(QLatin1String("fasting")) && lower.contains(QLatin1String("non"));
-}
-
 } // namespace
 
 std::optional<double> parseRefLimit(const QString &text)
@@ -39,10 +29,7 @@ std::optional<double> parseRefLimit(const QString &text)
 
 RefRangeMode modeFromBands(const QList<RefBand> &bands)
 {
-    const bool condition = std::any_of(bands.cbegin(), bands.cend(), [](const RefBand &band) {
-        return band.label() && !band.label()->isEmpty() && looksLikeConditionLabel(*band.label());
-    });
-    return condition ? RefRangeMode::condition : RefRangeMode::stage;
+    return isConditionBandSet(bands) ? RefRangeMode::condition : RefRangeMode::stage;
 }
 
 RefBandRow RefBandRow::fromBand(const RefBand &band)

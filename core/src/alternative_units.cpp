@@ -32,10 +32,39 @@ std::optional<double> AlternativeUnits::factor(const QString &code, const QStrin
     return std::nullopt;
 }
 
+QList<double> AlternativeUnits::factors(const QString &code) const
+{
+    QList<double> all;
+    for (const auto &[key, factor] : _byCode.value(code))
+        all.append(factor);
+    return all;
+}
+
 bool withinPhysicalLimit(const OrderedMap<QString, PhysicalLimit> &limits, const QString &code, double value)
 {
     const PhysicalLimit *limit = limits.find(code);
     return !limit || (limit->low <= value && value <= limit->high);
+}
+
+std::optional<double> unitlessFactor(const OrderedMap<QString, PhysicalLimit> &limits, const AlternativeUnits &units,
+                                     const QString &code, double value, std::optional<double> low,
+                                     std::optional<double> high)
+{
+    QList<double> fitting;
+    for (const double factor : QList<double> { 1.0 } + units.factors(code)) {
+        if (withinPhysicalLimit(limits, code, value * factor))
+            fitting.append(factor);
+    }
+    // Where the value fits several units, the range printed with it tells
+    // them apart; a range end of 0 tells nothing.
+    for (const double factor : std::as_const(fitting)) {
+        const auto fits = [&](std::optional<double> end) {
+            return !end || *end == 0 || withinPhysicalLimit(limits, code, *end * factor);
+        };
+        if (fitting.size() == 1 || (fits(low) && fits(high)))
+            return factor;
+    }
+    return fitting.isEmpty() ? std::nullopt : std::optional(fitting.first());
 }
 
 bool takesSignedValue(const OrderedMap<QString, PhysicalLimit> &limits, const QString &code, double value)

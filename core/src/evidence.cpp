@@ -2,8 +2,13 @@
 
 #include "alias_keys.h"
 #include "ecma_regex.h"
+#include "lab_alias_keys.h"
+#include "report_sections.h"
 #include "string_similarity.h"
 #include "text_util.h"
+#include "unit_twin.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +23,8 @@ constexpr int kSoftAliasBase = 30;
 constexpr int kFuzzyBase = 15;
 constexpr qsizetype kSoftMinLength = 5;
 constexpr qsizetype kFuzzyMinLength = 3;
+// A name of three letters is one edit from too many others ("Age", "IgE").
+constexpr qsizetype kEditMinNameLength = 4;
 constexpr qsizetype kEditMaxNameLength = 5;
 constexpr qsizetype kEditMaxKeyLength = 6;
 constexpr qsizetype kSimilarityMinLength = 6;
@@ -27,6 +34,8 @@ constexpr int kKeptCandidates = 3;
 constexpr int kAmbiguityMargin = 10;
 constexpr int kAmbiguityPenalty = 20;
 constexpr int kLipidPenalty = 25;
+// The lowest score accepted without review (outcomeForScore).
+constexpr int kLowestAutoAccept = 70;
 
 const QString kExactAlias = QStringLiteral("exact_alias");
 const QString kSoftAlias = QStringLiteral("soft_alias");
@@ -34,6 +43,7 @@ const QString kFuzzyEdit = QStringLiteral("fuzzy_edit1");
 const QString kFuzzySimilar = QStringLiteral("fuzzy_jw");
 const QString kAmbiguous = QStringLiteral("ambiguous_candidates");
 const QString kLipidsFail = QStringLiteral("crosscheck_lipids_fail");
+const QString kUnplacedQualifier = QStringLiteral("unplaced_qualifier");
 
 using AliasEntry = OrderedMap<QString, QStringList>::Entry;
 
@@ -71,12 +81,15 @@ bool unitsCompatible(const QString &a, const QString &b)
 }
 
 // What the row's value is multiplied by to be in the code's canonical unit:
-// 1 when the unit fits it (or either is missing), the catalogue's factor for
-// another unit of the test, none for a unit that fits neither.
+// 1 when the unit fits it (or the test has none), the catalogue's factor for
+// another unit of the test, none for a unit that fits neither. Without a
+// unit, the factor of the test's unit the value and range fit.
 std::optional<double> canonicalFactor(const ParsedExtractionRow &row, const QString &code, const MatchCatalog &catalog)
 {
     const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
     const QString canonical = catalog.canonicalUnits.value(code);
+    if (unit.isEmpty() && row.value)
+        return unitlessFactor(catalog.physicalLimits, catalog.alternativeUnits, code, *row.value, row.low, row.high);
     if (unit.isEmpty() || canonical.isEmpty() || unitsCompatible(unit, canonical))
         return 1.0;
     return catalog.alternativeUnits.factor(code, unit, catalog.unitAliases);
@@ -141,26 +154,125 @@ public:
     QList<MatchCandidate> cascade(const ParsedExtractionRow &row) const
     {
         QStringList codes;
-        const auto [base, reason] = findCodes(row, codes);
+        auto [base, reason] = findCodes(row, codes);
+        // A name that merely starts or ends with a test's, the rest telling
+        // a sibling test apart, is never accepted as the less specific test;
+        // a rest of times and meals ("Glucose 3 hrs after 75 g") names a test
+        // the catalogue may not have.
+        Rest rest = reason == kSoftAlias ? restOfName(row.cleanName, codes) : Rest::plain;
+        if (const std::optional<Specimen> specimen = sectionSpecimen(row.section))
+            inSection(*specimen, row, codes, base, reason);
+        if (reason != kSoftAlias)
+            rest = Rest::plain;
+        const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
+        const auto isTest = [this](const QString &twin) { return _catalog.names.contains(twin); };
+        for (QString &code : codes)
+            code = twinByUnit(code, unit, isTest).value_or(code);
         QList<MatchCandidate> candidates;
         candidates.reserve(codes.size());
-        for (const QString &code : std::as_const(codes))
-            candidates.append({code, evidenceScore(row, code, base, _catalog), {reason}});
+        for (const QString &code : std::as_const(codes)) {
+            const int score = evidenceScore(row, code, base, _catalog);
+            if (rest == Rest::plain)
+                candidates.append({code, score, {reason}});
+            else if (rest == Rest::telling)
+                candidates.append({code, std::min(score, kLowestAutoAccept - 1), {reason}});
+            else
+                candidates.append({code, std::min(score, kLowestAutoAccept - 1), {reason, kUnplacedQualifier}});
+        }
         return dedupeBest(candidates);
     }
 
 private:
+    // The specimen of a section's heading, each heading looked up once.
+    std::optional<Specimen> sectionSpecimen(const std::optional<QString> &section) const
+    {
+        if (!section)
+            return std::nullopt;
+        const auto known = _sectionSpecimens.constFind(*section);
+        if (known != _sectionSpecimens.cend())
+            return *known;
+        const std::optional<Specimen> specimen = specimenOfSection(_catalog, section);
+        _sectionSpecimens.insert(*section, specimen);
+        return specimen;
+    }
+
+    // The code a name is known by exactly, or none.
+    std::optional<QString> exactCode(const QString &label) const
+    {
+        const QStringList *codes = _catalog.aliases.find(spacedAliasKey(label));
+        return codes && !codes->isEmpty() ? std::optional(codes->first()) : std::nullopt;
+    }
+
+    // Under a specimen's heading the name with the specimen's word decides
+    // ("Glucose" under a urine heading is urine glucose), and another
+    // specimen's test is no candidate.
+    void inSection(Specimen specimen, const ParsedExtractionRow &row, QStringList &codes, int &base,
+                   QString &reason) const
+    {
+        const ExactCode exact = [this](const QString &label) { return exactCode(label); };
+        if (const std::optional<QString> own = codeInSection(specimen, row.cleanName, std::nullopt, exact)) {
+            codes = {*own};
+            base = kExactAliasBase;
+            reason = kExactAlias;
+            return;
+        }
+        codes.removeIf(
+            [&](const QString &code) { return isOtherSpecimensTest(specimen, row.cleanName, code, exact); });
+    }
+
+    // What a name holds besides the key of its codes.
+    enum class Rest { plain, telling, timed };
+    Rest restOfName(const QString &name, const QStringList &codes) const
+    {
+        static const QRegularExpression timed = ecmaRegex(QStringLiteral(
+            R"(\d|\b(?:fasting|random|pp|post|prandial|after|before|meals?|hours?|hrs?|min(?:utes?)?)\b)"));
+        static const QRegularExpression telling = ecmaRegex(QStringLiteral(
+            R"(\b(?:absolute|abs|count|percent|urine|stool|ratio|index|free|total|direct|indirect)\b)"));
+        QString rest = name;
+        for (const AliasEntry *entry : _softKeys) {
+            const auto ofCodes = [&](const QString &code) { return entry->second.contains(code); };
+            if (!std::any_of(codes.cbegin(), codes.cend(), ofCodes))
+                continue;
+            const QString &key = entry->first;
+            if (name.startsWith(key) || name.endsWith(key)) {
+                rest = name.startsWith(key) ? name.mid(key.size()) : name.left(name.size() - key.size());
+                break;
+            }
+        }
+        if (ecmaTest(timed, rest))
+            return Rest::timed;
+        return ecmaTest(telling, rest) ? Rest::telling : Rest::plain;
+    }
+
+    // True for a row read from a formula ("k = 0.7 (females)", "eGFR = 141 x min(Scr/k, 1)").
+    static bool isFormulaRow(const ParsedExtractionRow &row)
+    {
+        const qsizetype at = row.sourceLine.indexOf(row.valueText);
+        return at >= 0
+            && isFormulaTerm(row.cleanName, row.sourceLine.left(at), row.sourceLine.mid(at + row.valueText.size()));
+    }
+
     // The codes of the first tier that finds any, with its base and reason.
     std::pair<int, QString> findCodes(const ParsedExtractionRow &row, QStringList &codes) const
     {
         static const QRegularExpression trailingParenthesis = ecmaRegex(QStringLiteral(R"(^(.*?)\(([^)]+)\)\s*$)"));
 
+        // A word of the patient block or a column title, or a formula's
+        // term ("k = 0.7 (females)"), names no test; nor does a name of a
+        // few letters one edit from a test's ("Age" is no "IgE").
+        if (namesNoTest(row.cleanName) || isFormulaRow(row))
+            return {0, QString()};
         QStringList keys{row.cleanName};
         if (const QRegularExpressionMatch match = trailingParenthesis.match(row.rawName); match.hasMatch()) {
             for (const QString &key : {spacedAliasKey(match.captured(1)), spacedAliasKey(match.captured(2))}) {
                 if (!keys.contains(key))
                     keys.append(key);
             }
+        }
+        // "Glucose (Hexokinase) 2 hrs after meal" is spelled "Glucose Post Prandial".
+        for (const QString &spelled : catalogueSpellings(row.rawName)) {
+            if (!keys.contains(spacedAliasKey(spelled)))
+                keys.append(spacedAliasKey(spelled));
         }
         for (const QString &key : std::as_const(keys)) {
             if (const QStringList *found = key.isEmpty() ? nullptr : _catalog.aliases.find(key))
@@ -170,17 +282,23 @@ private:
             return {kExactAliasBase, kExactAlias};
 
         const QString &name = row.cleanName;
+        // A name that is the first word or words of a test's name is no more
+        // that test than another's ("Vitamin", "Direct").
+        const bool firstWords = std::any_of(_softKeys.cbegin(), _softKeys.cend(), [&](const AliasEntry *entry) {
+            return entry->first.startsWith(name + QLatin1Char(' '));
+        });
         if (name.size() >= kSoftMinLength) {
             for (const AliasEntry *entry : _softKeys) {
                 const QString &key = entry->first;
-                if (name.startsWith(key) || name.endsWith(key) || key.startsWith(name)) {
+                const bool truncated = !firstWords && key.startsWith(name);
+                if (name.startsWith(key) || name.endsWith(key) || truncated) {
                     codes += entry->second;
                     return {kSoftAliasBase, kSoftAlias};
                 }
             }
         }
 
-        if (name.size() >= kFuzzyMinLength && name.size() <= kEditMaxNameLength) {
+        if (name.size() >= kEditMinNameLength && name.size() <= kEditMaxNameLength) {
             for (const AliasEntry &entry : _catalog.aliases) {
                 const qsizetype length = entry.first.size();
                 if (length >= kFuzzyMinLength && length <= kEditMaxKeyLength && editDistance(name, entry.first) <= 1)
@@ -189,7 +307,7 @@ private:
             return {kFuzzyBase, kFuzzyEdit};
         }
 
-        if (name.size() >= kSimilarityMinLength) {
+        if (name.size() >= kSimilarityMinLength && !firstWords) {
             const SimilarityProfile profile(name);
             for (const auto &[entry, keyProfile] : _similarityKeys) {
                 if (!profile.mayReach(keyProfile, kSimilarityThreshold)
@@ -205,6 +323,7 @@ private:
     }
 
     const MatchCatalog &_catalog;
+    mutable QHash<QString, std::optional<Specimen>> _sectionSpecimens;
     std::vector<const AliasEntry *> _softKeys;                                // longest first
     std::vector<std::pair<const AliasEntry *, SimilarityProfile>> _similarityKeys; // catalogue order
 };
@@ -270,6 +389,11 @@ void applyCrossChecks(QList<ScoredExtractionRow> &rows, const MatchCatalog &cata
 }
 
 } // namespace
+
+bool hasUnplacedQualifier(const MatchCandidate &candidate)
+{
+    return candidate.reasons.contains(kUnplacedQualifier);
+}
 
 QList<ScoredExtractionRow> matchAndScore(const QList<ParsedExtractionRow> &rows, const MatchCatalog &catalog)
 {

@@ -15,7 +15,7 @@ struct MatchCandidate
 {
     QString code;
     int score = 0;       // evidence, within -100..100 before the ambiguity penalty
-    QStringList reasons; // the match tier, then any penalties applied
+    QStringList reasons; // the match tier, "unplaced_qualifier", then any penalties applied
 };
 
 struct ScoredExtractionRow
@@ -29,6 +29,13 @@ struct ScoredExtractionRow
 // evidence the row carries (unit, plausible value, range magnitude, section),
 // decides each row's outcome and checks a lipid panel for consistency.
 // One scored row per parsed row, in order.
+// True for a candidate found only by a name that starts or ends with the
+// test's, the rest of it a time or a meal ("Glucose 3 hrs after 75 g
+// load"): the catalogue may have no test that specific. Such a candidate is
+// never accepted without review, nor is one whose rest tells it from a
+// sibling test in other words ("free", "absolute").
+bool hasUnplacedQualifier(const MatchCandidate &candidate);
+
 QList<ScoredExtractionRow> matchAndScore(const QList<ParsedExtractionRow> &rows, const MatchCatalog &catalog);
 
 } // namespace corvane

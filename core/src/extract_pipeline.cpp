@@ -2,6 +2,7 @@
 
 #include "alias_keys.h"
 #include "ecma_regex.h"
+#include "report_sections.h"
 #include "token_parse.h"
 #include "zoning.h"
 
@@ -29,6 +30,28 @@ QStringList knownUnitsOf(const MatchCatalog &catalog)
     return units;
 }
 
+// Each row's section is the last heading above it that names a specimen
+// ("STOOL EXAMINATION"), where a heading since names none ("Colour Brown",
+// a row whose result is in words): which of two tests of one name a row is
+// goes by the specimen.
+QList<ClassifiedRow> withSpecimenSections(QList<ClassifiedRow> rows, const MatchCatalog &catalog)
+{
+    std::optional<QString> specimenHeading;
+    std::optional<QString> last;
+    bool lastNamesSpecimen = false;
+    for (ClassifiedRow &row : rows) {
+        if (row.section != last) {
+            last = row.section;
+            lastNamesSpecimen = specimenOfSection(catalog, row.section).has_value();
+        }
+        if (lastNamesSpecimen)
+            specimenHeading = row.section;
+        else if (specimenHeading)
+            row.section = specimenHeading;
+    }
+    return rows;
+}
+
 } // namespace
 
 ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, const MatchCatalog &catalog)
@@ -43,7 +66,8 @@ ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, cons
                 text, trailingParenthesis, [](const QRegularExpressionMatch &) { return QString(); })));
     };
     result.rows = splitSideBySideTables(rebuildLayout(boxes, namesTest));
-    const QList<ClassifiedRow> classified = classifyRows(result.rows, knownUnitsOf(catalog));
+    const QList<ClassifiedRow> classified
+        = withSpecimenSections(classifyRows(result.rows, knownUnitsOf(catalog)), catalog);
     result.scored = matchAndScore(parseResultTokens(classified, catalog.unitAliases), catalog);
     return result;
 }

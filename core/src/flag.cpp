@@ -1,5 +1,9 @@
 #include "flag.h"
 
+#include "ecma_regex.h"
+
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -14,23 +18,125 @@ bool liesIn(double value, const RefBand &band)
     return true;
 }
 
-// Outside every band: low only when the value is below each band and high
-// only when above each. A band open below (or above) covers everything on
-// that side, so with one the value can only sit in a gap.
-ObservationFlag flagFromBands(double value, const QList<RefBand> &bounded)
+bool leansDown(ValueBound bound)
 {
-    bool belowAll = true;
-    bool aboveAll = true;
-    for (const RefBand &band : bounded) {
-        if (liesIn(value, band))
-            return ObservationFlag::normal;
-        belowAll = belowAll && band.low() && value < *band.low();
-        aboveAll = aboveAll && band.high() && value > *band.high();
+    return bound == ValueBound::below || bound == ValueBound::atMost;
+}
+
+// Whether every value the bound allows lies below a limit, or above one.
+bool allBelow(double value, ValueBound bound, double limit)
+{
+    return (bound == ValueBound::below && value <= limit) || (bound == ValueBound::atMost && value < limit);
+}
+
+bool allAbove(double value, ValueBound bound, double limit)
+{
+    return (bound == ValueBound::above && value >= limit) || (bound == ValueBound::atLeast && value > limit);
+}
+
+// The bands a value is read against as normal: those the report calls so;
+// else the band the limits are (the one chosen for the person); else a lone
+// band without a label, which is just a range.
+QList<RefBand> normalBandsOf(const QList<RefBand> &bounded, std::optional<double> low, std::optional<double> high)
+{
+    QList<RefBand> normal;
+    std::copy_if(bounded.cbegin(), bounded.cend(), std::back_inserter(normal), isNormalBand);
+    if (!normal.isEmpty())
+        return normal;
+    if (low && high) {
+        for (const RefBand &band : bounded) {
+            if (band.low() == low && band.high() == high && band.safe() != false)
+                return { band };
+        }
     }
-    if (belowAll)
+    if (bounded.size() == 1 && !bounded.first().label() && bounded.first().safe() != false)
+        return bounded;
+    return {};
+}
+
+// A band for a group of people or a state they are in ("Adult", "Male",
+// "1st trimester", "1 - 5 years"), not a grade of the result: each such band
+// is the range of its group.
+bool isGroupBand(const RefBand &band)
+{
+    static const QRegularExpression group = ecmaRegex(
+        QStringLiteral(R"(\b(?:adults?|child(?:ren)?|infants?|new\s*borns?|neonates?|boys?|girls?|males?|females?)"
+                       R"(|men|women|man|woman|elderly|pregnan\w*|trimester|post\s*menopaus\w*|pre\s*menopaus\w*)"
+                       R"(|years?|yrs?|months?|days?)\b)"),
+        EcmaFlag::CaseInsensitive);
+    static const QRegularExpression grade = ecmaRegex(
+        QStringLiteral(R"(\b(?:high|low|borderline|deficien\w*|insufficien\w*|toxic\w*|risk|diabet\w*|positive)"
+                       R"(|abnormal|elevated|raised|reduced|critical)\b)"),
+        EcmaFlag::CaseInsensitive);
+    return band.label() && ecmaTest(group, *band.label()) && !ecmaTest(grade, *band.label());
+}
+
+bool isOneSided(const RefBand &band)
+{
+    return !band.low() || !band.high();
+}
+
+// Of the bands a value lies in, those it belongs to where two share the
+// edge it is on. A printed "< 200" and "200 - 239" share 200, which is the
+// upper band's; "30 - 100" and "> 100" share 100, the lower band's: a band
+// open on its far side came from "<" or ">" and loses to a closed one.
+// A value printed as below its number belongs below.
+QList<RefBand> withoutSharedEdge(double value, ValueBound bound, QList<RefBand> in)
+{
+    const auto endsHere = [&](const RefBand &band) { return band.high() == value; };
+    const auto startsHere = [&](const RefBand &band) { return band.low() == value; };
+    QList<RefBand> lower;
+    QList<RefBand> upper;
+    std::copy_if(in.cbegin(), in.cend(), std::back_inserter(lower), endsHere);
+    std::copy_if(in.cbegin(), in.cend(), std::back_inserter(upper), startsHere);
+    if (lower.isEmpty() || upper.isEmpty() || lower.size() + upper.size() > in.size())
+        return in;
+    const bool upperLoses = leansDown(bound)
+        || (std::all_of(upper.cbegin(), upper.cend(), isOneSided)
+            && !std::all_of(lower.cbegin(), lower.cend(), isOneSided));
+    in.removeIf([&](const RefBand &band) { return upperLoses ? startsHere(band) : endsHere(band); });
+    return in;
+}
+
+std::optional<ObservationFlag> flagFromBands(double value, ValueBound bound, const QList<RefBand> &bounded,
+                                             std::optional<double> low, std::optional<double> high)
+{
+    const QList<RefBand> normal = normalBandsOf(bounded, low, high);
+    const std::optional<RefLimits> span = spanOfBands(normal);
+    if (!span) {
+        // Bands of groups, none chosen: a value past every one of them is
+        // past the person's, whichever it is.
+        if (!std::all_of(bounded.cbegin(), bounded.cend(), isGroupBand))
+            return std::nullopt;
+        const auto belowBand = [&](const RefBand &band) {
+            return band.low() && (allBelow(value, bound, *band.low()) || value < *band.low());
+        };
+        const auto aboveBand = [&](const RefBand &band) {
+            return band.high() && (allAbove(value, bound, *band.high()) || value > *band.high());
+        };
+        if (std::all_of(bounded.cbegin(), bounded.cend(), belowBand))
+            return ObservationFlag::low;
+        if (std::all_of(bounded.cbegin(), bounded.cend(), aboveBand))
+            return ObservationFlag::high;
+        return std::nullopt;
+    }
+    if (span->low && allBelow(value, bound, *span->low))
         return ObservationFlag::low;
-    if (aboveAll)
+    if (span->high && allAbove(value, bound, *span->high))
         return ObservationFlag::high;
+
+    QList<RefBand> in;
+    std::copy_if(bounded.cbegin(), bounded.cend(), std::back_inserter(in),
+                 [&](const RefBand &band) { return liesIn(value, band); });
+    in = withoutSharedEdge(value, bound, in);
+    if (std::any_of(in.cbegin(), in.cend(), [&](const RefBand &band) { return normal.contains(band); }))
+        return ObservationFlag::normal;
+    // In another band, or in none: the side of the normal bands it lies on.
+    const std::optional<RefBand> band = in.isEmpty() ? std::nullopt : std::optional(in.first());
+    const bool above = span->high && ((band && band->low() && *band->low() >= *span->high) || value > *span->high);
+    const bool below = span->low && ((band && band->high() && *band->high() <= *span->low) || value < *span->low);
+    if (above != below)
+        return above ? ObservationFlag::high : ObservationFlag::low;
     return ObservationFlag::abnormal;
 }
 
@@ -57,26 +163,29 @@ QString observationFlagText(ObservationFlag flag)
 
 std::optional<ObservationFlag> computeFlagWithBands(std::optional<double> value, std::optional<double> low,
                                                     std::optional<double> high,
-                                                    const std::optional<QList<RefBand>> &bands)
+                                                    const std::optional<QList<RefBand>> &bands, ValueBound bound)
 {
     if (!value)
         return std::nullopt;
+    const double v = *value;
 
     QList<RefBand> bounded;
-    if (bands) {
-        for (const RefBand &band : *bands) {
-            if (band.isBounded())
-                bounded.append(band);
-        }
-    }
+    if (bands)
+        std::copy_if(bands->cbegin(), bands->cend(), std::back_inserter(bounded),
+                     [](const RefBand &band) { return band.isBounded(); });
     if (!bounded.isEmpty())
-        return flagFromBands(*value, bounded);
+        return flagFromBands(v, bound, bounded, low, high);
 
     if (!low && !high)
         return std::nullopt;
-    if (low && *value < *low)
+    // A sign that puts every value it allows past a limit decides first.
+    if (low && allBelow(v, bound, *low))
         return ObservationFlag::low;
-    if (high && *value > *high)
+    if (high && allAbove(v, bound, *high))
+        return ObservationFlag::high;
+    if (low && v < *low)
+        return ObservationFlag::low;
+    if (high && v > *high)
         return ObservationFlag::high;
     return ObservationFlag::normal;
 }

@@ -22,11 +22,25 @@ enum class ObservationFlag {
 // "ObservationFlag.criticalHigh"
 QString observationFlagText(ObservationFlag flag);
 
-// The flag of a value. Bounded bands, when there are any, decide alone;
-// otherwise the limits do. Both limits and every band edge are inclusive.
-// None without a value, or with neither a bounded band nor a limit.
+// How a printed comparison sign bounds a value: "<5" lies below 5.
+enum class ValueBound { exact, below, atMost, above, atLeast };
+
+// The flag of a value. Bounded bands, when there are any, decide alone: a
+// value in a band the report calls normal (isNormalBand) is normal; in any
+// other band, or outside them all, it is low or high by where that lies
+// against the normal bands, abnormal where it lies on neither side. Where
+// no band is called normal, limits that are one band's own (the band chosen
+// for the person) name it the normal one; a single band without a label is
+// the range itself; bands of groups of people ("Adult", "Female",
+// "1st trimester") flag only a value past every one of them; otherwise no
+// flag is guessed. A value on an edge two
+// bands share is in the upper one ("< 200" ends where "200 - 239" starts),
+// unless its sign puts it below. Without bands the limits decide. Both
+// limits and every band edge are inclusive. None without a value, or with
+// neither a bounded band nor a limit.
 std::optional<ObservationFlag> computeFlagWithBands(std::optional<double> value, std::optional<double> low,
                                                     std::optional<double> high,
-                                                    const std::optional<QList<RefBand>> &bands);
+                                                    const std::optional<QList<RefBand>> &bands,
+                                                    ValueBound bound = ValueBound::exact);
 
 } // namespace corvane

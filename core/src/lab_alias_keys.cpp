@@ -5,6 +5,8 @@
 #include "match_text.h"
 #include "text_util.h"
 
+#include <QSet>
+
 namespace corvane {
 
 namespace {
@@ -70,7 +72,90 @@ qsizetype wordsOutsideParentheses(const QString &text)
     return splitWords(replaceAllMatches(text, parenthesis, QStringLiteral(" "))).size();
 }
 
+// Labels that name no test: column titles, header words, flags.
+const QSet<QString> &stopWords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char *word : { "test",     "tests",         "result",
+                                  "results",  "unit",          "units",
+                                  "range",    "ref",           "reference",
+                                  "method",   "page",          "patient",
+                                  "doctor",   "sample",        "collected",
+                                  "reported", "investigation", "parameter",
+                                  "observed", "biological",    "download",
+                                  "report",   "lab",           "laboratory",
+                                  "specimen", "technology",    "interpretation",
+                                  "note",     "notes",         "end",
+                                  "of",       "the",           "and",
+                                  "for",      "name",          "age",
+                                  "sex",      "male",          "female",
+                                  "mr",       "mrs",           "ms",
+                                  "dr",       "value",         "values",
+                                  "normal",   "low",           "high",
+                                  "status",   "print",         "veryhigh",
+                                  "borderline", "borderlinehigh", "desirable",
+                                  "optimal",  "nearoptimal",   "aboveoptimal",
+                                  "deficient", "deficiency",   "insufficient",
+                                  "sufficient", "toxic",       "prediabetes" })
+            set.insert(QString::fromLatin1(word));
+        return set;
+    }();
+    return words;
+}
+
 } // namespace
+
+bool namesNoTest(const QString &label)
+{
+    return stopWords().contains(compactAliasKey(label));
+}
+
+bool isFormulaTerm(const QString &name, const QString &before, const QString &after)
+{
+    static const QRegularExpression equals = ecmaRegex(QStringLiteral(R"(=\s*$)"));
+    static const QRegularExpression operation = ecmaRegex(QStringLiteral(R"(^\s*[x×*^+]\s*[A-Za-z(])"));
+    if (!before.contains(QLatin1Char('=')))
+        return false;
+    return (compactAliasKey(name).size() == 1 && ecmaTest(equals, before)) || ecmaTest(operation, after);
+}
+
+QStringList catalogueSpellings(const QString &label)
+{
+    constexpr auto Ci = EcmaFlag::CaseInsensitive;
+    static const QRegularExpression afterMeal = ecmaRegex(
+        QStringLiteral(R"((?:\b\d+(?:\.\d+)?\s*(?:st|nd|rd|th)?\s*(?:hrs?|hours?)\.?\s*)?)"
+                       R"(\b(?:(?:after|post)\s+(?:meals?|food|breakfast|lunch|dinner)|post[\s\-]*prandial|pp)\b)"),
+        Ci);
+    static const QRegularExpression generation
+        = ecmaRegex(QStringLiteral(R"(\b(?:\d(?:st|nd|rd|th)|third|fourth)\s+gen(?:eration)?\b)"), Ci);
+    static const QRegularExpression parenthesis = ecmaRegex(QStringLiteral(R"(\(([^()]*)\))"));
+    // A part that tells a test from its sibling stays: "(Direct)", "(Absolute)", "(%)".
+    static const QRegularExpression telling = ecmaRegex(
+        QStringLiteral(
+            R"(\b(?:absolute|abs|count|percent|ratio|index|urine|stool|serum|spot|\d+\s*h(?:rs?|ours?)?)\b|%)"),
+        Ci);
+    // A name that spells "post prandial" keeps its "(PP)"; only the hours go.
+    static const QRegularExpression postPrandial = ecmaRegex(QStringLiteral(R"(\bpost\s*prandial\b)"), Ci);
+    static const QRegularExpression hoursBefore = ecmaRegex(
+        QStringLiteral(R"(\b\d+(?:\.\d+)?\s*(?:st|nd|rd|th)?\s*(?:hrs?|hours?)\.?\s*(?=post\s*prandial\b))"), Ci);
+    QString spelled = ecmaTest(postPrandial, label)
+        ? replaceAllMatches(label, hoursBefore, QString())
+        : replaceAllMatches(label, afterMeal, QStringLiteral(" Post Prandial "));
+    spelled = replaceAllMatches(spelled, generation, QStringLiteral(" "));
+    const QString withoutMethods = replaceAllMatches(spelled, parenthesis, [](const QRegularExpressionMatch &m) {
+        const QString inner = m.captured(1);
+        return holdsQualifier(inner) || ecmaTest(telling, inner) ? m.captured(0) : QStringLiteral(" ");
+    });
+    QStringList variants;
+    for (const QString &variant : { spelled, withoutMethods }) {
+        const QString words = splitWords(variant).join(QLatin1Char(' '));
+        if (!compactAliasKey(words).isEmpty() && words != splitWords(label).join(QLatin1Char(' '))
+            && !variants.contains(words))
+            variants.append(words);
+    }
+    return variants;
+}
 
 QStringList aliasKeysFromLabel(const QString &label)
 {
@@ -114,6 +199,8 @@ QStringList aliasKeysFromLabel(const QString &label)
         if (p.size() >= 2)
             keys.append(compactAliasKey(p));
     }
+    for (const QString &spelled : catalogueSpellings(label))
+        keys.append(compactAliasKey(spelled));
     return keys;
 }
 

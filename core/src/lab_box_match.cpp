@@ -61,6 +61,12 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         return std::nullopt;
     const MatchCandidate &best = scored.candidates.first();
     const ParsedExtractionRow &row = scored.row;
+    // A qualifier no test of the catalogue is known by leaves the line named,
+    // never taken for the less specific test.
+    if (hasUnplacedQualifier(best)) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
     const bool signedAllowed = row.signedValue && takesSignedValue(catalog.physicalLimits, best.code, *row.signedValue);
     if (best.code.isEmpty())
         return std::nullopt;

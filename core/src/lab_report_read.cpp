@@ -36,6 +36,11 @@ std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, 
         return std::nullopt;
     double canonical = value;
     const QString printed = unitAliasKey(unit);
+    // Without a unit the value may be in any of the test's.
+    if (printed.isEmpty())
+        return unitlessFactor(catalog.physicalLimits, catalog.alternativeUnits, code, value)
+            ? std::nullopt
+            : std::optional(*limit);
     const QString canonicalKey = unitAliasKey(catalog.canonicalUnits.value(code));
     const QString *spelled = catalog.unitAliases.find(printed);
     const bool sameUnit
@@ -49,6 +54,18 @@ std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, 
     if (limit->low <= canonical && canonical <= limit->high)
         return std::nullopt;
     return *limit;
+}
+
+std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line)
+{
+    RefLimits printed { line.low, line.high };
+    if (line.bands && isConditionBandSet(*line.bands)) {
+        const auto chosen = std::find_if(line.bands->cbegin(), line.bands->cend(),
+                                         [](const RefBand &band) { return band.isBounded(); });
+        if (chosen != line.bands->cend())
+            printed = { chosen->low(), chosen->high() };
+    }
+    return storedReference(parseReportedValue(line.value), printed, line.bands).flag;
 }
 
 namespace {

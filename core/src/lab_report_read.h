@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flag.h"
 #include "lab_report_date.h"
 #include "lab_text_catalog.h"
 #include "parsed_lab_line.h"
@@ -44,6 +45,11 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
 // marked `secondClaim` with the status "review". Lines of a test of their own
 // are left alone.
 void markSecondClaims(QList<ParsedLabLine> &lines, const LabTextCatalog &catalog);
+
+// The flag a line is saved with when its review leaves it as read: its
+// limits filled from its bands as a store write fills them; of bands for a
+// condition (trimesters) the review starts on the first, so by that one.
+std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line);
 
 // What a value in `unit` is multiplied by to be in the test's canonical
 // unit: the catalogue's factor of one of the test's other units, or the

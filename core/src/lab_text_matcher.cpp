@@ -19,12 +19,15 @@
 #include "printed_result.h"
 #include "printed_text.h"
 #include "ref_band.h"
+#include "report_sections.h"
 #include "text_util.h"
+#include "unit_twin.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -124,38 +127,6 @@ std::optional<RangeOnLine> rangeOnLine(const QString &line)
     return RangeOnLine { *low, *high, hasCaptured(m, 3) ? m.captured(3) : QString() };
 }
 
-// Labels that name no test: column titles, header words, flags.
-const QSet<QString> &stopWords()
-{
-    static const QSet<QString> words = [] {
-        QSet<QString> set;
-        for (const char *word : { "test",     "tests",         "result",
-                                  "results",  "unit",          "units",
-                                  "range",    "ref",           "reference",
-                                  "method",   "page",          "patient",
-                                  "doctor",   "sample",        "collected",
-                                  "reported", "investigation", "parameter",
-                                  "observed", "biological",    "download",
-                                  "report",   "lab",           "laboratory",
-                                  "specimen", "technology",    "interpretation",
-                                  "note",     "notes",         "end",
-                                  "of",       "the",           "and",
-                                  "for",      "name",          "age",
-                                  "sex",      "male",          "female",
-                                  "mr",       "mrs",           "ms",
-                                  "dr",       "value",         "values",
-                                  "normal",   "low",           "high",
-                                  "status",   "print",         "veryhigh",
-                                  "borderline", "borderlinehigh", "desirable",
-                                  "optimal",  "nearoptimal",   "aboveoptimal",
-                                  "deficient", "deficiency",   "insufficient",
-                                  "sufficient", "toxic",       "prediabetes" })
-            set.insert(QString::fromLatin1(word));
-        return set;
-    }();
-    return words;
-}
-
 bool hasBands(const std::optional<QList<RefBand>> &bands)
 {
     return bands && !bands->isEmpty();
@@ -181,6 +152,34 @@ QString withoutTrailingMethod(const QString &line)
         return line;
     const QString row = line.left(m.capturedStart(0));
     return matchSameLineLabRow(row) ? row : line;
+}
+
+// Where the value a row read stands in its line, after its label; -1 when
+// it is not found.
+qsizetype valueAt(const QString &line, const SameLineLabMatch &m)
+{
+    const qsizetype labelEnd = line.indexOf(m.label);
+    return line.indexOf(m.value, labelEnd < 0 ? 0 : labelEnd + m.label.size());
+}
+
+// True for a row read from a formula: its name one letter with "=" after
+// it ("k = 0.7 (females)"), or its value a term ("eGFR = 141 x min(Scr/k,
+// 1)").
+bool isFormulaRow(const QString &line, const SameLineLabMatch &m)
+{
+    const qsizetype at = valueAt(line, m);
+    return at >= 0 && isFormulaTerm(m.label, line.left(at), line.mid(at + m.value.size()));
+}
+
+// True when the value a row read is a number of its name: an ordinal ("1st
+// hour", "2nd hr PP", "3rd Generation") or a count of hours ("2 hrs after
+// meal").
+bool isNumberOfAName(const QString &line, const SameLineLabMatch &m)
+{
+    static const QRegularExpression nameGoesOn
+        = ecmaRegex(QStringLiteral(R"(^(?:st|nd|rd|th)\b|^\s*(?:hrs?|hours?)\b)"), Ci);
+    const qsizetype at = valueAt(line, m);
+    return at >= 0 && ecmaTest(nameGoesOn, line.mid(at + m.value.size()));
 }
 
 // The report lines the passes walk: flags with a star detached, explanation
@@ -213,13 +212,27 @@ std::optional<int> pageOfMarker(const QString &line)
     return ok ? std::optional(page) : std::nullopt;
 }
 
-// Follows the page markers of one pass over the lines.
+// Follows the page markers of one pass over the lines, and into `specimen`
+// the specimen of the section each line sits under.
 class PageTracker
 {
 public:
-    // True when the line is a marker (and so not a result line).
+    PageTracker(const QStringList &lines, const QList<std::optional<Specimen>> &specimens,
+                std::optional<Specimen> &specimen)
+        : _lines(lines)
+        , _specimens(specimens)
+        , _specimen(specimen)
+    {
+        _specimen.reset();
+    }
+
+    // True when the line, one of `lines`, is a marker (and so not a result line).
     bool passMarker(const QString &line)
     {
+        const QString *first = _lines.constData();
+        if (!std::less<>()(&line, first) && std::less<>()(&line, first + _lines.size())
+            && &line - first < _specimens.size())
+            _specimen = _specimens.at(&line - first);
         if (!ecmaTest(labpat::pageSeparatorLine(), line))
             return false;
         if (const std::optional<int> page = pageOfMarker(line))
@@ -229,6 +242,9 @@ public:
     int page() const { return _page; }
 
 private:
+    const QStringList &_lines;
+    const QList<std::optional<Specimen>> &_specimens;
+    std::optional<Specimen> &_specimen;
     int _page = 1;
 };
 
@@ -257,6 +273,9 @@ private:
         QString printed {}; // the text the value was read from, when more than sourceLine
     };
 
+    PageTracker _startPass();
+    std::optional<Specimen> _headingSpecimen(const QString &line) const;
+    void _findSections(const QString &sourceText);
     bool _signedRow(const QString &line, int page);
     bool _isNamePart(const QString &line) const;
     void _joinWrappedNames();
@@ -265,6 +284,7 @@ private:
     void _sameLineRowOfTwoReadings(const QString &line, int page);
     bool _isPhysicallyPossible(const Hit &hit) const;
     bool _isFollowedByNameWord(const QString &line, const SameLineLabMatch &m) const;
+    std::optional<SameLineLabMatch> _rowOfNumberedName(const QString &line, const SameLineLabMatch &m) const;
     void _nameUnread(const QString &line);
     void _dottedRows();
     void _labelThenValueRows();
@@ -285,13 +305,17 @@ private:
     QStringList _unread; // lines of a known test whose value is not readable as printed
     QSet<QString> _leftOut; // lines that print no result, though a pass read one
     OrderedMap<QString, int> _scores; // "<page>::<code>" -> score of the line held
-    QHash<QString, std::optional<QString>> _codeWithoutUnit; // label -> code, per run
+    // Label -> code, per run and specimen.
+    QHash<std::pair<QString, int>, std::optional<QString>> _codeWithoutUnit;
+    QList<std::optional<Specimen>> _lineSpecimens; // of the section each line sits under
+    std::optional<Specimen> _specimen; // of the line the pass running is at
 };
 
 QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandText)
 {
     _lines = matchableLines(text);
     _joinWrappedNames();
+    _findSections(bandText);
     _sameLineRows();
     _dottedRows();
     _labelThenValueRows();
@@ -350,7 +374,8 @@ bool TextMatchRun::_signedRow(const QString &line, int page)
 // A line of words only that may be one part of a wrapped name.
 bool TextMatchRun::_isNamePart(const QString &line) const
 {
-    return line.size() <= kLongestLabelLine && !ecmaTest(labpat::pageSeparatorLine(), line)
+    const bool words = std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); });
+    return words && line.size() <= kLongestLabelLine && !ecmaTest(labpat::pageSeparatorLine(), line)
         && !ecmaTest(labpat::valueLineRe(), line) && !ecmaTest(valueWithRangeLine(), line)
         && !ecmaTest(rangeOnlyLine(), line) && !isCaptionOrRangeLine(line)
         && !(ecmaTest(unitWordLine(), line) && _isKnownUnit(line)) && !matchSameLineRangeUnitLabRow(line)
@@ -393,9 +418,59 @@ void TextMatchRun::_joinWrappedNames()
     }
 }
 
+PageTracker TextMatchRun::_startPass()
+{
+    return PageTracker(_lines, _lineSpecimens, _specimen);
+}
+
+// The clean-up of the text drops its headings: the specimen of each line's
+// section is read from the report as printed, where each line is found by
+// its name, in order.
+void TextMatchRun::_findSections(const QString &sourceText)
+{
+    static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
+    static const QRegularExpression name = ecmaRegex(QStringLiteral(R"(^[^\d]*)"));
+    constexpr qsizetype kNameKeyLength = 24;
+    QStringList printed;
+    QList<std::optional<Specimen>> printedSpecimens;
+    std::optional<Specimen> current;
+    for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
+        const QString line = trim(raw);
+        if (line.isEmpty())
+            continue;
+        if (const std::optional<Specimen> heading = _headingSpecimen(line))
+            current = heading;
+        printed.append(compactAliasKey(line));
+        printedSpecimens.append(current);
+    }
+    _lineSpecimens.clear();
+    qsizetype from = 0;
+    for (const QString &line : std::as_const(_lines)) {
+        std::optional<Specimen> specimen = _lineSpecimens.isEmpty() ? std::nullopt : _lineSpecimens.last();
+        const QString key = compactAliasKey(name.match(line).captured(0)).left(kNameKeyLength);
+        for (qsizetype j = from; key.size() >= 2 && j < printed.size(); ++j) {
+            if (printed.at(j).startsWith(key)) {
+                specimen = printedSpecimens.at(j);
+                from = j + 1;
+                break;
+            }
+        }
+        _lineSpecimens.append(specimen);
+    }
+}
+
+// A heading that names a specimen, not a test's name or a result in words.
+std::optional<Specimen> TextMatchRun::_headingSpecimen(const QString &line) const
+{
+    const std::optional<Specimen> specimen = specimenOfHeading(line);
+    if (!specimen || resolveLabelCode(_catalog, line) || matchTextResultRow(line))
+        return std::nullopt;
+    return specimen;
+}
+
 void TextMatchRun::_sameLineRows()
 {
-    PageTracker pages;
+    PageTracker pages = _startPass();
     for (const QString &line : std::as_const(_lines)) {
         if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line) || _signedRow(line, pages.page()))
             continue;
@@ -439,6 +514,18 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     // "Platelet Count x10^3/uL 250 150 - 410": the unit before the value.
     if (!m)
         m = matchUnitBeforeValueRow(line);
+    // A name with numbers of its own ("2 hrs after meal", "1st hour") is
+    // read whole where it names a test; where it names none, a number of
+    // the name is no value and the line is named.
+    if (m && isNumberOfAName(line, *m)) {
+        if (std::optional<SameLineLabMatch> whole = _rowOfNumberedName(line, *m)) {
+            m = whole;
+        } else {
+            if (_resolveCode(m->label))
+                _nameUnread(printed);
+            return std::nullopt;
+        }
+    }
     // "Vitamin D - 25 Hydroxy ng/mL 23.2": a number a word of the name
     // follows is the name's; the value comes after the unit. "ESR mm/hr 16":
     // a label that ends in a unit has the unit before the value.
@@ -451,13 +538,12 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
         if (std::optional<SameLineLabMatch> unitFirst = matchUnitBeforeValueRow(line))
             m = unitFirst;
     }
-    if (!m || isEducationalProse(m->label) || isEducationalProse(line))
+    if (!m || isEducationalProse(m->label) || isEducationalProse(line) || isFormulaRow(line, *m))
         return std::nullopt;
     // "HbA1c 8.2 H 7.6 03/08/2024 4.0 - 5.6": the range ends a row whose
     // previous result and date stand between.
     if (!m->low && !m->high) {
-        const qsizetype labelAt = line.indexOf(m->label);
-        const qsizetype at = line.indexOf(m->value, labelAt < 0 ? 0 : labelAt + m->label.size());
+        const qsizetype at = valueAt(line, *m);
         if (const std::optional<RangeOnLine> range = at < 0 ? std::nullopt : rangeOnLine(line.mid(at + m->value.size()))) {
             m->low = range->low;
             m->high = range->high;
@@ -535,6 +621,36 @@ bool TextMatchRun::_isFollowedByNameWord(const QString &line, const SameLineLabM
         && w.compare(QLatin1String("Low"), Qt::CaseInsensitive) != 0;
 }
 
+// The row of a line whose name holds numbers of its own, and whose row as
+// read otherwise took one of them for its value: the shortest start of the
+// line before a plain number that holds a digit and names a test by one of
+// its keys, then the value, unit and range after it. None when no start of
+// the line is such a name.
+std::optional<SameLineLabMatch> TextMatchRun::_rowOfNumberedName(const QString &line,
+                                                                  const SameLineLabMatch &m) const
+{
+    static const QRegularExpression word = ecmaRegex(QStringLiteral(R"(\S+)"));
+    static const QRegularExpression plainNumber = ecmaRegex(QStringLiteral(R"(^[<>]?\d+(?:\.\d+)?$)"));
+    for (auto it = word.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch w = it.next();
+        if (w.capturedStart() == 0 || !ecmaTest(plainNumber, w.captured(0)))
+            continue;
+        const QString name = trim(line.left(w.capturedStart()));
+        if (name.size() <= m.label.size() || !containsAsciiDigit(name) || !_exactCode(name))
+            continue;
+        // The value, unit and range after the name, read as a row of their own.
+        const QString row = QStringLiteral("Name ") + line.mid(w.capturedStart());
+        std::optional<SameLineLabMatch> rest = matchSameLineRangeUnitLabRow(row);
+        if (!rest)
+            rest = matchSameLineLabRow(row);
+        if (!rest)
+            return std::nullopt;
+        rest->label = name;
+        return rest;
+    }
+    return std::nullopt;
+}
+
 void TextMatchRun::_nameUnread(const QString &line)
 {
     if (!_unread.contains(line))
@@ -543,7 +659,7 @@ void TextMatchRun::_nameUnread(const QString &line)
 
 void TextMatchRun::_dottedRows()
 {
-    PageTracker pages;
+    PageTracker pages = _startPass();
     for (const QString &line : std::as_const(_lines)) {
         if (pages.passMarker(line))
             continue;
@@ -559,17 +675,20 @@ void TextMatchRun::_labelThenValueRows()
 {
     const qsizetype count = _lines.size();
     QSet<qsizetype> consumed;
-    PageTracker pages;
+    PageTracker pages = _startPass();
     for (qsizetype l = 0; l < count; ++l) {
         const QString &label = _lines.at(l);
         if (pages.passMarker(label))
             continue;
+        // A name with numbers of its own ("ESR 1st hour") is no row.
+        const bool numberedName = containsAsciiDigit(label) && _exactCode(label);
         if (ecmaTest(labpat::valueLineRe(), label) || ecmaTest(valueWithRangeLine(), label)
             || ecmaTest(rangeOnlyLine(), label)
             || (ecmaTest(unitWordLine(), label) && label.size() <= kLongestUnitLikeLabel && _isKnownUnit(label))
-            || matchAgilusLayoutRow(label) || matchSameLineRangeUnitLabRow(label)
-            || matchSameLineLabRow(label) || matchDottedLabRow(label) || isEducationalProse(label)
-            || label.size() > kLongestLabelLine || isCaptionOrRangeLine(label))
+            || (!numberedName
+                && (matchAgilusLayoutRow(label) || matchSameLineRangeUnitLabRow(label)
+                    || matchSameLineLabRow(label) || matchDottedLabRow(label)))
+            || isEducationalProse(label) || label.size() > kLongestLabelLine || isCaptionOrRangeLine(label))
             continue;
         const std::optional<QString> labelCode = _resolveWithoutUnit(label);
         if (!labelCode)
@@ -680,7 +799,7 @@ void TextMatchRun::_sentencePairs()
     static const QRegularExpression goesOn = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to\b|/)\s*\d)"), Ci);
     static const QRegularExpression unitWord = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z%µμ/][A-Za-z0-9%µμ/^]*))"));
 
-    PageTracker pages;
+    PageTracker pages = _startPass();
     for (const QString &line : std::as_const(_lines)) {
         if (pages.passMarker(line))
             continue;
@@ -803,11 +922,12 @@ namespace {
 
 std::optional<QString> TextMatchRun::_resolveWithoutUnit(const QString &label)
 {
-    const auto known = _codeWithoutUnit.constFind(label);
+    const std::pair<QString, int> key { label, _specimen ? int(*_specimen) : -1 };
+    const auto known = _codeWithoutUnit.constFind(key);
     if (known != _codeWithoutUnit.cend())
         return *known;
     const std::optional<QString> code = _resolveCode(label);
-    _codeWithoutUnit.insert(label, code);
+    _codeWithoutUnit.insert(key, code);
     return code;
 }
 
@@ -820,7 +940,10 @@ std::optional<QString> TextMatchRun::_exactCode(const QString &label, const QStr
 
 std::optional<QString> TextMatchRun::_resolveCode(const QString &label, const QString &unit)
 {
-    return resolveLabelCode(_catalog, label, unit);
+    const std::optional<QString> code = resolveLabelCode(_catalog, label, unit);
+    if (!_specimen)
+        return code;
+    return codeInSection(*_specimen, label, code, [&](const QString &named) { return _exactCode(named, unit); });
 }
 
 // The unit a hit is judged by: the printed one when it fits the test's
@@ -942,7 +1065,9 @@ void TextMatchRun::_addHit(const Hit &hit)
     line.code = code;
     line.name = _catalog.names.value(code, code);
     line.value = reportedValueText(hit.value);
-    line.unit = hit.unit.isEmpty() ? _catalog.canonicalUnits.value(code) : hit.unit;
+    // Only a unit the report printed: the catalogue's may be the wrong one
+    // ("Total Cholesterol 5.8 3.0 - 5.2" is in mmol/L).
+    line.unit = hit.unit;
     line.low = hit.low;
     line.high = hit.high;
     line.sourceLine = hit.sourceLine;
@@ -991,11 +1116,29 @@ std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QSt
 
 namespace {
 
+// The code among several a label's keys give that the unit picks.
+QString pickAmong(const LabTextCatalog &catalog, const QStringList &codes, const QString &unit)
+{
+    if (codes.size() == 1)
+        return codes.first();
+    if (const std::optional<QString> byUnit = pickByUnit(catalog, codes, unit))
+        return *byUnit;
+    // "PCT" is both plateletcrit (%) and procalcitonin (ng/mL).
+    if (codes.contains(QLatin1String("plateletcrit")) && codes.contains(QLatin1String("procalcitonin"))) {
+        const QString u = compactAliasKey(unit);
+        if (u.contains(QLatin1String("ng")) || u.contains(QLatin1String("ug")))
+            return QStringLiteral("procalcitonin");
+        if (trim(unit) == QLatin1String("%") || u == QLatin1String("percent"))
+            return QStringLiteral("plateletcrit");
+    }
+    return codes.first();
+}
+
 std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString &label, const QString &unit,
                                    KeyMatch match)
 {
     const QString n = compactAliasKey(label);
-    if (n.isEmpty() || stopWords().contains(n))
+    if (n.isEmpty() || namesNoTest(label))
         return std::nullopt;
     // A test whose code is one letter is known by it ("K 4.2"), though no
     // key is that short.
@@ -1042,19 +1185,10 @@ std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString 
         if (!codes.contains(code))
             codes.append(code);
     }
-    if (codes.size() == 1)
-        return codes.first();
-    if (const std::optional<QString> byUnit = pickByUnit(catalog, codes, unit))
-        return byUnit;
-    // "PCT" is both plateletcrit (%) and procalcitonin (ng/mL).
-    if (codes.contains(QLatin1String("plateletcrit")) && codes.contains(QLatin1String("procalcitonin"))) {
-        const QString u = compactAliasKey(unit);
-        if (u.contains(QLatin1String("ng")) || u.contains(QLatin1String("ug")))
-            return QStringLiteral("procalcitonin");
-        if (trim(unit) == QLatin1String("%") || u == QLatin1String("percent"))
-            return QStringLiteral("plateletcrit");
-    }
-    return codes.first();
+    const QString code = pickAmong(catalog, codes, unit);
+    // "Lymphocytes 2.1 x10^9/L" is the count, not the share the name alone gives.
+    return twinByUnit(code, unit, [&catalog](const QString &twin) { return catalog.names.contains(twin); })
+        .value_or(code);
 }
 
 } // namespace

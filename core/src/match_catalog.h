@@ -2,9 +2,12 @@
 
 #include "alternative_units.h"
 #include "ordered_map.h"
+#include "report_sections.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace corvane {
 
@@ -20,5 +23,10 @@ struct MatchCatalog
     UnitAliasMap unitAliases;
     AlternativeUnits alternativeUnits;
 };
+
+// The specimen a heading over report rows names ("URINE ROUTINE
+// EXAMINATION"); none for a heading that is or starts with a test's name
+// ("Occult Blood", a row whose result is in words), or that names none.
+std::optional<Specimen> specimenOfSection(const MatchCatalog &catalog, const std::optional<QString> &section);
 
 } // namespace corvane

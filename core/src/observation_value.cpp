@@ -64,42 +64,20 @@ std::optional<ObservationFlag> computeFlagForReported(const ParsedObservationVal
                                                       std::optional<double> low, std::optional<double> high,
                                                       const std::optional<QList<RefBand>> &bands)
 {
-    if (!value.numeric)
-        return std::nullopt;
-    const double v = *value.numeric;
     const QString sign = value.comparator.value_or(QString());
-    // Whether every value the sign allows lies below a limit, or above one.
-    const auto allBelow = [&](double limit) {
-        return (sign == QLatin1String("<") && v <= limit) || (sign == QLatin1String("<=") && v < limit);
-    };
-    const auto allAbove = [&](double limit) {
-        return (sign == QLatin1String(">") && v >= limit) || (sign == QLatin1String(">=") && v > limit);
-    };
+    const ValueBound bound = sign == QLatin1String("<") ? ValueBound::below
+        : sign == QLatin1String("<=")                   ? ValueBound::atMost
+        : sign == QLatin1String(">")                    ? ValueBound::above
+        : sign == QLatin1String(">=")                   ? ValueBound::atLeast
+                                                        : ValueBound::exact;
+    return computeFlagWithBands(value.numeric, low, high, bands, bound);
+}
 
-    QList<RefBand> bounded;
-    if (bands) {
-        for (const RefBand &band : *bands) {
-            if (band.isBounded())
-                bounded.append(band);
-        }
-    }
-    if (!sign.isEmpty() && !bounded.isEmpty()) {
-        const bool belowAll = std::all_of(bounded.cbegin(), bounded.cend(),
-                                          [&](const RefBand &band) { return band.low() && allBelow(*band.low()); });
-        const bool aboveAll = std::all_of(bounded.cbegin(), bounded.cend(), [&](const RefBand &band) {
-            return band.high() && allAbove(*band.high());
-        });
-        if (belowAll)
-            return ObservationFlag::low;
-        if (aboveAll)
-            return ObservationFlag::high;
-    } else if (!sign.isEmpty()) {
-        if (low && allBelow(*low))
-            return ObservationFlag::low;
-        if (high && allAbove(*high))
-            return ObservationFlag::high;
-    }
-    return computeFlagWithBands(v, low, high, bands);
+StoredReference storedReference(const ParsedObservationValue &value, const RefLimits &printed,
+                                const std::optional<QList<RefBand>> &bands)
+{
+    const RefLimits limits = bands && !bands->isEmpty() ? limitsWithBands(printed, *bands) : printed;
+    return { limits, computeFlagForReported(value, limits.low, limits.high, bands) };
 }
 
 } // namespace corvane

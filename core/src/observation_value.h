@@ -26,11 +26,22 @@ ParsedObservationValue parseReportedValue(const QString &text);
 // the ASCII form parseReportedValue reads ("≤ 5" gives "<=5", "< 70" "<70").
 QString reportedValueText(const QString &printed);
 
-// The flag of a reported value. Its comparison sign bounds it: "<70" with a
-// low limit of 70 lies below the range, ">500" with a high of 500 above it;
-// otherwise its number is flagged as computeFlagWithBands does.
+// The flag of a reported value, its comparison sign bounding it ("<70" with
+// a low limit of 70 lies below the range, ">500" with a high of 500 above
+// it), as computeFlagWithBands gives it.
 std::optional<ObservationFlag> computeFlagForReported(const ParsedObservationValue &value,
                                                       std::optional<double> low, std::optional<double> high,
                                                       const std::optional<QList<RefBand>> &bands);
+
+// What a store write keeps of a reading's reference: the printed limits,
+// a missing one filled from the bands (limitsWithBands), and the flag of
+// the value against them.
+struct StoredReference
+{
+    RefLimits limits;
+    std::optional<ObservationFlag> flag;
+};
+StoredReference storedReference(const ParsedObservationValue &value, const RefLimits &printed,
+                                const std::optional<QList<RefBand>> &bands);
 
 } // namespace corvane

@@ -166,6 +166,45 @@ RefBandEnvelope envelopeFromBands(const QList<RefBand> &bands)
     return envelope;
 }
 
+bool isNormalBand(const RefBand &band)
+{
+    // "Normal", "Desirable level", "Non-diabetic", "Sufficiency", "Negative:";
+    // never "Near optimal", "Abnormal" or "Insufficient".
+    static const QRegularExpression normal = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:normal|desirable|optimal|non[\s\-]?diabetics?|sufficien(?:t|cy)|negative))"
+                       R"((?:\s+(?:range|level|value|limit)s?)?(?:\s+(?:for\s+)?(?:adults?|children|men|women))?\s*:?\s*$)"),
+        EcmaFlag::CaseInsensitive);
+    if (band.safe())
+        return *band.safe();
+    return band.label() && ecmaTest(normal, *band.label());
+}
+
+std::optional<RefLimits> spanOfBands(const QList<RefBand> &bands)
+{
+    std::optional<RefLimits> span;
+    bool openBelow = false;
+    bool openAbove = false;
+    for (const RefBand &band : bands) {
+        if (!band.isBounded())
+            continue;
+        openBelow = openBelow || !band.low();
+        openAbove = openAbove || !band.high();
+        if (!span) {
+            span = RefLimits { band.low(), band.high() };
+            continue;
+        }
+        if (band.low() && span->low)
+            span->low = std::min(*span->low, *band.low());
+        if (band.high() && span->high)
+            span->high = std::max(*span->high, *band.high());
+    }
+    if (span && openBelow)
+        span->low.reset();
+    if (span && openAbove)
+        span->high.reset();
+    return span;
+}
+
 namespace {
 
 bool isInterval(const RefLimits &limits)
@@ -173,35 +212,22 @@ bool isInterval(const RefLimits &limits)
     return !limits.low || !limits.high || *limits.low < *limits.high;
 }
 
-// A band the report calls the normal one: "Normal", "Desirable", "Optimal"
-// ("Normal range", "Desirable:"), not "Near optimal" or "Abnormal".
-bool isNormalBandLabel(const std::optional<QString> &label)
-{
-    static const QRegularExpression normal = ecmaRegex(
-        QStringLiteral(R"(^\s*(?:normal|desirable|optimal)(?:\s+(?:range|level|value)s?)?\s*:?\s*$)"),
-        EcmaFlag::CaseInsensitive);
-    return label && ecmaTest(normal, *label);
-}
-
 // The range a band set gives by itself, which never flags a value in the
-// band the report calls normal: that band's limits, where one band is
-// labelled "Normal", "Desirable" or "Optimal"; otherwise the envelope, except
-// on a side where an outer band is open ("< 150", ">= 500"), which gets no
-// limit.
+// band the report calls normal: the span of those bands, where there are
+// any; otherwise the envelope, except on a side where an outer band is open
+// ("< 150", ">= 500"), which gets no limit.
 RefLimits rangeFromBands(const QList<RefBand> &bands)
 {
     QList<RefBand> bounded;
+    QList<RefBand> normal;
     for (const RefBand &band : bands) {
         if (band.isBounded())
             bounded.append(band);
+        if (band.isBounded() && isNormalBand(band))
+            normal.append(band);
     }
-    const qsizetype normalBands = std::count_if(bounded.cbegin(), bounded.cend(),
-                                                [](const RefBand &band) { return isNormalBandLabel(band.label()); });
-    if (normalBands == 1) {
-        const RefBand &normal = *std::find_if(bounded.cbegin(), bounded.cend(),
-                                              [](const RefBand &band) { return isNormalBandLabel(band.label()); });
-        return { normal.low(), normal.high() };
-    }
+    if (const std::optional<RefLimits> span = spanOfBands(normal))
+        return *span;
     const RefBandEnvelope envelope = envelopeFromBands(bounded);
     const bool openBelow = std::any_of(bounded.cbegin(), bounded.cend(), [](const RefBand &band) { return !band.low(); });
     const bool openAbove = std::any_of(bounded.cbegin(), bounded.cend(), [](const RefBand &band) { return !band.high(); });
@@ -217,6 +243,20 @@ RefLimits limitsWithBands(const RefLimits &printed, const QList<RefBand> &bands)
     const RefLimits fromBands = rangeFromBands(bands);
     const RefLimits filled { printed.low ? printed.low : fromBands.low, printed.high ? printed.high : fromBands.high };
     return isInterval(filled) ? filled : printed;
+}
+
+bool isConditionBandSet(const QList<RefBand> &bands)
+{
+    return std::any_of(bands.cbegin(), bands.cend(), [](const RefBand &band) {
+        if (!band.label())
+            return false;
+        const QString lower = band.label()->toLower();
+        for (const char *word : { "pregnant", "trimester", "postpartum", "menopaus" }) {
+            if (lower.contains(QLatin1String(word)))
+                return true;
+        }
+        return lower.contains(QLatin1String("fasting")) && lower.contains(QLatin1String("non"));
+    });
 }
 
 namespace {

@@ -23,7 +23,8 @@ public:
     const std::optional<QString> &label() const { return _label; }
     std::optional<double> low() const { return _low; }
     std::optional<double> high() const { return _high; }
-    // Marked safe or unsafe by the lab or the user; shown, never used for the flag.
+    // Marked safe or unsafe by the lab or the user: a band marked safe is a
+    // normal one, a band marked unsafe never is.
     std::optional<bool> safe() const { return _safe; }
 
     // A band without either limit says nothing about a value.
@@ -80,14 +81,27 @@ struct RefLimits
     friend bool operator==(const RefLimits &, const RefLimits &) = default;
 };
 
+// A band the report calls normal ("Normal", "Desirable", "Optimal",
+// "Non-diabetic", "Sufficient", "Negative") or that is marked safe; never
+// one marked unsafe.
+bool isNormalBand(const RefBand &band);
+
+// What the bounded bands span together, a side left open where one of them
+// is open; none without a bounded band.
+std::optional<RefLimits> spanOfBands(const QList<RefBand> &bands);
+
 // The limits of a result with `bands`: the given ones, a missing one filled
-// from the range the bands give. That range is the band the report calls
-// normal ("Normal", "Desirable", "Optimal"), where exactly one band is so
-// called, so a value in it is never flagged; otherwise the bands' envelope,
-// without a limit on a side where an outer band is open ("Non-diabetic <
-// 5.7" ... "Diabetic >= 6.5" give none). A filled limit never makes an empty
-// or inverted interval: where it would, the given limits stand alone.
+// from the range the bands give. That range is what the bands the report
+// calls normal span, so a value in them is never flagged; otherwise the
+// bands' envelope, without a limit on a side where an outer band is open
+// ("Low < 40" ... "Raised 45 - 60" give no low). A filled limit never makes
+// an empty or inverted interval: where it would, the given limits stand
+// alone.
 RefLimits limitsWithBands(const RefLimits &printed, const QList<RefBand> &bands);
+
+// True when a band names a state the person is in (a trimester, fasting or
+// not), so that one band of the set applies to them.
+bool isConditionBandSet(const QList<RefBand> &bands);
 
 // True when every bounded band is labelled for one sex ("Male", "Female",
 // "Men", "Adult women", "M", "F"): a set to pick from by a person's sex.

@@ -133,7 +133,8 @@ TEST(Evidence, MatchTiers)
         {{"serum creatinine"}, {s("crea")}, s("soft_alias")},
         {{"creatin"}, {s("crea")}, s("soft_alias")},
         {{"gluc"}, {s("glu")}, s("fuzzy_edit1")},
-        {{"tsj"}, {s("tsh")}, s("fuzzy_edit1")},
+        // Three letters are one edit from too many names: "Age" is no IgE.
+        {{"tsj"}, {}, QString()},
         {{"haemoglobim"}, {s("hb")}, s("fuzzy_jw")},
         {{"hx"}, {}, QString()},
         {{"haem"}, {}, QString()},

@@ -13,19 +13,20 @@ TEST(LabAliasKeys, KeysFromLabel)
     } cases[] = {
         { QStringLiteral("Thyroid Stimulating Hormone (TSH)"),
           { QStringLiteral("thyroidstimulatinghormonetsh"), QStringLiteral("tsh"),
-            QStringLiteral("thyroidstimulatinghormone"), QStringLiteral("thyroidstimulatinghormonetsh") } },
+            QStringLiteral("thyroidstimulatinghormone"), QStringLiteral("thyroidstimulatinghormonetsh"),
+            QStringLiteral("thyroidstimulatinghormone") } },
         { QStringLiteral("SGPT/ALT"),
           { QStringLiteral("sgptalt"), QStringLiteral("sgpt"), QStringLiteral("alt") } },
         { QStringLiteral("Vitamin B12 (Cyano-cobalamin) "),
           { QStringLiteral("vitaminb12cyanocobalamin"), QStringLiteral("cyanocobalamin"),
-            QStringLiteral("vitaminb12"), QStringLiteral("vitaminb12cyanocobalamin") } },
+            QStringLiteral("vitaminb12"), QStringLiteral("vitaminb12cyanocobalamin"), QStringLiteral("vitaminb12") } },
         // Only a one-token parenthesis is a key of its own.
         { QStringLiteral("Glucose (Fasting, Plasma)"),
           { QStringLiteral("glucosefastingplasma"), QStringLiteral("glucose"),
             QStringLiteral("glucosefasting"), QStringLiteral("plasma") } },
         { QStringLiteral("A (x) B (y)"),
           { QStringLiteral("axby"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("axb"),
-            QStringLiteral("axby") } },
+            QStringLiteral("axby"), QStringLiteral("ab") } },
         // A ratio of two tests is neither; a piece before a slash counts only
         // when one more name for it follows.
         { QStringLiteral("LDL/HDL Cholesterol Ratio"), { QStringLiteral("ldlhdlcholesterolratio") } },
@@ -45,4 +46,28 @@ TEST(LabAliasKeys, KeysFromLabel)
     };
     for (const auto &c : cases)
         EXPECT_EQ(aliasKeysFromLabel(c.label), c.keys) << c.label.toStdString();
+}
+
+TEST(LabAliasKeys, CatalogueSpellingsOfAName)
+{
+    const struct
+    {
+        const char *label;
+        QStringList spellings;
+    } cases[] = {
+        { "Glucose (Hexokinase) 2 hrs after meal",
+          { "Glucose (Hexokinase) Post Prandial", "Glucose Post Prandial" } },
+        { "Glucose 2nd hr PP", { "Glucose Post Prandial" } },
+        { "Blood Sugar 2 hours post prandial", { "Blood Sugar post prandial" } },
+        { "Glucose, Post Prandial (PP)", {} },
+        { "TSH, 3rd Generation (CLIA)", { "TSH, (CLIA)", "TSH," } },
+        { "ESR (Westergren) 1st hour", { "ESR 1st hour" } },
+        // A part that tells a test from its sibling stays.
+        { "Bilirubin (Direct)", {} },
+        { "Lymphocytes (Absolute)", {} },
+        { "Neutrophils (%)", {} },
+        { "Haemoglobin", {} },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(catalogueSpellings(QString::fromUtf8(c.label)), c.spellings) << c.label;
 }

@@ -483,8 +483,8 @@ TEST_F(ReportReadingTest, AResultIsNeverStoredUnderAnotherTest)
     const TextCase texts[] = {
         // Not LDL: a ratio label the catalogue does not know reads as nothing.
         { "LDL/HDL Cholesterol Ratio 2.4", {} },
-        { "LDL/HDL Ratio 2.4", { { "ldl_hdl_ratio", "2.4", "ratio" } } },
-        { "TC/HDL Ratio 4.1", { { "tc_hdl_ratio", "4.1", "ratio" } } },
+        { "LDL/HDL Ratio 2.4", { { "ldl_hdl_ratio", "2.4", "" } } },
+        { "TC/HDL Ratio 4.1", { { "tc_hdl_ratio", "4.1", "" } } },
         { "SGPT/ALT 32 U/L", { { "alt", "32", "U/L" } } },
         { lines({ "Serum Bilirubin (Total) 0.8 mg/dL", "Serum Bilirubin (Direct) 0.2 mg/dL",
                   "Serum Bilirubin (Indirect) 0.6 mg/dL" }),
@@ -721,12 +721,10 @@ TEST_F(ReportReadingTest, ASummaryLineGivesEveryResultOnIt)
 {
     const std::optional<double> none;
     const TextCase texts[] = {
+        // No unit is printed, and none is filled in.
         { "Hb 13.2, WBC 7.1, Plt 250, TSH 2.1, FBS 96",
-          { { "glu_f", "96", "mg/dL" },
-            { "hb", "13.2", "g/dL" },
-            { "plt", "250", "10^3/\u00b5L" },
-            { "tsh", "2.1", "\u00b5IU/mL" },
-            { "wbc", "7.1", "10^3/\u00b5L" } } },
+          { { "glu_f", "96", "" }, { "hb", "13.2", "" }, { "plt", "250", "" }, { "tsh", "2.1", "" },
+            { "wbc", "7.1", "" } } },
         { "Sodium 139 mmol/L; Uric Acid 5.1 mg/dL",
           { { "na", "139", "mmol/L" }, { "uric", "5.1", "mg/dL" } } },
         // One piece that is no result keeps the line whole.
@@ -781,6 +779,12 @@ TEST_F(ReportReadingTest, AValueIsNeverReplacedByAnotherNumber)
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 2.85, "lakhs/cumm").has_value(), false);
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 285000, "/cumm").has_value(), false);
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "plt", 2.85, "/cumm").has_value(), true);
+    // Without a unit, a value any unit of the test's makes possible is not
+    // judged impossible: 5.8 is a total cholesterol in mmol/L.
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "tc", 5.8, "").has_value(), false);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "tc", 182, "").has_value(), false);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "tc", 99999, "").has_value(), true);
+    EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "hb", 0.2, "").has_value(), true);
 }
 
 TEST_F(ReportReadingTest, ABandBlockStaysWithItsOwnTest)
@@ -958,8 +962,8 @@ TEST_F(ReportReadingTest, ABandKeepsItsWholeLabelUnderTheTestItFollows)
           QList<RefBand> { band("Iron deficiency", none, 30.0), band("Normal", 30.0, 400.0),
                            band("Very high", 1000.0, none) } },
         { "iron", "80", "ug/dL", 60.0, 170.0 },
-        // No band is called normal and both outer bands are open: no range.
-        { "vitd", "18.5", "ng/mL", none, none,
+        // The band called sufficiency is the range.
+        { "vitd", "18.5", "ng/mL", 30.0, 100.0,
           QList<RefBand> { band("Severe deficiency", none, 10.0), band("Deficiency", 10.0, 20.0),
                            band("Insufficiency", 20.0, 30.0), band("Sufficiency", 30.0, 100.0),
                            band("Potential toxicity", 150.0, none) } },
@@ -986,10 +990,10 @@ TEST_F(ReportReadingTest, BandListsWrappedInTheRangeColumnGoWholeToTheirTest)
         { "", "", "", "5.7 - 6.4 / Diabetic : >=6.5" },
     };
     // The first band printed in the range column ("Desirable : <200") is read
-    // as a band: the range is the band called desirable, optimal or normal,
-    // and none where no band is (both outer bands are open).
+    // as a band: the range is the band called desirable, optimal, normal or
+    // non-diabetic.
     const QList<Read> expected {
-        { "hba1c", "5.9", "%", none, none,
+        { "hba1c", "5.9", "%", none, 5.7,
           QList<RefBand> { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
                            band("Diabetic", 6.5, none) } },
         { "ldl", "106", "mg/dL", none, 100.0,
@@ -1014,10 +1018,11 @@ TEST_F(ReportReadingTest, RangesDerivedFromBandsAreNeverEmptyOrInverted)
                                    band("High", 240.0, none) };
     const QList<RefBand> gap { band("Low", none, 40.0), band("High", 60.0, none) };
     const QList<RefBand> closed { band("1st trimester", 0.1, 2.5), band("2nd trimester", 0.2, 3.0) };
-    const QList<RefBand> noNormalBand { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
-                                        band("Diabetic", 6.5, none) };
-    const QList<RefBand> openBelow { band("Deficient", none, 20.0), band("Insufficient", 20.0, 30.0),
-                                     band("Sufficient", 30.0, 100.0) };
+    const QList<RefBand> gapOpen { band("Low", none, 40.0), band("Raised", 45.0, 60.0) };
+    const QList<RefBand> nonDiabetic { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
+                                       band("Diabetic", 6.5, none) };
+    const QList<RefBand> sufficient { band("Deficient", none, 20.0), band("Insufficient", 20.0, 30.0),
+                                    band("Sufficient", 30.0, 100.0) };
     const QList<RefBand> optimal { band("Optimal", none, 100.0), band("Near Optimal", 100.0, 129.0),
                                    band("High", 160.0, 189.0), band("Very High", 190.0, none) };
     const QList<RefBand> normal { band("Low", none, 3.5), band("Normal range", 3.5, 5.0), band("High", 5.0, none) };
@@ -1029,14 +1034,16 @@ TEST_F(ReportReadingTest, RangesDerivedFromBandsAreNeverEmptyOrInverted)
     } cases[] = {
         // Filling the low limit from the envelope would give 200 - 200.
         { { none, 200.0 }, cutOffs, { none, 200.0 } },
-        // The band the report calls desirable, optimal or normal is the range.
+        // The band the report calls desirable, optimal, normal, non-diabetic
+        // or sufficient is the range.
         { {}, cutOffs, { none, 200.0 } },
         { {}, optimal, { none, 100.0 } },
         { {}, normal, { 3.5, 5.0 } },
         { { 3.0, none }, normal, { 3.0, 5.0 } },
+        { {}, nonDiabetic, { none, 5.7 } },
+        { {}, sufficient, { 30.0, 100.0 } },
         // Otherwise an open outer band gives no limit on its side.
-        { {}, noNormalBand, {} },
-        { {}, openBelow, { none, 100.0 } },
+        { {}, gapOpen, { none, 60.0 } },
         // The envelope would give 60 - 40.
         { {}, gap, {} },
         { {}, closed, { 0.1, 3.0 } },

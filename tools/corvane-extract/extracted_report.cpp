@@ -22,6 +22,7 @@ void readInto(ExtractedReport &report, LabCatalogTables &tables, const QString &
 {
     const LabReportReading reading = readLabReport(tables, text, boxes, now);
     report.lines = reading.lines;
+    report.unread = reading.unread;
     report.collected = collectionDay(reading.dates);
 }
 
@@ -62,6 +63,8 @@ OrderedJson lineJson(const ParsedLabLine &line)
     item.insert(QStringLiteral("outcome"),
                 line.status ? OrderedJson::string(*line.status) : OrderedJson::null());
     item.insert(QStringLiteral("source"), OrderedJson::string(line.sourceLine));
+    const std::optional<ObservationFlag> flag = flagAsSaved(line);
+    item.insert(QStringLiteral("flag"), flag ? OrderedJson::string(flagToDb(*flag)) : OrderedJson::null());
     return item;
 }
 
@@ -110,6 +113,10 @@ OrderedJson reportJson(const ExtractedReport &report)
     for (const ParsedLabLine &line : report.lines)
         lines.append(lineJson(line));
     json.insert(QStringLiteral("lines"), std::move(lines));
+    OrderedJson unread = OrderedJson::array();
+    for (const QString &line : report.unread)
+        unread.append(OrderedJson::string(line));
+    json.insert(QStringLiteral("unread"), std::move(unread));
     return json;
 }
 

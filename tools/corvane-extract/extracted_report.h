@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,8 @@ struct ExtractedReport
     QString status;
     std::optional<QDate> collected;
     QList<ParsedLabLine> lines;
+    // The lines of a known test left out as not read as printed.
+    QStringList unread;
 
     bool wasRead() const { return status == QLatin1String("ok"); }
 };
@@ -39,7 +42,9 @@ ExtractedReport readPdfReport(LabCatalogTables &tables, const QString &path,
 ExtractedReport extractTextReport(LabCatalogTables &tables, const QString &path, const QDateTime &now);
 
 // {"file", "status", "collected", "lines": [{"code", "name", "value", "unit",
-// "low", "high", "bands", "page", "score", "outcome", "source"}]}
+// "low", "high", "bands", "page", "score", "outcome", "source", "flag"}],
+// "unread": [line, ...]}. The flag is the stored text ("high") a save of
+// the line as read gives it, null for none.
 OrderedJson reportJson(const ExtractedReport &report);
 
 } // namespace corvane

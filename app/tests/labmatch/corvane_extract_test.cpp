@@ -100,7 +100,7 @@ TEST_F(CorvaneExtractTest, APdfGivesItsLinesByPageAsOneJsonLine)
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_EQ(result.reports.size(), 1);
     const QJsonObject &report = result.reports.first();
-    EXPECT_EQ(report.keys(), (QStringList { "collected", "file", "lines", "status" }));
+    EXPECT_EQ(report.keys(), (QStringList { "collected", "file", "lines", "status", "unread" }));
     EXPECT_EQ(report["file"].toString(), path("report.pdf"));
     EXPECT_EQ(report["status"].toString(), QStringLiteral("ok"));
     EXPECT_EQ(linesOf(report),
@@ -112,8 +112,8 @@ TEST_F(CorvaneExtractTest, APdfGivesItsLinesByPageAsOneJsonLine)
               }));
     const QJsonObject first = report["lines"].toArray().first().toObject();
     EXPECT_EQ(first.keys(),
-              (QStringList { "bands", "code", "high", "low", "name", "outcome", "page", "score", "source",
-                             "unit", "value" }));
+              (QStringList { "bands", "code", "flag", "high", "low", "name", "outcome", "page", "score",
+                             "source", "unit", "value" }));
     EXPECT_EQ(first["name"].toString(), QStringLiteral("Haemoglobin"));
     EXPECT_GE(first["score"].toInt(), 70);
     EXPECT_TRUE(first["bands"].isNull());
@@ -158,4 +158,35 @@ TEST_F(CorvaneExtractTest, TextInputsAndInputsThatCannotBeReadGiveOneLineEach)
     }
     EXPECT_EQ(
         run({ "--password", "s3cret", path("protected.pdf") }).reports.first()["lines"].toArray().size(), 4);
+}
+
+TEST_F(CorvaneExtractTest, EachLineGivesTheFlagItsSaveStoresAndTheLinesNotReadAreNamed)
+{
+    // The vitamin D bands name the sufficient one the range; the glucose row
+    // prints two numbers where it has room for one.
+    QFile text(path("flags.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Haemoglobin 11.2 g/dL 13.0 - 17.0\n"
+               "TSH 2.5 uIU/mL 0.4 - 4.0\n"
+               "Serum Creatinine <0.5 mg/dL\n"
+               "Glucose Fasting 1 90 mg/dL 70 - 110\n"
+               "Vitamin D 12 ng/mL\n"
+               "Deficiency : < 20\n"
+               "Insufficiency : 20 - 30\n"
+               "Sufficiency : 30 - 100\n");
+    text.close();
+    const ToolRun result = run({ "--text", path("flags.txt") });
+    ASSERT_EQ(result.reports.size(), 1);
+    const QJsonObject &report = result.reports.first();
+    QStringList flags;
+    for (const QJsonValue &line : report["lines"].toArray()) {
+        const QJsonObject item = line.toObject();
+        flags.append(item["code"].toString() + QStringLiteral(" ")
+                     + (item["flag"].isNull() ? QStringLiteral("-") : item["flag"].toString()));
+    }
+    EXPECT_EQ(flags, (QStringList { "creat -", "hb low", "tsh normal", "vitd low" }));
+    QStringList unread;
+    for (const QJsonValue &line : report["unread"].toArray())
+        unread.append(line.toString());
+    EXPECT_EQ(unread, QStringList { "Glucose Fasting 1 90 mg/dL 70 - 110" });
 }

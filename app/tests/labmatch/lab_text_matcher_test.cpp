@@ -39,8 +39,8 @@ TEST_F(LabTextMatcherTest, ReadsEachRowShape)
         // A comparison sign stays with the value; a starred flag is dropped.
         { "Serum Creatinine <0.5 mg/dL", { { "creat", "<0.5", "mg/dL" } } },
         { "Haemoglobin 14.2 H* g/dL", { { "hb", "14.2", "g/dL" } } },
-        // Without a printed unit the line carries the catalogue's.
-        { "Haemoglobin 13.5", { { "hb", "13.5", "g/dL" } } },
+        // Without a printed unit the line carries none: the catalogue's may be wrong.
+        { "Haemoglobin 13.5", { { "hb", "13.5", "" } } },
         // A label ending in a catalogue name reaches it; column titles name nothing.
         { "Plasma Glucose Fasting 92 mg/dL", { { "glu_f", "92", "mg/dL" } } },
         { lines({ "Result", "13.5", "g/dL" }), {} },

@@ -142,6 +142,8 @@ struct NamedShape
     // it by code.
     QList<LineView> stored;
     QHash<QString, QString> boxUnits {};
+    // Lines left out and named among those not read as printed.
+    QStringList named {};
 };
 
 // A header and the shape's lines, with a neighbour that already read well.
@@ -202,10 +204,9 @@ QList<NamedShape> namedShapes()
             { { "Total Cholesterol", "182", "mg/dL", "< 200" } },
             { { "TC/HDL Cholesterol Ratio", "4.67", "", "< 5.0" } },
             { { "LDL/HDL Cholesterol Ratio", "3.1", "", "< 3.5" } } },
-          { { "ldl_hdl_ratio", "3.1", "ratio", none, 3.5 },
+          { { "ldl_hdl_ratio", "3.1", "", none, 3.5 },
             { "tc", "182", "mg/dL", none, 200.0 },
-            { "tc_hdl_ratio", "4.67", "ratio", none, 5.0 } },
-          { { "ldl_hdl_ratio", "" }, { "tc_hdl_ratio", "" } } },
+            { "tc_hdl_ratio", "4.67", "", none, 5.0 } } },
         { "a name that starts with a number, under a heading",
           { { header },
             { { "VITAMINS" } },
@@ -213,6 +214,87 @@ QList<NamedShape> namedShapes()
             { { "Vitamin B12", "450", "pg/mL", "211 - 911" } } },
           { { "b12", "450", "pg/mL", 211.0, 911.0 },
             { "vitd", "18.4", "ng/mL", 30.0, 100.0 } } },
+        // The section a line sits under chooses between tests of one name.
+        { "under a urine heading, words and numbers are the urine tests'",
+          { { header },
+            { { "URINE ROUTINE EXAMINATION" } },
+            { { "Colour", "Pale Yellow" } },
+            { { "Glucose", "Nil" } },
+            { { "Bilirubin", "Negative" } },
+            { { "pH", "6.0", "", "4.6 - 8.0" } } },
+          { { "u_bilirubin", "Negative", "" },
+            { "u_colour", "Pale Yellow", "" },
+            { "u_glucose", "Nil", "" },
+            { "u_ph", "6.0", "", 4.6, 8.0 } } },
+        { "a blood gas's pH is no urine pH; the urine's pH after it is",
+          { { header },
+            { { "ARTERIAL BLOOD GAS" } },
+            { { "pH", "7.38", "", "7.35 - 7.45" } },
+            { { "Lactate", "1.2", "mmol/L", "0.5 - 2.2" } },
+            { { "URINE ROUTINE EXAMINATION" } },
+            { { "pH", "6.0", "", "4.6 - 8.0" } } },
+          { { "lactate", "1.2", "mmol/L", 0.5, 2.2 }, { "u_ph", "6.0", "", 4.6, 8.0 } } },
+        { "protein under a chemistry heading is the serum's, pus cells under a stool heading the stool's",
+          { { header },
+            { { "BIOCHEMISTRY" } },
+            { { "Protein", "7.2", "g/dL", "6.4 - 8.3" } },
+            { { "Glucose", "95", "mg/dL", "70 - 140" } },
+            { { "STOOL EXAMINATION" } },
+            { { "Occult Blood", "Negative" } },
+            { { "Pus Cells", "2-3", "/hpf", "0 - 5" } } },
+          { { "glu_r", "95", "mg/dL", 70.0, 140.0 },
+            { "stool_occult_blood", "Negative", "" },
+            { "stool_pus_cells", "2-3", "/hpf", 0.0, 5.0 },
+            { "tp", "7.2", "g/dL", 6.4, 8.3 } } },
+        // The printed unit chooses between a share and its count.
+        { "a count per volume is the absolute count, a share the percentage",
+          { { header },
+            { { "Lymphocytes", "2.1", "x10^9/L", "1.0 - 4.0" } },
+            { { "Neutrophils", "4.2", "x10^9/L", "2.0 - 7.0" } },
+            { { "Lymphocytes", "32", "%", "20 - 40" } } },
+          { { "lymph_abs", "2.1", "x10^9/L", 1.0, 4.0 },
+            { "lymph_pct", "32", "%", 20.0, 40.0 },
+            { "neut_abs", "4.2", "x10^9/L", 2.0, 7.0 } },
+          { { "lymph_abs", "10^3/\u00b5L" }, { "neut_abs", "10^3/\u00b5L" } } },
+        // A unit is stored only where one is printed.
+        { "no unit printed: none filled in, though the catalogue's is another",
+          { { header },
+            { { "Total Cholesterol", "5.8", "", "3.0 - 5.2" } },
+            { { "Urate", "0.41", "", "0.15 - 0.45" } },
+            { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 }, { "tc", "5.8", "", 3.0, 5.2 }, { "uric", "0.41", "", 0.15, 0.45 } } },
+        // Qualifiers the catalogue spells another way reach the most specific test.
+        { "two hours after a meal is post-prandial, beside the report's random glucose",
+          { { header },
+            { { "Glucose (Hexokinase) 2 hrs after meal", "168", "mg/dL", "70 - 140" } },
+            { { "Glucose Random", "110", "mg/dL", "70 - 140" } } },
+          { { "glu_pp", "168", "mg/dL", 70.0, 140.0 }, { "glu_r", "110", "mg/dL", 70.0, 140.0 } } },
+        { "ordinals in a name: second hour PP, third generation, first hour",
+          { { header },
+            { { "Glucose 2nd hr PP", "150", "mg/dL", "70 - 140" } },
+            { { "TSH, 3rd Generation (CLIA)", "2.5", "uIU/mL", "0.4 - 4.0" } },
+            { { "ESR (Westergren) 1st hour", "12", "mm/hr", "0 - 20" } } },
+          { { "esr", "12", "mm/hr", 0.0, 20.0 },
+            { "glu_pp", "150", "mg/dL", 70.0, 140.0 },
+            { "tsh", "2.5", "uIU/mL", 0.4, 4.0 } },
+          { { "tsh", "\u00b5IU/mL" } } },
+        { "a qualifier no test has is named, never taken for random glucose",
+          { { header },
+            { { "Glucose 3 hrs after 75 g load", "150", "mg/dL", "70 - 140" } },
+            { { "Glucose Random", "110", "mg/dL", "70 - 140" } } },
+          { { "glu_r", "110", "mg/dL", 70.0, 140.0 } },
+          {},
+          { "Glucose 3 hrs after 75 g load 150 mg/dL 70 - 140" } },
+        // A name of a few letters, a formula's letter, the first word of
+        // another test's name.
+        { "short names that are tests; a patient's age, a formula's letter and a bare word that are not",
+          { { header },
+            { { "Age", "37" } },
+            { { "Hct", "40", "%", "36 - 46" } },
+            { { "Mg", "2.0", "mg/dL", "1.7 - 2.4" } },
+            { { "Vitamin", "30", "ng/mL", "30 - 100" } },
+            { { "k = 0.7 (females), 0.9 (males)" } } },
+          { { "hct", "40", "%", 36.0, 46.0 }, { "mg", "2.0", "mg/dL", 1.7, 2.4 } } },
     };
 }
 
@@ -270,11 +352,101 @@ TEST_F(NamedShapesTest, TheWholeNameWinsOnBothPaths)
             line.unit = shape.boxUnits.value(line.code, line.unit);
         const Reading pdf = fromPdf(shape.printed);
         EXPECT_EQ(pdf.lines, boxed) << "PDF";
-        EXPECT_EQ(pdf.leftOut, QStringList()) << "PDF";
+        EXPECT_EQ(pdf.leftOut, shape.named) << "PDF";
         const Reading text = pasted(shape.printed);
         EXPECT_EQ(text.lines, shape.stored) << "text";
-        EXPECT_EQ(text.leftOut, QStringList()) << "text";
+        EXPECT_EQ(text.leftOut, shape.named) << "text";
     }
+}
+
+// Each test the catalogue names "Urine X" or "Stool X" beside a test named
+// "X" alone: under its specimen's heading the line "X" is that specimen's
+// test, under a chemistry heading the other one, on both paths.
+TEST_F(NamedShapesTest, TheSectionChoosesBetweenTestsOfOneName)
+{
+    LabCatalogTables tables(catalog, cache);
+    const LabTextCatalog &names = tables.textCatalog();
+    struct Pair
+    {
+        QString printed;
+        QString specimens; // the test "Urine X" or "Stool X" names
+        QString blood; // the test "X" names without a heading
+    };
+    QList<Pair> urine;
+    QList<Pair> stool;
+    for (auto it = names.names.cbegin(); it != names.names.cend(); ++it) {
+        for (const auto &[word, pairs] : { std::pair { QStringLiteral("Urine "), &urine },
+                                           std::pair { QStringLiteral("Stool "), &stool } }) {
+            if (!it.value().startsWith(word))
+                continue;
+            const QString printed = it.value().mid(word.size());
+            const std::optional<QString> alone = resolveLabelCode(names, printed);
+            if (alone && *alone != it.key() && printed.size() > 2 && !printed.front().isDigit())
+                pairs->append({ printed.front().toUpper() + printed.mid(1), it.key(), *alone });
+        }
+    }
+    ASSERT_GE(urine.size(), 5);
+    const auto report = [](const QString &heading, const QList<Pair> &pairs) {
+        QList<TableLine> printed { { { "Test Description", "Result", "Unit", "Biological Reference Interval" } },
+                                   { { heading } } };
+        for (const Pair &pair : pairs)
+            printed.append({ { pair.printed, "Nil" } });
+        return printed;
+    };
+    const auto codes = [](const Reading &reading) {
+        QStringList found;
+        for (const LineView &line : reading.lines)
+            found.append(line.code);
+        found.sort();
+        return found;
+    };
+    for (const auto &[heading, pairs, specimens] :
+         { std::tuple { QStringLiteral("URINE ROUTINE EXAMINATION"), urine, true },
+           std::tuple { QStringLiteral("STOOL EXAMINATION"), stool, true },
+           std::tuple { QStringLiteral("BIOCHEMISTRY"), urine, false } }) {
+        SCOPED_TRACE(heading.toStdString());
+        QStringList expected;
+        for (const Pair &pair : pairs)
+            expected.append(specimens ? pair.specimens : pair.blood);
+        expected.sort();
+        EXPECT_EQ(codes(fromPdf(report(heading, pairs))), expected) << "PDF";
+        EXPECT_EQ(codes(pasted(report(heading, pairs))), expected) << "text";
+    }
+}
+
+// Each cell type the catalogue counts both as a share ("<stem>_pct") and
+// as an absolute count ("<stem>_abs"), printed under the share's name: the
+// printed unit chooses, on both paths.
+TEST_F(NamedShapesTest, TheUnitChoosesBetweenAShareAndItsCount)
+{
+    LabCatalogTables tables(catalog, cache);
+    const LabTextCatalog &names = tables.textCatalog();
+    QList<TableLine> printed { { { "Test Description", "Result", "Unit", "Biological Reference Interval" } } };
+    QList<LineView> expected;
+    for (auto it = names.names.cbegin(); it != names.names.cend(); ++it) {
+        const QString &code = it.key();
+        if (!code.endsWith(QLatin1String("_pct")))
+            continue;
+        const QString twin = code.chopped(4) + QStringLiteral("_abs");
+        if (!names.names.contains(twin))
+            continue;
+        printed.append({ { it.value(), "2.1", "x10^9/L", "1.0 - 4.0" } });
+        printed.append({ { it.value(), "32", "%", "20 - 40" } });
+        expected.append({ twin, "2.1", "x10^9/L", 1.0, 4.0 });
+        expected.append({ code, "32", "%", 20.0, 40.0 });
+    }
+    ASSERT_GE(expected.size(), 10);
+    // The review's table sets one test a row: a second row of one test is
+    // read, here the twin of another printed name.
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const LineView &a, const LineView &b) { return a.code < b.code; });
+    QList<LineView> boxed = expected;
+    for (LineView &line : boxed) {
+        if (line.unit != QLatin1String("%"))
+            line.unit = QStringLiteral("10^3/\u00b5L");
+    }
+    EXPECT_EQ(fromPdf(printed).lines, boxed) << "PDF";
+    EXPECT_EQ(pasted(printed).lines, expected) << "text";
 }
 
 // The lines with each unit as its key, without the punctuation of the
@@ -292,7 +464,7 @@ TEST_F(NamedShapesTest, ASummaryInASentenceGivesEveryPair)
 {
     const QList<LineView> stored = withUnitKeys({
         { "b12", "396", "pg/ml" },         { "glu_f", "161", "mg/dl" }, { "glu_pp", "250", "mg/dl" },
-        { "hba1c", "8.0", "%" },           { "ldl", "150", "mg/dl" },   { "tsh", "1.96", "\u00b5IU/mL" },
+        { "hba1c", "8.0", "%" },           { "ldl", "150", "mg/dl" },   { "tsh", "1.96", "" },
         { "vitd", "27.4", "ng/ml" },
     });
     const QList<QStringList> letters {

@@ -196,7 +196,7 @@ TEST_F(ReportShapesTest, BandLabelsThatStartWithAQualifierStayWithTheirTest)
         { "ferritin", "45", "ng/mL", 30.0, 400.0,
           { band("Iron deficiency", none, 30.0), band("Normal", 30.0, 400.0), band("Very high", 1000.0, none) } },
         { "iron", "80", "\u00b5g/dL", 60.0, 170.0 },
-        { "vitd", "18.5", "ng/mL", none, none,
+        { "vitd", "18.5", "ng/mL", 30.0, 100.0,
           { band("Severe deficiency", none, 10.0), band("Deficiency", 10.0, 20.0), band("Insufficiency", 20.0, 30.0),
             band("Sufficiency", 30.0, 100.0), band("Potential toxicity", 150.0, none) } },
     };
@@ -224,7 +224,7 @@ TEST_F(ReportShapesTest, BandListsWrappedInTheRangeColumn)
     const QList<RefBand> sexes { band("Male", 13.0, 17.0), band("Female", 12.0, 15.0) };
     const QList<Read> expected {
         { "hb", "13.5", "g/dL", 12.0, 15.0, sexes },
-        { "hba1c", "5.9", "%", none, none,
+        { "hba1c", "5.9", "%", none, 5.7,
           { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4), band("Diabetic", 6.5, none) } },
         { "ldl", "106", "mg/dL", none, 100.0,
           { band("Optimal", none, 100.0), band("Near Optimal", 100.0, 129.0), band("Borderline High", 130.0, 159.0),

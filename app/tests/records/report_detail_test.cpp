@@ -92,8 +92,8 @@ public:
     {
         ManualObservationInput gap
             = line(QStringLiteral("tsh"), QStringLiteral("15"), QStringLiteral("uIU/mL"));
-        gap.refBands = QList<RefBand> { RefBand(QStringLiteral("A"), 0.0, 10.0),
-                                        RefBand(QStringLiteral("B"), 20.0, 30.0) };
+        gap.refBands = QList<RefBand> { RefBand(QStringLiteral("A"), 0.0, 10.0, true),
+                                        RefBand(QStringLiteral("B"), 20.0, 30.0, true) };
         const ReportRecord report = addReport(
             QStringLiteral("Lipid_Panel__2025"), collected,
             { ranged(QStringLiteral("ldl"), QStringLiteral("168"), std::nullopt, 130),

@@ -48,8 +48,9 @@ TEST_F(ReportWritesTest, PanelStoresOneReportAndItsLines)
         ManualObservationInput line;
         DbRow expected; // the columns that depend on the line
     };
+    // Two bands marked safe with a gap between them.
     const QList<RefBand> twoBands
-        = { RefBand(QStringLiteral("A"), 0.0, 10.0), RefBand(QStringLiteral("B"), 20.0, 30.0) };
+        = { RefBand(QStringLiteral("A"), 0.0, 10.0, true), RefBand(QStringLiteral("B"), 20.0, 30.0, true) };
     const QList<RefBand> cutOffs = { RefBand(QStringLiteral("Normal"), std::nullopt, 150.0),
                                      RefBand(QStringLiteral("Borderline High"), 150.0, 199.0),
                                      RefBand(QStringLiteral("High"), 200.0, 499.0),
@@ -82,7 +83,7 @@ TEST_F(ReportWritesTest, PanelStoresOneReportAndItsLines)
             { "ref_low", 0.0 },
             { "ref_high", 30.0 },
             { "ref_bands_json",
-              R"([{"label":"A","low":0.0,"high":10.0},{"label":"B","low":20.0,"high":30.0}])" },
+              R"([{"label":"A","low":0.0,"high":10.0,"safe":true},{"label":"B","low":20.0,"high":30.0,"safe":true}])" },
             { "ref_source", "lab" },
             { "flag", "abnormal" },
             { "flag_source", "computed" },

@@ -1,0 +1,87 @@
+#include "report_sections.h"
+
+#include "ecma_regex.h"
+#include "match_text.h"
+#include "text_util.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr qsizetype kLongestHeading = 60;
+constexpr qsizetype kMostHeadingWords = 8;
+
+// The words a report puts before or after a test's name for its specimen.
+QStringList specimenWords(Specimen specimen)
+{
+    switch (specimen) {
+    case Specimen::urine:
+        return { QStringLiteral("Urine") };
+    case Specimen::stool:
+        return { QStringLiteral("Stool"), QStringLiteral("Faecal") };
+    case Specimen::blood:
+        return { QStringLiteral("Serum"), QStringLiteral("Blood"), QStringLiteral("Plasma") };
+    }
+    return {};
+}
+
+// The code the label names with one of the specimen's words before or after it.
+std::optional<QString> qualifiedCode(Specimen specimen, const QString &label, const ExactCode &exactCode)
+{
+    for (const QString &word : specimenWords(specimen)) {
+        for (const QString &named : QStringList { word + QLatin1Char(' ') + label, label + QLatin1Char(' ') + word }) {
+            if (const std::optional<QString> code = exactCode(named))
+                return code;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Specimen> specimenOfHeading(const QString &line)
+{
+    constexpr auto Ci = EcmaFlag::CaseInsensitive;
+    static const QRegularExpression urine
+        = ecmaRegex(QStringLiteral(R"(\b(?:urine|urinalysis|urinary)\b)"), Ci);
+    static const QRegularExpression stool
+        = ecmaRegex(QStringLiteral(R"(\b(?:stool|faeces|feces|faecal|fecal|motion)\b)"), Ci);
+    static const QRegularExpression blood = ecmaRegex(
+        QStringLiteral(R"(\b(?:ha?ematology|biochemistry|clinical\s+chemistry|serology|immunology|immunoassay)"
+                       R"(|blood|serum|plasma|ha?emogram|cbc|lipids?|liver|kidney|renal|thyroid|electrolytes?)"
+                       R"(|hormones?|coagulation|cardiac|diabet\w*|vitamins?|arterial|abg)\b)"),
+        Ci);
+    const QString t = trim(line);
+    if (t.isEmpty() || t.size() > kLongestHeading || containsAsciiDigit(t)
+        || splitWords(t).size() > kMostHeadingWords)
+        return std::nullopt;
+    if (ecmaTest(urine, t))
+        return Specimen::urine;
+    if (ecmaTest(stool, t))
+        return Specimen::stool;
+    if (ecmaTest(blood, t))
+        return Specimen::blood;
+    return std::nullopt;
+}
+
+bool isOtherSpecimensTest(Specimen specimen, const QString &label, const QString &code,
+                          const ExactCode &exactCode)
+{
+    for (const Specimen other : { Specimen::urine, Specimen::stool, Specimen::blood }) {
+        if (other != specimen && qualifiedCode(other, label, exactCode) == code)
+            return qualifiedCode(specimen, label, exactCode) != code;
+    }
+    return false;
+}
+
+std::optional<QString> codeInSection(Specimen specimen, const QString &label, const std::optional<QString> &code,
+                                     const ExactCode &exactCode)
+{
+    if (const std::optional<QString> own = qualifiedCode(specimen, label, exactCode))
+        return own;
+    if (code && isOtherSpecimensTest(specimen, label, *code, exactCode))
+        return std::nullopt;
+    return code;
+}
+
+} // namespace corvane
