@@ -3,6 +3,7 @@
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
 #include "match_text.h"
+#include "report_sections.h"
 #include "text_util.h"
 
 #include <algorithm>
@@ -115,12 +116,20 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
     static const QRegularExpression numberedName = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2})"));
     // A unit in a cell before the value ("mg/dL" | "87").
     static const QRegularExpression unitCell
-        = ecmaRegex(QStringLiteral(R"(^(?=[^\s]*[/%^])(?:[a-zµμ%/]|x10)[A-Za-z0-9µμ/%^.]*$)"));
-    const bool unitFirst = row.cells.size() >= 2 && ecmaTest(unitCell, trim(row.cells.first().text()))
+        = ecmaRegex(QStringLiteral(R"(^(?=[^\s]*[/%^])(?:[A-Za-zµμ%/]|x10)[A-Za-z0-9µμ/%^.]*$)"));
+    // "fl", "sec": a short word in small letters that names no test.
+    static const QRegularExpression shortUnit = ecmaRegex(QStringLiteral(R"(^[a-z]{1,3}$)"));
+    const QString firstCell = row.cells.isEmpty() ? QString() : trim(row.cells.first().text());
+    const bool unitFirst = row.cells.size() >= 2
+        && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest && !namesTest(firstCell)))
         && ecmaTest(valueStart, trim(row.cells.at(1).text()));
     const QString text = trim(row.text());
-    // A result in words alone ("Positive", "Non Reactive").
-    if (unitFirst || ecmaTest(labpat::textResult(), text))
+    // A result in words alone ("Positive", "Non Reactive"), or first in its
+    // row with its index or titre ("Reactive (3.10)", "Positive 1:200").
+    static const QRegularExpression wordResult = ecmaRegex(
+        QStringLiteral("^") + labpat::textResultSource() + QStringLiteral(R"((?:\s*\([^()]*\)|\s+\d+\s*:\s*\d+)?$)"),
+        EcmaFlag::CaseInsensitive);
+    if (unitFirst || ecmaTest(labpat::textResult(), text) || ecmaTest(wordResult, trim(row.cells.first().text())))
         return true;
     if (text.isEmpty() || !ecmaTest(valueStart, text))
         return false;
@@ -138,15 +147,21 @@ bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
 // A name wrapped under its own value row ("Mean Cell Haemoglobin 33.1 g/dL"
 // above "Concentration (MCHC)"): one cell of words just below the row's
 // name cell, left of its value, in a row that has a value.
+bool isLoneUnit(const LayoutRow &row, const NamesTest &namesTest);
+
 bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest &namesTest)
 {
+    // The row above holds a result: a number after its name ("<76", "1.0 to 2.1 1.6" count too).
+    const bool aboveHasResult = std::any_of(above.cells.cbegin() + 1, above.cells.cend(),
+                                            [](const LayoutCell &cell) { return containsAsciiDigit(cell.text()); });
     if (above.page != row.page || above.cells.size() < 2 || row.cells.size() != 1 || !looksNameOnly(row)
-        || looksNameOnly(above) || !closeEnoughToMerge(above, row))
+        || isLoneUnit(row, namesTest) || !aboveHasResult || !closeEnoughToMerge(above, row))
         return false;
     // Words only: a heading in capitals ("LIPID PROFILE"), a labelled line
     // ("Method : ...", "Desirable : < 200") or a number starts something else.
     const QString text = trim(row.text());
-    if (text == text.toUpper() || text.contains(QLatin1Char(':')) || containsAsciiDigit(text))
+    if (text == text.toUpper() || text.contains(QLatin1Char(':')) || containsAsciiDigit(text)
+        || isSectionHeading(text))
         return false;
     const LayoutCell &name = above.cells.first();
     const LayoutCell &part = row.cells.first();

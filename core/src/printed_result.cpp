@@ -149,7 +149,10 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
         const QRegularExpressionMatch label = labelBefore.match(before);
         const bool rangeEnd = ecmaTest(rangeAfter, after) || ecmaTest(rangeBefore, before) || ecmaTest(limitWords, before)
             || (label.hasMatch() && isBandLabel(label.captured(1)));
-        n.free = depth == 0 && !broken && !ratio && !code && !glued && !rangeEnd;
+        // "11000)" on a wrapped name's second line: the end of a bracket opened on the line above.
+        static const QRegularExpression closing = ecmaRegex(QStringLiteral(R"(^\s*[)\]])"));
+        const bool closesUnopened = depth == 0 && ecmaTest(closing, after);
+        n.free = depth == 0 && !broken && !ratio && !code && !glued && !rangeEnd && !closesUnopened;
         const QRegularExpressionMatch w = wordAfter.match(after);
         n.nameWordAfter = w.hasMatch() && isNameWord(w.captured(1), unitAliases);
         n.dated = ecmaTest(datedAfter, after);
