@@ -356,6 +356,7 @@ bool lowersTo(const QString &text, const QString &lowered)
 LocalStore::LocalStore(const StoreEnvironment &environment, QObject *parent)
     : QObject(parent)
     , _env(environment)
+    , _writeClock(environment.clock)
     , _secureKeys(environment.secureStorage, environment.appSupportDir)
     , _catalogHost(environment.documentsDir, environment.catalogAssets.catalogDbPath, environment.updateHost)
 { }
@@ -599,11 +600,12 @@ void LocalStore::_reopenCatalogAfterFailure()
 void LocalStore::_ensureExtensionTables()
 {
     // The medical, care, then habit and note tables are ensured here, in that
-    // order; then the sync's memory of peers' write times.
+    // order; then the write clock goes past every stamp the vault holds.
     ensureMedicalTables();
     ensureCareTables();
     ensureHabitsNotesTables();
-    ensurePeerStampTable(db());
+    retirePeerStampTable(db());
+    _writeClock.observe(highestStoredStamp(db(), userRecordTables()));
 }
 
 // ---- Reloading
@@ -755,8 +757,8 @@ void LocalStore::_takeIn(const QList<WrittenReport> &written)
         QList<ObservationRecord> read = readWithReadOrder<ObservationRecord>(
             _db, QStringLiteral("observation"),
             kObservationSelect + QStringLiteral(" AND rowid > ? AND report_id = ?"),
-            { report.readingsAfter, report.id }, QStringLiteral("observed_at"), readings.makeRead(localTime), 0,
-            order);
+            { report.readingsAfter, report.id }, QStringLiteral("observed_at"), readings.makeRead(localTime),
+            0, order);
         sortByReadOrder(read, order);
         observations += read;
     }
@@ -865,7 +867,7 @@ ProfileRecord LocalStore::createProfile(const NewProfile &profile)
         .bloodGroup = profile.bloodGroup,
         .heightCm = profile.heightCm,
     };
-    insertProfileRow(db(), record, now);
+    insertProfileRow(db(), record, now, stampFor(now));
 
     _listsChanged();
     _profiles.append(record);
@@ -890,7 +892,8 @@ ProfileRecord LocalStore::updateProfile(const QString &profileId, const std::opt
         QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
                        "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
         { updated.name, updated.relation, nullableValue(updated.sex), nullableValue(updated.dob),
-          nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), now, hlcFor(now), profileId });
+          nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), now, stampFor(now),
+          profileId });
 
     _listsChanged();
     _profiles[index] = updated;
@@ -911,7 +914,7 @@ void LocalStore::softDeleteProfile(const QString &profileId)
     const qint64 now = nowMs();
     db().execute(QStringLiteral(
                      "UPDATE profile SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0"),
-                 { now, hlcFor(now), profileId });
+                 { now, stampFor(now), profileId });
     _listsChanged();
     _profiles.removeAt(index);
     if (_activeProfileId == profileId)
@@ -1015,15 +1018,16 @@ std::optional<ReportRecord> LocalStore::addManualPanel(const QDateTime &collecte
     if (kept.isEmpty())
         return std::nullopt;
 
+    const QString hlc = stampFor(now);
     WrittenReport written { id };
     db().transaction([&] {
         // Rowids only grow: the new readings are found above the largest one now.
         const QList<DbRow> last = db().queryRows(QStringLiteral("SELECT max(rowid) AS last FROM observation"));
         written.readingsAfter = last.isEmpty() ? 0 : last.first().value(QStringLiteral("last")).toLongLong();
-        insertReportRow(db(), id, profileId, title, collectedMs, source, now);
+        insertReportRow(db(), id, profileId, title, collectedMs, source, now, hlc);
         ObservationInserter readings(db());
         for (const ManualObservationInput *line : std::as_const(kept))
-            readings.insert(*line, profileId, id, collectedMs, now, line->source, line->externalId);
+            readings.insert(*line, profileId, id, collectedMs, now, hlc, line->source, line->externalId);
     });
 
     _takeInAfterWrite(written);
@@ -1049,7 +1053,7 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
         throw StateError(QStringLiteral("Report not found"));
     const QString profileId = report->profileId;
     const qint64 now = nowMs();
-    const QString hlc = hlcFor(now);
+    const QString hlc = stampFor(now);
     const qint64 collectedMs = toEpochMs(collectedAt);
 
     // By code; of two observations with one code the later one is rewritten.
@@ -1086,7 +1090,8 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
         for (const ManualObservationInput &line : lines) {
             const auto target = existingByCode.constFind(line.parameterCode);
             if (target == existingByCode.cend()) {
-                readings.insert(line, profileId, reportId, collectedMs, now, kManualSource, std::nullopt);
+                readings.insert(line, profileId, reportId, collectedMs, now, hlc, kManualSource,
+                                std::nullopt);
                 continue;
             }
             update.reset();
@@ -1102,7 +1107,7 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
 void LocalStore::deleteReport(const QString &reportId)
 {
     const qint64 now = nowMs();
-    const QString hlc = hlcFor(now);
+    const QString hlc = stampFor(now);
     db().transaction([&] {
         db().execute(
             QStringLiteral(

@@ -15,6 +15,7 @@
 #include "data/secure_keys.h"
 #include "data/store_context.h"
 #include "data/update_host.h"
+#include "data/write_clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -206,6 +207,9 @@ public:
     Database *catalogDb() override;
     // The clock the store stamps its writes with; screens read "now" from it.
     const Clock &clock() const override;
+    // The order of this vault's writes, recovered from its rows at open;
+    // merges raise it to every stamp they bring.
+    WriteClock &writeClock() override { return _writeClock; }
     // The machine services and folders the store was made with.
     const StoreEnvironment &environment() const { return _env; }
 
@@ -245,6 +249,7 @@ private:
     void _takeIn(const QList<WrittenReport> &reports);
 
     StoreEnvironment _env;
+    WriteClock _writeClock;
     SecureKeys _secureKeys;
     Database _db;
     // The raw page key the user database was opened with, for the readers
