@@ -68,6 +68,8 @@ struct StoreListsQuery
     qsizetype profiles = 0;
     qsizetype reports = 0;
     qsizetype observations = 0;
+    // Whether the readings carry write times (a file of an older layout may not).
+    bool observationsStamped = true;
 };
 
 // The live rows as reload() reads them, not yet taken in by the store.
@@ -146,6 +148,11 @@ public:
     // The newest reading of a test for a profile; the code's letter case is ignored.
     std::optional<ObservationRecord> latestObservation(const QString &parameterCode,
                                                        const QString &profileId) const;
+    // The reading of a test for a profile that was saved last (by write
+    // stamp, across devices), whatever its date; the code's letter case is
+    // ignored. What a profile's height and weight are.
+    std::optional<ObservationRecord> lastSavedObservation(const QString &parameterCode,
+                                                          const QString &profileId) const;
     // A profile's readings of a test (exact code), oldest first.
     QList<ObservationRecord> trendFor(const QString &profileId, const QString &parameterCode) const;
 
@@ -264,6 +271,7 @@ private:
     std::optional<QString> _activeProfileId;
     std::atomic<quint64> _generation = 0;
     bool _listsChangedInTransaction = false;
+    bool _observationsStamped = true;
     bool _reloadAsked = false;
     QList<WrittenReport> _toTakeIn;
     std::shared_ptr<WriteTurns> _writeTurns = std::make_shared<WriteTurns>();

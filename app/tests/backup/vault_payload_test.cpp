@@ -414,6 +414,32 @@ TEST_P(VaultPayloadPathTest, AnEditARestoreBringsBackStillBeatsTheVersionFromACl
     }
 }
 
+// A height saved here after a reading that a device five days ahead took
+// (dated five days on): the profile keeps the height saved last, on both.
+TEST_P(VaultPayloadPathTest, AProfileKeepsTheHeightSavedLastNotTheOneDatedLatest)
+{
+    const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
+    PeerStore ahead;
+    ahead.clock.advanceMs(5 * kDayMs);
+    merge(*ahead, exportOf(*store));
+    const auto saveHeight = [&ann](LocalStore &on, double cm) {
+        on.updateProfile(ann.id, std::nullopt, { .heightCm = cm });
+        on.recordVital(QStringLiteral("height"), ann.id, QStringLiteral("Height"), QStringLiteral("cm"),
+                       QString::number(cm));
+    };
+    saveHeight(*ahead, 170);
+    merge(*store, exportOf(*ahead));
+    ASSERT_EQ(store->profiles().first().heightCm, 170.0);
+
+    clock.advanceMs(60'000);
+    saveHeight(*store, 180);
+    EXPECT_EQ(store->profiles().first().heightCm, 180.0);
+    merge(*ahead, exportOf(*store));
+    merge(*store, exportOf(*ahead));
+    EXPECT_EQ(store->profiles().first().heightCm, 180.0);
+    EXPECT_EQ(ahead->profiles().first().heightCm, 180.0);
+}
+
 TEST_P(VaultPayloadPathTest, APeerProfileDifferingOnlyInCaseMapsToTheLocalOne)
 {
     const ProfileRecord local = addProfile(QStringLiteral("Alice"));
