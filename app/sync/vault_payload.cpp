@@ -609,6 +609,8 @@ MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8,
         payload.members.insert(member.first, member.second);
     if (payload.value(QStringLiteral("format")) != QJsonValue(kFormat))
         throw StateError(kNotAnExport);
+    const QJsonValue exportedAt = payload.value(QStringLiteral("exported_at"));
+    _exportedAt = exportedAt.isString() ? parseIso8601(exportedAt.toString()) : std::nullopt;
 
     // Blobs before their rows, so that a merged attachment opens at once;
     // and before the transaction, since storing them reads the blob key,

@@ -6,6 +6,7 @@
 #include "json_writer.h"
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -147,6 +148,10 @@ public:
     // column by column, in the order of the column names, the id aside.
     static int compareContent(const QJsonObject &incoming, const DbRow &stored);
 
+    // The sender's clock at the export, as its "exported_at" says; none
+    // before a merge or when the payload does not tell it.
+    const std::optional<QDateTime> &exportedAt() const { return _exportedAt; }
+
 private:
     struct Payload;
     struct Rows;
@@ -176,6 +181,7 @@ private:
     LocalStore *_store = nullptr; // only on the store's own thread
     Database &_db;
     Context _context;
+    std::optional<QDateTime> _exportedAt;
 };
 
 } // namespace corvane

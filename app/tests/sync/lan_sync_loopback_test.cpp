@@ -491,6 +491,11 @@ TEST_F(LanSyncLoopbackTest, TwoEditsInARowAgainstAHubWhoseClockRunsAheadBothReac
     ASSERT_TRUE(syncWith(*joiner.service, hub).ok());
     EXPECT_EQ(joiner.store->observations().first().valueReported, QStringLiteral("77"));
     EXPECT_EQ(store->observations().first().valueReported, QStringLiteral("77"));
+    // The joining device names the hub, so that its user can set that clock right.
+    EXPECT_EQ(joiner.service->clockNotes(),
+              QStringList { thisDeviceDefaultName()
+                            + QStringLiteral("\u2019s clock is 2 days ahead of this device\u2019s") });
+    EXPECT_EQ(service->clockNotes(), QStringList {});
 }
 
 // A merge that stops after some of its steps committed (here a row is
