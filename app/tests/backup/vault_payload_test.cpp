@@ -485,6 +485,37 @@ TEST_P(VaultPayloadPathTest, ProfileFieldsFollowTheLaterEdit)
     store->updateProfile(alice.id, std::nullopt, { .bloodGroup = QStringLiteral("A+") });
     merge(*peer, exportOf(*store));
     EXPECT_EQ(peer->profiles().first().bloodGroup, QStringLiteral("A+"));
+
+    // Cleared on the joined device: cleared on the hub too.
+    peer.clock.advanceMs(700'000);
+    peer->updateProfile(alice.id, std::nullopt, { .clearBloodGroup = true });
+    merge(*store, exportOf(*peer));
+    EXPECT_EQ(store->profiles().first().bloodGroup, std::nullopt);
+}
+
+// A peer of the former version sends its profiles without a write stamp, and
+// its rows with the stamp of their write time: its edits still arrive, once.
+TEST_F(VaultPayloadTest, APeerThatSendsProfilesWithoutAStampStillSyncs)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    const QString note = store->addNote(alice.id, noteSaying(QStringLiteral("here")));
+    const QJsonObject payload = exportOf(*store);
+    const qint64 later = clock.nowMs() + 60'000;
+    QJsonObject profile = payload.value(QStringLiteral("profiles")).toArray().first().toObject();
+    profile.remove(QStringLiteral("hlc"));
+    profile.insert(QStringLiteral("name"), QStringLiteral("Alicia"));
+    profile.insert(QStringLiteral("updated_at"), later);
+    QJsonObject row = payload.value(QStringLiteral("notes")).toArray().first().toObject();
+    row.insert(QStringLiteral("body"), QStringLiteral("there"));
+    row.insert(QStringLiteral("updated_at"), later);
+    row.insert(QStringLiteral("hlc"), QString(QString::number(later) + QStringLiteral("-0-local")));
+    const QJsonObject former = payloadWith({ { QStringLiteral("profiles"), QJsonArray { profile } },
+                                             { QStringLiteral("notes"), QJsonArray { row } } });
+
+    EXPECT_EQ(merge(*store, former).careRowsAdded, 1);
+    EXPECT_EQ(profileNames(*store), QStringList { QStringLiteral("Alicia") });
+    EXPECT_EQ(noteBody(*store, note), QStringLiteral("there"));
+    EXPECT_EQ(merge(*store, former), MergeCounts {});
 }
 
 TEST_P(VaultPayloadPathTest, DeletedProfilesDoNotBreakLaterMerges)
