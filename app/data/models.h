@@ -82,6 +82,9 @@ struct ObservationRecord
     std::optional<QList<RefBand>> refBands {};
     std::optional<ObservationFlag> flag {};
     std::optional<QString> source {};
+    // When it was saved, in the order write stamps give saves across
+    // devices (milliseconds); 0 when the row read did not tell.
+    qint64 savedAt = 0;
 
     // The name is the catalogue's name of the code; the code stands in
     // without one. Throws RowError for a missing id, profile_id,
