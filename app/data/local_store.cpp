@@ -358,14 +358,6 @@ bool lowersTo(const QString &text, const QString &lowered)
     return text.size() == lowered.size();
 }
 
-// Whether a reading was saved after another: by write stamp, then by date;
-// on both equal the one met first stays, as for the newest reading.
-bool savedLater(const ObservationRecord &a, const ObservationRecord &b)
-{
-    return std::pair(a.savedAt, a.observedAt.toMSecsSinceEpoch())
-        > std::pair(b.savedAt, b.observedAt.toMSecsSinceEpoch());
-}
-
 } // namespace
 
 LocalStore::LocalStore(const StoreEnvironment &environment, QObject *parent)

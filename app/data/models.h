@@ -94,6 +94,11 @@ struct ObservationRecord
     friend bool operator==(const ObservationRecord &, const ObservationRecord &) = default;
 };
 
+// Whether a reading was saved after another: by write stamp, then by date.
+// A reading dated ahead by another device's clock does not hide one saved
+// since; on both equal the one met first stays, as for the newest reading.
+bool savedLater(const ObservationRecord &a, const ObservationRecord &b);
+
 // One line to store with a report.
 struct ManualObservationInput
 {
