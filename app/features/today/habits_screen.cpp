@@ -18,6 +18,7 @@
 #include "widgets/layout_swap.h"
 #include "widgets/navigator.h"
 #include "widgets/pressable.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
@@ -140,7 +141,10 @@ HabitsScreen::HabitsScreen(LocalStore &store, std::function<void()> onChanged, b
     _sideColumn->setSpacing(12);
     auto *sideOuter = new QVBoxLayout(_side);
     sideOuter->setContentsMargins(0, 0, 0, 0);
-    sideOuter->addWidget(scrolling(sideContent));
+    QScrollArea *sideScroll = scrolling(sideContent);
+    // In a short window the bar stands beside the cards, not on their border.
+    leaveRoomForSlimBar(sideScroll, _sideColumn);
+    sideOuter->addWidget(sideScroll);
     row->addWidget(_side);
 
     _fitPanes();
