@@ -161,7 +161,7 @@ AttachmentRecord BlobVaultMixin::addAttachmentRow(const StoredBlob &blob, const 
                                 "page_count, file_name, created_at, updated_at, hlc, deleted) "
                                 "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, 0)"),
                  { record.id, ownerType, ownerId, blob.sha256, mime, record.byteSize, nullableValue(fileName),
-                   now, now, hlcFor(now) });
+                   now, now, stampFor(now) });
     if (db().inTransaction())
         _leftoversAwaitingCommit.insert(blob.sha256);
     else

@@ -184,14 +184,14 @@ QString CareStoreMixin::upsertProvider(const QString &profileId, const ProviderI
     if (id) {
         db().execute(QStringLiteral("UPDATE provider SET name = ?, specialty = ?, clinic = ?, phone = ?, "
                                     "notes = ?, updated_at = ?, hlc = ? WHERE id = ?"),
-                     fields + QVariantList { now, hlcFor(now), *id });
+                     fields + QVariantList { now, stampFor(now), *id });
         return *id;
     }
     const QString newRowId = newId();
     db().execute(
         QStringLiteral("INSERT INTO provider (id, profile_id, name, specialty, clinic, phone, notes, "
                        "created_at, updated_at, hlc, deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-        QVariantList { newRowId, profileId } + fields + QVariantList { now, now, hlcFor(now) });
+        QVariantList { newRowId, profileId } + fields + QVariantList { now, now, stampFor(now) });
     return newRowId;
 }
 
@@ -274,7 +274,7 @@ std::optional<QString> CareStoreMixin::_ensureProvider(const std::optional<QStri
     db().execute(
         QStringLiteral("INSERT INTO provider (id, profile_id, name, created_at, updated_at, hlc, deleted) "
                        "VALUES (?, ?, ?, ?, ?, ?, 0)"),
-        { id, profileId, *name, now, now, hlcFor(now) });
+        { id, profileId, *name, now, now, stampFor(now) });
     return id;
 }
 
@@ -292,7 +292,7 @@ VisitRecord CareStoreMixin::addVisit(const QString &profileId, const VisitInput 
                            "notes, follow_up_date, created_at, updated_at, hlc, deleted) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
             QVariantList { id, profileId } + visitColumns(visit, providerId)
-                + QVariantList { now, now, hlcFor(now) });
+                + QVariantList { now, now, stampFor(now) });
         return writtenVisit(id, visit, providerId);
     });
 }
@@ -308,7 +308,7 @@ VisitRecord CareStoreMixin::updateVisit(const QString &visitId, const QString &p
             QStringLiteral("UPDATE visit SET provider_id = ?, visited_at = ?, reason = ?, diagnosis = ?, "
                            "notes = ?, follow_up_date = ?, updated_at = ?, hlc = ? "
                            "WHERE id = ? AND profile_id = ? AND deleted = 0"),
-            visitColumns(visit, providerId) + QVariantList { now, hlcFor(now), visitId, profileId });
+            visitColumns(visit, providerId) + QVariantList { now, stampFor(now), visitId, profileId });
         if (changed == 0)
             throw StateError(QStringLiteral("Visit not found"));
         VisitRecord record = writtenVisit(visitId, visit, providerId);
@@ -368,7 +368,7 @@ ReminderRecord CareStoreMixin::addReminder(const QString &profileId, const QStri
                        "?, ?, ?, 0)"),
         { reminder.id, profileId, kind, title, nullableValue(targetCode), nullableValue(reminder.rrule),
           nullableValue(reminder.notes), due.toMSecsSinceEpoch(), kDefaultLeadMinutes, now, now,
-          hlcFor(now) });
+          stampFor(now) });
     return reminder;
 }
 
@@ -378,7 +378,7 @@ ReminderRecord CareStoreMixin::updateReminder(const QString &reminderId, const Q
     const qint64 now = nowMs();
     db().execute(QStringLiteral("UPDATE reminder SET title = ?, due_at = ?, active = 1, deleted = 0, "
                                 "updated_at = ?, hlc = ? WHERE id = ?"),
-                 { title, due.toMSecsSinceEpoch(), now, hlcFor(now), reminderId });
+                 { title, due.toMSecsSinceEpoch(), now, stampFor(now), reminderId });
     std::optional<ReminderRecord> stored = _readReminder(reminderId);
     if (!stored)
         throw StateError(QStringLiteral("Reminder not found"));
@@ -400,7 +400,7 @@ std::optional<ReminderRecord> CareStoreMixin::completeReminder(const QString &re
         db().execute(
             QStringLiteral("UPDATE reminder SET active = 0, last_done_at = ?, updated_at = ?, hlc = ? "
                            "WHERE id = ?"),
-            { nowMs, nowMs, hlcFor(nowMs), reminderId });
+            { nowMs, nowMs, stampFor(nowMs), reminderId });
         return std::nullopt;
     }
     // Missed occurrences are skipped: the next due is the first step after now.
@@ -408,7 +408,7 @@ std::optional<ReminderRecord> CareStoreMixin::completeReminder(const QString &re
         = rollForwardDue(nextReminderDue(reminder.dueAt, *reminder.rrule), reminder.rrule, now);
     db().execute(QStringLiteral("UPDATE reminder SET due_at = ?, last_done_at = ?, updated_at = ?, hlc = ?, "
                                 "active = 1 WHERE id = ?"),
-                 { next.toMSecsSinceEpoch(), nowMs, nowMs, hlcFor(nowMs), reminderId });
+                 { next.toMSecsSinceEpoch(), nowMs, nowMs, stampFor(nowMs), reminderId });
     reminder.dueAt = next;
     return reminder;
 }
@@ -418,7 +418,7 @@ void CareStoreMixin::softDeleteReminder(const QString &reminderId)
     const qint64 now = nowMs();
     db().execute(
         QStringLiteral("UPDATE reminder SET deleted = 1, active = 0, updated_at = ?, hlc = ? WHERE id = ?"),
-        { now, hlcFor(now), reminderId });
+        { now, stampFor(now), reminderId });
 }
 
 QList<ReminderRecord> CareStoreMixin::listReminders(const QString &profileId)
@@ -448,7 +448,7 @@ QList<ReminderRecord> CareStoreMixin::rollForwardRecurring(const QString &profil
             continue;
         const qint64 stamp = nowMs();
         db().execute(QStringLiteral("UPDATE reminder SET due_at = ?, updated_at = ?, hlc = ? WHERE id = ?"),
-                     { next.toMSecsSinceEpoch(), stamp, hlcFor(stamp), reminder.id });
+                     { next.toMSecsSinceEpoch(), stamp, stampFor(stamp), reminder.id });
         reminder.dueAt = next;
     }
     return reminders;
@@ -480,7 +480,7 @@ CareStoreMixin::syncVisitFollowUpReminder(const QString &profileId, const QStrin
         const qint64 now = nowMs();
         db().execute(QStringLiteral("UPDATE reminder SET deleted = 1, active = 0, updated_at = ?, hlc = ? ")
                          + QStringLiteral("WHERE id IN (SELECT id ") + kFollowUpsOfVisit + QLatin1Char(')'),
-                     { now, hlcFor(now), profileId, visitId });
+                     { now, stampFor(now), profileId, visitId });
         return std::nullopt;
     }
     const std::optional<QDateTime> due = followUpDue(day);
@@ -521,9 +521,10 @@ CareStoreMixin::syncVisitFollowUpReminder(const QString &profileId, const QStrin
         // A completed follow-up stays completed while its day stays the same.
         const bool pending = kept->active || !onSameLocalDay(kept->dueAtMs, *due);
         const qint64 now = nowMs();
-        db().execute(QStringLiteral("UPDATE reminder SET target_code = ?, title = ?, due_at = ?, active = ?, "
-                                    "deleted = 0, updated_at = ?, hlc = ? WHERE id = ?"),
-                     { visitId, title, due->toMSecsSinceEpoch(), pending ? 1 : 0, now, hlcFor(now), keptId });
+        db().execute(
+            QStringLiteral("UPDATE reminder SET target_code = ?, title = ?, due_at = ?, active = ?, "
+                           "deleted = 0, updated_at = ?, hlc = ? WHERE id = ?"),
+            { visitId, title, due->toMSecsSinceEpoch(), pending ? 1 : 0, now, stampFor(now), keptId });
         if (pending)
             result = _readReminder(keptId);
     }

@@ -215,7 +215,7 @@ QString HabitsNotesStoreMixin::addHabit(const QString &profileId, const HabitInp
         { id, profileId, trim(habit.title), habit.kind, nullableValue(habit.goalValue),
           nullableValue(habit.unitLabel), habit.daysMask, habit.reminderEnabled ? 1 : 0,
           nullableValue(habit.reminderHm), nullableValue(templateKey), jsonListText(habit.chartCodes), now,
-          now, hlcFor(now) });
+          now, stampFor(now) });
     return id;
 }
 
@@ -227,7 +227,7 @@ void HabitsNotesStoreMixin::updateHabit(const QString &habitId, const HabitInput
                                 "ended_on = NULL, updated_at = ?, hlc = ? WHERE id = ?"),
                  { trim(habit.title), habit.kind, nullableValue(habit.goalValue),
                    nullableValue(habit.unitLabel), habit.daysMask, habit.reminderEnabled ? 1 : 0,
-                   nullableValue(habit.reminderHm), jsonListText(habit.chartCodes), now, hlcFor(now),
+                   nullableValue(habit.reminderHm), jsonListText(habit.chartCodes), now, stampFor(now),
                    habitId });
 }
 
@@ -264,7 +264,7 @@ QString HabitsNotesStoreMixin::_insertLogEntry(const QString &habitId, const QSt
     db().execute(QStringLiteral("INSERT INTO habit_log (id, habit_id, profile_id, logged_on, done, note, "
                                 "created_at, updated_at, hlc, deleted, value, logged_by_profile_id) "
                                 "VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, 0, ?, ?)"),
-                 { id, habitId, profileId, day, done, now, now, hlcFor(now), value, loggedByProfileId });
+                 { id, habitId, profileId, day, done, now, now, stampFor(now), value, loggedByProfileId });
     return id;
 }
 
@@ -284,7 +284,7 @@ void HabitsNotesStoreMixin::updateHabitLogEntry(const QString &entryId, const QS
     const qint64 now = nowMs();
     db().execute(
         QStringLiteral("UPDATE habit_log SET done = ?, value = ?, updated_at = ?, hlc = ? WHERE id = ?"),
-        { values.done ? 1 : 0, values.value, now, hlcFor(now), entryId });
+        { values.done ? 1 : 0, values.value, now, stampFor(now), entryId });
 }
 
 void HabitsNotesStoreMixin::softDeleteHabitLogEntry(const QString &entryId)
@@ -310,7 +310,7 @@ void HabitsNotesStoreMixin::setHabitProgress(const QString &habitId, const QStri
         const qint64 now = nowMs();
         db().execute(QStringLiteral("UPDATE habit_log SET deleted = 1, updated_at = ?, hlc = ? "
                                     "WHERE habit_id = ? AND logged_on = ? AND deleted = 0"),
-                     { now, hlcFor(now), habitId, day });
+                     { now, stampFor(now), habitId, day });
         if (keepsEntry)
             _insertLogEntry(habitId, profileId, loggedByProfileId, day, values.done ? 1 : 0, values.value,
                             now);
@@ -392,7 +392,7 @@ QString HabitsNotesStoreMixin::addNote(const QString &profileId, const NoteInput
                        "created_at, updated_at, hlc, deleted, when_kind, start_ymd, end_ymd, tags_json, "
                        "chart_codes_json, habit_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
         { id, profileId, trim(note.title), trim(note.body), note.includeInDoctorSummary ? 1 : 0, now, now,
-          hlcFor(now), note.whenKind, nullableValue(note.startYmd), nullableValue(note.endYmd),
+          stampFor(now), note.whenKind, nullableValue(note.startYmd), nullableValue(note.endYmd),
           jsonListText(note.tags), jsonListText(note.chartCodes), nullableValue(note.habitId) });
     return id;
 }
@@ -406,7 +406,7 @@ void HabitsNotesStoreMixin::updateNote(const QString &noteId, const NoteInput &n
                        "updated_at = ?, hlc = ?, habit_id = COALESCE(?, habit_id) WHERE id = ?"),
         { trim(note.title), trim(note.body), note.includeInDoctorSummary ? 1 : 0, note.whenKind,
           nullableValue(note.startYmd), nullableValue(note.endYmd), jsonListText(note.tags),
-          jsonListText(note.chartCodes), now, hlcFor(now), nullableValue(note.habitId), noteId });
+          jsonListText(note.chartCodes), now, stampFor(now), nullableValue(note.habitId), noteId });
 }
 
 std::optional<DbRow> HabitsNotesStoreMixin::getNote(const QString &noteId)

@@ -1,12 +1,13 @@
 #include "data/json_archive.h"
 
 #include "dart_date.h"
+#include "data/blob_vault.h"
 #include "data/export_files.h"
 #include "data/json_fields.h"
-#include "data/blob_vault.h"
 #include "data/local_store.h"
 #include "data/medical_store.h"
 #include "data/panel_rows.h"
+#include "data/write_clock.h"
 #include "platform/clock.h"
 #include "ref_band.h"
 #include "state_error.h"
@@ -168,14 +169,14 @@ QDateTime archiveCollectedAt(const QJsonObject &report, const Clock &clock)
 
 void importFromExportJson(LocalStore &store, const QString &json)
 {
-    ArchiveRestore restore(json, store.clock());
+    ArchiveRestore restore(json, store.writeClock());
     restore.run(store.db(), store.blobFolderPath());
     store.reload();
     restore.finish(store);
 }
 
-ArchiveRestore::ArchiveRestore(const QString &json, const Clock &clock)
-    : _clock(clock)
+ArchiveRestore::ArchiveRestore(const QString &json, WriteClock &stamps)
+    : _stamps(stamps)
 {
     const QString notAnExport = QStringLiteral("Not a Corvane export");
     const QJsonObject archive = parseJsonObject(json.toUtf8(), notAnExport);
@@ -201,7 +202,7 @@ ArchiveRestore::ArchiveRestore(const QString &json, const Clock &clock)
         const std::optional<QString> id = optionalText(report, kId);
         Report restored {
             .archiveProfileId = optionalText(report, kProfileId),
-            .collectedAt = archiveCollectedAt(report, clock),
+            .collectedAt = archiveCollectedAt(report, stamps.wall()),
             .title
             = optionalText(report, QStringLiteral("title")).value_or(QStringLiteral("Restored report")),
             .lines = {},
@@ -220,7 +221,7 @@ ArchiveRestore::~ArchiveRestore() = default;
 void ArchiveRestore::run(Database &db, const QString &blobsDir)
 {
     const QDateTime began = QDateTime::currentDateTimeUtc();
-    const qint64 now = _clock.nowMs();
+    const qint64 now = _stamps.wall().nowMs();
     std::optional<QString> first;
     QSet<QString> oldVaultFiles;
     db.transaction([&] {
@@ -238,7 +239,7 @@ void ArchiveRestore::run(Database &db, const QString &blobsDir)
                 .sex = restored.sex,
                 .dob = restored.dob,
             };
-            insertProfileRow(db, profile, now);
+            insertProfileRow(db, profile, now, _stamps.stampFor(now));
             if (!first)
                 first = profile.id;
             if (restored.archiveId)
@@ -253,9 +254,12 @@ void ArchiveRestore::run(Database &db, const QString &blobsDir)
                 continue;
             const QString reportId = newRowId();
             const qint64 collectedMs = toEpochMs(report.collectedAt);
-            insertReportRow(db, reportId, *profileId, report.title, collectedMs, QStringLiteral("manual"), now);
+            const QString hlc = _stamps.stampFor(now);
+            insertReportRow(db, reportId, *profileId, report.title, collectedMs, QStringLiteral("manual"),
+                            now, hlc);
             for (const ManualObservationInput &line : report.lines)
-                readings.insert(line, *profileId, reportId, collectedMs, now, line.source, line.externalId);
+                readings.insert(line, *profileId, reportId, collectedMs, now, hlc, line.source,
+                                line.externalId);
         }
     });
     _firstProfileId = first;

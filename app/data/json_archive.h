@@ -17,6 +17,7 @@ namespace corvane {
 class Clock;
 class Database;
 class LocalStore;
+class WriteClock;
 
 // The readable JSON archive "lumenary-export-v1" of the laboratory records:
 // live profiles, reports and observations, and the active profile's
@@ -40,8 +41,9 @@ class ArchiveRestore
 {
 public:
     // Anywhere: reads and checks the whole archive; StateError "Not a
-    // lumenary export" for anything but that format.
-    ArchiveRestore(const QString &json, const Clock &clock);
+    // lumenary export" for anything but that format. The rows it writes are
+    // stamped by the store's write clock.
+    ArchiveRestore(const QString &json, WriteClock &stamps);
     ~ArchiveRestore();
     Q_DISABLE_COPY_MOVE(ArchiveRestore)
 
@@ -73,7 +75,7 @@ private:
         QList<ManualObservationInput> lines;
     };
 
-    const Clock &_clock;
+    WriteClock &_stamps;
     QList<Profile> _profiles;
     QList<Report> _reports;
     std::optional<QString> _firstProfileId;

@@ -75,10 +75,15 @@ const QString kProfileSelect
 const QString kReportSelect
     = QStringLiteral("SELECT id, profile_id, title, collected_at, rowid AS read_rowid "
                      "FROM report WHERE deleted = 0");
-const QString kObservationSelect = QStringLiteral(
-    "SELECT id, profile_id, report_id, parameter_code, observed_at, value_reported, unit_reported, "
-    "value_num, ref_low, ref_high, ref_bands_json, flag, source, rowid AS read_rowid FROM observation "
-    "WHERE deleted = 0");
+// saved_at orders the readings by their write stamps; a file of an older
+// layout whose readings have none reads 0.
+QString observationSelect(bool stamped)
+{
+    return QStringLiteral("SELECT id, profile_id, report_id, parameter_code, observed_at, value_reported, "
+                          "unit_reported, value_num, ref_low, ref_high, ref_bands_json, flag, source, "
+                          "%1 AS saved_at, rowid AS read_rowid FROM observation WHERE deleted = 0")
+        .arg(stamped ? QStringLiteral("max(CAST(hlc AS INTEGER), updated_at)") : QStringLiteral("0"));
+}
 
 // Where a read row belongs: by its time, then by its place in the table.
 struct ReadOrder
@@ -228,6 +233,7 @@ public:
         : _path(query.path)
         , _key(query.readerKey)
         , _catalogNames(query.catalogNames)
+        , _select(observationSelect(query.observationsStamped))
         , _lastRowid(lastRowid)
         , _sizeHint(sizeHint)
         , _ranges(std::size_t(readers))
@@ -306,7 +312,7 @@ private:
                 = [&times](qint64 ms) -> const QDateTime & { return times.at(ms); };
             range.records = readWithReadOrder<ObservationRecord>(
                 connection, QStringLiteral("observation"),
-                kObservationSelect + QStringLiteral(" AND rowid > ? AND rowid <= ?"), { from, to },
+                _select + QStringLiteral(" AND rowid > ? AND rowid <= ?"), { from, to },
                 QStringLiteral("observed_at"), state.makeRead(localTime), _sizeHint / readers, range.order);
         } catch (...) {
             range.failed = true;
@@ -316,6 +322,7 @@ private:
     const QString _path;
     const QString _key;
     const QHash<QString, QString> _catalogNames;
+    const QString _select;
     const qint64 _lastRowid;
     const qsizetype _sizeHint;
     std::vector<Range> _ranges;
@@ -356,6 +363,7 @@ bool lowersTo(const QString &text, const QString &lowered)
 LocalStore::LocalStore(const StoreEnvironment &environment, QObject *parent)
     : QObject(parent)
     , _env(environment)
+    , _writeClock(environment.clock)
     , _secureKeys(environment.secureStorage, environment.appSupportDir)
     , _catalogHost(environment.documentsDir, environment.catalogAssets.catalogDbPath, environment.updateHost)
 { }
@@ -599,11 +607,15 @@ void LocalStore::_reopenCatalogAfterFailure()
 void LocalStore::_ensureExtensionTables()
 {
     // The medical, care, then habit and note tables are ensured here, in that
-    // order; then the sync's memory of peers' write times.
+    // order; then the write clock goes past every stamp the vault holds.
     ensureMedicalTables();
     ensureCareTables();
     ensureHabitsNotesTables();
-    ensurePeerStampTable(db());
+    const QStringList readingColumns = _tableColumns(QStringLiteral("observation"));
+    _observationsStamped = readingColumns.contains(QStringLiteral("hlc"))
+        && readingColumns.contains(QStringLiteral("updated_at"));
+    retirePeerStampTable(db());
+    _writeClock.observe(highestStoredStamp(db(), userRecordTables()));
 }
 
 // ---- Reloading
@@ -652,9 +664,9 @@ QList<ObservationRecord> readObservations(Database &db, const StoreListsQuery &q
             return std::move(*records);
     }
     ObservationReadState state(query.catalogNames);
-    return readInReadOrder<ObservationRecord>(db, QStringLiteral("observation"), kObservationSelect,
-                                              QStringLiteral("observed_at"), state.makeRead(localTime),
-                                              query.observations);
+    return readInReadOrder<ObservationRecord>(
+        db, QStringLiteral("observation"), observationSelect(query.observationsStamped),
+        QStringLiteral("observed_at"), state.makeRead(localTime), query.observations);
 }
 
 } // namespace
@@ -668,6 +680,7 @@ StoreListsQuery LocalStore::listsQuery()
         .profiles = _profiles.size(),
         .reports = _reports.size(),
         .observations = _observations.size(),
+        .observationsStamped = _observationsStamped,
     };
 }
 
@@ -754,9 +767,9 @@ void LocalStore::_takeIn(const QList<WrittenReport> &written)
         QList<ReadOrder> order;
         QList<ObservationRecord> read = readWithReadOrder<ObservationRecord>(
             _db, QStringLiteral("observation"),
-            kObservationSelect + QStringLiteral(" AND rowid > ? AND report_id = ?"),
-            { report.readingsAfter, report.id }, QStringLiteral("observed_at"), readings.makeRead(localTime), 0,
-            order);
+            observationSelect(_observationsStamped) + QStringLiteral(" AND rowid > ? AND report_id = ?"),
+            { report.readingsAfter, report.id }, QStringLiteral("observed_at"), readings.makeRead(localTime),
+            0, order);
         sortByReadOrder(read, order);
         observations += read;
     }
@@ -838,6 +851,19 @@ std::optional<ObservationRecord> LocalStore::latestObservation(const QString &pa
     return latest ? std::optional(*latest) : std::nullopt;
 }
 
+std::optional<ObservationRecord> LocalStore::lastSavedObservation(const QString &parameterCode,
+                                                                  const QString &profileId) const
+{
+    const QString code = parameterCode.toLower();
+    const ObservationRecord *last = nullptr;
+    for (const ObservationRecord &observation : _observations) {
+        if (observation.profileId == profileId && lowersTo(observation.parameterCode, code)
+            && (!last || savedLater(observation, *last)))
+            last = &observation;
+    }
+    return last ? std::optional(*last) : std::nullopt;
+}
+
 QList<ObservationRecord> LocalStore::trendFor(const QString &profileId, const QString &parameterCode) const
 {
     QList<ObservationRecord> trend;
@@ -865,7 +891,7 @@ ProfileRecord LocalStore::createProfile(const NewProfile &profile)
         .bloodGroup = profile.bloodGroup,
         .heightCm = profile.heightCm,
     };
-    insertProfileRow(db(), record, now);
+    insertProfileRow(db(), record, now, stampFor(now));
 
     _listsChanged();
     _profiles.append(record);
@@ -890,7 +916,8 @@ ProfileRecord LocalStore::updateProfile(const QString &profileId, const std::opt
         QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
                        "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
         { updated.name, updated.relation, nullableValue(updated.sex), nullableValue(updated.dob),
-          nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), now, hlcFor(now), profileId });
+          nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), now, stampFor(now),
+          profileId });
 
     _listsChanged();
     _profiles[index] = updated;
@@ -911,7 +938,7 @@ void LocalStore::softDeleteProfile(const QString &profileId)
     const qint64 now = nowMs();
     db().execute(QStringLiteral(
                      "UPDATE profile SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0"),
-                 { now, hlcFor(now), profileId });
+                 { now, stampFor(now), profileId });
     _listsChanged();
     _profiles.removeAt(index);
     if (_activeProfileId == profileId)
@@ -956,22 +983,23 @@ void LocalStore::syncProfileHeightFromObservations(const std::optional<QString> 
         for (const ProfileRecord &profile : std::as_const(_profiles))
             ids.append(profile.id);
     }
-    // The newest height reading of each profile (as latestObservation finds
-    // it), all in one pass over the readings.
+    // The height reading of each profile saved last (as lastSavedObservation
+    // finds it), all in one pass over the readings: a reading dated later by
+    // a clock that ran ahead does not hide a height saved since.
     const QString heightCode = QStringLiteral("height");
-    QList<const ObservationRecord *> newest(ids.size(), nullptr);
+    QList<const ObservationRecord *> lastSaved(ids.size(), nullptr);
     for (const ObservationRecord &observation : std::as_const(_observations)) {
         if (!lowersTo(observation.parameterCode, heightCode))
             continue;
         const qsizetype at = ids.indexOf(observation.profileId);
         if (at < 0)
             continue;
-        const ObservationRecord *&kept = newest[at];
-        if (!kept || observation.observedAt > kept->observedAt)
+        const ObservationRecord *&kept = lastSaved[at];
+        if (!kept || savedLater(observation, *kept))
             kept = &observation;
     }
     for (const QString &id : std::as_const(ids)) {
-        const ObservationRecord *reading = newest.at(ids.indexOf(id));
+        const ObservationRecord *reading = lastSaved.at(ids.indexOf(id));
         const std::optional<double> height = reading ? heightCmFromObservation(*reading) : std::nullopt;
         if (!height || *height < kLowestHeightCm || *height > kHighestHeightCm)
             continue;
@@ -1015,15 +1043,16 @@ std::optional<ReportRecord> LocalStore::addManualPanel(const QDateTime &collecte
     if (kept.isEmpty())
         return std::nullopt;
 
+    const QString hlc = stampFor(now);
     WrittenReport written { id };
     db().transaction([&] {
         // Rowids only grow: the new readings are found above the largest one now.
         const QList<DbRow> last = db().queryRows(QStringLiteral("SELECT max(rowid) AS last FROM observation"));
         written.readingsAfter = last.isEmpty() ? 0 : last.first().value(QStringLiteral("last")).toLongLong();
-        insertReportRow(db(), id, profileId, title, collectedMs, source, now);
+        insertReportRow(db(), id, profileId, title, collectedMs, source, now, hlc);
         ObservationInserter readings(db());
         for (const ManualObservationInput *line : std::as_const(kept))
-            readings.insert(*line, profileId, id, collectedMs, now, line->source, line->externalId);
+            readings.insert(*line, profileId, id, collectedMs, now, hlc, line->source, line->externalId);
     });
 
     _takeInAfterWrite(written);
@@ -1049,7 +1078,7 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
         throw StateError(QStringLiteral("Report not found"));
     const QString profileId = report->profileId;
     const qint64 now = nowMs();
-    const QString hlc = hlcFor(now);
+    const QString hlc = stampFor(now);
     const qint64 collectedMs = toEpochMs(collectedAt);
 
     // By code; of two observations with one code the later one is rewritten.
@@ -1086,7 +1115,8 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
         for (const ManualObservationInput &line : lines) {
             const auto target = existingByCode.constFind(line.parameterCode);
             if (target == existingByCode.cend()) {
-                readings.insert(line, profileId, reportId, collectedMs, now, kManualSource, std::nullopt);
+                readings.insert(line, profileId, reportId, collectedMs, now, hlc, kManualSource,
+                                std::nullopt);
                 continue;
             }
             update.reset();
@@ -1102,7 +1132,7 @@ void LocalStore::updateManualPanel(const QDateTime &collectedAt, const QString &
 void LocalStore::deleteReport(const QString &reportId)
 {
     const qint64 now = nowMs();
-    const QString hlc = hlcFor(now);
+    const QString hlc = stampFor(now);
     db().transaction([&] {
         db().execute(
             QStringLiteral(

@@ -15,6 +15,7 @@
 #include "data/secure_keys.h"
 #include "data/store_context.h"
 #include "data/update_host.h"
+#include "data/write_clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -67,6 +68,8 @@ struct StoreListsQuery
     qsizetype profiles = 0;
     qsizetype reports = 0;
     qsizetype observations = 0;
+    // Whether the readings carry write times (a file of an older layout may not).
+    bool observationsStamped = true;
 };
 
 // The live rows as reload() reads them, not yet taken in by the store.
@@ -145,6 +148,11 @@ public:
     // The newest reading of a test for a profile; the code's letter case is ignored.
     std::optional<ObservationRecord> latestObservation(const QString &parameterCode,
                                                        const QString &profileId) const;
+    // The reading of a test for a profile that was saved last (by write
+    // stamp, across devices), whatever its date; the code's letter case is
+    // ignored. What a profile's height and weight are.
+    std::optional<ObservationRecord> lastSavedObservation(const QString &parameterCode,
+                                                          const QString &profileId) const;
     // A profile's readings of a test (exact code), oldest first.
     QList<ObservationRecord> trendFor(const QString &profileId, const QString &parameterCode) const;
 
@@ -206,6 +214,9 @@ public:
     Database *catalogDb() override;
     // The clock the store stamps its writes with; screens read "now" from it.
     const Clock &clock() const override;
+    // The order of this vault's writes, recovered from its rows at open;
+    // merges raise it to every stamp they bring.
+    WriteClock &writeClock() override { return _writeClock; }
     // The machine services and folders the store was made with.
     const StoreEnvironment &environment() const { return _env; }
 
@@ -245,6 +256,7 @@ private:
     void _takeIn(const QList<WrittenReport> &reports);
 
     StoreEnvironment _env;
+    WriteClock _writeClock;
     SecureKeys _secureKeys;
     Database _db;
     // The raw page key the user database was opened with, for the readers
@@ -259,6 +271,7 @@ private:
     std::optional<QString> _activeProfileId;
     std::atomic<quint64> _generation = 0;
     bool _listsChangedInTransaction = false;
+    bool _observationsStamped = true;
     bool _reloadAsked = false;
     QList<WrittenReport> _toTakeIn;
     std::shared_ptr<WriteTurns> _writeTurns = std::make_shared<WriteTurns>();

@@ -3,8 +3,8 @@
 #include "dart_date.h"
 #include "data/database.h"
 #include "data/db_query.h"
-#include "data/peer_stamps.h"
 #include "data/sql_value.h"
+#include "data/write_clock.h"
 #include "number_text.h"
 #include "platform/clock.h"
 #include "text_util.h"
@@ -71,8 +71,9 @@ const QList<AddedColumn> &addedColumns()
     return columns;
 }
 
-// Every record table, children before the rows they refer to.
-const QStringList &recordTables()
+} // namespace
+
+const QStringList &userRecordTables()
 {
     static const QStringList tables = {
         QStringLiteral("attachment"),     QStringLiteral("visit"),
@@ -85,11 +86,11 @@ const QStringList &recordTables()
         QStringLiteral("medication_log"), QStringLiteral("habit"),
         QStringLiteral("habit_log"),      QStringLiteral("note"),
         QStringLiteral("profile"),
-        // What the sync remembers of the rows above goes with them.
-        kPeerStampTable,
     };
     return tables;
 }
+
+namespace {
 
 const QString kConditionTable = QStringLiteral("condition");
 const QString kAllergyTable = QStringLiteral("allergy");
@@ -127,7 +128,8 @@ void MedicalStoreMixin::ensureMedicalTables()
 
 // ---- Shared writes
 
-QString MedicalStoreMixin::_insertRow(const QString &table, const DbRow &columns, qint64 now)
+QString MedicalStoreMixin::_insertRow(const QString &table, const DbRow &columns, qint64 now,
+                                      const QString &hlc)
 {
     const QString id = newId();
     DbRow row { { QStringLiteral("id"), id } };
@@ -135,7 +137,7 @@ QString MedicalStoreMixin::_insertRow(const QString &table, const DbRow &columns
         row.insert(columns.columns().at(i), columns.values().at(i));
     row.insert(QStringLiteral("created_at"), now);
     row.insert(QStringLiteral("updated_at"), now);
-    row.insert(QStringLiteral("hlc"), hlcFor(now));
+    row.insert(QStringLiteral("hlc"), hlc.isEmpty() ? stampFor(now) : hlc);
     row.insert(QStringLiteral("deleted"), qint64(0));
     const QString placeholders = QStringLiteral("?, ").repeated(row.size() - 1) + QStringLiteral("?");
     db().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -151,7 +153,7 @@ void MedicalStoreMixin::_updateLiveRow(const QString &table, const QString &id, 
     QVariantList args = columns.values();
     for (const QString &column : columns.columns())
         assignments.append(column + QStringLiteral(" = ?"));
-    args << now << hlcFor(now) << id;
+    args << now << stampFor(now) << id;
     db().execute(QStringLiteral("UPDATE %1 SET %2, updated_at = ?, hlc = ? WHERE id = ? AND deleted = 0")
                      .arg(table, assignments.join(QStringLiteral(", "))),
                  args);
@@ -394,7 +396,8 @@ void deleteAllUserRows(Database &db)
         for (const DbRow &row :
              db.queryRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
             existing.insert(row.value(QStringLiteral("name")).toString());
-        for (const QString &table : recordTables()) {
+        keepStampMark(db, highestStoredStamp(db, userRecordTables()));
+        for (const QString &table : userRecordTables()) {
             if (existing.contains(table))
                 db.execute(QStringLiteral("DELETE FROM %1").arg(table));
         }

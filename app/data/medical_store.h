@@ -43,8 +43,12 @@ struct MedicationScheduleOptions
 
 class Database;
 
+// Every record table of the user database, children before the rows they
+// refer to.
+const QStringList &userRecordTables();
 // Removes every row of every record table of the user database in one
-// transaction; the device row stays.
+// transaction; the device row stays, and keeps the highest write stamp the
+// rows held, so that the vault's write clock never goes back.
 void deleteAllUserRows(Database &db);
 
 // The medical history of each profile (conditions, allergies,
@@ -167,7 +171,8 @@ private:
     };
 
     // Inserts a new live row with the given columns, stamped now, and returns its id.
-    QString _insertRow(const QString &table, const DbRow &columns, qint64 now);
+    // Stamped with hlc when given, else with a stamp of its own.
+    QString _insertRow(const QString &table, const DbRow &columns, qint64 now, const QString &hlc = {});
     // Updates the given columns of a live row and stamps it.
     void _updateLiveRow(const QString &table, const QString &id, const DbRow &columns);
     QList<MedicalItem> _listHistory(const QString &table, const QString &titleColumn,

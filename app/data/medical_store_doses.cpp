@@ -78,7 +78,7 @@ void MedicalStoreMixin::softDeleteMedicationSchedules(const QString &medicationI
     const qint64 now = nowMs();
     db().execute(QStringLiteral("UPDATE medication_schedule SET deleted = 1, updated_at = ?, hlc = ? "
                                 "WHERE medication_id = ? AND deleted = 0"),
-                 { now, hlcFor(now), medicationId });
+                 { now, stampFor(now), medicationId });
 }
 
 QList<MedicalItem> MedicalStoreMixin::listMedicationSchedules(const QString &medicationId)
@@ -196,6 +196,7 @@ void MedicalStoreMixin::_logMedicationStatus(const std::optional<QString> &actin
                                              const QString &status)
 {
     const qint64 now = nowMs();
+    const QString hlc = stampFor(now);
     const QDateTime local = dose.toLocalTime();
     const qint64 slot
         = toEpochMs(lenientLocalDateTime(local.date().year(), local.date().month(), local.date().day(),
@@ -205,14 +206,14 @@ void MedicalStoreMixin::_logMedicationStatus(const std::optional<QString> &actin
     db().transaction([&] {
         db().execute(QStringLiteral("UPDATE medication_log SET deleted = 1, updated_at = ?, hlc = ? "
                                     "WHERE medication_id = ? AND scheduled_for = ? AND deleted = 0"),
-                     { now, hlcFor(now), medicationId, slot });
+                     { now, hlc, medicationId, slot });
         _insertRow(kLogTable,
                    { { QStringLiteral("medication_id"), medicationId },
                      { QStringLiteral("scheduled_for"), slot },
                      { QStringLiteral("status"), status },
                      { QStringLiteral("acted_at"), now },
                      { QStringLiteral("acted_by_profile_id"), nullableValue(actingProfileId) } },
-                   now);
+                   now, hlc);
     });
 }
 

@@ -54,7 +54,7 @@ void MedicalStoreMixin::updateMedication(const QString &id, const MedicationInpu
 void MedicalStoreMixin::softDeleteMedication(const QString &id)
 {
     const qint64 now = nowMs();
-    const QString hlc = hlcFor(now);
+    const QString hlc = stampFor(now);
     // Together, so that no live schedule is left behind for a deleted medicine.
     db().transaction([&] {
         db().execute(

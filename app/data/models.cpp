@@ -5,6 +5,7 @@
 #include "data/sql_value.h"
 
 #include <array>
+#include <utility>
 
 namespace corvane {
 
@@ -118,6 +119,12 @@ std::optional<ObservationFlag> flagFromDb(const std::optional<QString> &text)
             return static_cast<ObservationFlag>(i);
     }
     return std::nullopt;
+}
+
+bool savedLater(const ObservationRecord &a, const ObservationRecord &b)
+{
+    return std::pair(a.savedAt, a.observedAt.toMSecsSinceEpoch())
+        > std::pair(b.savedAt, b.observedAt.toMSecsSinceEpoch());
 }
 
 } // namespace corvane

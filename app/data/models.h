@@ -82,6 +82,9 @@ struct ObservationRecord
     std::optional<QList<RefBand>> refBands {};
     std::optional<ObservationFlag> flag {};
     std::optional<QString> source {};
+    // When it was saved, in the order write stamps give saves across
+    // devices (milliseconds); 0 when the row read did not tell.
+    qint64 savedAt = 0;
 
     // The name is the catalogue's name of the code; the code stands in
     // without one. Throws RowError for a missing id, profile_id,
@@ -90,6 +93,11 @@ struct ObservationRecord
 
     friend bool operator==(const ObservationRecord &, const ObservationRecord &) = default;
 };
+
+// Whether a reading was saved after another: by write stamp, then by date.
+// A reading dated ahead by another device's clock does not hide one saved
+// since; on both equal the one met first stays, as for the newest reading.
+bool savedLater(const ObservationRecord &a, const ObservationRecord &b);
 
 // One line to store with a report.
 struct ManualObservationInput

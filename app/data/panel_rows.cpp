@@ -1,7 +1,6 @@
 #include "data/panel_rows.h"
 
 #include "data/sql_value.h"
-#include "data/store_context.h"
 #include "observation_value.h"
 #include "ref_band.h"
 
@@ -14,9 +13,8 @@ QString newRowId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-void insertProfileRow(Database &db, const ProfileRecord &profile, qint64 nowMs)
+void insertProfileRow(Database &db, const ProfileRecord &profile, qint64 nowMs, const QString &hlc)
 {
-    const QString hlc = StoreContext::hlcFor(nowMs);
     const DbRow row = profile.toRow(hlc, nowMs);
     const QString placeholders = QStringLiteral("?, ").repeated(row.size() - 1) + QStringLiteral("?");
     db.execute(QStringLiteral("INSERT INTO profile (%1) VALUES (%2)")
@@ -27,12 +25,12 @@ void insertProfileRow(Database &db, const ProfileRecord &profile, qint64 nowMs)
 }
 
 void insertReportRow(Database &db, const QString &id, const QString &profileId, const QString &title,
-                     qint64 collectedMs, const QString &source, qint64 nowMs)
+                     qint64 collectedMs, const QString &source, qint64 nowMs, const QString &hlc)
 {
     db.execute(QStringLiteral("INSERT INTO report (id, profile_id, lab_id, visit_id, title, collected_at, "
                               "reported_at, source, status, notes, created_at, updated_at, hlc, deleted) "
                               "VALUES (?, ?, NULL, NULL, ?, ?, NULL, ?, 'verified', NULL, ?, ?, ?, 0)"),
-               { id, profileId, title, collectedMs, source, nowMs, nowMs, StoreContext::hlcFor(nowMs) });
+               { id, profileId, title, collectedMs, source, nowMs, nowMs, hlc });
 }
 
 QVariantList observationLineColumns(const ManualObservationInput &line)
@@ -72,13 +70,13 @@ ObservationInserter::ObservationInserter(Database &db)
 
 void ObservationInserter::insert(const ManualObservationInput &line, const QString &profileId,
                                  const QString &reportId, qint64 observedAtMs, qint64 nowMs,
-                                 const QString &source, const std::optional<QString> &externalId)
+                                 const QString &hlc, const QString &source,
+                                 const std::optional<QString> &externalId)
 {
     _insert.reset();
     _insert.bindAll(QVariantList { newRowId(), profileId, reportId, line.parameterCode, observedAtMs }
                     + observationLineColumns(line)
-                    + QVariantList { source, nullableValue(externalId), nowMs, nowMs,
-                                     StoreContext::hlcFor(nowMs) });
+                    + QVariantList { source, nullableValue(externalId), nowMs, nowMs, hlc });
     _insert.step();
 }
 

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QString>
-
 namespace corvane {
 
 class Database;
 
-// The merge's memory of rows that came from a device whose clock ran far
-// ahead of this one's: by table and row id, the write time that device sent
-// and the row's own write time once merged here. Kept on this device only;
-// it never travels in a payload or a backup.
-inline const QString kPeerStampTable = QStringLiteral("peer_stamp_ahead");
-
-// Creates the table when missing.
-void ensurePeerStampTable(Database &db);
+// An older version kept, beside the rows, a memory of the rows it had merged
+// from a device whose clock ran far ahead, and sent a row edited here since
+// as if written just after that device's time. The merge orders versions by
+// their write stamps alone: this gives such an edit a stamp just after that
+// device's, so it still wins, then drops the memory. Does nothing when there
+// is none.
+void retirePeerStampTable(Database &db);
 
 } // namespace corvane

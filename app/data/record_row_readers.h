@@ -65,6 +65,7 @@ public:
         , _refBandsJson(rowSharedColumn(columns, QStringLiteral("ref_bands_json")))
         , _flag(rowSharedColumn(columns, QStringLiteral("flag")))
         , _source(rowSharedColumn(columns, QStringLiteral("source")))
+        , _savedAt(rowColumn(columns, QStringLiteral("saved_at")))
     { }
 
     // nameOf(code) is the catalogue's name of a code, or none (the code
@@ -97,12 +98,13 @@ public:
             .refBands = decodeBands(row.optionalText(_refBandsJson)),
             .flag = flagFromDb(row.optionalText(_flag)),
             .source = row.optionalText(_source),
+            .savedAt = row.optionalInteger(_savedAt).value_or(0),
         };
     }
 
 private:
     RowColumn<Row> _id, _profileId, _reportId, _parameterCode, _observedAt, _valueReported, _unitReported,
-        _valueNum, _refLow, _refHigh, _refBandsJson, _flag, _source;
+        _valueNum, _refLow, _refHigh, _refBandsJson, _flag, _source, _savedAt;
 };
 
 } // namespace corvane

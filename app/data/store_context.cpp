@@ -1,6 +1,7 @@
 #include "data/store_context.h"
 
 #include "data/panel_rows.h"
+#include "data/write_clock.h"
 #include "platform/clock.h"
 #include "state_error.h"
 
@@ -25,9 +26,9 @@ qint64 StoreContext::nowMs() const
     return clock().nowMs();
 }
 
-QString StoreContext::hlcFor(qint64 ms)
+QString StoreContext::stampFor(qint64 nowMs)
 {
-    return QString::number(ms) + QStringLiteral("-0-local");
+    return writeClock().stampFor(nowMs);
 }
 
 } // namespace corvane

@@ -8,6 +8,7 @@ class CatalogCache;
 class Clock;
 class Database;
 class SecureKeys;
+class WriteClock;
 
 // What the store extensions reach the store through. Each extension derives
 // from it (protected, virtual) and LocalStore implements it once for all.
@@ -15,9 +16,6 @@ class StoreContext
 {
 public:
     virtual ~StoreContext() = default;
-
-    // The write stamp of a time: "<ms>-0-local".
-    static QString hlcFor(qint64 ms);
 
 protected:
     StoreContext() = default;
@@ -31,6 +29,8 @@ protected:
     // catalogue is opened or closed.
     virtual CatalogCache &catalogCache() = 0;
     virtual const Clock &clock() const = 0;
+    // The one source of this vault's write stamps.
+    virtual WriteClock &writeClock() = 0;
     virtual QString documentsDir() const = 0;
     virtual SecureKeys &secureKeys() = 0;
 
@@ -40,6 +40,9 @@ protected:
     QString newId() const;
     // The current time in milliseconds since the epoch.
     qint64 nowMs() const;
+    // The write stamp (hlc) of a write made at nowMs: later than every stamp
+    // the vault holds, so the write wins over every version seen before it.
+    QString stampFor(qint64 nowMs);
 };
 
 } // namespace corvane

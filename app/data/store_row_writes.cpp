@@ -10,7 +10,7 @@ void StoreRowWrites::_softDeleteRow(const QString &table, const QString &id)
 {
     const qint64 now = nowMs();
     db().execute(QStringLiteral("UPDATE %1 SET deleted = 1, updated_at = ?, hlc = ? WHERE id = ?").arg(table),
-                 { now, hlcFor(now), id });
+                 { now, stampFor(now), id });
 }
 
 void StoreRowWrites::_addColumnIfMissing(const QString &table, const QString &column,

@@ -217,6 +217,7 @@ bool stoppedPartWay(const std::exception_ptr &error)
 struct LanSyncService::PulledAndSealed
 {
     MergeCounts counts;
+    std::optional<QDateTime> hubClock; // the hub's time at its export
     QByteArray push; // this vault, sealed for the hub
 };
 
@@ -1084,7 +1085,9 @@ HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessi
     if (request.body.size() > _vaultBodyCap)
         return serverError();
     const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
-    return _mergedAnswer(deviceId, _mergeSerialised(_openVault(request.body, _vaultSecret)));
+    std::optional<QDateTime> peerClock;
+    const MergeCounts counts = _mergeSerialised(_openVault(request.body, _vaultSecret), peerClock);
+    return _mergedAnswer(deviceId, counts, peerClock);
 }
 
 void LanSyncService::_serveVaultGet(const HubRespond &answer)
@@ -1129,16 +1132,19 @@ void LanSyncService::_serveVaultPost(HubRequest request, int sessionIndex, const
     const quint64 epoch = _syncEpoch;
     VaultPayload::Context context = VaultPayload::Context::of(_store);
     _merging = true;
-    VaultWorker::of(_store).run<MergeCounts>(
+    using Merged = std::pair<MergeCounts, std::optional<QDateTime>>;
+    VaultWorker::of(_store).run<Merged>(
         [context = std::move(context), body = std::exchange(request.body, {}), secret = _vaultSecret,
          stillWanted = _stillWantedCheck(epoch)](Database &db) mutable {
-            return VaultPayload(context, db)
-                .mergeFromExportUtf8(_openVault(std::move(body), secret), stillWanted);
+            VaultPayload payload(context, db);
+            const MergeCounts counts
+                = payload.mergeFromExportUtf8(_openVault(std::move(body), secret), stillWanted);
+            return Merged { counts, payload.exportedAt() };
         },
         this,
-        [this, answer, deviceId](MergeCounts counts) {
+        [this, answer, deviceId](Merged merged) {
             _merging = false;
-            answer(_mergedAnswer(deviceId, counts));
+            answer(_mergedAnswer(deviceId, merged.first, merged.second));
         },
         [this, answer, epoch, deviceId](const std::exception_ptr &error) {
             _merging = false;
@@ -1169,12 +1175,15 @@ std::optional<QString> LanSyncService::_peerName(const QString &deviceId) const
     return std::nullopt;
 }
 
-HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCounts &counts)
+HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCounts &counts,
+                                          const std::optional<QDateTime> &peerClock)
 {
     // The session may have been revoked while the merge ran.
     const std::optional<QString> peerName = _peerName(deviceId);
-    if (peerName)
+    if (peerName) {
         _lastSyncByDevice.insert(deviceId, _now());
+        _noteClockOf(deviceId, peerClock);
+    }
     _statusMessage = QStringLiteral("Merged from ") + peerName.value_or(QStringLiteral("peer")) + QStringLiteral(": ")
         + QString::number(counts.reportsAdded) + QStringLiteral(" reports, ")
         + QString::number(counts.careRowsAdded) + QStringLiteral(" care rows");
@@ -1188,7 +1197,7 @@ HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCo
     return jsonAnswer(200, body);
 }
 
-MergeCounts LanSyncService::_mergeSerialised(const QByteArray &payload)
+MergeCounts LanSyncService::_mergeSerialised(const QByteArray &payload, std::optional<QDateTime> &peerClock)
 {
     // One merge at a time: a second one arriving while a merge waits is
     // refused and tried again by its sender at its next sync.
@@ -1196,7 +1205,40 @@ MergeCounts LanSyncService::_mergeSerialised(const QByteArray &payload)
         throw StateError(QStringLiteral("Another sync is being merged. Try again."));
     _merging = true;
     const auto done = qScopeGuard([this] { _merging = false; });
-    return VaultPayload(_store).mergeFromExportUtf8(payload);
+    VaultPayload merge(_store);
+    const MergeCounts counts = merge.mergeFromExportUtf8(payload);
+    peerClock = merge.exportedAt();
+    return counts;
+}
+
+void LanSyncService::_noteClockOf(const QString &deviceId, const std::optional<QDateTime> &peerClock)
+{
+    if (peerClock)
+        _clockAheadMs.insert(deviceId, _now().msecsTo(*peerClock));
+}
+
+QStringList LanSyncService::clockNotes() const
+{
+    constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+    QStringList notes;
+    for (auto ahead = _clockAheadMs.cbegin(); ahead != _clockAheadMs.cend(); ++ahead) {
+        if (ahead.value() <= kDayMs)
+            continue;
+        std::optional<QString> name = _peerName(ahead.key());
+        for (const PairedHub &hub : _pairedHubs) {
+            if (hub.deviceId == ahead.key())
+                name = hub.name;
+        }
+        if (!name)
+            continue;
+        const qint64 days = ahead.value() / kDayMs;
+        notes.append(QStringLiteral("%1\u2019s clock is %2 %3 ahead of this device\u2019s")
+                         .arg(*name)
+                         .arg(days)
+                         .arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days")));
+    }
+    notes.sort();
+    return notes;
 }
 
 QByteArray LanSyncService::_openVault(QByteArray body, const QString &keyText)
@@ -1690,10 +1732,12 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
                      body = pulled ? std::exchange(pull.body, {}) : QByteArray(), pulled, pin = hub.pin,
                      stillWanted = _stillWantedCheck(epoch)](Database &db) mutable {
                         PulledAndSealed step;
-                        if (pulled)
+                        if (pulled) {
+                            VaultPayload merge(context, db);
                             step.counts
-                                = VaultPayload(context, db)
-                                      .mergeFromExportUtf8(_openVault(std::move(body), pin), stillWanted);
+                                = merge.mergeFromExportUtf8(_openVault(std::move(body), pin), stillWanted);
+                            step.hubClock = merge.exportedAt();
+                        }
                         stillWanted();
                         step.push = VaultPayload(context, db).exportSealed(pin);
                         return step;
@@ -1706,6 +1750,7 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
                                 _pulledSomething = true;
                             if (!_exchangeStillWanted(epoch))
                                 throw StateError(kSyncPaused);
+                            _noteClockOf(hub.deviceId, step.hubClock);
                             _push(hub, std::move(step), epoch, finish);
                         } catch (...) {
                             fail(std::current_exception());

@@ -87,6 +87,11 @@ public:
     const std::optional<QString> &statusMessage() const { return _statusMessage; }
     const std::optional<QString> &lastError() const { return _lastError; }
     const QHash<QString, QDateTime> &lastSyncByDevice() const { return _lastSyncByDevice; }
+    // A line for each paired or trusted device whose clock ran more than a
+    // day ahead of this one's at the last exchange ("Alpha’s clock is 2 days
+    // ahead of this device’s"): it dates what it saves wrongly, and every
+    // device's write stamps run ahead with it, until it is set right.
+    QStringList clockNotes() const;
     const QList<PairedHub> &pairedHubs() const { return _pairedHubs; }
     const QList<SyncPeer> &peers() const { return _peers; }
     const QList<PendingPairRequest> &pendingRequests() const { return _pendingRequests; }
@@ -266,7 +271,7 @@ private:
     // the first time ends the device's earlier sessions (the index moves).
     void _touch(int &sessionIndex);
     QDateTime _now() const;
-    MergeCounts _mergeSerialised(const QByteArray &payload);
+    MergeCounts _mergeSerialised(const QByteArray &payload, std::optional<QDateTime> &peerClock);
     // The payload of a vault envelope; StateError when it cannot be opened.
     static QByteArray _openVault(QByteArray body, const QString &keyText);
 
@@ -282,7 +287,11 @@ private:
     HubResponse _routeVaultPost(const HubRequest &request, int sessionIndex);
     void _serveVaultGet(const HubRespond &answer);
     void _serveVaultPost(HubRequest request, int sessionIndex, const HubRespond &answer);
-    HubResponse _mergedAnswer(const QString &deviceId, const MergeCounts &counts);
+    // peerClock: the device's time at its export, as its payload says.
+    HubResponse _mergedAnswer(const QString &deviceId, const MergeCounts &counts,
+                              const std::optional<QDateTime> &peerClock);
+    // Keeps how far the device's clock, at the time it sent, runs ahead of this one's.
+    void _noteClockOf(const QString &deviceId, const std::optional<QDateTime> &peerClock);
     // The name of a paired device with a session; none once it is gone.
     std::optional<QString> _peerName(const QString &deviceId) const;
     OrderedJson _approvedAnswer(const QString &token) const;
@@ -308,6 +317,7 @@ private:
     std::optional<QString> _statusMessage;
     std::optional<QString> _lastError;
     QHash<QString, QDateTime> _lastSyncByDevice;
+    QHash<QString, qint64> _clockAheadMs; // by device id; behind counts below 0
     QList<PairedHub> _pairedHubs;
     QList<SyncPeer> _peers;
     QList<PendingPairRequest> _pendingRequests;

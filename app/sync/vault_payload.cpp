@@ -5,7 +5,6 @@
 #include "data/json_archive.h"
 #include "data/json_fields.h"
 #include "data/local_store.h"
-#include "data/peer_stamps.h"
 #include "data/sql_value.h"
 #include "data/store_transaction.h"
 #include "number_text.h"
@@ -28,8 +27,8 @@ namespace corvane {
 namespace {
 
 const QString kNotAnExport = QStringLiteral("Not a Corvane export");
-// How far ahead of this device's clock a received write time may lie.
-constexpr qint64 kFutureStampSlackMs = 24LL * 60 * 60 * 1000;
+const QString kUpdatedAt = QStringLiteral("updated_at");
+const QString kHlc = QStringLiteral("hlc");
 const QString kProfileId = QStringLiteral("profile_id");
 
 // How a table's rows are re-pointed at local profiles.
@@ -159,14 +158,8 @@ void appendJsonQuotedUtf8(QByteArray &out, QStringView text)
     out.truncate(to - out.constData());
 }
 
-// The write stamp the store gives a time of this device.
-QString hlcOf(qint64 ms)
-{
-    return QString::number(ms) + QStringLiteral("-0-local");
-}
-
-// A write time as the merge compares it: an integer as it is, a real cut to
-// its integer part, anything else 0.
+// A write time as a stamp reads it: an integer as it is, a real cut to its
+// integer part, anything else 0.
 qint64 stampOf(const QJsonValue &value)
 {
     return value.isDouble() ? integerPart(value.toDouble()) : 0;
@@ -254,7 +247,7 @@ MergeStoppedPartWay::MergeStoppedPartWay(std::exception_ptr cause)
 
 VaultPayload::Context VaultPayload::Context::of(LocalStore &store)
 {
-    return Context { store.blobFolder(), &store.clock(), store.activeProfileId() };
+    return Context { store.blobFolder(), &store.clock(), &store.writeClock(), store.activeProfileId() };
 }
 
 VaultPayload::VaultPayload(LocalStore &store)
@@ -342,26 +335,26 @@ void VaultPayload::writeVault(const Sink &sink, ProfileColumns profileColumns)
                               + ",\"format\":" + jsonQuote(kFormat).toUtf8() + ",\"active_profile_id\":"
                               + (active ? jsonQuote(*active).toUtf8() : QByteArray("null"))
                               + ",\"profiles\":"));
+        // The stamp goes with the nine columns a peer merges: a peer of an
+        // older version reads none but these and passes it by.
         _writeRows(out,
-                   _exportSql(QStringLiteral("profile"),
-                              profileColumns == ProfileColumns::All
-                                  ? QString()
-                                  : QStringLiteral("id, name, relation, sex, dob, blood_group, height_cm, "
-                                                   "updated_at, deleted"),
-                              profileColumns));
+                   profileColumns == ProfileColumns::All
+                       ? QStringLiteral("SELECT * FROM profile")
+                       : QStringLiteral("SELECT id, name, relation, sex, dob, blood_group, height_cm, "
+                                        "updated_at, deleted, hlc FROM profile"));
         QList<SyncedTable> tables { kReports, kObservations };
         tables += careTables();
         tables.append(kAttachments);
         for (const SyncedTable &table : std::as_const(tables)) {
             out.append(QByteArray(",\"" + table.key.toUtf8() + "\":"));
-            _writeRows(out, _exportSql(table.table, QString(), profileColumns));
+            _writeRows(out, QStringLiteral("SELECT * FROM %1").arg(table.table));
         }
         blobNames = _liveBlobNames();
         const Sink keep = [&habitRows](QByteArrayView piece) { habitRows += piece; };
         Pieces habits(keep);
         for (const SyncedTable &table : habitTables()) {
             habits.append(QByteArray(",\"" + table.key.toUtf8() + "\":"));
-            _writeRows(habits, _exportSql(table.table, QString(), profileColumns));
+            _writeRows(habits, QStringLiteral("SELECT * FROM %1").arg(table.table));
         }
         habits.flush();
     });
@@ -469,49 +462,6 @@ void VaultPayload::_writeRows(Pieces &out, const QString &sql)
     out.append("]");
 }
 
-QString VaultPayload::_exportSql(const QString &table, const QString &columns, ProfileColumns purpose)
-{
-    const QString asStored
-        = QStringLiteral("SELECT %1 FROM %2").arg(columns.isEmpty() ? QStringLiteral("*") : columns, table);
-    if (purpose == ProfileColumns::All
-        || !firstRow(_db, QStringLiteral("SELECT 1 FROM %1 WHERE table_name = ? LIMIT 1").arg(kPeerStampTable),
-                     { table }))
-        return asStored;
-    // A row edited here after it came from a clock far ahead goes out just
-    // after the time that device sent, or its own later time: that device
-    // takes the edit, which its own clock would otherwise judge older.
-    QStringList cells;
-    const QStringList names
-        = columns.isEmpty() ? columnsOf(_db, table) : columns.split(QStringLiteral(", "), Qt::SkipEmptyParts);
-    for (const QString &name : names) {
-        cells.append(name == QLatin1String("updated_at")
-                         ? QStringLiteral("CASE WHEN m.merged_at IS NOT NULL AND t.updated_at > m.merged_at "
-                                          "AND t.updated_at <= m.sent_updated_at THEN m.sent_updated_at + 1 "
-                                          "ELSE t.updated_at END AS updated_at")
-                         : QStringLiteral("t.\"%1\" AS \"%1\"").arg(name));
-    }
-    return QStringLiteral("SELECT %1 FROM %2 t LEFT JOIN %3 m ON m.table_name = '%2' AND m.row_id = t.id")
-        .arg(cells.join(QStringLiteral(", ")), table, kPeerStampTable);
-}
-
-qint64 VaultPayload::_aheadMerged(const QString &table, const QString &id)
-{
-    const std::optional<DbRow> row
-        = firstRow(_db,
-                   QStringLiteral("SELECT sent_updated_at FROM %1 WHERE table_name = ? AND row_id = ?")
-                       .arg(kPeerStampTable),
-                   { table, id });
-    return row ? stampOf(row->values().first()) : 0;
-}
-
-void VaultPayload::_rememberAhead(const QString &table, const QString &id, qint64 sent)
-{
-    _db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, row_id, sent_updated_at, merged_at) "
-                               "SELECT ?, id, ?, updated_at FROM %2 WHERE id = ?")
-                    .arg(kPeerStampTable, table),
-                { table, sent, id });
-}
-
 QStringList VaultPayload::_liveBlobNames()
 {
     QStringList names;
@@ -612,14 +562,16 @@ class VaultPayload::TableMerge
 public:
     TableMerge(Database &db, const QString &table);
 
-    // The stored write time and deleted flag of every row, by id.
+    // The stored write stamp and deleted flag of every row, by id.
     QHash<QString, StoredStamp> storedStamps();
-    // Writes the row unless the one stored (looked up now) is as new or
-    // newer; true when it wrote.
+    // Writes the row when it stands over the one stored (looked up now);
+    // true when it wrote.
     bool merge(const IncomingRow &row);
 
 private:
     void _write(const QJsonObject &row, bool update);
+    // Whether the row's content stands over that of the stored row of its id.
+    bool _contentWins(const IncomingRow &row);
 
     struct LastWriter
     {
@@ -631,7 +583,7 @@ private:
     QString _table;
     QSet<QString> _schema;
     Statement _lookup;
-    Statement _remember;
+    std::optional<Statement> _whole; // prepared for the first tie
     std::map<QString, Statement> _writers;
     LastWriter _last[2];
 };
@@ -657,6 +609,8 @@ MergeCounts VaultPayload::mergeFromExportUtf8(const QByteArray &utf8,
         payload.members.insert(member.first, member.second);
     if (payload.value(QStringLiteral("format")) != QJsonValue(kFormat))
         throw StateError(kNotAnExport);
+    const QJsonValue exportedAt = payload.value(QStringLiteral("exported_at"));
+    _exportedAt = exportedAt.isString() ? parseIso8601(exportedAt.toString()) : std::nullopt;
 
     // Blobs before their rows, so that a merged attachment opens at once;
     // and before the transaction, since storing them reads the blob key,
@@ -706,10 +660,9 @@ MergeCounts VaultPayload::_mergeInSteps(const Payload &payload, const std::funct
     order += careTables();
     order.append(kAttachments);
     order += habitTables();
-    const qint64 nowStamp = _context.clock->nowMs();
     QList<Table> tables;
     for (const SyncedTable &table : std::as_const(order))
-        tables.append({ table, _incomingRows(Rows(payload, table.key), table.table, nowStamp) });
+        tables.append({ table, _incomingRows(Rows(payload, table.key), table.table) });
     const QJsonArray profiles = payload.array(QStringLiteral("profiles"));
 
     // The profiles first, which the other rows are pointed at; then each
@@ -756,13 +709,15 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
     ProfileMapping mapping;
     _mergeProfiles(payload.array(QStringLiteral("profiles")), mapping, counts);
 
-    const qint64 nowStamp = _context.clock->nowMs();
     const auto merged = [&](const Rows &rows, const SyncedTable &table) {
-        QList<IncomingRow> incoming = _incomingRows(rows, table.table, nowStamp);
+        QList<IncomingRow> incoming = _incomingRows(rows, table.table);
         if (table.remap != Remap::Never) {
             for (IncomingRow &row : incoming)
                 remapProfile(row.cells, mapping, table.remap);
         }
+        // Most tables of a payload are empty: nothing to prepare for them.
+        if (incoming.isEmpty())
+            return 0;
         TableMerge merge(_db, table.table);
         int written = 0;
         for (const IncomingRow &row : std::as_const(incoming)) {
@@ -807,8 +762,11 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
         _db, QStringLiteral("profile"),
         QStringLiteral("SELECT * FROM profile WHERE deleted = 0 ORDER BY created_at ASC, rowid ASC"), {},
         &ProfileRecord::fromRow);
+    const auto storedRow = [this](const QString &id) {
+        return firstRow(_db, QStringLiteral("SELECT * FROM profile WHERE id = ?"), { id });
+    };
     for (const QJsonValue &value : profiles) {
-        const QJsonObject profile = requireObject(value, QStringLiteral("profiles"));
+        QJsonObject profile = requireObject(value, QStringLiteral("profiles"));
         const std::optional<QString> id = optionalText(profile, QStringLiteral("id"));
         if (!id)
             continue;
@@ -820,16 +778,46 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
         const std::optional<QString> dob = optionalText(profile, QStringLiteral("dob"));
         const std::optional<QString> bloodGroup = optionalText(profile, QStringLiteral("blood_group"));
         const std::optional<double> heightCm = optionalNumber(profile, QStringLiteral("height_cm"));
-        // A peer whose clock runs far ahead would win every later edit of
-        // the profile: its time is brought back to now, as for other rows,
-        // and each such version is taken only once.
-        QJsonValue incomingStamp = profile.value(QStringLiteral("updated_at"));
-        const qint64 nowStamp = _context.clock->nowMs();
-        qint64 sentAhead = 0;
-        if (incomingStamp.isDouble() && stampOf(incomingStamp) > nowStamp + kFutureStampSlackMs) {
-            sentAhead = stampOf(incomingStamp);
-            incomingStamp = QJsonValue(double(nowStamp));
-        }
+        const qint64 now = _context.clock->nowMs();
+
+        // A peer's profile is one saved version, with its write time and
+        // stamp: it is taken whole when it stands over the stored one, with
+        // the stamps it was sent with. An archive's profile carries neither
+        // and only changes what it names.
+        const QJsonValue sentTime = profile.value(kUpdatedAt);
+        const bool versioned = sentTime.isDouble();
+        const qint64 sentUpdatedAt = stampOf(sentTime);
+        const QJsonValue sentHlcValue = profile.value(kHlc);
+        const QString sentHlc
+            = sentHlcValue.isString() ? sentHlcValue.toString() : WriteClock::textOf(sentUpdatedAt);
+        const RowStamp sent = RowStamp::of(sentHlcValue.toString(), sentUpdatedAt);
+        if (versioned)
+            _context.stamps->observe(sent.ms);
+        profile.insert(QStringLiteral("name"), name); // as it is stored
+        const auto standsOver = [&](const DbRow &row) {
+            const RowStamp local = RowStamp::of(row.value(kHlc).toString(), stampOf(row.value(kUpdatedAt)));
+            return sent != local ? sent > local : compareContent(profile, row) > 0;
+        };
+        const auto versionOver = [&](const ProfileRecord &base) {
+            return ProfileRecord {
+                .id = base.id,
+                .name = name.isEmpty() ? base.name : name,
+                .relation = relation.value_or(base.relation),
+                .sex = sex,
+                .dob = dob,
+                .bloodGroup = bloodGroup,
+                .heightCm = heightCm,
+            };
+        };
+        const auto writeVersion = [&](const ProfileRecord &version, bool tombstone) {
+            _db.execute(QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, "
+                                       "blood_group = ?, height_cm = ?, updated_at = ?, hlc = ?, deleted = ? "
+                                       "WHERE id = ?"),
+                        { version.name, version.relation, nullableValue(version.sex),
+                          nullableValue(version.dob), nullableValue(version.bloodGroup),
+                          nullableValue(version.heightCm), sentUpdatedAt, sentHlc, tombstone ? 1 : 0,
+                          version.id });
+        };
 
         const QString lowerName = name.toLower();
         const auto found = std::find_if(live.cbegin(), live.cend(), [&](const ProfileRecord &local) {
@@ -837,30 +825,39 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
         });
         const std::optional<ProfileRecord> match
             = found == live.cend() ? std::nullopt : std::optional<ProfileRecord>(*found);
-        const std::optional<DbRow> stored
-            = firstRow(_db, QStringLiteral("SELECT updated_at, deleted FROM profile WHERE id = ?"), { *id });
+        const std::optional<DbRow> stored = storedRow(*id);
 
         if (deleted) {
             if (match) {
                 // The only profile stays; the deletion may arrive again later.
+                // Otherwise a deletion wins over any live version, so that
+                // both sides settle on it whichever syncs first.
                 if (live.size() >= 2) {
-                    _db.execute(QStringLiteral("UPDATE profile SET deleted = 1, updated_at = ?, hlc = ? "
-                                               "WHERE id = ? AND deleted = 0"),
-                                { nowStamp, hlcOf(nowStamp), match->id });
+                    if (versioned) {
+                        writeVersion(versionOver(*match), true);
+                    } else {
+                        _db.execute(QStringLiteral("UPDATE profile SET deleted = 1, updated_at = ?, hlc = ? "
+                                                   "WHERE id = ? AND deleted = 0"),
+                                    { now, _context.stamps->stampFor(now), match->id });
+                    }
                     live.removeAt(std::distance(live.cbegin(), found));
                 }
                 mapping.insert(*id, match->id);
             } else if (!stored) {
                 // Rows of a profile deleted before this device ever saw it
                 // still name it; keep it as a tombstone so that they can be stored.
-                const qint64 now = nowStamp;
                 _db.execute(
                     QStringLiteral(
                         "INSERT INTO profile (id, name, relation, sex, dob, blood_group, height_cm, "
                         "created_at, updated_at, hlc, deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
                     { *id, name, relation.value_or(QStringLiteral("other")), nullableValue(sex),
                       nullableValue(dob), nullableValue(bloodGroup), nullableValue(heightCm), now,
-                      stampOf(incomingStamp), hlcOf(now) });
+                      versioned ? sentUpdatedAt : now,
+                      versioned ? sentHlc : _context.stamps->stampFor(now) });
+            } else if (versioned && stored->value(QStringLiteral("deleted")).toLongLong() == 1
+                       && standsOver(*stored)) {
+                // Deleted on both devices: the later tombstone stands on both.
+                writeVersion(versionOver(ProfileRecord::fromRow(*stored)), true);
             }
             continue;
         }
@@ -881,8 +878,10 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
                 .bloodGroup = bloodGroup,
                 .heightCm = heightCm,
             };
-            const QString hlc = hlcOf(nowStamp);
-            const DbRow row = created.toRow(hlc, nowStamp);
+            const QString hlc = versioned ? sentHlc : _context.stamps->stampFor(now);
+            DbRow row = created.toRow(hlc, now);
+            if (versioned)
+                row.insert(kUpdatedAt, sentUpdatedAt);
             _db.execute(QStringLiteral("INSERT INTO profile (%1) VALUES (%2)")
                             .arg(row.columns().join(QStringLiteral(", ")),
                                  QStringLiteral("?, ").repeated(row.size() - 1) + QStringLiteral("?")),
@@ -893,43 +892,37 @@ void VaultPayload::_mergeProfiles(const QJsonArray &profiles, ProfileMapping &ma
             live.append(created);
             ++counts.profilesAdded;
             mapping.insert(*id, *id);
-            if (sentAhead)
-                _rememberAhead(QStringLiteral("profile"), *id, sentAhead);
             continue;
         }
 
         mapping.insert(*id, match->id);
-        if (sentAhead) {
-            // Merged before: an edit made here since then stands.
-            if (_aheadMerged(QStringLiteral("profile"), match->id) >= sentAhead)
+        ProfileRecord updated;
+        if (versioned) {
+            const std::optional<DbRow> local = match->id == *id ? stored : storedRow(match->id);
+            if (!local || !standsOver(*local))
                 continue;
-            _rememberAhead(QStringLiteral("profile"), match->id, sentAhead);
-        }
-        const bool differs = name != match->name
-            || (bloodGroup && !bloodGroup->isEmpty() && bloodGroup != match->bloodGroup)
-            || (heightCm && heightCm != match->heightCm) || (sex && sex != match->sex)
-            || (dob && dob != match->dob) || (relation && *relation != match->relation);
-        if (!differs)
-            continue;
-        // A profile edited here after the sender's version must keep the
-        // edit; an archive carries no write time and always applies.
-        if (incomingStamp.isDouble()) {
-            const std::optional<DbRow> local
-                = firstRow(_db, QStringLiteral("SELECT updated_at FROM profile WHERE id = ?"), { match->id });
-            if (local && stampOf(incomingStamp) <= stampOf(local->value(QStringLiteral("updated_at"))))
+            updated = versionOver(*match);
+            writeVersion(updated, false);
+        } else {
+            const bool differs = name != match->name
+                || (bloodGroup && !bloodGroup->isEmpty() && bloodGroup != match->bloodGroup)
+                || (heightCm && heightCm != match->heightCm) || (sex && sex != match->sex)
+                || (dob && dob != match->dob) || (relation && *relation != match->relation);
+            if (!differs)
                 continue;
+            updated = match->copyWith(name.isEmpty() ? match->name : name,
+                                      { .relation = relation,
+                                        .sex = sex,
+                                        .dob = dob,
+                                        .bloodGroup = bloodGroup,
+                                        .heightCm = heightCm });
+            _db.execute(QStringLiteral(
+                            "UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
+                            "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
+                        { updated.name, updated.relation, nullableValue(updated.sex),
+                          nullableValue(updated.dob), nullableValue(updated.bloodGroup),
+                          nullableValue(updated.heightCm), now, _context.stamps->stampFor(now), match->id });
         }
-        const ProfileRecord updated = match->copyWith(
-            name.isEmpty() ? match->name : name,
-            { .relation = relation, .sex = sex, .dob = dob, .bloodGroup = bloodGroup, .heightCm = heightCm });
-        _db.execute(
-            QStringLiteral("UPDATE profile SET name = ?, relation = ?, sex = ?, dob = ?, blood_group = ?, "
-                           "height_cm = ?, updated_at = ?, hlc = ? WHERE id = ?"),
-            { updated.name, updated.relation, nullableValue(updated.sex), nullableValue(updated.dob),
-              nullableValue(updated.bloodGroup), nullableValue(updated.heightCm), nowStamp, hlcOf(nowStamp),
-              match->id });
-        if (sentAhead)
-            _rememberAhead(QStringLiteral("profile"), match->id, sentAhead);
         live[std::distance(live.cbegin(), found)] = updated;
     }
 }
@@ -1005,35 +998,33 @@ void VaultPayload::_ingestBlobFiles(const Payload &payload)
     }
 }
 
-QList<VaultPayload::IncomingRow> VaultPayload::_incomingRows(const Rows &rows, const QString &table,
-                                                              qint64 nowStamp)
+QList<VaultPayload::IncomingRow> VaultPayload::_incomingRows(const Rows &rows, const QString &table)
 {
-    const qint64 latestAcceptedStamp = nowStamp + kFutureStampSlackMs;
     QList<IncomingRow> incoming;
     incoming.reserve(rows.elements.size());
+    qint64 latest = 0;
     for (const QByteArrayView element : rows.elements) {
         QJsonObject row = Rows::object(element, table);
         const QJsonValue idValue = row.value(QStringLiteral("id"));
         if (!idValue.isString())
             continue;
-        // A peer whose clock runs far ahead would win every later edit; its
-        // time is brought back to now, and the time it sent kept to know the
-        // version again.
-        const QJsonValue rowStamp = row.value(QStringLiteral("updated_at"));
-        qint64 sentAhead = 0;
-        if (rowStamp.isDouble() && stampOf(rowStamp) > latestAcceptedStamp) {
-            sentAhead = stampOf(rowStamp);
-            row.insert(QStringLiteral("updated_at"), QJsonValue(nowStamp));
-        }
+        // Kept as sent, however far ahead of this clock: every device then
+        // orders the versions alike, and the write clock goes past them so
+        // that a later edit here wins.
+        const RowStamp stamp = RowStamp::of(row.value(kHlc).toString(), stampOf(row.value(kUpdatedAt)));
+        latest = std::max(latest, stamp.ms);
         const qint64 deleted = deletedFlagOf(row, table);
-        incoming.append({ idValue.toString(), std::move(row), deleted, sentAhead });
+        incoming.append({ idValue.toString(), std::move(row), deleted, stamp });
     }
+    _context.stamps->observe(latest);
     return incoming;
 }
 
 int VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
                                     const std::function<void()> &check, qint64 &committed)
 {
+    if (rows.isEmpty())
+        return 0;
     TableMerge merge(_db, table);
     // The rows that may win, judged on one read of what is stored, without
     // the write lock; each is judged again as it is written.
@@ -1042,7 +1033,7 @@ int VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QStrin
         const QHash<QString, StoredStamp> stored = _db.readTransaction([&merge] { return merge.storedStamps(); });
         for (const IncomingRow &row : rows) {
             const auto found = stored.constFind(row.id);
-            if (incomingWins(row, found == stored.cend() ? std::nullopt : std::optional(*found)))
+            if (judge(row, found == stored.cend() ? std::nullopt : std::optional(*found)) != Verdict::Stored)
                 candidates.append(&row);
         }
     }
@@ -1074,35 +1065,70 @@ int VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QStrin
 VaultPayload::TableMerge::TableMerge(Database &db, const QString &table)
     : _db(db)
     , _table(table)
-    , _lookup(db.prepare(QStringLiteral("SELECT t.updated_at, t.deleted, m.sent_updated_at FROM %1 t "
-                                        "LEFT JOIN %2 m ON m.table_name = '%1' AND m.row_id = t.id "
-                                        "WHERE t.id = ?")
-                             .arg(table, kPeerStampTable)))
-    , _remember(db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, row_id, sent_updated_at, "
-                                          "merged_at) VALUES ('%2', ?, ?, ?)")
-                               .arg(kPeerStampTable, table)))
+    , _lookup(db.prepare(QStringLiteral("SELECT updated_at, hlc, deleted FROM %1 WHERE id = ?").arg(table)))
 {
     const QStringList columns = columnsOf(db, table);
     _schema = QSet<QString>(columns.cbegin(), columns.cend());
 }
 
+namespace {
+
+VaultPayload::StoredStamp storedStampOf(const Statement &row, int first)
+{
+    return { RowStamp::of(row.columnType(first + 1) == Statement::Type::Text ? row.columnText(first + 1)
+                                                                             : QString(),
+                          stampOf(row.columnValue(first))),
+             stampOf(row.columnValue(first + 2)) };
+}
+
+// SQLite's order of kinds: null, then numbers (integer and real alike), text, blobs.
+int kindRank(const QVariant &value)
+{
+    switch (DbRow::kindOf(value)) {
+    case DbRow::Kind::Null:
+        return 0;
+    case DbRow::Kind::Integer:
+    case DbRow::Kind::Real:
+        return 1;
+    case DbRow::Kind::Text:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+int compareCells(const QVariant &a, const QVariant &b)
+{
+    const int rankA = kindRank(a);
+    if (const int kinds = rankA - kindRank(b); kinds != 0)
+        return kinds < 0 ? -1 : 1;
+    switch (rankA) {
+    case 1:
+        if (DbRow::kindOf(a) == DbRow::Kind::Integer && DbRow::kindOf(b) == DbRow::Kind::Integer)
+            return a.toLongLong() < b.toLongLong() ? -1 : (a.toLongLong() > b.toLongLong() ? 1 : 0);
+        return a.toDouble() < b.toDouble() ? -1 : (a.toDouble() > b.toDouble() ? 1 : 0);
+    case 2:
+        return QString::compare(a.toString(), b.toString());
+    case 3: {
+        const QByteArray bytesA = a.toByteArray();
+        const QByteArray bytesB = b.toByteArray();
+        return bytesA < bytesB ? -1 : (bytesB < bytesA ? 1 : 0);
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 QHash<QString, VaultPayload::StoredStamp> VaultPayload::TableMerge::storedStamps()
 {
     QHash<QString, StoredStamp> stamps;
-    Statement all = _db.prepare(QStringLiteral("SELECT id, updated_at, deleted FROM %1").arg(_table));
+    Statement all = _db.prepare(QStringLiteral("SELECT id, updated_at, hlc, deleted FROM %1").arg(_table));
     while (all.step()) {
         if (all.columnType(0) != Statement::Type::Text)
             continue;
-        stamps.insert(all.columnText(0), { stampOf(all.columnValue(1)), stampOf(all.columnValue(2)) });
-    }
-    // Rarely any: only rows that came from a clock far ahead.
-    Statement ahead = _db.prepare(
-        QStringLiteral("SELECT row_id, sent_updated_at FROM %1 WHERE table_name = ?").arg(kPeerStampTable));
-    ahead.bindAll({ _table });
-    while (ahead.step()) {
-        const auto found = stamps.find(ahead.columnText(0));
-        if (found != stamps.end())
-            found->aheadMerged = stampOf(ahead.columnValue(1));
+        stamps.insert(all.columnText(0), storedStampOf(all, 1));
     }
     return stamps;
 }
@@ -1113,34 +1139,56 @@ bool VaultPayload::TableMerge::merge(const IncomingRow &row)
     _lookup.bindAll({ row.id });
     std::optional<StoredStamp> stored;
     if (_lookup.step())
-        stored = StoredStamp { stampOf(_lookup.columnValue(0)), stampOf(_lookup.columnValue(1)),
-                               stampOf(_lookup.columnValue(2)) };
+        stored = storedStampOf(_lookup, 0);
     _lookup.reset();
-    if (!incomingWins(row, stored))
+    const Verdict verdict = judge(row, stored);
+    if (verdict == Verdict::Stored || (verdict == Verdict::Content && !_contentWins(row)))
         return false;
     _write(row.cells, stored.has_value());
-    if (row.sentAhead) {
-        _remember.reset();
-        _remember.bindAll({ row.id, row.sentAhead, stampOf(row.cells.value(QStringLiteral("updated_at"))) });
-        _remember.step();
-    }
     return true;
 }
 
-bool VaultPayload::incomingWins(const IncomingRow &row, const std::optional<StoredStamp> &stored)
+bool VaultPayload::TableMerge::_contentWins(const IncomingRow &row)
+{
+    if (!_whole)
+        _whole.emplace(_db.prepare(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(_table)));
+    _whole->reset();
+    _whole->bindAll({ row.id });
+    std::optional<DbRow> stored;
+    if (_whole->step()) {
+        DbRow read;
+        for (int column = 0; column < _whole->columnCount(); ++column)
+            read.insert(_whole->columnName(column), _whole->columnValue(column));
+        stored = std::move(read);
+    }
+    _whole->reset();
+    return !stored || compareContent(row.cells, *stored) > 0;
+}
+
+VaultPayload::Verdict VaultPayload::judge(const IncomingRow &row, const std::optional<StoredStamp> &stored)
 {
     if (!stored)
-        return true;
-    // A version from a clock far ahead that was merged before: what was
-    // done to the row here since stands.
-    if (row.sentAhead && stored->aheadMerged >= row.sentAhead)
-        return false;
-    const qint64 incoming = stampOf(row.cells.value(QStringLiteral("updated_at")));
-    if (incoming < stored->updatedAt)
-        return false;
-    // On a tie the deletion wins, so both sides settle on the same row
-    // whichever pulls first.
-    return !(incoming == stored->updatedAt && (row.deleted == stored->deleted || row.deleted == 0));
+        return Verdict::Incoming;
+    if (const auto order = row.stamp <=> stored->stamp; order != 0)
+        return order > 0 ? Verdict::Incoming : Verdict::Stored;
+    // On equal stamps the deletion wins, whichever side holds it.
+    if (row.deleted != stored->deleted)
+        return row.deleted != 0 ? Verdict::Incoming : Verdict::Stored;
+    return Verdict::Content;
+}
+
+int VaultPayload::compareContent(const QJsonObject &incoming, const DbRow &stored)
+{
+    // QJsonObject keeps its keys sorted; a column the stored row lacks is
+    // passed by.
+    for (auto cell = incoming.constBegin(); cell != incoming.constEnd(); ++cell) {
+        if (cell.key() == QLatin1String("id") || !stored.columns().contains(cell.key()))
+            continue;
+        if (const int order = compareCells(jsonToSqlValue(cell.value()), stored.value(cell.key()));
+            order != 0)
+            return order;
+    }
+    return 0;
 }
 
 void VaultPayload::TableMerge::_write(const QJsonObject &row, bool update)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "data/blob_vault.h"
+#include "data/db_row.h"
+#include "data/write_clock.h"
 #include "json_writer.h"
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -62,10 +65,8 @@ public:
     // The payload's members that hold no rows.
     static QStringList otherKeys();
 
-    // Which profile columns go out: the nine a peer merges, or every column
-    // (a backup gives back the profiles as they were). Synced also gives a
-    // row edited here since it came from a clock far ahead the write time
-    // that peer needs to take the edit; a backup keeps every time as stored.
+    // Which profile columns go out: the nine a peer merges and the write
+    // stamp, or every column (a backup gives back the profiles as they were).
     enum class ProfileColumns { Synced, All };
 
     // What the payload needs of the store besides a connection, taken on
@@ -75,6 +76,8 @@ public:
     {
         BlobFolder blobs;
         const Clock *clock = nullptr;
+        // The store's write clock: merged stamps raise it.
+        WriteClock *stamps = nullptr;
         std::optional<QString> activeProfileId;
 
         static Context of(LocalStore &store);
@@ -99,13 +102,13 @@ public:
     // The payload sealed under the key text as the compact envelope of
     // SealedEnvelope, sealed while it is read.
     QByteArray exportSealed(const QString &keyText);
-    // Merges a payload or an archive by id, the newer row winning. A row
-    // from a clock more than a day ahead of this one's wins once, as if
-    // written now; the same version of it is never merged again. On the
-    // store's thread everything is written in one transaction: a failure
-    // writes no row. Ends with the store's reload. Received attachment files
-    // are stored first and stay, whatever follows, for a later merge's rows.
-    // StateError "Not a Corvane export" for anything but that format.
+    // Merges a payload or an archive by id, the later version winning (see
+    // judge); rows keep the stamps they were sent with, and the store's
+    // write clock goes past them. On the store's thread everything is
+    // written in one transaction: a failure writes no row. Ends with the
+    // store's reload. Received attachment files are stored first and stay,
+    // whatever follows, for a later merge's rows. StateError "Not a Corvane
+    // export" for anything but that format.
     //
     // On a connection of its own (the worker) the rows are written in short
     // steps, each its own transaction, tables in an order in which a row only
@@ -122,25 +125,32 @@ public:
     // it throws, the merge stops there.
     MergeCounts mergeFromExportUtf8(const QByteArray &utf8, const std::function<void()> &stillWanted);
 
-    // A received row ready to merge, and the write time and deleted flag of
-    // a stored one: the newer wins, and on a tie a deletion.
+    // A received row ready to merge, and the write stamp and deleted flag
+    // of a stored one.
     struct IncomingRow
     {
         QString id;
         QJsonObject cells;
         qint64 deleted = 0;
-        // The write time sent when it lay far ahead of this clock (the cells
-        // then hold now); 0 otherwise.
-        qint64 sentAhead = 0;
+        RowStamp stamp;
     };
     struct StoredStamp
     {
-        qint64 updatedAt = 0;
+        RowStamp stamp;
         qint64 deleted = 0;
-        // The latest such far-ahead time merged into the row; 0 for none.
-        qint64 aheadMerged = 0;
     };
-    static bool incomingWins(const IncomingRow &row, const std::optional<StoredStamp> &stored);
+    // Which version of a row stands on every device that has both: the later
+    // write stamp; on equal stamps a deletion; on equal stamps and flags the
+    // greater content (Content: the stored row must be read to tell).
+    enum class Verdict { Incoming, Stored, Content };
+    static Verdict judge(const IncomingRow &row, const std::optional<StoredStamp> &stored);
+    // The order of two versions with equal stamps: their cells compared
+    // column by column, in the order of the column names, the id aside.
+    static int compareContent(const QJsonObject &incoming, const DbRow &stored);
+
+    // The sender's clock at the export, as its "exported_at" says; none
+    // before a merge or when the payload does not tell it.
+    const std::optional<QDateTime> &exportedAt() const { return _exportedAt; }
 
 private:
     struct Payload;
@@ -157,18 +167,11 @@ private:
     // Off the store's thread: checked whole first, then written in short
     // transactions, so that another connection's writes wait for one step.
     MergeCounts _mergeInSteps(const Payload &payload, const std::function<void()> &stillWanted);
-    static QList<IncomingRow> _incomingRows(const Rows &rows, const QString &table, qint64 nowStamp);
+    // The rows of a table with their stamps; the write clock goes past them.
+    QList<IncomingRow> _incomingRows(const Rows &rows, const QString &table);
     // Adds the rows each committed step changed to `committed`.
     int _mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
                           const std::function<void()> &check, qint64 &committed);
-    // The export's query of a table's rows (or of the given columns): as
-    // stored, or for a peer with the write times it must judge by.
-    QString _exportSql(const QString &table, const QString &columns, ProfileColumns purpose);
-    // The far-ahead write time last merged into a row of the table; 0 for none.
-    qint64 _aheadMerged(const QString &table, const QString &id);
-    // Remembers that the row took the far-ahead write time `sent`, with the
-    // row's own time as it stands now.
-    void _rememberAhead(const QString &table, const QString &id, qint64 sent);
     void _mergeProfiles(const QJsonArray &profiles, ProfileMapping &mapping, MergeCounts &counts);
     int _mergeArchiveReports(const QJsonArray &reports, const QJsonArray &observations,
                              const ProfileMapping &mapping);
@@ -178,6 +181,7 @@ private:
     LocalStore *_store = nullptr; // only on the store's own thread
     Database &_db;
     Context _context;
+    std::optional<QDateTime> _exportedAt;
 };
 
 } // namespace corvane

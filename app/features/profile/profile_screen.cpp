@@ -273,7 +273,7 @@ std::optional<ObservationRecord> ProfileScreen::_latestVital(const std::optional
 {
     if (!profileId)
         return std::nullopt;
-    return _store.latestObservation(code, *profileId);
+    return _store.lastSavedObservation(code, *profileId);
 }
 
 void ProfileScreen::_profileChanged(bool lists)

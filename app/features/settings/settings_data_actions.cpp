@@ -626,9 +626,9 @@ void SettingsScreen::_restoreOpenedBackup(const QByteArray &utf8, BackupShape sh
             return;
         auto restore = std::make_shared<std::unique_ptr<ArchiveRestore>>();
         // Read and checked on the worker too: the archive may be large.
-        run = [restore, text = QString::fromUtf8(utf8), clock = &store.clock(),
+        run = [restore, text = QString::fromUtf8(utf8), stamps = &store.writeClock(),
                blobs = store.blobFolderPath()](Database &db) {
-            *restore = std::make_unique<ArchiveRestore>(text, *clock);
+            *restore = std::make_unique<ArchiveRestore>(text, *stamps);
             (*restore)->run(db, blobs);
         };
         finish = [restore, &store] { (*restore)->finish(store); };

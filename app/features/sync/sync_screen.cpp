@@ -681,6 +681,15 @@ QList<QWidget *> SyncScreen::_extras()
                          ? _waitingForKeyring(QStringLiteral("Continue sync"))
                          : _button(OutlinedButton, QStringLiteral("Continue sync"), [this] { _sync.resumeAfterKeyring(); }));
     }
+    // A device whose clock runs far ahead dates what it saves wrongly: the
+    // user can set it right.
+    for (const QString &note : _sync.clockNotes()) {
+        TextLabel *clock = plainLabel(note, TextRole::BodySmall);
+        clock->setObjectName(QStringLiteral("syncClockLine"));
+        clock->setTone(LumenaryColors::Token::Danger);
+        clock->setContentsMargins(0, 12, 0, 0);
+        items.append(clock);
+    }
     if (_sync.statusMessage()) {
         TextLabel *status = plainLabel(*_sync.statusMessage(), TextRole::BodySmall);
         status->setObjectName(QStringLiteral("syncStatusLine"));

@@ -15,13 +15,14 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
+#include "widgets/elided_label.h"
 #include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/page_route.h"
 #include "widgets/rounded_box.h"
 #include "widgets/text_label.h"
 
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,6 +39,11 @@ using Token = LumenaryColors::Token;
 using today_kit::scrolling;
 using today_kit::showAdded;
 const auto styled = today_kit::text;
+constexpr int kIconTileSize = 48;
+constexpr int kHeaderGap = 12;
+// The least width of the title's column with the buttons beside it.
+constexpr int kTitleRoom = 180;
+constexpr int kChipGap = 10;
 
 // A label over a value on the chip colour.
 class StatChipView : public RoundedBox
@@ -47,22 +53,38 @@ public:
         : RoundedBox(12, tokenColor(Token::Chip))
     {
         setObjectName(QStringLiteral("statChip"));
+        // Of equal width whatever they hold.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setAccessibleName(label);
         setAccessibleDescription(value);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
         column->setSpacing(2);
-        auto *top = styled(label, 11, QFont::Normal, Token::InkSubtle);
-        auto *bottom = new TextLabel(value, TextRole::HeadlineSmall);
-        bottom->setPixelSize(18);
-        bottom->setWeight(QFont::DemiBold);
-        bottom->setObjectName(QStringLiteral("statValue"));
-        for (TextLabel *text : { top, bottom }) {
-            text->setMinimumWidth(10);
-            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            column->addWidget(text);
-        }
+        _label = today_kit::elided(label, 11, QFont::Normal, Token::InkSubtle);
+        column->addWidget(_label);
+        _value = new TextLabel(value, TextRole::HeadlineSmall);
+        _value->setPixelSize(18);
+        _value->setWeight(QFont::DemiBold);
+        _value->setObjectName(QStringLiteral("statValue"));
+        // An amount with a long unit takes a second line in a narrow chip.
+        _value->setWordWrap(true);
+        column->addWidget(_value);
+        // Beside a chip whose amount takes two lines, the others keep theirs at the top.
+        column->addStretch(1);
     }
+
+    // The least width at which the label reads whole and the value breaks
+    // only between words.
+    int leastWidth() const
+    {
+        const QMargins margins = layout()->contentsMargins();
+        return qMax(_label->sizeHint().width(), _value->minimumSizeHint().width()) + margins.left()
+            + margins.right();
+    }
+
+private:
+    ElidedLabel *_label;
+    TextLabel *_value;
 };
 
 // One month of day cells, seven to a row, day 1 first.
@@ -80,6 +102,8 @@ public:
         setAccessibleName(englishUs().toString(_first, QStringLiteral("MMM")));
         setMouseTracking(true);
         setMinimumWidth(70);
+        // The cells scale to the width the three months share.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -245,7 +269,7 @@ public:
     explicit IconTile(Glyph glyph)
         : _glyph(glyph)
     {
-        setFixedSize(48, 48);
+        setFixedSize(kIconTileSize, kIconTileSize);
     }
 
 protected:
@@ -355,10 +379,12 @@ QWidget *HabitDetailScreen::_header()
 {
     const DbRow &habit = *_habit;
     auto *header = new QWidget;
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(new IconTile(habit_page::habitIconFor(habit)), 0, Qt::AlignTop);
+    _headerRow = new QBoxLayout(QBoxLayout::LeftToRight, header);
+    _headerRow->setContentsMargins(0, 0, 0, 0);
+    _headerRow->setSpacing(kHeaderGap);
+    auto *identity = new QHBoxLayout;
+    identity->setSpacing(kHeaderGap);
+    identity->addWidget(new IconTile(habit_page::habitIconFor(habit)), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new TextLabel(today_page::habitTitle(habit), TextRole::HeadlineMedium);
@@ -376,24 +402,58 @@ QWidget *HabitDetailScreen::_header()
     auto *subtitle = styled(line, 13, QFont::Normal, Token::InkSubtle);
     subtitle->setObjectName(QStringLiteral("habitScheduleLine"));
     texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
+    identity->addLayout(texts, 1);
+    _headerRow->addLayout(identity, 1);
+    _actions = new QHBoxLayout;
+    _actions->setSpacing(kHeaderGap);
     auto *update = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Update today"));
     connect(update, &QPushButton::clicked, this,
             [this] { openDayLog(today_page::dayKey(_store.clock().now().date())); });
-    row->addWidget(update, 0, Qt::AlignTop);
+    _actions->addWidget(update, 0, Qt::AlignTop);
     auto *remove = new IconButton(Glyph::DeleteOutline, QStringLiteral("Delete habit"), 22, Token::InkMuted);
     connect(remove, &QToolButton::clicked, this, [this] { deleteHabit(); });
-    row->addWidget(remove, 0, Qt::AlignTop);
+    _actions->addWidget(remove, 0, Qt::AlignTop);
     if (!_embedded) {
         auto *editButton = new IconButton(Glyph::Edit, QStringLiteral("Edit habit"), 22, Token::InkMuted);
         connect(editButton, &QToolButton::clicked, this, [this] { edit(); });
-        row->addWidget(editButton, 0, Qt::AlignTop);
+        _actions->addWidget(editButton, 0, Qt::AlignTop);
     }
+    _headerRow->addLayout(_actions);
+    _headerRow->setAlignment(_actions, Qt::AlignLeft | Qt::AlignTop);
     return header;
+}
+
+bool HabitDetailScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _body && event->type() == QEvent::Resize)
+        _arrange(_body->width());
+    return QWidget::eventFilter(watched, event);
+}
+
+void HabitDetailScreen::_arrange(int bodyWidth)
+{
+    if (!_body)
+        return;
+    const QMargins margins = _body->layout()->contentsMargins();
+    const int width = bodyWidth - margins.left() - margins.right();
+    // The buttons stand beside the title while it keeps a readable column,
+    // else under it.
+    const int buttons = _actions->sizeHint().width() - _actions->contentsMargins().left();
+    const int besideWidth = kIconTileSize + kHeaderGap + kTitleRoom + kHeaderGap + buttons;
+    const bool beside = width >= besideWidth;
+    _headerRow->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    _actions->setContentsMargins(beside ? 0 : kIconTileSize + kHeaderGap, 0, 0, 0);
+    // The chips stand in one row while each has its least width there, else two by two.
+    int chipWidth = 0;
+    for (const StatChipView *chip : _body->findChildren<StatChipView *>())
+        chipWidth = qMax(chipWidth, chip->leastWidth());
+    _chipRows->setDirection(width >= 4 * chipWidth + 3 * kChipGap ? QBoxLayout::LeftToRight
+                                                                  : QBoxLayout::TopToBottom);
 }
 
 void HabitDetailScreen::_render()
 {
+    _body = nullptr;
     retireWidget(_content);
     _content = new QWidget;
     _outer->addWidget(_content);
@@ -421,11 +481,19 @@ void HabitDetailScreen::_render()
     column->setSpacing(16);
     column->addWidget(_header());
 
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(10);
-    for (const habit_page::StatChip &chip : habit_page::detailChips(habit, _logs, today))
-        chips->addWidget(new StatChipView(chip.label, chip.value), 1);
-    column->addLayout(chips);
+    // Two pairs of chips, side by side or one over the other.
+    _chipRows = new QBoxLayout(QBoxLayout::LeftToRight);
+    _chipRows->setSpacing(kChipGap);
+    QHBoxLayout *pair = nullptr;
+    for (const habit_page::StatChip &chip : habit_page::detailChips(habit, _logs, today)) {
+        if (pair == nullptr || pair->count() == 2) {
+            pair = new QHBoxLayout;
+            pair->setSpacing(kChipGap);
+            _chipRows->addLayout(pair, 1);
+        }
+        pair->addWidget(new StatChipView(chip.label, chip.value), 1);
+    }
+    column->addLayout(_chipRows);
 
     auto *monthsLine = new QHBoxLayout;
     monthsLine->addWidget(styled(QStringLiteral("Last 3 months"), 14, QFont::Bold, Token::Ink));
@@ -462,6 +530,10 @@ void HabitDetailScreen::_render()
     }
     column->addStretch(1);
 
+    _body = body;
+    body->installEventFilter(this);
+    // Until the column is laid out, the detail's own width stands for it.
+    _arrange(width());
     frame->addWidget(scrolling(body));
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace corvane {
@@ -54,9 +56,14 @@ public:
 Q_SIGNALS:
     void titleChanged(const QString &title);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _render();
     QWidget *_header();
+    // Lays the header and the chips out for the column's width.
+    void _arrange(int bodyWidth);
 
     LocalStore &_store;
     QString _habitId;
@@ -72,6 +79,11 @@ private:
 
     QVBoxLayout *_outer;
     QWidget *_content = nullptr;
+    // Of the habit shown; none while loading or when it is not found.
+    QWidget *_body = nullptr;
+    QBoxLayout *_headerRow = nullptr;
+    QHBoxLayout *_actions = nullptr;
+    QBoxLayout *_chipRows = nullptr;
 };
 
 } // namespace corvane

@@ -11,6 +11,7 @@
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
+#include "widgets/elided_label.h"
 #include "widgets/glyph_view.h"
 #include "widgets/layout_swap.h"
 #include "widgets/lumenary_dialog.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,6 +50,37 @@ LumenaryButton *linkButton(const QString &text)
     return button;
 }
 
+// A note's text: the lines it takes at its width, at most three, the last
+// one ending in "…" when the text goes on.
+class NoteText : public ElidedLabel
+{
+public:
+    explicit NoteText(const QString &text)
+        : ElidedLabel(text, TextRole::BodyMedium, 3)
+    {
+        setPixelSize(13);
+        setTone(Token::Ink);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QTextLayout layout(QString(fullText()).replace(QLatin1Char('\n'), QLatin1Char(' ')), font());
+        layout.beginLayout();
+        int lines = 0;
+        for (; lines < maxLines(); ++lines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+        }
+        layout.endLayout();
+        return qMax(1, lines) * fontMetrics().lineSpacing();
+    }
+    QSize sizeHint() const override { return { ElidedLabel::sizeHint().width(), heightForWidth(width()) }; }
+    QSize minimumSizeHint() const override { return { 0, fontMetrics().lineSpacing() }; }
+};
+
 // A note of the list: its day over its text; a click edits it.
 class NoteBlock : public today_kit::HoverChipArea
 {
@@ -60,10 +93,7 @@ public:
         column->setContentsMargins(4, 4, 4, 4);
         column->setSpacing(2);
         column->addWidget(styled(date, 11, QFont::Bold, Token::TealDark));
-        auto *text = styled(body, 13, QFont::Normal, Token::Ink);
-        text->setWordWrap(true);
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 4);
-        column->addWidget(text);
+        column->addWidget(new NoteText(body));
     }
 };
 

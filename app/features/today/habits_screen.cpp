@@ -13,10 +13,12 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/elided_label.h"
 #include "widgets/glyph_view.h"
 #include "widgets/layout_swap.h"
 #include "widgets/navigator.h"
 #include "widgets/pressable.h"
+#include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
 #include <QHBoxLayout>
@@ -35,6 +37,36 @@ const auto styled = today_kit::text;
 // The empty list's title, text and button read as one block with air between them.
 constexpr int kEmptyTextGap = 6;
 constexpr int kEmptyButtonGap = 16;
+// The page's insets and the gaps between its three panes.
+constexpr int kPageInset = 32;
+constexpr int kPaneGap = 20;
+// The list and side panes at their own widths, and the narrowest they get
+// where the window is too narrow to leave the detail its room.
+constexpr int kListWidth = 280;
+constexpr int kSideWidth = 260;
+constexpr int kNarrowestPane = 220;
+// The detail's room for its chips in a row and its buttons beside the title.
+constexpr int kDetailRoom = 480;
+
+struct PaneWidths
+{
+    int list = kListWidth;
+    int side = kSideWidth;
+};
+
+// Both side panes give up width, half each, before the detail has less
+// than its room; neither below the floor.
+PaneWidths paneWidths(int pageWidth)
+{
+    const int panes = pageWidth - 2 * kPageInset - 2 * kPaneGap;
+    const int shortBy = kDetailRoom - (panes - kListWidth - kSideWidth);
+    if (shortBy <= 0)
+        return {};
+    PaneWidths widths;
+    widths.side = qMax(kNarrowestPane, kSideWidth - shortBy / 2);
+    widths.list = qMax(kNarrowestPane, kListWidth - (shortBy - (kSideWidth - widths.side)));
+    return widths;
+}
 
 // One habit of the list.
 class HabitTile : public Pressable
@@ -54,14 +86,12 @@ public:
         row->addWidget(new GlyphView(habit_page::habitIconFor(habit), 22, Token::TealDark));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *name = styled(title, 14, QFont::Bold, Token::Ink);
+        texts->addWidget(today_kit::elided(title, 14, QFont::Bold, Token::Ink));
         auto *line = styled(tally, 12, QFont::Normal, Token::InkSubtle);
         line->setObjectName(QStringLiteral("habitTally"));
-        for (TextLabel *text : { name, line }) {
-            text->setMinimumWidth(10);
-            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            texts->addWidget(text);
-        }
+        line->setMinimumWidth(10);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(line);
         row->addLayout(texts, 1);
     }
 
@@ -93,10 +123,9 @@ HabitsScreen::HabitsScreen(LocalStore &store, std::function<void()> onChanged, b
     setProperty("surface", QStringLiteral("paper"));
     setAttribute(Qt::WA_StyledBackground);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(32, 12, 32, 20);
-    row->setSpacing(20);
+    row->setContentsMargins(kPageInset, 12, kPageInset, 20);
+    row->setSpacing(kPaneGap);
 
-    _list->setFixedWidth(280);
     _listColumn = new QVBoxLayout(_list);
     _listColumn->setContentsMargins(0, 0, 0, 0);
     row->addWidget(_list);
@@ -106,21 +135,37 @@ HabitsScreen::HabitsScreen(LocalStore &store, std::function<void()> onChanged, b
     _detailColumn->setContentsMargins(12, 16, 12, 0);
     row->addWidget(detailCard, 1);
 
-    _side->setFixedWidth(260);
     auto *sideContent = new QWidget;
     _sideColumn = new QVBoxLayout(sideContent);
     _sideColumn->setContentsMargins(0, 0, 0, 0);
     _sideColumn->setSpacing(12);
     auto *sideOuter = new QVBoxLayout(_side);
     sideOuter->setContentsMargins(0, 0, 0, 0);
-    sideOuter->addWidget(scrolling(sideContent));
+    QScrollArea *sideScroll = scrolling(sideContent);
+    // In a short window the bar stands beside the cards, not on their border.
+    leaveRoomForSlimBar(sideScroll, _sideColumn);
+    sideOuter->addWidget(sideScroll);
     row->addWidget(_side);
 
+    _fitPanes();
     _render();
     load();
 }
 
 HabitsScreen::~HabitsScreen() = default;
+
+void HabitsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _fitPanes();
+}
+
+void HabitsScreen::_fitPanes()
+{
+    const PaneWidths widths = paneWidths(width());
+    _list->setFixedWidth(widths.list);
+    _side->setFixedWidth(widths.side);
+}
 
 HabitDetailScreen *HabitsScreen::detail() const
 {

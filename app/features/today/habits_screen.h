@@ -53,7 +53,11 @@ public:
 Q_SIGNALS:
     void loaded();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void _fitPanes();
     void _render();
     void _renderList();
     void _renderDetail();

@@ -8,6 +8,7 @@
 #include "theme/lumenary_marks.h"
 #include "widgets/avatar.h"
 #include "widgets/buttons.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/glyph_view.h"
 #include "widgets/lumenary_dialog.h"
@@ -361,14 +362,8 @@ TodayWeekGrid::TodayWeekGrid(const today_page::WeekGridInput &input, const QDate
         labelRow->addWidget(new RowIconTile(row.icon, row.kind));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto *title = styled(row.title, 14, QFont::DemiBold, Token::Ink);
-        auto *subtitle = styled(row.subtitle, 12, QFont::Normal, Token::InkSubtle);
-        for (TextLabel *text : { title, subtitle }) {
-            text->setMinimumWidth(10);
-            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        }
-        texts->addWidget(title);
-        texts->addWidget(subtitle);
+        texts->addWidget(today_kit::elided(row.title, 14, QFont::DemiBold, Token::Ink));
+        texts->addWidget(today_kit::elided(row.subtitle, 12, QFont::Normal, Token::InkSubtle));
         labelRow->addLayout(texts, 1);
         grid->addWidget(label, gridRow, 0);
         for (int i = 0; i < row.cells.size(); ++i) {

@@ -1,7 +1,7 @@
 #include "features/today/today_kit.h"
 
+#include "widgets/elided_label.h"
 #include "widgets/page_scroll_area.h"
-#include "widgets/text_label.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -9,19 +9,33 @@
 
 namespace corvane::today_kit {
 
-TextLabel *text(const QString &text, int pixelSize, QFont::Weight weight, LumenaryColors::Token tone)
+namespace {
+
+template<typename Label>
+Label *styledAs(Label *label, int pixelSize, QFont::Weight weight, LumenaryColors::Token tone)
 {
-    auto *label = new TextLabel(text, TextRole::BodyMedium);
     label->setPixelSize(pixelSize);
     label->setWeight(weight);
     label->setTone(tone);
     return label;
 }
 
+} // namespace
+
+TextLabel *text(const QString &text, int pixelSize, QFont::Weight weight, LumenaryColors::Token tone)
+{
+    return styledAs(new TextLabel(text, TextRole::BodyMedium), pixelSize, weight, tone);
+}
+
+ElidedLabel *elided(const QString &text, int pixelSize, QFont::Weight weight, LumenaryColors::Token tone)
+{
+    return styledAs(new ElidedLabel(text, TextRole::BodyMedium), pixelSize, weight, tone);
+}
+
 QScrollArea *scrolling(QWidget *content)
 {
     QScrollArea *scroll = pageScrollArea(content);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollUpAndDownOnly(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return scroll;

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace corvane {
 
+class ElidedLabel;
 class TextLabel;
 
 // The small pieces the today and habit views share.
@@ -29,7 +30,10 @@ inline constexpr Glyph linkGlyph = Glyph(0xe157); // link
 
 // A label of the given size, weight and colour.
 TextLabel *text(const QString &text, int pixelSize, QFont::Weight weight, LumenaryColors::Token tone);
-// A frameless vertical scroll area around the content, on the page's own background.
+// The same on one line that ends in "…" where it is too long, whole in its tooltip.
+ElidedLabel *elided(const QString &text, int pixelSize, QFont::Weight weight, LumenaryColors::Token tone);
+// A frameless scroll area around the content, on the page's own background:
+// a column that scrolls up and down only, its content laid out to its width.
 QScrollArea *scrolling(QWidget *content);
 // Widgets added to a shown layout appear only once the event loop runs;
 // a view that rebuilds shows them at once, so it answers right away.

@@ -354,6 +354,19 @@ const ObservationRecord *latestObservation(const QList<ObservationRecord> &obser
     return latest;
 }
 
+const ObservationRecord *lastSavedObservation(const QList<ObservationRecord> &observations,
+                                              const QString &profileId, const QString &code)
+{
+    const QString wanted = code.toLower();
+    const ObservationRecord *last = nullptr;
+    for (const ObservationRecord &observation : observations) {
+        if (observation.profileId == profileId && observation.parameterCode.toLower() == wanted
+            && (!last || savedLater(observation, *last)))
+            last = &observation;
+    }
+    return last;
+}
+
 QString sleepLabel(const ObservationRecord &observation)
 {
     std::optional<double> hours = parseDouble(observation.valueReported);
@@ -379,8 +392,7 @@ QStringList footerParts(const QList<ObservationRecord> &observations, const std:
     if (const ObservationRecord *sleep
         = latestObservation(observations, *profileId, QStringLiteral("sleep_hrs")))
         parts.append(sleepLabel(*sleep));
-    if (const ObservationRecord *weight
-        = latestObservation(observations, *profileId, QStringLiteral("weight")))
+    if (const ObservationRecord *weight = lastSavedObservation(observations, *profileId, QStringLiteral("weight")))
         parts.append(QStringLiteral("Weight ") + weight->valueReported + QLatin1Char(' ')
                      + weight->unitReported);
     const ObservationRecord *sys = latestObservation(observations, *profileId, QStringLiteral("bp_sys"));

@@ -302,6 +302,9 @@ QWidget *TodayScreen::_habitRow(const DbRow &habit)
     auto *title = styled(view.title, 14, QFont::DemiBold, Token::Ink);
     auto *status = styled(view.status, 12, QFont::Normal, Token::InkSubtle);
     status->setObjectName(QStringLiteral("habitStatus"));
+    // Beside the row's buttons a card in a row of three is narrow.
+    for (TextLabel *text : { title, status })
+        text->setWordWrap(true);
     texts->addWidget(title);
     texts->addSpacing(2);
     texts->addWidget(status);

@@ -6,6 +6,7 @@
 #include "data/vault_worker.h"
 #include "state_error.h"
 #include "sync/sealed_envelope.h"
+#include "sync/vault_backup.h"
 #include "sync/vault_payload.h"
 
 #include <QDir>
@@ -193,7 +194,9 @@ TEST_P(VaultPayloadPathTest, TwoDevicesExchangeTheWholeVaultOnce)
 
     const QJsonObject payload = exportOf(*store);
     const QJsonObject profile = payload.value(QStringLiteral("profiles")).toArray().first().toObject();
-    EXPECT_EQ(profile.keys().size(), 9);
+    // The nine columns a peer merges, and the write stamp that orders them.
+    EXPECT_EQ(profile.keys().size(), 10);
+    EXPECT_TRUE(profile.value(QStringLiteral("hlc")).isString());
     EXPECT_EQ(payload.value(QStringLiteral("active_profile_id")).toString(), alice.id);
     // The same content once; a deleted attachment's row travels without its content.
     EXPECT_EQ(payload.value(QStringLiteral("attachments")).toArray().size(), 3);
@@ -226,13 +229,17 @@ TEST_P(VaultPayloadPathTest, TwoDevicesExchangeTheWholeVaultOnce)
 struct StampCase
 {
     const char *name;
-    qint64 incomingUpdatedAt; // relative to the stored row
+    std::optional<qint64> incomingStamp; // relative to the stored row; none: a peer that sends none
+    QJsonValue incomingUpdatedAt; // relative to the stored row
     int incomingDeleted;
+    const char *incomingTitle;
     bool written;
     int localDeleted = 0;
 };
 
-TEST_P(VaultPayloadPathTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
+// A row's place is its write stamp; on equal stamps a deletion wins, then
+// the greater content, so that both sides settle on the same version.
+TEST_P(VaultPayloadPathTest, TheLaterStampWinsThenADeletionThenTheGreaterContent)
 {
     const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
     const QString noteId = store->addNote(alice.id,
@@ -240,81 +247,197 @@ TEST_P(VaultPayloadPathTest, TheNewerRowWinsAndEqualTimesCompareTheDeletedFlag)
                                             .body = QStringLiteral("x"),
                                             .whenKind = QStringLiteral("none") });
     const qint64 stored = scalar(*store, QStringLiteral("SELECT updated_at FROM note"));
+    constexpr qint64 kHourMs = 3600LL * 1000;
 
     const StampCase cases[] = {
-        { "older", -1, 0, false }, { "equal, same flag", 0, 0, false }, { "equal, other flag", 0, 1, true },
-        { "newer", 1, 0, true },   { "newer as a real", 1, 0, true },
-        // On a tie the deletion wins, whichever side holds it.
-        { "equal, live against a local deletion", 0, 0, false, 1 },
+        { "older", -1, -1, 0, "Peer", false },
+        // Saved on a device whose clock runs behind, after it had this row.
+        { "newer, though saved at an earlier time", 1, -kHourMs, 0, "Peer", true },
+        { "newer, from a peer that sends no stamp, its time a real", std::nullopt, 1.75, 0, "Peer", true },
+        { "equal, other flag", 0, 0, 1, "Peer", true },
+        { "equal, live against a local deletion", 0, 0, 0, "Peer", false, 1 },
+        { "equal, same flag, greater content", 0, 0, 0, "Peer", true },
+        { "equal, same flag, lesser content", 0, 0, 0, "Alpha", false },
     };
     for (const StampCase &c : cases) {
         SCOPED_TRACE(c.name);
-        store->db().execute(QStringLiteral("UPDATE note SET title = 'Local', deleted = ?, updated_at = ?"),
-                            { c.localDeleted, stored });
+        store->db().execute(
+            QStringLiteral("UPDATE note SET title = 'Local', deleted = ?, updated_at = ?, hlc = ?"),
+            { c.localDeleted, stored, QString(QString::number(stored) + QStringLiteral("-0-local")) });
         QJsonObject row = exportOf(*store).value(QStringLiteral("notes")).toArray().first().toObject();
-        row.insert(QStringLiteral("title"), QStringLiteral("Peer"));
+        row.insert(QStringLiteral("title"), QLatin1String(c.incomingTitle));
         row.insert(QStringLiteral("deleted"), c.incomingDeleted);
-        row.insert(QStringLiteral("updated_at"),
-                   QString(c.name).contains(QStringLiteral("real"))
-                       ? QJsonValue(double(stored + c.incomingUpdatedAt) + 0.75)
-                       : QJsonValue(stored + c.incomingUpdatedAt));
+        row.insert(QStringLiteral("updated_at"), double(stored) + c.incomingUpdatedAt.toDouble());
+        if (c.incomingStamp)
+            row.insert(QStringLiteral("hlc"),
+                       QString(QString::number(stored + *c.incomingStamp) + QStringLiteral("-0-local")));
+        else
+            row.remove(QStringLiteral("hlc"));
         const MergeCounts counts
             = merge(*store, payloadWith({ { QStringLiteral("notes"), QJsonArray { row } } }));
         EXPECT_EQ(counts.careRowsAdded, c.written ? 1 : 0);
         EXPECT_EQ(firstRow(store->db(), QStringLiteral("SELECT title FROM note WHERE id = ?"), { noteId })
                       ->text(QStringLiteral("title")),
-                  c.written ? QStringLiteral("Peer") : QStringLiteral("Local"));
+                  c.written ? QLatin1String(c.incomingTitle) : QLatin1String("Local"));
     }
 }
 
-// Rows written by a device whose clock runs far ahead: each version wins
-// once, is never written again while it has not changed there, and an edit
-// made here after it stands at every later merge and reaches that device.
-TEST_P(VaultPayloadPathTest, ARowFromAClockFarAheadWinsOnceAndALaterEditHereStands)
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+QString noteBody(LocalStore &store, const QString &noteId)
+{
+    return store.getNote(noteId)->text(QStringLiteral("body"));
+}
+
+NoteInput noteSaying(const QString &body)
+{
+    return { .title = QStringLiteral("Plan"), .body = body, .whenKind = QStringLiteral("none") };
+}
+
+// Haemoglobin on a report that this device wrote while its clock ran ten
+// years ahead, since put right: the other device's edit of it reaches this
+// one at the next sync, stays through every sync after and a restart, and
+// once both hold it a sync writes nothing.
+TEST_P(VaultPayloadPathTest, AnEditOfRowsStampedAheadByAClockSincePutRightReachesTheirDevice)
+{
+    const QDateTime rightNow = clock.now();
+    clock.advanceMs(10 * 365 * kDayMs);
+    const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
+    const QString report = store
+                               ->addManualPanel(clock.now(), ann.id, QStringLiteral("Blood"),
+                                                { line(QStringLiteral("HGB"), QStringLiteral("14")) })
+                               ->id;
+    PeerStore other;
+    merge(*other, exportOf(*store));
+    ASSERT_EQ(other->observations().first().valueReported, QStringLiteral("14"));
+    clock.setNow(rightNow);
+
+    other.clock.advanceMs(60'000);
+    other->updateManualPanel(other->reports().first().collectedAt, report,
+                             { line(QStringLiteral("HGB"), QStringLiteral("99")) });
+    const auto syncBoth = [&] {
+        clock.advanceMs(40'000);
+        other.clock.advanceMs(40'000);
+        merge(*store, exportOf(*other));
+        merge(*other, exportOf(*store));
+    };
+    for (int sync = 0; sync < 4; ++sync) {
+        SCOPED_TRACE(sync);
+        syncBoth();
+        EXPECT_EQ(store->observations().first().valueReported, QStringLiteral("99"));
+        EXPECT_EQ(other->observations().first().valueReported, QStringLiteral("99"));
+    }
+    reopen();
+    syncBoth();
+    EXPECT_EQ(store->observations().first().valueReported, QStringLiteral("99"));
+    EXPECT_EQ(merge(*store, exportOf(*other)), MergeCounts {});
+    EXPECT_EQ(merge(*other, exportOf(*store)), MergeCounts {});
+}
+
+// A note written by a device whose clock runs three days ahead reaches the
+// third device only through the second. Both of these, their clocks right,
+// edit it: every device settles on one of the two edits, and each later
+// edit, wherever it is made, reaches all three.
+TEST_F(VaultPayloadTest, ThreeDevicesSettleOnTheLatestEditOfARowFromAClockAhead)
+{
+    clock.advanceMs(3 * kDayMs);
+    const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
+    const QString note = store->addNote(ann.id, noteSaying(QStringLiteral("from the device ahead")));
+    PeerStore second;
+    PeerStore third;
+    merge(*second, exportOf(*store));
+    merge(*third, exportOf(*second));
+
+    const QList<LocalStore *> devices { &*store, &*second, &*third };
+    const auto syncAll = [&] {
+        for (int round = 0; round < 2; ++round) {
+            for (LocalStore *into : devices) {
+                for (LocalStore *from : devices) {
+                    if (into != from)
+                        merge(*into, exportOf(*from));
+                }
+            }
+        }
+    };
+    const auto bodies = [&] {
+        QStringList held;
+        for (LocalStore *device : devices)
+            held.append(noteBody(*device, note));
+        return held;
+    };
+    second.clock.advanceMs(60'000);
+    second->updateNote(note, noteSaying(QStringLiteral("from the second")));
+    third.clock.advanceMs(120'000);
+    third->updateNote(note, noteSaying(QStringLiteral("from the third")));
+    syncAll();
+    const QString settled = noteBody(*store, note);
+    EXPECT_NE(settled, QStringLiteral("from the device ahead"));
+    EXPECT_EQ(bodies(), QStringList(3, settled));
+
+    for (const auto &[device, clockOf, body] :
+         { std::tuple(&*second, &second.clock, QStringLiteral("again from the second")),
+           std::tuple(&*third, &third.clock, QStringLiteral("again from the third")) }) {
+        SCOPED_TRACE(body.toStdString());
+        clockOf->advanceMs(60'000);
+        device->updateNote(note, noteSaying(body));
+        syncAll();
+        EXPECT_EQ(bodies(), QStringList(3, body));
+    }
+}
+
+// Edited here after it came from a device whose clock runs two days ahead,
+// then lost by mistake and brought back from a backup: the edit the backup
+// holds still beats the version of the device ahead.
+TEST_P(VaultPayloadPathTest, AnEditARestoreBringsBackStillBeatsTheVersionFromAClockAhead)
 {
     const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
     PeerStore ahead;
-    ahead.clock.advanceMs(365LL * 24 * 3600 * 1000);
+    ahead.clock.advanceMs(2 * kDayMs);
     merge(*ahead, exportOf(*store));
-    const QString report = addReport(*ahead, ann.id);
-    ahead->updateManualPanel(clock.now(), report, { line(QStringLiteral("HGB"), QStringLiteral("14")) });
-    ahead->updateProfile(ann.id, QStringLiteral("Anne"));
-    const QJsonObject sent = exportOf(*ahead);
-
-    const auto valueHere = [&] { return store->observations().first().valueReported; };
-    const auto observationStamp = [&] { return scalar(*store, QStringLiteral("SELECT updated_at FROM observation")); };
+    const QString note = ahead->addNote(ann.id, noteSaying(QStringLiteral("from the device ahead")));
+    merge(*store, exportOf(*ahead));
     clock.advanceMs(60'000);
-    merge(*store, sent);
-    ASSERT_EQ(valueHere(), QStringLiteral("14"));
-    EXPECT_EQ(store->profiles().first().name, QStringLiteral("Anne"));
-    EXPECT_EQ(observationStamp(), clock.nowMs());
-
-    // The same rows again, a periodic sync later: nothing is written.
-    clock.advanceMs(40'000);
-    EXPECT_EQ(merge(*store, sent), MergeCounts {});
-    EXPECT_EQ(observationStamp(), clock.nowMs() - 40'000);
-
-    // Edited here: the edit stands at every later sync.
+    store->updateNote(note, noteSaying(QStringLiteral("edited here")));
+    const QString backup = vaultBackupText(*store);
     clock.advanceMs(60'000);
-    store->updateManualPanel(clock.now(), report, { line(QStringLiteral("HGB"), QStringLiteral("99")) });
-    store->updateProfile(ann.id, QStringLiteral("Annie"));
+    store->softDeleteNote(note);
+    restoreBackupText(*store, backup);
+
     for (int sync = 0; sync < 3; ++sync) {
         SCOPED_TRACE(sync);
         clock.advanceMs(40'000);
-        EXPECT_EQ(merge(*store, sent), MergeCounts {});
-        EXPECT_EQ(valueHere(), QStringLiteral("99"));
-        EXPECT_EQ(store->profiles().first().name, QStringLiteral("Annie"));
+        ahead.clock.advanceMs(40'000);
+        merge(*store, exportOf(*ahead));
+        merge(*ahead, exportOf(*store));
+        EXPECT_EQ(noteBody(*store, note), QStringLiteral("edited here"));
+        EXPECT_EQ(noteBody(*ahead, note), QStringLiteral("edited here"));
     }
+}
 
-    // And it reaches the device ahead, whose copy then settles here.
+// A height saved here after a reading that a device five days ahead took
+// (dated five days on): the profile keeps the height saved last, on both.
+TEST_P(VaultPayloadPathTest, AProfileKeepsTheHeightSavedLastNotTheOneDatedLatest)
+{
+    const ProfileRecord ann = addProfile(QStringLiteral("Ann"));
+    PeerStore ahead;
+    ahead.clock.advanceMs(5 * kDayMs);
     merge(*ahead, exportOf(*store));
-    EXPECT_EQ(ahead->observations().first().valueReported, QStringLiteral("99"));
-    EXPECT_EQ(ahead->profiles().first().name, QStringLiteral("Annie"));
+    const auto saveHeight = [&ann](LocalStore &on, double cm) {
+        on.updateProfile(ann.id, std::nullopt, { .heightCm = cm });
+        on.recordVital(QStringLiteral("height"), ann.id, QStringLiteral("Height"), QStringLiteral("cm"),
+                       QString::number(cm));
+    };
+    saveHeight(*ahead, 170);
     merge(*store, exportOf(*ahead));
-    clock.advanceMs(40'000);
-    EXPECT_EQ(merge(*store, exportOf(*ahead)), MergeCounts {});
-    EXPECT_EQ(merge(*ahead, exportOf(*store)), MergeCounts {});
-    EXPECT_EQ(valueHere(), QStringLiteral("99"));
+    ASSERT_EQ(store->profiles().first().heightCm, 170.0);
+
+    clock.advanceMs(60'000);
+    saveHeight(*store, 180);
+    EXPECT_EQ(store->profiles().first().heightCm, 180.0);
+    merge(*ahead, exportOf(*store));
+    merge(*store, exportOf(*ahead));
+    EXPECT_EQ(store->profiles().first().heightCm, 180.0);
+    EXPECT_EQ(ahead->profiles().first().heightCm, 180.0);
 }
 
 TEST_P(VaultPayloadPathTest, APeerProfileDifferingOnlyInCaseMapsToTheLocalOne)
@@ -362,6 +485,37 @@ TEST_P(VaultPayloadPathTest, ProfileFieldsFollowTheLaterEdit)
     store->updateProfile(alice.id, std::nullopt, { .bloodGroup = QStringLiteral("A+") });
     merge(*peer, exportOf(*store));
     EXPECT_EQ(peer->profiles().first().bloodGroup, QStringLiteral("A+"));
+
+    // Cleared on the joined device: cleared on the hub too.
+    peer.clock.advanceMs(700'000);
+    peer->updateProfile(alice.id, std::nullopt, { .clearBloodGroup = true });
+    merge(*store, exportOf(*peer));
+    EXPECT_EQ(store->profiles().first().bloodGroup, std::nullopt);
+}
+
+// A peer of the former version sends its profiles without a write stamp, and
+// its rows with the stamp of their write time: its edits still arrive, once.
+TEST_F(VaultPayloadTest, APeerThatSendsProfilesWithoutAStampStillSyncs)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    const QString note = store->addNote(alice.id, noteSaying(QStringLiteral("here")));
+    const QJsonObject payload = exportOf(*store);
+    const qint64 later = clock.nowMs() + 60'000;
+    QJsonObject profile = payload.value(QStringLiteral("profiles")).toArray().first().toObject();
+    profile.remove(QStringLiteral("hlc"));
+    profile.insert(QStringLiteral("name"), QStringLiteral("Alicia"));
+    profile.insert(QStringLiteral("updated_at"), later);
+    QJsonObject row = payload.value(QStringLiteral("notes")).toArray().first().toObject();
+    row.insert(QStringLiteral("body"), QStringLiteral("there"));
+    row.insert(QStringLiteral("updated_at"), later);
+    row.insert(QStringLiteral("hlc"), QString(QString::number(later) + QStringLiteral("-0-local")));
+    const QJsonObject former = payloadWith({ { QStringLiteral("profiles"), QJsonArray { profile } },
+                                             { QStringLiteral("notes"), QJsonArray { row } } });
+
+    EXPECT_EQ(merge(*store, former).careRowsAdded, 1);
+    EXPECT_EQ(profileNames(*store), QStringList { QStringLiteral("Alicia") });
+    EXPECT_EQ(noteBody(*store, note), QStringLiteral("there"));
+    EXPECT_EQ(merge(*store, former), MergeCounts {});
 }
 
 TEST_P(VaultPayloadPathTest, DeletedProfilesDoNotBreakLaterMerges)

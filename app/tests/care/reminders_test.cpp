@@ -51,7 +51,9 @@ TEST_F(RemindersTest, AddedRemindersKeepATrimmedRuleAndNotesAndTheStoredDefaults
     EXPECT_EQ(row.integer("active"), 1);
     EXPECT_TRUE(row.value("provider_id").isNull());
     EXPECT_TRUE(row.value("last_done_at").isNull());
-    EXPECT_EQ(row.text("hlc"), QString::number(clock.nowMs()) + "-0-local");
+    // The vault's latest write stamp, never before the time of the write.
+    EXPECT_EQ(row.text("hlc"), QString::number(store->writeClock().latest()) + "-0-local");
+    EXPECT_GE(store->writeClock().latest(), clock.nowMs());
 
     const ReminderRecord withNotes = remind("B", local(2024, 6, 2), std::nullopt);
     EXPECT_EQ(store

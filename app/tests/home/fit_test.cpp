@@ -4,8 +4,13 @@
 
 #include "features/shell/desktop_top_bar.h"
 #include "features/sync/sync_screen.h"
+#include "features/today/habit_amount_dialogs.h"
+#include "features/today/habit_day_log_dialog.h"
+#include "features/today/habit_detail.h"
+#include "features/today/habit_editor.h"
 #include "widgets/card.h"
 #include "widgets/page_route.h"
+#include "widgets/pressable.h"
 
 #include <QLayout>
 #include <QRegularExpression>
@@ -86,8 +91,9 @@ QRect shownPart(QWidget *w, QWidget *page)
 }
 
 // Where what a page paints begins and ends, across, in the page's own
-// coordinates: its cards and its leaf widgets, leaving out what spans the
-// whole page (a backdrop) and scroll bars. Names the widgets at both ends.
+// coordinates: its cards, its tiles and its leaf widgets, leaving out what
+// spans the whole page (a backdrop) and scroll bars. Names the widgets at
+// both ends.
 struct PaintedSpan
 {
     int left = 0;
@@ -110,7 +116,8 @@ PaintedSpan paintedSpan(QWidget *page)
         const QList<QWidget *> children = w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         const bool leaf = std::none_of(children.cbegin(), children.cend(),
                                        [w](const QWidget *c) { return c->isVisibleTo(w); });
-        if (!leaf && !qobject_cast<Card *>(w))
+        // A card, and a tile of a list that holds a row (a habit), is painted to its edges.
+        if (!leaf && !qobject_cast<Card *>(w) && !qobject_cast<Pressable *>(w))
             continue;
         const QRect box = shownPart(w, page);
         if (box.isEmpty() || box.width() >= page->width())
@@ -174,5 +181,37 @@ TEST_F(ShellRouteFitTest, SettingsAndDevicesFitTheSmallestAndACommonWindow)
         (new PageRoute(new SyncScreen(*sync, std::nullopt), QStringLiteral("Devices & sync")))->open(shell);
         check(window.get());
         top()->dismiss();
+    });
+}
+
+// A habit with a long name, an amount, a note and a chart link, as a page
+// of its own (opened from the today page), in its editor, in its day's log
+// and in the amount dialog of the today page.
+TEST_F(ShellRouteFitTest, AHabitsPageAndDialogsFitTheSmallestAndACommonWindow)
+{
+    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+    show(shell);
+    const DbRow walk = store->listHabits(ann.id).constFirst();
+    const QString title = walk.value(QStringLiteral("title")).toString();
+    const QString noteDay = clock.now().date().addDays(-3).toString(Qt::ISODate);
+    const auto inDialog = [this](const FitCheck &check, const std::function<void()> &open) {
+        onRoute([&check](Route *dialog) { check(dialog); }, open);
+    };
+    expectNothingCut(window.get(), QStringLiteral("Habit page"), [&](const FitCheck &check) {
+        HabitDetailScreen::open(shell, *store, walk.value(QStringLiteral("id")).toString(), {});
+        check(window.get());
+        top()->dismiss();
+    });
+    expectNothingCut(window.get(), QStringLiteral("Habit editor"), [&](const FitCheck &check) {
+        inDialog(check, [&] { showHabitEditor(shell, *store, walk); });
+    });
+    expectNothingCut(window.get(), QStringLiteral("Habit day log"), [&](const FitCheck &check) {
+        inDialog(check, [&] { showHabitDayLogDialog(shell, walk, noteDay, {}, *store); });
+    });
+    expectNothingCut(window.get(), QStringLiteral("Habit amount"), [&](const FitCheck &check) {
+        inDialog(check, [&] {
+            showHabitAmountLogDialog(shell, 20, 30, title, QStringLiteral("duration"),
+                                     QStringLiteral("minutes"));
+        });
     });
 }

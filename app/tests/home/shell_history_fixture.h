@@ -13,8 +13,9 @@ namespace corvane {
 // What the whole shell needs, over a household with flags in several
 // systems, due reminders, a medicine taken twice a day and prescribed at a
 // visit, a filled-in profile with a condition, an allergy and a family
-// history, a visit with its findings and a file, a doctor and a note; no
-// habits (the habits page with one is wider than the smallest window).
+// history, a visit with its findings and a file, a doctor and a note, and
+// two habits logged since June: the newest, selected, has a long name, an
+// amount, a day note and a chart link.
 class ShellHistoryFixture : public HomeFixture
 {
 public:
@@ -113,6 +114,44 @@ private:
                          .endYmd = now.date().addDays(-5).toString(Qt::ISODate),
                          .chartCodes = { QStringLiteral("tsh") },
                          .tags = { QStringLiteral("Symptom") } });
+        habits();
+    }
+
+    void habits()
+    {
+        const QDateTime now = clock.now();
+        const QDate today = now.date();
+        clock.setNow(QDateTime(QDate(2026, 6, 1), QTime(8, 0)));
+        const QString tablet = store->addHabit(ann.id,
+                                               { .title = QStringLiteral("Thyroid tablet"),
+                                                 .kind = QStringLiteral("yes_no"),
+                                                 .daysMask = QStringLiteral("1111111"),
+                                                 .reminderEnabled = true,
+                                                 .reminderHm = QStringLiteral("07:00") });
+        clock.setNow(QDateTime(QDate(2026, 6, 2), QTime(8, 0)));
+        const QString walkTitle = QStringLiteral("Brisk evening walk around the lake after dinner");
+        const QString walk = store->addHabit(ann.id,
+                                             { .title = walkTitle,
+                                               .kind = QStringLiteral("duration"),
+                                               .goalValue = 30,
+                                               .unitLabel = QStringLiteral("minutes"),
+                                               .daysMask = QStringLiteral("1111100"),
+                                               .reminderEnabled = true,
+                                               .reminderHm = QStringLiteral("19:30"),
+                                               .chartCodes = { QStringLiteral("glu") } });
+        clock.setNow(now);
+        for (QDate day = QDate(2026, 7, 1); day <= today; day = day.addDays(1)) {
+            const QString key = day.toString(Qt::ISODate);
+            if (day.day() % 5 != 0)
+                store->addHabitLogEntry(tablet, ann.id, ann.id, key, QStringLiteral("yes_no"),
+                                        { .done = true });
+            if (day.dayOfWeek() <= 5 && day.day() % 4 != 0)
+                store->addHabitLogEntry(walk, ann.id, ann.id, key, QStringLiteral("duration"),
+                                        { .value = double(15 + (day.day() * 7) % 25), .goalValue = 30 });
+        }
+        store->upsertHabitDayNote(
+            walk, walkTitle, ann.id, today.addDays(-3).toString(Qt::ISODate),
+            QStringLiteral("Cut short by the rain; finished on the treadmill at home."));
     }
 };
 

@@ -46,7 +46,8 @@ TEST_F(MedicinesTest, AddStoresTheTextsAsGivenAndAKnownKind)
     const DbRow row = rows("SELECT start_date, prescribed_as, created_at, hlc FROM medication").first();
     EXPECT_TRUE(row.value("start_date").isNull());
     EXPECT_TRUE(row.value("prescribed_as").isNull());
-    EXPECT_EQ(row.value("hlc"), hlcOf(clock.nowMs()));
+    EXPECT_EQ(row.value("hlc"), hlcOf(store->writeClock().latest()));
+    EXPECT_GE(store->writeClock().latest(), clock.nowMs());
 }
 
 TEST_F(MedicinesTest, CurrentUntilTheEndDayHasPassed)

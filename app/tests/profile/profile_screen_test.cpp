@@ -156,6 +156,28 @@ TEST_F(ProfileScreenTest, HeightAndBloodGroupFlows)
     EXPECT_EQ(store->profiles().first().bloodGroup, std::nullopt);
 }
 
+// A height reading dated five days on (its device's clock ran ahead), then
+// a height saved here: the tile, and the profile, show the one saved last.
+TEST_F(ProfileScreenTest, TheHeightTileShowsTheHeightSavedLastNotTheOneDatedLatest)
+{
+    const QString id = addProfile(QStringLiteral("Asha")).id;
+    const QDateTime rightNow = clock.now();
+    clock.advanceMs(5LL * 24 * 3600 * 1000);
+    store->recordVital(QStringLiteral("height"), id, QStringLiteral("Height"), QStringLiteral("cm"),
+                       QStringLiteral("170"));
+    clock.setNow(rightNow);
+    ProfileScreen *page = makePage();
+    ASSERT_EQ(tileOf(page, QStringLiteral("Height")).first, QStringLiteral("170 cm"));
+
+    later([&] {
+        type(top(), QStringLiteral("Height (cm)"), QStringLiteral("180"));
+        press(top(), QStringLiteral("Save"));
+    });
+    page->setHeight();
+    EXPECT_EQ(tileOf(page, QStringLiteral("Height")).first, QStringLiteral("180 cm"));
+    EXPECT_EQ(store->profiles().first().heightCm, 180.0);
+}
+
 TEST_F(ProfileScreenTest, AProfileSwitchShowsOnlyTheNewProfilesHistory)
 {
     const QString first = addProfile(QStringLiteral("Asha")).id;

@@ -461,6 +461,43 @@ TEST_F(LanSyncLoopbackTest, AnEditMadeAfterRowsFromAClockAheadStandsAndReachesTh
                         + QStringLiteral(": pulled 0, they added 0 from us (reports + care)"));
 }
 
+// With the hub's clock two days ahead, the joining device saves 99, syncs,
+// then saves 77 and syncs: the second edit stands on both devices, and the
+// hub's copy of the first never comes back over it.
+TEST_F(LanSyncLoopbackTest, TwoEditsInARowAgainstAHubWhoseClockRunsAheadBothReachIt)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    clock.advanceMs(2LL * 24 * 3600 * 1000);
+    const ProfileRecord ann
+        = store->createProfile({ .name = QStringLiteral("Ann"), .relation = QStringLiteral("self") });
+    const QString report = store
+                               ->addManualPanel(clock.now(), ann.id, QStringLiteral("Blood"),
+                                                { line(QStringLiteral("HGB"), QStringLiteral("14")) })
+                               ->id;
+    ASSERT_TRUE(syncWith(*joiner.service, hub).ok());
+
+    for (const QString value : { QStringLiteral("99"), QStringLiteral("77") }) {
+        SCOPED_TRACE(value.toStdString());
+        joiner.store.clock.advanceMs(60'000);
+        clock.advanceMs(60'000);
+        joiner.store->updateManualPanel(joiner.store->reports().first().collectedAt, report,
+                                        { line(QStringLiteral("HGB"), value) });
+        ASSERT_TRUE(syncWith(*joiner.service, hub).ok());
+        EXPECT_EQ(joiner.store->observations().first().valueReported, value);
+        EXPECT_EQ(store->observations().first().valueReported, value);
+    }
+    ASSERT_TRUE(syncWith(*joiner.service, hub).ok());
+    EXPECT_EQ(joiner.store->observations().first().valueReported, QStringLiteral("77"));
+    EXPECT_EQ(store->observations().first().valueReported, QStringLiteral("77"));
+    // The joining device names the hub, so that its user can set that clock right.
+    EXPECT_EQ(joiner.service->clockNotes(),
+              QStringList { thisDeviceDefaultName()
+                            + QStringLiteral("\u2019s clock is 2 days ahead of this device\u2019s") });
+    EXPECT_EQ(service->clockNotes(), QStringList {});
+}
+
 // A merge that stops after some of its steps committed (here a row is
 // refused: a full disk, say) leaves those rows in the vault: they are shown
 // at once, and the devices page says the sync stopped part way. Both sides:

@@ -1,3 +1,4 @@
+#include "dart_date.h"
 #include "features/sync/sync_screen.h"
 #include "platform/keychain_secure_storage.h"
 #include "platform/preferences.h"
@@ -7,13 +8,15 @@
 #include "support/loop_gap_watch.h"
 #include "support/screen_fixture.h"
 #include "support/screenshot.h"
-#include "sync_page/unreachable_hub.h"
 #include "sync/lan_sync_service.h"
 #include "sync/pair_deep_links.h"
+#include "sync/sealed_envelope.h"
+#include "sync_page/unreachable_hub.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/page_route.h"
 #include "widgets/qr_code_view.h"
 #include "widgets/snack_bar.h"
+#include "widgets/text_label.h"
 
 #include <QAccessible>
 #include <QJsonDocument>
@@ -307,6 +310,53 @@ TEST_F(SyncScreenTest, PausedSyncShowsItsSwitchAndTurningItOnResumes)
     EXPECT_FALSE(sync->hubSyncPaused());
     EXPECT_EQ(preferences.getBool(QStringLiteral("lan_sync_paused")), false);
     EXPECT_NE(named<QAbstractButton>(page, QStringLiteral("Sync is on")), nullptr);
+}
+
+// A trusted device whose clock runs three days ahead pushes its vault: the
+// page names it, so that its user can set that clock right.
+TEST_F(SyncScreenTest, ADeviceWhoseClockRunsMoreThanADayAheadIsNamed)
+{
+    sync->startHub();
+    requestJoin(QStringLiteral("phone-1"), QStringLiteral("Ann’s phone"));
+    const QString requestId = sync->pendingRequests().first().requestId;
+    sync->approvePending(requestId);
+    HubRequest status;
+    status.method = QStringLiteral("GET");
+    status.path = QStringLiteral("/v1/pair/status");
+    status.requestId = requestId;
+    status.remoteAddress = QStringLiteral("192.168.1.44");
+    const QString token = QJsonDocument::fromJson(sync->handle(status).body)
+                              .object()
+                              .value(QStringLiteral("token"))
+                              .toString();
+
+    const auto pushFrom = [&](qint64 aheadMs) {
+        HubRequest push;
+        push.method = QStringLiteral("POST");
+        push.path = QStringLiteral("/v1/vault");
+        push.contentType = QStringLiteral("application/json");
+        push.token = token;
+        push.remoteAddress = QStringLiteral("192.168.1.44");
+        push.body = SealedEnvelope::sealCompact(
+            QStringLiteral("{\"exported_at\":\"%1\",\"format\":\"lumenary-export-v1\"}")
+                .arg(localIsoText(clock.now().addMSecs(aheadMs))),
+            sync->vaultSecret());
+        ASSERT_EQ(sync->handle(push).status, 200);
+    };
+    const auto clockLines = [](SyncScreen *page) {
+        QStringList lines;
+        for (TextLabel *label : page->findChildren<TextLabel *>(QStringLiteral("syncClockLine")))
+            lines.append(label->text());
+        return lines;
+    };
+    pushFrom(20 * 3600 * 1000);
+    SyncScreen *page = open();
+    EXPECT_EQ(clockLines(page), QStringList {});
+
+    pushFrom(3 * 24 * 3600 * 1000 + 5 * 60 * 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clockLines(page),
+              QStringList { QStringLiteral("Ann’s phone’s clock is 3 days ahead of this device’s") });
 }
 
 TEST_F(SyncScreenTest, PartialStoresTheProfileSyncedAs)

@@ -302,3 +302,17 @@ TEST(TodayFooter, SleepWeightAndBloodPressure)
     EXPECT_TRUE(footerParts(observations, std::nullopt).isEmpty());
     EXPECT_TRUE(footerParts(observations, QStringLiteral("p2")).isEmpty());
 }
+
+TEST(TodayFooter, TheWeightIsTheOneSavedLastNotTheOneDatedLatest)
+{
+    // A reading dated ahead by another device's clock must not hide the
+    // weight saved here since.
+    const QDateTime at(QDate(2026, 1, 10), QTime(7, 0));
+    const QString me = QStringLiteral("p1");
+    ObservationRecord datedAhead = observation(me, "weight", at.addDays(5), "80", 80, "kg");
+    datedAhead.savedAt = 1000;
+    ObservationRecord savedSince = observation(me, "weight", at, "74", 74, "kg");
+    savedSince.savedAt = 2000;
+    EXPECT_EQ(footerParts({ datedAhead, savedSince }, me), QStringList { QStringLiteral("Weight 74 kg") });
+    EXPECT_EQ(footerParts({ savedSince, datedAhead }, me), QStringList { QStringLiteral("Weight 74 kg") });
+}

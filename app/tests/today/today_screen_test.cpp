@@ -8,6 +8,7 @@
 #include "notifications/reminder_notifications.h"
 #include "platform/fake_alert_scheduler.h"
 #include "platform/preferences.h"
+#include "support/fit_check.h"
 #include "support/keyboard_check.h"
 #include "support/screen_fixture.h"
 #include "widgets/page_route.h"
@@ -314,6 +315,75 @@ TEST_F(HabitsPageTest, DeletingTheSelectedHabitSelectsTheNewestLeft)
     EXPECT_EQ(page->detail()->habitId(), newer);
     EXPECT_TRUE(scheduler.calls().contains(QStringLiteral("cancel ")
                                            + QString::number(ReminderNotifications::habitAlertId(older))));
+}
+
+// The page as wide as the shell leaves it at 1440, with the sidebar folded at
+// 1100, and at 1100: the list and side panes keep their widths while the
+// detail has room for its chips in a row and its buttons beside the title;
+// narrower, they give way down to a floor, and the detail stacks its
+// buttons under the title and its chips two by two.
+TEST_F(HabitsPageTest, TheSidePanesGiveWayBeforeTheDetailStacks)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    addHabit(ann, QStringLiteral("Brisk evening walk around the lake after dinner"), QStringLiteral("count"),
+             30, QStringLiteral("minutes"));
+    HabitsScreen *page = showHabits();
+    ASSERT_NE(page->detail(), nullptr);
+    const struct
+    {
+        int width;
+        int list;
+        int side;
+        int chipsInARow;
+        bool buttonsBesideTitle;
+    } cases[] = {
+        { 1192, 280, 260, 4, true },
+        { 1028, 224, 220, 4, true },
+        { 852, 220, 220, 2, false },
+    };
+    for (const auto &c : cases) {
+        navigator->setGeometry(0, 0, c.width, 700);
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(page->listPane()->width(), c.list) << c.width;
+        EXPECT_EQ(page->sideColumn()->width(), c.side) << c.width;
+        QList<int> chipRows;
+        for (QWidget *chip : page->detail()->findChildren<QWidget *>(QStringLiteral("statChip")))
+            chipRows.append(chip->mapTo(page, QPoint()).y());
+        ASSERT_EQ(chipRows.size(), 4);
+        EXPECT_EQ(chipRows.count(chipRows.first()), c.chipsInARow) << c.width;
+        auto *update = named<QAbstractButton>(page->detail(), QStringLiteral("Update today"));
+        QWidget *schedule = page->detail()->findChild<QWidget *>(QStringLiteral("habitScheduleLine"));
+        ASSERT_TRUE(update && schedule);
+        const int scheduleBottom = schedule->mapTo(page, QPoint(0, schedule->height())).y();
+        EXPECT_EQ(update->mapTo(page, QPoint()).y() < scheduleBottom, c.buttonsBesideTitle) << c.width;
+    }
+}
+
+// Every width the page takes between the smallest window with the sidebar
+// open and a common one with it folded: the panes and the detail's
+// arrangements change at their own widths, and none of them cuts a thing.
+TEST_F(HabitsPageTest, NothingIsCutAtAnyWidthBetweenTheWindows)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    const QString walk = addHabit(ann, QStringLiteral("Physiotherapy stretches before a long evening walk"),
+                                  QStringLiteral("duration"), 30, QStringLiteral("minutes"));
+    for (int back = 0; back < 40; back += 3)
+        store->addHabitLogEntry(walk, ann, ann, QDate(2026, 1, 5).addDays(-back).toString(Qt::ISODate),
+                                QStringLiteral("duration"), { .value = 17.5 + back, .goalValue = 30 });
+    // One page at a time: showing the next one closes the one before.
+    for (const auto &open : { std::function<QWidget *()>([this] { return showHabits(); }),
+                              std::function<QWidget *()>([this] { return showToday(); }) }) {
+        QWidget *page = open();
+        for (int width = 852; width <= 1368; width += 4) {
+            navigator->setGeometry(0, 0, width, 700);
+            QTest::qWait(0);
+            QCoreApplication::sendPostedEvents();
+            const QStringList cut = cutWidgets(page);
+            EXPECT_TRUE(cut.isEmpty()) << page->metaObject()->className() << " at " << width << ":\n  "
+                                       << cut.join(QStringLiteral("\n  ")).toStdString();
+        }
+    }
 }
 
 TEST_F(HabitsPageTest, BelowTheWidthTheDetailOpensAsAPageThatClosesAfterADeletion)
