@@ -406,10 +406,18 @@ void TextMatchRun::_joinWrappedNames()
         return words.size() > 1 && _isKnownUnit(words.first())
             && ecmaTest(valueWithRangeLine(), trim(line.mid(line.indexOf(words.first()) + words.first().size())));
     };
+    // A word the catalogue knows as a unit may end a name too ("Albumin/Globulin" / "Ratio").
+    static const QRegularExpression nameWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]{4,}$)"));
+    // Its numbers counting hours or an order ("2 hrs after meal", "3rd Generation"), not a value.
+    static const QRegularExpression qualifierNumber = ecmaRegex(
+        QStringLiteral(R"(^[^\d]*(?:\b\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d]*)+$)"), Ci);
+    // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
+    static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
         // Most lines print a number: no part of a name that goes on.
-        if (containsAsciiDigit(after) || !_isNamePart(after)
+        if ((containsAsciiDigit(after) && !ecmaTest(qualifierNumber, after))
+            || !(_isNamePart(after) || ecmaTest(nameWord, after))
             || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
             continue;
         const QString &line = _lines.at(k);
@@ -424,8 +432,18 @@ void TextMatchRun::_joinWrappedNames()
         std::optional<SameLineLabMatch> row = matchSameLineRangeUnitLabRow(line);
         if (!row)
             row = matchSameLineLabRow(line);
-        if (row && line.startsWith(row->label) && !_isKnownUnit(row->label) && wraps(row->label, after)) {
-            _lines[k] = row->label + QLatin1Char(' ') + after + line.mid(row->label.size());
+        const QString printedLabel = row ? row->label : nameBeforeNumber.match(line).captured(1);
+        if (printedLabel.isEmpty() || !line.startsWith(printedLabel) || _isKnownUnit(printedLabel))
+            continue;
+        // "Estimated Average mg/dL 91" / "Glucose (eAG)": the name's rest goes before the unit.
+        QString label = printedLabel;
+        QString unit;
+        if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(label)) {
+            label = split->first;
+            unit = QLatin1Char(' ') + split->second;
+        }
+        if (wraps(label, after)) {
+            _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
             _lines.remove(k + 1);
         }
     }
