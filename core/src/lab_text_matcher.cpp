@@ -557,6 +557,15 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
             return std::nullopt;
         }
     }
+    // "Glucose 3 hrs after 75 g load 70 - 140 mg/dL 138": hours or an order
+    // in a name the catalogue does not spell make it a test it may not have.
+    static const QRegularExpression hoursOrOrder
+        = ecmaRegex(QStringLiteral(R"(\b\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b)"), Ci);
+    if (m && ecmaTest(hoursOrOrder, m->label) && !_exactCode(m->label, m->unit)) {
+        if (_resolveCode(m->label))
+            _nameUnread(printed);
+        return std::nullopt;
+    }
     // "Vitamin D - 25 Hydroxy ng/mL 23.2": a number a word of the name
     // follows is the name's; the value comes after the unit. "ESR mm/hr 16":
     // a label that ends in a unit has the unit before the value.
@@ -875,9 +884,19 @@ void TextMatchRun::_sentencePairs()
                 || _isKnownUnit(words.last().captured(0)))
                 continue;
             QString unit;
+            qsizetype unitEnd = 0; // in `rest`
             const QRegularExpressionMatch u = unitWord.match(rest);
-            if (u.hasMatch() && _isKnownUnit(u.captured(1)))
+            if (u.hasMatch() && _isKnownUnit(u.captured(1))) {
                 unit = u.captured(1);
+                unitEnd = u.capturedEnd(1);
+            } else {
+                // "158 mL/min/1.73 m²": a unit of more than one word.
+                qsizetype at = 0;
+                while (at < rest.size() && rest.at(at).isSpace())
+                    ++at;
+                unit = unitAtStart(rest.mid(at), _catalog.unitAliases);
+                unitEnd = unit.isEmpty() ? 0 : at + unit.size();
+            }
             // The whole name: the most words that name a test.
             for (qsizetype w = first; w < words.size(); ++w) {
                 const qsizetype start = words.at(w).capturedStart(0);
@@ -887,7 +906,7 @@ void TextMatchRun::_sentencePairs()
                 const std::optional<QString> code = _exactCode(name, unit);
                 if (!code)
                     continue;
-                const qsizetype end = unit.isEmpty() ? value.capturedEnd(0) : value.capturedEnd(0) + u.capturedEnd(1);
+                const qsizetype end = value.capturedEnd(0) + unitEnd;
                 const bool repeated = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &h) { return h.code == *code; });
                 if (!repeated) {
                     pairs.append({ *code, value.captured(0), line.mid(start, end - start), pages.page(), unit, {}, {}, name });

@@ -287,6 +287,11 @@ QList<NamedShape> namedShapes()
           { { "glu_r", "110", "mg/dL", 70.0, 140.0 } },
           {},
           { "Glucose 3 hrs after 75 g load 150 mg/dL 70 - 140" } },
+        { "a qualifier no test has is named with the range printed first too",
+          { { header }, { { "Glucose 3 hrs after 75 g load", "70 - 140", "mg/dL", "138" } } },
+          {},
+          {},
+          { "Glucose 3 hrs after 75 g load 70 - 140 mg/dL 138" } },
         // A name of a few letters, a formula's letter, the first word of
         // another test's name.
         { "short names that are tests; a patient's age, a formula's letter and a bare word that are not",
