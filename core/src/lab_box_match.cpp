@@ -67,6 +67,13 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     }
     if (scored.outcome == ExtractionOutcome::unrecognised)
         return std::nullopt;
+    // "LDL/HDL Cholesterol 3.3 Ratio": a value set close enough to run into
+    // a wrapped name's cell; what follows it is no result of its own.
+    static const QRegularExpression decimalInName = ecmaRegex(QStringLiteral(R"((?:^|\s)\d+[.,]\d+(?:\s|$))"));
+    if (ecmaTest(decimalInName, row.rawName)) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
     // A qualifier no test of the catalogue is known by leaves the line named,
     // never taken for the less specific test.
     if (hasUnplacedQualifier(best)) {
@@ -124,6 +131,10 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
             }
             code = *chosen;
         }
+    }
+    if (isUnitCutShort(text, code, row.unitRaw.value_or(QString()))) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
     }
     ParsedLabLine line;
     line.code = code;

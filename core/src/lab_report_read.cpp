@@ -31,6 +31,13 @@ std::optional<double> otherUnitFactor(const LabTextCatalog &catalog, const QStri
     return factor;
 }
 
+bool isUnitCutShort(const LabTextCatalog &catalog, const QString &code, const QString &unit)
+{
+    const QString cut = unitAliasKey(unit);
+    const QString whole = unitAliasKey(catalog.canonicalUnits.value(code));
+    return !cut.isEmpty() && !catalog.unitAliases.contains(cut) && cut.size() < whole.size() && whole.startsWith(cut);
+}
+
 QStringList testsToldByUnit(const LabTextCatalog &catalog, const QString &code, const QStringList &named)
 {
     static const QString share = QStringLiteral("_pct");

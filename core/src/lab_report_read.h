@@ -57,6 +57,10 @@ std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line);
 // unit.
 std::optional<double> otherUnitFactor(const LabTextCatalog &catalog, const QString &code, const QString &unit);
 
+// True for a printed unit that is only the start of the test's own unit
+// ("mL/min/1.73" of "mL/min/1.73 m²", the rest wrapped onto the next line).
+bool isUnitCutShort(const LabTextCatalog &catalog, const QString &code, const QString &unit);
+
 // The tests a line may be that only a printed unit tells apart: `code`, its
 // share or count twin, and those of `named` (the tests its name gives) whose
 // canonical unit is not code's; each once, `code` first.

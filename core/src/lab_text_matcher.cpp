@@ -1202,6 +1202,9 @@ void TextMatchRun::_addHit(const Hit &hit)
     // Refined first: a free hormone's unit never fits the total hormone.
     const QString code = refineThyroidCode(told, hit.unit);
     const QString canonical = _catalog.canonicalUnits.value(code);
+    // "mL/min/1.73" of "mL/min/1.73 m²" wrapped in its cell: a unit cut short.
+    if (isUnitCutShort(_catalog, code, hit.unit))
+        return _nameUnread(printed);
     std::optional<QString> fitting = _fittingUnit(hit.unit, canonical);
     if (!fitting) {
         if (!_isPlausibleInOtherUnit(code, hit.value, hit.unit))

@@ -171,6 +171,36 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
         || namesTest(name.text() + QLatin1Char(' ') + text);
 }
 
+// A cell whose range goes on below ("11.0 to", "4000 -").
+const QRegularExpression &openRangeCell()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|to)$)"), EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+// A cell set in the same column as one above it: its left or right edge
+// within a line's height of that one's.
+bool isBelowCell(const LayoutCell &above, const LayoutCell &cell, double lineHeight)
+{
+    return std::abs(cell.x - above.x) <= lineHeight
+        || std::abs(cell.x + cell.width - (above.x + above.width)) <= lineHeight;
+}
+
+// A lone number just below a cell of the row above that ends its range
+// ("11.0 to" / "13.5", a range wrapped in a narrow column): the range's end,
+// never a value of its own.
+bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?$)"));
+    if (above.page != row.page || row.cells.size() != 1 || !ecmaTest(number, trim(row.text()))
+        || !closeEnoughToMerge(above, row))
+        return false;
+    const LayoutCell &lone = row.cells.first();
+    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [&](const LayoutCell &cell) {
+        return ecmaTest(openRangeCell(), trim(cell.text())) && isBelowCell(cell, lone, above.height);
+    });
+}
+
 // One cell holding only a number, with or without a sign before it.
 bool isLoneValue(const LayoutRow &row)
 {
@@ -214,6 +244,18 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
     qsizetype i = 0;
     while (i < rows.size()) {
         const LayoutRow &r = rows.at(i);
+        if (!merged.isEmpty() && endsRangeAbove(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            for (LayoutCell &cell : above.cells) {
+                if (isBelowCell(cell, r.cells.first(), above.height) && ecmaTest(openRangeCell(), trim(cell.text()))) {
+                    cell.words += r.cells.first().words;
+                    break;
+                }
+            }
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
         if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
                 && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest);
