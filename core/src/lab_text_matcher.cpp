@@ -494,7 +494,7 @@ void TextMatchRun::_findSections(const QString &sourceText)
 std::optional<Specimen> TextMatchRun::_headingSpecimen(const QString &line) const
 {
     const std::optional<Specimen> specimen = specimenOfHeading(line);
-    if (!specimen || resolveLabelCode(_catalog, line) || matchTextResultRow(line))
+    if (!specimen || ((resolveLabelCode(_catalog, line) || matchTextResultRow(line)) && !isSectionHeading(line)))
         return std::nullopt;
     return specimen;
 }

@@ -121,7 +121,8 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
     static const QRegularExpression shortUnit = ecmaRegex(QStringLiteral(R"(^[a-z]{1,3}$)"));
     const QString firstCell = row.cells.isEmpty() ? QString() : trim(row.cells.first().text());
     const bool unitFirst = row.cells.size() >= 2
-        && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest && !namesTest(firstCell)))
+        && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest))
+        && !(namesTest && namesTest(firstCell)) // "SGOT/AST" is a name
         && ecmaTest(valueStart, trim(row.cells.at(1).text()));
     const QString text = trim(row.text());
     // A result in words alone ("Positive", "Non Reactive"), or first in its
@@ -271,7 +272,12 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         }
         if (i + 1 < rows.size()) {
             const LayoutRow &s = rows.at(i + 1);
-            if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && looksValueOnly(s, namesTest)) {
+            // A row with a result in words ("VDRL | Non Reactive") is whole already.
+            const bool wordResult = std::any_of(r.cells.cbegin() + 1, r.cells.cend(), [](const LayoutCell &cell) {
+                return ecmaTest(labpat::textResult(), trim(cell.text()));
+            });
+            if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && !wordResult
+                && looksValueOnly(s, namesTest)) {
                 LayoutRow joined;
                 joined.cells = r.cells + s.cells;
                 joined.top = r.top;

@@ -449,9 +449,15 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
     if (const QStringList words = splitWords(pieces.name); words.size() >= 2) {
         static const QRegularExpression unitMark = ecmaRegex(QStringLiteral("[/%^]"));
         const QString last = words.last();
-        if (ecmaTest(unitMark, last) && unitAliases.contains(unitAliasKey(last))) {
-            pieces.unit = last;
-            pieces.name = trim(pieces.name.left(pieces.name.lastIndexOf(last)));
+        // "Vitamin Dng/ml": the name's cell filled to the unit's, no space between.
+        for (qsizetype at = 0; at + 1 < last.size(); ++at) {
+            const QString unit = last.mid(at);
+            if (ecmaTest(unitMark, unit) && unitAliases.contains(unitAliasKey(unit))) {
+                pieces.unit = unit;
+                const QString name = trim(pieces.name);
+                pieces.name = trim(name.left(name.size() - unit.size()));
+                break;
+            }
         }
     }
     bool haveValue = false;

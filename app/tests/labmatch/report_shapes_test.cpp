@@ -307,30 +307,36 @@ TEST_F(ReportShapesTest, CellsWrappedInNarrowColumnsGiveNoValueFromTheirParts)
     struct Case
     {
         const char *shape;
-        QStringList cells;
+        Rows rows;
         QList<Read> expected;
         QStringList unread;
     };
     const QList<Case> cases {
         { "a range wrapped under its first limit",
-          { "Prothrombin Time", "11.0 to 13.5", "11.6" },
+          { { "Prothrombin Time", "11.0 to 13.5", "11.6" } },
           { { "pt", "11.6", "", 11.0, 13.5 } },
           {} },
         { "a value run into a name wrapped round it",
-          { "LDL/HDL Cholesterol Ratio", "3.3", "< 3.5" },
+          { { "LDL/HDL Cholesterol Ratio", "3.3", "< 3.5" } },
           {},
           { "LDL/HDL Cholesterol 3.3 Ratio < 3.5" } },
         { "a unit wrapped onto a second line",
-          { "Estimated GFR", "<99", "mL/min/1.73 m²", "> 90" },
+          { { "Estimated GFR", "<99", "mL/min/1.73 m²", "> 90" } },
           {},
           { "Estimated GFR <99 mL/min/1.73 > 90" } },
+        { "a result in words before a name that wraps",
+          { { "VDRL", "Non Reactive" }, { "25 Hydroxy Vitamin D", "30 to 100", "ng/ml", "34" } },
+          { { "vdrl", "Non Reactive", "" } },
+          { "25 Hydroxy Vitamin D30 to 100 ng/ml 34" } },
     };
     const QList<double> narrow { 40, 150, 205, 260, 315, 365, 410 };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
         const QString path = dir.filePath(QStringLiteral("narrow.pdf"));
-        writeTableLinesPdf(path, { { { "Test Description", "Result", "Unit", "Reference Range" } }, { c.cells } },
-                           narrow);
+        QList<TableLine> lines { { { "Test Description", "Result", "Unit", "Reference Range" } } };
+        for (const QStringList &cells : c.rows)
+            lines.append({ cells });
+        writeTableLinesPdf(path, lines, narrow);
         LabCatalogTables tables(catalog, cache);
         const LabReportReading reading = readReportPdf(tables, path, kNow);
         EXPECT_EQ(readsOf(reading), c.expected);
