@@ -1266,6 +1266,15 @@ std::optional<QString> pickByUnit(const LabTextCatalog &catalog, const QStringLi
 
 std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QString &label, const QString &unit)
 {
+    // ", Serum" after a whole name says where it was measured, no more: its
+    // word would make "Glucose, Fasting (Plasma)" the serum glucose.
+    static const QRegularExpression specimenAfter
+        = ecmaRegex(QStringLiteral(R"(\s*,\s*(?:serum|plasma)\s*$)"), EcmaFlag::CaseInsensitive);
+    if (const QRegularExpressionMatch after = specimenAfter.match(label); after.hasMatch()) {
+        if (const std::optional<QString> code
+            = resolveCode(catalog, label.left(after.capturedStart()), unit, KeyMatch::orLongestEnd))
+            return code;
+    }
     return resolveCode(catalog, label, unit, KeyMatch::orLongestEnd);
 }
 
