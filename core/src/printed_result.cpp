@@ -238,7 +238,9 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
         if (i < own && n.nameWordAfter)
             continue;
         const auto isLimit = [&n](std::optional<double> limit) { return limit && n.readings.contains(*limit); };
-        if (i > own && (isLimit(result.low) || isLimit(result.high)))
+        // "< 100 mg/dL < 82": two signed numbers, either of which may be the limit.
+        const bool bothSigned = !comparison.isEmpty() && !n.comparison.isEmpty();
+        if (i > own && !bothSigned && (isLimit(result.low) || isLimit(result.high)))
             continue;
         return PrintedResultCheck::another;
     }
