@@ -6,6 +6,8 @@
 #include "data/db_row.h"
 #include "text_util.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <optional>
 
@@ -24,6 +26,8 @@ const QString kLimitRows
 const QString kUnitAliasRows = QStringLiteral("SELECT alias_norm, unit_code FROM unit_alias ORDER BY rowid");
 const QString kAlternativeUnitRows
     = QStringLiteral("SELECT parameter_code, unit, factor FROM alternative_unit ORDER BY rowid");
+const QString kDefaultRangeRows
+    = QStringLiteral("SELECT parameter_code, sex, low, high FROM default_ref_range ORDER BY rowid");
 
 // A text column, or none when it holds anything else.
 std::optional<QString> textOf(const Statement &row, int column)
@@ -108,6 +112,32 @@ AlternativeUnits readAlternativeUnits(Database &catalog)
     return units;
 }
 
+// The middle of each test's adult range: of the range for any sex, else of
+// the first one read. A range open on one side counts from its one limit.
+QHash<QString, double> readTypicalValues(Database &catalog)
+{
+    QHash<QString, double> typical;
+    QSet<QString> forAnySex;
+    readWhatCanBeRead(catalog, kDefaultRangeRows, [&](const Statement &row) {
+        const QString code = trimmedText(row, 0);
+        const bool anySex = trimmedText(row, 1) == QLatin1String("any");
+        if (code.isEmpty() || forAnySex.contains(code) || (typical.contains(code) && !anySex))
+            return;
+        const std::optional<double> low = row.isNull(2) ? std::nullopt : std::optional(requiredNumber(row, 2));
+        const std::optional<double> high = row.isNull(3) ? std::nullopt : std::optional(requiredNumber(row, 3));
+        const std::optional<double> middle = low && high ? std::optional((*low + *high) / 2)
+            : high                                        ? std::optional(*high / 2)
+            : low                                         ? std::optional(*low * 1.5)
+                                                          : std::nullopt;
+        if (!middle || *middle <= 0)
+            return;
+        typical.insert(code, *middle);
+        if (anySex)
+            forAnySex.insert(code);
+    });
+    return typical;
+}
+
 } // namespace
 
 LabTextCatalog readLabTextCatalog(Database &catalog)
@@ -130,6 +160,7 @@ LabTextCatalog readLabTextCatalog(Database &catalog)
     tables.unitAliases = readUnitAliases(catalog);
     tables.alternativeUnits = readAlternativeUnits(catalog);
     tables.physicalLimits = readPhysicalLimits(catalog);
+    tables.typicalValues = readTypicalValues(catalog);
     return tables;
 }
 

@@ -44,6 +44,7 @@ const QString kFuzzySimilar = QStringLiteral("fuzzy_jw");
 const QString kAmbiguous = QStringLiteral("ambiguous_candidates");
 const QString kLipidsFail = QStringLiteral("crosscheck_lipids_fail");
 const QString kUnplacedQualifier = QStringLiteral("unplaced_qualifier");
+const QString kOtherSpecimen = QStringLiteral("other_specimen");
 
 using AliasEntry = OrderedMap<QString, QStringList>::Entry;
 
@@ -160,8 +161,13 @@ public:
         // a rest of times and meals ("Glucose 3 hrs after 75 g") names a test
         // the catalogue may not have.
         Rest rest = reason == kSoftAlias ? restOfName(row.cleanName, codes) : Rest::plain;
-        if (const std::optional<Specimen> specimen = sectionSpecimen(row.section))
+        if (const std::optional<Specimen> specimen = sectionSpecimen(row.section)) {
+            const bool named = !codes.isEmpty();
             inSection(*specimen, row, codes, base, reason);
+            // Only another specimen's test has the name: none here, and the row is named.
+            if (named && codes.isEmpty())
+                return { MatchCandidate { QString(), 0, { kOtherSpecimen } } };
+        }
         if (reason != kSoftAlias)
             rest = Rest::plain;
         const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
@@ -393,6 +399,11 @@ void applyCrossChecks(QList<ScoredExtractionRow> &rows, const MatchCatalog &cata
 bool hasUnplacedQualifier(const MatchCandidate &candidate)
 {
     return candidate.reasons.contains(kUnplacedQualifier);
+}
+
+bool namesOtherSpecimensTest(const MatchCandidate &candidate)
+{
+    return candidate.code.isEmpty() && candidate.reasons.contains(kOtherSpecimen);
 }
 
 QList<ScoredExtractionRow> matchAndScore(const QList<ParsedExtractionRow> &rows, const MatchCatalog &catalog)

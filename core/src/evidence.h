@@ -36,6 +36,11 @@ struct ScoredExtractionRow
 // sibling test in other words ("free", "absolute").
 bool hasUnplacedQualifier(const MatchCandidate &candidate);
 
+// True for the stand-in candidate of a row whose name only another
+// specimen's test has under its section's heading (a blood gas's "pH"): no
+// test, though the row prints a result.
+bool namesOtherSpecimensTest(const MatchCandidate &candidate);
+
 QList<ScoredExtractionRow> matchAndScore(const QList<ParsedExtractionRow> &rows, const MatchCatalog &catalog);
 
 } // namespace corvane

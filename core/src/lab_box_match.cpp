@@ -57,10 +57,23 @@ std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString 
 std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog,
                                        const LabTextCatalog &text, QStringList *unread)
 {
-    if (scored.candidates.isEmpty() || scored.outcome == ExtractionOutcome::unrecognised)
+    if (scored.candidates.isEmpty())
         return std::nullopt;
     const MatchCandidate &best = scored.candidates.first();
     const ParsedExtractionRow &row = scored.row;
+    if (namesOtherSpecimensTest(best)) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
+    if (scored.outcome == ExtractionOutcome::unrecognised)
+        return std::nullopt;
+    // "LDL/HDL Cholesterol 3.3 Ratio": a value set close enough to run into
+    // a wrapped name's cell; what follows it is no result of its own.
+    static const QRegularExpression decimalInName = ecmaRegex(QStringLiteral(R"((?:^|\s)\d+[.,]\d+(?:\s|$))"));
+    if (ecmaTest(decimalInName, row.rawName)) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
     // A qualifier no test of the catalogue is known by leaves the line named,
     // never taken for the less specific test.
     if (hasUnplacedQualifier(best)) {
@@ -102,9 +115,30 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     case PrintedResultCheck::none:
         return std::nullopt;
     }
+    // Printed without a unit, a name two tests share is the one the range
+    // (or the value) tells; where neither does, the row is named.
+    QString code = best.code;
+    if (!row.unitCode && !row.unitRaw && row.value) {
+        QStringList named;
+        for (const MatchCandidate &candidate : scored.candidates)
+            named.append(candidate.code);
+        const QStringList tests = testsToldByUnit(text, best.code, named);
+        if (tests.size() > 1) {
+            const std::optional<QString> chosen = testOfUnitlessValue(text, tests, *row.value, row.low, row.high);
+            if (!chosen) {
+                nameUnread(row.sourceLine, unread);
+                return std::nullopt;
+            }
+            code = *chosen;
+        }
+    }
+    if (isUnitCutShort(text, code, row.unitRaw.value_or(QString()))) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
     ParsedLabLine line;
-    line.code = best.code;
-    line.name = catalog.names.value(best.code, row.rawName);
+    line.code = code;
+    line.name = catalog.names.value(code, row.rawName);
     line.value = value;
     line.unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
     line.low = row.low;
@@ -112,7 +146,7 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     line.sourceLine = row.sourceLine;
     line.page = row.page;
     line.score = best.score;
-    line.status = extractionOutcomeName(scored.outcome);
+    line.status = extractionOutcomeName(code == best.code ? scored.outcome : ExtractionOutcome::review);
     return line;
 }
 
@@ -208,12 +242,15 @@ QList<WordBox> withSplitNumbersJoined(const QList<WordBox> &boxes)
 }
 
 // The letters and digits of a line, lower-cased: a row as the boxes give it
-// and as the cleaned text prints it compare alike.
+// and as the cleaned text prints it compare alike (the clean-up writes the
+// micro sign as "u").
 QString rowKey(const QString &line)
 {
     QString key;
     for (const QChar c : line) {
-        if (c.isLetterOrNumber())
+        if (c == QChar(0x00b5) || c == QChar(0x03bc))
+            key.append(QLatin1Char('u'));
+        else if (c.isLetterOrNumber())
             key.append(c.toLower());
     }
     return key;

@@ -169,9 +169,11 @@ QString textResultSource()
 {
     // Longer phrases first: "Pale Yellow" before "Yellow".
     return QStringLiteral(
-        R"((?:not\s+detected|non[-\s]?reactive|slightly\s+turbid|(?:pale|dark|light)\s+yellow|straw(?:\s+yellow)?)"
+        R"((?:not\s+detected|not\s+seen|non[-\s]?reactive|slightly\s+turbid|(?:pale|dark|light)\s+yellow)"
+        R"(|straw(?:\s+yellow)?|(?:yellowish|greenish|dark|light|pale)\s+brown|semi[-\s]?solid|(?:un)?formed)"
         R"(|colou?rless|positive|negative|reactive|present|absent|detected|nil|trace|occasional|few|rare)"
         R"(|plenty|numerous|many|moderate|normal|clear|turbid|hazy|cloudy|yellow|amber|red|brown|orange)"
+        R"(|soft|watery|loose|mucoid)"
         R"(|\+{1,4}|[1-4]\+)(?![A-Za-z0-9+]))");
 }
 

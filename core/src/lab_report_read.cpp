@@ -9,6 +9,9 @@
 #include "ocr_normalize.h"
 #include "ordered_map.h"
 
+#include <cmath>
+#include <limits>
+
 namespace corvane {
 
 namespace {
@@ -26,6 +29,76 @@ std::optional<double> otherUnitFactor(const LabTextCatalog &catalog, const QStri
     if (!factor && printedCells && canonicalCells)
         return *printedCells / *canonicalCells;
     return factor;
+}
+
+bool isUnitCutShort(const LabTextCatalog &catalog, const QString &code, const QString &unit)
+{
+    const QString cut = unitAliasKey(unit);
+    const QString whole = unitAliasKey(catalog.canonicalUnits.value(code));
+    return !cut.isEmpty() && !catalog.unitAliases.contains(cut) && cut.size() < whole.size() && whole.startsWith(cut);
+}
+
+QStringList testsToldByUnit(const LabTextCatalog &catalog, const QString &code, const QStringList &named)
+{
+    static const QString share = QStringLiteral("_pct");
+    static const QString count = QStringLiteral("_abs");
+    QStringList tests { code };
+    const auto add = [&](const QString &other) {
+        if (!tests.contains(other) && catalog.names.contains(other)
+            && unitAliasKey(catalog.canonicalUnits.value(other)) != unitAliasKey(catalog.canonicalUnits.value(code)))
+            tests.append(other);
+    };
+    if (code.endsWith(share))
+        add(code.chopped(share.size()) + count);
+    else if (code.endsWith(count))
+        add(code.chopped(count.size()) + share);
+    for (const QString &other : named)
+        add(other);
+    return tests;
+}
+
+std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const QStringList &codes, double value,
+                                           std::optional<double> low, std::optional<double> high)
+{
+    // A typical value within four times of the printed one is near; the
+    // others must lie three times farther off again.
+    static const double kNear = std::log(4.0);
+    static const double kApart = std::log(3.0);
+    const double printed = low && high ? (*low + *high) / 2 : value;
+    if (!(printed > 0))
+        return std::nullopt;
+    // How far, on a scale of ratios, the printed value lies from the test's
+    // typical one in the nearest of the units it may be printed in.
+    const auto distance = [&](const QString &code) {
+        QList<double> factors { 1.0 };
+        factors += catalog.alternativeUnits.factors(code);
+        if (const std::optional<double> canonical = countPerMicrolitre(catalog.canonicalUnits.value(code))) {
+            for (const double perMicrolitre : { 1.0, 1e3, 1e5, 1e6 })
+                factors.append(perMicrolitre / *canonical);
+        }
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const double factor : std::as_const(factors))
+            nearest = std::min(nearest, std::abs(std::log(printed * factor / catalog.typicalValues.value(code))));
+        return nearest;
+    };
+    std::optional<QString> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    double secondDistance = std::numeric_limits<double>::infinity();
+    for (const QString &code : codes) {
+        if (!catalog.typicalValues.contains(code))
+            return std::nullopt;
+        const double d = distance(code);
+        if (d < bestDistance) {
+            secondDistance = bestDistance;
+            bestDistance = d;
+            best = code;
+        } else {
+            secondDistance = std::min(secondDistance, d);
+        }
+    }
+    if (!best || bestDistance > kNear || secondDistance - bestDistance < kApart)
+        return std::nullopt;
+    return best;
 }
 
 std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, const QString &code,

@@ -57,6 +57,23 @@ std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line);
 // unit.
 std::optional<double> otherUnitFactor(const LabTextCatalog &catalog, const QString &code, const QString &unit);
 
+// True for a printed unit that is only the start of the test's own unit
+// ("mL/min/1.73" of "mL/min/1.73 m²", the rest wrapped onto the next line).
+bool isUnitCutShort(const LabTextCatalog &catalog, const QString &code, const QString &unit);
+
+// The tests a line may be that only a printed unit tells apart: `code`, its
+// share or count twin, and those of `named` (the tests its name gives) whose
+// canonical unit is not code's; each once, `code` first.
+QStringList testsToldByUnit(const LabTextCatalog &catalog, const QString &code, const QStringList &named = {});
+
+// Of tests only the unit tells apart, the one a value printed without a unit
+// is: the one whose typical value lies near the middle of the printed range
+// (near the value, without one), in its own unit or another scale of it,
+// while every other's lies far from it. None when no one test is near and
+// the others far ("PCT 0.2", a percentage or a concentration).
+std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const QStringList &codes, double value,
+                                           std::optional<double> low, std::optional<double> high);
+
 // The limit a value breaks: the range the test can physically take, when the
 // value (in `unit`, converted where it is one of the test's other units) lies
 // outside it. None when it lies inside, when the test has no limit, or when

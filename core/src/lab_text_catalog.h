@@ -25,6 +25,9 @@ struct LabTextCatalog
     // from one of them must lie within.
     AlternativeUnits alternativeUnits;
     OrderedMap<QString, PhysicalLimit> physicalLimits; // code -> possible values
+    // Code -> the middle of its adult reference range, in the canonical
+    // unit: which of two tests a value printed without a unit is.
+    QHash<QString, double> typicalValues;
 
     // Building, in this order: every stored alias as it stands, then per
     // parameter its short name, its code and its name, then finish().

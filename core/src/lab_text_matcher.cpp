@@ -47,12 +47,14 @@ constexpr int kLowestHitScore = -40;
 constexpr qsizetype kLongestSentenceName = 4;
 constexpr qsizetype kLongestSentenceNameText = 60;
 
-// How a label is looked up: only by its catalogue keys, or, failing them,
-// by the longest key its start or end holds.
-enum class KeyMatch { exact, orLongestEnd };
+// How a label is looked up: by the whole of it as the catalogue spells it;
+// by its catalogue keys (its brackets and pieces among them); or, failing
+// them, by the longest key its start or end holds.
+enum class KeyMatch { whole, exact, orLongestEnd };
 
 std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString &label, const QString &unit,
                                    KeyMatch match);
+QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &label, KeyMatch match);
 
 const QRegularExpression &rangeOnlyLine()
 {
@@ -297,6 +299,9 @@ private:
     std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
     bool _isPlausibleInOtherUnit(const QString &code, const QString &value, const QString &unit) const;
     bool _isKnownUnit(const QString &word) const;
+    std::optional<std::pair<QString, QString>> _unitEndingLabel(const QString &label) const;
+    QString _unitAfterValue(const Hit &hit, qsizetype *end) const;
+    QStringList _testsToldByUnit(const Hit &hit) const;
     void _addHit(const Hit &hit);
 
     const LabTextCatalog &_catalog;
@@ -393,14 +398,30 @@ void TextMatchRun::_joinWrappedNames()
         return _exactCode(first + QLatin1Char(' ') + rest)
             && !(_exactCode(first) && _exactCode(replaceAllMatches(rest, trailingParenthesis, QString())));
     };
+    // "fl 78 L (80 - 100)" is a value's line too: its unit printed first.
+    const auto valueLine = [&](const QString &line) {
+        if (ecmaTest(valueWithRangeLine(), line))
+            return true;
+        const QStringList words = splitWords(line);
+        return words.size() > 1 && _isKnownUnit(words.first())
+            && ecmaTest(valueWithRangeLine(), trim(line.mid(line.indexOf(words.first()) + words.first().size())));
+    };
+    // A word the catalogue knows as a unit may end a name too ("Albumin/Globulin" / "Ratio").
+    static const QRegularExpression nameWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]{4,}$)"));
+    // Its numbers counting hours or an order ("2 hrs after meal", "3rd Generation"), not a value.
+    static const QRegularExpression qualifierNumber = ecmaRegex(
+        QStringLiteral(R"(^[^\d]*(?:\b\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d]*)+$)"), Ci);
+    // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
+    static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
         // Most lines print a number: no part of a name that goes on.
-        if (containsAsciiDigit(after) || !_isNamePart(after)
+        if ((containsAsciiDigit(after) && !ecmaTest(qualifierNumber, after))
+            || !(_isNamePart(after) || ecmaTest(nameWord, after))
             || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
             continue;
         const QString &line = _lines.at(k);
-        if (k > 0 && ecmaTest(valueWithRangeLine(), line) && _isNamePart(_lines.at(k - 1))) {
+        if (k > 0 && valueLine(line) && _isNamePart(_lines.at(k - 1))) {
             const QString &before = _lines.at(k - 1);
             if (wraps(before, after)) {
                 _lines[k - 1] = before + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
@@ -411,8 +432,18 @@ void TextMatchRun::_joinWrappedNames()
         std::optional<SameLineLabMatch> row = matchSameLineRangeUnitLabRow(line);
         if (!row)
             row = matchSameLineLabRow(line);
-        if (row && line.startsWith(row->label) && wraps(row->label, after)) {
-            _lines[k] = row->label + QLatin1Char(' ') + after + line.mid(row->label.size());
+        const QString printedLabel = row ? row->label : nameBeforeNumber.match(line).captured(1);
+        if (printedLabel.isEmpty() || !line.startsWith(printedLabel) || _isKnownUnit(printedLabel))
+            continue;
+        // "Estimated Average mg/dL 91" / "Glucose (eAG)": the name's rest goes before the unit.
+        QString label = printedLabel;
+        QString unit;
+        if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(label)) {
+            label = split->first;
+            unit = QLatin1Char(' ') + split->second;
+        }
+        if (wraps(label, after)) {
+            _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
             _lines.remove(k + 1);
         }
     }
@@ -463,7 +494,7 @@ void TextMatchRun::_findSections(const QString &sourceText)
 std::optional<Specimen> TextMatchRun::_headingSpecimen(const QString &line) const
 {
     const std::optional<Specimen> specimen = specimenOfHeading(line);
-    if (!specimen || resolveLabelCode(_catalog, line) || matchTextResultRow(line))
+    if (!specimen || ((resolveLabelCode(_catalog, line) || matchTextResultRow(line)) && !isSectionHeading(line)))
         return std::nullopt;
     return specimen;
 }
@@ -526,6 +557,15 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
             return std::nullopt;
         }
     }
+    // "Glucose 3 hrs after 75 g load 70 - 140 mg/dL 138": hours or an order
+    // in a name the catalogue does not spell make it a test it may not have.
+    static const QRegularExpression hoursOrOrder
+        = ecmaRegex(QStringLiteral(R"(\b\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b)"), Ci);
+    if (m && ecmaTest(hoursOrOrder, m->label) && !_exactCode(m->label, m->unit)) {
+        if (_resolveCode(m->label))
+            _nameUnread(printed);
+        return std::nullopt;
+    }
     // "Vitamin D - 25 Hydroxy ng/mL 23.2": a number a word of the name
     // follows is the name's; the value comes after the unit. "ESR mm/hr 16":
     // a label that ends in a unit has the unit before the value.
@@ -540,6 +580,13 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     }
     if (!m || isEducationalProse(m->label) || isEducationalProse(line) || isFormulaRow(line, *m))
         return std::nullopt;
+    // "Pulse Rate bpm 107", "Total T3 ng/dl 141": a unit the name's cell ends in.
+    if (m->unit.isEmpty()) {
+        if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(m->label)) {
+            m->label = split->first;
+            m->unit = split->second;
+        }
+    }
     // "HbA1c 8.2 H 7.6 03/08/2024 4.0 - 5.6": the range ends a row whose
     // previous result and date stand between.
     if (!m->low && !m->high) {
@@ -564,8 +611,13 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
         return std::nullopt;
     }
     const std::optional<QString> code = _resolveCode(m->label, m->unit);
-    if (!code)
+    if (!code) {
+        // Another specimen's test under this section's heading (a blood
+        // gas's "pH"): no test here, but a result the review should see.
+        if (_specimen && resolveLabelCode(_catalog, m->label, m->unit))
+            _nameUnread(printed);
         return std::nullopt;
+    }
     return Hit { *code, m->value, printed, page, m->unit, m->low, m->high, m->label };
 }
 
@@ -832,9 +884,19 @@ void TextMatchRun::_sentencePairs()
                 || _isKnownUnit(words.last().captured(0)))
                 continue;
             QString unit;
+            qsizetype unitEnd = 0; // in `rest`
             const QRegularExpressionMatch u = unitWord.match(rest);
-            if (u.hasMatch() && _isKnownUnit(u.captured(1)))
+            if (u.hasMatch() && _isKnownUnit(u.captured(1))) {
                 unit = u.captured(1);
+                unitEnd = u.capturedEnd(1);
+            } else {
+                // "158 mL/min/1.73 m²": a unit of more than one word.
+                qsizetype at = 0;
+                while (at < rest.size() && rest.at(at).isSpace())
+                    ++at;
+                unit = unitAtStart(rest.mid(at), _catalog.unitAliases);
+                unitEnd = unit.isEmpty() ? 0 : at + unit.size();
+            }
             // The whole name: the most words that name a test.
             for (qsizetype w = first; w < words.size(); ++w) {
                 const qsizetype start = words.at(w).capturedStart(0);
@@ -844,7 +906,7 @@ void TextMatchRun::_sentencePairs()
                 const std::optional<QString> code = _exactCode(name, unit);
                 if (!code)
                     continue;
-                const qsizetype end = unit.isEmpty() ? value.capturedEnd(0) : value.capturedEnd(0) + u.capturedEnd(1);
+                const qsizetype end = value.capturedEnd(0) + unitEnd;
                 const bool repeated = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &h) { return h.code == *code; });
                 if (!repeated) {
                     pairs.append({ *code, value.captured(0), line.mid(start, end - start), pages.page(), unit, {}, {}, name });
@@ -943,7 +1005,11 @@ std::optional<QString> TextMatchRun::_resolveCode(const QString &label, const QS
     const std::optional<QString> code = resolveLabelCode(_catalog, label, unit);
     if (!_specimen)
         return code;
-    return codeInSection(*_specimen, label, code, [&](const QString &named) { return _exactCode(named, unit); });
+    // A specimen's word names its test only with the whole name: "Serum" before
+    // "Glucose, Fasting (Plasma)" makes no random glucose of its first piece.
+    return codeInSection(*_specimen, label, code, [&](const QString &named) {
+        return resolveCode(_catalog, named, unit, KeyMatch::whole);
+    });
 }
 
 // The unit a hit is judged by: the printed one when it fits the test's
@@ -979,6 +1045,63 @@ bool TextMatchRun::_isKnownUnit(const QString &word) const
     const QRegularExpressionMatch token = labpat::labUnitToken().match(word);
     return ecmaTest(labpat::labUnitOnlyLine(), word) || (token.hasMatch() && token.capturedLength(0) == word.size())
         || _catalog.unitAliases.contains(unitAliasKey(word));
+}
+
+// The label without the unit it ends in, and the unit: one, two or three
+// words the catalogue knows as a unit, with a unit's mark ("%", "ng/dl",
+// "°C") or a short one of letters that names no test ("bpm", "fL").
+std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const QString &label) const
+{
+    constexpr qsizetype kLongestLetterUnit = 4;
+    const QStringList words = splitWords(label);
+    for (qsizetype n = std::min<qsizetype>(3, words.size() - 1); n >= 1; --n) {
+        const QString unit = words.mid(words.size() - n).join(QLatin1Char(' '));
+        const QString key = unitAliasKey(unit);
+        if (!_catalog.unitAliases.contains(key))
+            continue;
+        const bool letters = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isLetter(); });
+        if (letters && (key.size() > kLongestLetterUnit || _catalog.aliases.contains(compactAliasKey(unit))))
+            continue;
+        return std::pair { words.mid(0, words.size() - n).join(QLatin1Char(' ')), unit };
+    }
+    return std::nullopt;
+}
+
+// The unit printed right after a hit's value, a flag between them or not,
+// as the catalogue knows units, and where in the line it ends; empty when
+// none.
+QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
+{
+    static const QRegularExpression flag
+        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])(?=\s|$))?\s*)"), Ci);
+    const qsizetype labelAt = hit.label.isEmpty() ? -1 : hit.sourceLine.indexOf(hit.label);
+    const qsizetype at = hit.sourceLine.indexOf(hit.value, labelAt < 0 ? 0 : labelAt + hit.label.size());
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + hit.value.size();
+    const QString rest = hit.sourceLine.mid(from);
+    const qsizetype unitAt = flag.match(rest).capturedEnd(0);
+    const QString unit = unitAtStart(rest.mid(unitAt), _catalog.unitAliases);
+    *end = from + unitAt + unit.size();
+    return sanitizeReportedLabUnit(unit);
+}
+
+// The tests a hit may be that only a printed unit would tell apart: none
+// besides its own where its section's heading chose it ("RBC" under a urine
+// heading), else its twin and the other tests its name gives, but another
+// specimen's.
+QStringList TextMatchRun::_testsToldByUnit(const Hit &hit) const
+{
+    if (hit.label.isEmpty())
+        return { hit.code };
+    const auto exact = [&](const QString &named) { return resolveCode(_catalog, named, QString(), KeyMatch::whole); };
+    if (_specimen && codeInSection(*_specimen, hit.label, std::nullopt, exact) == hit.code)
+        return { hit.code };
+    // Outside a section, a name is a blood test's: "WBC 6.4" is no urine count.
+    const Specimen specimen = _specimen.value_or(Specimen::blood);
+    QStringList named = bestKeyCodes(_catalog, hit.label, KeyMatch::orLongestEnd);
+    named.removeIf([&](const QString &code) { return isOtherSpecimensTest(specimen, hit.label, code, exact); });
+    return testsToldByUnit(_catalog, hit.code, named);
 }
 
 // A total thyroid hormone printed with a free hormone's unit is the free one.
@@ -1017,6 +1140,22 @@ void TextMatchRun::_addHit(const Hit &hit)
     // still the line's unit: the catalogue's is filled in only when the line
     // prints none.
     const qsizetype valueAt = hit.sourceLine.indexOf(hit.value);
+    if (hit.unit.isEmpty()) {
+        qsizetype unitEnd = 0;
+        if (const QString unit = _unitAfterValue(hit, &unitEnd); !unit.isEmpty()) {
+            Hit withUnit = hit;
+            withUnit.unit = unit;
+            // A range after it is the row's ("37.5 H °C (36.1 - 37.2)").
+            const std::optional<PrintedRange> range = hit.low || hit.high
+                ? std::nullopt
+                : readPrintedRange(hit.sourceLine.mid(unitEnd), _catalog.unitAliases);
+            if (range) {
+                withUnit.low = range->low;
+                withUnit.high = range->high;
+            }
+            return _addHit(withUnit);
+        }
+    }
     if (hit.unit.isEmpty() && valueAt >= 0) {
         const QRegularExpressionMatch printed
             = labpat::labUnitToken().match(hit.sourceLine, valueAt + hit.value.size());
@@ -1047,9 +1186,25 @@ void TextMatchRun::_addHit(const Hit &hit)
             return _addHit(withUnit);
         }
     }
+    // Printed without a unit, a name two tests share is the one the range
+    // (or the value) tells; where neither does, the line is named.
+    QString told = hit.code;
+    if (hit.unit.isEmpty()) {
+        const std::optional<double> number = parseReportedValue(hit.value).numeric;
+        const QStringList tests = number ? _testsToldByUnit(hit) : QStringList();
+        if (tests.size() > 1) {
+            const std::optional<QString> chosen = testOfUnitlessValue(_catalog, tests, *number, hit.low, hit.high);
+            if (!chosen)
+                return _nameUnread(printed);
+            told = *chosen;
+        }
+    }
     // Refined first: a free hormone's unit never fits the total hormone.
-    const QString code = refineThyroidCode(hit.code, hit.unit);
+    const QString code = refineThyroidCode(told, hit.unit);
     const QString canonical = _catalog.canonicalUnits.value(code);
+    // "mL/min/1.73" of "mL/min/1.73 m²" wrapped in its cell: a unit cut short.
+    if (isUnitCutShort(_catalog, code, hit.unit))
+        return _nameUnread(printed);
     std::optional<QString> fitting = _fittingUnit(hit.unit, canonical);
     if (!fitting) {
         if (!_isPlausibleInOtherUnit(code, hit.value, hit.unit))
@@ -1111,6 +1266,15 @@ std::optional<QString> pickByUnit(const LabTextCatalog &catalog, const QStringLi
 
 std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QString &label, const QString &unit)
 {
+    // ", Serum" after a whole name says where it was measured, no more: its
+    // word would make "Glucose, Fasting (Plasma)" the serum glucose.
+    static const QRegularExpression specimenAfter
+        = ecmaRegex(QStringLiteral(R"(\s*,\s*(?:serum|plasma)\s*$)"), EcmaFlag::CaseInsensitive);
+    if (const QRegularExpressionMatch after = specimenAfter.match(label); after.hasMatch()) {
+        if (const std::optional<QString> code
+            = resolveCode(catalog, label.left(after.capturedStart()), unit, KeyMatch::orLongestEnd))
+            return code;
+    }
     return resolveCode(catalog, label, unit, KeyMatch::orLongestEnd);
 }
 
@@ -1134,19 +1298,22 @@ QString pickAmong(const LabTextCatalog &catalog, const QStringList &codes, const
     return codes.first();
 }
 
-std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString &label, const QString &unit,
-                                   KeyMatch match)
+// The codes of the longest key a label is known by, in key order; none for
+// a label that names no test.
+QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &label, KeyMatch match)
 {
     const QString n = compactAliasKey(label);
     if (n.isEmpty() || namesNoTest(label))
-        return std::nullopt;
+        return {};
     // A test whose code is one letter is known by it ("K 4.2"), though no
     // key is that short.
     if (n.size() == 1)
-        return catalog.names.contains(n) ? std::optional(n) : std::nullopt;
+        return catalog.names.contains(n) ? QStringList { n } : QStringList();
 
     QStringList keys { n };
-    for (const QString &key : aliasKeysFromLabel(label)) {
+    const QStringList variants = match == KeyMatch::whole ? catalogueSpellings(label) : aliasKeysFromLabel(label);
+    for (const QString &variant : variants) {
+        const QString key = compactAliasKey(variant);
         if (!keys.contains(key))
             keys.append(key);
     }
@@ -1173,9 +1340,6 @@ std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString 
             }
         }
     }
-    if (entries.isEmpty())
-        return std::nullopt;
-
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     QStringList codes;
@@ -1185,6 +1349,15 @@ std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString 
         if (!codes.contains(code))
             codes.append(code);
     }
+    return codes;
+}
+
+std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString &label, const QString &unit,
+                                   KeyMatch match)
+{
+    const QStringList codes = bestKeyCodes(catalog, label, match);
+    if (codes.isEmpty())
+        return std::nullopt;
     const QString code = pickAmong(catalog, codes, unit);
     // "Lymphocytes 2.1 x10^9/L" is the count, not the share the name alone gives.
     return twinByUnit(code, unit, [&catalog](const QString &twin) { return catalog.names.contains(twin); })

@@ -3,6 +3,7 @@
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
 #include "match_text.h"
+#include "report_sections.h"
 #include "text_util.h"
 
 #include <algorithm>
@@ -115,12 +116,21 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
     static const QRegularExpression numberedName = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2})"));
     // A unit in a cell before the value ("mg/dL" | "87").
     static const QRegularExpression unitCell
-        = ecmaRegex(QStringLiteral(R"(^(?=[^\s]*[/%^])(?:[a-zµμ%/]|x10)[A-Za-z0-9µμ/%^.]*$)"));
-    const bool unitFirst = row.cells.size() >= 2 && ecmaTest(unitCell, trim(row.cells.first().text()))
+        = ecmaRegex(QStringLiteral(R"(^(?=[^\s]*[/%^])(?:[A-Za-zµμ%/]|x10)[A-Za-z0-9µμ/%^.]*$)"));
+    // "fl", "sec": a short word in small letters that names no test.
+    static const QRegularExpression shortUnit = ecmaRegex(QStringLiteral(R"(^[a-z]{1,3}$)"));
+    const QString firstCell = row.cells.isEmpty() ? QString() : trim(row.cells.first().text());
+    const bool unitFirst = row.cells.size() >= 2
+        && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest))
+        && !(namesTest && namesTest(firstCell)) // "SGOT/AST" is a name
         && ecmaTest(valueStart, trim(row.cells.at(1).text()));
     const QString text = trim(row.text());
-    // A result in words alone ("Positive", "Non Reactive").
-    if (unitFirst || ecmaTest(labpat::textResult(), text))
+    // A result in words alone ("Positive", "Non Reactive"), or first in its
+    // row with its index or titre ("Reactive (3.10)", "Positive 1:200").
+    static const QRegularExpression wordResult = ecmaRegex(
+        QStringLiteral("^") + labpat::textResultSource() + QStringLiteral(R"((?:\s*\([^()]*\)|\s+\d+\s*:\s*\d+)?$)"),
+        EcmaFlag::CaseInsensitive);
+    if (unitFirst || ecmaTest(labpat::textResult(), text) || ecmaTest(wordResult, trim(row.cells.first().text())))
         return true;
     if (text.isEmpty() || !ecmaTest(valueStart, text))
         return false;
@@ -138,15 +148,21 @@ bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
 // A name wrapped under its own value row ("Mean Cell Haemoglobin 33.1 g/dL"
 // above "Concentration (MCHC)"): one cell of words just below the row's
 // name cell, left of its value, in a row that has a value.
+bool isLoneUnit(const LayoutRow &row, const NamesTest &namesTest);
+
 bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest &namesTest)
 {
+    // The row above holds a result: a number after its name ("<76", "1.0 to 2.1 1.6" count too).
+    const bool aboveHasResult = std::any_of(above.cells.cbegin() + 1, above.cells.cend(),
+                                            [](const LayoutCell &cell) { return containsAsciiDigit(cell.text()); });
     if (above.page != row.page || above.cells.size() < 2 || row.cells.size() != 1 || !looksNameOnly(row)
-        || looksNameOnly(above) || !closeEnoughToMerge(above, row))
+        || isLoneUnit(row, namesTest) || !aboveHasResult || !closeEnoughToMerge(above, row))
         return false;
     // Words only: a heading in capitals ("LIPID PROFILE"), a labelled line
     // ("Method : ...", "Desirable : < 200") or a number starts something else.
     const QString text = trim(row.text());
-    if (text == text.toUpper() || text.contains(QLatin1Char(':')) || containsAsciiDigit(text))
+    if (text == text.toUpper() || text.contains(QLatin1Char(':')) || containsAsciiDigit(text)
+        || isSectionHeading(text))
         return false;
     const LayoutCell &name = above.cells.first();
     const LayoutCell &part = row.cells.first();
@@ -154,6 +170,36 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
         return false;
     return !namesTest || !namesTest(text) || !namesTest(name.text())
         || namesTest(name.text() + QLatin1Char(' ') + text);
+}
+
+// A cell whose range goes on below ("11.0 to", "4000 -").
+const QRegularExpression &openRangeCell()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|to)$)"), EcmaFlag::CaseInsensitive);
+    return re;
+}
+
+// A cell set in the same column as one above it: its left or right edge
+// within a line's height of that one's.
+bool isBelowCell(const LayoutCell &above, const LayoutCell &cell, double lineHeight)
+{
+    return std::abs(cell.x - above.x) <= lineHeight
+        || std::abs(cell.x + cell.width - (above.x + above.width)) <= lineHeight;
+}
+
+// A lone number just below a cell of the row above that ends its range
+// ("11.0 to" / "13.5", a range wrapped in a narrow column): the range's end,
+// never a value of its own.
+bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?$)"));
+    if (above.page != row.page || row.cells.size() != 1 || !ecmaTest(number, trim(row.text()))
+        || !closeEnoughToMerge(above, row))
+        return false;
+    const LayoutCell &lone = row.cells.first();
+    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [&](const LayoutCell &cell) {
+        return ecmaTest(openRangeCell(), trim(cell.text())) && isBelowCell(cell, lone, above.height);
+    });
 }
 
 // One cell holding only a number, with or without a sign before it.
@@ -199,6 +245,18 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
     qsizetype i = 0;
     while (i < rows.size()) {
         const LayoutRow &r = rows.at(i);
+        if (!merged.isEmpty() && endsRangeAbove(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            for (LayoutCell &cell : above.cells) {
+                if (isBelowCell(cell, r.cells.first(), above.height) && ecmaTest(openRangeCell(), trim(cell.text()))) {
+                    cell.words += r.cells.first().words;
+                    break;
+                }
+            }
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
         if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
                 && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest);
@@ -214,7 +272,12 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         }
         if (i + 1 < rows.size()) {
             const LayoutRow &s = rows.at(i + 1);
-            if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && looksValueOnly(s, namesTest)) {
+            // A row with a result in words ("VDRL | Non Reactive") is whole already.
+            const bool wordResult = std::any_of(r.cells.cbegin() + 1, r.cells.cend(), [](const LayoutCell &cell) {
+                return ecmaTest(labpat::textResult(), trim(cell.text()));
+            });
+            if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && !wordResult
+                && looksValueOnly(s, namesTest)) {
                 LayoutRow joined;
                 joined.cells = r.cells + s.cells;
                 joined.top = r.top;

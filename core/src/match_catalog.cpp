@@ -11,6 +11,9 @@ std::optional<Specimen> specimenOfSection(const MatchCatalog &catalog, const std
     const std::optional<Specimen> specimen = specimenOfHeading(*section);
     if (!specimen)
         return std::nullopt;
+    // "Blood Gas Analysis" heads a section, though "Blood" is a test's name.
+    if (isSectionHeading(*section))
+        return specimen;
     const QString name = spacedAliasKey(*section);
     for (const auto &[key, codes] : catalog.aliases) {
         if (name == key || name.startsWith(key + QLatin1Char(' ')))

@@ -139,11 +139,12 @@ QString unitAtStart(const QString &text, const UnitAliasMap &unitAliases)
 
 std::optional<PrintedRange> readPrintedRange(const QString &text, const UnitAliasMap &unitAliases)
 {
-    // A low limit may be signed only where it opens the text ("-2 - 2").
+    // A low limit may be signed only where it opens the text ("-2 - 2"); the
+    // range may stand in brackets ("(3.5 - 5.1)").
     static const QRegularExpression range = ecmaRegex(
         QStringLiteral(
-            R"(^\s*(?:(?<low>-?\d+(?:[.,]\d+)?)\s*(?:-|–|—|to)\s*(?<high>-?\d+(?:[.,]\d+)?)(?!\d|[.,]\d)|)"
-            R"((?:<=?|≤|up\s*to)\s*(?<max>-?\d+(?:[.,]\d+)?)(?!\d|[.,]\d)|(?:>=?|≥)\s*(?<min>-?\d+(?:[.,]\d+)?)(?!\d|[.,]\d)))"),
+            R"(^\s*(?:[(\[]\s*)?(?:(?<low>-?\d+(?:[.,]\d+)?)\s*(?:-|–|—|to)\s*(?<high>-?\d+(?:[.,]\d+)?)(?!\d|[.,]\d)|)"
+            R"((?:<=?|≤|up\s*to)\s*(?<max>-?\d+(?:[.,]\d+)?)(?!\d|[.,]\d)|(?:>=?|≥)\s*(?<min>-?\d+(?:[.,]\d+)?)(?!\d|[.,]\d))(?:\s*[)\]])?)"),
         Ci);
     const QString t = plainRangeText(text);
     const QRegularExpressionMatch m = range.match(t);

@@ -149,7 +149,10 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
         const QRegularExpressionMatch label = labelBefore.match(before);
         const bool rangeEnd = ecmaTest(rangeAfter, after) || ecmaTest(rangeBefore, before) || ecmaTest(limitWords, before)
             || (label.hasMatch() && isBandLabel(label.captured(1)));
-        n.free = depth == 0 && !broken && !ratio && !code && !glued && !rangeEnd;
+        // "11000)" on a wrapped name's second line: the end of a bracket opened on the line above.
+        static const QRegularExpression closing = ecmaRegex(QStringLiteral(R"(^\s*[)\]])"));
+        const bool closesUnopened = depth == 0 && ecmaTest(closing, after);
+        n.free = depth == 0 && !broken && !ratio && !code && !glued && !rangeEnd && !closesUnopened;
         const QRegularExpressionMatch w = wordAfter.match(after);
         n.nameWordAfter = w.hasMatch() && isNameWord(w.captured(1), unitAliases);
         n.dated = ecmaTest(datedAfter, after);
@@ -235,7 +238,9 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
         if (i < own && n.nameWordAfter)
             continue;
         const auto isLimit = [&n](std::optional<double> limit) { return limit && n.readings.contains(*limit); };
-        if (i > own && (isLimit(result.low) || isLimit(result.high)))
+        // "< 100 mg/dL < 82": two signed numbers, either of which may be the limit.
+        const bool bothSigned = !comparison.isEmpty() && !n.comparison.isEmpty();
+        if (i > own && !bothSigned && (isLimit(result.low) || isLimit(result.high)))
             continue;
         return PrintedResultCheck::another;
     }

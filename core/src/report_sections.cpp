@@ -64,6 +64,14 @@ std::optional<Specimen> specimenOfHeading(const QString &line)
     return std::nullopt;
 }
 
+bool isSectionHeading(const QString &line)
+{
+    static const QRegularExpression headingWord = ecmaRegex(
+        QStringLiteral(R"(\b(?:examination|analysis|routine|profile|panel|function|tests?|report|studies)\b)"),
+        EcmaFlag::CaseInsensitive);
+    return specimenOfHeading(line) && ecmaTest(headingWord, line);
+}
+
 bool isOtherSpecimensTest(Specimen specimen, const QString &label, const QString &code,
                           const ExactCode &exactCode)
 {

@@ -17,6 +17,11 @@ enum class Specimen { urine, stool, blood };
 // Callers keep test names out ("Occult Blood" is no heading).
 std::optional<Specimen> specimenOfHeading(const QString &line);
 
+// True for a line that heads a section of some specimen's tests in words a
+// test's name does not hold ("Routine Urine Examination", "Stool Analysis"):
+// never the rest of a name wrapped onto it.
+bool isSectionHeading(const QString &line);
+
 // The code a label names exactly, or none.
 using ExactCode = std::function<std::optional<QString>(const QString &label)>;
 

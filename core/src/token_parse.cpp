@@ -128,6 +128,33 @@ std::optional<QuantityWithUnit> splitQuantityAndUnit(const QString &text,
     return split;
 }
 
+// A unit and then a whole range in one cell ("mmol/mol 20 - 38").
+std::optional<QuantityWithUnit> unitThenRange(const QString &cell, const UnitAliasMap &unitAliases)
+{
+    const QString trimmed = trim(cell);
+    const QString unit = unitAtStart(trimmed, unitAliases);
+    if (unit.isEmpty() || !trimmed.startsWith(unit))
+        return std::nullopt;
+    const QString range = trim(trimmed.mid(unit.size()));
+    const std::optional<PrintedRange> printed = readPrintedRange(range, unitAliases);
+    if (!printed || printed->end != plainRangeText(range).size())
+        return std::nullopt;
+    return QuantityWithUnit { range, unit };
+}
+
+// A unit and then the value in one cell ("µg/mL FEU 0.4").
+std::optional<QuantityWithUnit> unitThenValue(const QString &cell, const UnitAliasMap &unitAliases)
+{
+    const QString trimmed = trim(cell);
+    const QString unit = unitAtStart(trimmed, unitAliases);
+    if (unit.isEmpty() || !trimmed.startsWith(unit))
+        return std::nullopt;
+    const QString value = trim(trimmed.mid(unit.size()));
+    if (!ecmaTest(valueTokenRe(), value))
+        return std::nullopt;
+    return QuantityWithUnit { value, unit };
+}
+
 bool isUnit(const QString &text, const UnitAliasMap &unitAliases)
 {
     const QString trimmed = trim(text);
@@ -418,6 +445,21 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
 
     RowPieces pieces;
     pieces.name = cells.first();
+    // "Total T3 (Hexokinase) ng/dl | 97": the unit set close enough to run into the name's cell.
+    if (const QStringList words = splitWords(pieces.name); words.size() >= 2) {
+        static const QRegularExpression unitMark = ecmaRegex(QStringLiteral("[/%^]"));
+        const QString last = words.last();
+        // "Vitamin Dng/ml": the name's cell filled to the unit's, no space between.
+        for (qsizetype at = 0; at + 1 < last.size(); ++at) {
+            const QString unit = last.mid(at);
+            if (ecmaTest(unitMark, unit) && unitAliases.contains(unitAliasKey(unit))) {
+                pieces.unit = unit;
+                const QString name = trim(pieces.name);
+                pieces.name = trim(name.left(name.size() - unit.size()));
+                break;
+            }
+        }
+    }
     bool haveValue = false;
     bool numberBefore = false;
     const qsizetype limitBefore = limitCellBeforeValue(cells, unitAliases);
@@ -457,11 +499,23 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
         } else if (mayBeValue && takeValueWithUnit(cell, pieces, unitAliases)) {
             pieces.beforeValue = beforeValue(i);
             haveValue = true;
-        } else if (isFlagMark(cell, 5)) {
+        } else if (const std::optional<QuantityWithUnit> unitFirst
+                   = mayBeValue && !pieces.unit ? unitThenValue(cell, unitAliases) : std::nullopt) {
+            // "µg/mL FEU 0.4": a unit cell run into the value's.
+            pieces.unit = unitFirst->unit;
+            pieces.value = unitFirst->quantity;
+            pieces.beforeValue = beforeValue(i);
+            haveValue = true;
+        } else if (isFlagMark(cell, 5) && !isUnit(cell, unitAliases)) { // "L/L" is a unit, no two flags
             continue;
         } else if (haveValue && i + 1 < cells.size() && ecmaTest(datePrefix, cells.at(i + 1))) {
             // A previous result before its date: no part of the range.
             continue;
+        } else if (const std::optional<QuantityWithUnit> unitFirst
+                   = pieces.unit || pieces.range ? std::nullopt : unitThenRange(cell, unitAliases)) {
+            // "mmol/mol 20 - 38": a unit cell run into the range's.
+            pieces.unit = unitFirst->unit;
+            pieces.range = unitFirst->quantity;
         } else if (!pieces.unit && isUnit(cell, unitAliases)) {
             // "mg/dL (calc)": the unit is the first words of the cell.
             const QString unit = unitAtStart(cell, unitAliases);

@@ -50,7 +50,9 @@ const QRegularExpression &attributeStartRe()
 const QRegularExpression &qualitativeValueRe()
 {
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(\b(positive|negative|reactive|non[-\s]?reactive|present|absent|nil|trace|detected|not\s+detected|normal|clear|turbid|pale\s+yellow|straw|\+{1,4})\b)"),
+        QStringLiteral(R"(\b(positive|negative|reactive|non[-\s]?reactive|present|absent|nil|trace|detected|not\s+detected)"
+                       R"(|not\s+seen|normal|clear|turbid|pale\s+yellow|straw|(?:yellowish\s+)?brown|semi[-\s]?solid|formed)"
+                       R"(|\+{1,4})\b)"),
         EcmaFlag::CaseInsensitive);
     return re;
 }

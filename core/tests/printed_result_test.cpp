@@ -64,6 +64,7 @@ TEST(PrintedResult, IsAResultCellOfItsOwnAndTheOnlyOne)
         { "3.5", "Potassium 3.5 - 5.1 mmol/L 5.9 H", "Potassium", no, 5.1, another },
         { "2009", "Creatinine (Jaffe, 2009) 1.1 mg/dL 0.7 - 1.3", "Creatinine (Jaffe,", no, no, another },
         { "50", "HDL Cholesterol > 50 61 mg/dL", "HDL Cholesterol", no, no, another },
+        { "<100", "LDL Cholesterol < 100 mg/dL < 82", "LDL Cholesterol", no, 82.0, another },
         { "02", "Troponin I 02 <0.01 ng/mL 0.00-0.04 02", "Troponin I", 0.01, no, another },
         { "<1.00", "HBsAg (CLIA) Reactive (3.10) < 1.00 Non Reactive", "HBsAg (CLIA)", no, no, another },
         { "3.10", "HBsAg (CLIA) Reactive (3.10) < 1.00 Non Reactive", "HBsAg (CLIA)", no, no, another },

@@ -256,6 +256,9 @@ QList<Shape> shapes()
         { "a sentence of other joining words",
           { { "Haemoglobin is 13.5 g/dL, a creatinine of 1.1 mg/dL and TSH: 2.5 uIU/mL" } },
           { { "creat", "1.1", "mg/dL" }, { "hb", "13.5", "g/dL" }, { "tsh", "2.5", "uIU/mL" } } },
+        { "a sentence whose unit is two words",
+          { { "On review, your Estimated GFR came back at 158 mL/min/1.73 m² and your AST is 12 U/L." } },
+          { { "ast", "12", "U/L" }, { "egfr", "158", "mL/min/1.73 m²" } } },
         // Names with numbers and words of their own, and counts in units of many spellings.
         { "names with an ordinal or a method",
           { { "TSH, 3rd Generation (CLIA)", "2.5", "uIU/mL", "0.4 - 4.2" },

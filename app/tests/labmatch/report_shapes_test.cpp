@@ -260,3 +260,86 @@ TEST_F(ReportShapesTest, ASummaryOfTwelvePairsAndSignedValues)
         EXPECT_EQ(reading.unread, QStringList { "Platelet Count -250000 /cumm 150000 - 450000" });
     }
 }
+
+TEST_F(ReportShapesTest, ANameWrappedOntoTheNextLineIsOneNameAndAUnitBeforeTheValueIsKept)
+{
+    struct Case
+    {
+        const char *shape;
+        Rows rows;
+        QList<Read> expected;
+    };
+    const QList<Case> cases {
+        { "a range before the value",
+          { { "Albumin/Globulin", "1.0 to 2.1", "1.6" }, { "Ratio" } },
+          { { "ag_ratio", "1.6", "", 1.0, 2.1 } } },
+        { "a sign before the value",
+          { { "Capillary Blood", "<76", "mg/dL", "70 - 140" }, { "Glucose" } },
+          { { "glu_cap", "<76", "mg/dL", 70.0, 140.0 } } },
+        { "a limit before the value",
+          { { "TC/HDL Cholesterol", "< 5.0", "1.4" }, { "Ratio" } },
+          { { "tc_hdl_ratio", "1.4", "", none, 5.0 } } },
+        { "the unit before the value",
+          { { "Estimated Average", "mg/dL", "91", "68 to 117" }, { "Glucose (eAG)" } },
+          { { "eag", "91", "mg/dL", 68.0, 117.0 } } },
+        { "a range whose end closes a bracket on the name's second line",
+          { { "Total Leucocyte", "(4000 -", "/cumm", "8306" }, { "Count (TLC)", "11000)" } },
+          {} },
+        { "two flags' letters that are a unit",
+          { { "Haematocrit", "L/L", "0.50", "(0.36 - 0.50)" } },
+          { { "hct", "0.50", "L/L", 0.36, 0.5 } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        // Nothing but the expected reads: a value from the name's first line
+        // alone would be another test's.
+        const auto withoutWbc = [](QList<Read> reads) {
+            reads.removeIf([](const Read &read) { return read.code == QLatin1String("wbc") && read.value == "8306"; });
+            return reads;
+        };
+        EXPECT_EQ(withoutWbc(readsOf(fromPdf(c.rows, kIndianColumns))), c.expected) << "PDF";
+        EXPECT_EQ(withoutWbc(readsOf(pasted(c.rows))), c.expected) << "text";
+    }
+}
+
+TEST_F(ReportShapesTest, CellsWrappedInNarrowColumnsGiveNoValueFromTheirParts)
+{
+    struct Case
+    {
+        const char *shape;
+        Rows rows;
+        QList<Read> expected;
+        QStringList unread;
+    };
+    const QList<Case> cases {
+        { "a range wrapped under its first limit",
+          { { "Prothrombin Time", "11.0 to 13.5", "11.6" } },
+          { { "pt", "11.6", "", 11.0, 13.5 } },
+          {} },
+        { "a value run into a name wrapped round it",
+          { { "LDL/HDL Cholesterol Ratio", "3.3", "< 3.5" } },
+          {},
+          { "LDL/HDL Cholesterol 3.3 Ratio < 3.5" } },
+        { "a unit wrapped onto a second line",
+          { { "Estimated GFR", "<99", "mL/min/1.73 m²", "> 90" } },
+          {},
+          { "Estimated GFR <99 mL/min/1.73 > 90" } },
+        { "a result in words before a name that wraps",
+          { { "VDRL", "Non Reactive" }, { "25 Hydroxy Vitamin D", "30 to 100", "ng/ml", "34" } },
+          { { "vdrl", "Non Reactive", "" } },
+          { "25 Hydroxy Vitamin D30 to 100 ng/ml 34" } },
+    };
+    const QList<double> narrow { 40, 150, 205, 260, 315, 365, 410 };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const QString path = dir.filePath(QStringLiteral("narrow.pdf"));
+        QList<TableLine> lines { { { "Test Description", "Result", "Unit", "Reference Range" } } };
+        for (const QStringList &cells : c.rows)
+            lines.append({ cells });
+        writeTableLinesPdf(path, lines, narrow);
+        LabCatalogTables tables(catalog, cache);
+        const LabReportReading reading = readReportPdf(tables, path, kNow);
+        EXPECT_EQ(readsOf(reading), c.expected);
+        EXPECT_EQ(reading.unread, c.unread);
+    }
+}

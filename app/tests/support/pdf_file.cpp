@@ -1,5 +1,6 @@
 #include "support/pdf_file.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -51,6 +52,14 @@ void encryptPdf(const QString &in, const QString &out, const QString &userPasswo
 
 namespace {
 
+// The type a table is set in.
+QFont tableFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(9.5);
+    return font;
+}
+
 // A4 in points; a cell that reaches past the right margin wraps.
 constexpr double kPageWidth = 595;
 constexpr double kPageHeight = 842;
@@ -88,8 +97,7 @@ void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, cons
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(72);
     QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(9.5);
+    const QFont font = tableFont();
     painter.setFont(font);
     const QFontMetricsF metrics(font, &writer);
     double y = kTopLine;
@@ -126,6 +134,17 @@ void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, cons
         }
         y = lastLine;
     }
+}
+
+QStringList tableCellLines(const QString &cell, double width)
+{
+    // Measured as the writer measures, on a page of its own resolution.
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    writer.setResolution(72);
+    const QFontMetricsF metrics(tableFont(), &writer);
+    return metrics.horizontalAdvance(cell) > width ? wrappedLines(cell, width, metrics) : QStringList { cell };
 }
 
 } // namespace corvane

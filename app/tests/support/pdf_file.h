@@ -42,4 +42,9 @@ struct TableLine
 // one. Needs a GUI application.
 void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, const QList<double> &columns);
 
+// The lines writeTableLinesPdf sets a cell in when `width` points are free
+// for it: as pasted from such a report, a wrapped name stands on as many
+// lines. Needs a GUI application.
+QStringList tableCellLines(const QString &cell, double width);
+
 } // namespace corvane
