@@ -395,8 +395,10 @@ void TextMatchRun::_joinWrappedNames()
 {
     static const QRegularExpression trailingParenthesis = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
     const auto wraps = [&](const QString &first, const QString &rest) {
-        return _exactCode(first + QLatin1Char(' ') + rest)
-            && !(_exactCode(first) && _exactCode(replaceAllMatches(rest, trailingParenthesis, QString())));
+        // A method in brackets may end the name ("Prandial (PP) (CLIA)").
+        const QString withoutMethod = replaceAllMatches(rest, trailingParenthesis, QString());
+        return (_exactCode(first + QLatin1Char(' ') + rest) || _exactCode(first + QLatin1Char(' ') + withoutMethod))
+            && !(_exactCode(first) && _exactCode(withoutMethod));
     };
     // "fl 78 L (80 - 100)" is a value's line too: its unit printed first.
     const auto valueLine = [&](const QString &line) {
@@ -408,24 +410,29 @@ void TextMatchRun::_joinWrappedNames()
     };
     // A word the catalogue knows as a unit may end a name too ("Albumin/Globulin" / "Ratio").
     static const QRegularExpression nameWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]{4,}$)"));
-    // Its numbers counting hours or an order ("2 hrs after meal", "3rd Generation"), not a value.
-    static const QRegularExpression qualifierNumber = ecmaRegex(
-        QStringLiteral(R"(^[^\d]*(?:\b\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d]*)+$)"), Ci);
     // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
     static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
+    static const QRegularExpression nameEndingInNumber = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z ,\-()]*\s\d{1,2}$)"));
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
         // Most lines print a number: no part of a name that goes on.
-        if ((containsAsciiDigit(after) && !ecmaTest(qualifierNumber, after))
+        if ((containsAsciiDigit(after) && !ecmaTest(labpat::qualifierNumberWords(), after))
             || !(_isNamePart(after) || ecmaTest(nameWord, after))
             || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
             continue;
         const QString &line = _lines.at(k);
-        if (k > 0 && valueLine(line) && _isNamePart(_lines.at(k - 1))) {
+        // "Glucose tolerance 2" / "4.39 < 7.77" / "hour": a name's first part
+        // that ends in a number of its own reads as a row, but the values
+        // below it have no name and the words under them end the name.
+        const bool numberEndsFirstPart = k > 0 && ecmaTest(nameEndingInNumber, _lines.at(k - 1));
+        if (k > 0 && valueLine(line) && (_isNamePart(_lines.at(k - 1)) || numberEndsFirstPart)) {
             const QString &before = _lines.at(k - 1);
             if (wraps(before, after)) {
                 _lines[k - 1] = before + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
                 _lines.remove(k, 2);
+            } else if (numberEndsFirstPart && !containsAsciiDigit(after)) {
+                // Whether the number is the name's or the value's, no reading is certain.
+                _nameUnread(before);
             }
             continue;
         }
@@ -445,6 +452,11 @@ void TextMatchRun::_joinWrappedNames()
         if (wraps(label, after)) {
             _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
             _lines.remove(k + 1);
+        } else if (const std::optional<QString> whole = _resolveCode(label + QLatin1Char(' ') + after);
+                   whole && !_exactCode(label) && whole != _resolveCode(label)) {
+            // "Glucose - Post" / "Prandial (PP) (CLIA)": the words below make
+            // it another test, though not one the catalogue spells whole.
+            _nameUnread(line);
         }
     }
 }
@@ -850,6 +862,7 @@ void TextMatchRun::_sentencePairs()
     // "5.7 - 6.4" and "120/80" print no value of their own.
     static const QRegularExpression goesOn = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to\b|/)\s*\d)"), Ci);
     static const QRegularExpression unitWord = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z%µμ/][A-Za-z0-9%µμ/^]*))"));
+    static const QRegularExpression gluedWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]\S*)"));
 
     PageTracker pages = _startPass();
     for (const QString &line : std::as_const(_lines)) {
@@ -860,7 +873,9 @@ void TextMatchRun::_sentencePairs()
         QList<QRegularExpressionMatch> numbers;
         for (auto it = number.globalMatch(line); it.hasNext();) {
             const QRegularExpressionMatch value = it.next();
-            if (!ecmaTest(goesOn, line.mid(value.capturedEnd(0))))
+            // "1st hour": letters run into the number make it a word, unless they are its unit ("92mg/dL").
+            const QString glued = gluedWord.match(line.mid(value.capturedEnd(0))).captured(0);
+            if (!ecmaTest(goesOn, line.mid(value.capturedEnd(0))) && (glued.isEmpty() || _isKnownUnit(glued)))
                 numbers.append(value);
         }
         for (const QRegularExpressionMatch &value : std::as_const(numbers)) {
@@ -1080,7 +1095,10 @@ QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
         return QString();
     const qsizetype from = at + hit.value.size();
     const QString rest = hit.sourceLine.mid(from);
-    const qsizetype unitAt = flag.match(rest).capturedEnd(0);
+    qsizetype unitAt = flag.match(rest).capturedEnd(0);
+    // "15 (Photometry) gm%": a wrapped name's method set after the value.
+    static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(^\([A-Za-z][A-Za-z ,\-]*\)\s*)"));
+    unitAt += method.match(rest.mid(unitAt)).capturedLength(0);
     const QString unit = unitAtStart(rest.mid(unitAt), _catalog.unitAliases);
     *end = from + unitAt + unit.size();
     return sanitizeReportedLabUnit(unit);

@@ -120,9 +120,13 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
     // "fl", "sec": a short word in small letters that names no test.
     static const QRegularExpression shortUnit = ecmaRegex(QStringLiteral(R"(^[a-z]{1,3}$)"));
     const QString firstCell = row.cells.isEmpty() ? QString() : trim(row.cells.first().text());
+    // "Albumin/Globulin": each part a test's name, the start of a ratio's name.
+    const QStringList parts = firstCell.split(QLatin1Char('/'));
+    const bool namesOnEachSide = namesTest && parts.size() > 1
+        && std::all_of(parts.cbegin(), parts.cend(), [&](const QString &part) { return part.size() >= 3 && namesTest(part); });
     const bool unitFirst = row.cells.size() >= 2
         && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest))
-        && !(namesTest && namesTest(firstCell)) // "SGOT/AST" is a name
+        && !(namesTest && namesTest(firstCell)) && !namesOnEachSide // "SGOT/AST" is a name
         && ecmaTest(valueStart, trim(row.cells.at(1).text()));
     const QString text = trim(row.text());
     // A result in words alone ("Positive", "Non Reactive"), or first in its
@@ -159,10 +163,11 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
         || isLoneUnit(row, namesTest) || !aboveHasResult || !closeEnoughToMerge(above, row))
         return false;
     // Words only: a heading in capitals ("LIPID PROFILE"), a labelled line
-    // ("Method : ...", "Desirable : < 200") or a number starts something else.
+    // ("Method : ...", "Desirable : < 200") or a number starts something
+    // else; hours or an order ("2 hrs after meal") go on with the name.
     const QString text = trim(row.text());
-    if (text == text.toUpper() || text.contains(QLatin1Char(':')) || containsAsciiDigit(text)
-        || isSectionHeading(text))
+    if (text == text.toUpper() || text.contains(QLatin1Char(':'))
+        || (containsAsciiDigit(text) && !ecmaTest(labpat::qualifierNumberWords(), text)) || isSectionHeading(text))
         return false;
     const LayoutCell &name = above.cells.first();
     const LayoutCell &part = row.cells.first();

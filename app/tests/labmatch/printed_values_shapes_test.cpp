@@ -264,6 +264,17 @@ QList<Shape> shapes()
           { { "TSH, 3rd Generation (CLIA)", "2.5", "uIU/mL", "0.4 - 4.2" },
             { "ESR (Westergren) 1st hour", "12", "mm/hr", "0 - 20" } },
           { { "esr", "12", "mm/hr", 0.0, 20.0 }, { "tsh", "2.5", "uIU/mL", 0.4, 4.2 } } },
+        { "a sentence with an ordinal in a name",
+          { { "Your ESR 1st hour was 12 mm/hr and your haemoglobin is 13.5 g/dL" } },
+          { { "esr", "12", "mm/hr" }, { "hb", "13.5", "g/dL" } } },
+        // Wrapped as pasted text: the words below make it another test. A
+        // PDF sets the name whole, and the method beside the meal leaves it
+        // named there.
+        { "a method in brackets on the second line of a name",
+          { { "Glucose - Post", "127", "mg/dL", "70 to 140" }, { "Prandial (PP) (CLIA)" } },
+          { { "glu_pp", "127", "mg/dL", 70.0, 140.0 } },
+          {},
+          "PDF" },
         { "red cells in millions",
           { { "RBC Count", "4.6", "mill/cmm", "4.5 - 5.5" } },
           { { "rbc", "4.6", "mill/cmm", 4.5, 5.5 } } },
