@@ -281,7 +281,9 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             const bool wordResult = std::any_of(r.cells.cbegin() + 1, r.cells.cend(), [](const LayoutCell &cell) {
                 return ecmaTest(labpat::textResult(), trim(cell.text()));
             });
-            if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && !wordResult
+            // "CA 19-9": a name with numbers of its own, alone on its line.
+            const bool numberedName = r.cells.size() == 1 && namesTest && namesTest(trim(r.text()));
+            if (r.page == s.page && closeEnoughToMerge(r, s) && (looksNameOnly(r) || numberedName) && !wordResult
                 && looksValueOnly(s, namesTest)) {
                 LayoutRow joined;
                 joined.cells = r.cells + s.cells;

@@ -249,6 +249,12 @@ QList<Shape> shapes()
           {},
           nullptr,
           5 },
+        { "a name with numbers of its own before a code column, its cells below the name",
+          { { "CA 19-9", "03", "46", "U/mL", "Up to 37" } },
+          {},
+          { "CA 19-9 03 46 U/mL Up to 37" },
+          nullptr,
+          5 },
         // Sentences, whatever joins a name to its value.
         { "a sentence",
           { { "Your fasting glucose was 92 mg/dL and your HbA1c came back at 5.4 %" } },
