@@ -325,6 +325,12 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     _dottedRows();
     _labelThenValueRows();
     _sentencePairs();
+    // Under columns of several dates a lone value's column is not known.
+    const QSet<QString> cumulative = rowKeysUnderCumulativeHeader(bandText.split(QLatin1Char('\n')));
+    for (const ParsedLabLine &line : std::as_const(_result)) {
+        if (cumulative.contains(printedRowKey(line.sourceLine)))
+            _nameUnread(line.sourceLine);
+    }
     // A line one pass refused is stored by no other.
     _result.removeIf([this](const ParsedLabLine &line) {
         return _unread.contains(line.sourceLine) || _leftOut.contains(line.sourceLine);
