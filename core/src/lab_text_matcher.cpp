@@ -399,10 +399,12 @@ bool TextMatchRun::_isNamePart(const QString &line) const
 // their own: the part below may be the next test's name, its value lost.
 void TextMatchRun::_joinWrappedNames()
 {
-    static const QRegularExpression trailingParenthesis = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+    // A method in brackets or the specimen may end the name ("Prandial (PP)
+    // (CLIA)", "Ratio (Jaffe, 2009)", "Ratio, Serum").
+    static const QRegularExpression methodOrSpecimen
+        = ecmaRegex(QStringLiteral(R"(\s*(?:\([^()]*\)|,\s*(?:serum|plasma))\s*$)"), Ci);
     const auto wraps = [&](const QString &first, const QString &rest) {
-        // A method in brackets may end the name ("Prandial (PP) (CLIA)").
-        const QString withoutMethod = replaceAllMatches(rest, trailingParenthesis, QString());
+        const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
         return (_exactCode(first + QLatin1Char(' ') + rest) || _exactCode(first + QLatin1Char(' ') + withoutMethod))
             && !(_exactCode(first) && _exactCode(withoutMethod));
     };
@@ -422,8 +424,11 @@ void TextMatchRun::_joinWrappedNames()
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
         // Most lines print a number: no part of a name that goes on.
-        if ((containsAsciiDigit(after) && !ecmaTest(labpat::qualifierNumberWords(), after))
-            || !(_isNamePart(after) || ecmaTest(nameWord, after))
+        // Judged without a method whose year alone holds its digits.
+        const QString withoutYear = replaceAllMatches(after, methodOrSpecimen, QString());
+        const QString &afterName = containsAsciiDigit(withoutYear) ? after : withoutYear;
+        if ((containsAsciiDigit(afterName) && !ecmaTest(labpat::qualifierNumberWords(), afterName))
+            || !(_isNamePart(containsAsciiDigit(after) ? afterName : after) || ecmaTest(nameWord, afterName))
             || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
             continue;
         const QString &line = _lines.at(k);
@@ -1363,6 +1368,16 @@ QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &label, Ke
                 break;
             }
         }
+    }
+    // "TC/HDL Cholesterol", "LDL/HDL": two tests a slash joins print their
+    // ratio, neither test, unless the catalogue spells the whole.
+    const qsizetype slash = label.indexOf(QLatin1Char('/'));
+    if (match != KeyMatch::whole && slash > 0 && !catalog.aliases.contains(n)) {
+        const QString before = label.left(slash);
+        const QStringList left = bestKeyCodes(catalog, before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1), KeyMatch::exact);
+        const QStringList right = bestKeyCodes(catalog, label.mid(slash + 1), KeyMatch::exact);
+        if (!left.isEmpty() && !right.isEmpty() && left != right)
+            return {};
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });

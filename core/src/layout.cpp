@@ -166,8 +166,11 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     // ("Method : ...", "Desirable : < 200") or a number starts something
     // else; hours or an order ("2 hrs after meal") go on with the name.
     const QString text = trim(row.text());
+    // A method's year in brackets is no number of a result ("Ratio (Jaffe, 2009)").
+    static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+    const QString words = replaceAllMatches(text, method, QString());
     if (text == text.toUpper() || text.contains(QLatin1Char(':'))
-        || (containsAsciiDigit(text) && !ecmaTest(labpat::qualifierNumberWords(), text)) || isSectionHeading(text))
+        || (containsAsciiDigit(words) && !ecmaTest(labpat::qualifierNumberWords(), words)) || isSectionHeading(text))
         return false;
     const LayoutCell &name = above.cells.first();
     const LayoutCell &part = row.cells.first();

@@ -291,6 +291,12 @@ TEST_F(ReportShapesTest, ANameWrappedOntoTheNextLineIsOneNameAndAUnitBeforeTheVa
         { "a first part that ends in the name's number, the value on a line between",
           { { "Glucose tolerance 2" }, { "", "4.39", "< 7.77" }, { "hour" } },
           { { "glu_ogtt_2h", "4.39", "", none, 7.77 } } },
+        { "a ratio's name with a method and its year on the second line",
+          { { "TC/HDL Cholesterol", "0.8", "< 5.0" }, { "Ratio (Jaffe, 2009)" } },
+          { { "tc_hdl_ratio", "0.8", "", none, 5.0 } } },
+        { "a fasting glucose's name with a method and its year on the second line",
+          { { "Plasma Glucose", "102", "mg/dL", "(70 - 100)" }, { "Fasting (Jaffe, 2009)" } },
+          { { "glu_f", "102", "mg/dL", 70.0, 100.0 } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
