@@ -420,6 +420,9 @@ void TextMatchRun::_joinWrappedNames()
     static const QRegularExpression nameWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]{4,}$)"));
     // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
     static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
+    // "Glucose, 2 Hours Post   81": hours or an order go on with the name.
+    static const QRegularExpression numberedNameBeforeNumber = ecmaRegex(QStringLiteral(
+        R"(^([A-Za-z][^\d<>≤≥]*?(?:\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d<>≤≥]*?)+)\s+[<>≤≥]?\s*\d)"), Ci);
     static const QRegularExpression nameEndingInNumber = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z ,\-()]*\s\d{1,2}$)"));
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
@@ -453,6 +456,18 @@ void TextMatchRun::_joinWrappedNames()
         const QString printedLabel = row ? row->label : nameBeforeNumber.match(line).captured(1);
         if (printedLabel.isEmpty() || !line.startsWith(printedLabel) || _isKnownUnit(printedLabel))
             continue;
+        // "Glucose, 2 Hours Post   81" / "Prandial": the name goes on past the
+        // label read; the words below end it, or the line is named.
+        if (const QString numbered = numberedNameBeforeNumber.match(line).captured(1);
+            numbered.size() > printedLabel.size()) {
+            if (wraps(numbered, after)) {
+                _lines[k] = numbered + QLatin1Char(' ') + after + line.mid(numbered.size());
+                _lines.remove(k + 1);
+            } else if (_resolveCode(numbered)) {
+                _nameUnread(line);
+            }
+            continue;
+        }
         // "Estimated Average mg/dL 91" / "Glucose (eAG)": the name's rest goes before the unit.
         QString label = printedLabel;
         QString unit;

@@ -210,6 +210,21 @@ bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
     });
 }
 
+// A wrapped name's second part beside its range's end ("Count (TLC)" |
+// "11000" under "Total Leukocyte" | "4000 -"): both the row's above.
+bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?$)"));
+    if (above.page != row.page || row.cells.size() != 2 || above.cells.size() < 2 || !closeEnoughToMerge(above, row)
+        || containsAsciiDigit(row.cells.first().text()) || !ecmaTest(number, trim(row.cells.at(1).text()))
+        || std::abs(row.cells.first().x - above.cells.first().x) > above.height)
+        return false;
+    const LayoutCell &lone = row.cells.at(1);
+    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [&](const LayoutCell &cell) {
+        return ecmaTest(openRangeCell(), trim(cell.text())) && isBelowCell(cell, lone, above.height);
+    });
+}
+
 // One cell holding only a number, with or without a sign before it.
 bool isLoneValue(const LayoutRow &row)
 {
@@ -253,11 +268,15 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
     qsizetype i = 0;
     while (i < rows.size()) {
         const LayoutRow &r = rows.at(i);
-        if (!merged.isEmpty() && endsRangeAbove(merged.last(), r)) {
+        const bool nameAndRange = !merged.isEmpty() && endsNameAndRangeAbove(merged.last(), r);
+        if (!merged.isEmpty() && (endsRangeAbove(merged.last(), r) || nameAndRange)) {
             LayoutRow &above = merged.last();
+            if (nameAndRange)
+                above.cells.first().words += r.cells.first().words;
+            const LayoutCell &end = r.cells.last();
             for (LayoutCell &cell : above.cells) {
-                if (isBelowCell(cell, r.cells.first(), above.height) && ecmaTest(openRangeCell(), trim(cell.text()))) {
-                    cell.words += r.cells.first().words;
+                if (isBelowCell(cell, end, above.height) && ecmaTest(openRangeCell(), trim(cell.text()))) {
+                    cell.words += end.words;
                     break;
                 }
             }
@@ -267,7 +286,9 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         }
         if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
-                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest);
+                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest)
+                // A number set below "4000 -" ends that range, never a value of this part's.
+                && !endsRangeAbove(merged.last(), rows.at(i + 1));
             if (!namesNextRow) {
                 LayoutRow &above = merged.last();
                 above.cells.first().words += r.cells.first().words;
