@@ -1124,7 +1124,10 @@ QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
     qsizetype unitAt = flag.match(rest).capturedEnd(0);
     // "15 (Photometry) gm%": a wrapped name's method set after the value.
     static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(^\([A-Za-z][A-Za-z ,\-]*\)\s*)"));
-    unitAt += method.match(rest.mid(unitAt)).capturedLength(0);
+    if (const qsizetype methodLength = method.match(rest.mid(unitAt)).capturedLength(0); methodLength > 0) {
+        unitAt += methodLength;
+        unitAt += flag.match(rest.mid(unitAt)).capturedLength(0); // "35 (Photometry) H IU/mL"
+    }
     const QString unit = unitAtStart(rest.mid(unitAt), _catalog.unitAliases);
     *end = from + unitAt + unit.size();
     return sanitizeReportedLabUnit(unit);
