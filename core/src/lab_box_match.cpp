@@ -75,8 +75,8 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         return std::nullopt;
     }
     // A qualifier no test of the catalogue is known by leaves the line named,
-    // never taken for the less specific test.
-    if (hasUnplacedQualifier(best)) {
+    // never taken for the less specific test; so does a ratio of two tests.
+    if (hasUnplacedQualifier(best) || namesRatioOfTwoTests(text, row.rawName)) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
     }

@@ -1387,16 +1387,8 @@ QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &label, Ke
             }
         }
     }
-    // "TC/HDL Cholesterol", "LDL/HDL": two tests a slash joins print their
-    // ratio, neither test, unless the catalogue spells the whole.
-    const qsizetype slash = label.indexOf(QLatin1Char('/'));
-    if (match != KeyMatch::whole && slash > 0 && !catalog.aliases.contains(n)) {
-        const QString before = label.left(slash);
-        const QStringList left = bestKeyCodes(catalog, before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1), KeyMatch::exact);
-        const QStringList right = bestKeyCodes(catalog, label.mid(slash + 1), KeyMatch::exact);
-        if (!left.isEmpty() && !right.isEmpty() && left != right)
-            return {};
-    }
+    if (match != KeyMatch::whole && namesRatioOfTwoTests(catalog, label))
+        return {};
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     QStringList codes;
@@ -1422,6 +1414,17 @@ std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString 
 }
 
 } // namespace
+
+bool namesRatioOfTwoTests(const LabTextCatalog &catalog, const QString &label)
+{
+    const qsizetype slash = label.indexOf(QLatin1Char('/'));
+    if (slash <= 0 || catalog.aliases.contains(compactAliasKey(label)))
+        return false;
+    const QString before = label.left(slash);
+    const QStringList left = bestKeyCodes(catalog, before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1), KeyMatch::exact);
+    const QStringList right = bestKeyCodes(catalog, label.mid(slash + 1), KeyMatch::exact);
+    return !left.isEmpty() && !right.isEmpty() && left != right;
+}
 
 QString pageCodeKey(int page, const QString &code)
 {
