@@ -75,8 +75,8 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         return std::nullopt;
     }
     // A qualifier no test of the catalogue is known by leaves the line named,
-    // never taken for the less specific test.
-    if (hasUnplacedQualifier(best)) {
+    // never taken for the less specific test; so does a ratio of two tests.
+    if (hasUnplacedQualifier(best) || namesRatioOfTwoTests(text, row.rawName)) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
     }
@@ -241,21 +241,6 @@ QList<WordBox> withSplitNumbersJoined(const QList<WordBox> &boxes)
     return out;
 }
 
-// The letters and digits of a line, lower-cased: a row as the boxes give it
-// and as the cleaned text prints it compare alike (the clean-up writes the
-// micro sign as "u").
-QString rowKey(const QString &line)
-{
-    QString key;
-    for (const QChar c : line) {
-        if (c == QChar(0x00b5) || c == QChar(0x03bc))
-            key.append(QLatin1Char('u'));
-        else if (c.isLetterOrNumber())
-            key.append(c.toLower());
-    }
-    return key;
-}
-
 // The lines of the text matcher but those of a row named as not read: a row
 // one path refused is stored by no other. A line is the row's when it is the
 // row, or when it is the name the row starts with and its value stood below.
@@ -264,9 +249,9 @@ QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStrin
 {
     QStringList keys;
     for (const QString &row : refused)
-        keys.append(rowKey(row));
+        keys.append(printedRowKey(row));
     lines.removeIf([&keys](const ParsedLabLine &line) {
-        const QString key = rowKey(line.sourceLine);
+        const QString key = printedRowKey(line.sourceLine);
         const bool printsValue = line.sourceLine.contains(line.value);
         return !key.isEmpty() && std::any_of(keys.cbegin(), keys.cend(), [&](const QString &row) {
             return row == key || (!printsValue && row.startsWith(key));
@@ -308,8 +293,12 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const ExtractionPipelineResult pipeline = runExtractionPipeline(kept, catalog);
     QList<ParsedLabLine> lines;
     QStringList refused;
+    // Under columns of several dates a lone value's column is not known.
+    const QSet<QString> cumulative = rowKeysUnderCumulativeHeader(layoutRowsToText(pipeline.rows).split(QLatin1Char('\n')));
     for (const ScoredExtractionRow &scored : pipeline.scored) {
-        if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), &refused))
+        if (cumulative.contains(printedRowKey(scored.row.sourceLine)))
+            nameUnread(scored.row.sourceLine, &refused);
+        else if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), &refused))
             lines.append(std::move(*line));
     }
     for (const QString &row : std::as_const(refused))

@@ -183,6 +183,13 @@ const QRegularExpression &textResult()
     return re;
 }
 
+const QRegularExpression &qualifierNumberWords()
+{
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"(^[^\d]*(?:\b\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d]*)+$)"), Ci);
+    return re;
+}
+
 const QRegularExpression &pageSeparatorLine()
 {
     static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^--- page (\d+))"), Ci);

@@ -46,6 +46,9 @@ const QRegularExpression &rangeInLineAnyCase();
 // (case-insensitive), and the pattern of a whole text.
 QString textResultSource();
 const QRegularExpression &textResult();
+// Words whose only numbers count hours or an order ("2 hrs after meal",
+// "3rd Generation", "1st hour"): a part of a test's name, never a value.
+const QRegularExpression &qualifierNumberWords();
 // A page separator of extracted PDF text ("--- page 2 of 3 ---"). Group 1 is
 // the page number.
 const QRegularExpression &pageSeparatorLine();

@@ -325,6 +325,12 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     _dottedRows();
     _labelThenValueRows();
     _sentencePairs();
+    // Under columns of several dates a lone value's column is not known.
+    const QSet<QString> cumulative = rowKeysUnderCumulativeHeader(bandText.split(QLatin1Char('\n')));
+    for (const ParsedLabLine &line : std::as_const(_result)) {
+        if (cumulative.contains(printedRowKey(line.sourceLine)))
+            _nameUnread(line.sourceLine);
+    }
     // A line one pass refused is stored by no other.
     _result.removeIf([this](const ParsedLabLine &line) {
         return _unread.contains(line.sourceLine) || _leftOut.contains(line.sourceLine);
@@ -393,10 +399,14 @@ bool TextMatchRun::_isNamePart(const QString &line) const
 // their own: the part below may be the next test's name, its value lost.
 void TextMatchRun::_joinWrappedNames()
 {
-    static const QRegularExpression trailingParenthesis = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+    // A method in brackets or the specimen may end the name ("Prandial (PP)
+    // (CLIA)", "Ratio (Jaffe, 2009)", "Ratio, Serum").
+    static const QRegularExpression methodOrSpecimen
+        = ecmaRegex(QStringLiteral(R"(\s*(?:\([^()]*\)|,\s*(?:serum|plasma))\s*$)"), Ci);
     const auto wraps = [&](const QString &first, const QString &rest) {
-        return _exactCode(first + QLatin1Char(' ') + rest)
-            && !(_exactCode(first) && _exactCode(replaceAllMatches(rest, trailingParenthesis, QString())));
+        const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
+        return (_exactCode(first + QLatin1Char(' ') + rest) || _exactCode(first + QLatin1Char(' ') + withoutMethod))
+            && !(_exactCode(first) && _exactCode(withoutMethod));
     };
     // "fl 78 L (80 - 100)" is a value's line too: its unit printed first.
     const auto valueLine = [&](const QString &line) {
@@ -408,24 +418,35 @@ void TextMatchRun::_joinWrappedNames()
     };
     // A word the catalogue knows as a unit may end a name too ("Albumin/Globulin" / "Ratio").
     static const QRegularExpression nameWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]{4,}$)"));
-    // Its numbers counting hours or an order ("2 hrs after meal", "3rd Generation"), not a value.
-    static const QRegularExpression qualifierNumber = ecmaRegex(
-        QStringLiteral(R"(^[^\d]*(?:\b\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d]*)+$)"), Ci);
     // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
     static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
+    // "Glucose, 2 Hours Post   81": hours or an order go on with the name.
+    static const QRegularExpression numberedNameBeforeNumber = ecmaRegex(QStringLiteral(
+        R"(^([A-Za-z][^\d<>≤≥]*?(?:\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d<>≤≥]*?)+)\s+[<>≤≥]?\s*\d)"), Ci);
+    static const QRegularExpression nameEndingInNumber = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z ,\-()]*\s\d{1,2}$)"));
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
         // Most lines print a number: no part of a name that goes on.
-        if ((containsAsciiDigit(after) && !ecmaTest(qualifierNumber, after))
-            || !(_isNamePart(after) || ecmaTest(nameWord, after))
+        // Judged without a method whose year alone holds its digits.
+        const QString withoutYear = replaceAllMatches(after, methodOrSpecimen, QString());
+        const QString &afterName = containsAsciiDigit(withoutYear) ? after : withoutYear;
+        if ((containsAsciiDigit(afterName) && !ecmaTest(labpat::qualifierNumberWords(), afterName))
+            || !(_isNamePart(containsAsciiDigit(after) ? afterName : after) || ecmaTest(nameWord, afterName))
             || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
             continue;
         const QString &line = _lines.at(k);
-        if (k > 0 && valueLine(line) && _isNamePart(_lines.at(k - 1))) {
+        // "Glucose tolerance 2" / "4.39 < 7.77" / "hour": a name's first part
+        // that ends in a number of its own reads as a row, but the values
+        // below it have no name and the words under them end the name.
+        const bool numberEndsFirstPart = k > 0 && ecmaTest(nameEndingInNumber, _lines.at(k - 1));
+        if (k > 0 && valueLine(line) && (_isNamePart(_lines.at(k - 1)) || numberEndsFirstPart)) {
             const QString &before = _lines.at(k - 1);
             if (wraps(before, after)) {
                 _lines[k - 1] = before + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
                 _lines.remove(k, 2);
+            } else if (numberEndsFirstPart && !containsAsciiDigit(after)) {
+                // Whether the number is the name's or the value's, no reading is certain.
+                _nameUnread(before);
             }
             continue;
         }
@@ -435,6 +456,18 @@ void TextMatchRun::_joinWrappedNames()
         const QString printedLabel = row ? row->label : nameBeforeNumber.match(line).captured(1);
         if (printedLabel.isEmpty() || !line.startsWith(printedLabel) || _isKnownUnit(printedLabel))
             continue;
+        // "Glucose, 2 Hours Post   81" / "Prandial": the name goes on past the
+        // label read; the words below end it, or the line is named.
+        if (const QString numbered = numberedNameBeforeNumber.match(line).captured(1);
+            numbered.size() > printedLabel.size()) {
+            if (wraps(numbered, after)) {
+                _lines[k] = numbered + QLatin1Char(' ') + after + line.mid(numbered.size());
+                _lines.remove(k + 1);
+            } else if (_resolveCode(numbered)) {
+                _nameUnread(line);
+            }
+            continue;
+        }
         // "Estimated Average mg/dL 91" / "Glucose (eAG)": the name's rest goes before the unit.
         QString label = printedLabel;
         QString unit;
@@ -445,6 +478,11 @@ void TextMatchRun::_joinWrappedNames()
         if (wraps(label, after)) {
             _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
             _lines.remove(k + 1);
+        } else if (const std::optional<QString> whole = _resolveCode(label + QLatin1Char(' ') + after);
+                   whole && !_exactCode(label) && whole != _resolveCode(label)) {
+            // "Glucose - Post" / "Prandial (PP) (CLIA)": the words below make
+            // it another test, though not one the catalogue spells whole.
+            _nameUnread(line);
         }
     }
 }
@@ -850,6 +888,7 @@ void TextMatchRun::_sentencePairs()
     // "5.7 - 6.4" and "120/80" print no value of their own.
     static const QRegularExpression goesOn = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to\b|/)\s*\d)"), Ci);
     static const QRegularExpression unitWord = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z%µμ/][A-Za-z0-9%µμ/^]*))"));
+    static const QRegularExpression gluedWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]\S*)"));
 
     PageTracker pages = _startPass();
     for (const QString &line : std::as_const(_lines)) {
@@ -860,7 +899,9 @@ void TextMatchRun::_sentencePairs()
         QList<QRegularExpressionMatch> numbers;
         for (auto it = number.globalMatch(line); it.hasNext();) {
             const QRegularExpressionMatch value = it.next();
-            if (!ecmaTest(goesOn, line.mid(value.capturedEnd(0))))
+            // "1st hour": letters run into the number make it a word, unless they are its unit ("92mg/dL").
+            const QString glued = gluedWord.match(line.mid(value.capturedEnd(0))).captured(0);
+            if (!ecmaTest(goesOn, line.mid(value.capturedEnd(0))) && (glued.isEmpty() || _isKnownUnit(glued)))
                 numbers.append(value);
         }
         for (const QRegularExpressionMatch &value : std::as_const(numbers)) {
@@ -1080,7 +1121,13 @@ QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
         return QString();
     const qsizetype from = at + hit.value.size();
     const QString rest = hit.sourceLine.mid(from);
-    const qsizetype unitAt = flag.match(rest).capturedEnd(0);
+    qsizetype unitAt = flag.match(rest).capturedEnd(0);
+    // "15 (Photometry) gm%": a wrapped name's method set after the value.
+    static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(^\([A-Za-z][A-Za-z ,\-]*\)\s*)"));
+    if (const qsizetype methodLength = method.match(rest.mid(unitAt)).capturedLength(0); methodLength > 0) {
+        unitAt += methodLength;
+        unitAt += flag.match(rest.mid(unitAt)).capturedLength(0); // "35 (Photometry) H IU/mL"
+    }
     const QString unit = unitAtStart(rest.mid(unitAt), _catalog.unitAliases);
     *end = from + unitAt + unit.size();
     return sanitizeReportedLabUnit(unit);
@@ -1340,6 +1387,8 @@ QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &label, Ke
             }
         }
     }
+    if (match != KeyMatch::whole && namesRatioOfTwoTests(catalog, label))
+        return {};
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     QStringList codes;
@@ -1365,6 +1414,17 @@ std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString 
 }
 
 } // namespace
+
+bool namesRatioOfTwoTests(const LabTextCatalog &catalog, const QString &label)
+{
+    const qsizetype slash = label.indexOf(QLatin1Char('/'));
+    if (slash <= 0 || catalog.aliases.contains(compactAliasKey(label)))
+        return false;
+    const QString before = label.left(slash);
+    const QStringList left = bestKeyCodes(catalog, before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1), KeyMatch::exact);
+    const QStringList right = bestKeyCodes(catalog, label.mid(slash + 1), KeyMatch::exact);
+    return !left.isEmpty() && !right.isEmpty() && left != right;
+}
 
 QString pageCodeKey(int page, const QString &code)
 {

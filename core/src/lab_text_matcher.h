@@ -35,6 +35,11 @@ bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, c
 std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QString &label,
                                         const QString &unit = QString());
 
+// True when a slash joins two tests' names ("TC/HDL Cholesterol",
+// "LDL/HDL"): the label prints their ratio, neither test, unless the
+// catalogue spells it whole.
+bool namesRatioOfTwoTests(const LabTextCatalog &catalog, const QString &label);
+
 // The key that allows one line per page and code: "<page>::<code>".
 QString pageCodeKey(int page, const QString &code);
 

@@ -120,9 +120,13 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
     // "fl", "sec": a short word in small letters that names no test.
     static const QRegularExpression shortUnit = ecmaRegex(QStringLiteral(R"(^[a-z]{1,3}$)"));
     const QString firstCell = row.cells.isEmpty() ? QString() : trim(row.cells.first().text());
+    // "Albumin/Globulin": each part a test's name, the start of a ratio's name.
+    const QStringList parts = firstCell.split(QLatin1Char('/'));
+    const bool namesOnEachSide = namesTest && parts.size() > 1
+        && std::all_of(parts.cbegin(), parts.cend(), [&](const QString &part) { return part.size() >= 3 && namesTest(part); });
     const bool unitFirst = row.cells.size() >= 2
         && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest))
-        && !(namesTest && namesTest(firstCell)) // "SGOT/AST" is a name
+        && !(namesTest && namesTest(firstCell)) && !namesOnEachSide // "SGOT/AST" is a name
         && ecmaTest(valueStart, trim(row.cells.at(1).text()));
     const QString text = trim(row.text());
     // A result in words alone ("Positive", "Non Reactive"), or first in its
@@ -159,10 +163,14 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
         || isLoneUnit(row, namesTest) || !aboveHasResult || !closeEnoughToMerge(above, row))
         return false;
     // Words only: a heading in capitals ("LIPID PROFILE"), a labelled line
-    // ("Method : ...", "Desirable : < 200") or a number starts something else.
+    // ("Method : ...", "Desirable : < 200") or a number starts something
+    // else; hours or an order ("2 hrs after meal") go on with the name.
     const QString text = trim(row.text());
-    if (text == text.toUpper() || text.contains(QLatin1Char(':')) || containsAsciiDigit(text)
-        || isSectionHeading(text))
+    // A method's year in brackets is no number of a result ("Ratio (Jaffe, 2009)").
+    static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+    const QString words = replaceAllMatches(text, method, QString());
+    if (text == text.toUpper() || text.contains(QLatin1Char(':'))
+        || (containsAsciiDigit(words) && !ecmaTest(labpat::qualifierNumberWords(), words)) || isSectionHeading(text))
         return false;
     const LayoutCell &name = above.cells.first();
     const LayoutCell &part = row.cells.first();
@@ -197,6 +205,21 @@ bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
         || !closeEnoughToMerge(above, row))
         return false;
     const LayoutCell &lone = row.cells.first();
+    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [&](const LayoutCell &cell) {
+        return ecmaTest(openRangeCell(), trim(cell.text())) && isBelowCell(cell, lone, above.height);
+    });
+}
+
+// A wrapped name's second part beside its range's end ("Count (TLC)" |
+// "11000" under "Total Leukocyte" | "4000 -"): both the row's above.
+bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?$)"));
+    if (above.page != row.page || row.cells.size() != 2 || above.cells.size() < 2 || !closeEnoughToMerge(above, row)
+        || containsAsciiDigit(row.cells.first().text()) || !ecmaTest(number, trim(row.cells.at(1).text()))
+        || std::abs(row.cells.first().x - above.cells.first().x) > above.height)
+        return false;
+    const LayoutCell &lone = row.cells.at(1);
     return std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [&](const LayoutCell &cell) {
         return ecmaTest(openRangeCell(), trim(cell.text())) && isBelowCell(cell, lone, above.height);
     });
@@ -245,11 +268,15 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
     qsizetype i = 0;
     while (i < rows.size()) {
         const LayoutRow &r = rows.at(i);
-        if (!merged.isEmpty() && endsRangeAbove(merged.last(), r)) {
+        const bool nameAndRange = !merged.isEmpty() && endsNameAndRangeAbove(merged.last(), r);
+        if (!merged.isEmpty() && (endsRangeAbove(merged.last(), r) || nameAndRange)) {
             LayoutRow &above = merged.last();
+            if (nameAndRange)
+                above.cells.first().words += r.cells.first().words;
+            const LayoutCell &end = r.cells.last();
             for (LayoutCell &cell : above.cells) {
-                if (isBelowCell(cell, r.cells.first(), above.height) && ecmaTest(openRangeCell(), trim(cell.text()))) {
-                    cell.words += r.cells.first().words;
+                if (isBelowCell(cell, end, above.height) && ecmaTest(openRangeCell(), trim(cell.text()))) {
+                    cell.words += end.words;
                     break;
                 }
             }
@@ -259,7 +286,9 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         }
         if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
-                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest);
+                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest)
+                // A number set below "4000 -" ends that range, never a value of this part's.
+                && !endsRangeAbove(merged.last(), rows.at(i + 1));
             if (!namesNextRow) {
                 LayoutRow &above = merged.last();
                 above.cells.first().words += r.cells.first().words;
@@ -276,7 +305,9 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             const bool wordResult = std::any_of(r.cells.cbegin() + 1, r.cells.cend(), [](const LayoutCell &cell) {
                 return ecmaTest(labpat::textResult(), trim(cell.text()));
             });
-            if (r.page == s.page && closeEnoughToMerge(r, s) && looksNameOnly(r) && !wordResult
+            // "CA 19-9": a name with numbers of its own, alone on its line.
+            const bool numberedName = r.cells.size() == 1 && namesTest && namesTest(trim(r.text()));
+            if (r.page == s.page && closeEnoughToMerge(r, s) && (looksNameOnly(r) || numberedName) && !wordResult
                 && looksValueOnly(s, namesTest)) {
                 LayoutRow joined;
                 joined.cells = r.cells + s.cells;

@@ -247,4 +247,42 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
     return PrintedResultCheck::own;
 }
 
+QString printedRowKey(const QString &row)
+{
+    QString key;
+    for (const QChar c : row) {
+        if (c == QChar(0x00b5) || c == QChar(0x03bc))
+            key.append(QLatin1Char('u'));
+        else if (c.isLetterOrNumber())
+            key.append(c.toLower());
+    }
+    return key;
+}
+
+QSet<QString> rowKeysUnderCumulativeHeader(const QStringList &lines)
+{
+    static const QRegularExpression header = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:tests?|test\s+name|parameters?|investigations?|analytes?)\b)"), Ci);
+    // The title of a column of results: a date, "Result 2", "Current",
+    // "Previous"; "Result" is one beside such a title ("Result | 03/08/2024").
+    static const QRegularExpression title = ecmaRegex(
+        QString(kMasked) + QStringLiteral(R"(+|\b(?:results?|values?)\s+\d\b|\b(?:current|previous|this\s+report)\b)"), Ci);
+    static const QRegularExpression result = ecmaRegex(QStringLiteral(R"(\bresults?\b)"), Ci);
+    QSet<QString> under;
+    bool cumulative = false;
+    for (const QString &line : lines) {
+        if (ecmaTest(header, line)) {
+            const QString masked = withDatesMasked(line);
+            qsizetype titles = 0;
+            for (auto it = title.globalMatch(masked); it.hasNext(); it.next())
+                ++titles;
+            cumulative = titles >= 2 || (titles == 1 && ecmaTest(result, replaceAllMatches(masked, title, QString())));
+            continue;
+        }
+        if (cumulative)
+            under.insert(printedRowKey(line));
+    }
+    return under;
+}
+
 } // namespace corvane

@@ -2,7 +2,9 @@
 
 #include "match_catalog.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -35,5 +37,16 @@ enum class PrintedResultCheck {
 // < 1.00") is the lab's cut-off, not the result. Values in words are not
 // judged here (they are `own`).
 PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAliasMap &unitAliases);
+
+// The letters and digits of a row, lower-cased: a row as the word boxes
+// give it and as cleaned text prints it compare alike (the clean-up writes
+// the micro sign as "u").
+QString printedRowKey(const QString &row);
+
+// The keys of the rows under a header of results taken on several dates
+// ("Test 12/01/2025 03/08/2024 Unit Range", "Test Result 1 Result 2"), up
+// to the next header: a row there does not show which column a lone value
+// stands in, so no value of it is certain.
+QSet<QString> rowKeysUnderCumulativeHeader(const QStringList &lines);
 
 } // namespace corvane

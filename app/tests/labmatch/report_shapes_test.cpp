@@ -288,6 +288,18 @@ TEST_F(ReportShapesTest, ANameWrappedOntoTheNextLineIsOneNameAndAUnitBeforeTheVa
         { "two flags' letters that are a unit",
           { { "Haematocrit", "L/L", "0.50", "(0.36 - 0.50)" } },
           { { "hct", "0.50", "L/L", 0.36, 0.5 } } },
+        { "a first part that ends in the name's number, the value on a line between",
+          { { "Glucose tolerance 2" }, { "", "4.39", "< 7.77" }, { "hour" } },
+          { { "glu_ogtt_2h", "4.39", "", none, 7.77 } } },
+        { "hours in the first part, the rest of the name below",
+          { { "Glucose, 2 Hours Post", "81", "mg/dL", "(70 - 140)" }, { "Prandial" } },
+          { { "glu_pp", "81", "mg/dL", 70.0, 140.0 } } },
+        { "a ratio's name with a method and its year on the second line",
+          { { "TC/HDL Cholesterol", "0.8", "< 5.0" }, { "Ratio (Jaffe, 2009)" } },
+          { { "tc_hdl_ratio", "0.8", "", none, 5.0 } } },
+        { "a fasting glucose's name with a method and its year on the second line",
+          { { "Plasma Glucose", "102", "mg/dL", "(70 - 100)" }, { "Fasting (Jaffe, 2009)" } },
+          { { "glu_f", "102", "mg/dL", 70.0, 100.0 } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
@@ -310,6 +322,7 @@ TEST_F(ReportShapesTest, CellsWrappedInNarrowColumnsGiveNoValueFromTheirParts)
         Rows rows;
         QList<Read> expected;
         QStringList unread;
+        double cellsLower = 0;
     };
     const QList<Case> cases {
         { "a range wrapped under its first limit",
@@ -328,6 +341,41 @@ TEST_F(ReportShapesTest, CellsWrappedInNarrowColumnsGiveNoValueFromTheirParts)
           { { "VDRL", "Non Reactive" }, { "25 Hydroxy Vitamin D", "30 to 100", "ng/ml", "34" } },
           { { "vdrl", "Non Reactive", "" } },
           { "25 Hydroxy Vitamin D30 to 100 ng/ml 34" } },
+        { "a name's end wrapped above the next name, which holds a slash",
+          { { "Post Prandial Blood Sugar", "mg/dL", "75", "70 to 140" }, { "Albumin/Globulin Ratio", "1.9", "1.0 to 2.1" } },
+          { { "ag_ratio", "1.9", "", 1.0, 2.1 }, { "glu_pp", "75", "mg/dL", 70.0, 140.0 } },
+          {} },
+        { "a name and a range wrapped alike, the range first",
+          { { "Total Leukocyte Count (TLC)", "4000 - 11000", "/cumm", "2851", "L" } },
+          { { "wbc", "2851", "/µL", 4000.0, 11000.0 } },
+          {} },
+        { "a name and a range wrapped alike, its cells below the name",
+          { { "Total Leukocyte Count (TLC)", "4000 - 11000", "/cumm", "2851", "L" } },
+          { { "wbc", "2851", "/µL", 4000.0, 11000.0 } },
+          {},
+          5 },
+        { "a ratio of two tests wrapped before its specimen",
+          { { "Aspartate Aminotransferase", "43", "U/L", "8 - 48" },
+            { "LDL/HDL Cholesterol Ratio, Serum", "0.7" },
+            { "On review, your Direct LDL came back at 123 mg/dL and your Folic Acid came back at 14 ng/ml." } },
+          { { "ast", "43", "U/L", 8.0, 48.0 },
+            { "folate", "14", "ng/ml" },
+            { "ldl", "123", "mg/dL" },
+            { "ldl_hdl_ratio", "0.7", "" } },
+          { "LDL/HDL Cholesterol 0.7" } },
+        { "a method wrapped under the name, the unit after the value",
+          { { "HAEMOGLOBIN (Hb) (Photometry)", "15", "gm%", "12-17" } },
+          { { "hb", "15", "gm%", 12.0, 17.0 } },
+          {} },
+        { "a method wrapped under the name, a flag after the value",
+          { { "Anti TPO Antibodies (Photometry)", "35", "H", "IU/mL", "Up to 34" } },
+          { { "anti_tpo", "35", "IU/mL", none, 34.0 } },
+          {} },
+        { "hours after a meal wrapped under the name, its cells below the name",
+          { { "Glucose (Hexokinase) 2 hrs after meal", "168", "mg/dL", "70 - 140" } },
+          { { "glu_pp", "168", "mg/dL", 70.0, 140.0 } },
+          {},
+          5 },
     };
     const QList<double> narrow { 40, 150, 205, 260, 315, 365, 410 };
     for (const Case &c : cases) {
@@ -335,7 +383,7 @@ TEST_F(ReportShapesTest, CellsWrappedInNarrowColumnsGiveNoValueFromTheirParts)
         const QString path = dir.filePath(QStringLiteral("narrow.pdf"));
         QList<TableLine> lines { { { "Test Description", "Result", "Unit", "Reference Range" } } };
         for (const QStringList &cells : c.rows)
-            lines.append({ cells });
+            lines.append({ cells, 16, c.cellsLower });
         writeTableLinesPdf(path, lines, narrow);
         LabCatalogTables tables(catalog, cache);
         const LabReportReading reading = readReportPdf(tables, path, kNow);
