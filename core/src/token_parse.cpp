@@ -680,7 +680,9 @@ bool takeCellRow(const ClassifiedRow &classified, ParsedExtractionRow &result, c
     const QString text = trim(classified.row.text());
     if (classified.row.page != result.page || classified.row.cells.size() != 1 || text.isEmpty())
         return false;
-    if (!result.unitRaw && !result.low && !result.high && splitWords(text).size() == 1 && !isValueLike(text)
+    // A result in words has no unit: a unit alone below it is another line's.
+    const bool numeric = result.value || result.signedValue;
+    if (numeric && !result.unitRaw && !result.low && !result.high && splitWords(text).size() == 1 && !isValueLike(text)
         && (isUnit(text, unitAliases) || looksLikeUnit(text, unitAliases))) {
         const QString unit = withoutTrailingPunctuation(text);
         result.unitRaw = unit;
