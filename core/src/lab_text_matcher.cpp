@@ -1111,15 +1111,34 @@ std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const 
 // The unit printed right after a hit's value, a flag between them or not,
 // as the catalogue knows units, and where in the line it ends; empty when
 // none.
+// Where a value read stands in its line, and how many characters it takes
+// there: a sign may be printed apart from its number ("<99" as "< 99").
+std::pair<qsizetype, qsizetype> printedValueAt(const QString &line, const QString &value, qsizetype from)
+{
+    const qsizetype at = line.indexOf(value, from);
+    static const QString signs = QStringLiteral("<>≤≥");
+    if (at >= 0 || value.size() < 2 || !signs.contains(value.front()))
+        return { at, value.size() };
+    const QString number = value.mid(1);
+    for (qsizetype n = line.indexOf(number, from); n > 0; n = line.indexOf(number, n + 1)) {
+        qsizetype s = n;
+        while (s > from && line.at(s - 1).isSpace())
+            --s;
+        if (s < n && s > from && line.at(s - 1) == value.front())
+            return { s - 1, n + number.size() - (s - 1) };
+    }
+    return { -1, value.size() };
+}
+
 QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
 {
     static const QRegularExpression flag
         = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])(?=\s|$))?\s*)"), Ci);
     const qsizetype labelAt = hit.label.isEmpty() ? -1 : hit.sourceLine.indexOf(hit.label);
-    const qsizetype at = hit.sourceLine.indexOf(hit.value, labelAt < 0 ? 0 : labelAt + hit.label.size());
+    const auto [at, printedSize] = printedValueAt(hit.sourceLine, hit.value, labelAt < 0 ? 0 : labelAt + hit.label.size());
     if (at < 0)
         return QString();
-    const qsizetype from = at + hit.value.size();
+    const qsizetype from = at + printedSize;
     const QString rest = hit.sourceLine.mid(from);
     qsizetype unitAt = flag.match(rest).capturedEnd(0);
     // "15 (Photometry) gm%": a wrapped name's method set after the value.

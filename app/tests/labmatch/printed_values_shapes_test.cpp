@@ -152,6 +152,9 @@ QList<Shape> shapes()
         { "a unit with a full stop after it",
           { { "LDL Cholesterol", "150", "mg/dl." } },
           { { "ldl", "150", "mg/dl" } } },
+        { "a sign apart from its value, a unit of letters after it",
+          { { "Systolic BP", "< 99", "mmHg", "(90 - 120)" } },
+          { { "bp_sys", "<99", "mmHg", 90.0, 120.0 } } },
         // Where the value stands.
         { "a value glued to the name",
           { { "Mean Corpuscular Hb Concentration (MCHC)33.3", "", "g/dL", "31.5 - 34.5" } },
@@ -412,7 +415,7 @@ QString digitsOf(const QString &text)
 // number, or a comparison sign stands before it while the value has none).
 bool printedAsResult(const QString &value, const QString &row)
 {
-    static const QRegularExpression nameWordAfter = ecmaRegex(QStringLiteral(R"(^\s+(?!(?:High|Low)\b)[A-Za-z]{3,}\b(?![/%]))"));
+    static const QRegularExpression nameWordAfter = ecmaRegex(QStringLiteral(R"(^\s+(?!(?:High|Low|mmHg)\b)[A-Za-z]{3,}\b(?![/%]))"));
     static const QRegularExpression rangeAfter = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to)\s*\d)"));
     static const QRegularExpression rangeBefore = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|to)\s*$)"));
     static const QRegularExpression signBefore = ecmaRegex(QStringLiteral(R"([<>≤≥]=?\s*$)"));
