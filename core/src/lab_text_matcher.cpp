@@ -1100,10 +1100,15 @@ std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const 
         const QString key = unitAliasKey(unit);
         if (!_catalog.unitAliases.contains(key))
             continue;
+        const QString rest = words.mid(0, words.size() - n).join(QLatin1Char(' '));
         const bool letters = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isLetter(); });
-        if (letters && (key.size() > kLongestLetterUnit || _catalog.aliases.contains(compactAliasKey(unit))))
+        // A longer word ("ratio") is a unit only after a whole name that,
+        // with the word, names no test ("HDL Ratio ratio", not "A/G Ratio").
+        const bool wordAfterName = letters && key.size() > kLongestLetterUnit && !_exactCode(label) && _exactCode(rest);
+        if (letters && !wordAfterName
+            && (key.size() > kLongestLetterUnit || _catalog.aliases.contains(compactAliasKey(unit))))
             continue;
-        return std::pair { words.mid(0, words.size() - n).join(QLatin1Char(' ')), unit };
+        return std::pair { rest, unit };
     }
     return std::nullopt;
 }

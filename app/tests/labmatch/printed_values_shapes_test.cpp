@@ -155,6 +155,9 @@ QList<Shape> shapes()
         { "a sign apart from its value, a unit of letters after it",
           { { "Systolic BP", "< 99", "mmHg", "(90 - 120)" } },
           { { "bp_sys", "<99", "mmHg", 90.0, 120.0 } } },
+        { "a unit word before the value",
+          { { "Total Cholesterol / HDL Ratio", "ratio", "0.9", "< 5.0" } },
+          { { "tc_hdl_ratio", "0.9", "ratio", none, 5.0 } } },
         // Where the value stands.
         { "a value glued to the name",
           { { "Mean Corpuscular Hb Concentration (MCHC)33.3", "", "g/dL", "31.5 - 34.5" } },
@@ -347,7 +350,8 @@ protected:
         QStringList codes;
         for (const ParsedLabLine &line : lines)
             codes.append(line.code + QLatin1Char('=') + line.value);
-        ASSERT_EQ(lines.size(), shape.stored.size()) << codes.join(QLatin1String(", ")).toStdString();
+        ASSERT_EQ(lines.size(), shape.stored.size())
+            << codes.join(QLatin1String(", ")).toStdString() << "; named: " << reading.unread.join(" | ").toStdString();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const ParsedLabLine &line = lines.at(i);
             const Stored &want = shape.stored.at(i);
