@@ -1113,9 +1113,6 @@ std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const 
     return std::nullopt;
 }
 
-// The unit printed right after a hit's value, a flag between them or not,
-// as the catalogue knows units, and where in the line it ends; empty when
-// none.
 // Where a value read stands in its line, and how many characters it takes
 // there: a sign may be printed apart from its number ("<99" as "< 99").
 std::pair<qsizetype, qsizetype> printedValueAt(const QString &line, const QString &value, qsizetype from)
@@ -1135,6 +1132,9 @@ std::pair<qsizetype, qsizetype> printedValueAt(const QString &line, const QStrin
     return { -1, value.size() };
 }
 
+// The unit printed right after a hit's value, a flag between them or not,
+// as the catalogue knows units, and where in the line it ends; empty when
+// none.
 QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
 {
     static const QRegularExpression flag
