@@ -1100,12 +1100,36 @@ std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const 
         const QString key = unitAliasKey(unit);
         if (!_catalog.unitAliases.contains(key))
             continue;
+        const QString rest = words.mid(0, words.size() - n).join(QLatin1Char(' '));
         const bool letters = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isLetter(); });
-        if (letters && (key.size() > kLongestLetterUnit || _catalog.aliases.contains(compactAliasKey(unit))))
+        // A longer word ("ratio") is a unit only after a whole name that,
+        // with the word, names no test ("HDL Ratio ratio", not "A/G Ratio").
+        const bool wordAfterName = letters && key.size() > kLongestLetterUnit && !_exactCode(label) && _exactCode(rest);
+        if (letters && !wordAfterName
+            && (key.size() > kLongestLetterUnit || _catalog.aliases.contains(compactAliasKey(unit))))
             continue;
-        return std::pair { words.mid(0, words.size() - n).join(QLatin1Char(' ')), unit };
+        return std::pair { rest, unit };
     }
     return std::nullopt;
+}
+
+// Where a value read stands in its line, and how many characters it takes
+// there: a sign may be printed apart from its number ("<99" as "< 99").
+std::pair<qsizetype, qsizetype> printedValueAt(const QString &line, const QString &value, qsizetype from)
+{
+    const qsizetype at = line.indexOf(value, from);
+    static const QString signs = QStringLiteral("<>≤≥");
+    if (at >= 0 || value.size() < 2 || !signs.contains(value.front()))
+        return { at, value.size() };
+    const QString number = value.mid(1);
+    for (qsizetype n = line.indexOf(number, from); n > 0; n = line.indexOf(number, n + 1)) {
+        qsizetype s = n;
+        while (s > from && line.at(s - 1).isSpace())
+            --s;
+        if (s < n && s > from && line.at(s - 1) == value.front())
+            return { s - 1, n + number.size() - (s - 1) };
+    }
+    return { -1, value.size() };
 }
 
 // The unit printed right after a hit's value, a flag between them or not,
@@ -1116,10 +1140,10 @@ QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
     static const QRegularExpression flag
         = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])(?=\s|$))?\s*)"), Ci);
     const qsizetype labelAt = hit.label.isEmpty() ? -1 : hit.sourceLine.indexOf(hit.label);
-    const qsizetype at = hit.sourceLine.indexOf(hit.value, labelAt < 0 ? 0 : labelAt + hit.label.size());
+    const auto [at, printedSize] = printedValueAt(hit.sourceLine, hit.value, labelAt < 0 ? 0 : labelAt + hit.label.size());
     if (at < 0)
         return QString();
-    const qsizetype from = at + hit.value.size();
+    const qsizetype from = at + printedSize;
     const QString rest = hit.sourceLine.mid(from);
     qsizetype unitAt = flag.match(rest).capturedEnd(0);
     // "15 (Photometry) gm%": a wrapped name's method set after the value.

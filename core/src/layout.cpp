@@ -169,7 +169,9 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     // A method's year in brackets is no number of a result ("Ratio (Jaffe, 2009)").
     static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
     const QString words = replaceAllMatches(text, method, QString());
-    if (text == text.toUpper() || text.contains(QLatin1Char(':'))
+    // An abbreviation in brackets ("(MCHC)") ends a name; capitals alone head a section.
+    const bool bracketed = text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')'));
+    if ((text == text.toUpper() && !bracketed) || text.contains(QLatin1Char(':'))
         || (containsAsciiDigit(words) && !ecmaTest(labpat::qualifierNumberWords(), words)) || isSectionHeading(text))
         return false;
     const LayoutCell &name = above.cells.first();
@@ -307,8 +309,10 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             });
             // "CA 19-9": a name with numbers of its own, alone on its line.
             const bool numberedName = r.cells.size() == 1 && namesTest && namesTest(trim(r.text()));
+            // A number set below "31,5 -" ends that range, never this name's value.
+            const bool endsRange = !merged.isEmpty() && endsRangeAbove(merged.last(), s);
             if (r.page == s.page && closeEnoughToMerge(r, s) && (looksNameOnly(r) || numberedName) && !wordResult
-                && looksValueOnly(s, namesTest)) {
+                && !endsRange && looksValueOnly(s, namesTest)) {
                 LayoutRow joined;
                 joined.cells = r.cells + s.cells;
                 joined.top = r.top;

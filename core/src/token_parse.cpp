@@ -446,7 +446,12 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
     RowPieces pieces;
     pieces.name = cells.first();
     // "Total T3 (Hexokinase) ng/dl | 97": the unit set close enough to run into the name's cell.
-    if (const QStringList words = splitWords(pieces.name); words.size() >= 2) {
+    // The name's bracketed rest, wrapped below, may follow that unit
+    // ("25 Hydroxy Vitamin D ng/mL (25-OH Vit D)").
+    static const QRegularExpression wrappedBrackets = ecmaRegex(QStringLiteral(R"((?:\s*\([^()]*\))+\s*$)"));
+    const QString wrappedRest = trim(wrappedBrackets.match(pieces.name).captured(0));
+    const QString nameAndUnit = trim(pieces.name.left(pieces.name.size() - wrappedBrackets.match(pieces.name).capturedLength(0)));
+    if (const QStringList words = splitWords(nameAndUnit); words.size() >= 2) {
         static const QRegularExpression unitMark = ecmaRegex(QStringLiteral("[/%^]"));
         const QString last = words.last();
         // "Vitamin Dng/ml": the name's cell filled to the unit's, no space between.
@@ -454,8 +459,7 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
             const QString unit = last.mid(at);
             if (ecmaTest(unitMark, unit) && unitAliases.contains(unitAliasKey(unit))) {
                 pieces.unit = unit;
-                const QString name = trim(pieces.name);
-                pieces.name = trim(name.left(name.size() - unit.size()));
+                pieces.name = trim(trim(nameAndUnit.left(nameAndUnit.size() - unit.size())) + QLatin1Char(' ') + wrappedRest);
                 break;
             }
         }
@@ -680,7 +684,9 @@ bool takeCellRow(const ClassifiedRow &classified, ParsedExtractionRow &result, c
     const QString text = trim(classified.row.text());
     if (classified.row.page != result.page || classified.row.cells.size() != 1 || text.isEmpty())
         return false;
-    if (!result.unitRaw && !result.low && !result.high && splitWords(text).size() == 1 && !isValueLike(text)
+    // A result in words has no unit: a unit alone below it is another line's.
+    const bool numeric = result.value || result.signedValue;
+    if (numeric && !result.unitRaw && !result.low && !result.high && splitWords(text).size() == 1 && !isValueLike(text)
         && (isUnit(text, unitAliases) || looksLikeUnit(text, unitAliases))) {
         const QString unit = withoutTrailingPunctuation(text);
         result.unitRaw = unit;

@@ -152,6 +152,12 @@ QList<Shape> shapes()
         { "a unit with a full stop after it",
           { { "LDL Cholesterol", "150", "mg/dl." } },
           { { "ldl", "150", "mg/dl" } } },
+        { "a sign apart from its value, a unit of letters after it",
+          { { "Systolic BP", "< 99", "mmHg", "(90 - 120)" } },
+          { { "bp_sys", "<99", "mmHg", 90.0, 120.0 } } },
+        { "a unit word before the value",
+          { { "Total Cholesterol / HDL Ratio", "ratio", "0.9", "< 5.0" } },
+          { { "tc_hdl_ratio", "0.9", "ratio", none, 5.0 } } },
         // Where the value stands.
         { "a value glued to the name",
           { { "Mean Corpuscular Hb Concentration (MCHC)33.3", "", "g/dL", "31.5 - 34.5" } },
@@ -344,7 +350,8 @@ protected:
         QStringList codes;
         for (const ParsedLabLine &line : lines)
             codes.append(line.code + QLatin1Char('=') + line.value);
-        ASSERT_EQ(lines.size(), shape.stored.size()) << codes.join(QLatin1String(", ")).toStdString();
+        ASSERT_EQ(lines.size(), shape.stored.size())
+            << codes.join(QLatin1String(", ")).toStdString() << "; named: " << reading.unread.join(" | ").toStdString();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const ParsedLabLine &line = lines.at(i);
             const Stored &want = shape.stored.at(i);
@@ -412,7 +419,7 @@ QString digitsOf(const QString &text)
 // number, or a comparison sign stands before it while the value has none).
 bool printedAsResult(const QString &value, const QString &row)
 {
-    static const QRegularExpression nameWordAfter = ecmaRegex(QStringLiteral(R"(^\s+(?!(?:High|Low)\b)[A-Za-z]{3,}\b(?![/%]))"));
+    static const QRegularExpression nameWordAfter = ecmaRegex(QStringLiteral(R"(^\s+(?!(?:High|Low|mmHg)\b)[A-Za-z]{3,}\b(?![/%]))"));
     static const QRegularExpression rangeAfter = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to)\s*\d)"));
     static const QRegularExpression rangeBefore = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|to)\s*$)"));
     static const QRegularExpression signBefore = ecmaRegex(QStringLiteral(R"([<>≤≥]=?\s*$)"));

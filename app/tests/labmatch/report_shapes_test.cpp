@@ -323,7 +323,9 @@ TEST_F(ReportShapesTest, CellsWrappedInNarrowColumnsGiveNoValueFromTheirParts)
         QList<Read> expected;
         QStringList unread;
         double cellsLower = 0;
+        QList<double> columns = {};
     };
+    const QList<double> narrow { 40, 150, 205, 260, 315, 365, 410 };
     const QList<Case> cases {
         { "a range wrapped under its first limit",
           { { "Prothrombin Time", "11.0 to 13.5", "11.6" } },
@@ -371,20 +373,33 @@ TEST_F(ReportShapesTest, CellsWrappedInNarrowColumnsGiveNoValueFromTheirParts)
           { { "Anti TPO Antibodies (Photometry)", "35", "H", "IU/mL", "Up to 34" } },
           { { "anti_tpo", "35", "IU/mL", none, 34.0 } },
           {} },
+        { "an abbreviation wrapped under the name, the unit before the value",
+          { { "Haemoglobin", "12", "g/dL" }, { "25 Hydroxy Vitamin D (25-OH Vit D)", "ng/mL", "32", "(30 - 100)" } },
+          { { "hb", "12", "g/dL" }, { "vitd", "32", "ng/mL", 30.0, 100.0 } },
+          {} },
+        { "a result in words above a line of only a unit",
+          { { "Dengue NS1 Antigen", "Negative" }, { "mg/L" } },
+          { { "dengue_ns1", "Negative", "" } },
+          {} },
+        { "a name and a decimal-comma range wrapped alike beside an older result, its cells below the name",
+          { { "Mean Corpuscular Haemoglobin Concentration (MCHC)", "30,8", "L", "33,1", "19/04/2024", "31,5 - 34,5" } },
+          { { "mchc", "30.8", "", 31.5, 34.5 } },
+          {},
+          5,
+          { 40, 290, 345, 400, 455, 505, 550 } },
         { "hours after a meal wrapped under the name, its cells below the name",
           { { "Glucose (Hexokinase) 2 hrs after meal", "168", "mg/dL", "70 - 140" } },
           { { "glu_pp", "168", "mg/dL", 70.0, 140.0 } },
           {},
           5 },
     };
-    const QList<double> narrow { 40, 150, 205, 260, 315, 365, 410 };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
         const QString path = dir.filePath(QStringLiteral("narrow.pdf"));
         QList<TableLine> lines { { { "Test Description", "Result", "Unit", "Reference Range" } } };
         for (const QStringList &cells : c.rows)
             lines.append({ cells, 16, c.cellsLower });
-        writeTableLinesPdf(path, lines, narrow);
+        writeTableLinesPdf(path, lines, c.columns.isEmpty() ? narrow : c.columns);
         LabCatalogTables tables(catalog, cache);
         const LabReportReading reading = readReportPdf(tables, path, kNow);
         EXPECT_EQ(readsOf(reading), c.expected);
