@@ -38,6 +38,26 @@ QString standardMessage(SecureStorageFailure failure)
 
 } // namespace
 
+QString keyringFailureReason(SecureStorageFailure failure, KeyringNamed named)
+{
+    const bool asIt = named == KeyringNamed::asIt;
+    const QString subject = asIt ? QStringLiteral("it") : QStringLiteral("the keyring");
+    switch (failure) {
+    case SecureStorageFailure::dismissed:
+        return (asIt ? QStringLiteral("its") : QStringLiteral("the keyring's")) + QStringLiteral(" unlock prompt was closed");
+    case SecureStorageFailure::locked:
+        return subject + QStringLiteral(" is locked");
+    case SecureStorageFailure::denied:
+        return subject + QStringLiteral(" refused Corvane");
+    case SecureStorageFailure::unavailable:
+        return subject + QStringLiteral(" is not running");
+    case SecureStorageFailure::noAnswer:
+    case SecureStorageFailure::failed:
+        break;
+    }
+    return subject + QStringLiteral(" did not answer");
+}
+
 SecureStorageError::SecureStorageError(SecureStorageFailure failure)
     : SecureStorageError(failure, standardMessage(failure))
 { }

@@ -44,6 +44,11 @@ private:
     SecureStorageFailure _failure;
 };
 
+// Why the keyring failed, as the end of a sentence that has already named it
+// ("… (it is locked)") or has not ("… (the keyring is locked)").
+enum class KeyringNamed { asIt, asTheKeyring };
+QString keyringFailureReason(SecureStorageFailure failure, KeyringNamed named);
+
 // What the storage answered to a call that did not wait for it.
 struct SecureStorageAnswer
 {

@@ -30,22 +30,8 @@ QString flagText(bool on)
 // changed while it runs does not need.
 QString errorText(const std::exception &error)
 {
-    if (const auto *keyring = dynamic_cast<const SecureStorageError *>(&error)) {
-        switch (keyring->failure()) {
-        case SecureStorageFailure::dismissed:
-            return QStringLiteral("the keyring's unlock prompt was closed");
-        case SecureStorageFailure::locked:
-            return QStringLiteral("the keyring is locked");
-        case SecureStorageFailure::denied:
-            return QStringLiteral("the keyring refused Corvane");
-        case SecureStorageFailure::unavailable:
-            return QStringLiteral("no keyring is running");
-        case SecureStorageFailure::noAnswer:
-        case SecureStorageFailure::failed:
-            break;
-        }
-        return QStringLiteral("the keyring did not answer");
-    }
+    if (const auto *keyring = dynamic_cast<const SecureStorageError *>(&error))
+        return keyringFailureReason(keyring->failure(), KeyringNamed::asTheKeyring);
     if (const auto *state = dynamic_cast<const StateError *>(&error))
         return state->message();
     return QString::fromLocal8Bit(error.what());

@@ -581,20 +581,7 @@ void LanSyncService::_setKeyringTask(KeyringTask task, const QString &subject, b
 
 QString LanSyncService::_keyringReason(const SecureStorageError &failure)
 {
-    switch (failure.failure()) {
-    case SecureStorageFailure::dismissed:
-        return QStringLiteral("its unlock prompt was closed");
-    case SecureStorageFailure::locked:
-        return QStringLiteral("it is locked");
-    case SecureStorageFailure::denied:
-        return QStringLiteral("it refused Corvane");
-    case SecureStorageFailure::unavailable:
-        return QStringLiteral("it is not running");
-    case SecureStorageFailure::noAnswer:
-    case SecureStorageFailure::failed:
-        break;
-    }
-    return QStringLiteral("it did not answer");
+    return keyringFailureReason(failure.failure(), KeyringNamed::asIt);
 }
 
 void LanSyncService::_startPinRotation()
