@@ -7,6 +7,7 @@
 #include "data/json_fields.h"
 #include "json_writer.h"
 #include "platform/clock.h"
+#include "platform/off_thread.h"
 #include "platform/secure_storage.h"
 #include "security/pbkdf2.h"
 #include "security/secure_random.h"
@@ -58,21 +59,42 @@ QString RecoveryBackup::createRecoveryKey()
 
 void RecoveryBackup::createRecoveryKeyLater(QObject *receiver, SecureStorageReply done)
 {
-    const QString key = _randomKey();
+    // The key's check value takes a key derivation: it is made off the
+    // window's thread, and a failure to make it is an answer, not a throw.
+    struct Made {
+        QString key;
+        QString check;
+    };
     SecureStorage *storage = &_storage;
-    // The check first: a key without its check value would not verify.
-    storage->writeLater(kVerifyKey, _encryptString(kCheckText, key), receiver,
-                        [storage, receiver, key, done](const SecureStorageAnswer &check) {
-                            if (!check.ok()) {
-                                done(check);
-                                return;
-                            }
-                            storage->writeLater(kSecretKey, key, receiver,
-                                                [key, done](const SecureStorageAnswer &stored) {
-                                                    done(stored.ok() ? SecureStorageAnswer { key, std::nullopt }
-                                                                     : stored);
-                                                });
-                        });
+    runOffThread<std::optional<Made>>(
+        receiver,
+        []() -> std::optional<Made> {
+            try {
+                const QString key = _randomKey();
+                return Made { key, _encryptString(kCheckText, key) };
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        },
+        [storage, receiver, done](const std::optional<Made> &made) {
+            if (!made) {
+                done({ std::nullopt, SecureStorageError(SecureStorageFailure::failed) });
+                return;
+            }
+            // The check first: a key without its check value would not verify.
+            storage->writeLater(kVerifyKey, made->check, receiver,
+                                [storage, receiver, key = made->key, done](const SecureStorageAnswer &check) {
+                                    if (!check.ok()) {
+                                        done(check);
+                                        return;
+                                    }
+                                    storage->writeLater(kSecretKey, key, receiver,
+                                                        [key, done](const SecureStorageAnswer &stored) {
+                                                            done(stored.ok() ? SecureStorageAnswer { key, std::nullopt }
+                                                                             : stored);
+                                                        });
+                                });
+        });
 }
 
 void RecoveryBackup::readCheckLater(QObject *receiver, SecureStorageReply done)

@@ -2,13 +2,12 @@
 
 #include "platform/biometrics.h"
 #include "platform/clock.h"
+#include "platform/off_thread.h"
 #include "platform/secure_storage.h"
 #include "state_error.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <exception>
 #include <variant>
@@ -51,18 +50,6 @@ std::function<void(Args...)> whileAlive(QObject *receiver, std::function<void(Ar
         if (target && done)
             done(args...);
     };
-}
-
-// Runs work on the thread pool and hands its result to done on owner's
-// thread, unless owner is gone by then.
-template<typename T, typename Work, typename Done> void runOffThread(QObject *owner, Work work, Done done)
-{
-    auto *watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 } // namespace

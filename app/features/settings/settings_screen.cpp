@@ -9,6 +9,7 @@
 #include "features/settings/health_connect_screen.h"
 #include "features/settings/help_screen.h"
 #include "features/sync/sync_screen.h"
+#include "platform/off_thread.h"
 #include "platform/secret_clipboard.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
@@ -23,7 +24,6 @@
 #include "widgets/toggle_switch.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -34,7 +34,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace corvane {
 
@@ -46,18 +45,6 @@ constexpr int kMinPinLength = 4;
 
 const QString kCatalogFailed = QStringLiteral("Could not update the catalogue. Try again.");
 const QString kMedicineFailed = QStringLiteral("Could not update the medicine library. Try again.");
-
-// Runs work on the thread pool and hands its result to done on the owner's
-// thread, unless the owner is gone by then.
-template<typename T, typename Work, typename Done> void runAway(QObject *owner, Work work, Done done)
-{
-    auto *watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 // The 40 by 40 tile that carries a row's icon.
 class IconTile : public QWidget
@@ -606,7 +593,7 @@ void SettingsScreen::_updateCatalog()
     // store finishes the update even when this page is gone by then, so the
     // catalogue is always opened again.
     LocalStore &store = _store;
-    runAway<CatalogDownload>(
+    runOffThread<CatalogDownload>(
         &store,
         [download = _services.downloadCatalog, query = *query] {
             try {
@@ -648,7 +635,7 @@ void SettingsScreen::_updateMedicineLibrary()
         return;
     _medicineBusy = true;
     _rebuild();
-    runAway<HostResponse>(
+    runOffThread<HostResponse>(
         this, [host = _services.drugIndex.updateHost()] { return DrugIndex::fetchHosted(host); },
         [this](const HostResponse &response) {
             try {
@@ -670,7 +657,7 @@ void SettingsScreen::_checkAppUpdate()
         return;
     _updateBusy = true;
     _rebuild();
-    runAway<AppUpdateStatus>(this, _services.checkAppUpdate, [this](const AppUpdateStatus &status) {
+    runOffThread<AppUpdateStatus>(this, _services.checkAppUpdate, [this](const AppUpdateStatus &status) {
         _updateBusy = false;
         _updateText = status.message;
         _downloadUri = status.downloadUri;
