@@ -454,9 +454,11 @@ void SettingsScreen::_encryptedBackup()
             // whether or not it could be remembered again; the keyring may
             // ask to be unlocked first, and nothing waits for it.
             _recovery.rememberRecoveryKeyLater(key, this, [this](const SecureStorageAnswer &remembered) {
-                if (!remembered.ok())
+                if (!remembered.ok()) {
                     logFailure("could not remember the recovery key", *remembered.error);
-                _loadBackupMeta();
+                    return;
+                }
+                _hasStoredKey = true;
                 _rebuild();
             });
             _loadBackupMeta();
