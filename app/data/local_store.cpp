@@ -854,13 +854,7 @@ std::optional<ObservationRecord> LocalStore::latestObservation(const QString &pa
 std::optional<ObservationRecord> LocalStore::lastSavedObservation(const QString &parameterCode,
                                                                   const QString &profileId) const
 {
-    const QString code = parameterCode.toLower();
-    const ObservationRecord *last = nullptr;
-    for (const ObservationRecord &observation : _observations) {
-        if (observation.profileId == profileId && lowersTo(observation.parameterCode, code)
-            && (!last || savedLater(observation, *last)))
-            last = &observation;
-    }
+    const ObservationRecord *last = corvane::lastSavedObservation(_observations, profileId, parameterCode);
     return last ? std::optional(*last) : std::nullopt;
 }
 

@@ -127,4 +127,17 @@ bool savedLater(const ObservationRecord &a, const ObservationRecord &b)
         > std::pair(b.savedAt, b.observedAt.toMSecsSinceEpoch());
 }
 
+const ObservationRecord *lastSavedObservation(const QList<ObservationRecord> &observations,
+                                              const QString &profileId, const QString &code)
+{
+    const ObservationRecord *last = nullptr;
+    for (const ObservationRecord &observation : observations) {
+        if (observation.profileId == profileId
+            && observation.parameterCode.compare(code, Qt::CaseInsensitive) == 0
+            && (!last || savedLater(observation, *last)))
+            last = &observation;
+    }
+    return last;
+}
+
 } // namespace corvane

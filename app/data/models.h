@@ -98,6 +98,9 @@ struct ObservationRecord
 // A reading dated ahead by another device's clock does not hide one saved
 // since; on both equal the one met first stays, as for the newest reading.
 bool savedLater(const ObservationRecord &a, const ObservationRecord &b);
+// The profile's reading of a test (any case) saved last, or null.
+const ObservationRecord *lastSavedObservation(const QList<ObservationRecord> &observations,
+                                              const QString &profileId, const QString &code);
 
 // One line to store with a report.
 struct ManualObservationInput

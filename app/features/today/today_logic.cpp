@@ -354,19 +354,6 @@ const ObservationRecord *latestObservation(const QList<ObservationRecord> &obser
     return latest;
 }
 
-const ObservationRecord *lastSavedObservation(const QList<ObservationRecord> &observations,
-                                              const QString &profileId, const QString &code)
-{
-    const QString wanted = code.toLower();
-    const ObservationRecord *last = nullptr;
-    for (const ObservationRecord &observation : observations) {
-        if (observation.profileId == profileId && observation.parameterCode.toLower() == wanted
-            && (!last || savedLater(observation, *last)))
-            last = &observation;
-    }
-    return last;
-}
-
 QString sleepLabel(const ObservationRecord &observation)
 {
     std::optional<double> hours = parseDouble(observation.valueReported);

@@ -123,10 +123,6 @@ QString familyStatusLine(int dosesLeft, int habitsOpen);
 // times the one earlier in the list.
 const ObservationRecord *latestObservation(const QList<ObservationRecord> &observations,
                                            const QString &profileId, const QString &code);
-// The profile's observation of the code saved last (by write stamp, then
-// date), for values such as weight where the newest entry is the current one.
-const ObservationRecord *lastSavedObservation(const QList<ObservationRecord> &observations,
-                                              const QString &profileId, const QString &code);
 // "Sleep 7 h 30 m", "Sleep 8 h", or the reported text and unit.
 QString sleepLabel(const ObservationRecord &observation);
 // The footer's bold parts, in order: sleep, weight, blood pressure.
