@@ -31,9 +31,6 @@ namespace corvane {
 
 namespace {
 
-const QFileDevice::Permissions kPrivateFolder
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
 // The vault file is not where the stored keys show one was made.
 class VaultAwayError : public StateError
 {
@@ -151,10 +148,8 @@ void Startup::_lockVault()
 {
     // Reached only for a vault that is there, a first start or a new vault
     // the user chose: only then is its folder made.
-    if (!QFileInfo::exists(_env.documentsDir)
-        && (!QDir().mkpath(_env.documentsDir) || !QFile::setPermissions(_env.documentsDir, kPrivateFolder)))
-        throw StateError(QStringLiteral("Could not create the vault folder ") + _env.documentsDir
-                         + QLatin1Char('.'));
+    if (!QFileInfo::exists(_env.documentsDir))
+        ensurePrivateDir(_env.documentsDir);
     // Held on the vault folder itself, so that two starts that cannot reach
     // each other (other sessions, other runtime folders) never both open it.
     auto lock = std::make_unique<QLockFile>(QDir(_env.documentsDir).filePath(kVaultLockFileName));
