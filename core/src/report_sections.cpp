@@ -47,9 +47,11 @@ std::optional<Specimen> specimenOfHeading(const QString &line)
     static const QRegularExpression stool
         = ecmaRegex(QStringLiteral(R"(\b(?:stool|faeces|feces|faecal|fecal|motion)\b)"), Ci);
     static const QRegularExpression blood = ecmaRegex(
-        QStringLiteral(R"(\b(?:ha?ematology|biochemistry|clinical\s+chemistry|serology|immunology|immunoassay)"
+        QStringLiteral(R"(\b(?:ha?ematology|biochemistry|serology|immunology|immunoassay)"
                        R"(|blood|serum|plasma|ha?emogram|cbc|lipids?|liver|kidney|renal|thyroid|electrolytes?)"
-                       R"(|hormones?|coagulation|cardiac|diabet\w*|vitamins?|arterial|abg)\b)"),
+                       R"(|hormones?|coagulation|cardiac|diabet\w*|vitamins?|arterial|abg)"
+                       // A department's heading names no specimen, yet ends the one above it.
+                       R"(|chemistry|markers?|iron\s+studies)\b)"),
         Ci);
     const QString t = trim(line);
     if (t.isEmpty() || t.size() > kLongestHeading || containsAsciiDigit(t)
