@@ -2,6 +2,7 @@
 
 #include "ecma_regex.h"
 #include "lab_report_date.h"
+#include "ocr_normalize.h"
 #include "printed_result.h"
 #include "text_util.h"
 
@@ -219,8 +220,12 @@ std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces)
         return qsizetype(std::upper_bound(starts.cbegin(), starts.cend(), at) - starts.cbegin()) - 1;
     };
     ResultColumns columns;
-    for (const FoundTitle &t : titles)
-        columns.titles.append({ pieceAt(t.start), pieceAt(t.end - 1) });
+    for (const FoundTitle &t : titles) {
+        const qsizetype first = pieceAt(t.start);
+        const qsizetype last = pieceAt(t.end - 1);
+        const bool whole = t.start == starts.at(first) && t.end == starts.at(last) + pieces.at(last).size();
+        columns.titles.append({ first, last, whole });
+    }
     columns.current = currentTitle(titles, header);
     return columns;
 }
@@ -246,7 +251,7 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
             QSet<qsizetype> titled;
             bool apart = true;
             for (const ResultColumns::Title &title : columns->titles) {
-                apart = apart && title.first == title.last && !titled.contains(title.first);
+                apart = apart && title.first == title.last && title.whole && !titled.contains(title.first);
                 titled.insert(title.first);
             }
             if (!apart || !columns->current)
@@ -256,11 +261,24 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
             block->older.remove(*block->current);
             continue;
         }
-        const QString key = printedRowKey(line);
-        if (!block || key.isEmpty())
+        if (!block)
+            continue;
+        // As the reader keys the cleaned-up line ("10^3/µL" is "x10^3/uL" there).
+        const QString key = printedRowKey(normalizeOcrLabText(line));
+        if (key.isEmpty())
             continue;
         const QStringList cells = cellsOf(line);
-        if (!block->current || cells.size() != block->cells || cells.at(*block->current).isEmpty()) {
+        const auto results = [&cells](qsizetype cell) {
+            const QStringList words = wordsOf(cells.at(cell));
+            return std::all_of(words.cbegin(), words.cend(), isResultWord);
+        };
+        const auto printsNumber = [&cells](qsizetype cell) {
+            const QStringList words = wordsOf(cells.at(cell));
+            return std::any_of(words.cbegin(), words.cend(), isNumberWord);
+        };
+        const bool placed = block->current && cells.size() == block->cells && printsNumber(*block->current)
+            && results(*block->current) && std::all_of(block->older.cbegin(), block->older.cend(), results);
+        if (!placed) {
             rows.unsure.insert(key);
             continue;
         }

@@ -22,6 +22,7 @@ struct ResultColumns
     {
         qsizetype first = 0;
         qsizetype last = 0;
+        bool whole = false; // the title is all of those pieces' text
     };
     QList<Title> titles; // left to right
     // The title of this report's results, where the header makes it certain:
@@ -39,16 +40,17 @@ std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces);
 
 // Rows of pasted text under a header of several result columns, up to the
 // next header. Its cells are told apart by tabs (an empty field an empty
-// cell) or runs of two or more blanks.
+// cell) or runs of two or more blanks; each title must be a cell of its own.
 struct CumulativeTextRows
 {
-    // The key (printedRowKey) of a row whose cells match the header's
-    // columns one for one -> for each of its words, whether it stays: the
-    // older results' words do not.
+    // The key (printedRowKey, of the row as cleaned up) of a row whose cells
+    // match the header's columns one for one, results under each title ->
+    // for each of its words, whether it stays: the older results' words do
+    // not.
     QHash<QString, QList<bool>> keptWords;
     // Keys of rows whose current cell is not certain: the header does not
     // say which column is current, the cells cannot be told apart or do not
-    // match the columns, or the current cell is empty.
+    // match the columns, or the current cell is empty or no result.
     QSet<QString> unsure;
 
     // The line (a row as cleaned up) without its older results' words;

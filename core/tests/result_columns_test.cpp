@@ -98,6 +98,11 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
         { spaced, "HbA1c   7.6   8.2 H   %   4.0 - 5.6", "HbA1c 8.2 H % 4.0 - 5.6" },
         { spaced, "HbA1c   8.2   %   4.0 - 5.6", "?" },
         { QStringLiteral("Test 12/01/2025 03/08/2024 Unit Reference Range"), "HbA1c 8.2 7.6 % 4.0 - 5.6", "?" },
+        // A title run into the next column's: a missing cell could hide anywhere.
+        { QStringLiteral("Test   Current   21/06/2024 Unit   Reference Range"), "Gamma GT   22   U/L   (5 - 61)", "?" },
+        { dated, "HbA1c\t7.6\t%\t4.0 - 5.6\t", "?" },
+        // Keyed as the clean-up prints the row.
+        { dated, "WBC\t13\t12\t10^3/\u00b5L\t(4 - 11)", "WBC 13 x10^3/uL (4 - 11)", "WBC 13 12 x10^3/uL (4 - 11)" },
         { QStringLiteral("Test\tResult 1\tResult 2\tUnit"), "Basophils\t1.1\t0.9\t%", "?" },
         { QStringLiteral("Test\tResult\tUnit\tReference Range"), "Urea\t28\tmg/dL\t15 - 40", "" },
     };
@@ -108,7 +113,7 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
             ? QString::fromUtf8(c.cleaned)
             : c.row.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(' ');
         const QString current = rows.currentOnly(cleaned);
-        const QString key = printedRowKey(c.row);
+        const QString key = printedRowKey(cleaned);
         const QString read = rows.unsure.contains(key) ? QStringLiteral("?")
             : rows.keptWords.contains(key)             ? current
                                                        : QString();
