@@ -43,8 +43,9 @@ const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
 const QList<double> kColumns { 40, 290, 345, 400, 455, 505, 550 };
 // A narrow name's column: a long name wraps onto a second line.
 const QList<double> kNarrowColumns { 40, 150, 205, 260, 315, 365, 410 };
-// Test, two or three earlier results and the current one, unit, range.
-const QList<double> kCumulativeColumns { 40, 230, 295, 360, 425, 480 };
+// Test, two or three earlier results and the current one, unit, range: a
+// column wide enough for its title, as labs print them.
+const QList<double> kCumulativeColumns { 40, 200, 280, 360, 440, 495 };
 
 // ---- the catalogue's tests as reports print them ----
 
