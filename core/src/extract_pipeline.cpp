@@ -3,6 +3,7 @@
 #include "alias_keys.h"
 #include "ecma_regex.h"
 #include "report_sections.h"
+#include "result_columns.h"
 #include "token_parse.h"
 #include "zoning.h"
 
@@ -65,7 +66,9 @@ ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, cons
             || catalog.aliases.contains(spacedAliasKey(replaceFirstMatch(
                 text, trailingParenthesis, [](const QRegularExpressionMatch &) { return QString(); })));
     };
-    result.rows = splitSideBySideTables(rebuildLayout(boxes, namesTest));
+    // Of a cumulative report's columns, only this report's results are read.
+    result.rows = withCurrentResultColumnOnly(splitSideBySideTables(rebuildLayout(boxes, namesTest)),
+                                              &result.unsureRows);
     const QList<ClassifiedRow> classified
         = withSpecimenSections(classifyRows(result.rows, knownUnitsOf(catalog)), catalog);
     result.scored = matchAndScore(parseResultTokens(classified, catalog.unitAliases), catalog);

@@ -7,6 +7,7 @@
 #include "word_box.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace corvane {
 
@@ -14,6 +15,9 @@ struct ExtractionPipelineResult
 {
     QList<LayoutRow> rows;              // the rebuilt layout of all pages
     QList<ScoredExtractionRow> scored;  // in row order
+    // Rows under columns of several results whose current cell is not
+    // certain, as printed: none of their values may be read.
+    QStringList unsureRows;
 };
 
 // Word boxes of a whole report -> its layout and its scored result rows:

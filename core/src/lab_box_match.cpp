@@ -293,10 +293,11 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const ExtractionPipelineResult pipeline = runExtractionPipeline(kept, catalog);
     QList<ParsedLabLine> lines;
     QStringList refused;
-    // Under columns of several dates a lone value's column is not known.
-    const QSet<QString> cumulative = rowKeysUnderCumulativeHeader(layoutRowsToText(pipeline.rows).split(QLatin1Char('\n')));
+    QSet<QString> unsure;
+    for (const QString &row : pipeline.unsureRows)
+        unsure.insert(printedRowKey(row));
     for (const ScoredExtractionRow &scored : pipeline.scored) {
-        if (cumulative.contains(printedRowKey(scored.row.sourceLine)))
+        if (unsure.contains(printedRowKey(scored.row.sourceLine)))
             nameUnread(scored.row.sourceLine, &refused);
         else if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), &refused))
             lines.append(std::move(*line));
@@ -304,7 +305,8 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     for (const QString &row : std::as_const(refused))
         nameUnread(row, unread);
 
-    const bool layoutBlank = trim(layoutRowsToText(pipeline.rows)).isEmpty();
+    const QString layoutText = layoutRowsToText(pipeline.rows);
+    const bool layoutBlank = trim(layoutText).isEmpty();
     if (lines.isEmpty()) {
         if (!layoutBlank)
             return withoutRefusedRows(matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, unread),
@@ -316,18 +318,29 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     // The rows' own lines get the bands the report prints under their tests
     // too, read from the rows as rebuilt here (a heading is a line of its own
     // there, as the rows name it); from the band text when the rows print none.
-    if (layoutBlank || !attachLabelledBands(lines, layoutRowsToText(pipeline.rows), tables.textCatalog()))
+    if (layoutBlank || !attachLabelledBands(lines, layoutText, tables.textCatalog()))
         attachLabelledBands(lines, bandText, tables.textCatalog());
     if (layoutBlank)
         return lines;
 
     // The text matcher fills in what the rows missed, page by page and code by
-    // code, but never a row the rows named as not read as printed.
+    // code, but never a row the rows named as not read as printed. A row the
+    // rows read is not named by it either: where the text cannot tell a
+    // cumulative report's cells apart, the words' places did.
     QSet<QString> known;
-    for (const ParsedLabLine &line : std::as_const(lines))
+    QSet<QString> readRows;
+    for (const ParsedLabLine &line : std::as_const(lines)) {
         known.insert(pageCodeKey(line.page, line.code));
-    for (const ParsedLabLine &line : withoutRefusedRows(
-             matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, unread), refused)) {
+        readRows.insert(printedRowKey(line.sourceLine));
+    }
+    QStringList textUnread;
+    const QList<ParsedLabLine> textLines = withoutRefusedRows(
+        matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, &textUnread), refused);
+    for (const QString &row : std::as_const(textUnread)) {
+        if (!readRows.contains(printedRowKey(row)))
+            nameUnread(row, unread);
+    }
+    for (const ParsedLabLine &line : textLines) {
         const QString key = pageCodeKey(line.page, line.code);
         if (!known.contains(key)) {
             known.insert(key);

@@ -193,6 +193,12 @@ std::optional<QDateTime> headerDate(const QString &text, const QDateTime &now)
 
 } // namespace
 
+std::optional<QDate> printedDate(const QString &text)
+{
+    const std::optional<QDateTime> date = parseDateToken(text);
+    return date ? std::optional(date->date()) : std::nullopt;
+}
+
 LabReportDates parseLabReportDates(const QString &input, const QDateTime &now)
 {
     QString text = input;

@@ -22,6 +22,10 @@ struct LabReportDates
     std::optional<QString> label;
 };
 
+// A date as a report prints it ("12/01/2025", day first where either could
+// be; "03-Aug-2024", "Aug 3, 2024"); none for anything else.
+std::optional<QDate> printedDate(const QString &text);
+
 // Finds the collection, registration and report dates in report text. `now`
 // bounds the unlabelled header date (not more than 48 hours ahead, not before
 // 1 January thirty years back). Never fails.

@@ -20,6 +20,7 @@
 #include "printed_text.h"
 #include "ref_band.h"
 #include "report_sections.h"
+#include "result_columns.h"
 #include "text_util.h"
 #include "unit_twin.h"
 
@@ -319,16 +320,19 @@ private:
 QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandText)
 {
     _lines = matchableLines(text);
+    // Of a cumulative report's columns only the current one is read, and
+    // only where its cell is certain.
+    CumulativeTextRows cumulative = cumulativeTextRows(bandText.split(QLatin1Char('\n')));
+    for (QString &line : _lines)
+        line = cumulative.currentOnly(line);
     _joinWrappedNames();
     _findSections(bandText);
     _sameLineRows();
     _dottedRows();
     _labelThenValueRows();
     _sentencePairs();
-    // Under columns of several dates a lone value's column is not known.
-    const QSet<QString> cumulative = rowKeysUnderCumulativeHeader(bandText.split(QLatin1Char('\n')));
     for (const ParsedLabLine &line : std::as_const(_result)) {
-        if (cumulative.contains(printedRowKey(line.sourceLine)))
+        if (cumulative.unsure.contains(printedRowKey(line.sourceLine)))
             _nameUnread(line.sourceLine);
     }
     // A line one pass refused is stored by no other.

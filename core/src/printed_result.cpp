@@ -15,11 +15,10 @@ namespace corvane {
 namespace {
 
 constexpr auto Ci = EcmaFlag::CaseInsensitive;
-// Stands in for the characters of a date or time, so that no number is read
-// inside one and the number before one can be seen to be dated.
-constexpr QChar kMasked = QChar(0x00a7);
+constexpr QChar kMasked = kDateMask;
 
-// Dates and times as reports print them in a row.
+} // namespace
+
 QString withDatesMasked(const QString &row)
 {
     static const QRegularExpression dates[] = {
@@ -41,6 +40,8 @@ QString withDatesMasked(const QString &row)
     }
     return out;
 }
+
+namespace {
 
 bool isUnitWord(const QString &word, const UnitAliasMap &unitAliases)
 {
@@ -257,32 +258,6 @@ QString printedRowKey(const QString &row)
             key.append(c.toLower());
     }
     return key;
-}
-
-QSet<QString> rowKeysUnderCumulativeHeader(const QStringList &lines)
-{
-    static const QRegularExpression header = ecmaRegex(
-        QStringLiteral(R"(^\s*(?:tests?|test\s+name|parameters?|investigations?|analytes?)\b)"), Ci);
-    // The title of a column of results: a date, "Result 2", "Current",
-    // "Previous"; "Result" is one beside such a title ("Result | 03/08/2024").
-    static const QRegularExpression title = ecmaRegex(
-        QString(kMasked) + QStringLiteral(R"(+|\b(?:results?|values?)\s+\d\b|\b(?:current|previous|this\s+report)\b)"), Ci);
-    static const QRegularExpression result = ecmaRegex(QStringLiteral(R"(\bresults?\b)"), Ci);
-    QSet<QString> under;
-    bool cumulative = false;
-    for (const QString &line : lines) {
-        if (ecmaTest(header, line)) {
-            const QString masked = withDatesMasked(line);
-            qsizetype titles = 0;
-            for (auto it = title.globalMatch(masked); it.hasNext(); it.next())
-                ++titles;
-            cumulative = titles >= 2 || (titles == 1 && ecmaTest(result, replaceAllMatches(masked, title, QString())));
-            continue;
-        }
-        if (cumulative)
-            under.insert(printedRowKey(line));
-    }
-    return under;
 }
 
 } // namespace corvane

@@ -2,7 +2,6 @@
 
 #include "match_catalog.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +19,14 @@ struct PrintedResult
     std::optional<double> low {};
     std::optional<double> high {};
 };
+
+// Stands in for each character of a date or time in a masked row.
+inline constexpr QChar kDateMask { 0x00a7 };
+
+// The row with the characters of its dates and times ("03/08/2024",
+// "12-Jan-2025", "09:15 AM") masked: no number is read inside one, and the
+// number before one can be seen to be dated.
+QString withDatesMasked(const QString &row);
 
 // What a row makes of a value read from it.
 enum class PrintedResultCheck {
@@ -42,11 +49,5 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
 // give it and as cleaned text prints it compare alike (the clean-up writes
 // the micro sign as "u").
 QString printedRowKey(const QString &row);
-
-// The keys of the rows under a header of results taken on several dates
-// ("Test 12/01/2025 03/08/2024 Unit Range", "Test Result 1 Result 2"), up
-// to the next header: a row there does not show which column a lone value
-// stands in, so no value of it is certain.
-QSet<QString> rowKeysUnderCumulativeHeader(const QStringList &lines);
 
 } // namespace corvane

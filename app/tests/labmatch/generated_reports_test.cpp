@@ -27,6 +27,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,9 @@ const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
 const QList<double> kColumns { 40, 290, 345, 400, 455, 505, 550 };
 // A narrow name's column: a long name wraps onto a second line.
 const QList<double> kNarrowColumns { 40, 150, 205, 260, 315, 365, 410 };
-// Test, two or three earlier results and the current one, unit, range.
-const QList<double> kCumulativeColumns { 40, 230, 295, 360, 425, 480 };
+// Test, two or three earlier results and the current one, unit, range: a
+// column wide enough for its title, as labs print them.
+const QList<double> kCumulativeColumns { 40, 200, 280, 360, 440, 495 };
 
 // ---- the catalogue's tests as reports print them ----
 
@@ -405,6 +407,8 @@ struct Report
     // Pasted, a wrapped name's value stands between its two lines (as a
     // value centred beside them is copied), else after its first.
     bool valueBetweenNameLines = false;
+    // Pasted, the cells stand a tab apart, an empty cell an empty field.
+    bool tabbed = false;
 };
 
 class Generator
@@ -771,10 +775,12 @@ private:
 
     // A cumulative report: each test's results under the dates they were
     // taken, the current one first or last. Only a header that makes the
-    // current column certain lets it be read.
+    // current column certain lets it be read, and pasted, only cells told
+    // apart by tabs or wide gaps; a row without a current result prints none.
     void cumulative(Report &report)
     {
         report.columns = kCumulativeColumns;
+        report.tabbed = chance(0.4);
         const int columns = pick(2, 3);
         QList<QDate> dates;
         QDate date(2025, 2, pick(1, 27));
@@ -786,12 +792,12 @@ private:
         if (!currentFirst)
             std::reverse(dates.begin(), dates.end());
         const qsizetype current = currentFirst ? 0 : columns - 1;
-        const bool monthNames = chance(0.3);
+        const QString format = one(QStringList { "dd/MM/yyyy", "dd-MMM-yyyy", "dd MMM yyyy", "dd.MM.yyyy" });
         QStringList titles;
         for (const QDate &d : std::as_const(dates))
-            titles.append(d.toString(monthNames ? QStringLiteral("dd-MMM-yyyy") : QStringLiteral("dd/MM/yyyy")));
+            titles.append(QLocale::c().toString(d, format));
         bool certain = true;
-        switch (pick(0, 5)) {
+        switch (pick(0, 6)) {
         case 0:
             titles[current] = one(QStringList { "Current", "This Report", "Result", "Current Result" });
             break;
@@ -800,6 +806,10 @@ private:
             for (int i = 0; i < columns; ++i)
                 titles[i] = QStringLiteral("Result %1").arg(i + 1);
             certain = false;
+            break;
+        case 2:
+            for (int i = 0; i < columns; ++i)
+                titles[i] = i == current ? QStringLiteral("Current") : QStringLiteral("Previous");
             break;
         default:
             break;
@@ -821,6 +831,12 @@ private:
                     result.name = test->name;
                     if (test->high && value > *test->high && chance(0.5))
                         cell += QStringLiteral(" H");
+                    if (chance(0.08)) {
+                        // Not measured this time: nothing is this report's result.
+                        cell.clear();
+                        result.code.clear();
+                        result.mustBeNamed = false;
+                    }
                 } else if (chance(0.1)) {
                     cell.clear(); // not measured then
                 }
@@ -918,11 +934,14 @@ protected:
     static QString pastedText(const Report &report)
     {
         const double nameWidth = report.columns.at(1) - report.columns.at(0);
-        const QString gap = report.seed % 2 ? QStringLiteral(" ") : QStringLiteral("   ");
+        const QString gap = report.tabbed ? QStringLiteral("\t")
+            : report.seed % 2             ? QStringLiteral(" ")
+                                          : QStringLiteral("   ");
         QStringList text;
         for (const Line &line : report.lines) {
             QStringList cells = line.cells;
-            cells.removeAll(QString());
+            if (!report.tabbed)
+                cells.removeAll(QString());
             const QStringList name = line.row && line.cells.size() > 1 ? tableCellLines(cells.first(), nameWidth)
                                                                         : QStringList { cells.first() };
             // A name wrapped in its column is copied on lines of its own.

@@ -68,10 +68,14 @@ struct Shape
     // In the PDF, a row's cells after the name stand this much lower, as a
     // value centred beside a name of two lines does.
     double cellsLower = 0;
+    // Pasted with a tab between cells, an empty cell an empty field.
+    bool tabbed = false;
 };
 
-QString pastedRow(const QStringList &cells)
+QString pastedRow(const QStringList &cells, bool tabbed = false)
 {
+    if (tabbed)
+        return cells.join(QLatin1Char('\t'));
     QStringList kept;
     for (const QString &cell : cells) {
         if (!cell.isEmpty())
@@ -238,10 +242,52 @@ QList<Shape> shapes()
         { "a previous result and its date",
           { { "HbA1c", "8.2 H", "7.6", "03/08/2024", "4.0 - 5.6" } },
           { { "hba1c", "8.2", "", 4.0, 5.6 } } },
-        { "a cumulative report's older column",
-          { { "Test", "12/01/2025", "03/08/2024", "Reference Range" }, { "HbA1c", "8.2", "7.6", "4.0 - 5.6" } },
+        // A cumulative report: the current column is read where the header
+        // says which it is and the row's cells are told apart (pasted with
+        // tabs here; in a PDF by where they stand), never an older one.
+        { "a cumulative report's current column, the newest date first",
+          { { "Test", "12/01/2025", "03/08/2024", "Unit", "Reference Range" },
+            { "HbA1c", "8.2 H", "7.6", "%", "4.0 - 5.6" } },
+          { { "hba1c", "8.2", "%", 4.0, 5.6 } },
           {},
-          { "HbA1c 8.2 7.6 4.0 - 5.6" } },
+          nullptr,
+          0,
+          true },
+        { "a cumulative report's current column, the newest date last, an older result missing",
+          { { "Test", "03-Aug-2024", "12-Jan-2025", "Unit", "Reference Range" },
+            { "Sodium", "", "139", "mmol/L", "135 - 145" },
+            { "Potassium", "4.1", "5.9 H", "mmol/L", "3.5 - 5.1" } },
+          { { "k", "5.9", "mmol/L", 3.5, 5.1 }, { "na", "139", "mmol/L", 135.0, 145.0 } },
+          {},
+          nullptr,
+          0,
+          true },
+        { "a cumulative report's columns titled current and previous, then an ordinary table",
+          { { "Test", "Previous", "Current", "Unit", "Reference Range" },
+            { "Creatinine", "0.9", "1.4 H", "mg/dL", "0.7 - 1.3" },
+            { "Test Description", "Result", "Unit", "Reference Range" },
+            { "Urea", "28", "mg/dL", "15 - 40" } },
+          { { "creat", "1.4", "mg/dL", 0.7, 1.3 }, { "urea", "28", "mg/dL", 15.0, 40.0 } },
+          {},
+          nullptr,
+          0,
+          true },
+        { "a cumulative report's lone result column beside a dated one",
+          { { "Test", "Result", "03/08/2024", "Unit", "Reference Range" },
+            { "Haemoglobin", "11.2 L", "12.9", "g/dL", "13.0 - 17.0" } },
+          { { "hb", "11.2", "g/dL", 13.0, 17.0 } },
+          {},
+          nullptr,
+          0,
+          true },
+        { "a cumulative report without this report's result",
+          { { "Test", "This Report", "03/08/2024", "Unit", "Reference Range" },
+            { "HbA1c", "", "7.6", "%", "4.0 - 5.6" } },
+          {},
+          { "HbA1c 7.6 % 4.0 - 5.6" },
+          nullptr,
+          0,
+          true },
         { "a cumulative report whose columns do not say which is current, a row of one value",
           { { "Test", "Result 1", "Result 2", "Unit", "Reference Range" },
             { "Basophils", "", "1.1", "%", "0.0-2.0" },
@@ -317,7 +363,7 @@ protected:
     {
         QStringList text { pastedRow(kHeader) };
         for (const QStringList &cells : shape.rows)
-            text.append(pastedRow(cells));
+            text.append(pastedRow(cells, shape.tabbed));
         return readLabReport(*tables, text.join(QLatin1Char('\n')), std::nullopt, kNow);
     }
 

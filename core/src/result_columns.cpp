@@ -1,0 +1,370 @@
+#include "result_columns.h"
+
+#include "ecma_regex.h"
+#include "lab_report_date.h"
+#include "ocr_normalize.h"
+#include "printed_result.h"
+#include "text_util.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+constexpr auto Ci = EcmaFlag::CaseInsensitive;
+
+enum class TitleKind { date, current, previous, numbered, plain };
+
+struct FoundTitle
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    TitleKind kind = TitleKind::plain;
+};
+
+QList<FoundTitle> titlesOf(const QString &header)
+{
+    static const QRegularExpression title = ecmaRegex(
+        QString(kDateMask)
+            + QStringLiteral(R"(+|\b(?:current|this\s+report)(?:\s+(?:results?|values?|report))?\b)"
+                             R"(|\b(?:previous|prior)(?:\s+(?:results?|values?|report))?\b)"
+                             R"(|\b(?:results?|values?)\s*\d\b|\b(?:results?|values?)\b)"),
+        Ci);
+    static const QRegularExpression currentWord = ecmaRegex(QStringLiteral(R"(^(?:current|this))"), Ci);
+    static const QRegularExpression previousWord = ecmaRegex(QStringLiteral(R"(^(?:previous|prior))"), Ci);
+    QList<FoundTitle> titles;
+    const QString masked = withDatesMasked(header);
+    for (auto it = title.globalMatch(masked); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString text = m.captured(0);
+        FoundTitle found { m.capturedStart(), m.capturedEnd() };
+        if (text.front() == kDateMask)
+            found.kind = TitleKind::date;
+        else if (ecmaTest(currentWord, text))
+            found.kind = TitleKind::current;
+        else if (ecmaTest(previousWord, text))
+            found.kind = TitleKind::previous;
+        else if (text.back().isDigit())
+            found.kind = TitleKind::numbered;
+        titles.append(found);
+    }
+    return titles;
+}
+
+// Which title is this report's, where the header leaves no doubt.
+std::optional<qsizetype> currentTitle(const QList<FoundTitle> &titles, const QString &header)
+{
+    const auto indexesOf = [&titles](TitleKind kind) {
+        QList<qsizetype> at;
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            if (titles.at(i).kind == kind)
+                at.append(i);
+        }
+        return at;
+    };
+    const QList<qsizetype> current = indexesOf(TitleKind::current);
+    if (!current.isEmpty())
+        return current.size() == 1 ? std::optional(current.first()) : std::nullopt;
+    const QList<qsizetype> plain = indexesOf(TitleKind::plain);
+    if (!indexesOf(TitleKind::numbered).isEmpty() || plain.size() > 1)
+        return std::nullopt;
+    if (plain.size() == 1)
+        return plain.first();
+    if (!indexesOf(TitleKind::previous).isEmpty())
+        return std::nullopt;
+    // Dates only: the newest is this report's, wherever it stands.
+    std::optional<qsizetype> newest;
+    std::optional<QDate> newestDate;
+    bool tie = false;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const FoundTitle &t = titles.at(i);
+        const std::optional<QDate> date = printedDate(header.mid(t.start, t.end - t.start));
+        if (!date)
+            return std::nullopt;
+        if (newestDate && *date == *newestDate)
+            tie = true;
+        if (!newestDate || *date > *newestDate) {
+            newestDate = date;
+            newest = i;
+            tie = false;
+        }
+    }
+    return tie ? std::nullopt : newest;
+}
+
+// A pasted row's cells: by its tabs, an empty field an empty cell; else by
+// runs of two or more blanks.
+QStringList cellsOf(const QString &line)
+{
+    static const QRegularExpression wide = ecmaRegex(QStringLiteral(R"(\s{2,})"));
+    QString row = line;
+    while (!row.isEmpty() && (row.back() == u' ' || row.back() == u'\r'))
+        row.chop(1);
+    QStringList cells;
+    if (row.contains(u'\t')) {
+        for (const QString &cell : row.split(u'\t'))
+            cells.append(trim(cell));
+        return cells;
+    }
+    return trim(row).split(wide, Qt::SkipEmptyParts);
+}
+
+QStringList wordsOf(const QString &text)
+{
+    static const QRegularExpression blanks = ecmaRegex(QStringLiteral(R"(\s+)"));
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+
+// A word a result cell may print: a number with its sign or comparison, or a flag.
+bool isResultWord(const QString &word)
+{
+    static const QRegularExpression result = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:[<>≤≥]=?)?[-+−]?\d+(?:[.,]\d+)*[HL*]?|[<>≤≥]=?|high|low|[HL]\*?|\*+|[↑↓])$)"), Ci);
+    return ecmaTest(result, word);
+}
+
+bool isNumberWord(const QString &word)
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?)?[-+−]?\d)"));
+    return ecmaTest(number, word);
+}
+
+// A column of a laid-out header: where its title stands, and which result
+// column it is (-1 for the name, unit or range).
+struct PlacedColumn
+{
+    double left = 0;
+    double right = 0;
+    qsizetype title = -1;
+};
+
+struct PlacedHeader
+{
+    QList<PlacedColumn> columns;
+    std::optional<qsizetype> current;
+};
+
+std::optional<PlacedHeader> placedHeaderOf(const LayoutRow &row)
+{
+    QList<const WordBox *> words;
+    QList<qsizetype> cellOf;
+    QStringList pieces;
+    for (qsizetype c = 0; c < row.cells.size(); ++c) {
+        for (const WordBox &word : row.cells.at(c).words) {
+            words.append(&word);
+            cellOf.append(c);
+            pieces.append(word.text);
+        }
+    }
+    const std::optional<ResultColumns> columns = resultColumnsOf(pieces);
+    if (!columns)
+        return std::nullopt;
+    PlacedHeader header { {}, columns->current };
+    QList<qsizetype> titleOfWord(words.size(), -1);
+    for (qsizetype t = 0; t < columns->titles.size(); ++t) {
+        const ResultColumns::Title &title = columns->titles.at(t);
+        for (qsizetype w = title.first; w <= title.last; ++w)
+            titleOfWord[w] = t;
+        header.columns.append({ words.at(title.first)->x, words.at(title.last)->right(), t });
+    }
+    // The other words of a cell, between titles, title one column each.
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        if (titleOfWord.at(w) >= 0)
+            continue;
+        const bool goesOn = w > 0 && titleOfWord.at(w - 1) < 0 && cellOf.at(w - 1) == cellOf.at(w);
+        if (goesOn)
+            header.columns.last().right = words.at(w)->right();
+        else
+            header.columns.append({ words.at(w)->x, words.at(w)->right(), -1 });
+    }
+    return header;
+}
+
+// The column a word stands in: the one it overlaps most, else the nearest.
+const PlacedColumn &columnOf(const WordBox &word, const QList<PlacedColumn> &columns)
+{
+    const auto overlap = [&word](const PlacedColumn &c) {
+        return std::min(word.right(), c.right) - std::max(word.x, c.left);
+    };
+    return *std::max_element(columns.cbegin(), columns.cend(), [&](const PlacedColumn &a, const PlacedColumn &b) {
+        return overlap(a) < overlap(b);
+    });
+}
+
+} // namespace
+
+bool isTableHeader(const QString &line)
+{
+    static const QRegularExpression header = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:tests?|test\s+name|parameters?|investigations?|analytes?)\b)"), Ci);
+    return ecmaTest(header, line);
+}
+
+std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces)
+{
+    QString header;
+    QList<qsizetype> starts;
+    for (const QString &piece : pieces) {
+        if (!header.isEmpty())
+            header.append(u' ');
+        starts.append(header.size());
+        header.append(piece);
+    }
+    const QList<FoundTitle> titles = titlesOf(header);
+    const bool dated = std::any_of(titles.cbegin(), titles.cend(),
+                                   [](const FoundTitle &t) { return t.kind != TitleKind::plain; });
+    if (titles.size() < 2 || !dated)
+        return std::nullopt;
+    const auto pieceAt = [&starts](qsizetype at) {
+        return qsizetype(std::upper_bound(starts.cbegin(), starts.cend(), at) - starts.cbegin()) - 1;
+    };
+    ResultColumns columns;
+    for (const FoundTitle &t : titles) {
+        const qsizetype first = pieceAt(t.start);
+        const qsizetype last = pieceAt(t.end - 1);
+        const bool whole = t.start == starts.at(first) && t.end == starts.at(last) + pieces.at(last).size();
+        columns.titles.append({ first, last, whole });
+    }
+    columns.current = currentTitle(titles, header);
+    return columns;
+}
+
+CumulativeTextRows cumulativeTextRows(const QStringList &lines)
+{
+    CumulativeTextRows rows;
+    struct Block
+    {
+        qsizetype cells = 0;
+        std::optional<qsizetype> current; // the current title's cell, where it and every title stand in cells of their own
+        QSet<qsizetype> older; // the other titles' cells
+    };
+    std::optional<Block> block;
+    for (const QString &line : lines) {
+        if (isTableHeader(line)) {
+            block.reset();
+            const QStringList cells = cellsOf(line);
+            const std::optional<ResultColumns> columns = resultColumnsOf(cells);
+            if (!columns)
+                continue;
+            block = Block { cells.size() };
+            QSet<qsizetype> titled;
+            bool apart = true;
+            for (const ResultColumns::Title &title : columns->titles) {
+                apart = apart && title.first == title.last && title.whole && !titled.contains(title.first);
+                titled.insert(title.first);
+            }
+            if (!apart || !columns->current)
+                continue;
+            block->current = columns->titles.at(*columns->current).first;
+            block->older = titled;
+            block->older.remove(*block->current);
+            continue;
+        }
+        if (!block)
+            continue;
+        // As the reader keys the cleaned-up line ("10^3/µL" is "x10^3/uL" there).
+        const QString key = printedRowKey(normalizeOcrLabText(line));
+        if (key.isEmpty())
+            continue;
+        const QStringList cells = cellsOf(line);
+        const auto results = [&cells](qsizetype cell) {
+            const QStringList words = wordsOf(cells.at(cell));
+            return std::all_of(words.cbegin(), words.cend(), isResultWord);
+        };
+        const auto printsNumber = [&cells](qsizetype cell) {
+            const QStringList words = wordsOf(cells.at(cell));
+            return std::any_of(words.cbegin(), words.cend(), isNumberWord);
+        };
+        const bool placed = block->current && cells.size() == block->cells && printsNumber(*block->current)
+            && results(*block->current) && std::all_of(block->older.cbegin(), block->older.cend(), results);
+        if (!placed) {
+            rows.unsure.insert(key);
+            continue;
+        }
+        QList<bool> kept;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            for (qsizetype w = wordsOf(cells.at(i)).size(); w > 0; --w)
+                kept.append(!block->older.contains(i));
+        }
+        rows.keptWords.insert(key, kept);
+    }
+    return rows;
+}
+
+QString CumulativeTextRows::currentOnly(const QString &line)
+{
+    const QString key = printedRowKey(line);
+    const auto kept = keptWords.constFind(key);
+    if (kept == keptWords.cend())
+        return line;
+    const QStringList words = wordsOf(line);
+    if (words.size() != kept->size()) {
+        unsure.insert(key);
+        return line;
+    }
+    QStringList current;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (kept->at(i))
+            current.append(words.at(i));
+    }
+    return current.join(u' ');
+}
+
+QList<LayoutRow> withCurrentResultColumnOnly(const QList<LayoutRow> &rows, QStringList *unsure)
+{
+    QList<LayoutRow> out;
+    out.reserve(rows.size());
+    std::optional<PlacedHeader> header;
+    for (const LayoutRow &row : rows) {
+        const QString text = row.text();
+        if (isTableHeader(text)) {
+            header = placedHeaderOf(row);
+            out.append(row);
+            continue;
+        }
+        if (!header) {
+            out.append(row);
+            continue;
+        }
+        bool titled = false; // some word stands under a result title
+        bool results = true; // and each such word prints a result
+        bool currentNumber = false;
+        LayoutRow current = row;
+        current.cells.clear();
+        for (const LayoutCell &cell : row.cells) {
+            LayoutCell kept;
+            for (const WordBox &word : cell.words) {
+                const qsizetype title = columnOf(word, header->columns).title;
+                if (title >= 0) {
+                    titled = true;
+                    results = results && isResultWord(word.text);
+                }
+                if (title >= 0 && title != header->current)
+                    continue;
+                currentNumber = currentNumber || (title >= 0 && isNumberWord(word.text));
+                kept.words.append(word);
+            }
+            if (kept.words.isEmpty())
+                continue;
+            kept.x = kept.words.first().x;
+            kept.width = kept.words.last().right() - kept.x;
+            current.cells.append(kept);
+        }
+        // A heading or a note between the rows stands under no result title.
+        if (!titled) {
+            out.append(row);
+            continue;
+        }
+        if (!header->current || !results || !currentNumber) {
+            if (unsure)
+                unsure->append(text);
+            out.append(row);
+            continue;
+        }
+        out.append(current);
+    }
+    return out;
+}
+
+} // namespace corvane
