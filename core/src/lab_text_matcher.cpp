@@ -1132,6 +1132,15 @@ std::pair<qsizetype, qsizetype> printedValueAt(const QString &line, const QStrin
     return { -1, value.size() };
 }
 
+// Where a hit's value stands as its own cell, and how many characters it
+// takes: its first print after the name, since the name, a code column
+// before it or a method's year may hold the same digits.
+std::pair<qsizetype, qsizetype> ownValueAt(const QString &line, const QString &label, const QString &value)
+{
+    const qsizetype labelAt = label.isEmpty() ? -1 : line.indexOf(label);
+    return printedValueAt(line, value, labelAt < 0 ? 0 : labelAt + label.size());
+}
+
 // The unit printed right after a hit's value, a flag between them or not,
 // as the catalogue knows units, and where in the line it ends; empty when
 // none.
@@ -1139,8 +1148,7 @@ QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
 {
     static const QRegularExpression flag
         = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])(?=\s|$))?\s*)"), Ci);
-    const qsizetype labelAt = hit.label.isEmpty() ? -1 : hit.sourceLine.indexOf(hit.label);
-    const auto [at, printedSize] = printedValueAt(hit.sourceLine, hit.value, labelAt < 0 ? 0 : labelAt + hit.label.size());
+    const auto [at, printedSize] = ownValueAt(hit.sourceLine, hit.label, hit.value);
     if (at < 0)
         return QString();
     const qsizetype from = at + printedSize;
@@ -1210,7 +1218,8 @@ void TextMatchRun::_addHit(const Hit &hit)
     // A unit the line prints after the value where no pattern took it is
     // still the line's unit: the catalogue's is filled in only when the line
     // prints none.
-    const qsizetype valueAt = hit.sourceLine.indexOf(hit.value);
+    const auto [valueAt, valueSize] = ownValueAt(hit.sourceLine, hit.label, hit.value);
+    const qsizetype valueEnd = valueAt + valueSize;
     if (hit.unit.isEmpty()) {
         qsizetype unitEnd = 0;
         if (const QString unit = _unitAfterValue(hit, &unitEnd); !unit.isEmpty()) {
@@ -1228,20 +1237,19 @@ void TextMatchRun::_addHit(const Hit &hit)
         }
     }
     if (hit.unit.isEmpty() && valueAt >= 0) {
-        const QRegularExpressionMatch printed
-            = labpat::labUnitToken().match(hit.sourceLine, valueAt + hit.value.size());
-        if (printed.hasMatch()) {
+        // After the value's own cell: the same digits in the name or a code
+        // column stand before another cell's unit.
+        const QRegularExpressionMatch unit = labpat::labUnitToken().match(hit.sourceLine, valueEnd);
+        if (unit.hasMatch()) {
             Hit withUnit = hit;
-            withUnit.unit = sanitizeReportedLabUnit(printed.captured(0));
+            withUnit.unit = sanitizeReportedLabUnit(unit.captured(0));
             if (!withUnit.unit.isEmpty())
                 return _addHit(withUnit);
         }
     }
     // A unit of several words ("mm/1st hr", "mL/min/1.73 m2") is the line's
     // whole, and a limit may follow it.
-    const qsizetype unitAt = valueAt < 0 || hit.unit.isEmpty()
-        ? -1
-        : hit.sourceLine.indexOf(hit.unit, valueAt + hit.value.size());
+    const qsizetype unitAt = valueAt < 0 || hit.unit.isEmpty() ? -1 : hit.sourceLine.indexOf(hit.unit, valueEnd);
     if (unitAt >= 0) {
         const QString whole = unitAtStart(hit.sourceLine.mid(unitAt), _catalog.unitAliases);
         if (whole.size() > hit.unit.size() && whole.startsWith(hit.unit)) {
