@@ -294,7 +294,6 @@ private:
     void _attachBands(const QString &bandText);
 
     std::optional<QString> _resolveCode(const QString &label, const QString &unit = QString());
-    std::optional<QString> _resolveWithoutUnit(const QString &label);
     std::optional<QString> _exactCode(const QString &label, const QString &unit = QString()) const;
     std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
     bool _isPlausibleInOtherUnit(const QString &code, const QString &value, const QString &unit) const;
@@ -310,8 +309,9 @@ private:
     QStringList _unread; // lines of a known test whose value is not readable as printed
     QSet<QString> _leftOut; // lines that print no result, though a pass read one
     OrderedMap<QString, int> _scores; // "<page>::<code>" -> score of the line held
-    // Label -> code, per run and specimen.
-    QHash<std::pair<QString, int>, std::optional<QString>> _codeWithoutUnit;
+    // (label, unit, specimen) -> code, per run.
+    using ResolveKey = std::pair<QString, std::pair<QString, int>>;
+    QHash<ResolveKey, std::optional<QString>> _resolved;
     QList<std::optional<Specimen>> _lineSpecimens; // of the section each line sits under
     std::optional<Specimen> _specimen; // of the line the pass running is at
 };
@@ -780,7 +780,7 @@ void TextMatchRun::_labelThenValueRows()
                     || matchSameLineLabRow(label) || matchDottedLabRow(label)))
             || isEducationalProse(label) || label.size() > kLongestLabelLine || isCaptionOrRangeLine(label))
             continue;
-        const std::optional<QString> labelCode = _resolveWithoutUnit(label);
+        const std::optional<QString> labelCode = _resolveCode(label);
         if (!labelCode)
             continue;
 
@@ -804,7 +804,7 @@ void TextMatchRun::_labelThenValueRows()
             if (!m.hasMatch()) {
                 if (!captionRange)
                     captionRange = rangeOnLine(_lines.at(k));
-                if (!isCaptionOrRangeLine(_lines.at(k)) && _resolveWithoutUnit(_lines.at(k)))
+                if (!isCaptionOrRangeLine(_lines.at(k)) && _resolveCode(_lines.at(k)))
                     break;
                 continue;
             }
@@ -1023,17 +1023,6 @@ bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, c
 
 namespace {
 
-std::optional<QString> TextMatchRun::_resolveWithoutUnit(const QString &label)
-{
-    const std::pair<QString, int> key { label, _specimen ? int(*_specimen) : -1 };
-    const auto known = _codeWithoutUnit.constFind(key);
-    if (known != _codeWithoutUnit.cend())
-        return *known;
-    const std::optional<QString> code = _resolveCode(label);
-    _codeWithoutUnit.insert(key, code);
-    return code;
-}
-
 // The code a label names by one of its catalogue keys, never by a key its
 // start or end merely holds.
 std::optional<QString> TextMatchRun::_exactCode(const QString &label, const QString &unit) const
@@ -1041,16 +1030,23 @@ std::optional<QString> TextMatchRun::_exactCode(const QString &label, const QStr
     return resolveCode(_catalog, label, unit, KeyMatch::exact);
 }
 
+// Asked again for the same label by pass after pass, and a section's choice
+// costs a few catalogue lookups more: each answer is kept for the run.
 std::optional<QString> TextMatchRun::_resolveCode(const QString &label, const QString &unit)
 {
-    const std::optional<QString> code = resolveLabelCode(_catalog, label, unit);
-    if (!_specimen)
-        return code;
+    const ResolveKey key { label, { unit, _specimen ? int(*_specimen) : -1 } };
+    if (const auto known = _resolved.constFind(key); known != _resolved.cend())
+        return *known;
+    std::optional<QString> code = resolveLabelCode(_catalog, label, unit);
     // A specimen's word names its test only with the whole name: "Serum" before
     // "Glucose, Fasting (Plasma)" makes no random glucose of its first piece.
-    return codeInSection(*_specimen, label, code, [&](const QString &named) {
-        return resolveCode(_catalog, named, unit, KeyMatch::whole);
-    });
+    if (_specimen) {
+        code = codeInSection(*_specimen, label, code, [&](const QString &named) {
+            return resolveCode(_catalog, named, unit, KeyMatch::whole);
+        });
+    }
+    _resolved.insert(key, code);
+    return code;
 }
 
 // The unit a hit is judged by: the printed one when it fits the test's
