@@ -301,7 +301,9 @@ private:
     std::optional<std::pair<QString, QString>> _unitEndingLabel(const QString &label) const;
     QString _unitAfterValue(const Hit &hit, qsizetype *end) const;
     QStringList _testsToldByUnit(const Hit &hit) const;
+    static bool _isRefusedWithItsUnit(const Hit &hit);
     void _addHit(const Hit &hit);
+    void _addCheckedHit(const Hit &hit);
 
     const LabTextCatalog &_catalog;
     QStringList _lines;
@@ -1190,12 +1192,20 @@ QString refineThyroidCode(const QString &code, const QString &unit)
     return code;
 }
 
+// A value that with its unit is no result of the test: an accession number,
+// or a urine blood hit that is more likely a protein test's or a count's.
+bool TextMatchRun::_isRefusedWithItsUnit(const Hit &hit)
+{
+    return isAccessionLikeValue(hit.value, hit.unit) || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit);
+}
+
 void TextMatchRun::_addHit(const Hit &hit)
 {
-    if (isEducationalProse(hit.sourceLine) || isAccessionLikeValue(hit.value, hit.unit)
-        || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit))
+    if (isEducationalProse(hit.sourceLine) || _isRefusedWithItsUnit(hit))
         return;
-    // The one check every stored value passes, whichever pass read it.
+    // The one check every stored value passes, whichever pass read it. Once
+    // per hit: a unit or range found later only makes more of the row's
+    // numbers its limits, never fewer.
     const QString printed = hit.printed.isEmpty() ? hit.sourceLine : hit.printed;
     if (_unread.contains(hit.sourceLine) || _unread.contains(printed) || _leftOut.contains(hit.sourceLine))
         return;
@@ -1211,6 +1221,18 @@ void TextMatchRun::_addHit(const Hit &hit)
     // "1" of "1,015" or "9" of "9 777" is no value the report printed.
     if (isPartOfPrintedNumber(hit.sourceLine, hit.value))
         return _nameUnread(hit.sourceLine);
+    _addCheckedHit(hit);
+}
+
+// A hit whose value passed the check, with the unit and range the line
+// prints beside it filled in.
+void TextMatchRun::_addCheckedHit(const Hit &hit)
+{
+    const auto withUnitFilled = [this](const Hit &filled) {
+        if (!_isRefusedWithItsUnit(filled))
+            _addCheckedHit(filled);
+    };
+    const QString printed = hit.printed.isEmpty() ? hit.sourceLine : hit.printed;
     // A unit the line prints after the value where no pattern took it is
     // still the line's unit: the catalogue's is filled in only when the line
     // prints none.
@@ -1229,7 +1251,7 @@ void TextMatchRun::_addHit(const Hit &hit)
                 withUnit.low = range->low;
                 withUnit.high = range->high;
             }
-            return _addHit(withUnit);
+            return withUnitFilled(withUnit);
         }
     }
     if (hit.unit.isEmpty() && valueAt >= 0) {
@@ -1240,7 +1262,7 @@ void TextMatchRun::_addHit(const Hit &hit)
             Hit withUnit = hit;
             withUnit.unit = sanitizeReportedLabUnit(unit.captured(0));
             if (!withUnit.unit.isEmpty())
-                return _addHit(withUnit);
+                return withUnitFilled(withUnit);
         }
     }
     // A unit of several words ("mm/1st hr", "mL/min/1.73 m2") is the line's
@@ -1258,7 +1280,7 @@ void TextMatchRun::_addHit(const Hit &hit)
                     withUnit.high = range->high;
                 }
             }
-            return _addHit(withUnit);
+            return withUnitFilled(withUnit);
         }
     }
     // Printed without a unit, a name two tests share is the one the range
