@@ -1236,8 +1236,11 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
     // A unit the line prints after the value where no pattern took it is
     // still the line's unit: the catalogue's is filled in only when the line
     // prints none.
-    const auto [valueAt, valueSize] = ownValueAt(hit.sourceLine, hit.label, hit.value);
-    const qsizetype valueEnd = valueAt + valueSize;
+    std::pair<qsizetype, qsizetype> own = ownValueAt(hit.sourceLine, hit.label, hit.value);
+    if (own.first < 0) // a joined line may set the name after its value
+        own = printedValueAt(hit.sourceLine, hit.value, 0);
+    const qsizetype valueAt = own.first;
+    const qsizetype valueEnd = own.first + own.second;
     if (hit.unit.isEmpty()) {
         qsizetype unitEnd = 0;
         if (const QString unit = _unitAfterValue(hit, &unitEnd); !unit.isEmpty()) {
