@@ -538,6 +538,7 @@ TEST_F(PrintedValuesTest, TheUnitIsTheOneBesideTheValue)
         { "glu_f", "Glucose Fasting", "mg/dL", "100", "70 - 100" },
         { "alt", "SGPT", "U/L", "45", "0 - 45" },
         { "mcv", "MCV", "fL", "88", "83 - 88" },
+        { "apob_apoa1_ratio", "Apo B/Apo A1 Ratio", "ratio", "1", "0.5 - 1" }, // a unit's word in the name
     };
     std::mt19937 random(2718);
     int read = 0;
