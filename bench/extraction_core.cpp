@@ -3,7 +3,11 @@
 // needs to give the word boxes of the same report.
 
 #include "alias_keys.h"
+#include "data/catalog_cache.h"
+#include "data/corvane_database.h"
+#include "data/lab_catalog_tables.h"
 #include "extract_pipeline.h"
+#include "lab_text_matcher.h"
 #include "match_text.h"
 
 #include <benchmark/benchmark.h>
@@ -276,6 +280,29 @@ void BM_ExtractionCoreOnPopplerBoxes(benchmark::State &state)
     timeCore(state, popplerWordBoxes(reportPdf(reportLines())));
 }
 BENCHMARK(BM_ExtractionCoreOnPopplerBoxes)->Unit(benchmark::kMillisecond);
+
+// The text path on the same report as pasted, against the shipped catalogue:
+// each row a known test under a department heading, so sections are in play.
+void BM_TextMatcherOnPastedReport(benchmark::State &state)
+{
+    Database database = openCorvaneDatabase(QStringLiteral(CORVANE_CATALOG_DB), { .readOnly = true });
+    CatalogCache cache;
+    LabCatalogTables tables(database, cache);
+    const LabTextCatalog &catalog = tables.textCatalog();
+    QStringList text;
+    for (const PrintedLine &line : reportLines()) {
+        const bool heading = line.cells.size() == 1 && line.cells.first().startsWith(QLatin1String("SECTION"));
+        text.append(heading ? (text.size() % 2 ? s("BIOCHEMISTRY") : s("HAEMATOLOGY")) : line.cells.join(s("   ")));
+    }
+    const QString pasted = text.join(QLatin1Char('\n'));
+    QList<ParsedLabLine> lines;
+    for (auto _ : state) {
+        lines = matchLabText(catalog, pasted, pasted);
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = double(lines.size());
+}
+BENCHMARK(BM_TextMatcherOnPastedReport)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

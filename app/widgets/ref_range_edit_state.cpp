@@ -98,9 +98,8 @@ RefRangeSnapshot RefRangeEditState::snapshot() const
     if (!bands)
         return { std::nullopt, parsedHigh(), parsedLow() };
     if (_mode == RefRangeMode::condition) {
-        const qsizetype chosen = std::clamp<qsizetype>(_selectedCondition.value_or(0), 0, bands->size() - 1);
-        const RefBand &band = bands->at(chosen);
-        return { bands, band.high(), band.low() };
+        const RefLimits band = conditionBandLimits(*bands, _selectedCondition).value_or(RefLimits {});
+        return { bands, band.high, band.low };
     }
     // Typed single limits win over the bands' envelope, even when the rows
     // were edited after the limits were carried over into them.

@@ -132,12 +132,9 @@ std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, 
 std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line)
 {
     RefLimits printed { line.low, line.high };
-    if (line.bands && isConditionBandSet(*line.bands)) {
-        const auto chosen = std::find_if(line.bands->cbegin(), line.bands->cend(),
-                                         [](const RefBand &band) { return band.isBounded(); });
-        if (chosen != line.bands->cend())
-            printed = { chosen->low(), chosen->high() };
-    }
+    // Judged as the review judges a condition set no one has chosen from.
+    if (line.bands && isConditionBandSet(*line.bands))
+        printed = conditionBandLimits(*line.bands).value_or(printed);
     return storedReference(parseReportedValue(line.value), printed, line.bands).flag;
 }
 

@@ -295,7 +295,6 @@ private:
     void _attachBands(const QString &bandText);
 
     std::optional<QString> _resolveCode(const QString &label, const QString &unit = QString());
-    std::optional<QString> _resolveWithoutUnit(const QString &label);
     std::optional<QString> _exactCode(const QString &label, const QString &unit = QString()) const;
     std::optional<QString> _fittingUnit(const QString &unit, const QString &canonical) const;
     bool _isPlausibleInOtherUnit(const QString &code, const QString &value, const QString &unit) const;
@@ -303,7 +302,9 @@ private:
     std::optional<std::pair<QString, QString>> _unitEndingLabel(const QString &label) const;
     QString _unitAfterValue(const Hit &hit, qsizetype *end) const;
     QStringList _testsToldByUnit(const Hit &hit) const;
+    static bool _isRefusedWithItsUnit(const Hit &hit);
     void _addHit(const Hit &hit);
+    void _addCheckedHit(const Hit &hit);
 
     const LabTextCatalog &_catalog;
     QStringList _lines;
@@ -311,8 +312,9 @@ private:
     QStringList _unread; // lines of a known test whose value is not readable as printed
     QSet<QString> _leftOut; // lines that print no result, though a pass read one
     OrderedMap<QString, int> _scores; // "<page>::<code>" -> score of the line held
-    // Label -> code, per run and specimen.
-    QHash<std::pair<QString, int>, std::optional<QString>> _codeWithoutUnit;
+    // (label, unit, specimen) -> code, per run.
+    using ResolveKey = std::pair<QString, std::pair<QString, int>>;
+    QHash<ResolveKey, std::optional<QString>> _resolved;
     QList<std::optional<Specimen>> _lineSpecimens; // of the section each line sits under
     std::optional<Specimen> _specimen; // of the line the pass running is at
 };
@@ -784,7 +786,7 @@ void TextMatchRun::_labelThenValueRows()
                     || matchSameLineLabRow(label) || matchDottedLabRow(label)))
             || isEducationalProse(label) || label.size() > kLongestLabelLine || isCaptionOrRangeLine(label))
             continue;
-        const std::optional<QString> labelCode = _resolveWithoutUnit(label);
+        const std::optional<QString> labelCode = _resolveCode(label);
         if (!labelCode)
             continue;
 
@@ -808,7 +810,7 @@ void TextMatchRun::_labelThenValueRows()
             if (!m.hasMatch()) {
                 if (!captionRange)
                     captionRange = rangeOnLine(_lines.at(k));
-                if (!isCaptionOrRangeLine(_lines.at(k)) && _resolveWithoutUnit(_lines.at(k)))
+                if (!isCaptionOrRangeLine(_lines.at(k)) && _resolveCode(_lines.at(k)))
                     break;
                 continue;
             }
@@ -1027,17 +1029,6 @@ bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, c
 
 namespace {
 
-std::optional<QString> TextMatchRun::_resolveWithoutUnit(const QString &label)
-{
-    const std::pair<QString, int> key { label, _specimen ? int(*_specimen) : -1 };
-    const auto known = _codeWithoutUnit.constFind(key);
-    if (known != _codeWithoutUnit.cend())
-        return *known;
-    const std::optional<QString> code = _resolveCode(label);
-    _codeWithoutUnit.insert(key, code);
-    return code;
-}
-
 // The code a label names by one of its catalogue keys, never by a key its
 // start or end merely holds.
 std::optional<QString> TextMatchRun::_exactCode(const QString &label, const QString &unit) const
@@ -1045,16 +1036,23 @@ std::optional<QString> TextMatchRun::_exactCode(const QString &label, const QStr
     return resolveCode(_catalog, label, unit, KeyMatch::exact);
 }
 
+// Asked again for the same label by pass after pass, and a section's choice
+// costs a few catalogue lookups more: each answer is kept for the run.
 std::optional<QString> TextMatchRun::_resolveCode(const QString &label, const QString &unit)
 {
-    const std::optional<QString> code = resolveLabelCode(_catalog, label, unit);
-    if (!_specimen)
-        return code;
+    const ResolveKey key { label, { unit, _specimen ? int(*_specimen) : -1 } };
+    if (const auto known = _resolved.constFind(key); known != _resolved.cend())
+        return *known;
+    std::optional<QString> code = resolveLabelCode(_catalog, label, unit);
     // A specimen's word names its test only with the whole name: "Serum" before
     // "Glucose, Fasting (Plasma)" makes no random glucose of its first piece.
-    return codeInSection(*_specimen, label, code, [&](const QString &named) {
-        return resolveCode(_catalog, named, unit, KeyMatch::whole);
-    });
+    if (_specimen) {
+        code = codeInSection(*_specimen, label, code, [&](const QString &named) {
+            return resolveCode(_catalog, named, unit, KeyMatch::whole);
+        });
+    }
+    _resolved.insert(key, code);
+    return code;
 }
 
 // The unit a hit is judged by: the printed one when it fits the test's
@@ -1136,6 +1134,15 @@ std::pair<qsizetype, qsizetype> printedValueAt(const QString &line, const QStrin
     return { -1, value.size() };
 }
 
+// Where a hit's value stands as its own cell, and how many characters it
+// takes: its first print after the name, since the name, a code column
+// before it or a method's year may hold the same digits.
+std::pair<qsizetype, qsizetype> ownValueAt(const QString &line, const QString &label, const QString &value)
+{
+    const qsizetype labelAt = label.isEmpty() ? -1 : line.indexOf(label);
+    return printedValueAt(line, value, labelAt < 0 ? 0 : labelAt + label.size());
+}
+
 // The unit printed right after a hit's value, a flag between them or not,
 // as the catalogue knows units, and where in the line it ends; empty when
 // none.
@@ -1143,8 +1150,7 @@ QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
 {
     static const QRegularExpression flag
         = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])(?=\s|$))?\s*)"), Ci);
-    const qsizetype labelAt = hit.label.isEmpty() ? -1 : hit.sourceLine.indexOf(hit.label);
-    const auto [at, printedSize] = printedValueAt(hit.sourceLine, hit.value, labelAt < 0 ? 0 : labelAt + hit.label.size());
+    const auto [at, printedSize] = ownValueAt(hit.sourceLine, hit.label, hit.value);
     if (at < 0)
         return QString();
     const qsizetype from = at + printedSize;
@@ -1190,12 +1196,20 @@ QString refineThyroidCode(const QString &code, const QString &unit)
     return code;
 }
 
+// A value that with its unit is no result of the test: an accession number,
+// or a urine blood hit that is more likely a protein test's or a count's.
+bool TextMatchRun::_isRefusedWithItsUnit(const Hit &hit)
+{
+    return isAccessionLikeValue(hit.value, hit.unit) || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit);
+}
+
 void TextMatchRun::_addHit(const Hit &hit)
 {
-    if (isEducationalProse(hit.sourceLine) || isAccessionLikeValue(hit.value, hit.unit)
-        || isAmbiguousUrineBloodHit(hit.code, hit.sourceLine, hit.unit))
+    if (isEducationalProse(hit.sourceLine) || _isRefusedWithItsUnit(hit))
         return;
-    // The one check every stored value passes, whichever pass read it.
+    // The one check every stored value passes, whichever pass read it. Once
+    // per hit: a unit or range found later only makes more of the row's
+    // numbers its limits, never fewer.
     const QString printed = hit.printed.isEmpty() ? hit.sourceLine : hit.printed;
     if (_unread.contains(hit.sourceLine) || _unread.contains(printed) || _leftOut.contains(hit.sourceLine))
         return;
@@ -1211,10 +1225,26 @@ void TextMatchRun::_addHit(const Hit &hit)
     // "1" of "1,015" or "9" of "9 777" is no value the report printed.
     if (isPartOfPrintedNumber(hit.sourceLine, hit.value))
         return _nameUnread(hit.sourceLine);
+    _addCheckedHit(hit);
+}
+
+// A hit whose value passed the check, with the unit and range the line
+// prints beside it filled in.
+void TextMatchRun::_addCheckedHit(const Hit &hit)
+{
+    const auto withUnitFilled = [this](const Hit &filled) {
+        if (!_isRefusedWithItsUnit(filled))
+            _addCheckedHit(filled);
+    };
+    const QString printed = hit.printed.isEmpty() ? hit.sourceLine : hit.printed;
     // A unit the line prints after the value where no pattern took it is
     // still the line's unit: the catalogue's is filled in only when the line
     // prints none.
-    const qsizetype valueAt = hit.sourceLine.indexOf(hit.value);
+    std::pair<qsizetype, qsizetype> own = ownValueAt(hit.sourceLine, hit.label, hit.value);
+    if (own.first < 0) // a joined line may set the name after its value
+        own = printedValueAt(hit.sourceLine, hit.value, 0);
+    const qsizetype valueAt = own.first;
+    const qsizetype valueEnd = own.first + own.second;
     if (hit.unit.isEmpty()) {
         qsizetype unitEnd = 0;
         if (const QString unit = _unitAfterValue(hit, &unitEnd); !unit.isEmpty()) {
@@ -1228,24 +1258,23 @@ void TextMatchRun::_addHit(const Hit &hit)
                 withUnit.low = range->low;
                 withUnit.high = range->high;
             }
-            return _addHit(withUnit);
+            return withUnitFilled(withUnit);
         }
     }
     if (hit.unit.isEmpty() && valueAt >= 0) {
-        const QRegularExpressionMatch printed
-            = labpat::labUnitToken().match(hit.sourceLine, valueAt + hit.value.size());
-        if (printed.hasMatch()) {
+        // After the value's own cell: the same digits in the name or a code
+        // column stand before another cell's unit.
+        const QRegularExpressionMatch unit = labpat::labUnitToken().match(hit.sourceLine, valueEnd);
+        if (unit.hasMatch()) {
             Hit withUnit = hit;
-            withUnit.unit = sanitizeReportedLabUnit(printed.captured(0));
+            withUnit.unit = sanitizeReportedLabUnit(unit.captured(0));
             if (!withUnit.unit.isEmpty())
-                return _addHit(withUnit);
+                return withUnitFilled(withUnit);
         }
     }
     // A unit of several words ("mm/1st hr", "mL/min/1.73 m2") is the line's
     // whole, and a limit may follow it.
-    const qsizetype unitAt = valueAt < 0 || hit.unit.isEmpty()
-        ? -1
-        : hit.sourceLine.indexOf(hit.unit, valueAt + hit.value.size());
+    const qsizetype unitAt = valueAt < 0 || hit.unit.isEmpty() ? -1 : hit.sourceLine.indexOf(hit.unit, valueEnd);
     if (unitAt >= 0) {
         const QString whole = unitAtStart(hit.sourceLine.mid(unitAt), _catalog.unitAliases);
         if (whole.size() > hit.unit.size() && whole.startsWith(hit.unit)) {
@@ -1258,7 +1287,7 @@ void TextMatchRun::_addHit(const Hit &hit)
                     withUnit.high = range->high;
                 }
             }
-            return _addHit(withUnit);
+            return withUnitFilled(withUnit);
         }
     }
     // Printed without a unit, a name two tests share is the one the range

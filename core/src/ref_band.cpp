@@ -259,6 +259,18 @@ bool isConditionBandSet(const QList<RefBand> &bands)
     });
 }
 
+std::optional<RefLimits> conditionBandLimits(const QList<RefBand> &bands, std::optional<qsizetype> chosen)
+{
+    QList<RefLimits> bounded;
+    for (const RefBand &band : bands) {
+        if (band.isBounded())
+            bounded.append({ band.low(), band.high() });
+    }
+    if (bounded.isEmpty())
+        return std::nullopt;
+    return bounded.at(std::clamp<qsizetype>(chosen.value_or(0), 0, bounded.size() - 1));
+}
+
 namespace {
 
 // "M" or "F" for a band labelled for one sex, else none.

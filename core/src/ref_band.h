@@ -103,6 +103,11 @@ RefLimits limitsWithBands(const RefLimits &printed, const QList<RefBand> &bands)
 // not), so that one band of the set applies to them.
 bool isConditionBandSet(const QList<RefBand> &bands);
 
+// The limits a reading of condition bands is judged by: those of the chosen
+// band, counted among the bands with a limit, or of the first such band when
+// none is chosen; none when no band has a limit.
+std::optional<RefLimits> conditionBandLimits(const QList<RefBand> &bands, std::optional<qsizetype> chosen = std::nullopt);
+
 // True when every bounded band is labelled for one sex ("Male", "Female",
 // "Men", "Adult women", "M", "F"): a set to pick from by a person's sex.
 bool isSexBandSet(const QList<RefBand> &bands);

@@ -19,6 +19,7 @@
 #include "alias_keys.h"
 #include "count_units.h"
 #include "data/lab_catalog_tables.h"
+#include "ecma_regex.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
@@ -382,7 +383,7 @@ struct Result
     Kind kind = Kind::number;
     double number = 0;
     QString comparison; // "<" or ">" printed before the number
-    QString words; // what a result in words starts with
+    QString words; // what a result in words starts with; a titre as printed
     QString unit; // as printed; none when none is printed
     QString name; // as printed
     // Left out, the line must be named among those not read as printed: the
@@ -736,7 +737,7 @@ private:
     Line wordRow(const WordTest &test)
     {
         const QString words = one(test.words);
-        Result result { test.code, test.titre ? Kind::titre : Kind::words, 0, {}, test.titre ? QString() : words };
+        Result result { test.code, test.titre ? Kind::titre : Kind::words, 0, {}, words };
         result.unit = test.unit;
         result.name = test.name;
         QStringList cells { test.name };
@@ -888,8 +889,17 @@ bool storedAsPrinted(const Result &result, const QString &stored)
             && value.comparator.value_or(QString()) == result.comparison;
     case Kind::words:
         return !value.numeric && stored.startsWith(result.words, Qt::CaseInsensitive);
-    case Kind::titre:
-        return !value.numeric;
+    case Kind::titre: {
+        // As printed ("Positive 1:200"), or its titre alone; never cut to a number.
+        static const QRegularExpression titre = ecmaRegex(QStringLiteral(R"(\d+\s*:\s*\d+)"));
+        const auto spelled = [](const QString &text) {
+            static const QRegularExpression colon = ecmaRegex(QStringLiteral(R"(\s*:\s*)"));
+            return replaceAllMatches(text, colon, QStringLiteral(":")).simplified().toLower();
+        };
+        const QString kept = spelled(stored);
+        return !value.numeric
+            && (kept == spelled(result.words) || kept == spelled(titre.match(result.words).captured(0)));
+    }
     }
     return false;
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <ostream>
 
 using namespace corvane;
@@ -560,4 +561,85 @@ TEST(PrintedAsResult, TellsAResultFromANumberOfTheNameOrTheRange)
     for (const auto &c : cases)
         EXPECT_EQ(printedAsResult(QString::fromUtf8(c.value), QString::fromUtf8(c.row)), c.result)
             << c.value << " in " << c.row;
+}
+
+// A row's unit is the one printed beside its value's own cell, whatever else
+// of the row repeats the value's digits (the name, a code column, the range)
+// or prints a unit (a range before the value, a previous result's column).
+TEST_F(PrintedValuesTest, TheUnitIsTheOneBesideTheValue)
+{
+    struct Test
+    {
+        const char *code;
+        const char *name;
+        const char *unit;
+        const char *value;
+        const char *range; // holds the value's digits as a limit
+    };
+    const Test tests[] = {
+        { "b12", "Vitamin B12", "pg/mL", "12", "12 - 911" },
+        { "vitd", "25-OH Vitamin D", "ng/mL", "25", "25 - 100" },
+        { "ferritin", "Ferritin", "ng/mL", "30", "30 - 400" },
+        { "hba1c", "HbA1c", "%", "5.6", "4.0 - 5.6" },
+        { "glu_f", "Glucose Fasting", "mg/dL", "100", "70 - 100" },
+        { "alt", "SGPT", "U/L", "45", "0 - 45" },
+        { "mcv", "MCV", "fL", "88", "83 - 88" },
+        { "apob_apoa1_ratio", "Apo B/Apo A1 Ratio", "ratio", "1", "0.5 - 1" }, // a unit's word in the name
+    };
+    std::mt19937 random(2718);
+    int read = 0;
+    const auto chance = [&random] { return std::uniform_int_distribution<int>(0, 1)(random) == 1; };
+    for (int round = 0; round < 160; ++round) {
+        const Test &test = tests[std::uniform_int_distribution<std::size_t>(0, std::size(tests) - 1)(random)];
+        const QString value = QString::fromUtf8(test.value);
+        const QString unit = QString::fromUtf8(test.unit);
+        // A unit of another row's test, printed where it is not the value's.
+        const QString other = QString::fromUtf8(QByteArrayLiteral("mmol/L"));
+        QStringList cells;
+        if (chance())
+            cells << value; // a lab's code column of the same digits
+        cells << QString::fromUtf8(test.name);
+        QString besideValue;
+        switch (std::uniform_int_distribution<int>(0, 6)(random)) {
+        case 0: // the unit after the value, the range after it
+            cells << value << unit << QString::fromUtf8(test.range);
+            besideValue = unit;
+            break;
+        case 1: // the unit first
+            cells << unit << value << QString::fromUtf8(test.range);
+            besideValue = unit;
+            break;
+        case 2: // the range first, its unit beside the value
+            cells << QString::fromUtf8(test.range) << unit << value;
+            besideValue = unit;
+            break;
+        case 3: // no unit; a previous result in another unit after the value
+            cells << value << QStringLiteral("H") << QStringLiteral("7.1") << other;
+            break;
+        case 4: // the unit after the range, in a column of its own
+            cells << value << QString::fromUtf8(test.range) << unit;
+            besideValue = unit;
+            break;
+        case 5: // in a sentence, without a unit; the next result's after it
+            cells = QStringList { QStringLiteral("On review, your %1 was %2 and your Sodium came back at 139 mmol/L.")
+                                      .arg(QString::fromUtf8(test.name), value) };
+            break;
+        default: // no unit at all
+            cells << value << QString::fromUtf8(test.range);
+            break;
+        }
+        const Shape shape { "", { cells }, {} };
+        SCOPED_TRACE(pastedRow(cells).toStdString());
+        for (const LabReportReading &reading : { pasted(shape), fromPdf(shape) }) {
+            for (const ParsedLabLine &line : reading.lines) {
+                if (line.code != QLatin1String(test.code))
+                    continue;
+                ++read;
+                EXPECT_EQ(line.value, value);
+                EXPECT_TRUE(besideValue.isEmpty() ? line.unit.isEmpty() : sameUnit(besideValue, line))
+                    << line.unit.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(read, 100);
 }
