@@ -277,6 +277,7 @@ private:
 
     PageTracker _startPass();
     std::optional<Specimen> _headingSpecimen(const QString &line) const;
+    bool _printsTest(const QString &line) const;
     void _findSections(const QString &sourceText);
     bool _signedRow(const QString &line, int page);
     bool _isNamePart(const QString &line) const;
@@ -500,25 +501,33 @@ void TextMatchRun::_findSections(const QString &sourceText)
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
     static const QRegularExpression name = ecmaRegex(QStringLiteral(R"(^[^\d]*)"));
     constexpr qsizetype kNameKeyLength = 24;
+    // A short name ("Cl") is found only as a whole name: as the start of a
+    // line it may be a later line's ("Clarity").
+    constexpr qsizetype kShortestStartKey = 4;
+    const auto nameKey = [&](const QString &line) {
+        return compactAliasKey(name.match(line).captured(0)).left(kNameKeyLength);
+    };
     QStringList printed;
+    QStringList printedNames;
     QList<std::optional<Specimen>> printedSpecimens;
-    std::optional<Specimen> current;
+    SectionWalk walk;
     for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
         const QString line = trim(raw);
         if (line.isEmpty())
             continue;
-        if (const std::optional<Specimen> heading = _headingSpecimen(line))
-            current = heading;
+        if (!ecmaTest(labpat::pageSeparatorLine(), line))
+            walk.pass(line, _headingSpecimen(line), _printsTest(line));
         printed.append(compactAliasKey(line));
-        printedSpecimens.append(current);
+        printedNames.append(nameKey(line));
+        printedSpecimens.append(walk.specimen());
     }
     _lineSpecimens.clear();
     qsizetype from = 0;
     for (const QString &line : std::as_const(_lines)) {
         std::optional<Specimen> specimen = _lineSpecimens.isEmpty() ? std::nullopt : _lineSpecimens.last();
-        const QString key = compactAliasKey(name.match(line).captured(0)).left(kNameKeyLength);
+        const QString key = nameKey(line);
         for (qsizetype j = from; key.size() >= 2 && j < printed.size(); ++j) {
-            if (printed.at(j).startsWith(key)) {
+            if (printedNames.at(j) == key || (key.size() >= kShortestStartKey && printed.at(j).startsWith(key))) {
                 specimen = printedSpecimens.at(j);
                 from = j + 1;
                 break;
@@ -532,9 +541,15 @@ void TextMatchRun::_findSections(const QString &sourceText)
 std::optional<Specimen> TextMatchRun::_headingSpecimen(const QString &line) const
 {
     const std::optional<Specimen> specimen = specimenOfHeading(line);
-    if (!specimen || ((resolveLabelCode(_catalog, line) || matchTextResultRow(line)) && !isSectionHeading(line)))
+    if (!specimen || (_printsTest(line) && !isSectionHeading(line)))
         return std::nullopt;
     return specimen;
+}
+
+// A test's name, or a row of its result in words ("Colour Brown").
+bool TextMatchRun::_printsTest(const QString &line) const
+{
+    return resolveLabelCode(_catalog, line) || matchTextResultRow(line);
 }
 
 void TextMatchRun::_sameLineRows()
