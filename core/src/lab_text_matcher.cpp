@@ -973,13 +973,22 @@ void TextMatchRun::_sentencePairs()
         }
         if (pairs.size() < 2 && !(pairs.size() == 1 && worded))
             continue;
-        // A line a row pass named for its many numbers is read here, whole.
+        // A line a row pass named for its many numbers is read here, whole;
+        // where none of its pairs is stored after all (nor held already, as
+        // a summary repeats a row), it is named.
         if (pairs.size() == numbers.size())
             _unread.removeAll(line);
         for (const Hit &pair : std::as_const(pairs)) {
             if (!_scores.find(pageCodeKey(pair.page, pair.code)))
                 _addHit(pair);
         }
+        const bool stored = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &pair) {
+            return std::any_of(_result.cbegin(), _result.cend(), [&](const ParsedLabLine &held) {
+                return held.sourceLine == pair.sourceLine || (held.code == pair.code && held.value == pair.value);
+            });
+        });
+        if (!stored)
+            _nameUnread(line);
     }
 }
 
