@@ -278,6 +278,7 @@ private:
     PageTracker _startPass();
     std::optional<Specimen> _headingSpecimen(const QString &line) const;
     bool _printsTest(const QString &line) const;
+    std::optional<QString> _headingAfterName(const QString &line) const;
     void _findSections(const QString &sourceText);
     bool _signedRow(const QString &line, int page);
     bool _isNamePart(const QString &line) const;
@@ -515,11 +516,14 @@ void TextMatchRun::_findSections(const QString &sourceText)
         const QString line = trim(raw);
         if (line.isEmpty())
             continue;
-        if (!ecmaTest(labpat::pageSeparatorLine(), line))
+        const bool marker = ecmaTest(labpat::pageSeparatorLine(), line);
+        if (!marker)
             walk.pass(line, _headingSpecimen(line), _printsTest(line));
         printed.append(compactAliasKey(line));
         printedNames.append(nameKey(line));
         printedSpecimens.append(walk.specimen());
+        if (const std::optional<QString> heading = marker ? std::nullopt : _headingAfterName(line))
+            walk.pass(*heading, _headingSpecimen(*heading), false);
     }
     _lineSpecimens.clear();
     qsizetype from = 0;
@@ -544,6 +548,21 @@ std::optional<Specimen> TextMatchRun::_headingSpecimen(const QString &line) cons
     if (!specimen || (_printsTest(line) && !isSectionHeading(line)))
         return std::nullopt;
     return specimen;
+}
+
+// A heading a PDF's text sets on the line of the row above it, between the
+// name and the cells set below it ("pH Renal Profile 6.2 4.6 - 8.0").
+std::optional<QString> TextMatchRun::_headingAfterName(const QString &line) const
+{
+    static const QRegularExpression name = ecmaRegex(QStringLiteral(R"(^[^\d<>]*)"));
+    const QStringList words = splitWords(name.match(line).captured(0));
+    for (qsizetype i = 1; i + 1 < words.size(); ++i) {
+        const QString heading = words.mid(i).join(QLatin1Char(' '));
+        if ((isSectionHeading(heading) || isHeadingWithoutSpecimen(heading))
+            && _printsTest(words.mid(0, i).join(QLatin1Char(' '))))
+            return heading;
+    }
+    return std::nullopt;
 }
 
 // A test's name, or a row of its result in words ("Colour Brown").

@@ -108,15 +108,14 @@ bool isSectionHeading(const QString &line)
 void SectionWalk::pass(const QString &line, std::optional<Specimen> named, bool row)
 {
     const QString key = compactAliasKey(line);
-    const bool first = std::exchange(_first, false);
-    if (first && !row && !key.isEmpty())
-        _letterhead = key;
-    if (named) {
-        _specimen = named;
-        return;
-    }
-    if (!row && !first && _specimen && (isDepartmentHeading(line) || key == _letterhead))
+    if (std::exchange(_first, false)) {
+        if (!key.isEmpty())
+            _letterhead = key;
+    } else if (!named && _specimen && (key == _letterhead || (!row && isDepartmentHeading(line)))) {
         _specimen = Specimen::blood;
+    }
+    if (named)
+        _specimen = named;
 }
 
 bool isOtherSpecimensTest(Specimen specimen, const QString &label, const QString &code,

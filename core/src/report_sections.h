@@ -34,7 +34,7 @@ class SectionWalk
 public:
     // `named` is the specimen the caller reads the line as a heading of;
     // `row` is true for a line it reads as a test's row or name ("Colour
-    // Brown"), which ends nothing.
+    // Brown"), which is no heading.
     void pass(const QString &line, std::optional<Specimen> named, bool row);
 
     // None before any heading named one.

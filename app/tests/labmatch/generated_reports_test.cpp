@@ -428,12 +428,15 @@ class Generator
 public:
     Generator(unsigned seed, const Shapes &shapes, const CatalogueSources &sources)
         : _random(seed)
+        , _aside(asideSeed(seed))
         , _shapes(shapes)
         , _sources(sources)
     {
         _comma = chance(0.25);
         _indianGroups = chance(0.5);
     }
+
+    static unsigned asideSeed(unsigned seed) { return seed * 2654435761u + 1u; }
 
     Report compose(unsigned seed)
     {
@@ -459,6 +462,7 @@ public:
                 report.valueBetweenNameLines = chance(0.5);
             }
             table(report, noise);
+            sectionThatEnds(report.lines);
         }
         for (int i = 0; i < 2 && !noise.isEmpty(); ++i)
             report.lines.append(noise.takeFirst());
@@ -525,8 +529,6 @@ private:
             std::shuffle(tests.begin(), tests.end(), _random);
             const int count = pick(3, 7);
             for (qsizetype i = 0; i < tests.size() && i < count; ++i) {
-                if (!section.subheadings.isEmpty() && chance(0.25))
-                    lines.append(Line { { one(section.subheadings) } });
                 const SectionTest &test = tests.at(i);
                 const QString code = test.number ? test.number->code : test.words.code;
                 if (!code.isEmpty() && _used.contains(code))
@@ -539,24 +541,8 @@ private:
                     line->results.first().mustBeNamed = false;
                 appendIf(lines, line);
             }
-            if (section.blood && chance(0.5))
-                return;
-            sectionEnd(lines);
-            // Then blood tests whose names the section's specimen has tests of too.
-            QList<NumericTest> shared = _shapes.sharedNames;
-            std::shuffle(shared.begin(), shared.end(), _random);
-            const int sharedCount = pick(section.blood ? 0 : 1, 3);
-            for (qsizetype i = 0; i < shared.size() && i < sharedCount; ++i) {
-                const NumericTest &test = shared.at(i);
-                if (!test.code.isEmpty() && _used.contains(test.code))
-                    continue;
-                if (!test.code.isEmpty())
-                    _used.insert(test.code);
-                std::optional<Line> line = numberRow(test, test.name, false);
-                if (line && test.code.isEmpty())
-                    line->results.first().mustBeNamed = false;
-                appendIf(lines, line);
-            }
+            if (!section.blood)
+                lines.append(Line { { one(QStringList { "BIOCHEMISTRY", "HAEMATOLOGY", "CLINICAL CHEMISTRY" }) } });
             return;
         }
         case 1: {
@@ -604,6 +590,52 @@ private:
             return;
         }
         }
+    }
+
+    // A section of a specimen's tests, what ends it, then blood tests of the
+    // names its tests have too. Drawn from a stream of its own, after the
+    // rest: a seed's report is the one it was, this block added.
+    void sectionThatEnds(QList<Line> &lines)
+    {
+        std::swap(_random, _aside);
+        if (chance(0.6)) {
+            const Section &section = one(_shapes.sections);
+            lines.append(Line { { one(section.headings) } });
+            QList<SectionTest> tests = section.tests;
+            std::shuffle(tests.begin(), tests.end(), _random);
+            const int count = pick(2, 5);
+            for (qsizetype i = 0; i < tests.size() && i < count; ++i) {
+                const SectionTest &test = tests.at(i);
+                const QString code = test.number ? test.number->code : test.words.code;
+                if (!code.isEmpty() && _used.contains(code))
+                    continue;
+                if (!code.isEmpty())
+                    _used.insert(code);
+                if (!section.subheadings.isEmpty() && chance(0.3))
+                    lines.append(Line { { one(section.subheadings) } });
+                std::optional<Line> line
+                    = test.number ? numberRow(*test.number, test.number->name, false) : wordRow(test.words);
+                if (line && !test.knownName)
+                    line->results.first().mustBeNamed = false;
+                appendIf(lines, line);
+            }
+            sectionEnd(lines);
+            QList<NumericTest> shared = _shapes.sharedNames;
+            std::shuffle(shared.begin(), shared.end(), _random);
+            const int sharedCount = pick(1, 3);
+            for (qsizetype i = 0; i < shared.size() && i < sharedCount; ++i) {
+                const NumericTest &test = shared.at(i);
+                if (!test.code.isEmpty() && _used.contains(test.code))
+                    continue;
+                if (!test.code.isEmpty())
+                    _used.insert(test.code);
+                std::optional<Line> line = numberRow(test, test.name, false);
+                if (line && test.code.isEmpty())
+                    line->results.first().mustBeNamed = false;
+                appendIf(lines, line);
+            }
+        }
+        std::swap(_random, _aside);
     }
 
     // What ends a section: a department's heading, a heading of a panel of
@@ -910,6 +942,7 @@ private:
     }
 
     std::mt19937 _random;
+    std::mt19937 _aside; // for the block of a section that ends
     const Shapes &_shapes;
     const CatalogueSources &_sources;
     QSet<QString> _used; // codes printed already: a report prints each test once

@@ -496,6 +496,13 @@ TEST_F(NamedShapesTest, ASectionEndsWhereTheReportStartsAnotherPart)
             { { "Creatinine", "1.1", "mg/dL", "0.7 - 1.3" } },
             { { "Protein", "7.0", "g/dL", "6.0 - 8.3" } } },
           { "creat=1.1", "tp=7.0", "u_glucose=Nil" } },
+        { "a panel's heading under a row whose cells are set below its name",
+          { { header },
+            { { "URINE ROUTINE EXAMINATION" } },
+            { { "pH", "6.2", "", "4.6 - 8.0" }, 20, 5 },
+            { { "Renal Profile" } },
+            { { "Protein", "g/dL", "6.4", "6.0 to 8.3" }, 20, 5 } },
+          { "tp=6.4", "u_ph=6.2" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
