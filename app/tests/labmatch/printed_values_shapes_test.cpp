@@ -178,6 +178,9 @@ QList<Shape> shapes()
             { "u_epithelial", "Occasional", "/hpf", 0.0, 5.0 },
             { "u_pus_cells", "3-4", "/hpf", 0.0, 5.0 },
             { "u_rbc", "Nil", "/hpf", 0.0, 2.0 } } },
+        { "a name with an ampersand, its result in words",
+          { { "HIV I & II Antibody", "Non Reactive" }, { "Anti HCV", "Reactive" } },
+          { { "anti_hcv", "Reactive" }, { "hiv", "Non Reactive" } } },
         // Ranges from cut-off bands.
         { "a band list with a normal band",
           { { "Triglycerides", "140", "mg/dL",
