@@ -67,9 +67,10 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     }
     if (scored.outcome == ExtractionOutcome::unrecognised)
         return std::nullopt;
-    // "LDL/HDL Cholesterol 3.3 Ratio": a value set close enough to run into
-    // a wrapped name's cell; what follows it is no result of its own.
-    static const QRegularExpression decimalInName = ecmaRegex(QStringLiteral(R"((?:^|\s)\d+[.,]\d+(?:\s|$))"));
+    // "LDL/HDL Cholesterol 3.3 Ratio", "<0.6 Ratio": a value set close enough
+    // to run into a wrapped name's cell; what follows it is no result of its own.
+    static const QRegularExpression decimalInName
+        = ecmaRegex(QStringLiteral(R"((?:^|\s)[<>]?\d+[.,]\d+(?:\s|$))"));
     if (ecmaTest(decimalInName, row.rawName)) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;

@@ -964,6 +964,11 @@ void TextMatchRun::_sentencePairs()
         }
         if (pairs.size() < 2 && !(pairs.size() == 1 && worded))
             continue;
+        // A line a row pass named stays named, and gives no pair, unless every
+        // number is a pair's: a number left over makes it a row whose cells
+        // ran together ("Glucose 3 hrs after 75 g load Serum Cholesterol 143").
+        if (pairs.size() != numbers.size() && _unread.contains(line))
+            continue;
         // A line a row pass named for its many numbers is read here, whole.
         if (pairs.size() == numbers.size())
             _unread.removeAll(line);

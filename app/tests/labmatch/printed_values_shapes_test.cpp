@@ -33,6 +33,9 @@ const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
 const QList<double> kColumns { 40, 250, 330, 420, 480, 530 };
 const QStringList kHeader { "Test Description", "Result", "Unit", "Biological Reference Interval" };
 const std::optional<double> none;
+// A narrow name's column: a long name wraps onto a second line, as does a
+// range in its narrow cell.
+const QList<double> kNarrowColumns { 40, 150, 205, 260, 315, 365, 410 };
 
 // One stored line: the unit as printed (the catalogue's spelling of the same
 // unit is as good; none printed, the test's own is filled in), and how many
@@ -71,6 +74,8 @@ struct Shape
     double cellsLower = 0;
     // Pasted with a tab between cells, an empty cell an empty field.
     bool tabbed = false;
+    // The PDF's columns, where not the usual ones.
+    QList<double> columns {};
 };
 
 QString pastedRow(const QStringList &cells, bool tabbed = false)
@@ -354,6 +359,31 @@ QList<Shape> shapes()
         { "a zero-width space inside a number",
           { { "Haemoglobin", "13​.8", "g/dL", "13.0 - 17.0" } },
           { { "hb", "13.8", "g/dL", 13.0, 17.0 } } },
+        // Cells that ran together in a PDF. Pasted, each row stands whole,
+        // so these shapes are the PDF's.
+        { "a row whose cells below the name ran into the next name's, the next name's cells below it",
+          { { "Glucose 3 hrs after 75 g load", "143", "High", "mg/dL", "70-140" },
+            { "Serum Cholesterol", "Up to 200", "mg/dL", "104" } },
+          {},
+          { "Glucose 3 hrs after 75 g load Serum Cholesterol 143 High mg/dL 70-140" },
+          "pasted",
+          5 },
+        { "a value with its sign beside a name that wraps in a narrow column",
+          { { "LDL/HDL Cholesterol Ratio", "<0.6", "< 3.5" } },
+          {},
+          { "LDL/HDL Cholesterol <0.6 Ratio < 3.5" },
+          "pasted",
+          0,
+          false,
+          kNarrowColumns },
+        { "a range that wraps in a narrow column, its end read after the value",
+          { { "Lymphocytes", "1000 to 3000", "cells/µL", "<948" } },
+          {},
+          { "Lymphocytes 1000 to cells/uL <948 3000" },
+          "pasted",
+          0,
+          false,
+          kNarrowColumns },
     };
 }
 
@@ -374,7 +404,7 @@ protected:
         QList<TableLine> lines { { kHeader } };
         for (const QStringList &cells : shape.rows)
             lines.append({ cells, 16, shape.cellsLower });
-        writeTableLinesPdf(path, lines, kColumns);
+        writeTableLinesPdf(path, lines, shape.columns.isEmpty() ? kColumns : shape.columns);
         return readReportPdf(*tables, path, kNow);
     }
 
