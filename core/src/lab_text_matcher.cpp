@@ -130,6 +130,17 @@ std::optional<RangeOnLine> rangeOnLine(const QString &line)
     return RangeOnLine { *low, *high, hasCaptured(m, 3) ? m.captured(3) : QString() };
 }
 
+// True when one of the label's own catalogue keys (the whole, a bracket, a
+// piece) names the test.
+bool namedByAKeyOf(const LabTextCatalog &catalog, const QString &label, const QString &code)
+{
+    const QStringList keys = aliasKeysFromLabel(label);
+    return std::any_of(keys.cbegin(), keys.cend(), [&](const QString &key) {
+        const QStringList *codes = catalog.aliases.find(compactAliasKey(key));
+        return codes && codes->contains(code);
+    });
+}
+
 bool hasBands(const std::optional<QList<RefBand>> &bands)
 {
     return bands && !bands->isEmpty();
@@ -411,8 +422,16 @@ void TextMatchRun::_joinWrappedNames()
         = ecmaRegex(QStringLiteral(R"(\s*(?:\([^()]*\)|,\s*(?:serum|plasma))\s*$)"), Ci);
     const auto wraps = [&](const QString &first, const QString &rest) {
         const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
-        return (_exactCode(first + QLatin1Char(' ') + rest) || _exactCode(first + QLatin1Char(' ') + withoutMethod))
-            && !(_exactCode(first) && _exactCode(withoutMethod));
+        std::optional<QString> whole = _exactCode(first + QLatin1Char(' ') + rest);
+        if (!whole)
+            whole = _exactCode(first + QLatin1Char(' ') + withoutMethod);
+        const std::optional<QString> own = _exactCode(first);
+        if (!whole || (own && _exactCode(withoutMethod)))
+            return false;
+        // The words below must make the name another test: a heading or the
+        // next row's words after "Glucose, Fasting (Plasma)" leave only its
+        // first piece to name random glucose.
+        return !own || *own == *whole || !namedByAKeyOf(_catalog, first, *whole);
     };
     // "fl 78 L (80 - 100)" is a value's line too: its unit printed first.
     const auto valueLine = [&](const QString &line) {
@@ -466,10 +485,13 @@ void TextMatchRun::_joinWrappedNames()
         // label read; the words below end it, or the line is named.
         if (const QString numbered = numberedNameBeforeNumber.match(line).captured(1);
             numbered.size() > printedLabel.size()) {
+            // "Glucose, 2 Hours Post Prandial" names its test whole: the
+            // line below is another's.
+            const std::optional<QString> whole = _exactCode(numbered);
             if (wraps(numbered, after)) {
                 _lines[k] = numbered + QLatin1Char(' ') + after + line.mid(numbered.size());
                 _lines.remove(k + 1);
-            } else if (_resolveCode(numbered)) {
+            } else if (_resolveCode(numbered) && !(whole && !namedByAKeyOf(_catalog, printedLabel, *whole))) {
                 _nameUnread(line);
             }
             continue;
