@@ -161,7 +161,7 @@ public:
         // a rest of times and meals ("Glucose 3 hrs after 75 g") names a test
         // the catalogue may not have.
         Rest rest = reason == kSoftAlias ? restOfName(row.cleanName, codes) : Rest::plain;
-        if (const std::optional<Specimen> specimen = sectionSpecimen(row.section)) {
+        if (const std::optional<Specimen> specimen = row.specimen) {
             const bool named = !codes.isEmpty();
             inSection(*specimen, row, codes, base, reason);
             // Only another specimen's test has the name: none here, and the row is named.
@@ -189,19 +189,6 @@ public:
     }
 
 private:
-    // The specimen of a section's heading, each heading looked up once.
-    std::optional<Specimen> sectionSpecimen(const std::optional<QString> &section) const
-    {
-        if (!section)
-            return std::nullopt;
-        const auto known = _sectionSpecimens.constFind(*section);
-        if (known != _sectionSpecimens.cend())
-            return *known;
-        const std::optional<Specimen> specimen = specimenOfSection(_catalog, section);
-        _sectionSpecimens.insert(*section, specimen);
-        return specimen;
-    }
-
     // The code a name is known by exactly, or none.
     std::optional<QString> exactCode(const QString &label) const
     {
@@ -329,7 +316,6 @@ private:
     }
 
     const MatchCatalog &_catalog;
-    mutable QHash<QString, std::optional<Specimen>> _sectionSpecimens;
     std::vector<const AliasEntry *> _softKeys;                                // longest first
     std::vector<std::pair<const AliasEntry *, SimilarityProfile>> _similarityKeys; // catalogue order
 };

@@ -31,24 +31,19 @@ QStringList knownUnitsOf(const MatchCatalog &catalog)
     return units;
 }
 
-// Each row's section is the last heading above it that names a specimen
-// ("STOOL EXAMINATION"), where a heading since names none ("Colour Brown",
-// a row whose result is in words): which of two tests of one name a row is
-// goes by the specimen.
+// Each row's specimen is its section's: which of two tests of one name a
+// row is goes by it. A row of several cells ("Colour | Brown", a result in
+// words) heads nothing.
 QList<ClassifiedRow> withSpecimenSections(QList<ClassifiedRow> rows, const MatchCatalog &catalog)
 {
-    std::optional<QString> specimenHeading;
-    std::optional<QString> last;
-    bool lastNamesSpecimen = false;
+    SectionWalk walk;
     for (ClassifiedRow &row : rows) {
-        if (row.section != last) {
-            last = row.section;
-            lastNamesSpecimen = specimenOfSection(catalog, row.section).has_value();
-        }
-        if (lastNamesSpecimen)
-            specimenHeading = row.section;
-        else if (specimenHeading)
-            row.section = specimenHeading;
+        const QString text = row.row.text();
+        const bool heading = row.type == RowType::heading;
+        const bool printsTest = row.type == RowType::result || row.type == RowType::headerRepeat
+            || (heading && row.row.cells.size() > 1);
+        walk.pass(text, heading ? specimenOfSection(catalog, text) : std::nullopt, printsTest);
+        row.specimen = walk.specimen();
     }
     return rows;
 }

@@ -289,6 +289,8 @@ private:
 
     PageTracker _startPass();
     std::optional<Specimen> _headingSpecimen(const QString &line) const;
+    bool _printsTest(const QString &line) const;
+    std::optional<QString> _headingAfterName(const QString &line) const;
     void _findSections(const QString &sourceText);
     bool _signedRow(const QString &line, int page);
     bool _isNamePart(const QString &line) const;
@@ -528,25 +530,36 @@ void TextMatchRun::_findSections(const QString &sourceText)
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
     static const QRegularExpression name = ecmaRegex(QStringLiteral(R"(^[^\d]*)"));
     constexpr qsizetype kNameKeyLength = 24;
+    // A short name ("Cl") is found only as a whole name: as the start of a
+    // line it may be a later line's ("Clarity").
+    constexpr qsizetype kShortestStartKey = 4;
+    const auto nameKey = [&](const QString &line) {
+        return compactAliasKey(name.match(line).captured(0)).left(kNameKeyLength);
+    };
     QStringList printed;
+    QStringList printedNames;
     QList<std::optional<Specimen>> printedSpecimens;
-    std::optional<Specimen> current;
+    SectionWalk walk;
     for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
         const QString line = trim(raw);
         if (line.isEmpty())
             continue;
-        if (const std::optional<Specimen> heading = _headingSpecimen(line))
-            current = heading;
+        const bool marker = ecmaTest(labpat::pageSeparatorLine(), line);
+        if (!marker)
+            walk.pass(line, _headingSpecimen(line), _printsTest(line));
         printed.append(compactAliasKey(line));
-        printedSpecimens.append(current);
+        printedNames.append(nameKey(line));
+        printedSpecimens.append(walk.specimen());
+        if (const std::optional<QString> heading = marker ? std::nullopt : _headingAfterName(line))
+            walk.pass(*heading, _headingSpecimen(*heading), false);
     }
     _lineSpecimens.clear();
     qsizetype from = 0;
     for (const QString &line : std::as_const(_lines)) {
         std::optional<Specimen> specimen = _lineSpecimens.isEmpty() ? std::nullopt : _lineSpecimens.last();
-        const QString key = compactAliasKey(name.match(line).captured(0)).left(kNameKeyLength);
+        const QString key = nameKey(line);
         for (qsizetype j = from; key.size() >= 2 && j < printed.size(); ++j) {
-            if (printed.at(j).startsWith(key)) {
+            if (printedNames.at(j) == key || (key.size() >= kShortestStartKey && printed.at(j).startsWith(key))) {
                 specimen = printedSpecimens.at(j);
                 from = j + 1;
                 break;
@@ -560,9 +573,30 @@ void TextMatchRun::_findSections(const QString &sourceText)
 std::optional<Specimen> TextMatchRun::_headingSpecimen(const QString &line) const
 {
     const std::optional<Specimen> specimen = specimenOfHeading(line);
-    if (!specimen || ((resolveLabelCode(_catalog, line) || matchTextResultRow(line)) && !isSectionHeading(line)))
+    if (!specimen || (_printsTest(line) && !isSectionHeading(line)))
         return std::nullopt;
     return specimen;
+}
+
+// A heading a PDF's text sets on the line of the row above it, between the
+// name and the cells set below it ("pH Renal Profile 6.2 4.6 - 8.0").
+std::optional<QString> TextMatchRun::_headingAfterName(const QString &line) const
+{
+    static const QRegularExpression name = ecmaRegex(QStringLiteral(R"(^[^\d<>]*)"));
+    const QStringList words = splitWords(name.match(line).captured(0));
+    for (qsizetype i = 1; i + 1 < words.size(); ++i) {
+        const QString heading = words.mid(i).join(QLatin1Char(' '));
+        if ((isSectionHeading(heading) || isHeadingWithoutSpecimen(heading))
+            && _printsTest(words.mid(0, i).join(QLatin1Char(' '))))
+            return heading;
+    }
+    return std::nullopt;
+}
+
+// A test's name, or a row of its result in words ("Colour Brown").
+bool TextMatchRun::_printsTest(const QString &line) const
+{
+    return resolveLabelCode(_catalog, line) || matchTextResultRow(line);
 }
 
 void TextMatchRun::_sameLineRows()
@@ -991,13 +1025,22 @@ void TextMatchRun::_sentencePairs()
         // ran together ("Glucose 3 hrs after 75 g load Serum Cholesterol 143").
         if (pairs.size() != numbers.size() && _unread.contains(line))
             continue;
-        // A line a row pass named for its many numbers is read here, whole.
+        // A line a row pass named for its many numbers is read here, whole;
+        // where none of its pairs is stored after all (nor held already, as
+        // a summary repeats a row), it is named.
         if (pairs.size() == numbers.size())
             _unread.removeAll(line);
         for (const Hit &pair : std::as_const(pairs)) {
             if (!_scores.find(pageCodeKey(pair.page, pair.code)))
                 _addHit(pair);
         }
+        const bool stored = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &pair) {
+            return std::any_of(_result.cbegin(), _result.cend(), [&](const ParsedLabLine &held) {
+                return held.sourceLine == pair.sourceLine || (held.code == pair.code && held.value == pair.value);
+            });
+        });
+        if (!stored)
+            _nameUnread(line);
     }
 }
 

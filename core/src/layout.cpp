@@ -178,8 +178,11 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     const LayoutCell &part = row.cells.first();
     if (std::abs(part.x - name.x) > above.height || part.x + part.width >= above.cells.at(1).x)
         return false;
-    return !namesTest || !namesTest(text) || !namesTest(name.text())
-        || namesTest(name.text() + QLatin1Char(' ') + text);
+    const QString whole = name.text() + QLatin1Char(' ') + text;
+    // "Chemical Examination", "Additional Tests" head the rows below.
+    if (isHeadingWithoutSpecimen(text))
+        return namesTest && namesTest(whole);
+    return !namesTest || !namesTest(text) || !namesTest(name.text()) || namesTest(whole);
 }
 
 // A cell whose range goes on below ("11.0 to", "4000 -").

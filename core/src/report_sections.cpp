@@ -1,8 +1,11 @@
 #include "report_sections.h"
 
+#include "alias_keys.h"
 #include "ecma_regex.h"
 #include "match_text.h"
 #include "text_util.h"
+
+#include <utility>
 
 namespace corvane {
 
@@ -37,6 +40,28 @@ std::optional<QString> qualifiedCode(Specimen specimen, const QString &label, co
     return std::nullopt;
 }
 
+// A line of a few words, no digit among them.
+bool isHeadingShaped(const QString &t)
+{
+    return !t.isEmpty() && t.size() <= kLongestHeading && !containsAsciiDigit(t)
+        && splitWords(t).size() <= kMostHeadingWords;
+}
+
+// A department's or a panel's heading that names no specimen ("OTHER
+// TESTS"), never the titles of a table's columns.
+bool isDepartmentHeading(const QString &line)
+{
+    static const QRegularExpression department = ecmaRegex(
+        QStringLiteral(R"(\b(?:\w*pathology|microbiology|assays?|investigations?|tests?|profile|panel)"
+                       R"(|miscellaneous|others?|department)\b)"),
+        EcmaFlag::CaseInsensitive);
+    static const QRegularExpression columnTitle = ecmaRegex(
+        QStringLiteral(R"(\b(?:results?|units?|reference|range|values?|interval|description)\b)"),
+        EcmaFlag::CaseInsensitive);
+    const QString t = trim(line);
+    return isHeadingShaped(t) && ecmaTest(department, t) && !ecmaTest(columnTitle, t);
+}
+
 } // namespace
 
 std::optional<Specimen> specimenOfHeading(const QString &line)
@@ -49,13 +74,12 @@ std::optional<Specimen> specimenOfHeading(const QString &line)
     static const QRegularExpression blood = ecmaRegex(
         QStringLiteral(R"(\b(?:ha?ematology|biochemistry|serology|immunology|immunoassay)"
                        R"(|blood|serum|plasma|ha?emogram|cbc|lipids?|liver|kidney|renal|thyroid|electrolytes?)"
-                       R"(|hormones?|coagulation|cardiac|diabet\w*|vitamins?|arterial|abg)"
+                       R"(|hormones?|endocrinology|coagulation|cardiac|diabet\w*|vitamins?|arterial|abg)"
                        // A department's heading names no specimen, yet ends the one above it.
                        R"(|chemistry|markers?|iron\s+studies)\b)"),
         Ci);
     const QString t = trim(line);
-    if (t.isEmpty() || t.size() > kLongestHeading || containsAsciiDigit(t)
-        || splitWords(t).size() > kMostHeadingWords)
+    if (!isHeadingShaped(t))
         return std::nullopt;
     if (ecmaTest(urine, t))
         return Specimen::urine;
@@ -66,12 +90,32 @@ std::optional<Specimen> specimenOfHeading(const QString &line)
     return std::nullopt;
 }
 
+bool isHeadingWithoutSpecimen(const QString &line)
+{
+    static const QRegularExpression examinationPart = ecmaRegex(
+        QStringLiteral(R"(^(?:physical|chemical|microscopic|macroscopic)\s+examination$)"), EcmaFlag::CaseInsensitive);
+    return isDepartmentHeading(line) || ecmaTest(examinationPart, trim(line));
+}
+
 bool isSectionHeading(const QString &line)
 {
     static const QRegularExpression headingWord = ecmaRegex(
         QStringLiteral(R"(\b(?:examination|analysis|routine|profile|panel|function|tests?|report|studies)\b)"),
         EcmaFlag::CaseInsensitive);
     return specimenOfHeading(line) && ecmaTest(headingWord, line);
+}
+
+void SectionWalk::pass(const QString &line, std::optional<Specimen> named, bool row)
+{
+    const QString key = compactAliasKey(line);
+    if (std::exchange(_first, false)) {
+        if (!key.isEmpty())
+            _letterhead = key;
+    } else if (!named && _specimen && (key == _letterhead || (!row && isDepartmentHeading(line)))) {
+        _specimen = Specimen::blood;
+    }
+    if (named)
+        _specimen = named;
 }
 
 bool isOtherSpecimensTest(Specimen specimen, const QString &label, const QString &code,

@@ -22,6 +22,35 @@ std::optional<Specimen> specimenOfHeading(const QString &line);
 // never the rest of a name wrapped onto it.
 bool isSectionHeading(const QString &line);
 
+// Follows the section each line of a report sits under, read top to
+// bottom (page markers left out): a heading that names a specimen starts
+// one; a department's or a panel's heading that names none ("SPECIAL
+// INVESTIGATIONS", "OTHER TESTS"), or the report's first line printed again
+// at the top of a new page, ends it, and the rows after it are blood's as
+// a report's rows are unless a heading says otherwise. Anything else keeps
+// it: the specimen's own subheadings ("CHEMICAL EXAMINATION"), rows, notes.
+class SectionWalk
+{
+public:
+    // `named` is the specimen the caller reads the line as a heading of;
+    // `row` is true for a line it reads as a test's row or name ("Colour
+    // Brown"), which is no heading.
+    void pass(const QString &line, std::optional<Specimen> named, bool row);
+
+    // None before any heading named one.
+    std::optional<Specimen> specimen() const { return _specimen; }
+
+private:
+    std::optional<Specimen> _specimen;
+    std::optional<QString> _letterhead; // the key of the report's first line
+    bool _first = true;
+};
+
+// True for a heading that names no specimen: a department's or a panel's
+// ("OTHER TESTS"), or a part of a specimen's examination ("Chemical
+// Examination").
+bool isHeadingWithoutSpecimen(const QString &line);
+
 // The code a label names exactly, or none.
 using ExactCode = std::function<std::optional<QString>(const QString &label)>;
 

@@ -647,6 +647,7 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
     parsed.sourceLine = classified.row.text();
     parsed.page = classified.row.page;
     parsed.section = classified.section;
+    parsed.specimen = classified.specimen;
     return parsed;
 }
 

@@ -26,6 +26,7 @@ struct ParsedExtractionRow
     QString sourceLine;               // the row's text
     int page = 1;
     std::optional<QString> section;
+    std::optional<Specimen> specimen; // of the section the row sits under
 };
 
 // Splits every row typed as a result into name, value, unit and range; rows

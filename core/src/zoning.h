@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout.h"
+#include "report_sections.h"
 
 #include <QList>
 #include <QString>
@@ -26,6 +27,7 @@ struct ClassifiedRow
     RowType type = RowType::noise;
     bool upgraded = false;           // made a result only because it carries a known unit
     std::optional<QString> section;  // the last heading at or above this row
+    std::optional<Specimen> specimen; // of the section the row sits under
 };
 
 // Walks a whole report's rows (all pages, reading order) once and types each

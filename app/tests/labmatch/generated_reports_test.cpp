@@ -218,7 +218,8 @@ struct Section
 {
     QStringList headings;
     QList<SectionTest> tests;
-    bool blood = true; // else a blood heading follows the block
+    bool blood = true; // else something that ends the section follows the block
+    QStringList subheadings {}; // printed among the rows, the section going on under them
 };
 
 // Everything the generator draws from, read once.
@@ -227,6 +228,8 @@ struct Shapes
     QList<NumericTest> numeric; // printed names of one test, in any section of blood
     QList<WordTest> words;
     QList<Section> sections;
+    // Blood tests printed under a name a urine or stool test has too ("Glucose").
+    QList<NumericTest> sharedNames;
     QList<std::pair<NumericTest, QList<NumericTest>>> twins; // a share, its count in units of several scales
     QList<NumericTest> glycated; // HbA1c in % and in mmol/mol
     QList<QList<NumericTest>> glucose; // fasting, post-prandial, random, and one no test is known by
@@ -284,14 +287,17 @@ struct Shapes
                 number("u_ph", "pH", ""), number("u_sg", "Specific Gravity", ""),
                 number("u_creat", "Creatinine", "mg/dL"), number("u_na", "Sodium", "mmol/L"),
                 number("u_k", "Potassium", "mmol/L"), number("u_microalb", "Microalbumin", "mg/L") },
-              false },
+              false,
+              { "PHYSICAL EXAMINATION", "CHEMICAL EXAMINATION", "MICROSCOPIC EXAMINATION", "Physical Examination",
+                "Chemical Examination", "Microscopic Examination" } },
             { { "STOOL EXAMINATION", "Stool Routine Examination", "Stool Analysis" },
               { worded("stool_colour", "Colour", { "Brown", "Yellowish Brown" }),
                 worded("stool_consistency", "Consistency", { "Semi Solid", "Formed" }),
                 worded("stool_occult_blood", "Occult Blood", { "Negative", "Not Detected" }),
                 worded("stool_pus_cells", "Pus Cells", { "1-2", "Nil" }, "/hpf", "0 - 5"),
                 worded("stool_ova_cysts", "Ova and Cysts", { "Not Seen", "Absent" }) },
-              false },
+              false,
+              { "MACROSCOPIC EXAMINATION", "MICROSCOPIC EXAMINATION", "Physical Examination" } },
             { { "ARTERIAL BLOOD GAS", "ABG", "BLOOD GAS ANALYSIS" },
               { SectionTest { testOfNoCode("pH", "", 7.35, 7.45, 2) },
                 SectionTest { testOfNoCode("pCO2", "mmHg", 35, 45, 0), {}, false },
@@ -313,6 +319,15 @@ struct Shapes
                 number("bil_t", "Bilirubin", "mg/dL"), number("urea", "Urea", "mg/dL"),
                 number("ca", "Calcium", "mg/dL") } },
         };
+        for (const auto &[code, name, unit] :
+             { std::tuple { "glu_r", "Glucose", "mg/dL" }, std::tuple { "tp", "Protein", "g/dL" },
+               std::tuple { "bil_t", "Bilirubin", "mg/dL" }, std::tuple { "creat", "Creatinine", "mg/dL" },
+               std::tuple { "na", "Sodium", "mmol/L" }, std::tuple { "k", "Potassium", "mmol/L" } }) {
+            if (const std::optional<NumericTest> test = number(code, name, unit).number)
+                sharedNames.append(*test);
+        }
+        // The catalogue has no blood pH: it may be named, never stored as the urine's.
+        sharedNames.append(testOfNoCode("pH", "", 7.35, 7.45, 2));
 
         for (const char *cell : { "neut", "lymph", "mono", "eos", "baso" }) {
             const QString share = QString::fromLatin1(cell) + QStringLiteral("_pct");
@@ -396,6 +411,7 @@ struct Line
     QStringList cells; // left to right
     QList<Result> results; // none for a line that prints no result
     bool row = false; // a result row (its cells may be set below its name in a PDF)
+    bool newPage = false; // in a PDF, the line starts a new page
 
     QString pasted(const QString &gap) const { return cells.join(gap); }
 };
@@ -417,12 +433,15 @@ class Generator
 public:
     Generator(unsigned seed, const Shapes &shapes, const CatalogueSources &sources)
         : _random(seed)
+        , _aside(asideSeed(seed))
         , _shapes(shapes)
         , _sources(sources)
     {
         _comma = chance(0.25);
         _indianGroups = chance(0.5);
     }
+
+    static unsigned asideSeed(unsigned seed) { return seed * 2654435761u + 1u; }
 
     Report compose(unsigned seed)
     {
@@ -438,6 +457,7 @@ public:
         const int head = pick(1, 3);
         for (int i = 0; i < head && !noise.isEmpty(); ++i)
             report.lines.append(noise.takeFirst());
+        _letterhead = report.lines;
         if (chance(0.12)) {
             cumulative(report);
         } else {
@@ -447,6 +467,7 @@ public:
                 report.valueBetweenNameLines = chance(0.5);
             }
             table(report, noise);
+            sectionThatEnds(report.lines);
         }
         for (int i = 0; i < 2 && !noise.isEmpty(); ++i)
             report.lines.append(noise.takeFirst());
@@ -573,6 +594,82 @@ private:
             }
             return;
         }
+        }
+    }
+
+    // A section of a specimen's tests, what ends it, then blood tests of the
+    // names its tests have too. Drawn from a stream of its own, after the
+    // rest: a seed's report is the one it was, this block added.
+    void sectionThatEnds(QList<Line> &lines)
+    {
+        std::swap(_random, _aside);
+        if (chance(0.6)) {
+            const Section &section = one(_shapes.sections);
+            lines.append(Line { { one(section.headings) } });
+            QList<SectionTest> tests = section.tests;
+            std::shuffle(tests.begin(), tests.end(), _random);
+            const int count = pick(2, 5);
+            for (qsizetype i = 0; i < tests.size() && i < count; ++i) {
+                const SectionTest &test = tests.at(i);
+                const QString code = test.number ? test.number->code : test.words.code;
+                if (!code.isEmpty() && _used.contains(code))
+                    continue;
+                if (!code.isEmpty())
+                    _used.insert(code);
+                if (!section.subheadings.isEmpty() && chance(0.3))
+                    lines.append(Line { { one(section.subheadings) } });
+                std::optional<Line> line
+                    = test.number ? numberRow(*test.number, test.number->name, false) : wordRow(test.words);
+                if (line && !test.knownName)
+                    line->results.first().mustBeNamed = false;
+                appendIf(lines, line);
+            }
+            sectionEnd(lines);
+            QList<NumericTest> shared = _shapes.sharedNames;
+            std::shuffle(shared.begin(), shared.end(), _random);
+            const int sharedCount = pick(1, 3);
+            for (qsizetype i = 0; i < shared.size() && i < sharedCount; ++i) {
+                const NumericTest &test = shared.at(i);
+                if (!test.code.isEmpty() && _used.contains(test.code))
+                    continue;
+                if (!test.code.isEmpty())
+                    _used.insert(test.code);
+                std::optional<Line> line = numberRow(test, test.name, false);
+                if (line && test.code.isEmpty())
+                    line->results.first().mustBeNamed = false;
+                appendIf(lines, line);
+            }
+        }
+        std::swap(_random, _aside);
+    }
+
+    // What ends a section: a department's heading, a heading of a panel of
+    // blood, a heading that names no specimen, or a new page whose top
+    // repeats the report's letterhead.
+    void sectionEnd(QList<Line> &lines)
+    {
+        switch (pick(0, 3)) {
+        case 0:
+            lines.append(Line { { one(QStringList { "BIOCHEMISTRY", "HAEMATOLOGY", "CLINICAL CHEMISTRY",
+                                                     "SPECIAL CHEMISTRY", "ENDOCRINOLOGY" }) } });
+            return;
+        case 1:
+            lines.append(Line { { one(QStringList { "LIVER FUNCTION TEST", "Kidney Function Test", "LIPID PROFILE",
+                                                     "Renal Profile", "SERUM ELECTROLYTES" }) } });
+            return;
+        case 2:
+            lines.append(Line { { one(QStringList { "SPECIAL INVESTIGATIONS", "OTHER TESTS", "MISCELLANEOUS",
+                                                     "Additional Tests" }) } });
+            return;
+        default:
+            if (_letterhead.isEmpty())
+                return;
+            lines.append(Line { { "Page 1 of 2" } });
+            for (qsizetype i = 0; i < _letterhead.size(); ++i) {
+                lines.append(_letterhead.at(i));
+                lines.last().newPage = i == 0;
+            }
+            return;
         }
     }
 
@@ -862,9 +959,11 @@ private:
     }
 
     std::mt19937 _random;
+    std::mt19937 _aside; // for the block of a section that ends
     const Shapes &_shapes;
     const CatalogueSources &_sources;
     QSet<QString> _used; // codes printed already: a report prints each test once
+    QList<Line> _letterhead; // the report's first lines, repeated at a new page's top
     double _nameWidth = 0; // of a narrow name's column
     bool _comma = false;
     bool _indianGroups = false;
@@ -972,7 +1071,7 @@ protected:
         const bool below = path == QLatin1String("PDF, cells below the name");
         QList<TableLine> lines;
         for (const Line &line : report.lines)
-            lines.append({ line.cells, below && line.row ? 20.0 : 16.0, below && line.row ? 5.0 : 0.0 });
+            lines.append({ line.cells, below && line.row ? 20.0 : 16.0, below && line.row ? 5.0 : 0.0, line.newPage });
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         writeTableLinesPdf(file, lines, report.columns);
         return readReportPdf(*tables, file, kNow);

@@ -458,6 +458,75 @@ TEST_F(NamedShapesTest, TheSectionChoosesBetweenTestsOfOneName)
     }
 }
 
+// A section runs on under its specimen's subheadings and rows, and ends
+// where the report starts another part: a heading that names no specimen,
+// or a new page whose top repeats the letterhead. After it, a name the
+// urine has a test of too is the blood's.
+TEST_F(NamedShapesTest, ASectionEndsWhereTheReportStartsAnotherPart)
+{
+    const QStringList header { "Test Description", "Result", "Unit", "Biological Reference Interval" };
+    const auto stored = [](const Reading &reading) {
+        QStringList found;
+        for (const LineView &line : reading.lines)
+            found.append(line.code + QLatin1Char('=') + line.value);
+        return found;
+    };
+    struct Case
+    {
+        const char *shape;
+        QList<TableLine> printed;
+        QStringList stored; // code=value, by code
+    };
+    const QList<Case> cases {
+        { "subheadings keep the urine's section",
+          { { { "City Diagnostics" } },
+            { header },
+            { { "URINE ROUTINE EXAMINATION" } },
+            { { "CHEMICAL EXAMINATION" } },
+            { { "Glucose", "Nil" } },
+            { { "Creatinine", "112", "mg/dL", "20 - 320" } },
+            { { "Microscopic Examination" } },
+            { { "Pus Cells", "2-3", "/hpf", "0 - 5" } } },
+          { "u_creat=112", "u_glucose=Nil", "u_pus_cells=2-3" } },
+        { "a heading that names no specimen ends it",
+          { { { "City Diagnostics" } },
+            { header },
+            { { "URINE ROUTINE EXAMINATION" } },
+            { { "Glucose", "Nil" } },
+            { { "OTHER TESTS" } },
+            { { "Protein", "7.0", "g/dL", "6.0 - 8.3" } },
+            { { "Bilirubin", "0.8", "mg/dL", "0.3 - 1.2" } } },
+          { "bil_t=0.8", "tp=7.0", "u_glucose=Nil" } },
+        { "a new page that repeats the letterhead ends it",
+          { { { "City Diagnostics" } },
+            { header },
+            { { "URINE ROUTINE EXAMINATION" } },
+            { { "Glucose", "Nil" } },
+            { { "City Diagnostics" }, 16, 0, true },
+            { header },
+            { { "Creatinine", "1.1", "mg/dL", "0.7 - 1.3" } },
+            { { "Protein", "7.0", "g/dL", "6.0 - 8.3" } } },
+          { "creat=1.1", "tp=7.0", "u_glucose=Nil" } },
+        { "a panel's heading under a row whose cells are set below its name",
+          { { header },
+            { { "URINE ROUTINE EXAMINATION" } },
+            { { "pH", "6.2", "", "4.6 - 8.0" }, 20, 5 },
+            { { "Renal Profile" } },
+            { { "Protein", "g/dL", "6.4", "6.0 to 8.3" }, 20, 5 } },
+          { "tp=6.4", "u_ph=6.2" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        EXPECT_EQ(stored(fromPdf(c.printed)), c.stored) << "PDF";
+        EXPECT_EQ(stored(pasted(c.printed)), c.stored) << "text";
+    }
+    // Pasted, each piece of a list ("Cl 101") finds its section by the line
+    // it was split from, never by a later line its short name starts.
+    const QString list = QStringLiteral("BIOCHEMISTRY\nNa 140, K 4.5, Cl 101\nGlucose 95 mg/dL 70 - 140\n"
+                                        "URINE ROUTINE EXAMINATION\nClarity Clear\nProtein Nil");
+    EXPECT_TRUE(stored(pasted(list)).contains(QStringLiteral("glu_r=95"))) << stored(pasted(list)).join(' ').toStdString();
+}
+
 // Each cell type the catalogue counts both as a share ("<stem>_pct") and
 // as an absolute count ("<stem>_abs"), printed under the share's name: the
 // printed unit chooses, on both paths.

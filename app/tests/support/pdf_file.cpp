@@ -105,7 +105,7 @@ void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, cons
         const TableLine &line = lines.at(i);
         if (i > 0)
             y += line.below;
-        if (y + line.cellsLower > kPageHeight - kTopLine) {
+        if ((i > 0 && line.newPage) || y + line.cellsLower > kPageHeight - kTopLine) {
             writer.newPage();
             y = kTopLine;
         }

@@ -31,6 +31,8 @@ struct TableLine
     // The cells after the first stand this much lower than the first, as a
     // value centred beside a name of two lines does.
     double cellsLower = 0;
+    // The line starts a new page.
+    bool newPage = false;
 };
 
 // Writes a one-page A4 table in 9.5 pt type, its first line 40 points from
