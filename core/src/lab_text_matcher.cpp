@@ -451,6 +451,7 @@ void TextMatchRun::_joinWrappedNames()
     static const QRegularExpression numberedNameBeforeNumber = ecmaRegex(QStringLiteral(
         R"(^([A-Za-z][^\d<>≤≥]*?(?:\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d<>≤≥]*?)+)\s+[<>≤≥]?\s*\d)"), Ci);
     static const QRegularExpression nameEndingInNumber = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z ,\-()]*\s\d{1,2}$)"));
+    static const QRegularExpression startsWithNumber = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?\s*)?\d)"));
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
         // Most lines print a number: no part of a name that goes on.
@@ -465,12 +466,17 @@ void TextMatchRun::_joinWrappedNames()
         // "Glucose tolerance 2" / "4.39 < 7.77" / "hour": a name's first part
         // that ends in a number of its own reads as a row, but the values
         // below it have no name and the words under them end the name.
+        // Its values may start with a code column, a range or a sign
+        // ("03 9.17 mmol/L < 7.77", "< 7.77 2.08").
         const bool numberEndsFirstPart = k > 0 && ecmaTest(nameEndingInNumber, _lines.at(k - 1));
-        if (k > 0 && valueLine(line) && (_isNamePart(_lines.at(k - 1)) || numberEndsFirstPart)) {
+        if (k > 0 && (valueLine(line) || (numberEndsFirstPart && ecmaTest(startsWithNumber, line)))
+            && (_isNamePart(_lines.at(k - 1)) || numberEndsFirstPart)) {
             const QString &before = _lines.at(k - 1);
             if (wraps(before, after)) {
                 _lines[k - 1] = before + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
                 _lines.remove(k, 2);
+                // The line after the joined row now stands at k: judge it too.
+                --k;
             } else if (numberEndsFirstPart && !containsAsciiDigit(after)) {
                 // Whether the number is the name's or the value's, no reading is certain.
                 _nameUnread(before);
@@ -505,7 +511,15 @@ void TextMatchRun::_joinWrappedNames()
             label = split->first;
             unit = QLatin1Char(' ') + split->second;
         }
-        if (wraps(label, after)) {
+        // "Glucose tolerance 2   < 7.77   2.08" / "hour": the number read as
+        // the value is the name's, the words below end it.
+        static const QRegularExpression numberOfName = ecmaRegex(QStringLiteral(R"(^\s+(\d{1,2})(?=\s))"));
+        const QRegularExpressionMatch number = numberOfName.match(line.mid(printedLabel.size()));
+        const QString numbered = number.hasMatch() ? label + QLatin1Char(' ') + number.captured(1) : QString();
+        if (unit.isEmpty() && number.hasMatch() && wraps(numbered, after)) {
+            _lines[k] = numbered + QLatin1Char(' ') + after + line.mid(printedLabel.size() + number.capturedEnd(0));
+            _lines.remove(k + 1);
+        } else if (wraps(label, after)) {
             _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
             _lines.remove(k + 1);
         } else if (const std::optional<QString> whole = _resolveCode(label + QLatin1Char(' ') + after);
