@@ -1,6 +1,5 @@
 #include "lab_box_match.h"
 
-#include "alias_keys.h"
 #include "ecma_regex.h"
 #include "extract_pipeline.h"
 #include "lab_ref_bands.h"
@@ -108,14 +107,10 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     // unit or range that goes on into a longer name of the catalogue's is
     // the name's.
     static const QRegularExpression bareNumber = ecmaRegex(QStringLiteral(R"(^\d{1,2}$)"));
-    if (!row.unitCode && !row.unitRaw && !row.low && !row.high && ecmaTest(bareNumber, value)) {
-        const QString numbered = compactAliasKey(row.rawName + QLatin1Char(' ') + value);
-        if (std::any_of(text.keysLongestFirst.cbegin(), text.keysLongestFirst.cend(), [&](const QString &key) {
-                return key.size() > numbered.size() && key.startsWith(numbered);
-            })) {
-            nameUnread(row.sourceLine, unread);
-            return std::nullopt;
-        }
+    if (!row.unitCode && !row.unitRaw && !row.low && !row.high && ecmaTest(bareNumber, value)
+        && numberGoesOnIntoAName(text, row.rawName + QLatin1Char(' ') + value)) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
     }
     if (isFollowedByALoneNumber(row.sourceLine, value)) {
         nameUnread(row.sourceLine, unread);

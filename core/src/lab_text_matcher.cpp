@@ -516,7 +516,7 @@ void TextMatchRun::_joinWrappedNames()
         static const QRegularExpression numberOfName = ecmaRegex(QStringLiteral(R"(^\s+(\d{1,2})(?=\s))"));
         const QRegularExpressionMatch number = numberOfName.match(line.mid(printedLabel.size()));
         const QString numbered = number.hasMatch() ? label + QLatin1Char(' ') + number.captured(1) : QString();
-        if (unit.isEmpty() && number.hasMatch() && wraps(numbered, after)) {
+        if (unit.isEmpty() && number.hasMatch() && numberGoesOnIntoAName(_catalog, numbered) && wraps(numbered, after)) {
             _lines[k] = numbered + QLatin1Char(' ') + after + line.mid(printedLabel.size() + number.capturedEnd(0));
             _lines.remove(k + 1);
         } else if (wraps(label, after)) {
@@ -1565,6 +1565,13 @@ bool namesRatioOfTwoTests(const LabTextCatalog &catalog, const QString &label)
     const QStringList left = bestKeyCodes(catalog, before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1), KeyMatch::exact);
     const QStringList right = bestKeyCodes(catalog, label.mid(slash + 1), KeyMatch::exact);
     return !left.isEmpty() && !right.isEmpty() && left != right;
+}
+
+bool numberGoesOnIntoAName(const LabTextCatalog &catalog, const QString &nameWithNumber)
+{
+    const QString key = compactAliasKey(nameWithNumber);
+    return std::any_of(catalog.keysLongestFirst.cbegin(), catalog.keysLongestFirst.cend(),
+                       [&key](const QString &known) { return known.size() > key.size() && known.startsWith(key); });
 }
 
 QString pageCodeKey(int page, const QString &code)
