@@ -61,6 +61,11 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         return std::nullopt;
     const MatchCandidate &best = scored.candidates.first();
     const ParsedExtractionRow &row = scored.row;
+    // ": 26 U/L.", a sentence's tail wrapped below its name: no name, no test.
+    if (std::none_of(row.rawName.cbegin(), row.rawName.cend(), [](QChar c) { return c.isLetter(); })) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
     if (namesOtherSpecimensTest(best)) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;

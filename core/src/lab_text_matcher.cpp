@@ -966,8 +966,15 @@ void TextMatchRun::_sentencePairs()
     static const QRegularExpression unitWord = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z%µμ/][A-Za-z0-9%µμ/^]*))"));
     static const QRegularExpression gluedWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]\S*)"));
 
+    static const QRegularExpression sentenceEnd = ecmaRegex(QStringLiteral(R"([.!?;]\s*$)"));
+    static const QRegularExpression lastLetters = ecmaRegex(QStringLiteral(R"((?:^|\s)([A-Za-z]+)\s*$)"));
     PageTracker pages = _startPass();
-    for (const QString &line : std::as_const(_lines)) {
+    // A sentence above this line that runs on into it: wrapped there.
+    bool runsOn = false;
+    for (qsizetype at = 0; at < _lines.size(); ++at) {
+        const QString &line = _lines.at(at);
+        const bool continuesAbove = std::exchange(runsOn, false);
+        const QString above = at > 0 ? _lines.at(at - 1) : QString();
         if (pages.passMarker(line))
             continue;
         QList<Hit> pairs;
@@ -1034,6 +1041,9 @@ void TextMatchRun::_sentencePairs()
         }
         if (pairs.size() < 2 && !(pairs.size() == 1 && worded))
             continue;
+        // Cut off in a name: its last word of letters and no unit.
+        const QString lastWord = lastLetters.match(line).captured(1);
+        runsOn = !ecmaTest(sentenceEnd, line) && !lastWord.isEmpty() && !_isKnownUnit(lastWord);
         // A line a row pass named stays named, and gives no pair, unless every
         // number is a pair's: a number left over makes it a row whose cells
         // ran together ("Glucose 3 hrs after 75 g load Serum Cholesterol 143").
@@ -1044,6 +1054,30 @@ void TextMatchRun::_sentencePairs()
         // a summary repeats a row), it is named.
         if (pairs.size() == numbers.size())
             _unread.removeAll(line);
+        // Wrapped, a sentence's name may start on the line above ("... your
+        // Post Prandial Blood" / "Sugar was 116 mg/dL.") and its unit stand on
+        // the line below ("... Antibodies of 9" / "IU/mL."): such a pair is
+        // not certain, and its line is named.
+        const QString below = at + 1 < _lines.size() ? _lines.at(at + 1) : QString();
+        const QString unitBelow = unitWord.match(below).captured(1);
+        // The last words above and the pair's name name a test together.
+        const auto namedWithAbove = [&](const Hit &pair) {
+            const QStringList words = splitWords(above);
+            for (qsizetype n = 1; n <= 3 && n <= words.size(); ++n) {
+                if (_exactCode(words.mid(words.size() - n).join(QLatin1Char(' ')) + QLatin1Char(' ') + pair.label))
+                    return true;
+            }
+            return false;
+        };
+        const auto cutByTheWrap = [&](const Hit &pair) {
+            return (continuesAbove && line.startsWith(pair.sourceLine) && namedWithAbove(pair))
+                || (!ecmaTest(sentenceEnd, line) && pair.unit.isEmpty() && line.endsWith(pair.sourceLine)
+                    && _isKnownUnit(unitBelow));
+        };
+        if (std::any_of(pairs.cbegin(), pairs.cend(), cutByTheWrap)) {
+            pairs.removeIf(cutByTheWrap);
+            _nameUnread(line);
+        }
         for (const Hit &pair : std::as_const(pairs)) {
             if (!_scores.find(pageCodeKey(pair.page, pair.code)))
                 _addHit(pair);
