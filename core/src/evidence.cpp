@@ -291,7 +291,10 @@ private:
             }
         }
 
-        if (name.size() >= kEditMinNameLength && name.size() <= kEditMaxNameLength) {
+        // A short name with a digit is a formula or a code ("pCO2", "TCO2"):
+        // one letter more or other makes it another test, no misprint.
+        const bool formula = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isDigit(); });
+        if (name.size() >= kEditMinNameLength && name.size() <= kEditMaxNameLength && !formula) {
             for (const AliasEntry &entry : _catalog.aliases) {
                 const qsizetype length = entry.first.size();
                 if (length >= kFuzzyMinLength && length <= kEditMaxKeyLength && editDistance(name, entry.first) <= 1)

@@ -61,15 +61,21 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         return std::nullopt;
     const MatchCandidate &best = scored.candidates.first();
     const ParsedExtractionRow &row = scored.row;
+    // ": 26 U/L.", a sentence's tail wrapped below its name: no name, no test.
+    if (std::none_of(row.rawName.cbegin(), row.rawName.cend(), [](QChar c) { return c.isLetter(); })) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
     if (namesOtherSpecimensTest(best)) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
     }
     if (scored.outcome == ExtractionOutcome::unrecognised)
         return std::nullopt;
-    // "LDL/HDL Cholesterol 3.3 Ratio": a value set close enough to run into
-    // a wrapped name's cell; what follows it is no result of its own.
-    static const QRegularExpression decimalInName = ecmaRegex(QStringLiteral(R"((?:^|\s)\d+[.,]\d+(?:\s|$))"));
+    // "LDL/HDL Cholesterol 3.3 Ratio", "<0.6 Ratio": a value set close enough
+    // to run into a wrapped name's cell; what follows it is no result of its own.
+    static const QRegularExpression decimalInName
+        = ecmaRegex(QStringLiteral(R"((?:^|\s)[<>]?\d+[.,]\d+(?:\s|$))"));
     if (ecmaTest(decimalInName, row.rawName)) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
@@ -102,6 +108,15 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     const QString value = *read;
     if (value.isEmpty())
         return std::nullopt;
+    // "Glucose tolerance 1" / "hour", its cells below: a bare number with no
+    // unit or range that goes on into a longer name of the catalogue's is
+    // the name's.
+    static const QRegularExpression bareNumber = ecmaRegex(QStringLiteral(R"(^\d{1,2}$)"));
+    if (!row.unitCode && !row.unitRaw && !row.low && !row.high && ecmaTest(bareNumber, value)
+        && numberGoesOnIntoAName(text, row.rawName + QLatin1Char(' ') + value)) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
     if (isFollowedByALoneNumber(row.sourceLine, value)) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;

@@ -130,6 +130,17 @@ std::optional<RangeOnLine> rangeOnLine(const QString &line)
     return RangeOnLine { *low, *high, hasCaptured(m, 3) ? m.captured(3) : QString() };
 }
 
+// True when one of the label's own catalogue keys (the whole, a bracket, a
+// piece) names the test.
+bool namedByAKeyOf(const LabTextCatalog &catalog, const QString &label, const QString &code)
+{
+    const QStringList keys = aliasKeysFromLabel(label);
+    return std::any_of(keys.cbegin(), keys.cend(), [&](const QString &key) {
+        const QStringList *codes = catalog.aliases.find(compactAliasKey(key));
+        return codes && codes->contains(code);
+    });
+}
+
 bool hasBands(const std::optional<QList<RefBand>> &bands)
 {
     return bands && !bands->isEmpty();
@@ -413,8 +424,16 @@ void TextMatchRun::_joinWrappedNames()
         = ecmaRegex(QStringLiteral(R"(\s*(?:\([^()]*\)|,\s*(?:serum|plasma))\s*$)"), Ci);
     const auto wraps = [&](const QString &first, const QString &rest) {
         const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
-        return (_exactCode(first + QLatin1Char(' ') + rest) || _exactCode(first + QLatin1Char(' ') + withoutMethod))
-            && !(_exactCode(first) && _exactCode(withoutMethod));
+        std::optional<QString> whole = _exactCode(first + QLatin1Char(' ') + rest);
+        if (!whole)
+            whole = _exactCode(first + QLatin1Char(' ') + withoutMethod);
+        const std::optional<QString> own = _exactCode(first);
+        if (!whole || (own && _exactCode(withoutMethod)))
+            return false;
+        // The words below must make the name another test: a heading or the
+        // next row's words after "Glucose, Fasting (Plasma)" leave only its
+        // first piece to name random glucose.
+        return !own || *own == *whole || !namedByAKeyOf(_catalog, first, *whole);
     };
     // "fl 78 L (80 - 100)" is a value's line too: its unit printed first.
     const auto valueLine = [&](const QString &line) {
@@ -432,6 +451,7 @@ void TextMatchRun::_joinWrappedNames()
     static const QRegularExpression numberedNameBeforeNumber = ecmaRegex(QStringLiteral(
         R"(^([A-Za-z][^\d<>≤≥]*?(?:\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d<>≤≥]*?)+)\s+[<>≤≥]?\s*\d)"), Ci);
     static const QRegularExpression nameEndingInNumber = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z ,\-()]*\s\d{1,2}$)"));
+    static const QRegularExpression startsWithNumber = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?\s*)?\d)"));
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
         // Most lines print a number: no part of a name that goes on.
@@ -446,12 +466,17 @@ void TextMatchRun::_joinWrappedNames()
         // "Glucose tolerance 2" / "4.39 < 7.77" / "hour": a name's first part
         // that ends in a number of its own reads as a row, but the values
         // below it have no name and the words under them end the name.
+        // Its values may start with a code column, a range or a sign
+        // ("03 9.17 mmol/L < 7.77", "< 7.77 2.08").
         const bool numberEndsFirstPart = k > 0 && ecmaTest(nameEndingInNumber, _lines.at(k - 1));
-        if (k > 0 && valueLine(line) && (_isNamePart(_lines.at(k - 1)) || numberEndsFirstPart)) {
+        if (k > 0 && (valueLine(line) || (numberEndsFirstPart && ecmaTest(startsWithNumber, line)))
+            && (_isNamePart(_lines.at(k - 1)) || numberEndsFirstPart)) {
             const QString &before = _lines.at(k - 1);
             if (wraps(before, after)) {
                 _lines[k - 1] = before + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
                 _lines.remove(k, 2);
+                // The line after the joined row now stands at k: judge it too.
+                --k;
             } else if (numberEndsFirstPart && !containsAsciiDigit(after)) {
                 // Whether the number is the name's or the value's, no reading is certain.
                 _nameUnread(before);
@@ -468,10 +493,13 @@ void TextMatchRun::_joinWrappedNames()
         // label read; the words below end it, or the line is named.
         if (const QString numbered = numberedNameBeforeNumber.match(line).captured(1);
             numbered.size() > printedLabel.size()) {
+            // "Glucose, 2 Hours Post Prandial" names its test whole: the
+            // line below is another's.
+            const std::optional<QString> whole = _exactCode(numbered);
             if (wraps(numbered, after)) {
                 _lines[k] = numbered + QLatin1Char(' ') + after + line.mid(numbered.size());
                 _lines.remove(k + 1);
-            } else if (_resolveCode(numbered)) {
+            } else if (_resolveCode(numbered) && !(whole && !namedByAKeyOf(_catalog, printedLabel, *whole))) {
                 _nameUnread(line);
             }
             continue;
@@ -483,7 +511,15 @@ void TextMatchRun::_joinWrappedNames()
             label = split->first;
             unit = QLatin1Char(' ') + split->second;
         }
-        if (wraps(label, after)) {
+        // "Glucose tolerance 2   < 7.77   2.08" / "hour": the number read as
+        // the value is the name's, the words below end it.
+        static const QRegularExpression numberOfName = ecmaRegex(QStringLiteral(R"(^\s+(\d{1,2})(?=\s))"));
+        const QRegularExpressionMatch number = numberOfName.match(line.mid(printedLabel.size()));
+        const QString numbered = number.hasMatch() ? label + QLatin1Char(' ') + number.captured(1) : QString();
+        if (unit.isEmpty() && number.hasMatch() && numberGoesOnIntoAName(_catalog, numbered) && wraps(numbered, after)) {
+            _lines[k] = numbered + QLatin1Char(' ') + after + line.mid(printedLabel.size() + number.capturedEnd(0));
+            _lines.remove(k + 1);
+        } else if (wraps(label, after)) {
             _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
             _lines.remove(k + 1);
         } else if (const std::optional<QString> whole = _resolveCode(label + QLatin1Char(' ') + after);
@@ -930,8 +966,15 @@ void TextMatchRun::_sentencePairs()
     static const QRegularExpression unitWord = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z%µμ/][A-Za-z0-9%µμ/^]*))"));
     static const QRegularExpression gluedWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]\S*)"));
 
+    static const QRegularExpression sentenceEnd = ecmaRegex(QStringLiteral(R"([.!?;]\s*$)"));
+    static const QRegularExpression lastLetters = ecmaRegex(QStringLiteral(R"((?:^|\s)([A-Za-z]+)\s*$)"));
     PageTracker pages = _startPass();
-    for (const QString &line : std::as_const(_lines)) {
+    // A sentence above this line that runs on into it: wrapped there.
+    bool runsOn = false;
+    for (qsizetype at = 0; at < _lines.size(); ++at) {
+        const QString &line = _lines.at(at);
+        const bool continuesAbove = std::exchange(runsOn, false);
+        const QString above = at > 0 ? _lines.at(at - 1) : QString();
         if (pages.passMarker(line))
             continue;
         QList<Hit> pairs;
@@ -998,11 +1041,43 @@ void TextMatchRun::_sentencePairs()
         }
         if (pairs.size() < 2 && !(pairs.size() == 1 && worded))
             continue;
+        // Cut off in a name: its last word of letters and no unit.
+        const QString lastWord = lastLetters.match(line).captured(1);
+        runsOn = !ecmaTest(sentenceEnd, line) && !lastWord.isEmpty() && !_isKnownUnit(lastWord);
+        // A line a row pass named stays named, and gives no pair, unless every
+        // number is a pair's: a number left over makes it a row whose cells
+        // ran together ("Glucose 3 hrs after 75 g load Serum Cholesterol 143").
+        if (pairs.size() != numbers.size() && _unread.contains(line))
+            continue;
         // A line a row pass named for its many numbers is read here, whole;
         // where none of its pairs is stored after all (nor held already, as
         // a summary repeats a row), it is named.
         if (pairs.size() == numbers.size())
             _unread.removeAll(line);
+        // Wrapped, a sentence's name may start on the line above ("... your
+        // Post Prandial Blood" / "Sugar was 116 mg/dL.") and its unit stand on
+        // the line below ("... Antibodies of 9" / "IU/mL."): such a pair is
+        // not certain, and its line is named.
+        const QString below = at + 1 < _lines.size() ? _lines.at(at + 1) : QString();
+        const QString unitBelow = unitWord.match(below).captured(1);
+        // The last words above and the pair's name name a test together.
+        const auto namedWithAbove = [&](const Hit &pair) {
+            const QStringList words = splitWords(above);
+            for (qsizetype n = 1; n <= 3 && n <= words.size(); ++n) {
+                if (_exactCode(words.mid(words.size() - n).join(QLatin1Char(' ')) + QLatin1Char(' ') + pair.label))
+                    return true;
+            }
+            return false;
+        };
+        const auto cutByTheWrap = [&](const Hit &pair) {
+            return (continuesAbove && line.startsWith(pair.sourceLine) && namedWithAbove(pair))
+                || (!ecmaTest(sentenceEnd, line) && pair.unit.isEmpty() && line.endsWith(pair.sourceLine)
+                    && _isKnownUnit(unitBelow));
+        };
+        if (std::any_of(pairs.cbegin(), pairs.cend(), cutByTheWrap)) {
+            pairs.removeIf(cutByTheWrap);
+            _nameUnread(line);
+        }
         for (const Hit &pair : std::as_const(pairs)) {
             if (!_scores.find(pageCodeKey(pair.page, pair.code)))
                 _addHit(pair);
@@ -1524,6 +1599,13 @@ bool namesRatioOfTwoTests(const LabTextCatalog &catalog, const QString &label)
     const QStringList left = bestKeyCodes(catalog, before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1), KeyMatch::exact);
     const QStringList right = bestKeyCodes(catalog, label.mid(slash + 1), KeyMatch::exact);
     return !left.isEmpty() && !right.isEmpty() && left != right;
+}
+
+bool numberGoesOnIntoAName(const LabTextCatalog &catalog, const QString &nameWithNumber)
+{
+    const QString key = compactAliasKey(nameWithNumber);
+    return std::any_of(catalog.keysLongestFirst.cbegin(), catalog.keysLongestFirst.cend(),
+                       [&key](const QString &known) { return known.size() > key.size() && known.startsWith(key); });
 }
 
 QString pageCodeKey(int page, const QString &code)

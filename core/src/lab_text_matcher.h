@@ -40,6 +40,11 @@ std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QSt
 // catalogue spells it whole.
 bool namesRatioOfTwoTests(const LabTextCatalog &catalog, const QString &label);
 
+// True when a name that ends in a number ("Glucose tolerance 1") is the
+// start of a longer name the catalogue knows ("Glucose Tolerance 1 Hr"): the
+// number is the name's, not a value.
+bool numberGoesOnIntoAName(const LabTextCatalog &catalog, const QString &nameWithNumber);
+
 // The key that allows one line per page and code: "<page>::<code>".
 QString pageCodeKey(int page, const QString &code);
 

@@ -211,6 +211,15 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
         ? PrintedResultCheck::another
         : PrintedResultCheck::none;
 
+    // "1000 to cells/µL <948 3000", "60.0 to <79.7 83.0": a range left open,
+    // its end wrapped below in a narrow cell and read after the cells beside
+    // it (or taken into the name); no number of the row is certain.
+    static const QRegularExpression openRange = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|—|to)\s+(?:[A-Za-zµμ]|[<>≤≥]))"), Ci);
+    if (std::any_of(numbers.cbegin(), numbers.cend(), [&](const Number &n) {
+            return ecmaTest(openRange, row.mid(n.end));
+        }))
+        return PrintedResultCheck::another;
+
     // The value's own cell: the first number after the name that prints it.
     qsizetype own = -1;
     for (qsizetype i = 0; i < numbers.size(); ++i) {

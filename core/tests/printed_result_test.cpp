@@ -86,6 +86,10 @@ TEST(PrintedResult, IsAResultCellOfItsOwnAndTheOnlyOne)
         { "13", "Haemoglobin 13.2.1 g/dL", "Haemoglobin", no, no, none },
         { "87", "mg/dL 87 < 100", "mg/dL", no, 100.0, none },
         { ">90", "Estimated GFR mL/min/1.73 < 81 > 90", "Estimated GFR", no, no, another },
+        // A range left open, its end wrapped below in its narrow cell.
+        { "3000", "Lymphocytes 1000 to cells/uL <948 3000", "Lymphocytes 1000 to", no, 948.0, another },
+        { "<948", "Lymphocytes 1000 to cells/uL <948 3000", "Lymphocytes", no, no, another },
+        { "83.0", "Total Protein 60.0 to <79.7 83.0", "Total Protein", no, 79.7, another },
     };
     for (const auto &c : cases) {
         const PrintedResult result { QString::fromUtf8(c.value), QString::fromUtf8(c.row), QString::fromUtf8(c.name),

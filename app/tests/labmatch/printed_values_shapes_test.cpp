@@ -33,6 +33,9 @@ const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
 const QList<double> kColumns { 40, 250, 330, 420, 480, 530 };
 const QStringList kHeader { "Test Description", "Result", "Unit", "Biological Reference Interval" };
 const std::optional<double> none;
+// A narrow name's column: a long name wraps onto a second line, as does a
+// range in its narrow cell.
+const QList<double> kNarrowColumns { 40, 150, 205, 260, 315, 365, 410 };
 
 // One stored line: the unit as printed (the catalogue's spelling of the same
 // unit is as good; none printed, the test's own is filled in), and how many
@@ -71,6 +74,8 @@ struct Shape
     double cellsLower = 0;
     // Pasted with a tab between cells, an empty cell an empty field.
     bool tabbed = false;
+    // The PDF's columns, where not the usual ones.
+    QList<double> columns {};
 };
 
 QString pastedRow(const QStringList &cells, bool tabbed = false)
@@ -342,6 +347,16 @@ QList<Shape> shapes()
           { { "TSH, 3rd Generation (CLIA)", "2.5", "uIU/mL", "0.4 - 4.2" },
             { "ESR (Westergren) 1st hour", "12", "mm/hr", "0 - 20" } },
           { { "esr", "12", "mm/hr", 0.0, 20.0 }, { "tsh", "2.5", "uIU/mL", 0.4, 4.2 } } },
+        // Wrapped at the margin of a PDF, a name may start on the line above
+        // and a unit stand on the line below: such pairs are named.
+        { "sentences wrapped at the margin",
+          { { "On review, your Thyroid Stimulating Hormone (TSH) was 4.0 µIU/mL and your Post Prandial Blood Sugar was 116 mg/dL." },
+            { "On review, your Erythrocyte Sedimentation Rate (ESR) : 26 mm/hr and your Alanine Aminotransferase : 26 U/L." },
+            { "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9 IU/mL." } },
+          { { "esr", "26", "mm/hr" }, { "tsh", "4.0", "µIU/mL" }, { "vitd", "97", "ng/mL" } },
+          { "Sugar was 116 mg/dL.",
+            "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9" },
+          "pasted" },
         { "a sentence with an ordinal in a name",
           { { "Your ESR 1st hour was 12 mm/hr and your haemoglobin is 13.5 g/dL" } },
           { { "esr", "12", "mm/hr" }, { "hb", "13.5", "g/dL" } } },
@@ -366,6 +381,39 @@ QList<Shape> shapes()
         { "a zero-width space inside a number",
           { { "Haemoglobin", "13​.8", "g/dL", "13.0 - 17.0" } },
           { { "hb", "13.8", "g/dL", 13.0, 17.0 } } },
+        // Cells that ran together in a PDF. Pasted, each row stands whole,
+        // so these shapes are the PDF's.
+        { "a row whose cells below the name ran into the next name's, the next name's cells below it",
+          { { "Glucose 3 hrs after 75 g load", "143", "High", "mg/dL", "70-140" },
+            { "Serum Cholesterol", "Up to 200", "mg/dL", "104" } },
+          {},
+          { "Glucose 3 hrs after 75 g load Serum Cholesterol 143 High mg/dL 70-140" },
+          "pasted",
+          5 },
+        { "a value with its sign beside a name that wraps in a narrow column",
+          { { "LDL/HDL Cholesterol Ratio", "<0.6", "< 3.5" } },
+          {},
+          { "LDL/HDL Cholesterol <0.6 Ratio < 3.5" },
+          "pasted",
+          0,
+          false,
+          kNarrowColumns },
+        { "a name that wraps after a number of its own, its cells below the name",
+          { { "Glucose tolerance 1 hour", "Up to 9.99", "mmol/L", "11.08", "H" } },
+          {},
+          { "Glucose tolerance 1" },
+          "pasted",
+          5,
+          false,
+          kNarrowColumns },
+        { "a range that wraps in a narrow column, its end read after the value",
+          { { "Lymphocytes", "1000 to 3000", "cells/µL", "<948" } },
+          {},
+          { "Lymphocytes 1000 to cells/uL <948 3000" },
+          "pasted",
+          0,
+          false,
+          kNarrowColumns },
     };
 }
 
@@ -386,7 +434,7 @@ protected:
         QList<TableLine> lines { { kHeader } };
         for (const QStringList &cells : shape.rows)
             lines.append({ cells, 16, shape.cellsLower });
-        writeTableLinesPdf(path, lines, kColumns);
+        writeTableLinesPdf(path, lines, shape.columns.isEmpty() ? kColumns : shape.columns);
         return readReportPdf(*tables, path, kNow);
     }
 
