@@ -71,6 +71,9 @@ struct Shape
     double cellsLower = 0;
     // Pasted with a tab between cells, an empty cell an empty field.
     bool tabbed = false;
+    // The lines named in the PDF, where its rows run together lines the
+    // paste keeps apart.
+    std::optional<QStringList> namedInPdf {};
 };
 
 QString pastedRow(const QStringList &cells, bool tabbed = false)
@@ -318,6 +321,15 @@ QList<Shape> shapes()
           { "CA 19-9 03 46 U/mL Up to 37" },
           nullptr,
           5 },
+        { "a name with numbers of its own and an earlier result, its cells below the name",
+          { { "Glucose 3 hrs after 75 g load", "92", "77", "26/10/2024", "70-140" },
+            { "Lipoprotein (a)", "Up to 30", "mg/dL", "28" } },
+          {},
+          { "Glucose 3 hrs after 75 g load 92 77 26/10/2024 70-140", "Lipoprotein (a) Up to 30 mg/dL 28" },
+          nullptr,
+          5,
+          false,
+          QStringList { "Glucose 3 hrs after 75 g load Lipoprotein (a) 92 77 26/10/2024 70-140" } },
         // Sentences, whatever joins a name to its value.
         { "a sentence",
           { { "Your fasting glucose was 92 mg/dL and your HbA1c came back at 5.4 %" } },
@@ -385,7 +397,7 @@ protected:
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
         QList<TableLine> lines { { kHeader } };
         for (const QStringList &cells : shape.rows)
-            lines.append({ cells, 16, shape.cellsLower });
+            lines.append({ cells, shape.cellsLower > 0 ? 20.0 : 16.0, shape.cellsLower });
         writeTableLinesPdf(path, lines, kColumns);
         return readReportPdf(*tables, path, kNow);
     }
@@ -401,7 +413,7 @@ protected:
         return key == unitAliasKey(line.unit) || catalog.unitAliases.value(key) == line.unit;
     }
 
-    void expectStored(const LabReportReading &reading, const Shape &shape)
+    void expectStored(const LabReportReading &reading, const Shape &shape, bool pdf = false)
     {
         QList<ParsedLabLine> lines = reading.lines;
         std::stable_sort(lines.begin(), lines.end(),
@@ -422,7 +434,7 @@ protected:
             EXPECT_EQ(line.high, want.high);
             EXPECT_EQ(line.bands ? line.bands->size() : 0, want.bands);
         }
-        EXPECT_EQ(reading.unread, shape.named);
+        EXPECT_EQ(reading.unread, pdf && shape.namedInPdf ? *shape.namedInPdf : shape.named);
     }
 };
 
@@ -514,7 +526,7 @@ TEST_F(PrintedValuesTest, EachShapeIsStoredAsPrintedOrLeftOutAndNamed)
         }
         if (!shape.openOn || qstrcmp(shape.openOn, "PDF") != 0) {
             SCOPED_TRACE("PDF");
-            expectStored(fromPdf(shape), shape);
+            expectStored(fromPdf(shape), shape, true);
         }
     }
 }
