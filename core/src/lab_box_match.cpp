@@ -370,9 +370,10 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         return lines;
 
     // The text matcher fills in what the rows missed, page by page and code by
-    // code, but never a row the rows named as not read as printed. A row the
-    // rows read is not named by it either: where the text cannot tell a
-    // cumulative report's cells apart, the words' places did.
+    // code, but never a row the rows named as not read as printed, nor a row
+    // they read (one value is one test's). A row the rows read is not named
+    // by it either: where the text cannot tell a cumulative report's cells
+    // apart, the words' places did.
     QSet<QString> known;
     QSet<QString> readRows;
     for (const ParsedLabLine &line : std::as_const(lines)) {
@@ -389,7 +390,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     }
     for (const ParsedLabLine &line : textLines) {
         const QString key = pageCodeKey(line.page, line.code);
-        if (!known.contains(key)) {
+        if (!known.contains(key) && !readRows.contains(printedRowKey(line.sourceLine))) {
             known.insert(key);
             lines.append(line);
         }

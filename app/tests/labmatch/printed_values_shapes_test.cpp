@@ -330,6 +330,16 @@ QList<Shape> shapes()
           5,
           false,
           QStringList { "Glucose 3 hrs after 75 g load Lipoprotein (a) 92 77 26/10/2024 70-140" } },
+        // The PDF sets the second name as the first's wrapped line: the row
+        // is the first test's alone, and the second's cells go unnamed.
+        { "a row of two cells, its cells below the name, before a name whose range comes first",
+          { { "Uric Acid, Serum", "5.2", "", "2.4 - 7.0" }, { "Beta HCG, Serum", "Up to 5.0", "mIU/mL", "0.6" } },
+          { { "uric", "5.2", "", 2.4, 7.0 } },
+          { "Beta HCG, Serum Up to 5.0 mIU/mL 0.6" },
+          nullptr,
+          5,
+          false,
+          QStringList {} },
         // Sentences, whatever joins a name to its value.
         { "a sentence",
           { { "Your fasting glucose was 92 mg/dL and your HbA1c came back at 5.4 %" } },
