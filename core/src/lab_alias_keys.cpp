@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -108,6 +110,9 @@ const QSet<QString> &stopWords()
 
 bool namesNoTest(const QString &label)
 {
+    // "2009)", a method's year wrapped onto a line of its own, is no name.
+    if (std::none_of(label.cbegin(), label.cend(), [](QChar c) { return c.isLetter(); }))
+        return true;
     return stopWords().contains(compactAliasKey(label));
 }
 
