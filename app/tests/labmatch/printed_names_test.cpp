@@ -207,6 +207,12 @@ QList<NamedShape> namedShapes()
             { { "pCO2", "39", "", "35 - 45" } },
             { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } } },
           { { "hb", "13.5", "g/dL", 13.0, 17.0 } } },
+        // As a PDF's text sets a name wrapped round its cells: "Absolute" tells the count.
+        { "a count's name cut by its cells, a range before the value",
+          { { header },
+            { { "Absolute Lymphocyte", "1.0-3.0", "Count (Jaffe, 2009)", "2.0" } },
+            { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 } } },
         { "a method column after the range",
           { { { "Test", "Result", "Unit", "Reference Range", "Method" } },
             { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0", "Photometry" } },
