@@ -294,11 +294,9 @@ void BlobVaultMixin::removeLeftoverBlobs()
     folder.dismissLeftovers(recorded);
 }
 
-QSet<QString> unreferencedBlobs(Database &db, const BlobFolder &folder, const std::optional<QDateTime> &unchangedSince)
+QSet<QString> unreferencedBlobs(Database &db, const BlobFolder &folder)
 {
-    QSet<QString> names = folder.names();
-    if (unchangedSince)
-        names.removeIf([&](const QString &name) { return folder.writtenAt(name) >= *unchangedSince; });
+    const QSet<QString> names = folder.names();
     if (names.isEmpty())
         return names;
     return names - namedBlobs(db);
@@ -316,10 +314,17 @@ QSet<QString> namedBlobs(Database &db)
 }
 
 void removeOldVaultFiles(Database &db, const BlobFolder &folder, const QSet<QString> &oldVaultFiles,
-                         const QDateTime &began)
+                         const QHash<QString, QDateTime> &before)
 {
-    QSet<QString> stale = unreferencedBlobs(db, folder, began);
+    QSet<QString> stale = unreferencedBlobs(db, folder);
     stale.intersect(oldVaultFiles);
+    // Compared with the file's own earlier time, never with the clock: a
+    // file written a moment before the restore began may carry the same
+    // millisecond, and the clock may have been set back since.
+    stale.removeIf([&](const QString &name) {
+        const auto taken = before.constFind(name);
+        return taken == before.cend() || folder.writtenAt(name) != *taken;
+    });
     if (stale.isEmpty())
         return;
     // Should the removal stop part way, the next start finishes it.
@@ -348,10 +353,13 @@ bool BlobFolder::writeOnce(const QString &sha256, const QByteArray &plain) const
     const QString path = QDir(_path).filePath(sha256 + kBlobSuffix);
     QFile existing(path);
     if (existing.exists()) {
-        // A clean-up under way keeps what was written since it began; a
-        // file reused now counts as written now.
+        // A clean-up under way keeps a file whose time moved since it
+        // began: a reuse always moves it, also within the millisecond of
+        // the last write or when that time lies ahead of the clock.
+        const QDateTime last = QFileInfo(path).lastModified();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         if (!existing.open(QIODevice::ReadWrite)
-            || !existing.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime))
+            || !existing.setFileTime(now > last ? now : last.addMSecs(1), QFileDevice::FileModificationTime))
             qDebug().noquote() << QStringLiteral("Corvane: could not mark a reused attachment file:")
                                << existing.errorString();
         return false;
@@ -364,6 +372,14 @@ bool BlobFolder::writeOnce(const QString &sha256, const QByteArray &plain) const
 QDateTime BlobFolder::writtenAt(const QString &sha256) const
 {
     return QFileInfo(QDir(_path).filePath(sha256 + kBlobSuffix)).lastModified();
+}
+
+QHash<QString, QDateTime> BlobFolder::writtenTimes() const
+{
+    QHash<QString, QDateTime> times;
+    for (const QString &name : names())
+        times.insert(name, writtenAt(name));
+    return times;
 }
 
 bool BlobFolder::ingest(const QByteArray &plain, const QString &sha256Name) const

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,6 +31,8 @@ public:
     bool writeOnce(const QString &sha256, const QByteArray &plain) const;
     // The time a blob's file was last written, or reused by writeOnce.
     QDateTime writtenAt(const QString &sha256) const;
+    // writtenAt of every blob stored, by name.
+    QHash<QString, QDateTime> writtenTimes() const;
     // The same for received content: a malformed name, or content whose
     // SHA-256 is not its name, is refused with a debug line. True when it
     // wrote the file.
@@ -70,19 +73,18 @@ struct StoredBlob
 };
 
 // The names of the blob files that no attachment row names, deleted rows
-// included. With
-// `unchangedSince`, only files not written (nor reused by a write) since:
-// a write stores its file before its row, so a file newer than that may be
-// one whose row is on its way.
-QSet<QString> unreferencedBlobs(Database &db, const BlobFolder &folder,
-                                const std::optional<QDateTime> &unchangedSince = std::nullopt);
+// included.
+QSet<QString> unreferencedBlobs(Database &db, const BlobFolder &folder);
 // The names the attachment rows give, deleted rows included.
 QSet<QString> namedBlobs(Database &db);
 // A restore's clean-up once its rows are in: of the files the old vault's
-// rows named, those no row names now and no write has reused since `began`
-// are recorded as leftovers, then removed. StateError when one stays.
+// rows named, those no row names now and whose time is still the one taken
+// in `before` (writtenTimes() as the restore began) are recorded as
+// leftovers, then removed. A write stores its file before its row, so a
+// file written or reused since may be one whose row is on its way.
+// StateError when one stays.
 void removeOldVaultFiles(Database &db, const BlobFolder &folder, const QSet<QString> &oldVaultFiles,
-                         const QDateTime &began);
+                         const QHash<QString, QDateTime> &before);
 
 // The store's attachments: each content is kept once, encrypted under the
 // blob key, as blobs/<sha256>.enc (nonce ‖ tag ‖ ciphertext), and an

@@ -220,7 +220,8 @@ ArchiveRestore::~ArchiveRestore() = default;
 
 void ArchiveRestore::run(Database &db, const QString &blobsDir)
 {
-    const QDateTime began = QDateTime::currentDateTimeUtc();
+    const BlobFolder blobs(blobsDir, {});
+    const QHash<QString, QDateTime> filesBefore = blobs.writtenTimes();
     const qint64 now = _stamps.wall().nowMs();
     std::optional<QString> first;
     QSet<QString> oldVaultFiles;
@@ -266,7 +267,7 @@ void ArchiveRestore::run(Database &db, const QString &blobsDir)
     // The attachment rows are gone with the wipe; their files follow. The
     // records are restored already, so a failure here is only logged.
     try {
-        removeOldVaultFiles(db, BlobFolder(blobsDir, {}), oldVaultFiles, began);
+        removeOldVaultFiles(db, blobs, oldVaultFiles, filesBefore);
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Corvane: restored; old files could not all be removed:")
                            << error.what();

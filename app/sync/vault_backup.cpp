@@ -208,7 +208,7 @@ VaultRestore::VaultRestore(LocalStore &store, QByteArray backupUtf8)
 
 void VaultRestore::run(Database &db)
 {
-    const QDateTime began = QDateTime::currentDateTimeUtc();
+    const QHash<QString, QDateTime> filesBefore = _blobs.writtenTimes();
     const json_bytes::ObjectReader reader(_utf8);
     const BackupContent content = readBackup(reader, db);
     // Read whole before the write, which holds the vault's write lock and
@@ -269,7 +269,7 @@ void VaultRestore::run(Database &db)
     // are in already, so a failure is only logged; what is left goes at the
     // next start.
     try {
-        removeOldVaultFiles(db, _blobs, oldVaultFiles, began);
+        removeOldVaultFiles(db, _blobs, oldVaultFiles, filesBefore);
     } catch (const std::exception &error) {
         logCleanUpFailure(error);
     }

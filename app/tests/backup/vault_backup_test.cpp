@@ -1,4 +1,5 @@
 #include "peer_store.h"
+#include "support/qt_printers.h"
 #include "support/store_fixture.h"
 
 #include "data/db_query.h"
@@ -153,6 +154,12 @@ void fillVault(LocalStore &store, const QString &name, bool withReports = true)
     store.switchProfile(child);
     store.reload();
 }
+
+// An older backup: one profile with one report of one reading.
+const QString kArchive = QStringLiteral(
+    R"({"format":"lumenary-export-v1","profiles":[{"id":"a","name":"Alice"}],)"
+    R"("reports":[{"id":"r","profile_id":"a","title":"Blood"}],)"
+    R"("observations":[{"report_id":"r","parameter_code":"HGB","value_reported":"13"}]})");
 
 class VaultBackupTest : public StoreFixture
 {
@@ -329,19 +336,39 @@ TEST_F(VaultBackupTest, ABackupWithTablesOrColumnsThisVersionDoesNotKnowIsRefuse
     }
 }
 
+// The old vault's files go whatever their times say: written in the very
+// millisecond the restore begins, or dated ahead after the clock was set back.
+TEST_F(VaultBackupTest, ARestoreRemovesTheOldVaultsFilesWhateverTheirTimes)
+{
+    PeerStore source;
+    fillVault(*source, QStringLiteral("Alice"));
+    const QString vaultBackup = vaultBackupText(*source);
+    for (const auto &[what, backup, left] :
+         QList<std::tuple<const char *, QString, QSet<QString>>> { { "vault", vaultBackup, liveFiles(*source) },
+                                                                  { "archive", kArchive, {} } }) {
+        SCOPED_TRACE(what);
+        fillVault(*store, QStringLiteral("Bea ") + QLatin1String(what));
+        // Dated an hour ahead: no time read from the clock is past them.
+        const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(3600);
+        for (const QString &name : store->storedBlobNames()) {
+            QFile file(QDir(store->blobFolderPath()).filePath(name + QStringLiteral(".enc")));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(ahead, QFileDevice::FileModificationTime));
+        }
+        restoreBackupText(*store, backup);
+        EXPECT_EQ(store->storedBlobNames(), left);
+    }
+}
+
 TEST_F(VaultBackupTest, AnArchiveRestoreThatCommittedSucceedsWhenOldFilesCannotBeRemoved)
 {
     fillVault(*store, QStringLiteral("Alice"));
-    const QString archive = QStringLiteral(
-        R"({"format":"lumenary-export-v1","profiles":[{"id":"a","name":"Alice"}],)"
-        R"("reports":[{"id":"r","profile_id":"a","title":"Blood"}],)"
-        R"("observations":[{"report_id":"r","parameter_code":"HGB","value_reported":"13"}]})");
     // The folder of opened copies cannot be emptied: a file stands in its place.
     QDir(attachmentTempDir()).removeRecursively();
     QFile blocker(attachmentTempDir());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_NO_THROW(restoreBackupText(*store, archive));
+    EXPECT_NO_THROW(restoreBackupText(*store, kArchive));
     EXPECT_TRUE(store->storedBlobNames().isEmpty());
     ASSERT_EQ(store->profiles().size(), 1);
     EXPECT_EQ(store->profiles().first().name, QStringLiteral("Alice"));
