@@ -154,6 +154,9 @@ public:
 
     QList<MatchCandidate> cascade(const ParsedExtractionRow &row) const
     {
+        // Nor does a section's specimen make a test of it ("2009)" under a blood heading).
+        if (namesNoTest(row.cleanName) || isFormulaRow(row))
+            return {};
         QStringList codes;
         auto [base, reason] = findCodes(row, codes);
         // A name that merely starts or ends with a test's, the rest telling
@@ -297,7 +300,9 @@ private:
         if (name.size() >= kEditMinNameLength && name.size() <= kEditMaxNameLength && !formula) {
             for (const AliasEntry &entry : _catalog.aliases) {
                 const qsizetype length = entry.first.size();
-                if (length >= kFuzzyMinLength && length <= kEditMaxKeyLength && editDistance(name, entry.first) <= 1)
+                // A short name's first letter tells its test: "pCO2" is neither "TCO2" nor "CO2".
+                if (length >= kFuzzyMinLength && length <= kEditMaxKeyLength && entry.first.front() == name.front()
+                    && editDistance(name, entry.first) <= 1)
                     codes += entry.second;
             }
             return {kFuzzyBase, kFuzzyEdit};

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -108,6 +110,9 @@ const QSet<QString> &stopWords()
 
 bool namesNoTest(const QString &label)
 {
+    // "2009)", a method's year wrapped onto a line of its own, is no name.
+    if (std::none_of(label.cbegin(), label.cend(), [](QChar c) { return c.isLetter(); }))
+        return true;
     return stopWords().contains(compactAliasKey(label));
 }
 
@@ -143,8 +148,22 @@ QStringList catalogueSpellings(const QString &label)
         ? replaceAllMatches(label, hoursBefore, QString())
         : replaceAllMatches(label, afterMeal, QStringLiteral(" Post Prandial "));
     spelled = replaceAllMatches(spelled, generation, QStringLiteral(" "));
-    const QString withoutMethods = replaceAllMatches(spelled, parenthesis, [](const QRegularExpressionMatch &m) {
+    // "(PP)" after "Post Prandial" only repeats the name's words.
+    const auto initialsBefore = [&spelled](const QRegularExpressionMatch &m) {
         const QString inner = m.captured(1);
+        const QStringList before = splitWords(spelled.left(m.capturedStart()));
+        if (inner.size() < 2 || inner.size() > before.size()
+            || !std::all_of(inner.cbegin(), inner.cend(), [](QChar c) { return c.isLetter(); }))
+            return false;
+        QString initials;
+        for (const QString &word : before.mid(before.size() - inner.size()))
+            initials.append(word.front());
+        return initials.compare(inner, Qt::CaseInsensitive) == 0;
+    };
+    const QString withoutMethods = replaceAllMatches(spelled, parenthesis, [&](const QRegularExpressionMatch &m) {
+        const QString inner = m.captured(1);
+        if (initialsBefore(m))
+            return QStringLiteral(" ");
         return holdsQualifier(inner) || ecmaTest(telling, inner) ? m.captured(0) : QStringLiteral(" ");
     });
     QStringList variants;

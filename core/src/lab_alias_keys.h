@@ -14,7 +14,7 @@ QStringList aliasKeysFromLabel(const QString &label);
 
 // True for a label that names no test however the catalogue is spelled: a
 // column title, a word of the patient block or a band's label ("Result",
-// "Age", "Desirable").
+// "Age", "Desirable"), or one without a letter.
 bool namesNoTest(const QString &label);
 
 // True when a value printed after `before` and followed by `after` is a

@@ -256,21 +256,61 @@ QList<WordBox> withSplitNumbersJoined(const QList<WordBox> &boxes)
     return out;
 }
 
+// A row's words as its key spells them, for finding one row inside another.
+QStringList rowWords(const QString &row)
+{
+    QStringList words;
+    for (const QString &word : row.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString key = printedRowKey(word);
+        if (!key.isEmpty())
+            words.append(key);
+    }
+    return words;
+}
+
+bool startsWithWords(const QStringList &row, qsizetype at, const QStringList &words)
+{
+    if (at + words.size() > row.size())
+        return false;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (row.at(at + i) != words.at(i))
+            return false;
+    }
+    return true;
+}
+
 // The lines of the text matcher but those of a row named as not read: a row
 // one path refused is stored by no other. A line is the row's when it is the
 // row, or when it is the name the row starts with and its value stood below.
 // A sentence's pair ("B12 396 pg/ml" of a row of many) is read on its own.
-QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStringList &refused)
+// Nor is a piece of a line the text matcher named itself: "Glucose 3" and
+// "Lipoprotein (a) 92" of "Glucose 3 hrs after 75 g load Lipoprotein (a) 92
+// 77 ...", a lowered row run into the next name, are no lines.
+QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStringList &refused,
+                                        const QStringList &namedByText = {})
 {
     QStringList keys;
     for (const QString &row : refused)
         keys.append(printedRowKey(row));
-    lines.removeIf([&keys](const ParsedLabLine &line) {
+    QList<QStringList> namedWords;
+    for (const QString &row : namedByText)
+        namedWords.append(rowWords(row));
+    lines.removeIf([&](const ParsedLabLine &line) {
         const QString key = printedRowKey(line.sourceLine);
+        if (key.isEmpty())
+            return false;
         const bool printsValue = line.sourceLine.contains(line.value);
-        return !key.isEmpty() && std::any_of(keys.cbegin(), keys.cend(), [&](const QString &row) {
-            return row == key || (!printsValue && row.startsWith(key));
-        });
+        if (std::any_of(keys.cbegin(), keys.cend(),
+                        [&](const QString &row) { return row == key || (!printsValue && row.startsWith(key)); }))
+            return true;
+        const QStringList words = rowWords(line.sourceLine);
+        for (const QStringList &named : namedWords) {
+            for (qsizetype at = 0; printsValue && at + words.size() < named.size(); ++at) {
+                if (startsWithWords(named, at, words))
+                    return true;
+            }
+        }
+        return false;
     });
     return lines;
 }
@@ -323,9 +363,15 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const QString layoutText = layoutRowsToText(pipeline.rows);
     const bool layoutBlank = trim(layoutText).isEmpty();
     if (lines.isEmpty()) {
-        if (!layoutBlank)
-            return withoutRefusedRows(matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, unread),
-                                      refused);
+        if (!layoutBlank) {
+            QStringList textUnread;
+            const QList<ParsedLabLine> textLines = withoutRefusedRows(
+                matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, &textUnread), refused,
+                textUnread);
+            for (const QString &row : std::as_const(textUnread))
+                nameUnread(row, unread);
+            return textLines;
+        }
         const QString trimmed = trim(text);
         return trimmed.isEmpty() ? QList<ParsedLabLine>()
                                  : matchCleanedText(tables, trimmed, bandText, unread);
@@ -339,9 +385,10 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         return lines;
 
     // The text matcher fills in what the rows missed, page by page and code by
-    // code, but never a row the rows named as not read as printed. A row the
-    // rows read is not named by it either: where the text cannot tell a
-    // cumulative report's cells apart, the words' places did.
+    // code, but never a row the rows named as not read as printed, nor a row
+    // they read (one value is one test's). A row the rows read is not named
+    // by it either: where the text cannot tell a cumulative report's cells
+    // apart, the words' places did.
     QSet<QString> known;
     QSet<QString> readRows;
     for (const ParsedLabLine &line : std::as_const(lines)) {
@@ -350,14 +397,15 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     }
     QStringList textUnread;
     const QList<ParsedLabLine> textLines = withoutRefusedRows(
-        matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, &textUnread), refused);
+        matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, &textUnread), refused,
+        textUnread);
     for (const QString &row : std::as_const(textUnread)) {
         if (!readRows.contains(printedRowKey(row)))
             nameUnread(row, unread);
     }
     for (const ParsedLabLine &line : textLines) {
         const QString key = pageCodeKey(line.page, line.code);
-        if (!known.contains(key)) {
+        if (!known.contains(key) && !readRows.contains(printedRowKey(line.sourceLine))) {
             known.insert(key);
             lines.append(line);
         }

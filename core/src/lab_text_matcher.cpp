@@ -1520,6 +1520,25 @@ QString pickAmong(const LabTextCatalog &catalog, const QStringList &codes, const
     return codes.first();
 }
 
+// The test a name's rest beyond a shorter test's key tells: "Absolute" before
+// "Lymphocyte" is the count, never the share; none where the rest tells a
+// twin the catalogue lacks.
+std::optional<QString> testToldByRest(const LabTextCatalog &catalog, const QString &code, const QString &rest)
+{
+    static const QString share = QStringLiteral("_pct");
+    static const QString count = QStringLiteral("_abs");
+    static const QRegularExpression countWords = ecmaRegex(QStringLiteral(R"(^(?:absolute|abs)|(?:absolute|count)$)"));
+    static const QRegularExpression shareWords = ecmaRegex(QStringLiteral(R"(^(?:percent|percentage)$)"));
+    QString told;
+    if (code.endsWith(share) && ecmaTest(countWords, rest))
+        told = code.chopped(share.size()) + count;
+    else if (code.endsWith(count) && ecmaTest(shareWords, rest))
+        told = code.chopped(count.size()) + share;
+    else
+        return code;
+    return catalog.names.contains(told) ? std::optional(told) : std::nullopt;
+}
+
 // The codes of the longest key a label is known by, in key order; none for
 // a label that names no test.
 QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &label, KeyMatch match)
@@ -1556,8 +1575,11 @@ QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &label, Ke
             if (key.size() < kShortestFallbackKey)
                 break;
             if (n.size() - key.size() <= kFallbackSlack && (n.startsWith(key) || n.endsWith(key))) {
-                for (const QString &code : *catalog.aliases.find(key))
-                    entries.append({ key.size(), code });
+                const QString rest = n.startsWith(key) ? n.mid(key.size()) : n.left(n.size() - key.size());
+                for (const QString &code : *catalog.aliases.find(key)) {
+                    if (const std::optional<QString> told = testToldByRest(catalog, code, rest))
+                        entries.append({ key.size(), *told });
+                }
                 break;
             }
         }

@@ -135,6 +135,9 @@ TEST(Evidence, MatchTiers)
         {{"gluc"}, {s("glu")}, s("fuzzy_edit1")},
         // Three letters are one edit from too many names: "Age" is no IgE.
         {{"tsj"}, {}, QString()},
+        // A short name's first letter tells its test: "pCO2" is neither TCO2 nor CO2.
+        {{"ptsh"}, {}, QString()},
+        {{"psh"}, {}, QString()},
         {{"haemoglobim"}, {s("hb")}, s("fuzzy_jw")},
         {{"hx"}, {}, QString()},
         {{"haem"}, {}, QString()},
@@ -147,6 +150,19 @@ TEST(Evidence, MatchTiers)
             EXPECT_EQ(scored.candidates.first().reasons, QStringList{c.reason}) << c.row.name;
         }
     }
+}
+
+TEST(Evidence, ANameOfNoLetterIsNoTestUnderASpecimensHeading)
+{
+    MatchCatalog catalog = labCatalog();
+    catalog.aliases.insert(s("blood"), {s("u_blood")});
+    catalog.names.insert(s("u_blood"), s("Urine Blood"));
+    // "2009)", a method's year wrapped onto a line of its own, under BIOCHEMISTRY.
+    ParsedExtractionRow row = parsedRow({"", 52.0, nullptr, {}, {}, "BIOCHEMISTRY", "2009)"});
+    row.specimen = Specimen::blood;
+    const QList<ScoredExtractionRow> scored = matchAndScore({row}, catalog);
+    ASSERT_EQ(scored.size(), 1);
+    EXPECT_EQ(codesOf(scored.first()), QStringList());
 }
 
 TEST(Evidence, KeepsBestThreeAndPenalisesCloseCalls)

@@ -40,7 +40,8 @@ TEST(LabAliasKeys, KeysFromLabel)
         // the abbreviation of it.
         { QStringLiteral("Glucose, Post Prandial (PP)"),
           { QStringLiteral("glucosepostprandialpp"), QStringLiteral("pp"), QStringLiteral("ppglucosepostprandial"),
-            QStringLiteral("glucosepostprandial"), QStringLiteral("glucose"), QStringLiteral("postprandialpp") } },
+            QStringLiteral("glucosepostprandial"), QStringLiteral("glucose"), QStringLiteral("postprandialpp"),
+            QStringLiteral("glucosepostprandial") } },
         { QStringLiteral("(((TSH)"),
           { QStringLiteral("tsh"), QStringLiteral("tsh"), QStringLiteral("tsh") } },
     };
@@ -59,7 +60,10 @@ TEST(LabAliasKeys, CatalogueSpellingsOfAName)
           { "Glucose (Hexokinase) Post Prandial", "Glucose Post Prandial" } },
         { "Glucose 2nd hr PP", { "Glucose Post Prandial" } },
         { "Blood Sugar 2 hours post prandial", { "Blood Sugar post prandial" } },
-        { "Glucose, Post Prandial (PP)", {} },
+        // Initials that repeat the words before them go, and a method after them.
+        { "Glucose, Post Prandial (PP)", { "Glucose, Post Prandial" } },
+        { "Glucose, Post Prandial (PP) (Photometry)", { "Glucose, Post Prandial" } },
+        { "Absolute Eosinophil Count (AEC)", { "Absolute Eosinophil Count" } },
         { "TSH, 3rd Generation (CLIA)", { "TSH, (CLIA)", "TSH," } },
         { "ESR (Westergren) 1st hour", { "ESR 1st hour" } },
         // A part that tells a test from its sibling stays.

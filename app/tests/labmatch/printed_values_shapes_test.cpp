@@ -76,6 +76,9 @@ struct Shape
     bool tabbed = false;
     // The PDF's columns, where not the usual ones.
     QList<double> columns {};
+    // The lines named in the PDF, where its rows run together lines the
+    // paste keeps apart.
+    std::optional<QStringList> namedInPdf {};
 };
 
 QString pastedRow(const QStringList &cells, bool tabbed = false)
@@ -323,6 +326,27 @@ QList<Shape> shapes()
           { "CA 19-9 03 46 U/mL Up to 37" },
           nullptr,
           5 },
+        { "a name with numbers of its own and an earlier result, its cells below the name",
+          { { "Glucose 3 hrs after 75 g load", "92", "77", "26/10/2024", "70-140" },
+            { "Lipoprotein (a)", "Up to 30", "mg/dL", "28" } },
+          {},
+          { "Glucose 3 hrs after 75 g load 92 77 26/10/2024 70-140", "Lipoprotein (a) Up to 30 mg/dL 28" },
+          nullptr,
+          5,
+          false,
+          {},
+          QStringList { "Glucose 3 hrs after 75 g load Lipoprotein (a) 92 77 26/10/2024 70-140" } },
+        // The PDF sets the second name as the first's wrapped line: the row
+        // is the first test's alone, and the second's cells go unnamed.
+        { "a row of two cells, its cells below the name, before a name whose range comes first",
+          { { "Uric Acid, Serum", "5.2", "", "2.4 - 7.0" }, { "Beta HCG, Serum", "Up to 5.0", "mIU/mL", "0.6" } },
+          { { "uric", "5.2", "", 2.4, 7.0 } },
+          { "Beta HCG, Serum Up to 5.0 mIU/mL 0.6" },
+          nullptr,
+          5,
+          false,
+          {},
+          QStringList {} },
         // Sentences, whatever joins a name to its value.
         { "a sentence",
           { { "Your fasting glucose was 92 mg/dL and your HbA1c came back at 5.4 %" } },
@@ -348,12 +372,13 @@ QList<Shape> shapes()
             { "ESR (Westergren) 1st hour", "12", "mm/hr", "0 - 20" } },
           { { "esr", "12", "mm/hr", 0.0, 20.0 }, { "tsh", "2.5", "uIU/mL", 0.4, 4.2 } } },
         // Wrapped at the margin of a PDF, a name may start on the line above
-        // and a unit stand on the line below: such pairs are named.
+        // and a unit stand on the line below: such pairs are named, and a
+        // line named keeps its other pairs too.
         { "sentences wrapped at the margin",
           { { "On review, your Thyroid Stimulating Hormone (TSH) was 4.0 µIU/mL and your Post Prandial Blood Sugar was 116 mg/dL." },
             { "On review, your Erythrocyte Sedimentation Rate (ESR) : 26 mm/hr and your Alanine Aminotransferase : 26 U/L." },
             { "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9 IU/mL." } },
-          { { "esr", "26", "mm/hr" }, { "tsh", "4.0", "µIU/mL" }, { "vitd", "97", "ng/mL" } },
+          { { "esr", "26", "mm/hr" }, { "tsh", "4.0", "µIU/mL" } },
           { "Sugar was 116 mg/dL.",
             "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9" },
           "pasted" },
@@ -433,7 +458,7 @@ protected:
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
         QList<TableLine> lines { { kHeader } };
         for (const QStringList &cells : shape.rows)
-            lines.append({ cells, 16, shape.cellsLower });
+            lines.append({ cells, shape.cellsLower > 0 ? 20.0 : 16.0, shape.cellsLower });
         writeTableLinesPdf(path, lines, shape.columns.isEmpty() ? kColumns : shape.columns);
         return readReportPdf(*tables, path, kNow);
     }
@@ -449,7 +474,7 @@ protected:
         return key == unitAliasKey(line.unit) || catalog.unitAliases.value(key) == line.unit;
     }
 
-    void expectStored(const LabReportReading &reading, const Shape &shape)
+    void expectStored(const LabReportReading &reading, const Shape &shape, bool pdf = false)
     {
         QList<ParsedLabLine> lines = reading.lines;
         std::stable_sort(lines.begin(), lines.end(),
@@ -470,7 +495,7 @@ protected:
             EXPECT_EQ(line.high, want.high);
             EXPECT_EQ(line.bands ? line.bands->size() : 0, want.bands);
         }
-        EXPECT_EQ(reading.unread, shape.named);
+        EXPECT_EQ(reading.unread, pdf && shape.namedInPdf ? *shape.namedInPdf : shape.named);
     }
 };
 
@@ -562,7 +587,7 @@ TEST_F(PrintedValuesTest, EachShapeIsStoredAsPrintedOrLeftOutAndNamed)
         }
         if (!shape.openOn || qstrcmp(shape.openOn, "PDF") != 0) {
             SCOPED_TRACE("PDF");
-            expectStored(fromPdf(shape), shape);
+            expectStored(fromPdf(shape), shape, true);
         }
     }
 }
