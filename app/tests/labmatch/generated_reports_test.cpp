@@ -523,29 +523,38 @@ private:
             lines.append(*line);
     }
 
+    // A section's heading and some of its tests' rows, now and then a
+    // subheading between them where `subheadings` is set.
+    void sectionRows(QList<Line> &lines, const Section &section, int fewest, int most, bool subheadings)
+    {
+        lines.append(Line { { one(section.headings) } });
+        QList<SectionTest> tests = section.tests;
+        std::shuffle(tests.begin(), tests.end(), _random);
+        const int count = pick(fewest, most);
+        for (qsizetype i = 0; i < tests.size() && i < count; ++i) {
+            const SectionTest &test = tests.at(i);
+            const QString code = test.number ? test.number->code : test.words.code;
+            if (!code.isEmpty() && _used.contains(code))
+                continue;
+            if (!code.isEmpty())
+                _used.insert(code);
+            if (subheadings && !section.subheadings.isEmpty() && chance(0.3))
+                lines.append(Line { { one(section.subheadings) } });
+            std::optional<Line> line
+                = test.number ? numberRow(*test.number, test.number->name, false) : wordRow(test.words);
+            if (line && !test.knownName)
+                line->results.first().mustBeNamed = false;
+            appendIf(lines, line);
+        }
+    }
+
     // A block of rows whose names alone do not tell their test.
     void block(QList<Line> &lines)
     {
         switch (pick(0, 3)) {
         case 0: {
             const Section &section = one(_shapes.sections);
-            lines.append(Line { { one(section.headings) } });
-            QList<SectionTest> tests = section.tests;
-            std::shuffle(tests.begin(), tests.end(), _random);
-            const int count = pick(3, 7);
-            for (qsizetype i = 0; i < tests.size() && i < count; ++i) {
-                const SectionTest &test = tests.at(i);
-                const QString code = test.number ? test.number->code : test.words.code;
-                if (!code.isEmpty() && _used.contains(code))
-                    continue;
-                if (!code.isEmpty())
-                    _used.insert(code);
-                std::optional<Line> line
-                    = test.number ? numberRow(*test.number, test.number->name, false) : wordRow(test.words);
-                if (line && !test.knownName)
-                    line->results.first().mustBeNamed = false;
-                appendIf(lines, line);
-            }
+            sectionRows(lines, section, 3, 7, false);
             if (!section.blood)
                 lines.append(Line { { one(QStringList { "BIOCHEMISTRY", "HAEMATOLOGY", "CLINICAL CHEMISTRY" }) } });
             return;
@@ -605,25 +614,7 @@ private:
         std::swap(_random, _aside);
         if (chance(0.6)) {
             const Section &section = one(_shapes.sections);
-            lines.append(Line { { one(section.headings) } });
-            QList<SectionTest> tests = section.tests;
-            std::shuffle(tests.begin(), tests.end(), _random);
-            const int count = pick(2, 5);
-            for (qsizetype i = 0; i < tests.size() && i < count; ++i) {
-                const SectionTest &test = tests.at(i);
-                const QString code = test.number ? test.number->code : test.words.code;
-                if (!code.isEmpty() && _used.contains(code))
-                    continue;
-                if (!code.isEmpty())
-                    _used.insert(code);
-                if (!section.subheadings.isEmpty() && chance(0.3))
-                    lines.append(Line { { one(section.subheadings) } });
-                std::optional<Line> line
-                    = test.number ? numberRow(*test.number, test.number->name, false) : wordRow(test.words);
-                if (line && !test.knownName)
-                    line->results.first().mustBeNamed = false;
-                appendIf(lines, line);
-            }
+            sectionRows(lines, section, 2, 5, true);
             sectionEnd(lines);
             QList<NumericTest> shared = _shapes.sharedNames;
             std::shuffle(shared.begin(), shared.end(), _random);
