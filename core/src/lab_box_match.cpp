@@ -362,12 +362,16 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
 
     const QString layoutText = layoutRowsToText(pipeline.rows);
     const bool layoutBlank = trim(layoutText).isEmpty();
+    // The text matcher's reading of the rebuilt rows, less the rows refused.
+    const auto readAsText = [&](QStringList *textUnread) {
+        return withoutRefusedRows(
+            matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, textUnread), refused,
+            *textUnread);
+    };
     if (lines.isEmpty()) {
         if (!layoutBlank) {
             QStringList textUnread;
-            const QList<ParsedLabLine> textLines = withoutRefusedRows(
-                matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, &textUnread), refused,
-                textUnread);
+            const QList<ParsedLabLine> textLines = readAsText(&textUnread);
             for (const QString &row : std::as_const(textUnread))
                 nameUnread(row, unread);
             return textLines;
@@ -396,9 +400,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         readRows.insert(printedRowKey(line.sourceLine));
     }
     QStringList textUnread;
-    const QList<ParsedLabLine> textLines = withoutRefusedRows(
-        matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, &textUnread), refused,
-        textUnread);
+    const QList<ParsedLabLine> textLines = readAsText(&textUnread);
     for (const QString &row : std::as_const(textUnread)) {
         if (!readRows.contains(printedRowKey(row)))
             nameUnread(row, unread);
