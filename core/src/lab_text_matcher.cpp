@@ -483,7 +483,10 @@ void TextMatchRun::_joinWrappedNames()
             }
             continue;
         }
-        std::optional<SameLineLabMatch> row = matchSameLineRangeUnitLabRow(line);
+        // As the row passes read it: a range or limit before the value ends the name.
+        std::optional<SameLineLabMatch> row = matchLimitBeforeValueRow(line);
+        if (!row)
+            row = matchSameLineRangeUnitLabRow(line);
         if (!row)
             row = matchSameLineLabRow(line);
         const QString printedLabel = row ? row->label : nameBeforeNumber.match(line).captured(1);

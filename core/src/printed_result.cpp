@@ -220,14 +220,18 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
         }))
         return PrintedResultCheck::another;
 
-    // The value's own cell: the first number after the name that prints it.
+    // The value's own cell: the first number after the name that prints it
+    // as a result cell, else the first that prints it at all ("MCH (27 - 32)
+    // 27": the range's end is not the value's cell).
     qsizetype own = -1;
-    for (qsizetype i = 0; i < numbers.size(); ++i) {
-        const Number &n = numbers.at(i);
-        if (n.start < nameEnd || !n.readings.contains(*value) || n.comparison != comparison || n.minus != minus)
-            continue;
-        own = i;
-        break;
+    for (const bool asResult : { true, false }) {
+        for (qsizetype i = 0; own < 0 && i < numbers.size(); ++i) {
+            const Number &n = numbers.at(i);
+            if (n.start < nameEnd || !n.readings.contains(*value) || n.comparison != comparison || n.minus != minus)
+                continue;
+            if (!asResult || (n.free && !n.nameWordAfter && !n.dated))
+                own = i;
+        }
     }
     if (own < 0)
         return notOwn;
