@@ -108,6 +108,18 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
     static const QRegularExpression wordAfter = ecmaRegex(QStringLiteral(R"(^\s+([A-Za-z][A-Za-z\-]{2,})\b(?![/%.^]))"));
     static const QRegularExpression datedAfter = ecmaRegex(QStringLiteral(R"(^\s*(?:[HL*]\s+)?\u00a7)"));
 
+    // A bracket the row never closes ("(ECLIA," of a name whose rest wrapped
+    // onto the line below) holds none of the cells after it.
+    QList<bool> closed(row.size(), false);
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QChar c = row.at(i);
+        if (c == u'(' || c == u'[') {
+            open.append(i);
+        } else if ((c == u')' || c == u']') && !open.isEmpty()) {
+            closed[open.takeLast()] = true;
+        }
+    }
     QList<Number> numbers;
     qsizetype depth = 0; // brackets open before the number
     qsizetype scanned = 0;
@@ -115,7 +127,7 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
         const QRegularExpressionMatch m = it.next();
         for (; scanned < m.capturedStart(); ++scanned) {
             const QChar c = row.at(scanned);
-            if (c == u'(' || c == u'[')
+            if ((c == u'(' || c == u'[') && closed.at(scanned))
                 ++depth;
             else if ((c == u')' || c == u']') && depth > 0)
                 --depth;

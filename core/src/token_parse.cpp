@@ -456,8 +456,9 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
     if (const QStringList words = splitWords(nameAndUnit); words.size() >= 2) {
         static const QRegularExpression unitMark = ecmaRegex(QStringLiteral("[/%^]"));
         const QString last = words.last();
-        // "Vitamin Dng/ml": the name's cell filled to the unit's, no space between.
-        for (qsizetype at = 0; at + 1 < last.size(); ++at) {
+        // "Vitamin Dng/ml": the name's cell filled to the unit's, no space
+        // between; or the whole last word ("Lymphocytes (ECLIA, %").
+        for (qsizetype at = 0; at < last.size() && (at == 0 || at + 1 < last.size()); ++at) {
             const QString unit = last.mid(at);
             if (ecmaTest(unitMark, unit) && unitAliases.contains(unitAliasKey(unit))) {
                 pieces.unit = unit;
