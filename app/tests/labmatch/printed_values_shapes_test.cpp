@@ -194,6 +194,20 @@ QList<Shape> shapes()
         { "an ion's charge in the name's brackets",
           { { "Sodium (Na+)", "142", "mmol/L", "135 - 145" }, { "Potassium (K+), Serum", "3.2", "mmol/L", "3.5 - 5.1" } },
           { { "k", "3.2", "mmol/L", 3.5, 5.1 }, { "na", "142", "mmol/L", 135.0, 145.0 } } },
+        // A row of a known test that no pattern reads is named, never left
+        // out without a word. A PDF's result column tells a value from a limit.
+        { "a value whose sign stands apart, nothing but its column telling it from a limit",
+          { { "Fibrinogen", "mg/dL", "< 286" },
+            { "Potassium", "< 3.7", "4.0", "01/11/2024", "3.5 to 5.1" },
+            { "Alk Phos", "< 76", "", "40 - 129" } },
+          {},
+          { "Fibrinogen mg/dL < 286", "Potassium < 3.7 4.0 01/11/2024 3.5 to 5.1", "Alk Phos < 76 40 - 129" },
+          nullptr,
+          0,
+          false,
+          {},
+          QStringList { "Potassium < 3.7 4.0 01/11/2024 3.5 to 5.1" },
+          QList<Stored> { { "alp", "<76", "", 40.0, 129.0 }, { "fibrinogen", "<286", "mg/dL" } } },
         // Results in words.
         { "results in words",
           { { "Colour", "Yellow", "", "Pale Yellow" },
