@@ -19,12 +19,14 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 
 // A row label: starts with a letter or "(", or with a number or "%" that a
 // word follows ("25 OH Vitamin D", "% Saturation"); at most 81 characters.
+// A plus sign ends an ion's charge in brackets ("Sodium (Na+)"), no more.
 #define CORVANE_ROW_LABEL                                                                            \
-    R"(((?:[A-Za-z(]|\d{1,3}[\s\-]?(?=[A-Za-z]{2})|%\s?(?=[A-Za-z]))[A-Za-z0-9 /:\-\(\),%\.&]{0,80}?))"
+    R"(((?:[A-Za-z(]|\d{1,3}[\s\-]?(?=[A-Za-z]{2})|%\s?(?=[A-Za-z]))(?:[A-Za-z0-9 /:\-\(\),%\.&]|\+(?=\))){0,80}?))"
 // A value stands alone: "25-Hydroxy" and "3rd" are part of the name.
 #define CORVANE_VALUE R"(([<>]?\d+(?:\.\d+)?)(?!\d|\.\d|-[A-Za-z]|(?:st|nd|rd|th)\b))"
-// A unit holds a letter or "%": a lone "/" or "-" ends a list of bands.
-#define CORVANE_ROW_UNIT R"(((?=[^\s]*[A-Za-z%µμ])[A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
+// A unit holds a letter or "%": a lone "/" or "-" ends a list of bands, and
+// "Up to" starts a limit.
+#define CORVANE_ROW_UNIT R"(((?=[^\s]*[A-Za-z%µμ])(?!up\s*to(?![A-Za-z]))[A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
 // An H or L flag (or the word High or Low, or an arrow) after a value,
 // optionally starred. A letter or slash right after it makes it the start of
 // a unit ("2.5 lakh/cumm", "0.45 L/L").
@@ -85,12 +87,14 @@ const QRegularExpression &dottedLabRe()
     return re;
 }
 
-// Label, a comparison and its limit, then the value: "HDL Cholesterol > 50 61 mg/dL".
+// Label, a comparison and its limit or a range, then the value: "HDL
+// Cholesterol > 50 61 mg/dL", "TG Up to 150 mg/dL 66", "MCH (27 - 32) 27".
 const QRegularExpression &limitBeforeValueRe()
 {
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral("^" CORVANE_ROW_LABEL
-                       R"(\s*:?\s+(?:(<=?|>=?|≤|≥)\s*(\d+(?:\.\d+)?)|(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?))\s+)"
+                       R"(\s*:?\s+(?:(<=?|>=?|≤|≥|up\s*to)\s*(\d+(?:\.\d+)?))"
+                       R"(|\(\s*(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?)\s*\)|(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?))\s+)"
                        R"((?:)" CORVANE_ROW_UNIT R"(\s+)?)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG
                        R"((?:\s+)" CORVANE_ROW_UNIT R"()?\s*$)"),
         Ci);
@@ -298,12 +302,16 @@ std::optional<SameLineLabMatch> matchLimitBeforeValueRow(const QString &line)
     const QRegularExpressionMatch m = limitBeforeValueRe().match(withoutTrailingLabCode(trim(line)));
     if (!m.hasMatch())
         return std::nullopt;
-    const QString unit = sanitizeReportedLabUnit(hasCaptured(m, 6) ? m.captured(6) : m.captured(8));
-    if (hasCaptured(m, 4))
-        return SameLineLabMatch { trim(m.captured(1)), m.captured(7), unit, capturedNumber(m, 4), capturedNumber(m, 5) };
+    const QString unit = sanitizeReportedLabUnit(hasCaptured(m, 8) ? m.captured(8) : m.captured(10));
+    const QString value = m.captured(9);
+    for (const int low : { 4, 6 }) {
+        if (hasCaptured(m, low))
+            return SameLineLabMatch { trim(m.captured(1)), value, unit, capturedNumber(m, low), capturedNumber(m, low + 1) };
+    }
     const std::optional<double> limit = capturedNumber(m, 3);
-    const bool below = m.captured(2).startsWith(QLatin1Char('<')) || m.captured(2) == QStringLiteral("≤");
-    return SameLineLabMatch { trim(m.captured(1)), m.captured(7), unit, below ? std::nullopt : limit,
+    const QString sign = m.captured(2);
+    const bool below = sign.startsWith(QLatin1Char('<')) || sign == QStringLiteral("≤") || (!sign.isEmpty() && sign.front().isLetter());
+    return SameLineLabMatch { trim(m.captured(1)), value, unit, below ? std::nullopt : limit,
                               below ? limit : std::nullopt };
 }
 

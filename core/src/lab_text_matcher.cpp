@@ -305,6 +305,7 @@ private:
     void _dottedRows();
     void _labelThenValueRows();
     void _sentencePairs();
+    void _nameRowsNoPassRead();
     void _attachBands(const QString &bandText);
 
     std::optional<QString> _resolveCode(const QString &label, const QString &unit = QString());
@@ -324,6 +325,7 @@ private:
     QList<ParsedLabLine> _result;
     QStringList _unread; // lines of a known test whose value is not readable as printed
     QSet<QString> _leftOut; // lines that print no result, though a pass read one
+    QSet<QString> _readLines; // lines a pass read a result from, stored or not
     OrderedMap<QString, int> _scores; // "<page>::<code>" -> score of the line held
     // (label, unit, specimen) -> code, per run.
     using ResolveKey = std::pair<QString, std::pair<QString, int>>;
@@ -346,6 +348,7 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     _dottedRows();
     _labelThenValueRows();
     _sentencePairs();
+    _nameRowsNoPassRead();
     for (const ParsedLabLine &line : std::as_const(_result)) {
         if (cumulative.unsure.contains(printedRowKey(line.sourceLine)))
             _nameUnread(line.sourceLine);
@@ -483,7 +486,10 @@ void TextMatchRun::_joinWrappedNames()
             }
             continue;
         }
-        std::optional<SameLineLabMatch> row = matchSameLineRangeUnitLabRow(line);
+        // As the row passes read it: a range or limit before the value ends the name.
+        std::optional<SameLineLabMatch> row = matchLimitBeforeValueRow(line);
+        if (!row)
+            row = matchSameLineRangeUnitLabRow(line);
         if (!row)
             row = matchSameLineLabRow(line);
         const QString printedLabel = row ? row->label : nameBeforeNumber.match(line).captured(1);
@@ -1039,6 +1045,8 @@ void TextMatchRun::_sentencePairs()
                 break;
             }
         }
+        if (!pairs.isEmpty())
+            _readLines.insert(line);
         if (pairs.size() < 2 && !(pairs.size() == 1 && worded))
             continue;
         // Cut off in a name: its last word of letters and no unit.
@@ -1088,6 +1096,29 @@ void TextMatchRun::_sentencePairs()
             });
         });
         if (!stored)
+            _nameUnread(line);
+    }
+}
+
+// A row no pass read a result from, whose name (less a unit it ends in) is
+// a test's and a number follows: its result is not readable as printed
+// ("Fibrinogen mg/dL < 286": a value, or a limit with none?), and the row is
+// named, never left out without a word.
+void TextMatchRun::_nameRowsNoPassRead()
+{
+    static const QRegularExpression nameThenNumber
+        = ecmaRegex(QStringLiteral(R"(^([A-Za-z(][^=<>≤≥]*?)\s+(?:[<>≤≥]=?\s*|\(\s*)?\d)"));
+    for (const QString &line : std::as_const(_lines)) {
+        if (_readLines.contains(line) || _unread.contains(line) || _leftOut.contains(line)
+            || ecmaTest(labpat::pageSeparatorLine(), line) || isEducationalProse(line))
+            continue;
+        const QRegularExpressionMatch m = nameThenNumber.match(line);
+        if (!m.hasMatch())
+            continue;
+        QString name = trim(m.captured(1));
+        if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(name))
+            name = split->first;
+        if (_exactCode(name))
             _nameUnread(line);
     }
 }
@@ -1323,6 +1354,7 @@ bool TextMatchRun::_isRefusedWithItsUnit(const Hit &hit)
 
 void TextMatchRun::_addHit(const Hit &hit)
 {
+    _readLines.insert(hit.sourceLine);
     if (isEducationalProse(hit.sourceLine) || _isRefusedWithItsUnit(hit))
         return;
     // The one check every stored value passes, whichever pass read it. Once
@@ -1429,8 +1461,9 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
         return _nameUnread(printed);
     std::optional<QString> fitting = _fittingUnit(hit.unit, canonical);
     if (!fitting) {
+        // A unit the test is not known in, or a value it cannot take in it.
         if (!_isPlausibleInOtherUnit(code, hit.value, hit.unit))
-            return;
+            return _nameUnread(printed);
         fitting = canonical;
     }
     const int score = labHitScore(canonical, hit.high, hit.low, hit.sourceLine, *fitting, hit.value);

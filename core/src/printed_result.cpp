@@ -108,6 +108,18 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
     static const QRegularExpression wordAfter = ecmaRegex(QStringLiteral(R"(^\s+([A-Za-z][A-Za-z\-]{2,})\b(?![/%.^]))"));
     static const QRegularExpression datedAfter = ecmaRegex(QStringLiteral(R"(^\s*(?:[HL*]\s+)?\u00a7)"));
 
+    // A bracket the row never closes ("(ECLIA," of a name whose rest wrapped
+    // onto the line below) holds none of the cells after it.
+    QList<bool> closed(row.size(), false);
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QChar c = row.at(i);
+        if (c == u'(' || c == u'[') {
+            open.append(i);
+        } else if ((c == u')' || c == u']') && !open.isEmpty()) {
+            closed[open.takeLast()] = true;
+        }
+    }
     QList<Number> numbers;
     qsizetype depth = 0; // brackets open before the number
     qsizetype scanned = 0;
@@ -115,7 +127,7 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
         const QRegularExpressionMatch m = it.next();
         for (; scanned < m.capturedStart(); ++scanned) {
             const QChar c = row.at(scanned);
-            if (c == u'(' || c == u'[')
+            if ((c == u'(' || c == u'[') && closed.at(scanned))
                 ++depth;
             else if ((c == u')' || c == u']') && depth > 0)
                 --depth;
@@ -220,14 +232,18 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
         }))
         return PrintedResultCheck::another;
 
-    // The value's own cell: the first number after the name that prints it.
+    // The value's own cell: the first number after the name that prints it
+    // as a result cell, else the first that prints it at all ("MCH (27 - 32)
+    // 27": the range's end is not the value's cell).
     qsizetype own = -1;
-    for (qsizetype i = 0; i < numbers.size(); ++i) {
-        const Number &n = numbers.at(i);
-        if (n.start < nameEnd || !n.readings.contains(*value) || n.comparison != comparison || n.minus != minus)
-            continue;
-        own = i;
-        break;
+    for (const bool asResult : { true, false }) {
+        for (qsizetype i = 0; own < 0 && i < numbers.size(); ++i) {
+            const Number &n = numbers.at(i);
+            if (n.start < nameEnd || !n.readings.contains(*value) || n.comparison != comparison || n.minus != minus)
+                continue;
+            if (!asResult || (n.free && !n.nameWordAfter && !n.dated))
+                own = i;
+        }
     }
     if (own < 0)
         return notOwn;

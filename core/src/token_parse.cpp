@@ -403,12 +403,14 @@ bool startsWithNumber(const QString &cell)
     return !t.isEmpty() && t.front().isDigit();
 }
 
-// "> 50" | "61" or "3.5 - 5.1" | "mmol/L" | "5.9": the cell of a limit or
-// range printed before the value's cell; -1 when the row prints none.
+// "> 50" | "61" or "3.5 - 5.1" | "mmol/L" | "5.9" or "(27 - 32)" | "27": the
+// cell of a limit or range printed before the value's cell; -1 when the row
+// prints none.
 qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &unitAliases)
 {
-    static const QRegularExpression wholeRange
-        = ecmaRegex(QStringLiteral(R"(^\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?$)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression wholeRange = ecmaRegex(
+        QStringLiteral(R"(^(?:\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?|\(\s*\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?\s*\))$)"),
+        EcmaFlag::CaseInsensitive);
     for (qsizetype i = 1; i < cells.size(); ++i) {
         if (ecmaTest(wholeRange, trim(cells.at(i)))) {
             // A unit cell may stand between the range and the value.
@@ -454,8 +456,9 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
     if (const QStringList words = splitWords(nameAndUnit); words.size() >= 2) {
         static const QRegularExpression unitMark = ecmaRegex(QStringLiteral("[/%^]"));
         const QString last = words.last();
-        // "Vitamin Dng/ml": the name's cell filled to the unit's, no space between.
-        for (qsizetype at = 0; at + 1 < last.size(); ++at) {
+        // "Vitamin Dng/ml": the name's cell filled to the unit's, no space
+        // between; or the whole last word ("Lymphocytes (ECLIA, %").
+        for (qsizetype at = 0; at < last.size() && (at == 0 || at + 1 < last.size()); ++at) {
             const QString unit = last.mid(at);
             if (ecmaTest(unitMark, unit) && unitAliases.contains(unitAliasKey(unit))) {
                 pieces.unit = unit;

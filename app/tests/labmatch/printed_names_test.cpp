@@ -144,6 +144,10 @@ struct NamedShape
     QHash<QString, QString> boxUnits {};
     // Lines left out and named among those not read as printed.
     QStringList named {};
+    // Where the words' places let the word boxes read a line the text
+    // cannot, the lines the boxes store and those the text names.
+    std::optional<QList<LineView>> storedFromBoxes {};
+    std::optional<QStringList> namedInText {};
 };
 
 // A header and the shape's lines, with a neighbour that already read well.
@@ -207,12 +211,17 @@ QList<NamedShape> namedShapes()
             { { "pCO2", "39", "", "35 - 45" } },
             { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } } },
           { { "hb", "13.5", "g/dL", 13.0, 17.0 } } },
-        // As a PDF's text sets a name wrapped round its cells: "Absolute" tells the count.
+        // As a PDF's text sets a name wrapped round its cells: "Absolute"
+        // tells the count. The text cannot tell which words are the name's.
         { "a count's name cut by its cells, a range before the value",
           { { header },
             { { "Absolute Lymphocyte", "1.0-3.0", "Count (Jaffe, 2009)", "2.0" } },
             { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } } },
-          { { "hb", "13.5", "g/dL", 13.0, 17.0 } } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 } },
+          {},
+          {},
+          QList<LineView> { { "hb", "13.5", "g/dL", 13.0, 17.0 }, { "lymph_abs", "2.0", "", 1.0, 3.0 } },
+          QStringList { "Absolute Lymphocyte 1.0-3.0 Count (Jaffe, 2009) 2.0" } },
         { "a method column after the range",
           { { { "Test", "Result", "Unit", "Reference Range", "Method" } },
             { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0", "Photometry" } },
@@ -427,7 +436,7 @@ TEST_F(NamedShapesTest, TheWholeNameWinsOnBothPaths)
 {
     for (const NamedShape &shape : namedShapes()) {
         SCOPED_TRACE(shape.shape);
-        QList<LineView> boxed = shape.stored;
+        QList<LineView> boxed = shape.storedFromBoxes.value_or(shape.stored);
         for (LineView &line : boxed)
             line.unit = shape.boxUnits.value(line.code, line.unit);
         const Reading pdf = fromPdf(shape.printed);
@@ -435,7 +444,7 @@ TEST_F(NamedShapesTest, TheWholeNameWinsOnBothPaths)
         EXPECT_EQ(pdf.leftOut, shape.named) << "PDF";
         const Reading text = pasted(shape.printed);
         EXPECT_EQ(text.lines, shape.stored) << "text";
-        EXPECT_EQ(text.leftOut, shape.named) << "text";
+        EXPECT_EQ(text.leftOut, shape.namedInText.value_or(shape.named)) << "text";
     }
 }
 

@@ -79,6 +79,8 @@ struct Shape
     // The lines named in the PDF, where its rows run together lines the
     // paste keeps apart.
     std::optional<QStringList> namedInPdf {};
+    // The lines stored from the PDF, where they are not those of the paste.
+    std::optional<QList<Stored>> storedInPdf {};
 };
 
 QString pastedRow(const QStringList &cells, bool tabbed = false)
@@ -181,6 +183,31 @@ QList<Shape> shapes()
         { "the range before the value",
           { { "HDL Cholesterol", "> 50", "61", "mg/dL" }, { "Triglycerides", "< 150", "210", "mg/dL" } },
           { { "hdl", "61", "mg/dL", 50.0, none }, { "tg", "210", "mg/dL", none, 150.0 } } },
+        { "a value without a unit, its limit after \"Up to\"",
+          { { "CRP", "0.36", "", "Up to 0.50" }, { "CA-125", "19", "", "Up to 35" } },
+          { { "ca125", "19", "", none, 35.0 }, { "crp", "0.36", "", none, 0.5 } } },
+        { "a range in brackets or a limit after \"Up to\" before the value",
+          { { "MCH", "(27 - 32)", "", "27" },
+            { "Iron", "(50 - 175)", "ug/dl", "215", "High" },
+            { "TG", "Up to 150", "mg/dL", "66" } },
+          { { "iron", "215", "ug/dl", 50.0, 175.0 }, { "mch", "27", "", 27.0, 32.0 }, { "tg", "66", "mg/dL", none, 150.0 } } },
+        { "an ion's charge in the name's brackets",
+          { { "Sodium (Na+)", "142", "mmol/L", "135 - 145" }, { "Potassium (K+), Serum", "3.2", "mmol/L", "3.5 - 5.1" } },
+          { { "k", "3.2", "mmol/L", 3.5, 5.1 }, { "na", "142", "mmol/L", 135.0, 145.0 } } },
+        // A row of a known test that no pattern reads is named, never left
+        // out without a word. A PDF's result column tells a value from a limit.
+        { "a value whose sign stands apart, nothing but its column telling it from a limit",
+          { { "Fibrinogen", "mg/dL", "< 286" },
+            { "Potassium", "< 3.7", "4.0", "01/11/2024", "3.5 to 5.1" },
+            { "Alk Phos", "< 76", "", "40 - 129" } },
+          {},
+          { "Fibrinogen mg/dL < 286", "Potassium < 3.7 4.0 01/11/2024 3.5 to 5.1", "Alk Phos < 76 40 - 129" },
+          nullptr,
+          0,
+          false,
+          {},
+          QStringList { "Potassium < 3.7 4.0 01/11/2024 3.5 to 5.1" },
+          QList<Stored> { { "alp", "<76", "", 40.0, 129.0 }, { "fibrinogen", "<286", "mg/dL" } } },
         // Results in words.
         { "results in words",
           { { "Colour", "Yellow", "", "Pale Yellow" },
@@ -326,27 +353,30 @@ QList<Shape> shapes()
           { "CA 19-9 03 46 U/mL Up to 37" },
           nullptr,
           5 },
+        // Pasted, the second row reads whole.
         { "a name with numbers of its own and an earlier result, its cells below the name",
           { { "Glucose 3 hrs after 75 g load", "92", "77", "26/10/2024", "70-140" },
             { "Lipoprotein (a)", "Up to 30", "mg/dL", "28" } },
-          {},
-          { "Glucose 3 hrs after 75 g load 92 77 26/10/2024 70-140", "Lipoprotein (a) Up to 30 mg/dL 28" },
+          { { "lpa", "28", "mg/dL", none, 30.0 } },
+          { "Glucose 3 hrs after 75 g load 92 77 26/10/2024 70-140" },
           nullptr,
           5,
           false,
           {},
-          QStringList { "Glucose 3 hrs after 75 g load Lipoprotein (a) 92 77 26/10/2024 70-140" } },
+          QStringList { "Glucose 3 hrs after 75 g load Lipoprotein (a) 92 77 26/10/2024 70-140" },
+          QList<Stored> {} },
         // The PDF sets the second name as the first's wrapped line: the row
         // is the first test's alone, and the second's cells go unnamed.
         { "a row of two cells, its cells below the name, before a name whose range comes first",
           { { "Uric Acid, Serum", "5.2", "", "2.4 - 7.0" }, { "Beta HCG, Serum", "Up to 5.0", "mIU/mL", "0.6" } },
-          { { "uric", "5.2", "", 2.4, 7.0 } },
-          { "Beta HCG, Serum Up to 5.0 mIU/mL 0.6" },
+          { { "beta_hcg", "0.6", "mIU/mL", none, 5.0 }, { "uric", "5.2", "", 2.4, 7.0 } },
+          {},
           nullptr,
           5,
           false,
           {},
-          QStringList {} },
+          QStringList {},
+          QList<Stored> { { "uric", "5.2", "", 2.4, 7.0 } } },
         // Sentences, whatever joins a name to its value.
         { "a sentence",
           { { "Your fasting glucose was 92 mg/dL and your HbA1c came back at 5.4 %" } },
@@ -393,6 +423,46 @@ QList<Shape> shapes()
           { { "glu_pp", "127", "mg/dL", 70.0, 140.0 } },
           {},
           "PDF" },
+        { "a name wrapped onto the line below its range or limit printed first",
+          { { "Plasma Glucose -", "(70 - 100)", "mg/dL", "63", "Low" },
+            { "Fasting" },
+            { "Glucose - Post", "Up to 140", "mg/dL", "127" },
+            { "Prandial (PP)" } },
+          { { "glu_f", "63", "mg/dL", 70.0, 100.0 }, { "glu_pp", "127", "mg/dL", none, 140.0 } },
+          {},
+          "PDF" },
+        // A method's bracket opened on a name's first line closes on its
+        // second: the value after it is no number inside the bracket.
+        { "a method's bracket wrapped onto the name's second line",
+          { { "Gamma Glutamyl Transferase (GGT) (ECLIA,", "20", "U/L", "5 - 61" },
+            { "2019)" },
+            { "Serum Iron (ECLIA," },
+            { "", "126", "µg/dL", "(50 - 175)" },
+            { "2019)" } },
+          { { "ggt", "20", "U/L", 5.0, 61.0 }, { "iron", "126", "µg/dL", 50.0, 175.0 } },
+          {},
+          "PDF" },
+        { "a method's bracket wrapped in a narrow column",
+          { { "Gamma Glutamyl Transferase (GGT) (ECLIA, 2019)", "20", "U/L", "5 - 61" },
+            { "Serum Iron (ECLIA, 2019)", "126", "µg/dL", "(50 - 175)" },
+            { "Lymphocytes (ECLIA, 2019)", "%", "36", "20 - 40" } },
+          { { "ggt", "20", "U/L", 5.0, 61.0 },
+            { "iron", "126", "µg/dL", 50.0, 175.0 },
+            { "lymph_pct", "36", "%", 20.0, 40.0 } },
+          {},
+          "pasted",
+          0,
+          false,
+          kNarrowColumns },
+        { "a method's bracket wrapped in a narrow column, its cells below the name",
+          { { "Gamma Glutamyl Transferase (GGT) (ECLIA, 2019)", "20", "U/L", "5 - 61" },
+            { "Serum Iron (ECLIA, 2019)", "126", "µg/dL", "(50 - 175)" } },
+          { { "ggt", "20", "U/L", 5.0, 61.0 }, { "iron", "126", "µg/dL", 50.0, 175.0 } },
+          {},
+          "pasted",
+          5,
+          false,
+          kNarrowColumns },
         { "red cells in millions",
           { { "RBC Count", "4.6", "mill/cmm", "4.5 - 5.5" } },
           { { "rbc", "4.6", "mill/cmm", 4.5, 5.5 } } },
@@ -476,17 +546,18 @@ protected:
 
     void expectStored(const LabReportReading &reading, const Shape &shape, bool pdf = false)
     {
+        const QList<Stored> &stored = pdf && shape.storedInPdf ? *shape.storedInPdf : shape.stored;
         QList<ParsedLabLine> lines = reading.lines;
         std::stable_sort(lines.begin(), lines.end(),
                          [](const ParsedLabLine &a, const ParsedLabLine &b) { return a.code < b.code; });
         QStringList codes;
         for (const ParsedLabLine &line : lines)
             codes.append(line.code + QLatin1Char('=') + line.value);
-        ASSERT_EQ(lines.size(), shape.stored.size())
+        ASSERT_EQ(lines.size(), stored.size())
             << codes.join(QLatin1String(", ")).toStdString() << "; named: " << reading.unread.join(" | ").toStdString();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const ParsedLabLine &line = lines.at(i);
-            const Stored &want = shape.stored.at(i);
+            const Stored &want = stored.at(i);
             SCOPED_TRACE(line.sourceLine.toStdString());
             EXPECT_EQ(line.code, want.code);
             EXPECT_EQ(line.value, want.value);
