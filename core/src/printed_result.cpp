@@ -75,6 +75,7 @@ struct Number
     QString comparison; // "<", "<=", ">", ">=" written before it
     bool minus = false; // a sign joined to it
     bool free = true; // may be a result cell of its own
+    bool bracketed = false; // inside a bracket the row closes
     bool nameWordAfter = false;
     bool dated = false; // a date follows it: a previous result's column
 };
@@ -165,6 +166,7 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
         // "11000)" on a wrapped name's second line: the end of a bracket opened on the line above.
         static const QRegularExpression closing = ecmaRegex(QStringLiteral(R"(^\s*[)\]])"));
         const bool closesUnopened = depth == 0 && ecmaTest(closing, after);
+        n.bracketed = depth > 0;
         n.free = depth == 0 && !broken && !ratio && !code && !glued && !rangeEnd && !closesUnopened;
         const QRegularExpressionMatch w = wordAfter.match(after);
         n.nameWordAfter = w.hasMatch() && isNameWord(w.captured(1), unitAliases);
@@ -233,15 +235,15 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
         return PrintedResultCheck::another;
 
     // The value's own cell: the first number after the name that prints it
-    // as a result cell, else the first that prints it at all ("MCH (27 - 32)
-    // 27": the range's end is not the value's cell).
+    // outside brackets ("MCH (27 - 32) 27": the bracketed range's end is not
+    // the value's cell), else the first that prints it at all.
     qsizetype own = -1;
-    for (const bool asResult : { true, false }) {
+    for (const bool outsideBrackets : { true, false }) {
         for (qsizetype i = 0; own < 0 && i < numbers.size(); ++i) {
             const Number &n = numbers.at(i);
             if (n.start < nameEnd || !n.readings.contains(*value) || n.comparison != comparison || n.minus != minus)
                 continue;
-            if (!asResult || (n.free && !n.nameWordAfter && !n.dated))
+            if (!outsideBrackets || !n.bracketed)
                 own = i;
         }
     }

@@ -196,6 +196,11 @@ QList<Shape> shapes()
           { { "k", "3.2", "mmol/L", 3.5, 5.1 }, { "na", "142", "mmol/L", 135.0, 145.0 } } },
         // A row of a known test that no pattern reads is named, never left
         // out without a word. A PDF's result column tells a value from a limit.
+        { "a name's number of the value's digits, a code column between",
+          { { "CA 19-9", "01", "19", "U/mL", "Up to 37" } },
+          {},
+          { "CA 19-9 01 19 U/mL Up to 37" },
+          "PDF" },
         { "a value whose sign stands apart, nothing but its column telling it from a limit",
           { { "Fibrinogen", "mg/dL", "< 286" },
             { "Potassium", "< 3.7", "4.0", "01/11/2024", "3.5 to 5.1" },
