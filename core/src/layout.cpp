@@ -140,8 +140,12 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
         return true;
     if (text.isEmpty() || !ecmaTest(valueStart, text))
         return false;
+    // "25 Hydroxy Vitamin" | "86": a number and words alone in the first
+    // cell start a name wrapped below, never a value.
+    static const QRegularExpression numberAndWords
+        = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2,}(?:\s+[A-Za-z][A-Za-z\-]*)+$)"));
     const QString first = row.cells.first().text();
-    return !namesTest || !ecmaTest(numberedName, first) || !namesTest(first);
+    return !namesTest || !ecmaTest(numberedName, first) || (!namesTest(first) && !ecmaTest(numberAndWords, first));
 }
 
 bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)

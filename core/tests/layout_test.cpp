@@ -173,6 +173,14 @@ TEST(LayoutRebuild, ANameThatStartsWithANumberIsNoValueRow)
     // A value with its unit in one cell is still the values of the name above.
     EXPECT_EQ(rows({ QStringLiteral("18.4 ng/mL"), QStringLiteral("30 - 100") }),
               QStringList { "VITAMINS 18.4 ng/mL 30 - 100" });
+    // Nor is a numbered name's first line, its rest wrapped below it: the
+    // name part above goes on with its own row.
+    EXPECT_EQ(rowTexts(rebuildLayout(line({ QStringLiteral("Thyroid Stimulating"), QStringLiteral("1.1") }, 100)
+                                         + line({ QStringLiteral("Hormone (TSH)") }, 112)
+                                         + line({ QStringLiteral("25 Hydroxy Vitamin"), QStringLiteral("86") }, 128)
+                                         + line({ QStringLiteral("D, Serum") }, 140),
+                                     namesTest)),
+              (QStringList { "Thyroid Stimulating Hormone (TSH) 1.1", "25 Hydroxy Vitamin D, Serum 86" }));
 }
 
 TEST(LayoutRebuild, AWordAtAColumnsEdgeStartsACellThere)
@@ -208,6 +216,10 @@ TEST(LayoutRebuild, AWordAtAColumnsEdgeStartsACellThere)
         { "where the start names a test, the unit is not the longer one the letters also spell",
           { at("Haemoglobing/dL", 40, 110, 130), at("13.5", 205, 110, 20) },
           { { "Haemoglobin", "g/dL", "13.5" } } },
+        { "a word across the edge stays whole where no start of it ends a name",
+          { at("Cortisol", 40, 110, 40), at("is", 83, 110, 8), at("20.6", 94, 110, 20), at("µg/dL", 117, 110, 30),
+            at("12", 205, 110, 12) },
+          { { "Cortisol is 20.6 µg/dL", "12" } } },
         { "a middle cell wrapped onto the line below in its column",
           { at("Estimated", 40, 110, 50), at("GFR", 93, 110, 22), at("mL/min/1.73", 150, 110, 53),
             at("133", 205, 110, 18), at("m²", 150, 122, 12) },
