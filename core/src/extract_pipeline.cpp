@@ -61,8 +61,11 @@ ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, cons
             || catalog.aliases.contains(spacedAliasKey(replaceFirstMatch(
                 text, trailingParenthesis, [](const QRegularExpressionMatch &) { return QString(); })));
     };
+    const UnitsTest unitsTest = [&catalog](const QString &text) {
+        return catalog.unitAliases.contains(unitAliasKey(text));
+    };
     // Of a cumulative report's columns, only this report's results are read.
-    result.rows = withCurrentResultColumnOnly(splitSideBySideTables(rebuildLayout(boxes, namesTest)),
+    result.rows = withCurrentResultColumnOnly(splitSideBySideTables(rebuildLayout(boxes, namesTest, unitsTest)),
                                               &result.unsureRows);
     const QList<ClassifiedRow> classified
         = withSpecimenSections(classifyRows(result.rows, knownUnitsOf(catalog)), catalog);

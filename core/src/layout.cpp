@@ -19,6 +19,8 @@ namespace {
 constexpr double kSameLineSlack = 0.5;
 // How far the next row may sit from a name-only row and still be its values.
 constexpr double kMultilineReach = 1.2;
+// How far apart, in a line's height, left edges stand and are still one column's.
+constexpr double kColumnEdgeSlack = 0.05;
 
 // A strict weak order on doubles even with NaN in the data (NaN sorts last).
 bool lessNanLast(double a, double b)
@@ -138,8 +140,12 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
         return true;
     if (text.isEmpty() || !ecmaTest(valueStart, text))
         return false;
+    // "25 Hydroxy Vitamin" | "86": a number and words alone in the first
+    // cell start a name wrapped below, never a value.
+    static const QRegularExpression numberAndWords
+        = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2,}(?:\s+[A-Za-z][A-Za-z\-]*)+$)"));
     const QString first = row.cells.first().text();
-    return !namesTest || !ecmaTest(numberedName, first) || !namesTest(first);
+    return !namesTest || !ecmaTest(numberedName, first) || (!namesTest(first) && !ecmaTest(numberAndWords, first));
 }
 
 bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
@@ -230,6 +236,30 @@ bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
     });
 }
 
+// A middle cell wrapped onto the line below in its column ("mL/min/1.73" /
+// "m²"): one cell of a word or two, set at the left edge of a cell of words
+// in the row above that another cell follows. The cell's rest, never a row.
+std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression words = ecmaRegex(QStringLiteral(R"(^[A-Za-zµμ°%/])"));
+    if (above.page != row.page || row.cells.size() != 1 || !closeEnoughToMerge(above, row))
+        return std::nullopt;
+    const QString rest = trim(row.text());
+    if (!ecmaTest(words, rest) || splitWords(rest).size() > 2)
+        return std::nullopt;
+    const double x = row.cells.first().x;
+    for (qsizetype c = 1; c + 1 < above.cells.size(); ++c) {
+        const LayoutCell &cell = above.cells.at(c);
+        // Set right of the cell before it: a report of one cell a line
+        // stacks its cells in one column instead.
+        const LayoutCell &before = above.cells.at(c - 1);
+        if (std::abs(cell.x - x) <= kColumnEdgeSlack * above.height && cell.x >= before.x + before.width
+            && ecmaTest(words, trim(cell.text())))
+            return c;
+    }
+    return std::nullopt;
+}
+
 // One cell holding only a number, with or without a sign before it.
 bool isLoneValue(const LayoutRow &row)
 {
@@ -285,6 +315,15 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                     break;
                 }
             }
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
+        if (const std::optional<qsizetype> cell = merged.isEmpty() ? std::nullopt : cellEndedBelow(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            LayoutCell &wrapped = above.cells[*cell];
+            wrapped.words += r.cells.first().words;
+            wrapped.width = std::max(wrapped.width, r.cells.first().x + r.cells.first().width - wrapped.x);
             above.height = r.top + r.height - above.top;
             ++i;
             continue;
@@ -347,6 +386,133 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
     return merged;
 }
 
+struct ColumnEdge
+{
+    double from = 0;
+    double to = 0;
+};
+
+// The left edges at which two rows or more of a page start a cell: a
+// table's columns. A name wraps inside its column, so no word of it starts
+// at the next one's.
+std::vector<ColumnEdge> columnEdges(const QList<LayoutRow> &rows)
+{
+    struct Start
+    {
+        double x;
+        qsizetype row;
+    };
+    std::vector<Start> starts;
+    double slack = 0;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (const LayoutCell &cell : rows.at(r).cells)
+            starts.push_back({ cell.x, r });
+        slack = std::max(slack, kColumnEdgeSlack * rows.at(r).height);
+    }
+    std::sort(starts.begin(), starts.end(), [](const Start &a, const Start &b) { return a.x < b.x; });
+    std::vector<ColumnEdge> edges;
+    for (size_t i = 0; i < starts.size();) {
+        size_t end = i + 1;
+        bool twoRows = false;
+        while (end < starts.size() && starts[end].x - starts[end - 1].x <= slack) {
+            twoRows = twoRows || starts[end].row != starts[i].row;
+            ++end;
+        }
+        if (twoRows)
+            edges.push_back({ starts[i].x - slack, starts[end - 1].x + slack });
+        i = end;
+    }
+    return edges;
+}
+
+// "TransaminaseIU/L" across a column's edge: the word's start ends the name
+// the cell's words before it begin, its end is the unit set at the edge.
+// Split where the start then names a test and the end is a unit ("g/dL"
+// after "Haemoglobin", never "ng/dL"); none where no start does, as the
+// letters alone cannot tell a unit from a longer one ("µg/dL").
+std::optional<std::pair<WordBox, WordBox>> splitAcrossEdge(const WordBox &word, const ColumnEdge &edge,
+                                                           const QString &nameBefore, const NamesTest &namesTest,
+                                                           const UnitsTest &unitsTest)
+{
+    std::optional<qsizetype> at;
+    for (qsizetype i = 1; !at && i < word.text.size(); ++i) {
+        const QString name = nameBefore.isEmpty() ? word.text.left(i) : nameBefore + QLatin1Char(' ') + word.text.left(i);
+        if (unitsTest(word.text.mid(i)) && namesTest(name))
+            at = i;
+    }
+    if (!at)
+        return std::nullopt;
+    const double x = (edge.from + edge.to) / 2;
+    WordBox head = word;
+    head.text = word.text.left(*at);
+    head.w = std::max(1.0, x - word.x);
+    WordBox tail = word;
+    tail.text = word.text.mid(*at);
+    tail.x = x;
+    tail.w = std::max(1.0, word.right() - x);
+    return std::pair { head, tail };
+}
+
+LayoutCell cellOf(QList<WordBox> words)
+{
+    LayoutCell cell;
+    cell.x = words.first().x;
+    cell.width = words.last().right() - cell.x;
+    cell.words = std::move(words);
+    return cell;
+}
+
+// A table row's cells, a word at a column's edge starting a cell of its own:
+// a unit or value set close after a name that fills its column runs into
+// the name's cell ("Transferrin Saturation %"), and the name's wrapped rest
+// would join it after the unit.
+QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesTest &namesTest,
+                                             const UnitsTest &unitsTest)
+{
+    const std::vector<ColumnEdge> edges = columnEdges(rows);
+    if (edges.empty())
+        return rows;
+    const auto edgeAt = [&edges](double x) {
+        return std::any_of(edges.cbegin(), edges.cend(), [x](const ColumnEdge &e) { return x >= e.from && x <= e.to; });
+    };
+    for (LayoutRow &row : rows) {
+        // A line of one cell may be a sentence, whose words stand anywhere;
+        // a word run across an edge into a unit is split there all the same
+        // (a name over its cells set lower).
+        const bool table = row.cells.size() >= 2;
+        QList<LayoutCell> cells;
+        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            QList<WordBox> words;
+            for (const WordBox &word : std::as_const(row.cells.at(c).words)) {
+                if (table && !words.isEmpty() && edgeAt(word.x)) {
+                    cells.append(cellOf(std::move(words)));
+                    words = {};
+                }
+                std::optional<std::pair<WordBox, WordBox>> split;
+                const auto across = std::find_if(edges.cbegin(), edges.cend(), [&word](const ColumnEdge &e) {
+                    return word.x < e.from && word.right() > e.to;
+                });
+                if (c == 0 && namesTest && unitsTest && across != edges.cend()) {
+                    QStringList before;
+                    for (const WordBox &w : std::as_const(words))
+                        before.append(w.text);
+                    split = splitAcrossEdge(word, *across, before.join(QLatin1Char(' ')), namesTest, unitsTest);
+                }
+                if (split) {
+                    words.append(split->first);
+                    cells.append(cellOf(std::move(words)));
+                    words = { split->second };
+                } else {
+                    words.append(word);
+                }
+            }
+            cells.append(cellOf(std::move(words)));
+        }
+        row.cells = std::move(cells);
+    }
+    return rows;
+}
+
 struct RowInProgress
 {
     std::vector<WordBox> boxes;
@@ -355,7 +521,7 @@ struct RowInProgress
 };
 
 QList<LayoutRow> rebuildPage(std::vector<WordBox> boxes, int page, const LayoutRebuildOptions &options,
-                             const NamesTest &namesTest)
+                             const NamesTest &namesTest, const UnitsTest &unitsTest)
 {
     const std::vector<LineWindow> windows = sortIntoReadingOrder(boxes);
 
@@ -417,7 +583,7 @@ QList<LayoutRow> rebuildPage(std::vector<WordBox> boxes, int page, const LayoutR
         row.page = page;
         rows.append(std::move(row));
     }
-    return mergeMultiline(rows, namesTest);
+    return mergeMultiline(withCellsSplitAtColumnEdges(std::move(rows), namesTest, unitsTest), namesTest);
 }
 
 // A word as the layout uses it: trimmed text, sizes of at least one point.
@@ -479,7 +645,7 @@ LayoutRebuildOptions LayoutRebuildOptions::relative()
     return {0.6, 2.0, std::nullopt, std::nullopt};
 }
 
-QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &namesTest)
+QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &namesTest, const UnitsTest &unitsTest)
 {
     std::map<int, std::vector<WordBox>> pages; // ascending page number, input order within
     for (const WordBox &box : boxes) {
@@ -493,7 +659,7 @@ QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &nam
         });
         const LayoutRebuildOptions options =
             allTextLayer ? LayoutRebuildOptions::textLayer() : LayoutRebuildOptions::relative();
-        rows += rebuildPage(std::move(pageBoxes), page, options, namesTest);
+        rows += rebuildPage(std::move(pageBoxes), page, options, namesTest, unitsTest);
     }
     return rows;
 }

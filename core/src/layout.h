@@ -45,6 +45,8 @@ struct LayoutRebuildOptions
 
 // True when a printed text is the name of a test.
 using NamesTest = std::function<bool(const QString &text)>;
+// True when a printed text is a unit the catalogue knows.
+using UnitsTest = std::function<bool(const QString &text)>;
 
 // Boxes in any order, possibly of several pages -> rows, pages ascending,
 // rows of a page top to bottom. Words are trimmed and blank ones dropped;
@@ -54,8 +56,12 @@ using NamesTest = std::function<bool(const QString &text)>;
 // words just below a row's name continues that name, unless (by `namesTest`)
 // both name tests of their own and together they name none: then the lower
 // one is a heading ("Total Cholesterol" over its bands, under a "Vitamin B12"
-// row).
-QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &namesTest = {});
+// row). A word set at the left edge of a column the page's other rows start
+// cells at starts a cell there, however close the words before it stand; a
+// word run across that edge is split there where its end is a unit (by
+// `unitsTest`), its start ending a name.
+QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &namesTest = {},
+                               const UnitsTest &unitsTest = {});
 
 // The rows' texts, empty ones left out, joined by "\n".
 QString layoutRowsToText(const QList<LayoutRow> &rows);

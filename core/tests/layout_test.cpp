@@ -173,6 +173,69 @@ TEST(LayoutRebuild, ANameThatStartsWithANumberIsNoValueRow)
     // A value with its unit in one cell is still the values of the name above.
     EXPECT_EQ(rows({ QStringLiteral("18.4 ng/mL"), QStringLiteral("30 - 100") }),
               QStringList { "VITAMINS 18.4 ng/mL 30 - 100" });
+    // Nor is a numbered name's first line, its rest wrapped below it: the
+    // name part above goes on with its own row.
+    EXPECT_EQ(rowTexts(rebuildLayout(line({ QStringLiteral("Thyroid Stimulating"), QStringLiteral("1.1") }, 100)
+                                         + line({ QStringLiteral("Hormone (TSH)") }, 112)
+                                         + line({ QStringLiteral("25 Hydroxy Vitamin"), QStringLiteral("86") }, 128)
+                                         + line({ QStringLiteral("D, Serum") }, 140),
+                                     namesTest)),
+              (QStringList { "Thyroid Stimulating Hormone (TSH) 1.1", "25 Hydroxy Vitamin D, Serum 86" }));
+}
+
+TEST(LayoutRebuild, AWordAtAColumnsEdgeStartsACellThere)
+{
+    const auto at = [](const char *text, double x, double y, double w) {
+        return word(QString::fromUtf8(text), x, y, 10, 1, w);
+    };
+    // A table whose columns start at 40, 150 and 205.
+    const QList<WordBox> table { at("Test", 40, 80, 20),   at("Result", 150, 80, 30), at("Unit", 205, 80, 20),
+                                 at("Iron", 40, 92, 20),   at("72", 150, 92, 12),     at("ug/dL", 205, 92, 30) };
+    const NamesTest names = [](const QString &text) {
+        return QStringList { "Alanine Transaminase", "Haemoglobin" }.contains(text);
+    };
+    const UnitsTest units = [](const QString &text) {
+        return QStringList { "IU/L", "U/L", "g/dL", "ng/dL" }.contains(text);
+    };
+    const struct {
+        const char *what;
+        QList<WordBox> words;
+        QList<QStringList> cells; // of the rows after the table's two
+    } cases[] = {
+        { "a unit set close after a name that fills its column, the name's rest wrapped below",
+          { at("Transferrin", 40, 110, 52), at("Saturation", 95, 110, 53), at("%", 150, 110, 9), at("19", 205, 110, 12),
+            at("(Jaffe,", 40, 122, 29), at("2009)", 72, 122, 29) },
+          { { "Transferrin Saturation (Jaffe, 2009)", "%", "19" } } },
+        { "a value set close after the name",
+          { at("Red", 40, 110, 18), at("Blood", 61, 110, 26), at("Cell", 90, 110, 20), at("Count", 113, 110, 35),
+            at("5.5", 150, 110, 15), at("M/uL", 205, 110, 25), at("(CLIA)", 40, 122, 32) },
+          { { "Red Blood Cell Count (CLIA)", "5.5", "M/uL" } } },
+        { "a unit glued to the name's last word",
+          { at("Alanine", 40, 110, 37), at("TransaminaseIU/L", 80, 110, 89), at("70", 205, 110, 12) },
+          { { "Alanine Transaminase", "IU/L", "70" } } },
+        { "where the start names a test, the unit is not the longer one the letters also spell",
+          { at("Haemoglobing/dL", 40, 110, 130), at("13.5", 205, 110, 20) },
+          { { "Haemoglobin", "g/dL", "13.5" } } },
+        { "a word across the edge stays whole where no start of it ends a name",
+          { at("Cortisol", 40, 110, 40), at("is", 83, 110, 8), at("20.6", 94, 110, 20), at("µg/dL", 117, 110, 30),
+            at("12", 205, 110, 12) },
+          { { "Cortisol is 20.6 µg/dL", "12" } } },
+        { "a middle cell wrapped onto the line below in its column",
+          { at("Estimated", 40, 110, 50), at("GFR", 93, 110, 22), at("mL/min/1.73", 150, 110, 53),
+            at("133", 205, 110, 18), at("m²", 150, 122, 12) },
+          { { "Estimated GFR", "mL/min/1.73 m²", "133" } } },
+        { "a line of one cell, a sentence, keeps its words together",
+          { at("Your", 40, 110, 24), at("result", 68, 110, 34), at("was", 106, 110, 20), at("well", 130, 110, 18),
+            at("within", 150, 110, 34), at("range", 188, 110, 30) },
+          { { "Your result was well within range" } } },
+    };
+    for (const auto &c : cases) {
+        const QList<LayoutRow> rows = rebuildLayout(table + c.words, names, units);
+        QList<QStringList> cells;
+        for (qsizetype r = 2; r < rows.size(); ++r)
+            cells.append(cellTexts(rows.at(r)));
+        EXPECT_EQ(cells, c.cells) << c.what;
+    }
 }
 
 TEST(LayoutRebuild, MergedRowSpansBothLines)

@@ -514,6 +514,48 @@ QList<Shape> shapes()
           0,
           false,
           kNarrowColumns },
+        // A name that fills its narrow column has the next cell set close
+        // enough to run into its own, or glued to its last word; the name's
+        // wrapped rest comes after it. The cells of other rows show where
+        // that cell's column starts.
+        { "a unit or value run into a name that fills a narrow column",
+          { { "Transferrin Saturation (Jaffe, 2009)", "%", "19", "L", "20 to 50" },
+            { "Absolute Neutrophil Count", "10^3/µL", "7.4", "High", "2.0-7.0" },
+            { "Red Blood Cell Count (CLIA)", "5.5", "M/uL", "3.8 - 5.9" },
+            { "Alanine Transaminase", "IU/L", "70", "H", "7 to 55" },
+            { "Microalbumin/Creatinine Ratio, Serum", "mg/g", "20", "< 30" },
+            { "Mean Platelet Volume", "fL", "11.5", "(7.5 - 11.5)" },
+            { "Iron", "72", "ug/dL", "50-175" } },
+          { { "alt", "70", "IU/L", 7.0, 55.0 },
+            { "iron", "72", "ug/dL", 50.0, 175.0 },
+            { "mpv", "11.5", "fL", 7.5, 11.5 },
+            { "neut_abs", "7.4", "x10^3/uL", 2.0, 7.0 },
+            { "rbc", "5.5", "M/uL", 3.8, 5.9 },
+            { "tsat", "19", "%", 20.0, 50.0 },
+            { "uacr", "20", "mg/g", none, 30.0 } },
+          {},
+          nullptr,
+          0,
+          false,
+          kNarrowColumns },
+        // Pasted, a unit of two words between the name and the value is
+        // not read yet, and the row is left out without being named.
+        { "a unit that wraps in its narrow cell, the value after it",
+          { { "Estimated GFR", "mL/min/1.73 m²", "133", "> 90" }, { "Iron", "72", "ug/dL", "50-175" } },
+          { { "egfr", "133", "mL/min/1.73 m²", 90.0, none }, { "iron", "72", "ug/dL", 50.0, 175.0 } },
+          {},
+          "pasted",
+          0,
+          false,
+          kNarrowColumns },
+        { "a unit that wraps in its narrow cell, the value before it",
+          { { "eGFR", "118", "mL/min/1.73 m²", "> 90" }, { "Iron", "72", "ug/dL", "50-175" } },
+          { { "egfr", "118", "mL/min/1.73 m²", 90.0, none }, { "iron", "72", "ug/dL", 50.0, 175.0 } },
+          {},
+          nullptr,
+          0,
+          false,
+          kNarrowColumns },
     };
 }
 
