@@ -372,15 +372,17 @@ QList<Shape> shapes()
             { "ESR (Westergren) 1st hour", "12", "mm/hr", "0 - 20" } },
           { { "esr", "12", "mm/hr", 0.0, 20.0 }, { "tsh", "2.5", "uIU/mL", 0.4, 4.2 } } },
         // Wrapped at the margin of a PDF, a name may start on the line above
-        // and a unit stand on the line below: such pairs are named, and a
-        // line named keeps its other pairs too.
+        // and a unit, of one word or of several, stand on the line below:
+        // such pairs are named, and a line named keeps its other pairs too.
         { "sentences wrapped at the margin",
           { { "On review, your Thyroid Stimulating Hormone (TSH) was 4.0 µIU/mL and your Post Prandial Blood Sugar was 116 mg/dL." },
             { "On review, your Erythrocyte Sedimentation Rate (ESR) : 26 mm/hr and your Alanine Aminotransferase : 26 U/L." },
-            { "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9 IU/mL." } },
-          { { "esr", "26", "mm/hr" }, { "tsh", "4.0", "µIU/mL" } },
+            { "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9 IU/mL." },
+            { "On review, your Serum Cholesterol came back at 40 mg/dL and your Estimated GFR of 73 mL/min/1.73 m²." } },
+          { { "esr", "26", "mm/hr" }, { "tc", "40", "mg/dL" }, { "tsh", "4.0", "µIU/mL" }, { "vitd", "97", "ng/mL" } },
           { "Sugar was 116 mg/dL.",
-            "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9" },
+            "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9",
+            "On review, your Serum Cholesterol came back at 40 mg/dL and your Estimated GFR of 73" },
           "pasted" },
         { "a sentence with an ordinal in a name",
           { { "Your ESR 1st hour was 12 mm/hr and your haemoglobin is 13.5 g/dL" } },
