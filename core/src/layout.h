@@ -54,7 +54,8 @@ using NamesTest = std::function<bool(const QString &text)>;
 // words just below a row's name continues that name, unless (by `namesTest`)
 // both name tests of their own and together they name none: then the lower
 // one is a heading ("Total Cholesterol" over its bands, under a "Vitamin B12"
-// row).
+// row). Where a row's cells stand lower than its name, only words at the
+// name's own line spacing continue it; words below the cells start a row.
 QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &namesTest = {});
 
 // The rows' texts, empty ones left out, joined by "\n".

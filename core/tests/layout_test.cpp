@@ -98,6 +98,13 @@ TEST(LayoutRebuild, NameRowJoinsTheValueRowBelowIt)
          {QStringLiteral("HbA1c 5.6 %")}},
         {"numbers alone are no name", {{{QStringLiteral("12 5")}, 100}, {{QStringLiteral("7")}, 112}},
          {QStringLiteral("12 5"), QStringLiteral("7")}},
+        {"a result in words with its titre is a whole row",
+         {{{QStringLiteral("ASO Titre"), QStringLiteral("Positive 1:200")}, 100},
+          {{QStringLiteral("25 Hydroxy Vitamin D"), QStringLiteral("61")}, 112}},
+         {QStringLiteral("ASO Titre Positive 1:200"), QStringLiteral("25 Hydroxy Vitamin D 61")}},
+        {"so is a titre alone",
+         {{{QStringLiteral("Widal O"), QStringLiteral("1:80")}, 100}, {{QStringLiteral("25 OH Vitamin D"), QStringLiteral("61")}, 112}},
+         {QStringLiteral("Widal O 1:80"), QStringLiteral("25 OH Vitamin D 61")}},
         {"one cell a line: name, value, unit, range",
          {{{QStringLiteral("Platelet Count")}, 100},
           {{QStringLiteral("2.85")}, 112},
@@ -155,6 +162,32 @@ TEST(LayoutRebuild, WordsUnderARowsNameContinueItUnlessTheyNameATestOfTheirOwn)
                                          + line({ QStringLiteral("Concentration (MCHC)") }, 112),
                                      namesTest)),
               QStringList { "Mean Cell Haemoglobin Concentration (MCHC) 33.1" });
+}
+
+// Cells set a little below their name, as a value centred beside a name of
+// two lines is: each printed row is rebuilt of its own words alone.
+TEST(LayoutRebuild, CellsSetBelowTheNameKeepToTheirRow)
+{
+    const auto at = [](const QString &text, double x, double y, double h = 10) { return word(text, x, y, h); };
+    const struct
+    {
+        const char *what;
+        QList<WordBox> boxes;
+        QStringList rows;
+    } cases[] = {
+        { "the next name, alone on its line below the cells, is no second line of this name",
+          QList<WordBox> { at("Monocytes", 40, 100) }
+              + line({ "7", "2 to 10" }, 105, 1, 200)
+              + line({ "LDL Cholesterol" }, 125)
+              + line({ "Up to 100", "mg/dL", "37" }, 130, 1, 200),
+          { "Monocytes 7 2 to 10", "LDL Cholesterol Up to 100 mg/dL 37" } },
+        { "a name's second line beside the cells is the name's",
+          QList<WordBox> { at("Mean Cell", 40, 100) } + line({ "33.1", "g/dL" }, 105, 1, 200) + line({ "Haemoglobin" }, 112),
+          { "Mean Cell Haemoglobin 33.1 g/dL" } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rowTexts(rebuildLayout(c.boxes)).join(" | ").toStdString(), c.rows.join(" | ").toStdString())
+            << c.what;
 }
 
 TEST(LayoutRebuild, ANameThatStartsWithANumberIsNoValueRow)

@@ -79,6 +79,9 @@ struct Shape
     // The lines named in the PDF, where its rows run together lines the
     // paste keeps apart.
     std::optional<QStringList> namedInPdf {};
+    // The lines stored from the PDF, where its words' places tell apart
+    // cells the paste leaves in doubt.
+    std::optional<QList<Stored>> storedInPdf {};
 };
 
 QString pastedRow(const QStringList &cells, bool tabbed = false)
@@ -335,9 +338,11 @@ QList<Shape> shapes()
           5,
           false,
           {},
-          QStringList { "Glucose 3 hrs after 75 g load Lipoprotein (a) 92 77 26/10/2024 70-140" } },
-        // The PDF sets the second name as the first's wrapped line: the row
-        // is the first test's alone, and the second's cells go unnamed.
+          QStringList { "Glucose 3 hrs after 75 g load 92 77 26/10/2024 70-140" },
+          QList<Stored> { { "lpa", "28", "mg/dL", none, 30.0 } } },
+        // In the PDF the next name stands alone on its line below the row's
+        // cells: it is no second line of the name above, and the cells below
+        // it, its range first, are its own.
         { "a row of two cells, its cells below the name, before a name whose range comes first",
           { { "Uric Acid, Serum", "5.2", "", "2.4 - 7.0" }, { "Beta HCG, Serum", "Up to 5.0", "mIU/mL", "0.6" } },
           { { "uric", "5.2", "", 2.4, 7.0 } },
@@ -346,7 +351,15 @@ QList<Shape> shapes()
           5,
           false,
           {},
-          QStringList {} },
+          QStringList {},
+          QList<Stored> { { "beta_hcg", "0.6", "mIU/mL", none, 5.0 }, { "uric", "5.2", "", 2.4, 7.0 } } },
+        { "a row of a name with numbers of its own, its cells below the name, before a name whose range comes first",
+          { { "Glucose 3 hrs after 75 g load", "143", "High", "mg/dL", "70-140" },
+            { "Serum Cholesterol", "Up to 200", "mg/dL", "104" } },
+          { { "tc", "104", "mg/dL", none, 200.0 } },
+          { "Glucose 3 hrs after 75 g load 143 High mg/dL 70-140" },
+          "pasted",
+          5 },
         // Sentences, whatever joins a name to its value.
         { "a sentence",
           { { "Your fasting glucose was 92 mg/dL and your HbA1c came back at 5.4 %" } },
@@ -410,13 +423,6 @@ QList<Shape> shapes()
           { { "hb", "13.8", "g/dL", 13.0, 17.0 } } },
         // Cells that ran together in a PDF. Pasted, each row stands whole,
         // so these shapes are the PDF's.
-        { "a row whose cells below the name ran into the next name's, the next name's cells below it",
-          { { "Glucose 3 hrs after 75 g load", "143", "High", "mg/dL", "70-140" },
-            { "Serum Cholesterol", "Up to 200", "mg/dL", "104" } },
-          {},
-          { "Glucose 3 hrs after 75 g load Serum Cholesterol 143 High mg/dL 70-140" },
-          "pasted",
-          5 },
         { "a value with its sign beside a name that wraps in a narrow column",
           { { "LDL/HDL Cholesterol Ratio", "<0.6", "< 3.5" } },
           {},
@@ -427,8 +433,8 @@ QList<Shape> shapes()
           kNarrowColumns },
         { "a name that wraps after a number of its own, its cells below the name",
           { { "Glucose tolerance 1 hour", "Up to 9.99", "mmol/L", "11.08", "H" } },
+          { { "glu_ogtt_1h", "11.08", "mmol/L", none, 9.99 } },
           {},
-          { "Glucose tolerance 1" },
           "pasted",
           5,
           false,
@@ -481,14 +487,15 @@ protected:
         QList<ParsedLabLine> lines = reading.lines;
         std::stable_sort(lines.begin(), lines.end(),
                          [](const ParsedLabLine &a, const ParsedLabLine &b) { return a.code < b.code; });
+        const QList<Stored> &stored = pdf && shape.storedInPdf ? *shape.storedInPdf : shape.stored;
         QStringList codes;
         for (const ParsedLabLine &line : lines)
             codes.append(line.code + QLatin1Char('=') + line.value);
-        ASSERT_EQ(lines.size(), shape.stored.size())
+        ASSERT_EQ(lines.size(), stored.size())
             << codes.join(QLatin1String(", ")).toStdString() << "; named: " << reading.unread.join(" | ").toStdString();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const ParsedLabLine &line = lines.at(i);
-            const Stored &want = shape.stored.at(i);
+            const Stored &want = stored.at(i);
             SCOPED_TRACE(line.sourceLine.toStdString());
             EXPECT_EQ(line.code, want.code);
             EXPECT_EQ(line.value, want.value);
