@@ -349,8 +349,9 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             });
             // "CA 19-9": a name with numbers of its own, alone on its line.
             const bool numberedName = r.cells.size() == 1 && namesTest && namesTest(trim(r.text()));
-            // A number set below "31,5 -" ends that range, never this name's value.
-            const bool endsRange = !merged.isEmpty() && endsRangeAbove(merged.last(), s);
+            // A number set below "31,5 -" ends that range, never this name's
+            // value; so does one below a range of this row's ("2000 to").
+            const bool endsRange = (!merged.isEmpty() && endsRangeAbove(merged.last(), s)) || endsRangeAbove(r, s);
             if (r.page == s.page && closeEnoughToMerge(r, s) && (looksNameOnly(r) || numberedName) && !wordResult
                 && !endsRange && looksValueOnly(s, namesTest)) {
                 LayoutRow joined;

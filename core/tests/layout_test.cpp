@@ -184,6 +184,10 @@ TEST(LayoutRebuild, CellsSetBelowTheNameKeepToTheirRow)
         { "a name's second line beside the cells is the name's",
           QList<WordBox> { at("Mean Cell", 40, 100) } + line({ "33.1", "g/dL" }, 105, 1, 200) + line({ "Haemoglobin" }, 112),
           { "Mean Cell Haemoglobin 33.1 g/dL" } },
+        // "Neutrophils" | "2000 to" | "/cumm" | "< 3306", "7000" below "2000 to".
+        { "a range's end wrapped below it, in a row that has its value",
+          line({ "Neutrophils", "2000 to", "/cumm", "< 3306" }, 100) + QList<WordBox> { at("7000", 150, 112) },
+          { "Neutrophils 2000 to 7000 /cumm < 3306" } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(rowTexts(rebuildLayout(c.boxes)).join(" | ").toStdString(), c.rows.join(" | ").toStdString())

@@ -439,10 +439,12 @@ QList<Shape> shapes()
           5,
           false,
           kNarrowColumns },
-        { "a range that wraps in a narrow column, its end read after the value",
-          { { "Lymphocytes", "1000 to 3000", "cells/µL", "<948" } },
-          {},
-          { "Lymphocytes 1000 to cells/uL <948 3000" },
+        // A sign apart from its value after a range and unit may be a limit:
+        // that row is named.
+        { "a range that wraps in a narrow column, its end below it",
+          { { "Lymphocytes", "1000 to 3000", "cells/µL", "<948" }, { "Neutrophils", "2000 to 7000", "/cumm", "< 3306" } },
+          { { "lymph_abs", "<948", "cells/µL", 1000.0, 3000.0 } },
+          { "Neutrophils 2000 to 7000 /cumm < 3306" },
           "pasted",
           0,
           false,
