@@ -263,6 +263,23 @@ bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
     });
 }
 
+// A value run into the name's last word ("(Calculated) 4.3") with the cells
+// after it set lower, as a value centred beside a name is: a flag or a unit
+// that starts within the row above, right of all its cells, goes on with
+// that row ("High" | "ng/ml" | "< 4.0").
+bool continuesRowToTheRight(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression endsInValue = ecmaRegex(QStringLiteral(R"(\s[<>]?\d+(?:[.,]\d+)?$)"));
+    static const QRegularExpression flagOrUnit = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:High|HIGH|Low|LOW|[HL])\*?|[↑↓]|(?=[^\s]*[/%^])[A-Za-zµμ%/][A-Za-z0-9µμ/%^.]*)$)"));
+    if (above.page != row.page || above.cells.isEmpty() || row.cells.isEmpty() || row.top <= above.top
+        || row.top >= above.top + above.height)
+        return false;
+    const LayoutCell &last = above.cells.last();
+    return row.cells.first().x > last.x + last.width && ecmaTest(endsInValue, above.text())
+        && ecmaTest(flagOrUnit, trim(row.cells.first().text()));
+}
+
 // One cell holding only a number, with or without a sign before it.
 bool isLoneValue(const LayoutRow &row)
 {
@@ -319,6 +336,13 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                 }
             }
             above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
+        if (!merged.isEmpty() && continuesRowToTheRight(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            above.cells += r.cells;
+            above.height = std::max(above.height, r.top + r.height - above.top);
             ++i;
             continue;
         }

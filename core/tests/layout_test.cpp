@@ -188,6 +188,12 @@ TEST(LayoutRebuild, CellsSetBelowTheNameKeepToTheirRow)
         { "a range's end wrapped below it, in a row that has its value",
           line({ "Neutrophils", "2000 to", "/cumm", "< 3306" }, 100) + QList<WordBox> { at("7000", 150, 112) },
           { "Neutrophils 2000 to 7000 /cumm < 3306" } },
+        // The value glued to the name's last word makes one box of both lines.
+        { "a flag and the cells after it below a value that ran into the name",
+          QList<WordBox> { at("Total", 40, 100), at("(Calculated) 4.3", 76, 100, 15) }
+              + line({ "High", "ng/ml", "< 4.0" }, 105, 1, 220)
+              + line({ "Urea" }, 125) + line({ "31", "mg/dL" }, 130, 1, 200),
+          { "Total (Calculated) 4.3 High ng/ml < 4.0", "Urea 31 mg/dL" } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(rowTexts(rebuildLayout(c.boxes)).join(" | ").toStdString(), c.rows.join(" | ").toStdString())

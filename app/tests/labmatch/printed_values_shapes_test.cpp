@@ -360,6 +360,17 @@ QList<Shape> shapes()
           { "Glucose 3 hrs after 75 g load 143 High mg/dL 70-140" },
           "pasted",
           5 },
+        // Cells set below the name, the PDF's words give the value with the
+        // name's last word and the unit a line apart: the row is named, never
+        // stored without its unit.
+        { "a value run into a name that fills its narrow column, a flag and the unit below it",
+          { { "Total PSA (Calculated)", "4.1", "High", "ng/ml", "< 4.0" } },
+          {},
+          { "Total PSA (Calculated) 4.1 High ng/ml < 4.0" },
+          "pasted",
+          5,
+          false,
+          kNarrowColumns },
         // Sentences, whatever joins a name to its value.
         { "a sentence",
           { { "Your fasting glucose was 92 mg/dL and your HbA1c came back at 5.4 %" } },
