@@ -279,13 +279,25 @@ bool startsWithWords(const QStringList &row, qsizetype at, const QStringList &wo
     return true;
 }
 
+// A name joined to its value by words: "Vitamin D is 97", "GFR of 73",
+// "Cholesterol came back at 40".
+bool isWordedPair(const ParsedLabLine &line)
+{
+    static const QRegularExpression joinedBy = ecmaRegex(
+        QStringLiteral(R"([A-Za-z)]\s+(?:was|were|is|are|of|came\s+back\s+(?:at|as))\s*:?\s*$)"), EcmaFlag::CaseInsensitive);
+    const qsizetype at = line.sourceLine.indexOf(line.value);
+    return at > 0 && ecmaTest(joinedBy, line.sourceLine.left(at));
+}
+
 // The lines of the text matcher but those of a row named as not read: a row
 // one path refused is stored by no other. A line is the row's when it is the
 // row, or when it is the name the row starts with and its value stood below.
 // A sentence's pair ("B12 396 pg/ml" of a row of many) is read on its own.
 // Nor is a piece of a line the text matcher named itself: "Glucose 3" and
 // "Lipoprotein (a) 92" of "Glucose 3 hrs after 75 g load Lipoprotein (a) 92
-// 77 ...", a lowered row run into the next name, are no lines.
+// 77 ...", a lowered row run into the next name, are no lines. A pair joined
+// to its name by words ("Vitamin D is 97 ng/mL") is a sentence's, which the
+// text matcher keeps where it names the sentence for another of its pairs.
 QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStringList &refused,
                                         const QStringList &namedByText = {})
 {
@@ -303,6 +315,8 @@ QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStrin
         if (std::any_of(keys.cbegin(), keys.cend(),
                         [&](const QString &row) { return row == key || (!printsValue && row.startsWith(key)); }))
             return true;
+        if (isWordedPair(line))
+            return false;
         const QStringList words = rowWords(line.sourceLine);
         for (const QStringList &named : namedWords) {
             for (qsizetype at = 0; printsValue && at + words.size() < named.size(); ++at) {

@@ -1067,7 +1067,9 @@ void TextMatchRun::_sentencePairs()
         // the line below ("... Antibodies of 9" / "IU/mL."): such a pair is
         // not certain, and its line is named.
         const QString below = at + 1 < _lines.size() ? _lines.at(at + 1) : QString();
-        const QString unitBelow = unitWord.match(below).captured(1);
+        // A unit of one word or of several ("mL/min/1.73 m².").
+        const bool unitBelow = _isKnownUnit(unitWord.match(below).captured(1))
+            || !unitAtStart(trim(below), _catalog.unitAliases).isEmpty();
         // The last words above and the pair's name name a test together.
         const auto namedWithAbove = [&](const Hit &pair) {
             const QStringList words = splitWords(above);
@@ -1080,7 +1082,7 @@ void TextMatchRun::_sentencePairs()
         const auto cutByTheWrap = [&](const Hit &pair) {
             return (continuesAbove && line.startsWith(pair.sourceLine) && namedWithAbove(pair))
                 || (!ecmaTest(sentenceEnd, line) && pair.unit.isEmpty() && line.endsWith(pair.sourceLine)
-                    && _isKnownUnit(unitBelow));
+                    && unitBelow);
         };
         if (std::any_of(pairs.cbegin(), pairs.cend(), cutByTheWrap)) {
             pairs.removeIf(cutByTheWrap);

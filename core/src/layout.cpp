@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -21,6 +22,12 @@ constexpr double kSameLineSlack = 0.5;
 constexpr double kMultilineReach = 1.2;
 // How far apart, in a line's height, left edges stand and are still one column's.
 constexpr double kColumnEdgeSlack = 0.05;
+// A wrapped line's top stands at most this much of a line below the last
+// line's bottom: lines of one cell are set at the type's own spacing.
+constexpr double kNextLineGap = 0.5;
+// Cells whose bottom stands this much of a line below the name's are set
+// lower than it, as a value centred beside a name of two lines is.
+constexpr double kSetLower = 0.25;
 
 // A strict weak order on doubles even with NaN in the data (NaN sorts last).
 bool lessNanLast(double a, double b)
@@ -108,13 +115,25 @@ bool looksNameOnly(const LayoutRow &row)
     });
 }
 
+// A result in words ("Positive", "Non Reactive"), with its index or titre
+// where it has one ("Reactive (3.10)", "Positive 1:200").
+bool isWordResultCell(const LayoutCell &cell)
+{
+    static const QRegularExpression wordResult = ecmaRegex(
+        QStringLiteral("^") + labpat::textResultSource() + QStringLiteral(R"((?:\s*\([^()]*\)|\s+\d+\s*:\s*\d+)?$)"),
+        EcmaFlag::CaseInsensitive);
+    return ecmaTest(wordResult, trim(cell.text()));
+}
+
 // A row that starts with a number, or with a unit and then a number, or a
 // result in words alone; not one
 // whose first cell is a name that starts with one ("25 Hydroxy Vitamin D"),
 // as `namesTest` tells.
 bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
 {
-    static const QRegularExpression valueStart = ecmaRegex(QStringLiteral(R"(^[<>(]?\s*\d)"));
+    // A value, or a range printed first ("Up to 100" | "mg/dL" | "37").
+    static const QRegularExpression valueStart
+        = ecmaRegex(QStringLiteral(R"(^(?:[<>(]|up\s+to\s)?\s*\d)"), EcmaFlag::CaseInsensitive);
     static const QRegularExpression numberedName = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2})"));
     // A unit in a cell before the value ("mg/dL" | "87").
     static const QRegularExpression unitCell
@@ -131,12 +150,8 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
         && !(namesTest && namesTest(firstCell)) && !namesOnEachSide // "SGOT/AST" is a name
         && ecmaTest(valueStart, trim(row.cells.at(1).text()));
     const QString text = trim(row.text());
-    // A result in words alone ("Positive", "Non Reactive"), or first in its
-    // row with its index or titre ("Reactive (3.10)", "Positive 1:200").
-    static const QRegularExpression wordResult = ecmaRegex(
-        QStringLiteral("^") + labpat::textResultSource() + QStringLiteral(R"((?:\s*\([^()]*\)|\s+\d+\s*:\s*\d+)?$)"),
-        EcmaFlag::CaseInsensitive);
-    if (unitFirst || ecmaTest(labpat::textResult(), text) || ecmaTest(wordResult, trim(row.cells.first().text())))
+    // A result in words alone, or first in its row.
+    if (unitFirst || ecmaTest(labpat::textResult(), text) || isWordResultCell(row.cells.first()))
         return true;
     if (text.isEmpty() || !ecmaTest(valueStart, text))
         return false;
@@ -146,6 +161,15 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
         = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2,}(?:\s+[A-Za-z][A-Za-z\-]*)+$)"));
     const QString first = row.cells.first().text();
     return !namesTest || !ecmaTest(numberedName, first) || (!namesTest(first) && !ecmaTest(numberAndWords, first));
+}
+
+// The lowest edge of a cell's words.
+double bottomOf(const LayoutCell &cell)
+{
+    double bottom = -std::numeric_limits<double>::infinity();
+    for (const WordBox &word : cell.words)
+        bottom = std::max(bottom, word.y + word.h);
+    return bottom;
 }
 
 bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
@@ -183,6 +207,15 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     const LayoutCell &name = above.cells.first();
     const LayoutCell &part = row.cells.first();
     if (std::abs(part.x - name.x) > above.height || part.x + part.width >= above.cells.at(1).x)
+        return false;
+    // Where the row's cells stand lower than its name, a name's next line
+    // still follows the name's own last line: "Monocytes" over "7 | 2 to 10"
+    // and the next row's name below those cells are two rows.
+    double cellsBottom = bottomOf(name);
+    for (qsizetype c = 1; c < above.cells.size(); ++c)
+        cellsBottom = std::max(cellsBottom, bottomOf(above.cells.at(c)));
+    const bool cellsSetLower = cellsBottom - bottomOf(name) > kSetLower * row.height;
+    if (cellsSetLower && row.top - bottomOf(name) > kNextLineGap * row.height)
         return false;
     const QString whole = name.text() + QLatin1Char(' ') + text;
     // "Chemical Examination", "Additional Tests" head the rows below.
@@ -260,6 +293,23 @@ std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow 
     return std::nullopt;
 }
 
+// A value run into the name's last word ("(Calculated) 4.3") with the cells
+// after it set lower, as a value centred beside a name is: a flag or a unit
+// that starts within the row above, right of all its cells, goes on with
+// that row ("High" | "ng/ml" | "< 4.0").
+bool continuesRowToTheRight(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression endsInValue = ecmaRegex(QStringLiteral(R"(\s[<>]?\d+(?:[.,]\d+)?$)"));
+    static const QRegularExpression flagOrUnit = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:High|HIGH|Low|LOW|[HL])\*?|[↑↓]|(?=[^\s]*[/%^])[A-Za-zµμ%/][A-Za-z0-9µμ/%^.]*)$)"));
+    if (above.page != row.page || above.cells.isEmpty() || row.cells.isEmpty() || row.top <= above.top
+        || row.top >= above.top + above.height)
+        return false;
+    const LayoutCell &last = above.cells.last();
+    return row.cells.first().x > last.x + last.width && ecmaTest(endsInValue, above.text())
+        && ecmaTest(flagOrUnit, trim(row.cells.first().text()));
+}
+
 // One cell holding only a number, with or without a sign before it.
 bool isLoneValue(const LayoutRow &row)
 {
@@ -328,6 +378,13 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             ++i;
             continue;
         }
+        if (!merged.isEmpty() && continuesRowToTheRight(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            above.cells += r.cells;
+            above.height = std::max(above.height, r.top + r.height - above.top);
+            ++i;
+            continue;
+        }
         if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
                 && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest)
@@ -345,14 +402,19 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         }
         if (i + 1 < rows.size()) {
             const LayoutRow &s = rows.at(i + 1);
-            // A row with a result in words ("VDRL | Non Reactive") is whole already.
+            // A row with a result in words or a titre ("VDRL | Non Reactive",
+            // "ASO Titre | Positive 1:200", "Widal - S. Typhi O | 1:80") is
+            // whole already.
+            static const QRegularExpression titre = ecmaRegex(QStringLiteral(R"(^\d+\s*:\s*\d+$)"));
             const bool wordResult = std::any_of(r.cells.cbegin() + 1, r.cells.cend(), [](const LayoutCell &cell) {
-                return ecmaTest(labpat::textResult(), trim(cell.text()));
+                return ecmaTest(labpat::textResult(), trim(cell.text())) || isWordResultCell(cell)
+                    || ecmaTest(titre, trim(cell.text()));
             });
             // "CA 19-9": a name with numbers of its own, alone on its line.
             const bool numberedName = r.cells.size() == 1 && namesTest && namesTest(trim(r.text()));
-            // A number set below "31,5 -" ends that range, never this name's value.
-            const bool endsRange = !merged.isEmpty() && endsRangeAbove(merged.last(), s);
+            // A number set below "31,5 -" ends that range, never this name's
+            // value; so does one below a range of this row's ("2000 to").
+            const bool endsRange = (!merged.isEmpty() && endsRangeAbove(merged.last(), s)) || endsRangeAbove(r, s);
             if (r.page == s.page && closeEnoughToMerge(r, s) && (looksNameOnly(r) || numberedName) && !wordResult
                 && !endsRange && looksValueOnly(s, namesTest)) {
                 LayoutRow joined;

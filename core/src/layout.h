@@ -56,10 +56,12 @@ using UnitsTest = std::function<bool(const QString &text)>;
 // words just below a row's name continues that name, unless (by `namesTest`)
 // both name tests of their own and together they name none: then the lower
 // one is a heading ("Total Cholesterol" over its bands, under a "Vitamin B12"
-// row). A word set at the left edge of a column the page's other rows start
-// cells at starts a cell there, however close the words before it stand; a
-// word run across that edge is split there where its end is a unit (by
-// `unitsTest`), its start ending a name.
+// row). Where a row's cells stand lower than its name, only words at the
+// name's own line spacing continue it; words below the cells start a row. A
+// word set at the left edge of a column the page's other rows start cells at
+// starts a cell there, however close the words before it stand; a word run
+// across that edge is split there where its end is a unit (by `unitsTest`),
+// its start ending a name.
 QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &namesTest = {},
                                const UnitsTest &unitsTest = {});
 

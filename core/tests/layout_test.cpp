@@ -98,6 +98,13 @@ TEST(LayoutRebuild, NameRowJoinsTheValueRowBelowIt)
          {QStringLiteral("HbA1c 5.6 %")}},
         {"numbers alone are no name", {{{QStringLiteral("12 5")}, 100}, {{QStringLiteral("7")}, 112}},
          {QStringLiteral("12 5"), QStringLiteral("7")}},
+        {"a result in words with its titre is a whole row",
+         {{{QStringLiteral("ASO Titre"), QStringLiteral("Positive 1:200")}, 100},
+          {{QStringLiteral("25 Hydroxy Vitamin D"), QStringLiteral("61")}, 112}},
+         {QStringLiteral("ASO Titre Positive 1:200"), QStringLiteral("25 Hydroxy Vitamin D 61")}},
+        {"so is a titre alone",
+         {{{QStringLiteral("Widal O"), QStringLiteral("1:80")}, 100}, {{QStringLiteral("25 OH Vitamin D"), QStringLiteral("61")}, 112}},
+         {QStringLiteral("Widal O 1:80"), QStringLiteral("25 OH Vitamin D 61")}},
         {"one cell a line: name, value, unit, range",
          {{{QStringLiteral("Platelet Count")}, 100},
           {{QStringLiteral("2.85")}, 112},
@@ -155,6 +162,42 @@ TEST(LayoutRebuild, WordsUnderARowsNameContinueItUnlessTheyNameATestOfTheirOwn)
                                          + line({ QStringLiteral("Concentration (MCHC)") }, 112),
                                      namesTest)),
               QStringList { "Mean Cell Haemoglobin Concentration (MCHC) 33.1" });
+}
+
+// Cells set a little below their name, as a value centred beside a name of
+// two lines is: each printed row is rebuilt of its own words alone.
+TEST(LayoutRebuild, CellsSetBelowTheNameKeepToTheirRow)
+{
+    const auto at = [](const QString &text, double x, double y, double h = 10) { return word(text, x, y, h); };
+    const struct
+    {
+        const char *what;
+        QList<WordBox> boxes;
+        QStringList rows;
+    } cases[] = {
+        { "the next name, alone on its line below the cells, is no second line of this name",
+          QList<WordBox> { at("Monocytes", 40, 100) }
+              + line({ "7", "2 to 10" }, 105, 1, 200)
+              + line({ "LDL Cholesterol" }, 125)
+              + line({ "Up to 100", "mg/dL", "37" }, 130, 1, 200),
+          { "Monocytes 7 2 to 10", "LDL Cholesterol Up to 100 mg/dL 37" } },
+        { "a name's second line beside the cells is the name's",
+          QList<WordBox> { at("Mean Cell", 40, 100) } + line({ "33.1", "g/dL" }, 105, 1, 200) + line({ "Haemoglobin" }, 112),
+          { "Mean Cell Haemoglobin 33.1 g/dL" } },
+        // "Neutrophils" | "2000 to" | "/cumm" | "< 3306", "7000" below "2000 to".
+        { "a range's end wrapped below it, in a row that has its value",
+          line({ "Neutrophils", "2000 to", "/cumm", "< 3306" }, 100) + QList<WordBox> { at("7000", 150, 112) },
+          { "Neutrophils 2000 to 7000 /cumm < 3306" } },
+        // The value glued to the name's last word makes one box of both lines.
+        { "a flag and the cells after it below a value that ran into the name",
+          QList<WordBox> { at("Total", 40, 100), at("(Calculated) 4.3", 76, 100, 15) }
+              + line({ "High", "ng/ml", "< 4.0" }, 105, 1, 220)
+              + line({ "Urea" }, 125) + line({ "31", "mg/dL" }, 130, 1, 200),
+          { "Total (Calculated) 4.3 High ng/ml < 4.0", "Urea 31 mg/dL" } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rowTexts(rebuildLayout(c.boxes)).join(" | ").toStdString(), c.rows.join(" | ").toStdString())
+            << c.what;
 }
 
 TEST(LayoutRebuild, ANameThatStartsWithANumberIsNoValueRow)

@@ -79,7 +79,8 @@ struct Shape
     // The lines named in the PDF, where its rows run together lines the
     // paste keeps apart.
     std::optional<QStringList> namedInPdf {};
-    // The lines stored from the PDF, where they are not those of the paste.
+    // The lines stored from the PDF, where its words' places tell apart
+    // cells the paste leaves in doubt.
     std::optional<QList<Stored>> storedInPdf {};
 };
 
@@ -368,10 +369,11 @@ QList<Shape> shapes()
           5,
           false,
           {},
-          QStringList { "Glucose 3 hrs after 75 g load Lipoprotein (a) 92 77 26/10/2024 70-140" },
-          QList<Stored> {} },
-        // The PDF sets the second name as the first's wrapped line: the row
-        // is the first test's alone, and the second's cells go unnamed.
+          QStringList { "Glucose 3 hrs after 75 g load 92 77 26/10/2024 70-140" },
+          QList<Stored> { { "lpa", "28", "mg/dL", none, 30.0 } } },
+        // In the PDF the next name stands alone on its line below the row's
+        // cells: it is no second line of the name above, and the cells below
+        // it, its range first, are its own.
         { "a row of two cells, its cells below the name, before a name whose range comes first",
           { { "Uric Acid, Serum", "5.2", "", "2.4 - 7.0" }, { "Beta HCG, Serum", "Up to 5.0", "mIU/mL", "0.6" } },
           { { "beta_hcg", "0.6", "mIU/mL", none, 5.0 }, { "uric", "5.2", "", 2.4, 7.0 } },
@@ -381,7 +383,25 @@ QList<Shape> shapes()
           false,
           {},
           QStringList {},
-          QList<Stored> { { "uric", "5.2", "", 2.4, 7.0 } } },
+          QList<Stored> { { "beta_hcg", "0.6", "mIU/mL", none, 5.0 }, { "uric", "5.2", "", 2.4, 7.0 } } },
+        { "a row of a name with numbers of its own, its cells below the name, before a name whose range comes first",
+          { { "Glucose 3 hrs after 75 g load", "143", "High", "mg/dL", "70-140" },
+            { "Serum Cholesterol", "Up to 200", "mg/dL", "104" } },
+          { { "tc", "104", "mg/dL", none, 200.0 } },
+          { "Glucose 3 hrs after 75 g load 143 High mg/dL 70-140" },
+          "pasted",
+          5 },
+        // Cells set below the name, the PDF's words give the value with the
+        // name's last word and the unit a line apart: the row is named, never
+        // stored without its unit.
+        { "a value run into a name that fills its narrow column, a flag and the unit below it",
+          { { "Total PSA (Calculated)", "4.1", "High", "ng/ml", "< 4.0" } },
+          {},
+          { "Total PSA (Calculated) 4.1 High ng/ml < 4.0" },
+          "pasted",
+          5,
+          false,
+          kNarrowColumns },
         // Sentences, whatever joins a name to its value.
         { "a sentence",
           { { "Your fasting glucose was 92 mg/dL and your HbA1c came back at 5.4 %" } },
@@ -407,15 +427,17 @@ QList<Shape> shapes()
             { "ESR (Westergren) 1st hour", "12", "mm/hr", "0 - 20" } },
           { { "esr", "12", "mm/hr", 0.0, 20.0 }, { "tsh", "2.5", "uIU/mL", 0.4, 4.2 } } },
         // Wrapped at the margin of a PDF, a name may start on the line above
-        // and a unit stand on the line below: such pairs are named, and a
-        // line named keeps its other pairs too.
+        // and a unit, of one word or of several, stand on the line below:
+        // such pairs are named, and a line named keeps its other pairs too.
         { "sentences wrapped at the margin",
           { { "On review, your Thyroid Stimulating Hormone (TSH) was 4.0 µIU/mL and your Post Prandial Blood Sugar was 116 mg/dL." },
             { "On review, your Erythrocyte Sedimentation Rate (ESR) : 26 mm/hr and your Alanine Aminotransferase : 26 U/L." },
-            { "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9 IU/mL." } },
-          { { "esr", "26", "mm/hr" }, { "tsh", "4.0", "µIU/mL" } },
+            { "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9 IU/mL." },
+            { "On review, your Serum Cholesterol came back at 40 mg/dL and your Estimated GFR of 73 mL/min/1.73 m²." } },
+          { { "esr", "26", "mm/hr" }, { "tc", "40", "mg/dL" }, { "tsh", "4.0", "µIU/mL" }, { "vitd", "97", "ng/mL" } },
           { "Sugar was 116 mg/dL.",
-            "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9" },
+            "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9",
+            "On review, your Serum Cholesterol came back at 40 mg/dL and your Estimated GFR of 73" },
           "pasted" },
         { "a sentence with an ordinal in a name",
           { { "Your ESR 1st hour was 12 mm/hr and your haemoglobin is 13.5 g/dL" } },
@@ -483,13 +505,6 @@ QList<Shape> shapes()
           { { "hb", "13.8", "g/dL", 13.0, 17.0 } } },
         // Cells that ran together in a PDF. Pasted, each row stands whole,
         // so these shapes are the PDF's.
-        { "a row whose cells below the name ran into the next name's, the next name's cells below it",
-          { { "Glucose 3 hrs after 75 g load", "143", "High", "mg/dL", "70-140" },
-            { "Serum Cholesterol", "Up to 200", "mg/dL", "104" } },
-          {},
-          { "Glucose 3 hrs after 75 g load Serum Cholesterol 143 High mg/dL 70-140" },
-          "pasted",
-          5 },
         { "a value with its sign beside a name that wraps in a narrow column",
           { { "LDL/HDL Cholesterol Ratio", "<0.6", "< 3.5" } },
           {},
@@ -500,16 +515,18 @@ QList<Shape> shapes()
           kNarrowColumns },
         { "a name that wraps after a number of its own, its cells below the name",
           { { "Glucose tolerance 1 hour", "Up to 9.99", "mmol/L", "11.08", "H" } },
+          { { "glu_ogtt_1h", "11.08", "mmol/L", none, 9.99 } },
           {},
-          { "Glucose tolerance 1" },
           "pasted",
           5,
           false,
           kNarrowColumns },
-        { "a range that wraps in a narrow column, its end read after the value",
-          { { "Lymphocytes", "1000 to 3000", "cells/µL", "<948" } },
-          {},
-          { "Lymphocytes 1000 to cells/uL <948 3000" },
+        // A sign apart from its value after a range and unit may be a limit:
+        // that row is named.
+        { "a range that wraps in a narrow column, its end below it",
+          { { "Lymphocytes", "1000 to 3000", "cells/µL", "<948" }, { "Neutrophils", "2000 to 7000", "/cumm", "< 3306" } },
+          { { "lymph_abs", "<948", "cells/µL", 1000.0, 3000.0 } },
+          { "Neutrophils 2000 to 7000 /cumm < 3306" },
           "pasted",
           0,
           false,
