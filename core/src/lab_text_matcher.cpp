@@ -1214,6 +1214,12 @@ bool TextMatchRun::_isKnownUnit(const QString &word) const
 std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const QString &label) const
 {
     constexpr qsizetype kLongestLetterUnit = 4;
+    // ", Serum" after a whole name says where it was measured: the name
+    // before it is still whole ("Total Cholesterol / HDL Ratio, Serum ratio").
+    static const QRegularExpression specimenAfter = ecmaRegex(QStringLiteral(R"(\s*,\s*(?:serum|plasma)\s*$)"), Ci);
+    const auto wholeName = [this](const QString &name) {
+        return _exactCode(name) || _exactCode(replaceAllMatches(name, specimenAfter, QString()));
+    };
     const QStringList words = splitWords(label);
     for (qsizetype n = std::min<qsizetype>(3, words.size() - 1); n >= 1; --n) {
         const QString unit = words.mid(words.size() - n).join(QLatin1Char(' '));
@@ -1224,7 +1230,7 @@ std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const 
         const bool letters = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isLetter(); });
         // A longer word ("ratio") is a unit only after a whole name that,
         // with the word, names no test ("HDL Ratio ratio", not "A/G Ratio").
-        const bool wordAfterName = letters && key.size() > kLongestLetterUnit && !_exactCode(label) && _exactCode(rest);
+        const bool wordAfterName = letters && key.size() > kLongestLetterUnit && !_exactCode(label) && wholeName(rest);
         if (letters && !wordAfterName
             && (key.size() > kLongestLetterUnit || _catalog.aliases.contains(compactAliasKey(unit))))
             continue;

@@ -171,6 +171,9 @@ QList<Shape> shapes()
         { "a unit word before the value",
           { { "Total Cholesterol / HDL Ratio", "ratio", "0.9", "< 5.0" } },
           { { "tc_hdl_ratio", "0.9", "ratio", none, 5.0 } } },
+        { "a unit word before the value, the specimen after the name",
+          { { "Total Cholesterol / HDL Ratio, Serum", "ratio", "6.0", "H", "< 5.0" } },
+          { { "tc_hdl_ratio", "6.0", "ratio", none, 5.0 } } },
         // A unit alone on a line under a row's name is a line of its own.
         { "a unit alone under the name of a row that prints none",
           { { "CHOL/HDL Ratio", "3.4" }, { "mg/L" }, { "RA Factor", "12", "2", "26/09/2024" }, { "mg/L" } },
