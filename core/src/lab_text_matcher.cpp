@@ -293,6 +293,7 @@ private:
     std::optional<QString> _headingAfterName(const QString &line) const;
     void _findSections(const QString &sourceText);
     bool _signedRow(const QString &line, int page);
+    bool _wordResultWithIndex(const QString &line);
     bool _isNamePart(const QString &line) const;
     void _joinWrappedNames();
     void _sameLineRows();
@@ -613,11 +614,24 @@ bool TextMatchRun::_printsTest(const QString &line) const
     return resolveLabelCode(_catalog, line) || matchTextResultRow(line);
 }
 
+// A result in words with the lab's index in brackets after it ("VDRL
+// Reactive (3.10) < 1.00 Non Reactive"): not read, and named when its name
+// is a test's. False for any other line.
+bool TextMatchRun::_wordResultWithIndex(const QString &line)
+{
+    const QRegularExpressionMatch m = labpat::wordResultWithIndexRow().match(line);
+    if (!m.hasMatch() || !_resolveCode(trim(m.captured(1))))
+        return false;
+    _nameUnread(line);
+    return true;
+}
+
 void TextMatchRun::_sameLineRows()
 {
     PageTracker pages = _startPass();
     for (const QString &line : std::as_const(_lines)) {
-        if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line) || _signedRow(line, pages.page()))
+        if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line) || _signedRow(line, pages.page())
+            || _wordResultWithIndex(line))
             continue;
         if (hasUndecidedComma(line)) {
             _sameLineRowOfTwoReadings(line, pages.page());
@@ -728,7 +742,13 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     if (!code) {
         // Another specimen's test under this section's heading (a blood
         // gas's "pH"): no test here, but a result the review should see.
-        if (_specimen && resolveLabelCode(_catalog, m->label, m->unit))
+        // So is a name run into its result in words ("VDRL Reactive" of
+        // "VDRL Reactive < 1.00 Non Reactive"): the number is the lab's cut-off.
+        static const QRegularExpression wordResultAfterName
+            = ecmaRegex(QStringLiteral(R"(^(.+?)\s+)") + labpat::textResultSource() + QStringLiteral("$"), Ci);
+        const QRegularExpressionMatch named = wordResultAfterName.match(m->label);
+        if ((_specimen && resolveLabelCode(_catalog, m->label, m->unit))
+            || (named.hasMatch() && _resolveCode(trim(named.captured(1)))))
             _nameUnread(printed);
         return std::nullopt;
     }
