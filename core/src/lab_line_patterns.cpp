@@ -183,6 +183,13 @@ const QRegularExpression &textResult()
     return re;
 }
 
+const QRegularExpression &wordResultWithIndexRow()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(^(.+?)\s*:?\s+)") + textResultSource() + QStringLiteral(R"(\s*\(\s*\d+(?:[.,]\d+)?\s*\))"), Ci);
+    return re;
+}
+
 const QRegularExpression &qualifierNumberWords()
 {
     static const QRegularExpression re

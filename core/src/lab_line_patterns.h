@@ -46,6 +46,10 @@ const QRegularExpression &rangeInLineAnyCase();
 // (case-insensitive), and the pattern of a whole text.
 QString textResultSource();
 const QRegularExpression &textResult();
+// A row whose result in words has the lab's index in brackets after it
+// ("HIV I & II Antibody Reactive (3.10) < 1.00 Non Reactive"). Group 1 is
+// the name.
+const QRegularExpression &wordResultWithIndexRow();
 // Words whose only numbers count hours or an order ("2 hrs after meal",
 // "3rd Generation", "1st hour"): a part of a test's name, never a value.
 const QRegularExpression &qualifierNumberWords();

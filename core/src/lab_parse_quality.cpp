@@ -91,7 +91,8 @@ bool isEducationalProse(const QString &line)
         return true;
     if (t.size() < 55)
         return false;
-    if (ecmaTest(labpat::labUnitToken(), t))
+    // A unit, or a result in words with its index, makes it a table's row.
+    if (ecmaTest(labpat::labUnitToken(), t) || ecmaTest(labpat::wordResultWithIndexRow(), t))
         return false;
     return !ecmaTest(labpat::rangeInLine(), t) && (ecmaTest(sentenceMark, t) || whitespacePieceCount(t) >= 8);
 }

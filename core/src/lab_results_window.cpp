@@ -88,6 +88,7 @@ bool isPreambleLine(const QString &line)
 bool startsResults(const QString &line)
 {
     return looksLikeAnalyteLabelLine(line) || ecmaTest(labpat::valueLineRe(), line)
+        || ecmaTest(labpat::wordResultWithIndexRow(), line)
         || matchAgilusLayoutRow(line) || matchSameLineRangeUnitLabRow(line) || matchSameLineLabRow(line)
         || matchDottedLabRow(line);
 }

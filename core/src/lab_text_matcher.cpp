@@ -293,6 +293,7 @@ private:
     std::optional<QString> _headingAfterName(const QString &line) const;
     void _findSections(const QString &sourceText);
     bool _signedRow(const QString &line, int page);
+    bool _wordResultWithIndex(const QString &line);
     bool _isNamePart(const QString &line) const;
     void _joinWrappedNames();
     void _sameLineRows();
@@ -619,11 +620,24 @@ bool TextMatchRun::_printsTest(const QString &line) const
     return resolveLabelCode(_catalog, line) || matchTextResultRow(line);
 }
 
+// A result in words with the lab's index in brackets after it ("VDRL
+// Reactive (3.10) < 1.00 Non Reactive"): not read, and named when its name
+// is a test's. False for any other line.
+bool TextMatchRun::_wordResultWithIndex(const QString &line)
+{
+    const QRegularExpressionMatch m = labpat::wordResultWithIndexRow().match(line);
+    if (!m.hasMatch() || !_resolveCode(trim(m.captured(1))))
+        return false;
+    _nameUnread(line);
+    return true;
+}
+
 void TextMatchRun::_sameLineRows()
 {
     PageTracker pages = _startPass();
     for (const QString &line : std::as_const(_lines)) {
-        if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line) || _signedRow(line, pages.page()))
+        if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line) || _signedRow(line, pages.page())
+            || _wordResultWithIndex(line))
             continue;
         if (hasUndecidedComma(line)) {
             _sameLineRowOfTwoReadings(line, pages.page());
@@ -734,7 +748,13 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     if (!code) {
         // Another specimen's test under this section's heading (a blood
         // gas's "pH"): no test here, but a result the review should see.
-        if (_specimen && resolveLabelCode(_catalog, m->label, m->unit))
+        // So is a name run into its result in words ("VDRL Reactive" of
+        // "VDRL Reactive < 1.00 Non Reactive"): the number is the lab's cut-off.
+        static const QRegularExpression wordResultAfterName
+            = ecmaRegex(QStringLiteral(R"(^(.+?)\s+)") + labpat::textResultSource() + QStringLiteral("$"), Ci);
+        const QRegularExpressionMatch named = wordResultAfterName.match(m->label);
+        if ((_specimen && resolveLabelCode(_catalog, m->label, m->unit))
+            || (named.hasMatch() && _resolveCode(trim(named.captured(1)))))
             _nameUnread(printed);
         return std::nullopt;
     }
@@ -1247,6 +1267,12 @@ bool TextMatchRun::_isKnownUnit(const QString &word) const
 std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const QString &label) const
 {
     constexpr qsizetype kLongestLetterUnit = 4;
+    // ", Serum" after a whole name says where it was measured: the name
+    // before it is still whole ("Total Cholesterol / HDL Ratio, Serum ratio").
+    static const QRegularExpression specimenAfter = ecmaRegex(QStringLiteral(R"(\s*,\s*(?:serum|plasma)\s*$)"), Ci);
+    const auto wholeName = [this](const QString &name) {
+        return _exactCode(name) || _exactCode(replaceAllMatches(name, specimenAfter, QString()));
+    };
     const QStringList words = splitWords(label);
     for (qsizetype n = std::min<qsizetype>(3, words.size() - 1); n >= 1; --n) {
         const QString unit = words.mid(words.size() - n).join(QLatin1Char(' '));
@@ -1257,7 +1283,7 @@ std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const 
         const bool letters = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isLetter(); });
         // A longer word ("ratio") is a unit only after a whole name that,
         // with the word, names no test ("HDL Ratio ratio", not "A/G Ratio").
-        const bool wordAfterName = letters && key.size() > kLongestLetterUnit && !_exactCode(label) && _exactCode(rest);
+        const bool wordAfterName = letters && key.size() > kLongestLetterUnit && !_exactCode(label) && wholeName(rest);
         if (letters && !wordAfterName
             && (key.size() > kLongestLetterUnit || _catalog.aliases.contains(compactAliasKey(unit))))
             continue;

@@ -193,9 +193,12 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
         || isLoneUnit(row, namesTest) || !aboveHasResult || !closeEnoughToMerge(above, row))
         return false;
     // Words only: a heading in capitals ("LIPID PROFILE"), a labelled line
-    // ("Method : ...", "Desirable : < 200") or a number starts something
-    // else; hours or an order ("2 hrs after meal") go on with the name.
+    // ("Method : ...", "Desirable : < 200"), the report's closing line ("End
+    // of Report") or a number starts something else; hours or an order ("2
+    // hrs after meal") go on with the name.
     const QString text = trim(row.text());
+    if (ecmaTest(labpat::reportClosingLine(), text))
+        return false;
     // A method's year in brackets is no number of a result ("Ratio (Jaffe, 2009)").
     static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
     const QString words = replaceAllMatches(text, method, QString());

@@ -680,13 +680,35 @@ void takeRangeRow(const ClassifiedRow &classified, ParsedExtractionRow &result, 
     }
 }
 
+// The left edge of the cell a row's value is printed in: the first after the
+// name's that holds its digits, else the name's own (a value run into it).
+double valueCellX(const LayoutRow &row, const QString &valueText)
+{
+    const auto digits = [](const QString &text) {
+        QString kept = text;
+        kept.removeIf([](QChar c) { return !c.isDigit(); });
+        return kept;
+    };
+    const QString value = digits(valueText);
+    for (qsizetype i = 1; !value.isEmpty() && i < row.cells.size(); ++i) {
+        if (digits(row.cells.at(i).text()).contains(value))
+            return row.cells.at(i).x;
+    }
+    return row.cells.isEmpty() ? 0 : row.cells.first().x;
+}
+
 // A result printed one cell a line ("Platelet Count 2.85" / "lakhs/cumm" /
 // "1.50 - 4.10"): a row of only a unit, or of only a range, under a result
-// that has none is that result's. True when the row was taken.
-bool takeCellRow(const ClassifiedRow &classified, ParsedExtractionRow &result, const UnitAliasMap &unitAliases)
+// that has none is that result's. It stands under the value or after it; a
+// cell alone under a table row's name ("mg/L" of a note) is a line of its
+// own. True when the row was taken.
+bool takeCellRow(const ClassifiedRow &classified, const LayoutRow &resultRow, ParsedExtractionRow &result,
+                 const UnitAliasMap &unitAliases)
 {
     const QString text = trim(classified.row.text());
     if (classified.row.page != result.page || classified.row.cells.size() != 1 || text.isEmpty())
+        return false;
+    if (classified.row.cells.first().x < valueCellX(resultRow, result.valueText) - resultRow.height)
         return false;
     // A result in words has no unit: a unit alone below it is another line's.
     const bool numeric = result.value || result.signedValue;
@@ -717,9 +739,10 @@ QList<ParsedExtractionRow> parseResultTokens(const QList<ClassifiedRow> &rows, c
 {
     QList<ParsedExtractionRow> parsed;
     bool afterResult = false;
+    const LayoutRow *resultRow = nullptr; // the row `parsed.last()` was read from
     for (const ClassifiedRow &row : rows) {
         if (row.type != RowType::result) {
-            if (afterResult && takeCellRow(row, parsed.last(), unitAliases))
+            if (afterResult && takeCellRow(row, *resultRow, parsed.last(), unitAliases))
                 continue;
             if (afterResult)
                 takeRangeRow(row, parsed.last(), unitAliases);
@@ -728,8 +751,10 @@ QList<ParsedExtractionRow> parseResultTokens(const QList<ClassifiedRow> &rows, c
         }
         std::optional<ParsedExtractionRow> one = parseOne(row, unitAliases);
         afterResult = one.has_value();
-        if (one)
+        if (one) {
             parsed.append(std::move(*one));
+            resultRow = &row.row;
+        }
     }
     return parsed;
 }

@@ -58,6 +58,13 @@ TEST(LabResultsWindow, CutsTextToTheResultsTable)
                 QStringLiteral("BIOCHEMISTRY"), QStringLiteral("Urea 28 mg/dL") },
               { QStringLiteral("Total Cholesterol 203 mg/dL"), QStringLiteral("High: >= 240"),
                 QStringLiteral("Urea 28 mg/dL") } },
+            // A first row whose result is in words with its index starts the table.
+            { { QStringLiteral("Ref. By: Dr. R. Kumar MBBS, MD"),
+                QStringLiteral("Test Description   Result   Unit   Reference Range"),
+                QStringLiteral("HIV I & II Antibody   Reactive (3.10)   < 1.00 Non Reactive"),
+                QStringLiteral("Urea (Photometry)   47   High   mg/dl   15 - 45") },
+              { QStringLiteral("HIV I & II Antibody   Reactive (3.10)   < 1.00 Non Reactive"),
+                QStringLiteral("Urea (Photometry)   47   High   mg/dl   15 - 45") } },
             // Titles with nothing after them leave the text as it was.
             { { QStringLiteral("Patient Name: A"), QStringLiteral("Age/Sex: 45/M"),
                 QStringLiteral("Glucose 95 mg/dL"), QStringLiteral("Results"),

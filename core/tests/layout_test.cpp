@@ -157,6 +157,11 @@ TEST(LayoutRebuild, WordsUnderARowsNameContinueItUnlessTheyNameATestOfTheirOwn)
     // with the name.
     EXPECT_EQ(rows(QStringLiteral("Total Cholesterol"), {}), QStringList { "Vitamin B12 Total Cholesterol 450 pg/mL" });
     EXPECT_EQ(rows(QStringLiteral("Cobalamin"), namesTest), QStringList { "Vitamin B12 Cobalamin 450 pg/mL" });
+    // A report's closing line ends the report, not the name above it.
+    for (const QString &closing : { QStringLiteral("End of Report"), QStringLiteral("Consultant Pathologist") }) {
+        EXPECT_EQ(rows(closing, {}), (QStringList { "Vitamin B12 450 pg/mL", closing }));
+        EXPECT_EQ(rows(closing, namesTest), (QStringList { "Vitamin B12 450 pg/mL", closing }));
+    }
     // Both parts name tests, and so does the whole name.
     EXPECT_EQ(rowTexts(rebuildLayout(line({ QStringLiteral("Mean Cell Haemoglobin"), QStringLiteral("33.1") }, 100)
                                          + line({ QStringLiteral("Concentration (MCHC)") }, 112),

@@ -6,6 +6,7 @@
 using namespace corvane;
 using corvane::fixtures::s;
 using corvane::fixtures::resultRow;
+using corvane::fixtures::rowOf;
 
 namespace {
 
@@ -179,4 +180,53 @@ TEST(TokenParse, OnlyResultRowsAreParsedAndKeepTheirPlace)
     EXPECT_EQ(parsed.first().page, 2);
     EXPECT_EQ(parsed.first().section, s("LIPID PROFILE"));
     EXPECT_FALSE(parsed.first().high.has_value());
+}
+
+// A report of one cell a line sets a result's unit and range on the lines
+// below it, under the value; a table sets them in columns of the row. A cell
+// alone under a table row's name is a line of its own, never the row's.
+TEST(TokenParse, ACellAloneBelowAResultIsItsOnlyUnderOrAfterTheValue)
+{
+    UnitAliasMap aliases = unitAliases();
+    aliases.insert(s("lakhs/cumm"), s("lakhs/cumm"));
+    aliases.insert(s("mg/l"), s("mg/L"));
+    // The row below, set at `x`.
+    const auto below = [](const QString &text, double x) {
+        ClassifiedRow row { rowOf({ text }, 1, 112), RowType::noise };
+        for (LayoutCell &cell : row.row.cells) {
+            const double shift = x - cell.x;
+            cell.x = x;
+            for (WordBox &box : cell.words)
+                box.x += shift;
+        }
+        return row;
+    };
+    const auto none = std::nullopt;
+    const struct
+    {
+        const char *shape;
+        QStringList cells;
+        const char *below;
+        double x; // of the cell below
+        std::optional<QString> unit;
+        std::optional<double> low;
+    } cases[] = {
+        { "name and value one cell, the unit below them", { s("Platelet Count 2.85") }, "lakhs/cumm", 40,
+          s("lakhs/cumm"), none },
+        { "the unit below the value's cell", { s("Platelet Count"), s("2.85") }, "lakhs/cumm", 166,
+          s("lakhs/cumm"), none },
+        { "the range after the value's cell", { s("Platelet Count"), s("2.85") }, "1.50 - 4.10", 250, none, 1.5 },
+        { "a unit under the name", { s("CHOL/HDL Ratio"), s("3.4") }, "mg/L", 40, none, none },
+        { "a unit under the name, a previous result and its date after the value",
+          { s("RA Factor"), s("12"), s("2"), s("26/09/2024") }, "mg/L", 40, none, none },
+        { "a range under the name", { s("Platelet Count"), s("2.85") }, "1.50 - 4.10", 40, none, none },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const QList<ParsedExtractionRow> parsed
+            = parseResultTokens({ resultRow(c.cells), below(s(c.below), c.x) }, aliases);
+        ASSERT_EQ(parsed.size(), 1);
+        EXPECT_EQ(parsed.first().unitRaw, c.unit);
+        EXPECT_EQ(parsed.first().low, c.low);
+    }
 }

@@ -559,6 +559,25 @@ TEST_F(NamedShapesTest, ASectionEndsWhereTheReportStartsAnotherPart)
             { { "Renal Profile" } },
             { { "Protein", "g/dL", "6.4", "6.0 to 8.3" }, 20, 5 } },
           { "tp=6.4", "u_ph=6.2" } },
+        // The report's closing line is no part of the last row's name.
+        { "the report's closing line under a panel's last row",
+          { { header },
+            { { "Renal Profile" } },
+            { { "Potassium", "4.3", "mmol/L", "3.5 - 5.1" } },
+            { { "Protein", "g/dL", "7.0", "6.0 to 8.3" } },
+            { { "End of Report" } } },
+          { "k=4.3", "tp=7.0" } },
+        { "the report's closing line under the last row, the urine's protein above it",
+          { { header },
+            { { "URINE ROUTINE EXAMINATION" } },
+            { { "Protein", "Nil" } },
+            { { "SPECIAL INVESTIGATIONS" } },
+            { { "Protein", "< 7.9", "g/dL", "(6.0 - 8.3)" }, 20, 5 },
+            { { "End of Report" } } },
+          { "tp=<7.9", "u_protein=Nil" } },
+        { "the report's closing line under a ratio",
+          { { header }, { { "CHOL/HDL Ratio", "4.3" } }, { { "End of Report" } } },
+          { "tc_hdl_ratio=4.3" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
