@@ -242,6 +242,22 @@ bool isBelowCell(const LayoutCell &above, const LayoutCell &cell, double lineHei
         || std::abs(cell.x + cell.width - (above.x + above.width)) <= lineHeight;
 }
 
+// A cell whose range goes on below, with `lone` set in its column: below the
+// cell, or below the range's first limit where the cell holds more before it
+// ("26/02/2024 31.5 to" / "34.5", an older result set close to the range).
+bool endsOpenRange(const LayoutCell &cell, const LayoutCell &lone, double lineHeight)
+{
+    if (!ecmaTest(openRangeCell(), trim(cell.text())))
+        return false;
+    if (isBelowCell(cell, lone, lineHeight))
+        return true;
+    for (auto word = cell.words.crbegin(); word != cell.words.crend(); ++word) {
+        if (containsAsciiDigit(word->text))
+            return std::abs(lone.x - word->x) <= lineHeight;
+    }
+    return false;
+}
+
 // A lone number just below a cell of the row above that ends its range
 // ("11.0 to" / "13.5", a range wrapped in a narrow column): the range's end,
 // never a value of its own.
@@ -252,9 +268,8 @@ bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
         || !closeEnoughToMerge(above, row))
         return false;
     const LayoutCell &lone = row.cells.first();
-    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [&](const LayoutCell &cell) {
-        return ecmaTest(openRangeCell(), trim(cell.text())) && isBelowCell(cell, lone, above.height);
-    });
+    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(),
+                       [&](const LayoutCell &cell) { return endsOpenRange(cell, lone, above.height); });
 }
 
 // A wrapped name's second part beside its range's end ("Count (TLC)" |
@@ -267,9 +282,8 @@ bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
         || std::abs(row.cells.first().x - above.cells.first().x) > above.height)
         return false;
     const LayoutCell &lone = row.cells.at(1);
-    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [&](const LayoutCell &cell) {
-        return ecmaTest(openRangeCell(), trim(cell.text())) && isBelowCell(cell, lone, above.height);
-    });
+    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(),
+                       [&](const LayoutCell &cell) { return endsOpenRange(cell, lone, above.height); });
 }
 
 // A middle cell wrapped onto the line below in its column ("mL/min/1.73" /
@@ -363,7 +377,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                 above.cells.first().words += r.cells.first().words;
             const LayoutCell &end = r.cells.last();
             for (LayoutCell &cell : above.cells) {
-                if (isBelowCell(cell, end, above.height) && ecmaTest(openRangeCell(), trim(cell.text()))) {
+                if (endsOpenRange(cell, end, above.height)) {
                     cell.words += end.words;
                     break;
                 }
