@@ -532,6 +532,26 @@ std::optional<std::pair<WordBox, WordBox>> splitAcrossEdge(const WordBox &word, 
     return std::pair { head, tail };
 }
 
+// "cells/cumm11137" across a column's edge: a unit run into the value set
+// at the edge. Split where the word's end is a number and its start a unit.
+std::optional<std::pair<WordBox, WordBox>> splitUnitFromValue(const WordBox &word, const ColumnEdge &edge,
+                                                              const UnitsTest &unitsTest)
+{
+    static const QRegularExpression unitThenNumber = ecmaRegex(QStringLiteral(R"(^(.*[^\d.,])(\d+(?:[.,]\d+)?)$)"));
+    const QRegularExpressionMatch m = unitThenNumber.match(word.text);
+    if (!m.hasMatch() || !unitsTest(m.captured(1)))
+        return std::nullopt;
+    const double x = (edge.from + edge.to) / 2;
+    WordBox head = word;
+    head.text = m.captured(1);
+    head.w = std::max(1.0, x - word.x);
+    WordBox tail = word;
+    tail.text = m.captured(2);
+    tail.x = x;
+    tail.w = std::max(1.0, word.right() - x);
+    return std::pair { head, tail };
+}
+
 LayoutCell cellOf(QList<WordBox> words)
 {
     LayoutCell cell;
@@ -577,6 +597,8 @@ QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesT
                         before.append(w.text);
                     split = splitAcrossEdge(word, *across, before.join(QLatin1Char(' ')), namesTest, unitsTest);
                 }
+                if (!split && c > 0 && table && unitsTest && across != edges.cend())
+                    split = splitUnitFromValue(word, *across, unitsTest);
                 if (split) {
                     words.append(split->first);
                     cells.append(cellOf(std::move(words)));
