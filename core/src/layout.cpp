@@ -129,7 +129,7 @@ bool isWordResultCell(const LayoutCell &cell)
 // result in words alone; not one
 // whose first cell is a name that starts with one ("25 Hydroxy Vitamin D"),
 // as `namesTest` tells.
-bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
+bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest, const UnitsTest &unitsTest)
 {
     // A value, or a range printed first ("Up to 100" | "mg/dL" | "37").
     static const QRegularExpression valueStart
@@ -145,8 +145,10 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
     const QStringList parts = firstCell.split(QLatin1Char('/'));
     const bool namesOnEachSide = namesTest && parts.size() > 1
         && std::all_of(parts.cbegin(), parts.cend(), [&](const QString &part) { return part.size() >= 3 && namesTest(part); });
+    // "seconds": a word the catalogue knows as a unit.
+    const bool unitWord = unitsTest && unitsTest(firstCell);
     const bool unitFirst = row.cells.size() >= 2
-        && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest))
+        && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest) || unitWord)
         && !(namesTest && namesTest(firstCell)) && !namesOnEachSide // "SGOT/AST" is a name
         && ecmaTest(valueStart, trim(row.cells.at(1).text()));
     const QString text = trim(row.text());
@@ -227,10 +229,11 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     return !namesTest || !namesTest(text) || !namesTest(name.text()) || namesTest(whole);
 }
 
-// A cell whose range goes on below ("11.0 to", "4000 -").
+// A cell whose range goes on below ("11.0 to", "4000 -", "Up to").
 const QRegularExpression &openRangeCell()
 {
-    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|to)$)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|to)|(?:^|\s)up\s+to)$)"), EcmaFlag::CaseInsensitive);
     return re;
 }
 
@@ -251,8 +254,9 @@ bool endsOpenRange(const LayoutCell &cell, const LayoutCell &lone, double lineHe
         return false;
     if (isBelowCell(cell, lone, lineHeight))
         return true;
+    // The range's first word: its first limit, or "Up" of "Up to".
     for (auto word = cell.words.crbegin(); word != cell.words.crend(); ++word) {
-        if (containsAsciiDigit(word->text))
+        if (containsAsciiDigit(word->text) || word->text.compare(QLatin1String("up"), Qt::CaseInsensitive) == 0)
             return std::abs(lone.x - word->x) <= lineHeight;
     }
     return false;
@@ -361,7 +365,7 @@ bool isLoneRange(const LayoutRow &row, bool afterUnit)
 }
 
 // Joins a row holding only a test name with the row of its values just below.
-QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &namesTest)
+QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &namesTest, const UnitsTest &unitsTest)
 {
     if (rows.size() < 2)
         return rows;
@@ -404,7 +408,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         }
         if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
-                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest)
+                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest, unitsTest)
                 // A number set below "4000 -" ends that range, never a value of this part's.
                 && !endsRangeAbove(merged.last(), rows.at(i + 1));
             if (!namesNextRow) {
@@ -433,7 +437,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             // value; so does one below a range of this row's ("2000 to").
             const bool endsRange = (!merged.isEmpty() && endsRangeAbove(merged.last(), s)) || endsRangeAbove(r, s);
             if (r.page == s.page && closeEnoughToMerge(r, s) && (looksNameOnly(r) || numberedName) && !wordResult
-                && !endsRange && looksValueOnly(s, namesTest)) {
+                && !endsRange && looksValueOnly(s, namesTest, unitsTest)) {
                 LayoutRow joined;
                 joined.cells = r.cells + s.cells;
                 joined.top = r.top;
@@ -684,7 +688,7 @@ QList<LayoutRow> rebuildPage(std::vector<WordBox> boxes, int page, const LayoutR
         row.page = page;
         rows.append(std::move(row));
     }
-    return mergeMultiline(withCellsSplitAtColumnEdges(std::move(rows), namesTest, unitsTest), namesTest);
+    return mergeMultiline(withCellsSplitAtColumnEdges(std::move(rows), namesTest, unitsTest), namesTest, unitsTest);
 }
 
 // A word as the layout uses it: trimmed text, sizes of at least one point.
