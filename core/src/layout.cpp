@@ -456,8 +456,14 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                     return true;
                 };
                 if (isLoneValue(s)) {
-                    const bool unitTaken = takeNextIf([&](const LayoutRow &t) { return isLoneUnit(t, namesTest); });
-                    takeNextIf([&](const LayoutRow &t) { return isLoneRange(t, unitTaken); });
+                    // Stacked in the value's column: a unit or range at the
+                    // name's edge below a value set right of it is a line of its own.
+                    const auto inValueColumn = [&](const LayoutRow &t) {
+                        return isBelowCell(s.cells.first(), t.cells.first(), s.height);
+                    };
+                    const bool unitTaken = takeNextIf(
+                        [&](const LayoutRow &t) { return isLoneUnit(t, namesTest) && inValueColumn(t); });
+                    takeNextIf([&](const LayoutRow &t) { return isLoneRange(t, unitTaken) && inValueColumn(t); });
                 }
                 merged.append(std::move(joined));
                 continue;
