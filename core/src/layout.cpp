@@ -314,6 +314,74 @@ std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow 
     return std::nullopt;
 }
 
+// A unit wrapped onto the line below, one word or two set at the left edge
+// of a word of the row above that is no cell's first ("mL/min/1.73" run into
+// the name's cell, "m²" below it): the word's rest, where a word with a
+// rate's slash starts there and the rest ends before the word after it.
+std::optional<std::pair<qsizetype, qsizetype>> wordEndedBelow(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression words = ecmaRegex(QStringLiteral(R"(^[A-Za-zµμ°%/])"));
+    if (above.page != row.page || row.cells.size() != 1 || !closeEnoughToMerge(above, row))
+        return std::nullopt;
+    const QString rest = trim(row.text());
+    if (!ecmaTest(words, rest) || splitWords(rest).size() > 2)
+        return std::nullopt;
+    const LayoutCell &lone = row.cells.first();
+    QList<WordBox> all;
+    for (const LayoutCell &cell : above.cells)
+        all += cell.words;
+    qsizetype index = 0;
+    for (qsizetype c = 0; c < above.cells.size(); ++c) {
+        const QList<WordBox> &cellWords = above.cells.at(c).words;
+        for (qsizetype w = 0; w < cellWords.size(); ++w, ++index) {
+            const WordBox &word = cellWords.at(w);
+            if (w == 0 || index + 1 >= all.size() || !word.text.contains(QLatin1Char('/'))
+                || std::abs(word.x - lone.x) > kColumnEdgeSlack * above.height)
+                continue;
+            if (lone.x + lone.width < all.at(index + 1).x)
+                return std::pair { c, w };
+        }
+    }
+    return std::nullopt;
+}
+
+// A wrapped name's second part beside its cell's rest ("(ECLIA, 2019)" | "m²"
+// under "Estimated GFR" | "mL/min/1.73"): both the row's above.
+std::optional<qsizetype> endsNameAndCellAbove(const LayoutRow &above, const LayoutRow &row, const NamesTest &namesTest)
+{
+    // A name of its own with its result ("Ova and Cysts" | "Not Seen") is a row.
+    if (row.cells.size() == 2
+        && (isWordResultCell(row.cells.last()) || (namesTest && namesTest(trim(row.cells.first().text())))))
+        return std::nullopt;
+    if (above.page != row.page || row.cells.size() != 2 || above.cells.size() < 3
+        || std::abs(row.cells.first().x - above.cells.first().x) > above.height
+        || row.cells.first().x + row.cells.first().width >= above.cells.at(1).x)
+        return std::nullopt;
+    static const QRegularExpression nameStart = ecmaRegex(QStringLiteral(R"(^[A-Za-z(])"));
+    if (!ecmaTest(nameStart, trim(row.cells.first().text())))
+        return std::nullopt;
+    LayoutRow rest = row;
+    rest.cells.removeFirst();
+    // Only a unit's rest: the cell above it holds a rate's slash.
+    const std::optional<qsizetype> cell = cellEndedBelow(above, rest);
+    if (!cell || !above.cells.at(*cell).text().contains(QLatin1Char('/')))
+        return std::nullopt;
+    return cell;
+}
+
+// Adds a cell's rest wrapped below it. Set under the cell's first word and
+// ending before its next ("mL/min/1.73 199" over "m²"), it is that word's rest.
+void takeCellRest(LayoutCell &wrapped, const LayoutCell &rest)
+{
+    if (wrapped.words.size() > 1 && rest.x + rest.width < wrapped.words.at(1).x) {
+        for (qsizetype k = 0; k < rest.words.size(); ++k)
+            wrapped.words.insert(1 + k, rest.words.at(k));
+    } else {
+        wrapped.words += rest.words;
+    }
+    wrapped.width = std::max(wrapped.width, rest.x + rest.width - wrapped.x);
+}
+
 // A value run into the name's last word ("(Calculated) 4.3") with the cells
 // after it set lower, as a value centred beside a name is: a flag or a unit
 // that starts within the row above, right of all its cells, goes on with
@@ -390,11 +458,27 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             ++i;
             continue;
         }
+        if (const auto at = merged.isEmpty() ? std::nullopt : wordEndedBelow(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            LayoutCell &wrapped = above.cells[at->first];
+            const QList<WordBox> &rest = r.cells.first().words;
+            for (qsizetype k = 0; k < rest.size(); ++k)
+                wrapped.words.insert(at->second + 1 + k, rest.at(k));
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
+        if (const auto cell = merged.isEmpty() ? std::nullopt : endsNameAndCellAbove(merged.last(), r, namesTest)) {
+            LayoutRow &above = merged.last();
+            above.cells.first().words += r.cells.first().words;
+            takeCellRest(above.cells[*cell], r.cells.last());
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
         if (const std::optional<qsizetype> cell = merged.isEmpty() ? std::nullopt : cellEndedBelow(merged.last(), r)) {
             LayoutRow &above = merged.last();
-            LayoutCell &wrapped = above.cells[*cell];
-            wrapped.words += r.cells.first().words;
-            wrapped.width = std::max(wrapped.width, r.cells.first().x + r.cells.first().width - wrapped.x);
+            takeCellRest(above.cells[*cell], r.cells.first());
             above.height = r.top + r.height - above.top;
             ++i;
             continue;
