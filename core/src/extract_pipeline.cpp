@@ -53,13 +53,23 @@ QList<ClassifiedRow> withSpecimenSections(QList<ClassifiedRow> rows, const Match
 ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, const MatchCatalog &catalog)
 {
     ExtractionPipelineResult result;
-    // A name is a test's when the catalogue knows it whole, or before its
-    // last parenthesis ("Packed Cell Volume (PCV)").
+    // A name is a test's when the catalogue knows it whole, or before one of
+    // its last parentheses ("Packed Cell Volume (PCV)", "Mean Corpuscular
+    // Haemoglobin Concentration (MCHC) (Hexokinase)": an abbreviation and a
+    // method).
     const NamesTest namesTest = [&catalog](const QString &text) {
         static const QRegularExpression trailingParenthesis = ecmaRegex(QStringLiteral(R"(\s*\([^)]*\)\s*$)"));
-        return catalog.aliases.contains(spacedAliasKey(text))
-            || catalog.aliases.contains(spacedAliasKey(replaceFirstMatch(
-                text, trailingParenthesis, [](const QRegularExpressionMatch &) { return QString(); })));
+        QString name = text;
+        for (int left = 3; left > 0; --left) {
+            if (catalog.aliases.contains(spacedAliasKey(name)))
+                return true;
+            const QString shorter = replaceFirstMatch(name, trailingParenthesis,
+                                                      [](const QRegularExpressionMatch &) { return QString(); });
+            if (shorter == name || shorter.isEmpty())
+                return false;
+            name = shorter;
+        }
+        return catalog.aliases.contains(spacedAliasKey(name));
     };
     const UnitsTest unitsTest = [&catalog](const QString &text) {
         return catalog.unitAliases.contains(unitAliasKey(text));

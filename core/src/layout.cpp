@@ -129,7 +129,7 @@ bool isWordResultCell(const LayoutCell &cell)
 // result in words alone; not one
 // whose first cell is a name that starts with one ("25 Hydroxy Vitamin D"),
 // as `namesTest` tells.
-bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
+bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest, const UnitsTest &unitsTest)
 {
     // A value, or a range printed first ("Up to 100" | "mg/dL" | "37").
     static const QRegularExpression valueStart
@@ -145,8 +145,10 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest)
     const QStringList parts = firstCell.split(QLatin1Char('/'));
     const bool namesOnEachSide = namesTest && parts.size() > 1
         && std::all_of(parts.cbegin(), parts.cend(), [&](const QString &part) { return part.size() >= 3 && namesTest(part); });
+    // "seconds": a word the catalogue knows as a unit.
+    const bool unitWord = unitsTest && unitsTest(firstCell);
     const bool unitFirst = row.cells.size() >= 2
-        && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest))
+        && (ecmaTest(unitCell, firstCell) || (ecmaTest(shortUnit, firstCell) && namesTest) || unitWord)
         && !(namesTest && namesTest(firstCell)) && !namesOnEachSide // "SGOT/AST" is a name
         && ecmaTest(valueStart, trim(row.cells.at(1).text()));
     const QString text = trim(row.text());
@@ -227,10 +229,11 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     return !namesTest || !namesTest(text) || !namesTest(name.text()) || namesTest(whole);
 }
 
-// A cell whose range goes on below ("11.0 to", "4000 -").
+// A cell whose range goes on below ("11.0 to", "4000 -", "Up to").
 const QRegularExpression &openRangeCell()
 {
-    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|to)$)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|to)|(?:^|\s)up\s+to)$)"), EcmaFlag::CaseInsensitive);
     return re;
 }
 
@@ -240,6 +243,23 @@ bool isBelowCell(const LayoutCell &above, const LayoutCell &cell, double lineHei
 {
     return std::abs(cell.x - above.x) <= lineHeight
         || std::abs(cell.x + cell.width - (above.x + above.width)) <= lineHeight;
+}
+
+// A cell whose range goes on below, with `lone` set in its column: below the
+// cell, or below the range's first limit where the cell holds more before it
+// ("26/02/2024 31.5 to" / "34.5", an older result set close to the range).
+bool endsOpenRange(const LayoutCell &cell, const LayoutCell &lone, double lineHeight)
+{
+    if (!ecmaTest(openRangeCell(), trim(cell.text())))
+        return false;
+    if (isBelowCell(cell, lone, lineHeight))
+        return true;
+    // The range's first word: its first limit, or "Up" of "Up to".
+    for (auto word = cell.words.crbegin(); word != cell.words.crend(); ++word) {
+        if (containsAsciiDigit(word->text) || word->text.compare(QLatin1String("up"), Qt::CaseInsensitive) == 0)
+            return std::abs(lone.x - word->x) <= lineHeight;
+    }
+    return false;
 }
 
 // A lone number just below a cell of the row above that ends its range
@@ -252,9 +272,8 @@ bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
         || !closeEnoughToMerge(above, row))
         return false;
     const LayoutCell &lone = row.cells.first();
-    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [&](const LayoutCell &cell) {
-        return ecmaTest(openRangeCell(), trim(cell.text())) && isBelowCell(cell, lone, above.height);
-    });
+    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(),
+                       [&](const LayoutCell &cell) { return endsOpenRange(cell, lone, above.height); });
 }
 
 // A wrapped name's second part beside its range's end ("Count (TLC)" |
@@ -267,9 +286,8 @@ bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
         || std::abs(row.cells.first().x - above.cells.first().x) > above.height)
         return false;
     const LayoutCell &lone = row.cells.at(1);
-    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [&](const LayoutCell &cell) {
-        return ecmaTest(openRangeCell(), trim(cell.text())) && isBelowCell(cell, lone, above.height);
-    });
+    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(),
+                       [&](const LayoutCell &cell) { return endsOpenRange(cell, lone, above.height); });
 }
 
 // A middle cell wrapped onto the line below in its column ("mL/min/1.73" /
@@ -294,6 +312,74 @@ std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow 
             return c;
     }
     return std::nullopt;
+}
+
+// A unit wrapped onto the line below, one word or two set at the left edge
+// of a word of the row above that is no cell's first ("mL/min/1.73" run into
+// the name's cell, "m²" below it): the word's rest, where a word with a
+// rate's slash starts there and the rest ends before the word after it.
+std::optional<std::pair<qsizetype, qsizetype>> wordEndedBelow(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression words = ecmaRegex(QStringLiteral(R"(^[A-Za-zµμ°%/])"));
+    if (above.page != row.page || row.cells.size() != 1 || !closeEnoughToMerge(above, row))
+        return std::nullopt;
+    const QString rest = trim(row.text());
+    if (!ecmaTest(words, rest) || splitWords(rest).size() > 2)
+        return std::nullopt;
+    const LayoutCell &lone = row.cells.first();
+    QList<WordBox> all;
+    for (const LayoutCell &cell : above.cells)
+        all += cell.words;
+    qsizetype index = 0;
+    for (qsizetype c = 0; c < above.cells.size(); ++c) {
+        const QList<WordBox> &cellWords = above.cells.at(c).words;
+        for (qsizetype w = 0; w < cellWords.size(); ++w, ++index) {
+            const WordBox &word = cellWords.at(w);
+            if (w == 0 || index + 1 >= all.size() || !word.text.contains(QLatin1Char('/'))
+                || std::abs(word.x - lone.x) > kColumnEdgeSlack * above.height)
+                continue;
+            if (lone.x + lone.width < all.at(index + 1).x)
+                return std::pair { c, w };
+        }
+    }
+    return std::nullopt;
+}
+
+// A wrapped name's second part beside its cell's rest ("(ECLIA, 2019)" | "m²"
+// under "Estimated GFR" | "mL/min/1.73"): both the row's above.
+std::optional<qsizetype> endsNameAndCellAbove(const LayoutRow &above, const LayoutRow &row, const NamesTest &namesTest)
+{
+    // A name of its own with its result ("Ova and Cysts" | "Not Seen") is a row.
+    if (row.cells.size() == 2
+        && (isWordResultCell(row.cells.last()) || (namesTest && namesTest(trim(row.cells.first().text())))))
+        return std::nullopt;
+    if (above.page != row.page || row.cells.size() != 2 || above.cells.size() < 3
+        || std::abs(row.cells.first().x - above.cells.first().x) > above.height
+        || row.cells.first().x + row.cells.first().width >= above.cells.at(1).x)
+        return std::nullopt;
+    static const QRegularExpression nameStart = ecmaRegex(QStringLiteral(R"(^[A-Za-z(])"));
+    if (!ecmaTest(nameStart, trim(row.cells.first().text())))
+        return std::nullopt;
+    LayoutRow rest = row;
+    rest.cells.removeFirst();
+    // Only a unit's rest: the cell above it holds a rate's slash.
+    const std::optional<qsizetype> cell = cellEndedBelow(above, rest);
+    if (!cell || !above.cells.at(*cell).text().contains(QLatin1Char('/')))
+        return std::nullopt;
+    return cell;
+}
+
+// Adds a cell's rest wrapped below it. Set under the cell's first word and
+// ending before its next ("mL/min/1.73 199" over "m²"), it is that word's rest.
+void takeCellRest(LayoutCell &wrapped, const LayoutCell &rest)
+{
+    if (wrapped.words.size() > 1 && rest.x + rest.width < wrapped.words.at(1).x) {
+        for (qsizetype k = 0; k < rest.words.size(); ++k)
+            wrapped.words.insert(1 + k, rest.words.at(k));
+    } else {
+        wrapped.words += rest.words;
+    }
+    wrapped.width = std::max(wrapped.width, rest.x + rest.width - wrapped.x);
 }
 
 // A value run into the name's last word ("(Calculated) 4.3") with the cells
@@ -347,7 +433,7 @@ bool isLoneRange(const LayoutRow &row, bool afterUnit)
 }
 
 // Joins a row holding only a test name with the row of its values just below.
-QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &namesTest)
+QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &namesTest, const UnitsTest &unitsTest)
 {
     if (rows.size() < 2)
         return rows;
@@ -363,7 +449,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                 above.cells.first().words += r.cells.first().words;
             const LayoutCell &end = r.cells.last();
             for (LayoutCell &cell : above.cells) {
-                if (isBelowCell(cell, end, above.height) && ecmaTest(openRangeCell(), trim(cell.text()))) {
+                if (endsOpenRange(cell, end, above.height)) {
                     cell.words += end.words;
                     break;
                 }
@@ -372,11 +458,27 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             ++i;
             continue;
         }
+        if (const auto at = merged.isEmpty() ? std::nullopt : wordEndedBelow(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            LayoutCell &wrapped = above.cells[at->first];
+            const QList<WordBox> &rest = r.cells.first().words;
+            for (qsizetype k = 0; k < rest.size(); ++k)
+                wrapped.words.insert(at->second + 1 + k, rest.at(k));
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
+        if (const auto cell = merged.isEmpty() ? std::nullopt : endsNameAndCellAbove(merged.last(), r, namesTest)) {
+            LayoutRow &above = merged.last();
+            above.cells.first().words += r.cells.first().words;
+            takeCellRest(above.cells[*cell], r.cells.last());
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
         if (const std::optional<qsizetype> cell = merged.isEmpty() ? std::nullopt : cellEndedBelow(merged.last(), r)) {
             LayoutRow &above = merged.last();
-            LayoutCell &wrapped = above.cells[*cell];
-            wrapped.words += r.cells.first().words;
-            wrapped.width = std::max(wrapped.width, r.cells.first().x + r.cells.first().width - wrapped.x);
+            takeCellRest(above.cells[*cell], r.cells.first());
             above.height = r.top + r.height - above.top;
             ++i;
             continue;
@@ -390,7 +492,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         }
         if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
-                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest)
+                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest, unitsTest)
                 // A number set below "4000 -" ends that range, never a value of this part's.
                 && !endsRangeAbove(merged.last(), rows.at(i + 1));
             if (!namesNextRow) {
@@ -419,7 +521,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             // value; so does one below a range of this row's ("2000 to").
             const bool endsRange = (!merged.isEmpty() && endsRangeAbove(merged.last(), s)) || endsRangeAbove(r, s);
             if (r.page == s.page && closeEnoughToMerge(r, s) && (looksNameOnly(r) || numberedName) && !wordResult
-                && !endsRange && looksValueOnly(s, namesTest)) {
+                && !endsRange && looksValueOnly(s, namesTest, unitsTest)) {
                 LayoutRow joined;
                 joined.cells = r.cells + s.cells;
                 joined.top = r.top;
@@ -438,8 +540,14 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                     return true;
                 };
                 if (isLoneValue(s)) {
-                    const bool unitTaken = takeNextIf([&](const LayoutRow &t) { return isLoneUnit(t, namesTest); });
-                    takeNextIf([&](const LayoutRow &t) { return isLoneRange(t, unitTaken); });
+                    // Stacked in the value's column: a unit or range at the
+                    // name's edge below a value set right of it is a line of its own.
+                    const auto inValueColumn = [&](const LayoutRow &t) {
+                        return isBelowCell(s.cells.first(), t.cells.first(), s.height);
+                    };
+                    const bool unitTaken = takeNextIf(
+                        [&](const LayoutRow &t) { return isLoneUnit(t, namesTest) && inValueColumn(t); });
+                    takeNextIf([&](const LayoutRow &t) { return isLoneRange(t, unitTaken) && inValueColumn(t); });
                 }
                 merged.append(std::move(joined));
                 continue;
@@ -518,6 +626,26 @@ std::optional<std::pair<WordBox, WordBox>> splitAcrossEdge(const WordBox &word, 
     return std::pair { head, tail };
 }
 
+// "cells/cumm11137" across a column's edge: a unit run into the value set
+// at the edge. Split where the word's end is a number and its start a unit.
+std::optional<std::pair<WordBox, WordBox>> splitUnitFromValue(const WordBox &word, const ColumnEdge &edge,
+                                                              const UnitsTest &unitsTest)
+{
+    static const QRegularExpression unitThenNumber = ecmaRegex(QStringLiteral(R"(^(.*[^\d.,])(\d+(?:[.,]\d+)?)$)"));
+    const QRegularExpressionMatch m = unitThenNumber.match(word.text);
+    if (!m.hasMatch() || !unitsTest(m.captured(1)))
+        return std::nullopt;
+    const double x = (edge.from + edge.to) / 2;
+    WordBox head = word;
+    head.text = m.captured(1);
+    head.w = std::max(1.0, x - word.x);
+    WordBox tail = word;
+    tail.text = m.captured(2);
+    tail.x = x;
+    tail.w = std::max(1.0, word.right() - x);
+    return std::pair { head, tail };
+}
+
 LayoutCell cellOf(QList<WordBox> words)
 {
     LayoutCell cell;
@@ -563,6 +691,8 @@ QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesT
                         before.append(w.text);
                     split = splitAcrossEdge(word, *across, before.join(QLatin1Char(' ')), namesTest, unitsTest);
                 }
+                if (!split && c > 0 && table && unitsTest && across != edges.cend())
+                    split = splitUnitFromValue(word, *across, unitsTest);
                 if (split) {
                     words.append(split->first);
                     cells.append(cellOf(std::move(words)));
@@ -648,7 +778,7 @@ QList<LayoutRow> rebuildPage(std::vector<WordBox> boxes, int page, const LayoutR
         row.page = page;
         rows.append(std::move(row));
     }
-    return mergeMultiline(withCellsSplitAtColumnEdges(std::move(rows), namesTest, unitsTest), namesTest);
+    return mergeMultiline(withCellsSplitAtColumnEdges(std::move(rows), namesTest, unitsTest), namesTest, unitsTest);
 }
 
 // A word as the layout uses it: trimmed text, sizes of at least one point.
