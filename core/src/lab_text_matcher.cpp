@@ -498,13 +498,21 @@ void TextMatchRun::_joinWrappedNames()
             continue;
         // "Glucose, 2 Hours Post   81" / "Prandial": the name goes on past the
         // label read; the words below end it, or the line is named.
-        if (const QString numbered = numberedNameBeforeNumber.match(line).captured(1);
+        if (QString numbered = numberedNameBeforeNumber.match(line).captured(1);
             numbered.size() > printedLabel.size()) {
+            // "Glucose, 2 Hours Post mg/dL 73" / "Prandial": a unit printed
+            // before the value is no part of the name; the rest goes before it.
+            const qsizetype numberedEnd = numbered.size();
+            QString unitBefore;
+            if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(numbered)) {
+                numbered = split->first;
+                unitBefore = QLatin1Char(' ') + split->second;
+            }
             // "Glucose, 2 Hours Post Prandial" names its test whole: the
             // line below is another's.
             const std::optional<QString> whole = _exactCode(numbered);
             if (wraps(numbered, after)) {
-                _lines[k] = numbered + QLatin1Char(' ') + after + line.mid(numbered.size());
+                _lines[k] = numbered + QLatin1Char(' ') + after + unitBefore + line.mid(numberedEnd);
                 _lines.remove(k + 1);
             } else if (_resolveCode(numbered) && !(whole && !namedByAKeyOf(_catalog, printedLabel, *whole))) {
                 _nameUnread(line);
