@@ -1483,7 +1483,9 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
         const std::optional<double> number = parseReportedValue(hit.value).numeric;
         const QStringList tests = number ? _testsToldByUnit(hit) : QStringList();
         if (tests.size() > 1) {
-            const std::optional<QString> chosen = testOfUnitlessValue(_catalog, tests, *number, hit.low, hit.high);
+            const PrintedFlag flag = valueAt < 0 ? PrintedFlag::none : flagAfterValue(hit.sourceLine, valueEnd);
+            const std::optional<QString> chosen
+                = testOfUnitlessValue(_catalog, tests, *number, hit.low, hit.high, flag);
             if (!chosen)
                 return _nameUnread(printed);
             told = *chosen;

@@ -191,6 +191,15 @@ QList<Shape> shapes()
         { "the range before the value",
           { { "HDL Cholesterol", "> 50", "61", "mg/dL" }, { "Triglycerides", "< 150", "210", "mg/dL" } },
           { { "hdl", "61", "mg/dL", 50.0, none }, { "tg", "210", "mg/dL", none, 150.0 } } },
+        // A share and a count of one name, printed without a unit or range
+        // beside an earlier result: a flag that points away from the test the
+        // value alone suggests leaves the row unread.
+        { "a differential's value without a unit, its flag against the test it seems",
+          { { "Monocytes", "1", "Low", "12", "08/03/2024" },
+            { "Lymphocytes", "80", "L", "167", "27/01/2024" },
+            { "Neutrophils", "30", "L", "58", "19/04/2024" } },
+          { { "neut_pct", "30", "" } },
+          { "Monocytes 1 Low 12 08/03/2024", "Lymphocytes 80 L 167 27/01/2024" } },
         { "a value without a unit, its limit after \"Up to\"",
           { { "CRP", "0.36", "", "Up to 0.50" }, { "CA-125", "19", "", "Up to 35" } },
           { { "ca125", "19", "", none, 35.0 }, { "crp", "0.36", "", none, 0.5 } } },
