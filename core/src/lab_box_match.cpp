@@ -139,7 +139,12 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
             named.append(candidate.code);
         const QStringList tests = testsToldByUnit(text, best.code, named);
         if (tests.size() > 1) {
-            const std::optional<QString> chosen = testOfUnitlessValue(text, tests, *row.value, row.low, row.high);
+            const qsizetype nameEnd = std::max<qsizetype>(0, row.sourceLine.indexOf(row.rawName) + row.rawName.size());
+            const qsizetype valueAt = row.sourceLine.indexOf(trim(row.valueText), nameEnd);
+            const PrintedFlag flag = valueAt < 0 ? PrintedFlag::none
+                                                 : flagAfterValue(row.sourceLine, valueAt + trim(row.valueText).size());
+            const std::optional<QString> chosen
+                = testOfUnitlessValue(text, tests, *row.value, row.low, row.high, flag);
             if (!chosen) {
                 nameUnread(row.sourceLine, unread);
                 return std::nullopt;

@@ -167,6 +167,10 @@ bool isLabSectionOrPanelTitle(const QString &line)
         return false;
     if (!t.contains(QLatin1Char('-')))
         return false;
+    // A bracket left open or a comma at the end: a name that goes on onto
+    // the next line ("RDW-CV (ECLIA," / "2019)"), not a heading.
+    if (t.endsWith(QLatin1Char(',')) || t.count(QLatin1Char('(')) > t.count(QLatin1Char(')')))
+        return false;
     return !digit && !ecmaTest(specimenWord, t);
 }
 

@@ -2,6 +2,7 @@
 
 #include "alias_keys.h"
 #include "count_units.h"
+#include "ecma_regex.h"
 #include "lab_box_match.h"
 #include "lab_row_match.h"
 #include "lab_text_matcher.h"
@@ -57,8 +58,21 @@ QStringList testsToldByUnit(const LabTextCatalog &catalog, const QString &code, 
     return tests;
 }
 
+PrintedFlag flagAfterValue(const QString &line, qsizetype valueEnd)
+{
+    static const QRegularExpression flag
+        = ecmaRegex(QStringLiteral(R"(^\s*(?:\(?(HH|LL|High|Low|H|L)\)?\*?(?=\s|$)|([↑↓])))"), EcmaFlag::CaseInsensitive);
+    if (valueEnd < 0 || valueEnd > line.size())
+        return PrintedFlag::none;
+    const QRegularExpressionMatch m = flag.match(line.mid(valueEnd));
+    if (!m.hasMatch())
+        return PrintedFlag::none;
+    const QString word = (m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2)).toLower();
+    return word.startsWith(u'h') || word == QStringLiteral("↑") ? PrintedFlag::high : PrintedFlag::low;
+}
+
 std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const QStringList &codes, double value,
-                                           std::optional<double> low, std::optional<double> high)
+                                           std::optional<double> low, std::optional<double> high, PrintedFlag flag)
 {
     // A typical value within four times of the printed one is near; the
     // others must lie three times farther off again.
@@ -69,7 +83,9 @@ std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const 
         return std::nullopt;
     // How far, on a scale of ratios, the printed value lies from the test's
     // typical one in the nearest of the units it may be printed in.
-    const auto distance = [&](const QString &code) {
+    // And the scale that nearest unit puts the printed value on.
+    double bestFactor = 1.0;
+    const auto distance = [&](const QString &code, double *nearestFactor) {
         QList<double> factors { 1.0 };
         factors += catalog.alternativeUnits.factors(code);
         if (const std::optional<double> canonical = countPerMicrolitre(catalog.canonicalUnits.value(code))) {
@@ -77,8 +93,13 @@ std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const 
                 factors.append(perMicrolitre / *canonical);
         }
         double nearest = std::numeric_limits<double>::infinity();
-        for (const double factor : std::as_const(factors))
-            nearest = std::min(nearest, std::abs(std::log(printed * factor / catalog.typicalValues.value(code))));
+        for (const double factor : std::as_const(factors)) {
+            const double d = std::abs(std::log(printed * factor / catalog.typicalValues.value(code)));
+            if (d < nearest) {
+                nearest = d;
+                *nearestFactor = factor;
+            }
+        }
         return nearest;
     };
     std::optional<QString> best;
@@ -87,16 +108,22 @@ std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const 
     for (const QString &code : codes) {
         if (!catalog.typicalValues.contains(code))
             return std::nullopt;
-        const double d = distance(code);
+        double factor = 1.0;
+        const double d = distance(code, &factor);
         if (d < bestDistance) {
             secondDistance = bestDistance;
             bestDistance = d;
             best = code;
+            bestFactor = factor;
         } else {
             secondDistance = std::min(secondDistance, d);
         }
     }
     if (!best || bestDistance > kNear || secondDistance - bestDistance < kApart)
+        return std::nullopt;
+    const double scaled = value * bestFactor;
+    const double typical = catalog.typicalValues.value(*best);
+    if ((flag == PrintedFlag::low && scaled >= typical) || (flag == PrintedFlag::high && scaled <= typical))
         return std::nullopt;
     return best;
 }

@@ -71,8 +71,18 @@ QStringList testsToldByUnit(const LabTextCatalog &catalog, const QString &code, 
 // (near the value, without one), in its own unit or another scale of it,
 // while every other's lies far from it. None when no one test is near and
 // the others far ("PCT 0.2", a percentage or a concentration).
+// Which way a flag printed beside a value points.
+enum class PrintedFlag { none, low, high };
+
+// The flag printed right after a value that ends at `valueEnd` in `line`
+// ("12 L", "1 Low", "180 H*"); none when the next word is no flag.
+PrintedFlag flagAfterValue(const QString &line, qsizetype valueEnd);
+
+// A flag printed beside the value must point the way the value lies from
+// the chosen test's typical one: "1 Low" is no count of 0.2 - 1.0.
 std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const QStringList &codes, double value,
-                                           std::optional<double> low, std::optional<double> high);
+                                           std::optional<double> low, std::optional<double> high,
+                                           PrintedFlag flag = PrintedFlag::none);
 
 // The limit a value breaks: the range the test can physically take, when the
 // value (in `unit`, converted where it is one of the test's other units) lies

@@ -25,8 +25,8 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 // A value stands alone: "25-Hydroxy" and "3rd" are part of the name.
 #define CORVANE_VALUE R"(([<>]?\d+(?:\.\d+)?)(?!\d|\.\d|-[A-Za-z]|(?:st|nd|rd|th)\b))"
 // A unit holds a letter or "%": a lone "/" or "-" ends a list of bands, and
-// "Up to" starts a limit.
-#define CORVANE_ROW_UNIT R"(((?=[^\s]*[A-Za-z%µμ])(?!up\s*to(?![A-Za-z]))[A-Za-z/%µμ\-][A-Za-z0-9/%µμ^.\-]*))"
+// "Up to" starts a limit. A degree sign may start it ("°C").
+#define CORVANE_ROW_UNIT R"(((?=[^\s]*[A-Za-z%µμ])(?!up\s*to(?![A-Za-z]))[A-Za-z/%µμ°\-][A-Za-z0-9/%µμ^.\-]*))"
 // An H or L flag (or the word High or Low, or an arrow) after a value,
 // optionally starred. A letter or slash right after it makes it the start of
 // a unit ("2.5 lakh/cumm", "0.45 L/L").

@@ -498,13 +498,21 @@ void TextMatchRun::_joinWrappedNames()
             continue;
         // "Glucose, 2 Hours Post   81" / "Prandial": the name goes on past the
         // label read; the words below end it, or the line is named.
-        if (const QString numbered = numberedNameBeforeNumber.match(line).captured(1);
+        if (QString numbered = numberedNameBeforeNumber.match(line).captured(1);
             numbered.size() > printedLabel.size()) {
+            // "Glucose, 2 Hours Post mg/dL 73" / "Prandial": a unit printed
+            // before the value is no part of the name; the rest goes before it.
+            const qsizetype numberedEnd = numbered.size();
+            QString unitBefore;
+            if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(numbered)) {
+                numbered = split->first;
+                unitBefore = QLatin1Char(' ') + split->second;
+            }
             // "Glucose, 2 Hours Post Prandial" names its test whole: the
             // line below is another's.
             const std::optional<QString> whole = _exactCode(numbered);
             if (wraps(numbered, after)) {
-                _lines[k] = numbered + QLatin1Char(' ') + after + line.mid(numbered.size());
+                _lines[k] = numbered + QLatin1Char(' ') + after + unitBefore + line.mid(numberedEnd);
                 _lines.remove(k + 1);
             } else if (_resolveCode(numbered) && !(whole && !namedByAKeyOf(_catalog, printedLabel, *whole))) {
                 _nameUnread(line);
@@ -1067,11 +1075,34 @@ void TextMatchRun::_sentencePairs()
         }
         if (!pairs.isEmpty())
             _readLines.insert(line);
-        if (pairs.size() < 2 && !(pairs.size() == 1 && worded))
-            continue;
+        // The last words above and the pair's name name a test together.
+        const auto namedWithAbove = [&](const Hit &pair) {
+            const QStringList words = splitWords(above);
+            for (qsizetype n = 1; n <= 3 && n <= words.size(); ++n) {
+                if (_exactCode(words.mid(words.size() - n).join(QLatin1Char(' ')) + QLatin1Char(' ') + pair.label))
+                    return true;
+            }
+            return false;
+        };
         // Cut off in a name: its last word of letters and no unit.
         const QString lastWord = lastLetters.match(line).captured(1);
-        runsOn = !ecmaTest(sentenceEnd, line) && !lastWord.isEmpty() && !_isKnownUnit(lastWord);
+        const bool cutInAName = !ecmaTest(sentenceEnd, line) && !lastWord.isEmpty() && !_isKnownUnit(lastWord);
+        if (pairs.size() < 2 && !(pairs.size() == 1 && worded)) {
+            // One pair joined on by "and" to a name the wrap cut ("... 31.0
+            // g/dl and your Mean" / "Blood Glucose is 95 mg/dL."): a sentence too.
+            static const QRegularExpression joinedOn = ecmaRegex(QStringLiteral(R"(^[\s.,;]*and\b)"), Ci);
+            if (pairs.size() == 1) {
+                const qsizetype pairEnd = line.indexOf(pairs.first().sourceLine) + pairs.first().sourceLine.size();
+                runsOn = cutInAName && ecmaTest(joinedOn, line.mid(pairEnd));
+            }
+            // The end of a name the line above began ("... and your Total" /
+            // "Proteins : 5.9 g/dl."): which test it is, no reading is certain.
+            if (continuesAbove && pairs.size() == 1 && line.startsWith(pairs.first().sourceLine)
+                && namedWithAbove(pairs.first()))
+                _nameUnread(line);
+            continue;
+        }
+        runsOn = cutInAName;
         // A line a row pass named stays named, and gives no pair, unless every
         // number is a pair's: a number left over makes it a row whose cells
         // ran together ("Glucose 3 hrs after 75 g load Serum Cholesterol 143").
@@ -1090,15 +1121,6 @@ void TextMatchRun::_sentencePairs()
         // A unit of one word or of several ("mL/min/1.73 m².").
         const bool unitBelow = _isKnownUnit(unitWord.match(below).captured(1))
             || !unitAtStart(trim(below), _catalog.unitAliases).isEmpty();
-        // The last words above and the pair's name name a test together.
-        const auto namedWithAbove = [&](const Hit &pair) {
-            const QStringList words = splitWords(above);
-            for (qsizetype n = 1; n <= 3 && n <= words.size(); ++n) {
-                if (_exactCode(words.mid(words.size() - n).join(QLatin1Char(' ')) + QLatin1Char(' ') + pair.label))
-                    return true;
-            }
-            return false;
-        };
         const auto cutByTheWrap = [&](const Hit &pair) {
             return (continuesAbove && line.startsWith(pair.sourceLine) && namedWithAbove(pair))
                 || (!ecmaTest(sentenceEnd, line) && pair.unit.isEmpty() && line.endsWith(pair.sourceLine)
@@ -1475,7 +1497,9 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
         const std::optional<double> number = parseReportedValue(hit.value).numeric;
         const QStringList tests = number ? _testsToldByUnit(hit) : QStringList();
         if (tests.size() > 1) {
-            const std::optional<QString> chosen = testOfUnitlessValue(_catalog, tests, *number, hit.low, hit.high);
+            const PrintedFlag flag = valueAt < 0 ? PrintedFlag::none : flagAfterValue(hit.sourceLine, valueEnd);
+            const std::optional<QString> chosen
+                = testOfUnitlessValue(_catalog, tests, *number, hit.low, hit.high, flag);
             if (!chosen)
                 return _nameUnread(printed);
             told = *chosen;
