@@ -53,9 +53,10 @@ std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString 
 
 // The line a scored row gives, or none for a row without a usable candidate
 // or value. A test whose value is not readable as printed goes to `unread`
-// instead.
+// instead; a row only the text around it can tell goes to `leftToText`.
 std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog,
-                                       const LabTextCatalog &text, QStringList *unread)
+                                       const LabTextCatalog &text, QStringList *unread,
+                                       QStringList *leftToText)
 {
     if (scored.candidates.isEmpty())
         return std::nullopt;
@@ -96,6 +97,14 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         QStringLiteral(R"(\b(?:was|were|is|are|of|came\s+back\s+(?:at|as))\s*:?$)"), EcmaFlag::CaseInsensitive);
     if (ecmaTest(joinedBy, row.rawName))
         return std::nullopt;
+    // "Proteins : 5.9 g/dl.": a full stop may end a sentence's tail, wrapped
+    // below the start of its name ("... and your Total"), which only the
+    // lines around it tell.
+    static const QRegularExpression sentenceEnd = ecmaRegex(QStringLiteral(R"([^\s.]\.$)"));
+    if (ecmaTest(sentenceEnd, trim(row.sourceLine))) {
+        leftToText->append(row.sourceLine);
+        return std::nullopt;
+    }
     if (row.valueUnreadable && !signedAllowed) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
@@ -367,13 +376,14 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const ExtractionPipelineResult pipeline = runExtractionPipeline(kept, catalog);
     QList<ParsedLabLine> lines;
     QStringList refused;
+    QStringList leftToText;
     QSet<QString> unsure;
     for (const QString &row : pipeline.unsureRows)
         unsure.insert(printedRowKey(row));
     for (const ScoredExtractionRow &scored : pipeline.scored) {
         if (unsure.contains(printedRowKey(scored.row.sourceLine)))
             nameUnread(scored.row.sourceLine, &refused);
-        else if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), &refused))
+        else if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), &refused, &leftToText))
             lines.append(std::move(*line));
     }
     for (const QString &row : std::as_const(refused))
@@ -387,12 +397,23 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
             matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, textUnread), refused,
             *textUnread);
     };
+    // A row left to the text matcher that it does not read is named.
+    const auto nameRowsLeftUnread = [&](const QList<ParsedLabLine> &read) {
+        QSet<QString> readKeys;
+        for (const ParsedLabLine &line : read)
+            readKeys.insert(printedRowKey(line.sourceLine));
+        for (const QString &row : std::as_const(leftToText)) {
+            if (!readKeys.contains(printedRowKey(row)))
+                nameUnread(row, unread);
+        }
+    };
     if (lines.isEmpty()) {
         if (!layoutBlank) {
             QStringList textUnread;
             const QList<ParsedLabLine> textLines = readAsText(&textUnread);
             for (const QString &row : std::as_const(textUnread))
                 nameUnread(row, unread);
+            nameRowsLeftUnread(textLines);
             return textLines;
         }
         const QString trimmed = trim(text);
@@ -431,6 +452,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
             lines.append(line);
         }
     }
+    nameRowsLeftUnread(lines);
     return lines;
 }
 

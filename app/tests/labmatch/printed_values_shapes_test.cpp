@@ -479,6 +479,18 @@ QList<Shape> shapes()
           {},
           { "Blood Glucose is 95 mg/dL." },
           "pasted" },
+        // The PDF wraps the sentence inside the last name: its tail below is
+        // no row of a test of its own.
+        { "a sentence wrapped in a name, its last pair joined by a colon",
+          { { "On review, your Mean Corpuscular Haemoglobin Concentration (MCHC) was 31.6 g/dl and your Total Proteins : 5.9 g/dl." } },
+          { { "mchc", "31.6", "g/dl" }, { "tp", "5.9", "g/dl" } },
+          {},
+          nullptr,
+          0,
+          false,
+          {},
+          QStringList { "Proteins : 5.9 g/dl." },
+          QList<Stored> { { "mchc", "31.6", "g/dl" } } },
         { "a sentence with an ordinal in a name",
           { { "Your ESR 1st hour was 12 mm/hr and your haemoglobin is 13.5 g/dL" } },
           { { "esr", "12", "mm/hr" }, { "hb", "13.5", "g/dL" } } },
