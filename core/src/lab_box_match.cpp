@@ -22,6 +22,12 @@ namespace {
 // Fewer non-blank boxes than this are no layout to rebuild.
 constexpr qsizetype kFewestBoxes = 4;
 
+// The words a sentence joins a name to its value by ("is", "came back at").
+QString joiningWords()
+{
+    return QStringLiteral(R"((?:was|were|is|are|of|came\s+back\s+(?:at|as)))");
+}
+
 void nameUnread(const QString &line, QStringList *unread)
 {
     if (unread && !unread->contains(line))
@@ -93,8 +99,8 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     if (isBandLimitAfterName(row.rawName, row.valueText))
         return std::nullopt;
     // "Haemoglobin is 13.5 g/dL, ...": a sentence, left to the text matcher.
-    static const QRegularExpression joinedBy = ecmaRegex(
-        QStringLiteral(R"(\b(?:was|were|is|are|of|came\s+back\s+(?:at|as))\s*:?$)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression joinedBy
+        = ecmaRegex(QStringLiteral(R"(\b)") + joiningWords() + QStringLiteral(R"(\s*:?$)"), EcmaFlag::CaseInsensitive);
     if (ecmaTest(joinedBy, row.rawName))
         return std::nullopt;
     // "Proteins : 5.9 g/dl.": a full stop may end a sentence's tail, wrapped
@@ -298,7 +304,7 @@ bool startsWithWords(const QStringList &row, qsizetype at, const QStringList &wo
 bool isWordedPair(const ParsedLabLine &line)
 {
     static const QRegularExpression joinedBy = ecmaRegex(
-        QStringLiteral(R"([A-Za-z)]\s+(?:was|were|is|are|of|came\s+back\s+(?:at|as))\s*:?\s*$)"), EcmaFlag::CaseInsensitive);
+        QStringLiteral(R"([A-Za-z)]\s+)") + joiningWords() + QStringLiteral(R"(\s*:?\s*$)"), EcmaFlag::CaseInsensitive);
     const qsizetype at = line.sourceLine.indexOf(line.value);
     return at > 0 && ecmaTest(joinedBy, line.sourceLine.left(at));
 }

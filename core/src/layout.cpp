@@ -290,16 +290,29 @@ bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
                        [&](const LayoutCell &cell) { return endsOpenRange(cell, lone, above.height); });
 }
 
+// Starts with a letter or a unit's sign: words, not a value.
+const QRegularExpression &wordsStart()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral(R"(^[A-Za-zµμ°%/])"));
+    return re;
+}
+
+// A row of one cell of a word or two just below `above`: what may be the
+// rest of one of its cells, wrapped.
+bool isShortRestBelow(const LayoutRow &above, const LayoutRow &row)
+{
+    if (above.page != row.page || row.cells.size() != 1 || !closeEnoughToMerge(above, row))
+        return false;
+    const QString rest = trim(row.text());
+    return ecmaTest(wordsStart(), rest) && splitWords(rest).size() <= 2;
+}
+
 // A middle cell wrapped onto the line below in its column ("mL/min/1.73" /
 // "m²"): one cell of a word or two, set at the left edge of a cell of words
 // in the row above that another cell follows. The cell's rest, never a row.
 std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow &row)
 {
-    static const QRegularExpression words = ecmaRegex(QStringLiteral(R"(^[A-Za-zµμ°%/])"));
-    if (above.page != row.page || row.cells.size() != 1 || !closeEnoughToMerge(above, row))
-        return std::nullopt;
-    const QString rest = trim(row.text());
-    if (!ecmaTest(words, rest) || splitWords(rest).size() > 2)
+    if (!isShortRestBelow(above, row))
         return std::nullopt;
     const double x = row.cells.first().x;
     for (qsizetype c = 1; c + 1 < above.cells.size(); ++c) {
@@ -308,7 +321,7 @@ std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow 
         // stacks its cells in one column instead.
         const LayoutCell &before = above.cells.at(c - 1);
         if (std::abs(cell.x - x) <= kColumnEdgeSlack * above.height && cell.x >= before.x + before.width
-            && ecmaTest(words, trim(cell.text())))
+            && ecmaTest(wordsStart(), trim(cell.text())))
             return c;
     }
     return std::nullopt;
@@ -320,11 +333,7 @@ std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow 
 // rate's slash starts there and the rest ends before the word after it.
 std::optional<std::pair<qsizetype, qsizetype>> wordEndedBelow(const LayoutRow &above, const LayoutRow &row)
 {
-    static const QRegularExpression words = ecmaRegex(QStringLiteral(R"(^[A-Za-zµμ°%/])"));
-    if (above.page != row.page || row.cells.size() != 1 || !closeEnoughToMerge(above, row))
-        return std::nullopt;
-    const QString rest = trim(row.text());
-    if (!ecmaTest(words, rest) || splitWords(rest).size() > 2)
+    if (!isShortRestBelow(above, row))
         return std::nullopt;
     const LayoutCell &lone = row.cells.first();
     QList<WordBox> all;
