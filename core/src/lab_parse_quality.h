@@ -26,4 +26,9 @@ bool isLabSectionOrPanelTitle(const QString &line);
 // an H or L without an asterisk stays.
 QString detachHlFlags(const QString &text);
 
+// A flag glued to a value, or in brackets after it, set apart as a word of
+// its own: "136L 10^3/uL" becomes "136 L 10^3/uL", "6.4(H) mmol/L" "6.4 H
+// mmol/L", so the row reads as one with a flag column.
+QString withGluedFlagsApart(const QString &text);
+
 } // namespace corvane

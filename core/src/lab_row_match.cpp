@@ -73,7 +73,7 @@ const QRegularExpression &sameLineLabRe()
 {
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG
-                       R"(\s*)" CORVANE_ROW_UNIT R"(?(?:\s*(?:\(|\[)?\s*)" CORVANE_RANGE_OR_LIMIT R"()?)"),
+                       R"(\s*)" CORVANE_ROW_UNIT R"(?(?:\s+)" CORVANE_FLAG R"()?(?:\s*(?:\(|\[)?\s*)" CORVANE_RANGE_OR_LIMIT R"()?)"),
         Ci);
     return re;
 }

@@ -204,7 +204,7 @@ QStringList matchableLines(const QString &text)
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
     const QString printed = printedText(text);
     const QString prepared
-        = stripInterpretationBlocks(detachHlFlags(plainPrintedNumbers(printed, decimalMarkOf(printed))));
+        = stripInterpretationBlocks(withGluedFlagsApart(detachHlFlags(plainPrintedNumbers(printed, decimalMarkOf(printed)))));
     QStringList lines;
     for (const QString &raw : prepared.split(lineBreaks)) {
         for (const QString &line : resultListPieces(trim(raw))) {
