@@ -33,6 +33,15 @@ const QRegularExpression &bareValueRe()
 
 } // namespace
 
+bool isInterpretationSentence(const QString &line)
+{
+    static const QRegularExpression verb = ecmaRegex(
+        QStringLiteral(R"(\d.*\b(?:suggests?|suggestive\s+of|indicates?|indicative\s+of|consistent\s+with|denotes?)"
+                       R"(|implies|means|(?:is|are)\s+(?:seen|found|considered|suggestive|indicative)|may\s+(?:be|indicate|suggest))\b)"),
+        Ci);
+    return ecmaTest(verb, line);
+}
+
 bool isBandLabel(const QString &label)
 {
     static const QRegularExpression bandWords = ecmaRegex(
@@ -145,14 +154,15 @@ bool hasOwnLabel(const QString &line)
     return at > 0 && !bandLabelOf(plain.left(at)).isEmpty();
 }
 
-// What ends a block without being part of it.
+// What ends a block without being part of it; an interpretation in a
+// sentence ("HbA1c 42-47 mmol/mol suggests prediabetes") gives no band.
 bool endsBlock(const QString &line)
 {
     static const QRegularExpression interpretationStart
         = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
     return isLabSectionOrPanelTitle(line) || ecmaTest(labpat::tableWindowEndLine(), line)
         || ecmaTest(interpretationStart, line) || ecmaTest(labpat::pageSeparatorLine(), line)
-        || isEducationalProse(line);
+        || isEducationalProse(line) || isInterpretationSentence(line);
 }
 
 // What ends a block as its last line: a unit printed under the bands, or a
@@ -186,8 +196,9 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
         QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
                        R"((?![\d.]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
+    // "High: >= 60" is a band's label, no flag.
     static const QRegularExpression flag
-        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:High|Low|HH|LL|H|L)\b\*?|[*↑↓]))"));
+        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:High|Low|HH|LL|H|L)\b\*?(?!\s*:)|[*↑↓]))"));
     // A name never ends in the start of a range ("Male 30 -", "up to").
     static const QRegularExpression rangeStart
         = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|—|to)|[<>≤≥=]|\bup\s*to)$)"), Ci);
@@ -203,11 +214,14 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
         if (!code)
             return std::nullopt;
     }
-    QString rest
-        = replaceFirstMatch(m.captured(3), flag, [](const QRegularExpressionMatch &) { return QString(); });
+    // The flag may stand before the unit or after it ("53 mmol/mol H (<42)").
+    const auto withoutFlag = [](const QString &text) {
+        return replaceFirstMatch(text, flag, [](const QRegularExpressionMatch &) { return QString(); });
+    };
+    QString rest = withoutFlag(m.captured(3));
     const QString unit = unitAtStart(rest, {});
     if (!unit.isEmpty())
-        rest = rest.mid(rest.indexOf(unit) + unit.size());
+        rest = withoutFlag(rest.mid(rest.indexOf(unit) + unit.size()));
     return Owner { name, code, trim(rest), false, true };
 }
 

@@ -377,6 +377,9 @@ bool isAccessionLikeValue(const QString &value, const QString &unit)
     const QString u = trim(unit);
     if (v.isEmpty())
         return false;
+    // "4520000 /mm3" is a count, "/mm3" its unit, neither a code.
+    if (isCountPerVolume(u))
+        return false;
     if (ecmaTest(accession, withoutWhiteSpace(v)))
         return true;
     if (ecmaTest(slashCodeUnit, u) || ecmaTest(codeUnit, u))

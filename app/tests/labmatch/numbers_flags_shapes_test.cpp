@@ -55,6 +55,7 @@ struct Shape
     // Lines printed above the column titles, one cell each (a letterhead).
     QStringList above {};
     int paths = everyPath;
+    QList<double> columns {};
 };
 
 QString pastedRow(const QStringList &cells)
@@ -132,6 +133,19 @@ QList<Shape> shapes()
         { "deficiency, insufficiency and sufficiency",
           { { "Vitamin D (25-OH)", "12.2", "ng/mL", "Deficiency: <20 Insufficiency: 20 - 29 Sufficiency: 30 - 100" } },
           { { "vitd", "12.2", "ng/mL", 30.0, 100.0, Flag::low } } },
+        { "deficiency, insufficiency and sufficiency, a band a line in the range column",
+          { { "Vitamin D (25-OH)", "12.2", "ng/mL", "Deficiency: <20" },
+            { "", "", "", "Insufficiency: 20 - 29" },
+            { "", "", "", "Sufficiency: 30 - 100" } },
+          { { "vitd", "12.2", "ng/mL", 30.0, 100.0, Flag::low } } },
+        { "bands in a narrow range column",
+          { { "Vitamin D (25-OH)", "12.2", "ng/mL", "Deficiency: <20 Insufficiency: 20 - 29 Sufficiency: 30 - 100" },
+            { "Vitamin B12", "150", "pg/mL", "Deficient: < 200 Normal: 200 - 900" } },
+          { { "b12", "150", "pg/mL", 200.0, 900.0, Flag::low }, { "vitd", "12.2", "ng/mL", 30.0, 100.0, Flag::low } },
+          {},
+          {},
+          everyPath,
+          { 40, 150, 205, 260, 315, 365, 410 } },
         // Printed flags.
         { "a flag in a column of its own, the range after it",
           { { "ESR", "38", "mm/hr", "H", "(1 - 20)" },
@@ -151,6 +165,12 @@ QList<Shape> shapes()
         { "an interpretation line after the row",
           { { "HbA1c", "53", "mmol/mol", "H", "(<42)" }, { "HbA1c 42-47 mmol/mol suggests prediabetes" } },
           { { "hba1c_ifcc", "53", "mmol/mol", none, 42.0, Flag::high } } },
+        { "interpretation lines after the rows, other words",
+          { { "Glucose Fasting", "118", "mg/dL", "H", "(70 - 99)" },
+            { "Fasting glucose 100-125 mg/dL indicates impaired fasting glucose" },
+            { "Vitamin D (25-OH)", "24", "ng/mL", "L", "30 - 100" },
+            { "Vitamin D 20-29 ng/mL is considered insufficiency" } },
+          { { "glu_f", "118", "mg/dL", 70.0, 99.0, Flag::high }, { "vitd", "24", "ng/mL", 30.0, 100.0, Flag::low } } },
     };
 }
 
@@ -174,7 +194,7 @@ protected:
         for (const QStringList &cells : shape.rows)
             lines.append({ cells, below && cells.size() > 1 ? 20.0 : 16.0, below && cells.size() > 1 ? 5.0 : 0.0 });
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
-        writeTableLinesPdf(file, lines, kColumns);
+        writeTableLinesPdf(file, lines, shape.columns.isEmpty() ? kColumns : shape.columns);
         return readReportPdf(*tables, file, kNow);
     }
 
