@@ -174,6 +174,19 @@ bool isLabSectionOrPanelTitle(const QString &line)
     return !digit && !ecmaTest(specimenWord, t);
 }
 
+bool isAddressOrContactLine(const QString &line)
+{
+    static const QRegularExpression word = ecmaRegex(
+        QStringLiteral(R"((?:^|[\s,(])(road|rd\.|street|nagar|lane|marg|plot|sector|floor|building|bldg\.?|complex)"
+                       R"(|tower|avenue|p\.?\s?o\.?\s+box|pin(?:\s*code)?|pincode|zip|phone|tel\.?|telephone|mobile|mob\.?)"
+                       R"(|fax|e-?mail|website|www\.|toll[\s\-]free|helpline)(?=$|[\s,.:#\-)]))"),
+        EcmaFlag::CaseInsensitive);
+    const QRegularExpressionMatch m = word.match(line);
+    if (!m.hasMatch())
+        return false;
+    return line.contains(QLatin1Char(',')) || trim(line).startsWith(m.captured(1), Qt::CaseInsensitive);
+}
+
 QString detachHlFlags(const QString &text)
 {
     return replaceAllMatches(text, labpat::hlFlagGlued(),
