@@ -188,25 +188,39 @@ struct Owner
     bool ownValue = false; // a row with the test's value
 };
 
+// "ng/mL Sufficiency": the unit of a band wrapped onto the next line, then
+// the next band's label; no test's name starts so.
+bool startsWithUnit(const QString &text)
+{
+    const QRegularExpressionMatch unit = labpat::labUnitToken().match(text);
+    return unit.hasMatch() && unit.capturedStart() == 0 && unit.capturedLength() < trim(text).size();
+}
+
+// A name never ends in the start of a range ("Male 30 -", "up to").
+bool endsInRangeStart(const QString &text)
+{
+    static const QRegularExpression rangeStart
+        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|—|to)|[<>≤≥=]|\bup\s*to)$)"), Ci);
+    return ecmaTest(rangeStart, trim(text));
+}
+
 // A test's row: a name, its own value (a number, never the low end of a
 // range), an optional flag and unit, and what follows.
 std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolve)
 {
     static const QRegularExpression row = ecmaRegex(
-        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
+        QStringLiteral(R"(^((?:\d+-)?[A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
                        R"((?![\d.]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
     // "High: >= 60" is a band's label, no flag.
     static const QRegularExpression flag
         = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:High|Low|HH|LL|H|L)\b\*?(?!\s*:)|[*↑↓]))"));
-    // A name never ends in the start of a range ("Male 30 -", "up to").
-    static const QRegularExpression rangeStart
-        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|—|to)|[<>≤≥=]|\bup\s*to)$)"), Ci);
     const QRegularExpressionMatch m = row.match(line);
     if (!m.hasMatch())
         return std::nullopt;
     const QString name = trim(m.captured(1));
-    if (isBandLabel(name) || ecmaTest(labpat::refBandLabelLine(), line) || ecmaTest(rangeStart, name))
+    if (isBandLabel(name) || ecmaTest(labpat::refBandLabelLine(), line) || endsInRangeStart(name)
+        || startsWithUnit(name))
         return std::nullopt;
     const std::optional<QString> code = resolve ? resolve(name) : std::nullopt;
     // "Severe Deficiency : <10": a limit, not a value, unless the name is a test's.
@@ -279,6 +293,7 @@ std::optional<Owner> testHeading(const QStringList &lines, qsizetype i, const Te
 {
     const QString &line = lines.at(i);
     if (line.size() > kLongestTestName || nextRangeStart(plainRangeText(line), 0) >= 0 || isBandLabel(line)
+        || startsWithUnit(line) || endsInRangeStart(line)
         || isLabSectionOrPanelTitle(line) || isEducationalProse(line))
         return std::nullopt;
     const QString *next = i + 1 < lines.size() ? &lines.at(i + 1) : nullptr;
@@ -362,6 +377,10 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
                 text = heading + QLatin1Char(' ') + text;
         } else if (!open.isEmpty()) {
             text = open + QLatin1Char(' ') + text;
+        } else if (!block.bands.isEmpty() && startsWithUnit(text)) {
+            // The band above's unit, wrapped.
+            const QString unit = labpat::labUnitToken().match(text).captured(0);
+            text = trim(text.mid(unit.size()));
         }
         QString rest;
         QList<RefBand> bands = readBandRun(text, &rest);
@@ -379,6 +398,12 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
         if (closesBlock(line)) {
             ++j;
             break;
+        }
+        // "Sufficiency: 30 -": a band whose range ends on the next line.
+        static const QRegularExpression rangeLeftOpen = ecmaRegex(QStringLiteral(R"([A-Za-z].*\d\s*(?:-|–|to)$)"), Ci);
+        if (!block.bands.isEmpty() && ecmaTest(rangeLeftOpen, trim(text))) {
+            open = trim(text);
+            continue;
         }
         if (isLabelLine(line, !open.isEmpty())) {
             open = trim(text);
