@@ -394,12 +394,15 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     QStringList words;
     for (const WordBox &box : std::as_const(kept))
         words.append(box.text);
-    // Each word's number as the report's decimal mark, or its own line, reads it.
+    // Each word's number as the report's decimal mark reads it; one of a
+    // mark and three digits ("385.000") as its line does.
     const DecimalMark mark = decimalMarkOf(words.join(QLatin1Char('\n')));
     const QList<WordBox> printed = kept;
     for (WordBox &box : kept) {
-        if (box.text.contains(QLatin1Char(',')) || box.text.contains(QLatin1Char('.')))
+        if (commaReadings(trim(box.text)))
             box.text = plainPrintedWord(box.text, wordsBeside(printed, box), mark);
+        else
+            box.text = plainPrintedNumbers(box.text, mark);
     }
     if (kept.size() < kFewestBoxes) {
         const QString trimmed = trim(text);
