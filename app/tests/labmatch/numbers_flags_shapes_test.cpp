@@ -5,7 +5,6 @@
 // value, unit, range and saved flag of each line, or the line named among
 // those not read.
 
-#include "alias_keys.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "support/pdf_file.h"
@@ -200,19 +199,6 @@ protected:
         return readReportPdf(*tables, file, kNow);
     }
 
-    bool sameUnit(const QString &printed, const ParsedLabLine &line)
-    {
-        const LabTextCatalog &catalog = tables->textCatalog();
-        if (printed.isEmpty())
-            return line.unit.isEmpty() || line.unit == catalog.canonicalUnits.value(line.code);
-        // "10^3/uL" is read as "x10^3/uL".
-        const auto key = [](const QString &unit) {
-            const QString k = unitAliasKey(unit);
-            return k.startsWith(QLatin1Char('x')) ? k.mid(1) : k;
-        };
-        return key(printed) == key(line.unit) || catalog.unitAliases.value(unitAliasKey(printed)) == line.unit;
-    }
-
     // A line as "code value [unit] low..high flag", the unit written as the
     // shape prints it where it is that unit.
     static QString described(const Stored &line)
@@ -232,7 +218,7 @@ protected:
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const ParsedLabLine &line = lines.at(i);
             const QString printedUnit = i < shape.stored.size() ? shape.stored.at(i).unit : QString();
-            got.append(described({ line.code, line.value, sameUnit(printedUnit, line) ? printedUnit : line.unit,
+            got.append(described({ line.code, line.value, isPrintedUnit(printedUnit, line) ? printedUnit : line.unit,
                                    line.low, line.high, flagAsSaved(line) }));
         }
         for (const Stored &line : shape.stored)
