@@ -74,8 +74,10 @@ std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString 
         if (decimalFits == thousandsFits)
             return std::nullopt;
         *limitsInDoubt = thousandsFits;
+        // The mark that reads the number so: a decimal comma, or a decimal point.
+        const bool comma = printed.contains(QLatin1Char(','));
         printed = comparator + plainPrintedNumbers(printed.mid(comparator.size()),
-                                                   decimalFits ? DecimalMark::comma : DecimalMark::point);
+                                                   decimalFits == comma ? DecimalMark::comma : DecimalMark::point);
     }
     if (isPartOfPrintedNumber(row.sourceLine, printed))
         return std::nullopt;
