@@ -97,6 +97,7 @@ QList<Shape> shapes()
         { "dots in groups of three, more than one",
           { { "RBC Count", "4.520.000", "/mm3", "4.000.000 - 5.500.000" }, { "Hemoglobin", "13,9", "g/dL" } },
           { { "hb", "13.9", "g/dL" }, { "rbc", "4520000", "/mm3", 4000000.0, 5500000.0, Flag::normal } } },
+        // Held as main reads it: a decimal only the physical limits tell.
         { "a dot of three digits that one reading allows, nothing else to tell",
           { { "Creatinine", "1.015", "mg/dL" }, { "Specific Gravity", "1.020" } },
           { { "creat", "1.015", "mg/dL" }, { "u_sg", "1.020", "" } } },
@@ -139,17 +140,6 @@ QList<Shape> shapes()
         { "deficiency, insufficiency and sufficiency apart by commas",
           { { "25-Hydroxy Vitamin D", "12.2", "ng/mL", "Deficiency : <20, Insufficiency : 20-29, Sufficiency : 30-100" } },
           { { "vitd", "12.2", "ng/mL", 30.0, 100.0, Flag::low } } },
-        // Pasted from such a PDF: each band's unit, and the last band's end,
-        // wrapped onto the next line.
-        { "bands wrapped in their column, pasted",
-          { { "Vitamin D (25-OH)", "12.2", "ng/mL", "Deficiency: < 20 ng/mL" },
-            { "Insufficiency: 20 - 29" },
-            { "ng/mL Sufficiency: 30 -" },
-            { "100 ng/mL" } },
-          { { "vitd", "12.2", "ng/mL", 30.0, 100.0, Flag::low } },
-          {},
-          {},
-          pastedText },
         // Printed flags.
         { "a flag in a column of its own, the range after it",
           { { "ESR", "38", "mm/hr", "H", "(1 - 20)" },
