@@ -36,7 +36,8 @@ bool allAbove(double value, ValueBound bound, double limit)
 
 // The bands a value is read against as normal: those the report calls so;
 // else the band the limits are (the one chosen for the person); else a lone
-// band without a label, which is just a range.
+// band without a label, which is just a range; else the gap between bands
+// graded low and high.
 QList<RefBand> normalBandsOf(const QList<RefBand> &bounded, std::optional<double> low, std::optional<double> high)
 {
     QList<RefBand> normal;
@@ -51,6 +52,8 @@ QList<RefBand> normalBandsOf(const QList<RefBand> &bounded, std::optional<double
     }
     if (bounded.size() == 1 && !bounded.first().label() && bounded.first().safe() != false)
         return bounded;
+    if (const std::optional<RefBand> between = bandBetweenGrades(bounded))
+        return { *between };
     return {};
 }
 
@@ -125,8 +128,15 @@ std::optional<ObservationFlag> flagFromBands(double value, ValueBound bound, con
     if (span->high && allAbove(value, bound, *span->high))
         return ObservationFlag::high;
 
+    // The normal bands are among those a value may lie in, also where they
+    // are the gap between graded ones.
+    QList<RefBand> candidates = bounded;
+    for (const RefBand &band : normal) {
+        if (!candidates.contains(band))
+            candidates.append(band);
+    }
     QList<RefBand> in;
-    std::copy_if(bounded.cbegin(), bounded.cend(), std::back_inserter(in),
+    std::copy_if(candidates.cbegin(), candidates.cend(), std::back_inserter(in),
                  [&](const RefBand &band) { return liesIn(value, band); });
     in = withoutSharedEdge(value, bound, in);
     if (std::any_of(in.cbegin(), in.cend(), [&](const RefBand &band) { return normal.contains(band); }))

@@ -31,9 +31,10 @@ enum class ValueBound { exact, below, atMost, above, atLeast };
 // against the normal bands, abnormal where it lies on neither side. Where
 // no band is called normal, limits that are one band's own (the band chosen
 // for the person) name it the normal one; a single band without a label is
-// the range itself; bands of groups of people ("Adult", "Female",
-// "1st trimester") flag only a value past every one of them; otherwise no
-// flag is guessed. A value on an edge two
+// the range itself; the gap between bands graded low and high ("Low: <
+// 40", "High: >= 60") is the normal one (bandBetweenGrades); bands of groups
+// of people ("Adult", "Female", "1st trimester") flag only a value past
+// every one of them; otherwise no flag is guessed. A value on an edge two
 // bands share is in the upper one ("< 200" ends where "200 - 239" starts),
 // unless its sign puts it below. Without bands the limits decide. Both
 // limits and every band edge are inclusive. None without a value, or with

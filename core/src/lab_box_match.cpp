@@ -15,6 +15,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane {
 
 namespace {
@@ -28,29 +31,53 @@ QString joiningWords()
     return QStringLiteral(R"((?:was|were|is|are|of|came\s+back\s+(?:at|as)))");
 }
 
+// The words printed on the line of `box`, left to right.
+QString wordsBeside(const QList<WordBox> &boxes, const WordBox &box)
+{
+    QList<const WordBox *> beside;
+    for (const WordBox &other : boxes) {
+        if (other.page == box.page && std::abs(other.centerY() - box.centerY()) <= box.h / 2)
+            beside.append(&other);
+    }
+    std::stable_sort(beside.begin(), beside.end(), [](const WordBox *a, const WordBox *b) { return a->x < b->x; });
+    QStringList words;
+    for (const WordBox *other : std::as_const(beside))
+        words.append(other->text);
+    return words.join(QLatin1Char(' '));
+}
+
 void nameUnread(const QString &line, QStringList *unread)
 {
     if (unread && !unread->contains(line))
         unread->append(line);
 }
 
-// The value of a row as printed. A number of one comma and three digits that
-// the report's decimal mark left undecided ("1,015") is read the one way the
-// test can physically take; none when both or neither can.
-std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString &code, const LabTextCatalog &text)
+// The value of a row as printed. A number of one comma or point and three
+// digits that neither the report's decimal mark nor its line decided
+// ("1,015", "1.200") is read the one way the test can physically take; none
+// when both or neither can. Read as a thousand, its row's limits, read
+// the other way, are in doubt (`limitsInDoubt`).
+std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString &code, const LabTextCatalog &text,
+                                  DecimalMark mark, bool *limitsInDoubt)
 {
     QString printed = trim(row.valueText);
     const QString comparator = printed.startsWith(QLatin1Char('<')) || printed.startsWith(QLatin1Char('>'))
         ? printed.left(1)
         : QString();
-    if (const std::optional<CommaReadings> readings = commaReadings(printed.mid(comparator.size()))) {
+    const std::optional<CommaReadings> readings = hasUndecidedNumber(row.sourceLine, mark)
+        ? commaReadings(printed.mid(comparator.size()))
+        : std::nullopt;
+    if (readings) {
         const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
         const bool decimalFits = !brokenPhysicalLimit(text, code, readings->asDecimal, unit);
         const bool thousandsFits = !brokenPhysicalLimit(text, code, readings->asThousands, unit);
         if (decimalFits == thousandsFits)
             return std::nullopt;
+        *limitsInDoubt = thousandsFits;
+        // The mark that reads the number so: a decimal comma, or a decimal point.
+        const bool comma = printed.contains(QLatin1Char(','));
         printed = comparator + plainPrintedNumbers(printed.mid(comparator.size()),
-                                                   decimalFits ? DecimalMark::comma : DecimalMark::point);
+                                                   decimalFits == comma ? DecimalMark::comma : DecimalMark::point);
     }
     if (isPartOfPrintedNumber(row.sourceLine, printed))
         return std::nullopt;
@@ -61,7 +88,7 @@ std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString 
 // or value. A test whose value is not readable as printed goes to `unread`
 // instead; a row only the text around it can tell goes to `leftToText`.
 std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog,
-                                       const LabTextCatalog &text, QStringList *unread,
+                                       const LabTextCatalog &text, DecimalMark mark, QStringList *unread,
                                        QStringList *leftToText)
 {
     if (scored.candidates.isEmpty())
@@ -115,7 +142,8 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
     }
-    const std::optional<QString> read = valueOfRow(row, best.code, text);
+    bool limitsInDoubt = false;
+    const std::optional<QString> read = valueOfRow(row, best.code, text, mark, &limitsInDoubt);
     if (!read) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
@@ -176,8 +204,8 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     line.name = catalog.names.value(code, row.rawName);
     line.value = value;
     line.unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
-    line.low = row.low;
-    line.high = row.high;
+    line.low = limitsInDoubt ? std::nullopt : row.low;
+    line.high = limitsInDoubt ? std::nullopt : row.high;
     line.sourceLine = row.sourceLine;
     line.page = row.page;
     line.score = best.score;
@@ -368,10 +396,16 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     QStringList words;
     for (const WordBox &box : std::as_const(kept))
         words.append(box.text);
-    // Each word's number as the report's decimal mark reads it.
+    // Each word's number as the report's decimal mark reads it; one of a
+    // mark and three digits ("385.000") as its line does.
     const DecimalMark mark = decimalMarkOf(words.join(QLatin1Char('\n')));
-    for (WordBox &box : kept)
-        box.text = plainPrintedNumbers(box.text, mark);
+    const QList<WordBox> printed = kept;
+    for (WordBox &box : kept) {
+        if (commaReadings(trim(box.text)))
+            box.text = plainPrintedWord(box.text, wordsBeside(printed, box), mark);
+        else
+            box.text = plainPrintedNumbers(box.text, mark);
+    }
     if (kept.size() < kFewestBoxes) {
         const QString trimmed = trim(text);
         return trimmed.isEmpty() ? QList<ParsedLabLine>()
@@ -389,7 +423,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     for (const ScoredExtractionRow &scored : pipeline.scored) {
         if (unsure.contains(printedRowKey(scored.row.sourceLine)))
             nameUnread(scored.row.sourceLine, &refused);
-        else if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), &refused, &leftToText))
+        else if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), mark, &refused, &leftToText))
             lines.append(std::move(*line));
     }
     for (const QString &row : std::as_const(refused))

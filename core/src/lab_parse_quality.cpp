@@ -174,10 +174,38 @@ bool isLabSectionOrPanelTitle(const QString &line)
     return !digit && !ecmaTest(specimenWord, t);
 }
 
+bool isAddressOrContactLine(const QString &line)
+{
+    static const QRegularExpression word = ecmaRegex(
+        QStringLiteral(R"((?:^|[\s,(])(road|rd\.|street|nagar|lane|marg|plot|sector|floor|building|bldg\.?|complex)"
+                       R"(|tower|avenue|p\.?\s?o\.?\s+box|pin(?:\s*code)?|pincode|zip|phone|tel\.?|telephone|mobile|mob\.?)"
+                       R"(|fax|e-?mail|website|www\.|toll[\s\-]free|helpline)(?=$|[\s,.:#\-)]))"),
+        EcmaFlag::CaseInsensitive);
+    const QRegularExpressionMatch m = word.match(line);
+    if (!m.hasMatch())
+        return false;
+    return line.contains(QLatin1Char(',')) || trim(line).startsWith(m.captured(1), Qt::CaseInsensitive);
+}
+
 QString detachHlFlags(const QString &text)
 {
     return replaceAllMatches(text, labpat::hlFlagGlued(),
                              [](const QRegularExpressionMatch &m) { return m.captured(1); });
+}
+
+QString withGluedFlagsApart(const QString &text)
+{
+    // The flag is followed by a unit, a bracket, a range or the line's end:
+    // "Glucose 1H 140 mg/dL" is the one-hour glucose, not a flag.
+    static const QRegularExpression glued = ecmaRegex(
+        QStringLiteral(R"((?<![A-Za-z\d.,^/])([<>]?\d+(?:\.\d+)?)\s*(?:\(([HL])\)|([HL])(?![A-Za-z/]))(?!\*))"
+                       R"((?=[ \t]+(?:[A-Za-z/%µμ(\[]|(?:x|×)?10\^|\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d)|[ \t]*$))"),
+        EcmaFlag::Multiline);
+    if (!text.contains(QLatin1Char('H')) && !text.contains(QLatin1Char('L')))
+        return text;
+    return replaceAllMatches(text, glued, [](const QRegularExpressionMatch &m) -> QString {
+        return m.captured(1) + QLatin1Char(' ') + m.captured(2) + m.captured(3);
+    });
 }
 
 } // namespace corvane

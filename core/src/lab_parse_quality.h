@@ -16,6 +16,12 @@ bool looseLooksEducational(const QString &folded);
 // True when a line explains tests rather than reporting a result.
 bool isEducationalProse(const QString &line);
 
+// True for a letterhead's address or contact line ("Plot 7, MG Road, Fort
+// Kochi", "Phone: 0484 2345678", "Tel 22 3456 7890, PIN 682001"): a word
+// of an address or of a way to call, and a comma or the word first. Its
+// numbers are no results.
+bool isAddressOrContactLine(const QString &line);
+
 // True when a line holds a test name and nothing else.
 bool looksLikeAnalyteLabelLine(const QString &line);
 
@@ -25,5 +31,10 @@ bool isLabSectionOrPanelTitle(const QString &line);
 // A number followed by an H or L flag and an asterisk becomes the bare number;
 // an H or L without an asterisk stays.
 QString detachHlFlags(const QString &text);
+
+// A flag glued to a value, or in brackets after it, set apart as a word of
+// its own: "136L 10^3/uL" becomes "136 L 10^3/uL", "6.4(H) mmol/L" "6.4 H
+// mmol/L", so the row reads as one with a flag column.
+QString withGluedFlagsApart(const QString &text);
 
 } // namespace corvane

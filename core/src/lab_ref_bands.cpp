@@ -33,6 +33,15 @@ const QRegularExpression &bareValueRe()
 
 } // namespace
 
+bool isInterpretationSentence(const QString &line)
+{
+    static const QRegularExpression verb = ecmaRegex(
+        QStringLiteral(R"(\d.*\b(?:suggests?|suggestive\s+of|indicates?|indicative\s+of|consistent\s+with|denotes?)"
+                       R"(|implies|means|(?:is|are)\s+(?:seen|found|considered|suggestive|indicative)|may\s+(?:be|indicate|suggest))\b)"),
+        Ci);
+    return ecmaTest(verb, line);
+}
+
 bool isBandLabel(const QString &label)
 {
     static const QRegularExpression bandWords = ecmaRegex(
@@ -145,14 +154,15 @@ bool hasOwnLabel(const QString &line)
     return at > 0 && !bandLabelOf(plain.left(at)).isEmpty();
 }
 
-// What ends a block without being part of it.
+// What ends a block without being part of it; an interpretation in a
+// sentence ("HbA1c 42-47 mmol/mol suggests prediabetes") gives no band.
 bool endsBlock(const QString &line)
 {
     static const QRegularExpression interpretationStart
         = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
     return isLabSectionOrPanelTitle(line) || ecmaTest(labpat::tableWindowEndLine(), line)
         || ecmaTest(interpretationStart, line) || ecmaTest(labpat::pageSeparatorLine(), line)
-        || isEducationalProse(line);
+        || isEducationalProse(line) || isInterpretationSentence(line);
 }
 
 // What ends a block as its last line: a unit printed under the bands, or a
@@ -178,24 +188,39 @@ struct Owner
     bool ownValue = false; // a row with the test's value
 };
 
+// "ng/mL Sufficiency": the unit of a band wrapped onto the next line, then
+// the next band's label; no test's name starts so.
+bool startsWithUnit(const QString &text)
+{
+    const QRegularExpressionMatch unit = labpat::labUnitToken().match(text);
+    return unit.hasMatch() && unit.capturedStart() == 0 && unit.capturedLength() < trim(text).size();
+}
+
+// A name never ends in the start of a range ("Male 30 -", "up to").
+bool endsInRangeStart(const QString &text)
+{
+    static const QRegularExpression rangeStart
+        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|—|to)|[<>≤≥=]|\bup\s*to)$)"), Ci);
+    return ecmaTest(rangeStart, trim(text));
+}
+
 // A test's row: a name, its own value (a number, never the low end of a
 // range), an optional flag and unit, and what follows.
 std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolve)
 {
     static const QRegularExpression row = ecmaRegex(
-        QStringLiteral(R"(^([A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
+        QStringLiteral(R"(^((?:\d+-)?[A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
                        R"((?![\d.]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
+    // "High: >= 60" is a band's label, no flag.
     static const QRegularExpression flag
-        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:High|Low|HH|LL|H|L)\b\*?|[*↑↓]))"));
-    // A name never ends in the start of a range ("Male 30 -", "up to").
-    static const QRegularExpression rangeStart
-        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|—|to)|[<>≤≥=]|\bup\s*to)$)"), Ci);
+        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:High|Low|HH|LL|H|L)\b\*?(?!\s*:)|[*↑↓]))"));
     const QRegularExpressionMatch m = row.match(line);
     if (!m.hasMatch())
         return std::nullopt;
     const QString name = trim(m.captured(1));
-    if (isBandLabel(name) || ecmaTest(labpat::refBandLabelLine(), line) || ecmaTest(rangeStart, name))
+    if (isBandLabel(name) || ecmaTest(labpat::refBandLabelLine(), line) || endsInRangeStart(name)
+        || startsWithUnit(name))
         return std::nullopt;
     const std::optional<QString> code = resolve ? resolve(name) : std::nullopt;
     // "Severe Deficiency : <10": a limit, not a value, unless the name is a test's.
@@ -203,11 +228,14 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
         if (!code)
             return std::nullopt;
     }
-    QString rest
-        = replaceFirstMatch(m.captured(3), flag, [](const QRegularExpressionMatch &) { return QString(); });
+    // The flag may stand before the unit or after it ("53 mmol/mol H (<42)").
+    const auto withoutFlag = [](const QString &text) {
+        return replaceFirstMatch(text, flag, [](const QRegularExpressionMatch &) { return QString(); });
+    };
+    QString rest = withoutFlag(m.captured(3));
     const QString unit = unitAtStart(rest, {});
     if (!unit.isEmpty())
-        rest = rest.mid(rest.indexOf(unit) + unit.size());
+        rest = withoutFlag(rest.mid(rest.indexOf(unit) + unit.size()));
     return Owner { name, code, trim(rest), false, true };
 }
 
@@ -265,6 +293,7 @@ std::optional<Owner> testHeading(const QStringList &lines, qsizetype i, const Te
 {
     const QString &line = lines.at(i);
     if (line.size() > kLongestTestName || nextRangeStart(plainRangeText(line), 0) >= 0 || isBandLabel(line)
+        || startsWithUnit(line) || endsInRangeStart(line)
         || isLabSectionOrPanelTitle(line) || isEducationalProse(line))
         return std::nullopt;
     const QString *next = i + 1 < lines.size() ? &lines.at(i + 1) : nullptr;
@@ -348,6 +377,10 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
                 text = heading + QLatin1Char(' ') + text;
         } else if (!open.isEmpty()) {
             text = open + QLatin1Char(' ') + text;
+        } else if (!block.bands.isEmpty() && startsWithUnit(text)) {
+            // The band above's unit, wrapped.
+            const QString unit = labpat::labUnitToken().match(text).captured(0);
+            text = trim(text.mid(unit.size()));
         }
         QString rest;
         QList<RefBand> bands = readBandRun(text, &rest);
@@ -365,6 +398,12 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
         if (closesBlock(line)) {
             ++j;
             break;
+        }
+        // "Sufficiency: 30 -": a band whose range ends on the next line.
+        static const QRegularExpression rangeLeftOpen = ecmaRegex(QStringLiteral(R"([A-Za-z].*\d\s*(?:-|–|to)$)"), Ci);
+        if (!block.bands.isEmpty() && ecmaTest(rangeLeftOpen, trim(text))) {
+            open = trim(text);
+            continue;
         }
         if (isLabelLine(line, !open.isEmpty())) {
             open = trim(text);

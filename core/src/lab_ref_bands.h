@@ -40,6 +40,11 @@ private:
 // Optimal", "Pregnant women 1st trimester"), never a test's name.
 bool isBandLabel(const QString &label);
 
+// True for a line that reads a range in a sentence ("HbA1c 42-47 mmol/mol
+// suggests prediabetes", "values above 126 indicate diabetes"): an
+// interpretation, no band and no range of the test.
+bool isInterpretationSentence(const QString &line);
+
 // True for a limit printed after a test's name and a band's label ("Total
 // Cholesterol Desirable" "< 200", "Vitamin D Deficiency" "<20"): the band's
 // limit, not the test's result.

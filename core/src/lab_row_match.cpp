@@ -73,7 +73,7 @@ const QRegularExpression &sameLineLabRe()
 {
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral("^" CORVANE_ROW_LABEL R"(\s*(?:[:=]|\s)\s*)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG
-                       R"(\s*)" CORVANE_ROW_UNIT R"(?(?:\s*(?:\(|\[)?\s*)" CORVANE_RANGE_OR_LIMIT R"()?)"),
+                       R"(\s*)" CORVANE_ROW_UNIT R"(?(?:\s+)" CORVANE_FLAG R"()?(?:\s*(?:\(|\[)?\s*)" CORVANE_RANGE_OR_LIMIT R"()?)"),
         Ci);
     return re;
 }
@@ -376,6 +376,9 @@ bool isAccessionLikeValue(const QString &value, const QString &unit)
     const QString v = trim(value);
     const QString u = trim(unit);
     if (v.isEmpty())
+        return false;
+    // "4520000 /mm3" is a count, "/mm3" its unit, neither a code.
+    if (isCountPerVolume(u))
         return false;
     if (ecmaTest(accession, withoutWhiteSpace(v)))
         return true;

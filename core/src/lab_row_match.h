@@ -24,7 +24,7 @@ struct SameLineLabMatch
 std::optional<SameLineLabMatch> matchAgilusLayoutRow(const QString &line);
 // The layout above, else label, value, optional flag, range, unit last.
 std::optional<SameLineLabMatch> matchSameLineRangeUnitLabRow(const QString &line);
-// Label, value, optional flag, optional unit, optional range.
+// Label, value, optional flag, optional unit, optional flag, optional range.
 std::optional<SameLineLabMatch> matchSameLineLabRow(const QString &line);
 // Label, a comparison and its limit or a range, an optional unit, the value,
 // optional flag and unit ("HDL Cholesterol > 50 61 mg/dL": value 61, low

@@ -204,7 +204,7 @@ QStringList matchableLines(const QString &text)
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
     const QString printed = printedText(text);
     const QString prepared
-        = stripInterpretationBlocks(detachHlFlags(plainPrintedNumbers(printed, decimalMarkOf(printed))));
+        = stripInterpretationBlocks(withGluedFlagsApart(detachHlFlags(plainPrintedNumbers(printed, decimalMarkOf(printed)))));
     QStringList lines;
     for (const QString &raw : prepared.split(lineBreaks)) {
         for (const QString &line : resultListPieces(trim(raw))) {
@@ -323,6 +323,7 @@ private:
 
     const LabTextCatalog &_catalog;
     QStringList _lines;
+    DecimalMark _decimalMark = DecimalMark::unknown; // of the whole text
     QList<ParsedLabLine> _result;
     QStringList _unread; // lines of a known test whose value is not readable as printed
     QSet<QString> _leftOut; // lines that print no result, though a pass read one
@@ -337,6 +338,7 @@ private:
 
 QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandText)
 {
+    _decimalMark = decimalMarkOf(printedText(text));
     _lines = matchableLines(text);
     // Of a cumulative report's columns only the current one is read, and
     // only where its cell is certain.
@@ -647,7 +649,7 @@ void TextMatchRun::_sameLineRows()
         if (pages.passMarker(line) || ecmaTest(rangeOnlyLine(), line) || _signedRow(line, pages.page())
             || _wordResultWithIndex(line))
             continue;
-        if (hasUndecidedComma(line)) {
+        if (hasUndecidedNumber(line, _decimalMark)) {
             _sameLineRowOfTwoReadings(line, pages.page());
             continue;
         }
@@ -769,30 +771,31 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     return Hit { *code, m->value, printed, page, m->unit, m->low, m->high, m->label };
 }
 
-// A number of one comma and three digits that neither the report nor its line
-// decides ("1,015"): of the two readings, the one whose value the test can
-// physically take; with both or neither the line is named, not read.
+// A number of one comma or point and three digits that neither the report
+// nor its line decides ("1,015", "1.200"): of the two readings, the one whose
+// value the test can physically take; with both or neither the line is
+// named, not read.
 void TextMatchRun::_sameLineRowOfTwoReadings(const QString &line, int page)
 {
-    std::optional<Hit> decimal = _sameLineHit(plainPrintedNumbers(line, DecimalMark::comma), page);
-    std::optional<Hit> thousands = _sameLineHit(plainPrintedNumbers(line, DecimalMark::point), page);
-    if (!decimal && !thousands)
+    std::optional<Hit> byComma = _sameLineHit(plainPrintedNumbers(line, DecimalMark::comma), page);
+    std::optional<Hit> byPoint = _sameLineHit(plainPrintedNumbers(line, DecimalMark::point), page);
+    if (!byComma && !byPoint)
         return;
-    for (std::optional<Hit> *hit : { &decimal, &thousands }) {
+    for (std::optional<Hit> *hit : { &byComma, &byPoint }) {
         if (*hit)
             (*hit)->sourceLine = line;
     }
     // The value is read alike both ways: only the limits are in doubt.
-    if (decimal && thousands && decimal->code == thousands->code && decimal->value == thousands->value) {
-        Hit hit = *decimal;
+    if (byComma && byPoint && byComma->code == byPoint->code && byComma->value == byPoint->value) {
+        Hit hit = *byComma;
         hit.low.reset();
         hit.high.reset();
         return _addHit(hit);
     }
-    const bool decimalFits = decimal && _isPhysicallyPossible(*decimal);
-    const bool thousandsFits = thousands && _isPhysicallyPossible(*thousands);
-    if (decimalFits != thousandsFits)
-        return _addHit(decimalFits ? *decimal : *thousands);
+    const bool byCommaFits = byComma && _isPhysicallyPossible(*byComma);
+    const bool byPointFits = byPoint && _isPhysicallyPossible(*byPoint);
+    if (byCommaFits != byPointFits)
+        return _addHit(byCommaFits ? *byComma : *byPoint);
     _nameUnread(line);
 }
 

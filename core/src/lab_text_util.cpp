@@ -98,7 +98,8 @@ QStringList resultListPieces(const QString &line)
     QStringList results;
     for (const QString &piece : pieces) {
         const QString result = trim(piece);
-        if (!ecmaTest(pair, result))
+        // "eGFR (MDRD 2016, IDMS) >60": a comma inside a bracket lists no results.
+        if (!ecmaTest(pair, result) || result.count(QLatin1Char('(')) != result.count(QLatin1Char(')')))
             return { line };
         results.append(result);
     }

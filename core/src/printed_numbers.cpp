@@ -1,6 +1,7 @@
 #include "printed_numbers.h"
 
 #include "ecma_regex.h"
+#include "count_units.h"
 #include "number_text.h"
 
 #include <QList>
@@ -31,8 +32,15 @@ enum class Kind {
     pointDecimal, // "13.5"
     commaDecimal, // "2,45", "0,781", "1234,5", "1.234,5"
     thousands, // "2,51,000", "1,234,567", "1,234.5"
+    pointThousands, // "4.520.000": points that can only group digits
     ambiguous, // "1,015": a decimal or a thousand
+    ambiguousPoint, // "385.000", "1.015": a decimal or a thousand
 };
+
+bool isAmbiguous(Kind kind)
+{
+    return kind == Kind::ambiguous || kind == Kind::ambiguousPoint;
+}
 
 // Groups of a number in threes after the first, or in twos ending in three.
 bool isDigitGroups(const QStringList &pieces)
@@ -78,8 +86,15 @@ Kind kindOf(const QString &number)
     const Pieces p = piecesOf(number);
     const qsizetype commas = p.marks.count(QLatin1Char(','));
     const qsizetype points = p.marks.count(QLatin1Char('.'));
-    if (commas == 0)
-        return points == 1 ? Kind::pointDecimal : Kind::other;
+    if (commas == 0) {
+        if (points >= 2)
+            return isDigitGroups(p.digits) ? Kind::pointThousands : Kind::other;
+        const QString &whole = p.digits.at(0);
+        const QString &fraction = p.digits.at(1);
+        if (fraction.size() == 3 && !whole.isEmpty() && whole.size() <= 3 && whole.front() != QLatin1Char('0'))
+            return Kind::ambiguousPoint;
+        return Kind::pointDecimal;
+    }
     if (points == 0) {
         if (commas >= 2)
             return isDigitGroups(p.digits) ? Kind::thousands : Kind::other;
@@ -109,16 +124,18 @@ QString asDecimal(const QString &number)
     return plain;
 }
 
+// The number with its group marks gone: commas, or points where it holds
+// no comma ("385.000", "4.520.000").
 QString asThousands(const QString &number)
 {
     QString plain = number;
-    plain.remove(QLatin1Char(','));
+    plain.remove(number.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char('.'));
     return plain;
 }
 
 struct Evidence
 {
-    bool comma = false; // a comma that can only be a decimal mark
+    bool comma = false; // a comma that can only be a decimal mark, or points that can only group digits
     bool point = false; // a decimal point, or commas that can only group digits
     bool ambiguous = false;
 };
@@ -131,6 +148,7 @@ Evidence evidenceOf(const QString &text)
     for (auto it = markedNumberRe().globalMatch(text); it.hasNext();) {
         switch (kindOf(it.next().captured(0))) {
         case Kind::commaDecimal:
+        case Kind::pointThousands:
             evidence.comma = true;
             break;
         case Kind::pointDecimal:
@@ -138,6 +156,7 @@ Evidence evidenceOf(const QString &text)
             evidence.point = true;
             break;
         case Kind::ambiguous:
+        case Kind::ambiguousPoint:
             evidence.ambiguous = true;
             break;
         case Kind::other:
@@ -156,35 +175,58 @@ DecimalMark markOf(const Evidence &evidence)
     return DecimalMark::unknown;
 }
 
-// One line with its commas read by `mark`, or by the line's own numbers when
-// the mark is unknown; a line whose comma and three digits stay undecided is
-// left whole, so that reading it again decides the same.
-QString plainCommaLine(const QString &line, DecimalMark mark)
+// A count per microlitre without a scale ("/mm3", "/cumm", "cells/µL"):
+// such a count is whole, so a mark before three digits groups them.
+bool printsWholeCounts(const QString &line)
 {
-    if (!line.contains(QLatin1Char(',')))
-        return line;
-    if (mark == DecimalMark::unknown) {
-        const Evidence evidence = evidenceOf(line);
-        mark = markOf(evidence);
-        if (evidence.ambiguous && mark == DecimalMark::unknown)
-            return line;
+    static const QRegularExpression countUnit
+        = ecmaRegex(QStringLiteral(R"((?:^|\s)(\S*(?:/|per)\s*(?:cumm|cmm|cu\.?\s?mm|mm3|mm³|[uµμ]l))\.?(?=\s|$))"),
+                    EcmaFlag::CaseInsensitive);
+    for (auto it = countUnit.globalMatch(line); it.hasNext();) {
+        if (countPerMicrolitre(it.next().captured(1)) == 1.0)
+            return true;
     }
-    return replaceAllMatches(line, markedNumberRe(), [mark](const QRegularExpressionMatch &m) -> QString {
-        const QString number = m.captured(0);
-        switch (kindOf(number)) {
-        case Kind::commaDecimal:
-            return asDecimal(number);
-        case Kind::thousands:
+    return false;
+}
+
+QString plainNumber(const QString &number, DecimalMark mark, bool wholeCounts)
+{
+    const Kind kind = kindOf(number);
+    switch (kind) {
+    case Kind::commaDecimal:
+        return asDecimal(number);
+    case Kind::thousands:
+    case Kind::pointThousands:
+        return asThousands(number);
+    case Kind::ambiguous:
+    case Kind::ambiguousPoint: {
+        const bool decimal = kind == Kind::ambiguous ? mark == DecimalMark::comma : mark == DecimalMark::point;
+        if (wholeCounts || (!decimal && mark != DecimalMark::unknown))
             return asThousands(number);
-        case Kind::ambiguous:
-            return mark == DecimalMark::comma ? asDecimal(number)
-                : mark == DecimalMark::point  ? asThousands(number)
-                                              : number;
-        case Kind::pointDecimal:
-        case Kind::other:
-            break;
-        }
-        return number;
+        return decimal ? asDecimal(number) : number;
+    }
+    case Kind::pointDecimal:
+    case Kind::other:
+        break;
+    }
+    return number;
+}
+
+// One line with its commas and points read by `mark`, or by the line's own
+// numbers when the mark is unknown; a line whose mark and three digits stay
+// undecided is left whole, so that reading it again decides the same.
+QString plainMarkedLine(const QString &line, DecimalMark mark)
+{
+    if (!line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char('.')))
+        return line;
+    const Evidence evidence = evidenceOf(line);
+    const bool wholeCounts = evidence.ambiguous && printsWholeCounts(line);
+    if (mark == DecimalMark::unknown)
+        mark = markOf(evidence);
+    if (evidence.ambiguous && mark == DecimalMark::unknown && !wholeCounts)
+        return line;
+    return replaceAllMatches(line, markedNumberRe(), [mark, wholeCounts](const QRegularExpressionMatch &m) -> QString {
+        return plainNumber(m.captured(0), mark, wholeCounts);
     });
 }
 
@@ -269,18 +311,34 @@ QString plainSpacedNumbers(const QString &text)
 QString plainPrintedNumbers(const QString &text, DecimalMark mark)
 {
     QString out = plainSpacedNumbers(text);
-    if (!out.contains(QLatin1Char(',')))
+    if (!out.contains(QLatin1Char(',')) && !out.contains(QLatin1Char('.')))
         return out;
     QStringList lines = out.split(QLatin1Char('\n'));
     for (QString &line : lines)
-        line = plainCommaLine(line, mark);
+        line = plainMarkedLine(line, mark);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString plainPrintedWord(const QString &word, const QString &line, DecimalMark mark)
+{
+    if (!word.contains(QLatin1Char(',')) && !word.contains(QLatin1Char('.')))
+        return plainSpacedNumbers(word);
+    const Evidence evidence = evidenceOf(line);
+    const bool wholeCounts = evidence.ambiguous && printsWholeCounts(line);
+    if (mark == DecimalMark::unknown)
+        mark = markOf(evidence);
+    if (evidenceOf(word).ambiguous && mark == DecimalMark::unknown && !wholeCounts)
+        return plainSpacedNumbers(word);
+    return replaceAllMatches(plainSpacedNumbers(word), markedNumberRe(),
+                             [mark, wholeCounts](const QRegularExpressionMatch &m) -> QString {
+                                 return plainNumber(m.captured(0), mark, wholeCounts);
+                             });
 }
 
 std::optional<CommaReadings> commaReadings(const QString &number)
 {
     const QRegularExpressionMatch m = markedNumberRe().match(number);
-    if (!m.hasMatch() || m.capturedLength(0) != number.size() || kindOf(number) != Kind::ambiguous)
+    if (!m.hasMatch() || m.capturedLength(0) != number.size() || !isAmbiguous(kindOf(number)))
         return std::nullopt;
     const std::optional<double> decimal = parseDouble(asDecimal(number));
     const std::optional<double> thousands = parseDouble(asThousands(number));
@@ -289,15 +347,23 @@ std::optional<CommaReadings> commaReadings(const QString &number)
     return CommaReadings { *decimal, *thousands };
 }
 
-bool hasUndecidedComma(const QString &text)
+bool hasUndecidedNumber(const QString &line, DecimalMark mark)
 {
-    if (!text.contains(QLatin1Char(',')))
+    if (!line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char('.')))
         return false;
-    for (auto it = markedNumberRe().globalMatch(text); it.hasNext();) {
-        if (kindOf(it.next().captured(0)) == Kind::ambiguous)
-            return true;
+    bool comma = false;
+    bool point = false;
+    for (auto it = markedNumberRe().globalMatch(line); it.hasNext();) {
+        const Kind kind = kindOf(it.next().captured(0));
+        comma = comma || kind == Kind::ambiguous;
+        point = point || kind == Kind::ambiguousPoint;
     }
-    return false;
+    // A known mark has read every comma; a point it leaves is a decimal one.
+    if (comma)
+        return true;
+    if (!point || mark != DecimalMark::unknown)
+        return false;
+    return markOf(evidenceOf(line)) == DecimalMark::unknown && !printsWholeCounts(line);
 }
 
 bool isPartOfPrintedNumber(const QString &line, const QString &value)

@@ -13,23 +13,31 @@ namespace corvane {
 enum class DecimalMark {
     unknown, // no number tells, or some say a point and some a comma
     point, // "13.5", or commas that can only group digits ("2,51,000", "1,234,567")
-    comma, // commas that can only be decimal marks ("2,45", "0,781", "1234,5")
+    comma, // commas that can only be decimal marks ("2,45", "0,781", "1234,5"), or points
+           // that can only group digits ("4.520.000"): a point of three digits groups them
 };
 
 // The decimal mark of a report's text. Dates ("12.03.2024") and numbers of a
-// comma and three digits ("1,015", a decimal or a thousand) tell nothing.
+// comma or point and three digits ("1,015", "385.000": a decimal or a
+// thousand) tell nothing.
 DecimalMark decimalMarkOf(const QString &text);
 
 // The text with the numbers whose reading is certain written plainly; line
 // breaks and everything else stay. Digit groups apart by thin or no-break
 // spaces are joined, and so are groups apart by blanks on a line whose range
 // is grouped alike ("2 08 685 /cumm 1 50 000 - 4 10 000"); commas that can
-// only be decimal marks become points and commas that can only group digits
-// go. A comma and three digits follows `mark`; with an unknown mark, the
-// other numbers of its line, and otherwise it stays. A value printed against
-// the closing bracket of a name ("(MCHC)33.3") is set apart. Reading the
-// result again changes nothing.
+// only be decimal marks become points, and commas or points that can only
+// group digits ("4.520.000") go. A comma or point and three digits ("1,015",
+// "385.000") groups digits on a line that prints a count per microlitre
+// without a scale ("/mm3", "/cumm": a count is whole); else it follows
+// `mark`; with an unknown mark, the other numbers of its line, and otherwise
+// it stays. A value printed against the closing bracket of a name
+// ("(MCHC)33.3") is set apart. Reading the result again, by the mark it
+// shows (decimalMarkOf), changes nothing.
 QString plainPrintedNumbers(const QString &text, DecimalMark mark);
+
+// One word of `line` read as plainPrintedNumbers reads it in that line.
+QString plainPrintedWord(const QString &word, const QString &line, DecimalMark mark);
 
 // plainPrintedNumbers without the comma rules: only the groups apart by
 // spaces joined and glued values set apart.
@@ -43,8 +51,8 @@ bool printsBlankGroupedRange(const QString &line);
 // "9 777"), except one a plain number follows after a dash ("182 200 - 239").
 QString withBlankGroupsJoined(const QString &text);
 
-// The two readings of a number of one comma and three digits ("1,015": 1.015
-// or 1015); none for any other text.
+// The two readings of a number of one comma or point and three digits
+// ("1,015": 1.015 or 1015); none for any other text.
 struct CommaReadings
 {
     double asDecimal = 0;
@@ -52,8 +60,11 @@ struct CommaReadings
 };
 std::optional<CommaReadings> commaReadings(const QString &number);
 
-// True when the text holds a number of one comma and three digits.
-bool hasUndecidedComma(const QString &text);
+// True when a line, its numbers read by plainPrintedNumbers with the
+// report's `mark`, still holds a number neither the report nor the line
+// decides: a comma and three digits, or with an unknown mark a point and
+// three digits.
+bool hasUndecidedNumber(const QString &line, DecimalMark mark);
 
 // True when `value`, as read from `line`, is only a piece of a number the
 // line prints: the part before a comma or point and more digits ("1" of

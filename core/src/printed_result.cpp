@@ -158,7 +158,9 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
             || next == u'^' || next.category() == QChar::Number_Other;
         if (next.isLetter() || next == QChar(0x00b5) || next == QChar(0x03bc)) {
             static const QRegularExpression word = ecmaRegex(QStringLiteral(R"(^\S+)"));
-            glued = glued || !isUnitWord(word.match(after).captured(0), unitAliases);
+            static const QRegularExpression flag = ecmaRegex(QStringLiteral(R"(^[HL]\*?$)"));
+            const QString gluedWord = word.match(after).captured(0);
+            glued = glued || !(isUnitWord(gluedWord, unitAliases) || ecmaTest(flag, gluedWord));
         }
         const QRegularExpressionMatch label = labelBefore.match(before);
         const bool rangeEnd = ecmaTest(rangeAfter, after) || ecmaTest(rangeBefore, before) || ecmaTest(limitWords, before)

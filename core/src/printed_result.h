@@ -38,7 +38,7 @@ enum class PrintedResultCheck {
 // Whether a number stored as a result is a result cell of its own in its
 // row: not inside the name's brackets, not an end of a printed range, not
 // part of a titre, ratio, date, time, phone number or code column, not glued
-// to letters (a unit after it aside), and, after the name, the only number
+// to letters (a unit or a flag after it aside), and, after the name, the only number
 // the row prints as a result (its own range and a dated previous result do
 // not count). A number printed after a result in words ("Reactive (3.10)
 // < 1.00") is the lab's cut-off, not the result. Values in words are not

@@ -168,11 +168,13 @@ RefBandEnvelope envelopeFromBands(const QList<RefBand> &bands)
 
 bool isNormalBand(const RefBand &band)
 {
-    // "Normal", "Desirable level", "Non-diabetic", "Sufficiency", "Negative:";
-    // never "Near optimal", "Abnormal" or "Insufficient".
+    // "Normal", "Desirable level", "Non-diabetic", "Sufficiency", "Negative:",
+    // "Immune", "Non-reactive", "Reference range"; never "Near optimal",
+    // "Abnormal", "Insufficient" or "Non-immune".
     static const QRegularExpression normal = ecmaRegex(
-        QStringLiteral(R"(^\s*(?:normal|desirable|optimal|non[\s\-]?diabetics?|sufficien(?:t|cy)|negative))"
-                       R"((?:\s+(?:range|level|value|limit)s?)?(?:\s+(?:for\s+)?(?:adults?|children|men|women))?\s*:?\s*$)"),
+        QStringLiteral(R"(^\s*(?:normal|desirable|optimal|non[\s\-]?diabetics?|sufficien(?:t|cy)|negative|immune)"
+                       R"(|non[\s\-]?reactive|reference|within\s+normal))"
+                       R"((?:\s+(?:range|level|value|limit|interval)s?)?(?:\s+(?:for\s+)?(?:adults?|children|men|women))?\s*:?\s*$)"),
         EcmaFlag::CaseInsensitive);
     if (band.safe())
         return *band.safe();
@@ -207,6 +209,59 @@ std::optional<RefLimits> spanOfBands(const QList<RefBand> &bands)
 
 namespace {
 
+// A band's label that grades a result below or above the normal one.
+enum class Grade { none, low, high };
+
+Grade gradeOf(const RefBand &band)
+{
+    static const QRegularExpression low = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:(?:very|severe(?:ly)?|moderate(?:ly)?|mild(?:ly)?)\s+)?)"
+                       R"((?:low|deficien(?:t|cy)|insufficien(?:t|cy)|decreased|reduced|non[\s\-]?immune)\s*:?\s*$)"),
+        EcmaFlag::CaseInsensitive);
+    static const QRegularExpression high = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:(?:very|severe(?:ly)?|moderate(?:ly)?|mild(?:ly)?)\s+)?)"
+                       R"((?:high|elevated|raised|increased|toxic(?:ity)?|excess(?:ive)?)\s*:?\s*$)"),
+        EcmaFlag::CaseInsensitive);
+    if (!band.label() || band.safe())
+        return Grade::none;
+    if (ecmaTest(low, *band.label()))
+        return Grade::low;
+    return ecmaTest(high, *band.label()) ? Grade::high : Grade::none;
+}
+
+} // namespace
+
+std::optional<RefBand> bandBetweenGrades(const QList<RefBand> &bands)
+{
+    std::optional<double> top; // the highest limit of the bands graded low
+    std::optional<double> bottom; // the lowest limit of the bands graded high
+    bool any = false;
+    for (const RefBand &band : bands) {
+        if (!band.isBounded())
+            continue;
+        any = true;
+        switch (gradeOf(band)) {
+        case Grade::low:
+            if (!band.high())
+                return std::nullopt;
+            top = top ? std::max(*top, *band.high()) : *band.high();
+            break;
+        case Grade::high:
+            if (!band.low())
+                return std::nullopt;
+            bottom = bottom ? std::min(*bottom, *band.low()) : *band.low();
+            break;
+        case Grade::none:
+            return std::nullopt;
+        }
+    }
+    if (!any || !top || !bottom || !(*top < *bottom))
+        return std::nullopt;
+    return RefBand(std::nullopt, top, bottom, true);
+}
+
+namespace {
+
 bool isInterval(const RefLimits &limits)
 {
     return !limits.low || !limits.high || *limits.low < *limits.high;
@@ -214,7 +269,8 @@ bool isInterval(const RefLimits &limits)
 
 // The range a band set gives by itself, which never flags a value in the
 // band the report calls normal: the span of those bands, where there are
-// any; otherwise the envelope, except on a side where an outer band is open
+// any; the gap between bands graded low and high ("Low: < 40", "High: >=
+// 60"); otherwise the envelope, except on a side where an outer band is open
 // ("< 150", ">= 500"), which gets no limit.
 RefLimits rangeFromBands(const QList<RefBand> &bands)
 {
@@ -228,6 +284,8 @@ RefLimits rangeFromBands(const QList<RefBand> &bands)
     }
     if (const std::optional<RefLimits> span = spanOfBands(normal))
         return *span;
+    if (const std::optional<RefBand> between = bandBetweenGrades(bands))
+        return { between->low(), between->high() };
     const RefBandEnvelope envelope = envelopeFromBands(bounded);
     const bool openBelow = std::any_of(bounded.cbegin(), bounded.cend(), [](const RefBand &band) { return !band.low(); });
     const bool openAbove = std::any_of(bounded.cbegin(), bounded.cend(), [](const RefBand &band) { return !band.high(); });

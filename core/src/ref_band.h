@@ -86,6 +86,12 @@ struct RefLimits
 // one marked unsafe.
 bool isNormalBand(const RefBand &band);
 
+// Where no band is called normal but every bounded band grades a result low
+// ("Low", "Deficient", "Non-immune") or high ("High", "Elevated", "Toxic")
+// and those below leave a gap to those above ("Low: < 40", "High: >= 60"),
+// the gap as a band marked safe; none otherwise.
+std::optional<RefBand> bandBetweenGrades(const QList<RefBand> &bands);
+
 // What the bounded bands span together, a side left open where one of them
 // is open; none without a bounded band.
 std::optional<RefLimits> spanOfBands(const QList<RefBand> &bands);

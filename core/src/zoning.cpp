@@ -1,6 +1,7 @@
 #include "zoning.h"
 
 #include "ecma_regex.h"
+#include "lab_parse_quality.h"
 #include "match_text.h"
 #include "text_util.h"
 
@@ -324,17 +325,19 @@ QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringLis
             paragraphRun = 0;
         }
 
-        if (zone == ReportZone::header && looksLikeValueToken(text) && ecmaTest(letterPairRe(), text))
+        // A letterhead's address or phone line holds numbers, but no result.
+        const bool address = isAddressOrContactLine(text);
+        if (zone == ReportZone::header && !address && looksLikeValueToken(text) && ecmaTest(letterPairRe(), text))
             zone = ReportZone::results;
 
         RowType type = RowType::noise;
-        if (zone == ReportZone::results)
+        if (zone == ReportZone::results && !address)
             type = classifyResultZoneRow(row, text);
         else if (zone == ReportZone::notes)
             type = RowType::note;
 
         bool upgraded = false;
-        if (zone == ReportZone::results
+        if (zone == ReportZone::results && !address
             && (type == RowType::heading || type == RowType::note || type == RowType::noise)
             && safetyNetUpgrade(text, lowerUnits)) {
             type = RowType::result;

@@ -109,6 +109,10 @@ TEST(ComputeFlag, SaysWhatTheReportSaysOfTheBandTheValueLiesIn)
                                  band("Above optimal", 20, open) };
     const Bands sexes { band("Male", 13, 17), band("Female", 12, 15) };
     const Bands trimesters { band("1st trimester", 0.1, 2.5), band("2nd trimester", 0.2, 3.0) };
+    const Bands lowAndHigh { band("Low", open, 40), band("High", 60, open) };
+    const Bands immunity { band("Non-immune", open, 10), band("Immune", 10, open) };
+    const Bands reactivity { band("Non-reactive", open, 0.9), band("Grey zone", 0.9, 1.1), band("Reactive", 1.1, open) };
+    const Bands phases { band("Follicular", open, 10), band("Luteal", 15, 30) };
     const struct
     {
         const char *name;
@@ -157,6 +161,16 @@ TEST(ComputeFlag, SaysWhatTheReportSaysOfTheBandTheValueLiesIn)
         { "trimesters, the first chosen", 2.8, trimesters, 0.1, 2.5, Flag::high },
         { "trimesters, none chosen", 2.8, trimesters, {}, {}, std::nullopt },
         { "past every trimester", 3.5, trimesters, {}, {}, Flag::high },
+        // Bands graded low and high: the gap between them is normal.
+        { "HDL in the band graded low", 36, lowAndHigh, {}, {}, Flag::low },
+        { "HDL between the graded bands", 50, lowAndHigh, {}, {}, Flag::normal },
+        { "HDL in the band graded high", 72, lowAndHigh, {}, {}, Flag::high },
+        // Labels that say normal in other words.
+        { "rubella non-immune", 6.1, immunity, {}, {}, Flag::low },
+        { "rubella immune", 42, immunity, {}, {}, Flag::normal },
+        { "antibody non-reactive", 0.3, reactivity, {}, {}, Flag::normal },
+        { "antibody in the grey zone above non-reactive", 1.0, reactivity, {}, {}, Flag::high },
+        { "bands that grade nothing leave no gap", 12, phases, {}, {}, std::nullopt },
         { "a normal band missing from the grades printed", 150, Bands { band("Borderline", 200, 239), band("High", 240, open) }, {}, {}, std::nullopt },
     };
     for (const auto &c : cases)

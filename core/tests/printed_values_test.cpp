@@ -29,6 +29,11 @@ TEST(DecimalMark, IsToldByTheNumbersThatCanBeReadOneWayOnly)
         { "Calcium 2,45 mmol/L\nHaemoglobin 13.5 g/dL", DecimalMark::unknown },
         { "Ferritin 1,015 ng/mL", DecimalMark::unknown },
         { "Sodium 139 mmol/L", DecimalMark::unknown },
+        // Points that can only group digits say the decimals take a comma;
+        // a point and three digits tells nothing.
+        { "RBC 4.520.000 /mm3", DecimalMark::comma },
+        { "Platelets 385.000 /mm3 150.000 - 450.000", DecimalMark::unknown },
+        { "TSH 2.450 uIU/mL\nHaemoglobin 13.5 g/dL", DecimalMark::point },
     };
     for (const auto &c : cases)
         EXPECT_EQ(decimalMarkOf(QString::fromUtf8(c.text)), c.mark) << c.text;
@@ -60,6 +65,16 @@ TEST(PlainPrintedNumbers, WritesWhatIsCertainAndLeavesTheRest)
         { "Ferritin 1,015 ng/mL", DecimalMark::unknown, "Ferritin 1,015 ng/mL" },
         { "Ferritin 1,015 ng/mL 10,5 - 291,0", DecimalMark::unknown, "Ferritin 1.015 ng/mL 10.5 - 291.0" },
         { "Ferritin 1,015 ng/mL 10.5 - 291.0", DecimalMark::unknown, "Ferritin 1015 ng/mL 10.5 - 291.0" },
+        // A point and three digits: a count's groups, else as the mark or
+        // the line's other numbers tell, else as printed.
+        { "Platelets 385.000 /mm3 150.000 - 450.000", DecimalMark::unknown, "Platelets 385000 /mm3 150000 - 450000" },
+        { "WBC 12.300 cells/cumm", DecimalMark::point, "WBC 12300 cells/cumm" },
+        { "Leucocitos 6.400", DecimalMark::comma, "Leucocitos 6400" },
+        { "RBC 4.520.000 /mm3", DecimalMark::point, "RBC 4520000 /mm3" },
+        { "TSH 2.450 uIU/mL", DecimalMark::point, "TSH 2.450 uIU/mL" },
+        { "TSH 2.450 uIU/mL 0.350 - 4.940", DecimalMark::unknown, "TSH 2.450 uIU/mL 0.350 - 4.940" },
+        { "Ferritin 1.200 ng/mL", DecimalMark::unknown, "Ferritin 1.200 ng/mL" },
+        { "Platelets 2.85 lakhs/cumm", DecimalMark::unknown, "Platelets 2.85 lakhs/cumm" },
         // Digit groups apart by thin or no-break spaces.
         { "Platelet Count 2" + narrow + "08" + narrow + "685 /cumm", DecimalMark::unknown,
           "Platelet Count 208685 /cumm" },
@@ -81,9 +96,30 @@ TEST(PlainPrintedNumbers, WritesWhatIsCertainAndLeavesTheRest)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(plainPrintedNumbers(c.text, c.mark), c.plain) << c.text.toStdString();
-        // Reading it again changes nothing.
-        EXPECT_EQ(plainPrintedNumbers(c.plain, c.mark), c.plain) << c.text.toStdString();
+        // Reading it again, by the mark it now shows, changes nothing.
+        EXPECT_EQ(plainPrintedNumbers(c.plain, decimalMarkOf(c.plain)), c.plain) << c.text.toStdString();
     }
+}
+
+TEST(UndecidedNumber, IsOneNeitherTheReportNorItsLineReads)
+{
+    const struct
+    {
+        const char *line;
+        DecimalMark mark;
+        bool undecided;
+    } cases[] = {
+        { "Ferritin 1,015 ng/mL", DecimalMark::unknown, true },
+        { "Ferritin 1.200 ng/mL", DecimalMark::unknown, true },
+        // Read as the report's decimal point.
+        { "Ferritin 1.200 ng/mL", DecimalMark::point, false },
+        // A count's groups, or the line's other decimals.
+        { "Platelets 385.000 /mm3", DecimalMark::unknown, false },
+        { "TSH 2.450 uIU/mL 0.350 - 4.940", DecimalMark::unknown, false },
+        { "Sodium 139 mmol/L", DecimalMark::unknown, false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hasUndecidedNumber(QString::fromUtf8(c.line), c.mark), c.undecided) << c.line;
 }
 
 TEST(UnreadNumber, IsTheNumberAValueWasCutFrom)

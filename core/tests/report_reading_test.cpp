@@ -1019,6 +1019,7 @@ TEST_F(ReportReadingTest, RangesDerivedFromBandsAreNeverEmptyOrInverted)
     const QList<RefBand> gap { band("Low", none, 40.0), band("High", 60.0, none) };
     const QList<RefBand> closed { band("1st trimester", 0.1, 2.5), band("2nd trimester", 0.2, 3.0) };
     const QList<RefBand> gapOpen { band("Low", none, 40.0), band("Raised", 45.0, 60.0) };
+    const QList<RefBand> phases { band("Follicular", none, 10.0), band("Luteal", 15.0, 30.0) };
     const QList<RefBand> nonDiabetic { band("Non-diabetic", none, 5.7), band("Pre-diabetic", 5.7, 6.4),
                                        band("Diabetic", 6.5, none) };
     const QList<RefBand> sufficient { band("Deficient", none, 20.0), band("Insufficient", 20.0, 30.0),
@@ -1042,10 +1043,11 @@ TEST_F(ReportReadingTest, RangesDerivedFromBandsAreNeverEmptyOrInverted)
         { { 3.0, none }, normal, { 3.0, 5.0 } },
         { {}, nonDiabetic, { none, 5.7 } },
         { {}, sufficient, { 30.0, 100.0 } },
+        // Bands graded low and high leave the range between them.
+        { {}, gapOpen, { 40.0, 45.0 } },
+        { {}, gap, { 40.0, 60.0 } },
         // Otherwise an open outer band gives no limit on its side.
-        { {}, gapOpen, { none, 60.0 } },
-        // The envelope would give 60 - 40.
-        { {}, gap, {} },
+        { {}, phases, { none, 30.0 } },
         { {}, closed, { 0.1, 3.0 } },
         { { 0.5, none }, closed, { 0.5, 3.0 } },
         // Limits given whole stand as given.

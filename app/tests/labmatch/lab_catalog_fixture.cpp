@@ -1,5 +1,6 @@
 #include "lab_catalog_fixture.h"
 
+#include "alias_keys.h"
 #include "data/corvane_database.h"
 #include "features/import/pdf_text.h"
 #include "lab_box_match.h"
@@ -55,6 +56,18 @@ void ShippedCatalogFixture::SetUp()
     ASSERT_TRUE(dir.isValid());
     catalog = openCorvaneDatabase(QString::fromUtf8(CORVANE_TEST_CATALOG_DB), { .readOnly = true });
     tables.emplace(catalog, cache);
+}
+
+bool ShippedCatalogFixture::isPrintedUnit(const QString &printed, const ParsedLabLine &line)
+{
+    const LabTextCatalog &catalog = tables->textCatalog();
+    if (printed.isEmpty())
+        return line.unit.isEmpty() || line.unit == catalog.canonicalUnits.value(line.code);
+    const auto key = [](const QString &unit) {
+        const QString k = unitAliasKey(unit);
+        return k.startsWith(QLatin1Char('x')) ? k.mid(1) : k;
+    };
+    return key(printed) == key(line.unit) || catalog.unitAliases.value(unitAliasKey(printed)) == line.unit;
 }
 
 QList<ParsedLabLine> LabCatalogFixture::text(const QString &text, const QString &bandText)

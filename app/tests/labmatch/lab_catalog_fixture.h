@@ -49,6 +49,11 @@ class ShippedCatalogFixture : public ::testing::Test
 protected:
     void SetUp() override;
 
+    // The line's unit is the printed one, or the catalogue's spelling of it
+    // ("10^3/uL" read as "x10^3/uL" too); where none is printed, none or the
+    // test's own.
+    bool isPrintedUnit(const QString &printed, const ParsedLabLine &line);
+
     QTemporaryDir dir;
     Database catalog;
     CatalogCache cache;

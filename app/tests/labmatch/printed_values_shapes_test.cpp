@@ -649,17 +649,6 @@ protected:
         return readReportPdf(*tables, path, kNow);
     }
 
-    // The printed unit, or the catalogue's spelling of the same unit; where
-    // none is printed, none or the test's own.
-    bool sameUnit(const QString &printed, const ParsedLabLine &line)
-    {
-        const LabTextCatalog &catalog = tables->textCatalog();
-        if (printed.isEmpty())
-            return line.unit.isEmpty() || line.unit == catalog.canonicalUnits.value(line.code);
-        const QString key = unitAliasKey(printed);
-        return key == unitAliasKey(line.unit) || catalog.unitAliases.value(key) == line.unit;
-    }
-
     void expectStored(const LabReportReading &reading, const Shape &shape, bool pdf = false)
     {
         const QList<Stored> &stored = pdf && shape.storedInPdf ? *shape.storedInPdf : shape.stored;
@@ -677,7 +666,7 @@ protected:
             SCOPED_TRACE(line.sourceLine.toStdString());
             EXPECT_EQ(line.code, want.code);
             EXPECT_EQ(line.value, want.value);
-            EXPECT_TRUE(sameUnit(want.unit, line)) << line.unit.toStdString();
+            EXPECT_TRUE(isPrintedUnit(want.unit, line)) << line.unit.toStdString();
             EXPECT_EQ(line.low, want.low);
             EXPECT_EQ(line.high, want.high);
             EXPECT_EQ(line.bands ? line.bands->size() : 0, want.bands);
@@ -908,7 +897,7 @@ TEST_F(PrintedValuesTest, TheUnitIsTheOneBesideTheValue)
                     continue;
                 ++read;
                 EXPECT_EQ(line.value, value);
-                EXPECT_TRUE(besideValue.isEmpty() ? line.unit.isEmpty() : sameUnit(besideValue, line))
+                EXPECT_TRUE(besideValue.isEmpty() ? line.unit.isEmpty() : isPrintedUnit(besideValue, line))
                     << line.unit.toStdString();
             }
         }

@@ -1,0 +1,243 @@
+// Numbers read by the report's own convention, numbers that are no result,
+// and the flag each line is saved with. Each shape is a small report, read
+// pasted, from a PDF with its cells in table columns and from a PDF with its
+// cells set lower than the name, against the shipped catalogue: the test,
+// value, unit, range and saved flag of each line, or the line named among
+// those not read.
+
+#include "lab_catalog_fixture.h"
+#include "lab_report_read.h"
+#include "support/pdf_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+using namespace corvane;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
+const QList<double> kColumns { 40, 250, 330, 420, 480, 530 };
+const QStringList kHeader { "Test Description", "Result", "Unit", "Biological Reference Interval" };
+const std::optional<double> none;
+using Flag = ObservationFlag;
+const std::optional<Flag> noFlag;
+
+enum Path { pastedText = 1, pdfColumns = 2, pdfBelow = 4, everyPath = 7 };
+
+const char *pathName(Path path)
+{
+    return path == pastedText ? "pasted" : path == pdfColumns ? "PDF, table columns" : "PDF, cells below the name";
+}
+
+// One stored line: the unit as printed (or the catalogue's spelling of it).
+struct Stored
+{
+    QString code;
+    QString value;
+    QString unit;
+    std::optional<double> low {};
+    std::optional<double> high {};
+    std::optional<Flag> flag {};
+};
+
+struct Shape
+{
+    const char *name;
+    QList<QStringList> rows;
+    QList<Stored> stored;
+    // Lines named as not read, each by a piece of its text.
+    QStringList named {};
+    // Lines printed above the column titles, one cell each (a letterhead).
+    QStringList above {};
+    int paths = everyPath;
+    QList<double> columns {};
+};
+
+QString pastedRow(const QStringList &cells)
+{
+    QStringList kept;
+    for (const QString &cell : cells) {
+        if (!cell.isEmpty())
+            kept.append(cell);
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+QString flagName(std::optional<Flag> flag)
+{
+    return flag ? observationFlagText(*flag) : QStringLiteral("none");
+}
+
+QList<Shape> shapes()
+{
+    return {
+        // Numbers by the report's own convention.
+        { "dots group thousands in a report of decimal commas",
+          { { "Hemoglobin", "13,5", "g/dL", "12,0 - 16,0" },
+            { "Leucocitos / WBC", "6.400", "/mm3", "4.000 - 10.000" },
+            { "Plaquetas / Platelets", "385.000", "/mm3", "150.000 - 450.000" } },
+          { { "hb", "13.5", "g/dL", 12.0, 16.0, Flag::normal },
+            { "plt", "385000", "/mm3", 150000.0, 450000.0, Flag::normal },
+            { "wbc", "6400", "/mm3", 4000.0, 10000.0, Flag::normal } } },
+        { "dots group thousands, told by the counts per mm3 alone",
+          { { "Plaquetas / Platelets", "385.000", "/mm3", "150.000 - 450.000" },
+            { "Leucocitos / WBC", "6.400", "/mm3" } },
+          { { "plt", "385000", "/mm3", 150000.0, 450000.0, Flag::normal }, { "wbc", "6400", "/mm3" } } },
+        { "dots group thousands of a count in a report of decimal points",
+          { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+            { "Platelet Count", "136.000", "/cumm", "150.000 - 410.000" },
+            { "Total Leucocyte Count", "12.300", "cells/cumm", "4.000 - 11.000" } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0, Flag::normal },
+            { "plt", "136000", "/cumm", 150000.0, 410000.0, Flag::low },
+            { "wbc", "12300", "cells/cumm", 4000.0, 11000.0, Flag::high } } },
+        { "dots in groups of three, more than one",
+          { { "RBC Count", "4.520.000", "/mm3", "4.000.000 - 5.500.000" }, { "Hemoglobin", "13,9", "g/dL" } },
+          { { "hb", "13.9", "g/dL" }, { "rbc", "4520000", "/mm3", 4000000.0, 5500000.0, Flag::normal } } },
+        // Held as main reads it: a decimal only the physical limits tell.
+        { "a dot of three digits that one reading allows, nothing else to tell",
+          { { "Creatinine", "1.015", "mg/dL" }, { "Specific Gravity", "1.020" } },
+          { { "creat", "1.015", "mg/dL" }, { "u_sg", "1.020", "" } } },
+        { "a dot of three digits that both readings allow, nothing else to tell",
+          { { "Ferritin", "1.200", "ng/mL" } },
+          {},
+          { "Ferritin 1.200" } },
+        // Numbers that are no result.
+        { "a year and a method in brackets after the name, the value signed",
+          { { "eGFR (MDRD 2016, IDMS)", ">60" },
+            { "Creatinine (Jaffe, IDMS 2009)", "1.1", "mg/dL", "0.7 - 1.3" },
+            { "Cystatin C (PENIA, 2010)", "0.92", "mg/L", "0.61 - 0.95" } },
+          { { "creat", "1.1", "mg/dL", 0.7, 1.3, Flag::normal },
+            { "cystatin_c", "0.92", "mg/L", 0.61, 0.95, Flag::normal },
+            { "egfr", ">60", "" } } },
+        { "a year and a method apart by a comma in the name's brackets",
+          { { "Creatinine (Jaffe 2009, IDMS)", "1.1", "mg/dL", "0.7 - 1.3" },
+            { "HbA1c (NGSP 2010, HPLC)", "5.4", "%", "4.0 - 5.6" },
+            { "Cholesterol, total (CHOD-PAP 2012, enzymatic)", "182", "mg/dL", "< 200" } },
+          { { "creat", "1.1", "mg/dL", 0.7, 1.3, Flag::normal },
+            { "hba1c", "5.4", "%", 4.0, 5.6, Flag::normal },
+            { "tc", "182", "mg/dL", none, 200.0, Flag::normal } } },
+        { "a letterhead's address, phone and PIN code above the table",
+          { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0, Flag::normal } },
+          {},
+          { "Plot 7, MG Road, Fort Kochi", "Plot No. 12, Sector 5, Noida - 201301", "Phone: 0484 2345678",
+            "Tel 22 3456 7890, PIN 682001", "Shop 4, Hb Complex, Ward 9" } },
+        // Bands by their labels.
+        { "bands labelled low and high, none normal",
+          { { "HDL Cholesterol", "36", "mg/dL", "Low: < 40 High: >= 60" } },
+          { { "hdl", "36", "mg/dL", 40.0, 60.0, Flag::low } } },
+        { "a band labelled immune is the normal one",
+          { { "Rubella IgG", "6.1", "IU/mL", "Non-immune: <10 ; Immune: >=10" } },
+          { { "rubella_igg", "6.1", "IU/mL", 10.0, none, Flag::low } } },
+        { "deficiency, insufficiency and sufficiency, each with its unit",
+          { { "Vitamin D (25-OH)", "12.2", "ng/mL",
+              "Deficiency: < 20 ng/mL Insufficiency: 20 - 29 ng/mL Sufficiency: 30 - 100 ng/mL" } },
+          { { "vitd", "12.2", "ng/mL", 30.0, 100.0, Flag::low } } },
+        { "deficiency, insufficiency and sufficiency apart by commas",
+          { { "25-Hydroxy Vitamin D", "12.2", "ng/mL", "Deficiency : <20, Insufficiency : 20-29, Sufficiency : 30-100" } },
+          { { "vitd", "12.2", "ng/mL", 30.0, 100.0, Flag::low } } },
+        // Printed flags.
+        { "a flag in a column of its own, the range after it",
+          { { "ESR", "38", "mm/hr", "H", "(1 - 20)" },
+            { "Sodium", "128", "mmol/L", "L", "135 - 145" },
+            { "Potassium", "5.9", "mmol/L", "High", "3.5 - 5.1" } },
+          { { "esr", "38", "mm/hr", 1.0, 20.0, Flag::high },
+            { "k", "5.9", "mmol/L", 3.5, 5.1, Flag::high },
+            { "na", "128", "mmol/L", 135.0, 145.0, Flag::low } } },
+        { "a flag glued to the value",
+          { { "Cholesterol, total", "6.4(H)", "mmol/L", "(<5.2)" },
+            { "Platelets", "136L", "10^3/uL", "150 - 400" },
+            { "Glucose Fasting", "126H", "mg/dL", "70 - 99" } },
+          { { "glu_f", "126", "mg/dL", 70.0, 99.0, Flag::high },
+            { "plt", "136", "10^3/uL", 150.0, 400.0, Flag::low },
+            { "tc", "6.4", "mmol/L", none, 5.2, Flag::high } } },
+        // An interpretation line under a row gives no range.
+        { "an interpretation line after the row",
+          { { "HbA1c", "53", "mmol/mol", "H", "(<42)" }, { "HbA1c 42-47 mmol/mol suggests prediabetes" } },
+          { { "hba1c_ifcc", "53", "mmol/mol", none, 42.0, Flag::high } } },
+        { "interpretation lines after the rows, other words",
+          { { "Glucose Fasting", "118", "mg/dL", "H", "(70 - 99)" },
+            { "Fasting glucose 100-125 mg/dL indicates impaired fasting glucose" },
+            { "Vitamin D (25-OH)", "24", "ng/mL", "L", "30 - 100" },
+            { "Vitamin D 20-29 ng/mL is considered insufficiency" } },
+          { { "glu_f", "118", "mg/dL", 70.0, 99.0, Flag::high }, { "vitd", "24", "ng/mL", 30.0, 100.0, Flag::low } } },
+    };
+}
+
+class NumbersFlagsTest : public ShippedCatalogFixture
+{
+protected:
+    LabReportReading read(const Shape &shape, Path path)
+    {
+        if (path == pastedText) {
+            QStringList text = shape.above;
+            text.append(pastedRow(kHeader));
+            for (const QStringList &cells : shape.rows)
+                text.append(pastedRow(cells));
+            return readLabReport(*tables, text.join(QLatin1Char('\n')), std::nullopt, kNow);
+        }
+        const bool below = path == pdfBelow;
+        QList<TableLine> lines;
+        for (const QString &line : shape.above)
+            lines.append({ { line } });
+        lines.append({ kHeader });
+        for (const QStringList &cells : shape.rows)
+            lines.append({ cells, below && cells.size() > 1 ? 20.0 : 16.0, below && cells.size() > 1 ? 5.0 : 0.0 });
+        const QString file = dir.filePath(QStringLiteral("report.pdf"));
+        writeTableLinesPdf(file, lines, shape.columns.isEmpty() ? kColumns : shape.columns);
+        return readReportPdf(*tables, file, kNow);
+    }
+
+    // A line as "code value [unit] low..high flag", the unit written as the
+    // shape prints it where it is that unit.
+    static QString described(const Stored &line)
+    {
+        const auto number = [](std::optional<double> v) { return v ? QString::number(*v, 'g', 10) : QStringLiteral("-"); };
+        return QStringLiteral("%1 %2 [%3] %4..%5 %6")
+            .arg(line.code, line.value, line.unit, number(line.low), number(line.high), flagName(line.flag));
+    }
+
+    void expectRead(const LabReportReading &reading, const Shape &shape)
+    {
+        QList<ParsedLabLine> lines = reading.lines;
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const ParsedLabLine &a, const ParsedLabLine &b) { return a.code < b.code; });
+        QStringList got;
+        QStringList want;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const ParsedLabLine &line = lines.at(i);
+            const QString printedUnit = i < shape.stored.size() ? shape.stored.at(i).unit : QString();
+            got.append(described({ line.code, line.value, isPrintedUnit(printedUnit, line) ? printedUnit : line.unit,
+                                   line.low, line.high, flagAsSaved(line) }));
+        }
+        for (const Stored &line : shape.stored)
+            want.append(described(line));
+        EXPECT_EQ(got.join(QLatin1String(" | ")).toStdString(), want.join(QLatin1String(" | ")).toStdString())
+            << "named: " << reading.unread.join(QLatin1String(" | ")).toStdString();
+        for (const QString &piece : shape.named) {
+            const bool found = std::any_of(reading.unread.cbegin(), reading.unread.cend(),
+                                           [&](const QString &line) { return line.contains(piece); });
+            EXPECT_TRUE(found) << "not named: " << piece.toStdString()
+                               << "; named: " << reading.unread.join(QLatin1String(" | ")).toStdString();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(NumbersFlagsTest, EachShapeIsReadAsPrintedWithItsFlagOrNamed)
+{
+    for (const Shape &shape : shapes()) {
+        SCOPED_TRACE(shape.name);
+        for (const Path path : { pastedText, pdfColumns, pdfBelow }) {
+            if (!(shape.paths & path))
+                continue;
+            SCOPED_TRACE(pathName(path));
+            expectRead(read(shape, path), shape);
+        }
+    }
+}
