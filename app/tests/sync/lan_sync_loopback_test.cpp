@@ -1,4 +1,3 @@
-#include "backup/peer_store.h"
 #include "data/db_query.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/this_device.h"
@@ -6,6 +5,7 @@
 #include "support/held_relay.h"
 #include "support/held_worker.h"
 #include "support/loopback_http_server.h"
+#include "support/peer_store.h"
 #include "sync/sync_await.h"
 #include "sync/sync_fixture.h"
 
