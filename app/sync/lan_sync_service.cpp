@@ -1072,9 +1072,10 @@ HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessi
     if (request.body.size() > _vaultBodyCap)
         return serverError();
     const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
+    const QDateTime arrived = _now();
     std::optional<QDateTime> peerClock;
     const MergeCounts counts = _mergeSerialised(_openVault(request.body, _vaultSecret), peerClock);
-    return _mergedAnswer(deviceId, counts, peerClock);
+    return _mergedAnswer(deviceId, counts, peerClock, arrived);
 }
 
 void LanSyncService::_serveVaultGet(const HubRespond &answer)
@@ -1116,6 +1117,7 @@ void LanSyncService::_serveVaultPost(HubRequest request, int sessionIndex, const
         return;
     }
     const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
+    const QDateTime arrived = _now();
     const quint64 epoch = _syncEpoch;
     VaultPayload::Context context = VaultPayload::Context::of(_store);
     _merging = true;
@@ -1129,9 +1131,9 @@ void LanSyncService::_serveVaultPost(HubRequest request, int sessionIndex, const
             return Merged { counts, payload.exportedAt() };
         },
         this,
-        [this, answer, deviceId](Merged merged) {
+        [this, answer, deviceId, arrived](Merged merged) {
             _merging = false;
-            answer(_mergedAnswer(deviceId, merged.first, merged.second));
+            answer(_mergedAnswer(deviceId, merged.first, merged.second, arrived));
         },
         [this, answer, epoch, deviceId](const std::exception_ptr &error) {
             _merging = false;
@@ -1163,13 +1165,13 @@ std::optional<QString> LanSyncService::_peerName(const QString &deviceId) const
 }
 
 HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCounts &counts,
-                                          const std::optional<QDateTime> &peerClock)
+                                          const std::optional<QDateTime> &peerClock, const QDateTime &arrived)
 {
     // The session may have been revoked while the merge ran.
     const std::optional<QString> peerName = _peerName(deviceId);
     if (peerName) {
         _lastSyncByDevice.insert(deviceId, _now());
-        _noteClockOf(deviceId, peerClock);
+        _noteClockOf(deviceId, peerClock, arrived);
     }
     _statusMessage = QStringLiteral("Merged from ") + peerName.value_or(QStringLiteral("peer")) + QStringLiteral(": ")
         + QString::number(counts.reportsAdded) + QStringLiteral(" reports, ")
@@ -1198,10 +1200,11 @@ MergeCounts LanSyncService::_mergeSerialised(const QByteArray &payload, std::opt
     return counts;
 }
 
-void LanSyncService::_noteClockOf(const QString &deviceId, const std::optional<QDateTime> &peerClock)
+void LanSyncService::_noteClockOf(const QString &deviceId, const std::optional<QDateTime> &peerClock,
+                                  const QDateTime &arrived)
 {
     if (peerClock)
-        _clockAheadMs.insert(deviceId, _now().msecsTo(*peerClock));
+        _clockAheadMs.insert(deviceId, arrived.msecsTo(*peerClock));
 }
 
 QStringList LanSyncService::clockNotes() const
@@ -1218,7 +1221,8 @@ QStringList LanSyncService::clockNotes() const
         }
         if (!name)
             continue;
-        const qint64 days = ahead.value() / kDayMs;
+        // To the nearest day: the time in transit takes a little off the gap.
+        const qint64 days = (ahead.value() + kDayMs / 2) / kDayMs;
         notes.append(QStringLiteral("%1\u2019s clock is %2 %3 ahead of this device\u2019s")
                          .arg(*name)
                          .arg(days)
@@ -1700,6 +1704,7 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
     _client->get(
         hub.host, hub.port, QStringLiteral("/v1/vault"), vaultHeaders(hub), _vaultTimeoutMs, this,
         [this, hub, epoch, finish, fail](LanReply pull) {
+            const QDateTime arrived = _now();
             try {
                 if (!pull.status)
                     throw TransportFailure(pull.message);
@@ -1730,14 +1735,14 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
                         return step;
                     },
                     this,
-                    [this, hub, epoch, finish, fail](PulledAndSealed step) {
+                    [this, hub, epoch, arrived, finish, fail](PulledAndSealed step) {
                         try {
                             const MergeCounts &added = step.counts;
                             if (added.reportsAdded + added.careRowsAdded + added.profilesAdded > 0)
                                 _pulledSomething = true;
                             if (!_exchangeStillWanted(epoch))
                                 throw StateError(kSyncPaused);
-                            _noteClockOf(hub.deviceId, step.hubClock);
+                            _noteClockOf(hub.deviceId, step.hubClock, arrived);
                             _push(hub, std::move(step), epoch, finish);
                         } catch (...) {
                             fail(std::current_exception());

@@ -1,3 +1,4 @@
+#include "dart_date.h"
 #include "data/db_query.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/this_device.h"
@@ -6,6 +7,7 @@
 #include "support/held_worker.h"
 #include "support/loopback_http_server.h"
 #include "support/peer_store.h"
+#include "sync/sealed_envelope.h"
 #include "sync/sync_await.h"
 #include "sync/sync_fixture.h"
 
@@ -245,7 +247,7 @@ TEST_F(LanSyncLoopbackTest, HubAnswersThatBreakTheRulesEndPairing)
     const PairedHub hub { QStringLiteral("h"), QStringLiteral("Den"), fake.baseUrl().host(), fake.baseUrl().port(),
                           QStringLiteral("t"), QStringLiteral("0123456789abcdef") };
     fake.route(QStringLiteral("/v1/vault"), { 500, "" });
-    EXPECT_EQ(syncWith(*joiner.service, hub).value,
+    EXPECT_EQ(syncWith(*joiner.service, hub).value.value_or(QString()),
               QStringLiteral("Synced with Den: pulled 0, they added 0 from us (reports + care)"));
     EXPECT_EQ(fake.requestBodies().last().left(8), QByteArrayLiteral("{\"v\":1,\""));
 }
@@ -537,6 +539,76 @@ TEST_F(LanSyncLoopbackTest, AMergeThatStopsPartWayShowsWhatItCommittedAndSaysSo)
     ASSERT_TRUE(service->statusMessage());
     EXPECT_TRUE(service->statusMessage()->contains(QStringLiteral("stopped part way")))
         << service->statusMessage()->toStdString();
+}
+
+// The clock line gives how far the other device's clock ran ahead when its
+// vault arrived, to the nearest day, on both sides of an exchange; a merge
+// that takes its time (here a minute) does not shorten it.
+TEST_F(LanSyncLoopbackTest, TheClockLineGivesTheGapAtArrivalToTheNearestDay)
+{
+    constexpr qint64 kHour = 3600LL * 1000;
+    constexpr qint64 kDay = 24 * kHour;
+    const struct
+    {
+        const char *name;
+        qint64 aheadMs;
+        const char *shown; // empty: no line
+    } cases[] = {
+        { "five days", 5 * kDay, "5 days" },
+        { "three days less two hours", 3 * kDay - 2 * kHour, "3 days" },
+        { "four days and thirteen hours", 4 * kDay + 13 * kHour, "5 days" },
+        { "a day and two hours", kDay + 2 * kHour, "1 day" },
+        { "twenty hours", 20 * kHour, "" },
+    };
+    const auto notes = [](const QString &name, const char *shown) {
+        if (!*shown)
+            return QStringList {};
+        return QStringList { name + QStringLiteral("\u2019s clock is ") + QString::fromUtf8(shown)
+                             + QStringLiteral(" ahead of this device\u2019s") };
+    };
+
+    // The hub, merging a push from a device whose clock runs ahead.
+    const QString token = pairDevice(QStringLiteral("dev-b"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("pushed to the hub: ") + c.name);
+        HubRequest push
+            = post(QStringLiteral("/v1/vault"),
+                   SealedEnvelope::sealCompact(
+                       QStringLiteral("{\"exported_at\":\"%1\",\"format\":\"lumenary-export-v1\"}")
+                           .arg(localIsoText(clock.now().addMSecs(c.aheadMs))),
+                       service->vaultSecret()),
+                   token);
+        HeldWorker held(*store);
+        std::optional<int> status;
+        service->respond(push, [&status](const HubResponse &answer) { status = answer.status; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.waiting() == 1; }, 10'000));
+        clock.advanceMs(60'000);
+        held.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 20'000));
+        ASSERT_EQ(*status, 200);
+        EXPECT_EQ(service->clockNotes(), notes(QStringLiteral("Laptop"), c.shown));
+    }
+
+    // A joining device, merging what it pulled from a hub whose clock runs ahead.
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    for (const auto &c : { cases[0], cases[4] }) {
+        SCOPED_TRACE(std::string("pulled from the hub: ") + c.name);
+        clock.setNow(joiner.store.clock.now().addMSecs(c.aheadMs));
+        HeldWorker held(*joiner.store);
+        QObject receiver;
+        std::optional<SyncOutcome<QString>> outcome;
+        joiner.service->syncWithHub(hub, &receiver,
+                                    [&](SyncOutcome<QString> got) { outcome = std::move(got); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.waiting() == 1; }, 10'000));
+        joiner.store.clock.advanceMs(60'000);
+        clock.advanceMs(60'000);
+        held.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30'000));
+        ASSERT_TRUE(outcome->ok()) << outcome->failure.toStdString();
+        EXPECT_EQ(joiner.service->clockNotes(), notes(hub.name, c.shown));
+    }
 }
 
 } // namespace corvane
