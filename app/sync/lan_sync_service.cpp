@@ -1176,6 +1176,8 @@ HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCo
     _statusMessage = QStringLiteral("Merged from ") + peerName.value_or(QStringLiteral("peer")) + QStringLiteral(": ")
         + QString::number(counts.reportsAdded) + QStringLiteral(" reports, ")
         + QString::number(counts.careRowsAdded) + QStringLiteral(" care rows");
+    if (counts.rowsUpdated > 0)
+        *_statusMessage += QStringLiteral("; updated ") + QString::number(counts.rowsUpdated);
     Q_EMIT changed();
 
     OrderedJson body = OrderedJson::object();
@@ -1183,6 +1185,8 @@ HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCo
     body.insert(QStringLiteral("profilesAdded"), OrderedJson::integer(counts.profilesAdded));
     body.insert(QStringLiteral("reportsAdded"), OrderedJson::integer(counts.reportsAdded));
     body.insert(QStringLiteral("careRowsAdded"), OrderedJson::integer(counts.careRowsAdded));
+    // An older hub leaves this out and counts its updates among the rows added.
+    body.insert(QStringLiteral("rowsUpdated"), OrderedJson::integer(counts.rowsUpdated));
     return jsonAnswer(200, body);
 }
 
@@ -1737,8 +1741,7 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
                     this,
                     [this, hub, epoch, arrived, finish, fail](PulledAndSealed step) {
                         try {
-                            const MergeCounts &added = step.counts;
-                            if (added.reportsAdded + added.careRowsAdded + added.profilesAdded > 0)
+                            if (step.counts.rowsWritten() > 0)
                                 _pulledSomething = true;
                             if (!_exchangeStillWanted(epoch))
                                 throw StateError(kSyncPaused);
@@ -1768,26 +1771,34 @@ void LanSyncService::_push(const PairedHub &hub, PulledAndSealed step, quint64 e
         finish(SyncOutcome<QString>::failed(_sentenceOf(error, "sync")));
     };
     const int pulled = step.counts.reportsAdded + step.counts.careRowsAdded;
+    const int updatedHere = step.counts.rowsUpdated;
     _client->post(
         hub.host, hub.port, QStringLiteral("/v1/vault"), vaultHeaders(hub), std::exchange(step.push, {}),
-        _vaultTimeoutMs, this, [this, hub, pulled, epoch, finish, fail](const LanReply &push) {
+        _vaultTimeoutMs, this, [this, hub, pulled, updatedHere, epoch, finish, fail](const LanReply &push) {
             try {
                 if (!push.status)
                     throw TransportFailure(push.message);
                 if (pausedThere(push))
                     throw StateError(QStringLiteral("Sync is paused on ") + hub.name + QLatin1Char('.'));
                 int pushed = 0;
+                int updatedThere = 0;
                 if (*push.status == 200) {
                     const QJsonObject answer = bodyObject(push.body);
                     pushed = countOf(answer, QStringLiteral("reportsAdded"))
                         + countOf(answer, QStringLiteral("careRowsAdded"));
+                    updatedThere = countOf(answer, QStringLiteral("rowsUpdated"));
                 }
                 if (!_exchangeStillWanted(epoch))
                     throw StateError(kSyncPaused);
                 _lastSyncByDevice.insert(hub.deviceId, _now());
-                const QString line = QStringLiteral("Synced with ") + hub.name + QStringLiteral(": pulled ")
+                QString line = QStringLiteral("Synced with ") + hub.name + QStringLiteral(": pulled ")
                     + QString::number(pulled) + QStringLiteral(", they added ") + QString::number(pushed)
                     + QStringLiteral(" from us (reports + care)");
+                // An edit is no new row on either side.
+                if (updatedHere + updatedThere > 0)
+                    line += QStringLiteral("; updated ") + QString::number(updatedHere)
+                        + QStringLiteral(" here, ") + QString::number(updatedThere)
+                        + QStringLiteral(" there");
                 _statusMessage = line;
                 Q_EMIT changed();
                 finish(SyncOutcome<QString>::success(line));

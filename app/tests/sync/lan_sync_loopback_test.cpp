@@ -611,4 +611,73 @@ TEST_F(LanSyncLoopbackTest, TheClockLineGivesTheGapAtArrivalToTheNearestDay)
     }
 }
 
+// A row edited on one device is an update on the other, whichever of the
+// two edited it: the joining device's line and the hub's say "updated", and
+// only new rows count as pulled or added.
+TEST_F(LanSyncLoopbackTest, AnEditedRowCountsAsAnUpdateInBothDirections)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    const ProfileRecord ann
+        = store->createProfile({ .name = QStringLiteral("Ann"), .relation = QStringLiteral("self") });
+    const QString habit = store->addHabit(ann.id,
+                                          { .title = QStringLiteral("Walk"),
+                                            .kind = QStringLiteral("yes_no"),
+                                            .daysMask = QStringLiteral("1111111") });
+    const QString report = store
+                               ->addManualPanel(clock.now(), ann.id, QStringLiteral("Blood"),
+                                                { line(QStringLiteral("HGB"), QStringLiteral("14")) })
+                               ->id;
+    const QString synced = QStringLiteral("Synced with ") + thisDeviceDefaultName() + QStringLiteral(": ");
+    EXPECT_EQ(syncWith(*joiner.service, hub).value.value_or(QString()),
+              synced + QStringLiteral("pulled 2, they added 0 from us (reports + care)"));
+
+    const auto renameHabit = [&habit](LocalStore &on, const QString &title) {
+        on.updateHabit(
+            habit,
+            { .title = title, .kind = QStringLiteral("yes_no"), .daysMask = QStringLiteral("1111111") });
+    };
+    const auto editReport = [&report](LocalStore &on, const QString &value) {
+        on.updateManualPanel(on.reports().first().collectedAt, report,
+                             { line(QStringLiteral("HGB"), value) });
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> edit;
+        QString joinerLine;
+        QString hubLine; // after the exchange
+    } cases[] = {
+        { "a habit edited on the joining device",
+          [&] { renameHabit(*joiner.store, QStringLiteral("Walk far")); },
+          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 0 here, 1 there"),
+          QStringLiteral("0 reports, 0 care rows; updated 1") },
+        { "a habit edited on the hub", [&] { renameHabit(*store, QStringLiteral("Walk near")); },
+          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 1 here, 0 there"),
+          QStringLiteral("0 reports, 0 care rows") },
+        { "a report edited on the joining device", [&] { editReport(*joiner.store, QStringLiteral("15")); },
+          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 0 here, 1 there"),
+          QStringLiteral("0 reports, 0 care rows; updated 1") },
+        { "a report edited on the hub", [&] { editReport(*store, QStringLiteral("16")); },
+          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 1 here, 0 there"),
+          QStringLiteral("0 reports, 0 care rows") },
+        { "nothing edited", [] {}, QStringLiteral("pulled 0, they added 0 from us (reports + care)"),
+          QStringLiteral("0 reports, 0 care rows") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advanceMs(60'000);
+        joiner.store.clock.advanceMs(60'000);
+        c.edit();
+        EXPECT_EQ(syncWith(*joiner.service, hub).value.value_or(QString()), synced + c.joinerLine);
+        EXPECT_EQ(service->statusMessage().value_or(QString()),
+                  QStringLiteral("Merged from ") + joiner.service->deviceName() + QStringLiteral(": ")
+                      + c.hubLine);
+    }
+    EXPECT_EQ(joiner.store->listHabits(ann.id).first().value(QStringLiteral("title")),
+              QStringLiteral("Walk near"));
+    EXPECT_EQ(store->observations().first().valueReported, QStringLiteral("16"));
+}
+
 } // namespace corvane
