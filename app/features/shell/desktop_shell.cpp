@@ -247,7 +247,7 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     }
     case 7: {
         auto *habits = new HabitsScreen(_store, refreshCallback, true);
-        return { habits, [habits] { habits->rebuild(); }, [habits] { habits->load(); } };
+        return { habits, [habits] { habits->rebuild(); }, [habits] { habits->reloadAll(); } };
     }
     case 8: {
         auto *reminders = new RemindersScreen(_store, refreshCallback, true);

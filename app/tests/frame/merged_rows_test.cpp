@@ -1,5 +1,7 @@
 #include "accessibility/seeded_shell_fixture.h"
 #include "features/shell/desktop_shell.h"
+#include "features/today/habit_detail.h"
+#include "features/today/habits_screen.h"
 #include "support/peer_store.h"
 #include "sync/vault_payload.h"
 #include "widgets/card_list.h"
@@ -113,12 +115,20 @@ TEST_F(MergedRowsTest, EveryPageShowsWhatAMergeBroughtWhileItIsShown)
     const auto report = [&](const QString &title, const ManualObservationInput &input) {
         peer->addManualPanel(at, annId, title, { input });
     };
+    const QString today = clock.now().date().toString(Qt::ISODate);
+    QString stretch;
+    const auto stretchDoneInDetail = [&](QWidget *page) {
+        const HabitDetailScreen *detail = static_cast<HabitsScreen *>(page)->detail();
+        return detail && detail->habitId() == stretch && detail->logs().contains(today);
+    };
     struct Round
     {
         const char *page;
         int index; // -1: the family page
         std::function<void()> add;
         QStringList shown;
+        // What else the page must show, beyond its texts.
+        std::function<bool(QWidget *)> alsoShown = {};
     };
     const QList<Round> rounds = {
         { "Overview",
@@ -130,10 +140,10 @@ TEST_F(MergedRowsTest, EveryPageShowsWhatAMergeBroughtWhileItIsShown)
         { "Today",
           1,
           [&] {
-              peer->addHabit(annId,
-                             { .title = QStringLiteral("Stretch"),
-                               .kind = QStringLiteral("yes_no"),
-                               .daysMask = QStringLiteral("1111111") });
+              stretch = peer->addHabit(annId,
+                                       { .title = QStringLiteral("Stretch"),
+                                         .kind = QStringLiteral("yes_no"),
+                                         .daysMask = QStringLiteral("1111111") });
               const QString med = peer->addMedication(
                   annId, { .name = QStringLiteral("Metformin"), .kind = QStringLiteral("allopathic") });
               peer->addMedicationSchedule(med, { QStringLiteral("20:00") });
@@ -174,8 +184,12 @@ TEST_F(MergedRowsTest, EveryPageShowsWhatAMergeBroughtWhileItIsShown)
                              { .title = QStringLiteral("Read"),
                                .kind = QStringLiteral("yes_no"),
                                .daysMask = QStringLiteral("1111111") });
+              // The habit shown in the detail pane is logged there too.
+              peer->setHabitProgress(stretch, annId, annId, today, QStringLiteral("yes_no"),
+                                     { .done = true });
           },
-          { QStringLiteral("Read") } },
+          { QStringLiteral("Read") },
+          stretchDoneInDetail },
         { "Reminders",
           8,
           [&] {
@@ -218,6 +232,9 @@ TEST_F(MergedRowsTest, EveryPageShowsWhatAMergeBroughtWhileItIsShown)
 
         EXPECT_TRUE(QTest::qWaitFor([&] { return missing(page, round.shown).isEmpty(); }, 1'000))
             << "not shown: " << missing(page, round.shown).join(QStringLiteral(", ")).toStdString();
+        if (round.alsoShown) {
+            EXPECT_TRUE(round.alsoShown(page));
+        }
         EXPECT_EQ(shell->currentPage(), page);
     }
 }
