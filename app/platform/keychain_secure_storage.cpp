@@ -122,6 +122,17 @@ std::optional<SecureStorageFailure> failureOf(const Outcome &outcome)
     }
 }
 
+// Why a job failed, for the debug output: the keyring's own words, or,
+// where it gave none (the unlock step's closed prompt says nothing), the
+// failure they stand for.
+QString reasonOf(const Outcome &outcome)
+{
+    if (!outcome.errorString.trimmed().isEmpty())
+        return outcome.errorString;
+    return keyringFailureReason(failureOf(outcome).value_or(SecureStorageFailure::failed),
+                                KeyringNamed::asTheKeyring);
+}
+
 // The failure an unlock step that did not open the keyring stands for.
 std::optional<SecureStorageFailure> failureOf(const Unlock::Result &result)
 {
@@ -359,7 +370,7 @@ std::shared_ptr<Pending> startJob(JobKind kind, const QString &service, const QS
     const SecureStorageFailure failure = failureOf(outcome).value_or(SecureStorageFailure::failed);
     // The backend's own words go to the debug output only: they name buses and
     // interfaces the user cannot act on.
-    qDebug().noquote() << QStringLiteral("Corvane: secure key storage: ") + outcome.errorString;
+    qDebug().noquote() << QStringLiteral("Corvane: secure key storage: ") + reasonOf(outcome);
     throw SecureStorageError(failure);
 }
 
@@ -554,7 +565,7 @@ void KeychainSecureStorage::_later(Later call, const QString &key, const QString
                          SecureStorageAnswer answer;
                          if (const std::optional<SecureStorageFailure> failure = failureOf(outcome)) {
                              qDebug().noquote()
-                                 << QStringLiteral("Corvane: secure key storage: ") + outcome.errorString;
+                                 << QStringLiteral("Corvane: secure key storage: ") + reasonOf(outcome);
                              answer.error = SecureStorageError(*failure);
                              // What is stored now is not known; the next read asks again.
                              _known.remove(key);

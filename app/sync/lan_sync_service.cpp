@@ -1072,9 +1072,10 @@ HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessi
     if (request.body.size() > _vaultBodyCap)
         return serverError();
     const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
+    const QDateTime arrived = _now();
     std::optional<QDateTime> peerClock;
     const MergeCounts counts = _mergeSerialised(_openVault(request.body, _vaultSecret), peerClock);
-    return _mergedAnswer(deviceId, counts, peerClock);
+    return _mergedAnswer(deviceId, counts, peerClock, arrived);
 }
 
 void LanSyncService::_serveVaultGet(const HubRespond &answer)
@@ -1116,6 +1117,7 @@ void LanSyncService::_serveVaultPost(HubRequest request, int sessionIndex, const
         return;
     }
     const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
+    const QDateTime arrived = _now();
     const quint64 epoch = _syncEpoch;
     VaultPayload::Context context = VaultPayload::Context::of(_store);
     _merging = true;
@@ -1129,9 +1131,9 @@ void LanSyncService::_serveVaultPost(HubRequest request, int sessionIndex, const
             return Merged { counts, payload.exportedAt() };
         },
         this,
-        [this, answer, deviceId](Merged merged) {
+        [this, answer, deviceId, arrived](Merged merged) {
             _merging = false;
-            answer(_mergedAnswer(deviceId, merged.first, merged.second));
+            answer(_mergedAnswer(deviceId, merged.first, merged.second, arrived));
         },
         [this, answer, epoch, deviceId](const std::exception_ptr &error) {
             _merging = false;
@@ -1163,17 +1165,19 @@ std::optional<QString> LanSyncService::_peerName(const QString &deviceId) const
 }
 
 HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCounts &counts,
-                                          const std::optional<QDateTime> &peerClock)
+                                          const std::optional<QDateTime> &peerClock, const QDateTime &arrived)
 {
     // The session may have been revoked while the merge ran.
     const std::optional<QString> peerName = _peerName(deviceId);
     if (peerName) {
         _lastSyncByDevice.insert(deviceId, _now());
-        _noteClockOf(deviceId, peerClock);
+        _noteClockOf(deviceId, peerClock, arrived);
     }
     _statusMessage = QStringLiteral("Merged from ") + peerName.value_or(QStringLiteral("peer")) + QStringLiteral(": ")
         + QString::number(counts.reportsAdded) + QStringLiteral(" reports, ")
         + QString::number(counts.careRowsAdded) + QStringLiteral(" care rows");
+    if (counts.rowsUpdated > 0)
+        *_statusMessage += QStringLiteral("; updated ") + QString::number(counts.rowsUpdated);
     Q_EMIT changed();
 
     OrderedJson body = OrderedJson::object();
@@ -1181,6 +1185,8 @@ HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCo
     body.insert(QStringLiteral("profilesAdded"), OrderedJson::integer(counts.profilesAdded));
     body.insert(QStringLiteral("reportsAdded"), OrderedJson::integer(counts.reportsAdded));
     body.insert(QStringLiteral("careRowsAdded"), OrderedJson::integer(counts.careRowsAdded));
+    // An older hub leaves this out and counts its updates among the rows added.
+    body.insert(QStringLiteral("rowsUpdated"), OrderedJson::integer(counts.rowsUpdated));
     return jsonAnswer(200, body);
 }
 
@@ -1198,10 +1204,11 @@ MergeCounts LanSyncService::_mergeSerialised(const QByteArray &payload, std::opt
     return counts;
 }
 
-void LanSyncService::_noteClockOf(const QString &deviceId, const std::optional<QDateTime> &peerClock)
+void LanSyncService::_noteClockOf(const QString &deviceId, const std::optional<QDateTime> &peerClock,
+                                  const QDateTime &arrived)
 {
     if (peerClock)
-        _clockAheadMs.insert(deviceId, _now().msecsTo(*peerClock));
+        _clockAheadMs.insert(deviceId, arrived.msecsTo(*peerClock));
 }
 
 QStringList LanSyncService::clockNotes() const
@@ -1218,7 +1225,8 @@ QStringList LanSyncService::clockNotes() const
         }
         if (!name)
             continue;
-        const qint64 days = ahead.value() / kDayMs;
+        // To the nearest day: the time in transit takes a little off the gap.
+        const qint64 days = (ahead.value() + kDayMs / 2) / kDayMs;
         notes.append(QStringLiteral("%1\u2019s clock is %2 %3 ahead of this device\u2019s")
                          .arg(*name)
                          .arg(days)
@@ -1700,6 +1708,7 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
     _client->get(
         hub.host, hub.port, QStringLiteral("/v1/vault"), vaultHeaders(hub), _vaultTimeoutMs, this,
         [this, hub, epoch, finish, fail](LanReply pull) {
+            const QDateTime arrived = _now();
             try {
                 if (!pull.status)
                     throw TransportFailure(pull.message);
@@ -1730,14 +1739,13 @@ void LanSyncService::_exchange(const PairedHub &hub, SyncReply<QString> finish)
                         return step;
                     },
                     this,
-                    [this, hub, epoch, finish, fail](PulledAndSealed step) {
+                    [this, hub, epoch, arrived, finish, fail](PulledAndSealed step) {
                         try {
-                            const MergeCounts &added = step.counts;
-                            if (added.reportsAdded + added.careRowsAdded + added.profilesAdded > 0)
+                            if (step.counts.rowsWritten() > 0)
                                 _pulledSomething = true;
                             if (!_exchangeStillWanted(epoch))
                                 throw StateError(kSyncPaused);
-                            _noteClockOf(hub.deviceId, step.hubClock);
+                            _noteClockOf(hub.deviceId, step.hubClock, arrived);
                             _push(hub, std::move(step), epoch, finish);
                         } catch (...) {
                             fail(std::current_exception());
@@ -1763,26 +1771,34 @@ void LanSyncService::_push(const PairedHub &hub, PulledAndSealed step, quint64 e
         finish(SyncOutcome<QString>::failed(_sentenceOf(error, "sync")));
     };
     const int pulled = step.counts.reportsAdded + step.counts.careRowsAdded;
+    const int updatedHere = step.counts.rowsUpdated;
     _client->post(
         hub.host, hub.port, QStringLiteral("/v1/vault"), vaultHeaders(hub), std::exchange(step.push, {}),
-        _vaultTimeoutMs, this, [this, hub, pulled, epoch, finish, fail](const LanReply &push) {
+        _vaultTimeoutMs, this, [this, hub, pulled, updatedHere, epoch, finish, fail](const LanReply &push) {
             try {
                 if (!push.status)
                     throw TransportFailure(push.message);
                 if (pausedThere(push))
                     throw StateError(QStringLiteral("Sync is paused on ") + hub.name + QLatin1Char('.'));
                 int pushed = 0;
+                int updatedThere = 0;
                 if (*push.status == 200) {
                     const QJsonObject answer = bodyObject(push.body);
                     pushed = countOf(answer, QStringLiteral("reportsAdded"))
                         + countOf(answer, QStringLiteral("careRowsAdded"));
+                    updatedThere = countOf(answer, QStringLiteral("rowsUpdated"));
                 }
                 if (!_exchangeStillWanted(epoch))
                     throw StateError(kSyncPaused);
                 _lastSyncByDevice.insert(hub.deviceId, _now());
-                const QString line = QStringLiteral("Synced with ") + hub.name + QStringLiteral(": pulled ")
+                QString line = QStringLiteral("Synced with ") + hub.name + QStringLiteral(": pulled ")
                     + QString::number(pulled) + QStringLiteral(", they added ") + QString::number(pushed)
                     + QStringLiteral(" from us (reports + care)");
+                // An edit is no new row on either side.
+                if (updatedHere + updatedThere > 0)
+                    line += QStringLiteral("; updated ") + QString::number(updatedHere)
+                        + QStringLiteral(" here, ") + QString::number(updatedThere)
+                        + QStringLiteral(" there");
                 _statusMessage = line;
                 Q_EMIT changed();
                 finish(SyncOutcome<QString>::success(line));

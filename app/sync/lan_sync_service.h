@@ -287,11 +287,15 @@ private:
     HubResponse _routeVaultPost(const HubRequest &request, int sessionIndex);
     void _serveVaultGet(const HubRespond &answer);
     void _serveVaultPost(HubRequest request, int sessionIndex, const HubRespond &answer);
-    // peerClock: the device's time at its export, as its payload says.
+    // peerClock: the device's time at its export, as its payload says;
+    // arrived: this device's time when the payload came.
     HubResponse _mergedAnswer(const QString &deviceId, const MergeCounts &counts,
-                              const std::optional<QDateTime> &peerClock);
-    // Keeps how far the device's clock, at the time it sent, runs ahead of this one's.
-    void _noteClockOf(const QString &deviceId, const std::optional<QDateTime> &peerClock);
+                              const std::optional<QDateTime> &peerClock, const QDateTime &arrived);
+    // Keeps how far the device's clock, at the time it sent, ran ahead of
+    // this one's when its payload arrived (a long merge after it is no part
+    // of the gap).
+    void _noteClockOf(const QString &deviceId, const std::optional<QDateTime> &peerClock,
+                      const QDateTime &arrived);
     // The name of a paired device with a session; none once it is gone.
     std::optional<QString> _peerName(const QString &deviceId) const;
     OrderedJson _approvedAnswer(const QString &token) const;

@@ -564,9 +564,11 @@ public:
 
     // The stored write stamp and deleted flag of every row, by id.
     QHash<QString, StoredStamp> storedStamps();
-    // Writes the row when it stands over the one stored (looked up now);
-    // true when it wrote.
-    bool merge(const IncomingRow &row);
+    enum class Written { nothing, added, updated };
+    // Writes the row when it stands over the one stored (looked up now).
+    Written merge(const IncomingRow &row);
+    // Counts what merge wrote.
+    static void count(Written written, RowsWritten &into);
 
 private:
     void _write(const QJsonObject &row, bool update);
@@ -689,11 +691,15 @@ MergeCounts VaultPayload::_mergeInSteps(const Payload &payload, const std::funct
                 for (IncomingRow &row : table.rows)
                     remapProfile(row.cells, mapping, table.synced.remap);
             }
-            const int written = _mergeRowsInSteps(table.rows, table.synced.table, check, committed);
+            const RowsWritten written = _mergeRowsInSteps(table.rows, table.synced.table, check, committed);
+            // Readings travel with their reports, which count for them.
+            if (table.synced.table == kObservations.table)
+                continue;
             if (table.synced.table == kReports.table)
-                counts.reportsAdded = written;
-            else if (table.synced.table != kObservations.table)
-                counts.careRowsAdded += written;
+                counts.reportsAdded = written.added;
+            else
+                counts.careRowsAdded += written.added;
+            counts.rowsUpdated += written.updated;
         }
     } catch (...) {
         if (committed > 0)
@@ -715,22 +721,27 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
             for (IncomingRow &row : incoming)
                 remapProfile(row.cells, mapping, table.remap);
         }
+        RowsWritten written;
         // Most tables of a payload are empty: nothing to prepare for them.
         if (incoming.isEmpty())
-            return 0;
+            return written;
         TableMerge merge(_db, table.table);
-        int written = 0;
-        for (const IncomingRow &row : std::as_const(incoming)) {
-            if (merge.merge(row))
-                ++written;
-        }
+        for (const IncomingRow &row : std::as_const(incoming))
+            TableMerge::count(merge.merge(row), written);
         return written;
+    };
+    const auto mergedCare = [&](const Rows &rows, const SyncedTable &table) {
+        const RowsWritten written = merged(rows, table);
+        counts.careRowsAdded += written.added;
+        counts.rowsUpdated += written.updated;
     };
 
     const Rows reports(payload, kReports.key);
     const Rows observations(payload, kObservations.key);
     if (_isDbReportRow(reports)) {
-        counts.reportsAdded = merged(reports, kReports);
+        const RowsWritten written = merged(reports, kReports);
+        counts.reportsAdded = written.added;
+        counts.rowsUpdated += written.updated;
         merged(observations, kObservations);
     } else if (_store) {
         // Panels are written through the store, which reads the profiles
@@ -747,10 +758,10 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
     }
 
     for (const SyncedTable &table : careTables())
-        counts.careRowsAdded += merged(Rows(payload, table.key), table);
-    counts.careRowsAdded += merged(Rows(payload, kAttachments.key), kAttachments);
+        mergedCare(Rows(payload, table.key), table);
+    mergedCare(Rows(payload, kAttachments.key), kAttachments);
     for (const SyncedTable &table : habitTables())
-        counts.careRowsAdded += merged(Rows(payload, table.key), table);
+        mergedCare(Rows(payload, table.key), table);
     return counts;
 }
 
@@ -1020,11 +1031,14 @@ QList<VaultPayload::IncomingRow> VaultPayload::_incomingRows(const Rows &rows, c
     return incoming;
 }
 
-int VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
-                                    const std::function<void()> &check, qint64 &committed)
+VaultPayload::RowsWritten VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows,
+                                                          const QString &table,
+                                                          const std::function<void()> &check,
+                                                          qint64 &committed)
 {
+    RowsWritten written;
     if (rows.isEmpty())
-        return 0;
+        return written;
     TableMerge merge(_db, table);
     // The rows that may win, judged on one read of what is stored, without
     // the write lock; each is judged again as it is written.
@@ -1037,23 +1051,23 @@ int VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QStrin
                 candidates.append(&row);
         }
     }
-    int written = 0;
     qsizetype next = 0;
     while (next < candidates.size()) {
         const qint64 before = _db.totalChanges();
-        written += _db.transaction([&] {
+        const RowsWritten step = _db.transaction([&] {
             check();
-            int stepWritten = 0;
-            QElapsedTimer step;
-            step.start();
+            RowsWritten stepWritten;
+            QElapsedTimer took;
+            took.start();
             do {
-                if (merge.merge(*candidates.at(next)))
-                    ++stepWritten;
+                TableMerge::count(merge.merge(*candidates.at(next)), stepWritten);
                 ++next;
-            } while (next < candidates.size() && step.elapsed() < kWriteStepMs);
+            } while (next < candidates.size() && took.elapsed() < kWriteStepMs);
             check();
             return stepWritten;
         });
+        written.added += step.added;
+        written.updated += step.updated;
         committed += _db.totalChanges() - before;
         _db.letWaitingWritersIn();
     }
@@ -1133,7 +1147,15 @@ QHash<QString, VaultPayload::StoredStamp> VaultPayload::TableMerge::storedStamps
     return stamps;
 }
 
-bool VaultPayload::TableMerge::merge(const IncomingRow &row)
+void VaultPayload::TableMerge::count(Written written, RowsWritten &into)
+{
+    if (written == Written::added)
+        ++into.added;
+    else if (written == Written::updated)
+        ++into.updated;
+}
+
+VaultPayload::TableMerge::Written VaultPayload::TableMerge::merge(const IncomingRow &row)
 {
     _lookup.reset();
     _lookup.bindAll({ row.id });
@@ -1143,9 +1165,9 @@ bool VaultPayload::TableMerge::merge(const IncomingRow &row)
     _lookup.reset();
     const Verdict verdict = judge(row, stored);
     if (verdict == Verdict::Stored || (verdict == Verdict::Content && !_contentWins(row)))
-        return false;
+        return Written::nothing;
     _write(row.cells, stored.has_value());
-    return true;
+    return stored ? Written::updated : Written::added;
 }
 
 bool VaultPayload::TableMerge::_contentWins(const IncomingRow &row)

@@ -24,12 +24,17 @@ class Clock;
 class Database;
 class LocalStore;
 
-// What one merge wrote.
+// What one merge wrote: rows that were new here, and reports and care rows
+// that were here already and took the newer version sent (an edit made on
+// the other device).
 struct MergeCounts
 {
     int careRowsAdded = 0;
     int profilesAdded = 0;
     int reportsAdded = 0;
+    int rowsUpdated = 0;
+
+    int rowsWritten() const { return careRowsAdded + profilesAdded + reportsAdded + rowsUpdated; }
 
     friend bool operator==(const MergeCounts &, const MergeCounts &) = default;
 };
@@ -169,9 +174,15 @@ private:
     MergeCounts _mergeInSteps(const Payload &payload, const std::function<void()> &stillWanted);
     // The rows of a table with their stamps; the write clock goes past them.
     QList<IncomingRow> _incomingRows(const Rows &rows, const QString &table);
+    // The rows of one table a merge wrote.
+    struct RowsWritten
+    {
+        int added = 0;
+        int updated = 0;
+    };
     // Adds the rows each committed step changed to `committed`.
-    int _mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
-                          const std::function<void()> &check, qint64 &committed);
+    RowsWritten _mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
+                                  const std::function<void()> &check, qint64 &committed);
     void _mergeProfiles(const QJsonArray &profiles, ProfileMapping &mapping, MergeCounts &counts);
     int _mergeArchiveReports(const QJsonArray &reports, const QJsonArray &observations,
                              const ProfileMapping &mapping);

@@ -92,6 +92,12 @@ void FamilyScreen::_rebuild()
     _grid->setRowStretch(static_cast<int>((profiles.size() + 1) / 2), 1);
 }
 
+void FamilyScreen::reload()
+{
+    _loadMeds();
+    _rebuild();
+}
+
 void FamilyScreen::_loadMeds()
 {
     QHash<QString, int> counts;

@@ -27,6 +27,8 @@ public:
 
     // Asks for a new member and creates the profile.
     void addMember();
+    // Reads the profiles and their medicine counts again.
+    void reload();
 
     QList<ProfileCard *> cards() const { return _cards; }
 

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "text_util.h"
 #include "widgets/buttons.h"
+#include "widgets/date_text.h"
 #include "widgets/drug_name_field.h"
 #include "widgets/fit_scroll_area.h"
 #include "widgets/flow_layout.h"
@@ -658,6 +659,14 @@ std::optional<MedicineEditorResult> MedicineEditor::save()
         }
     } else if (_freq == FreqMode::interval) {
         interval = std::max<qint64>(readEditorCount(_intervalDays->text()).value_or(2), 2);
+    }
+
+    // Two doses at one time would be one alert and one entry in the log.
+    if (const std::optional<QString> repeated = repeatedDoseTime(doseRows())) {
+        SnackBar::show(this,
+                       QStringLiteral("Two doses are at ") + storedTimeText(*repeated)
+                           + QStringLiteral(". Change the time of one, or remove it."));
+        return std::nullopt;
     }
 
     MedicineEditorResult result;

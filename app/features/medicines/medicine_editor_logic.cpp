@@ -7,6 +7,7 @@
 #include "widgets/date_text.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,20 @@ QList<MedTimeSlot> doseSlotsOf(const QList<DoseRowText> &rows)
         slots.append({ amount > 0 ? amount : 1.0, hm });
     }
     return slots;
+}
+
+std::optional<QString> repeatedDoseTime(const QList<DoseRowText> &rows)
+{
+    QSet<QString> seen;
+    for (const MedTimeSlot &slot : doseSlotsOf(rows)) {
+        const std::optional<QTime> time = parseStoredTime(slot.hm);
+        if (!time)
+            continue;
+        if (seen.contains(storedTimeKey(*time)))
+            return slot.hm;
+        seen.insert(storedTimeKey(*time));
+    }
+    return std::nullopt;
 }
 
 RestockPlan planRestock(RestockMode mode, const QString &pillsText, const QString &alertDaysText,

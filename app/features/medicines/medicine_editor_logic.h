@@ -57,6 +57,9 @@ std::optional<double> readDoseAmount(const QString &text);
 qint64 unitsPerDay(const QList<DoseRowText> &rows);
 // The rows with a time, each with its amount (1 when unreadable or not above 0).
 QList<MedTimeSlot> doseSlotsOf(const QList<DoseRowText> &rows);
+// The first time of day that two rows with a time share ("8:00" and "08:00"
+// are one); none when every row has its own.
+std::optional<QString> repeatedDoseTime(const QList<DoseRowText> &rows);
 
 // When the restock alert falls and what the editor says about it. No day
 // leaves the restock field as it was.

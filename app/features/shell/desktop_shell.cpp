@@ -48,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
 
@@ -132,6 +133,9 @@ DesktopShell::DesktopShell(LocalStore &store, AppLockController &lock, ThemeCont
 
     // Every change of the sync status rebuilds the shell and its pages.
     connect(&_sync, &LanSyncService::changed, this, &DesktopShell::rebuild);
+    // Only a reload of the store notifies, and a merge ends with one: the
+    // pages that load only when asked must then read the store again too.
+    connect(&_store, &LocalStore::changed, this, &DesktopShell::_storeReloaded);
 
     _buildPages();
     // Builds the shown page, once: a second rebuild at start would load it again.
@@ -208,7 +212,7 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
             };
         };
         auto *today = new TodayScreen(_store, _preferences, refreshCallback, true, openPage(7), openPage(6));
-        return { today, [today] { today->rebuild(); } };
+        return { today, [today] { today->rebuild(); }, [today] { today->load(); } };
     }
     case 2: {
         auto *allTests = new AllTestsScreen(_store, refreshCallback, true);
@@ -235,7 +239,7 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
                     shell->openChart(text);
             },
             _notesSearch);
-        return { notes, [notes] { notes->rebuild(); } };
+        return { notes, [notes] { notes->rebuild(); }, [notes] { notes->load(true); } };
     }
     case 6: {
         auto *medicines = new MedicinesScreen(_store, refreshCallback, true);
@@ -243,7 +247,7 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
     }
     case 7: {
         auto *habits = new HabitsScreen(_store, refreshCallback, true);
-        return { habits, [habits] { habits->rebuild(); } };
+        return { habits, [habits] { habits->rebuild(); }, [habits] { habits->reloadAll(); } };
     }
     case 8: {
         auto *reminders = new RemindersScreen(_store, refreshCallback, true);
@@ -265,7 +269,11 @@ DesktopShell::PageSlot DesktopShell::_makePage(int index)
             shell->_pageIndex = tab;
             shell->rebuild();
         });
-        return { profile, [profile] { profile->rebuild(); } };
+        return { profile, [profile] { profile->rebuild(); },
+                 [profile] {
+                     profile->rebuild();
+                     profile->reload();
+                 } };
     }
     }
 }
@@ -288,8 +296,37 @@ void DesktopShell::_showCurrentPage()
     _pages->setCurrentWidget(current);
     // A page built just now has loaded; the others shown reload on every
     // rebuild, and the hidden ones when they are shown again.
-    if (!fresh && _slots.at(index).reload)
-        _slots.at(index).reload();
+    if (fresh)
+        return;
+    PageSlot &slot = _slots.at(index);
+    const bool reread = std::exchange(slot.stale, false) && slot.reread;
+    if (reread)
+        slot.reread();
+    else if (slot.reload)
+        slot.reload();
+}
+
+void DesktopShell::_storeReloaded()
+{
+    for (PageSlot &slot : _slots)
+        slot.stale = !slot.widget.isNull();
+    // One pass after the frame, however many reloads came in it; by then the
+    // page that wrote may have reloaded itself.
+    if (_catchUpPending)
+        return;
+    _catchUpPending = true;
+    afterFrame(this, [this] {
+        _catchUpPending = false;
+        if (_familyMode) {
+            if (_family)
+                _family->reload();
+            rebuild();
+            return;
+        }
+        const PageSlot &shown = _slots.at(std::clamp(_pageIndex, 0, pageCount - 1));
+        if (shown.stale)
+            rebuild();
+    });
 }
 
 void DesktopShell::_setFamilyMode(bool familyMode)

@@ -31,7 +31,9 @@ class ThemeController;
 // navigation state and the one refresh path pages run after they changed
 // data. A page is built when it is first shown or first called into; the
 // pages that reload on the shell's rebuilds do so while they are shown, and
-// a hidden one catches up when it is shown again.
+// a hidden one catches up when it is shown again. After every reload of the
+// store (a sync merge among them) each page reads the store again: the one
+// shown after the frame, a hidden one when it is shown.
 class DesktopShell : public QWidget
 {
     Q_OBJECT
@@ -89,18 +91,25 @@ private:
     std::optional<ProfileRecord> _profile() const;
     void _loadSidebarPref();
     void _setFamilyMode(bool familyMode);
-    // A page once built, and what reloads it on a rebuild of the shell
-    // (only for the pages that reload then).
+    // A page once built, what the shell's rebuild runs on it, and what reads
+    // the store again when the store reloaded since the page last did (none:
+    // its rebuild does).
     struct PageSlot
     {
-        PageSlot(QWidget *page = nullptr, std::function<void()> reloadPage = {})
+        PageSlot(QWidget *page = nullptr, std::function<void()> reloadPage = {},
+                 std::function<void()> rereadStore = {})
             : widget(page)
             , reload(std::move(reloadPage))
+            , reread(std::move(rereadStore))
         { }
 
         QPointer<QWidget> widget;
         std::function<void()> reload;
+        std::function<void()> reread;
+        bool stale = false;
     };
+
+    void _storeReloaded();
 
     void _buildPages();
     // Builds the page of the index, with its reload if it has one.
@@ -134,6 +143,7 @@ private:
     // The pages built so far, by index.
     std::array<PageSlot, pageCount> _slots;
     QPointer<FamilyScreen> _family;
+    bool _catchUpPending = false;
 };
 
 // The shell as the root shows it.

@@ -183,6 +183,15 @@ void HabitsScreen::rebuild()
         load();
 }
 
+void HabitsScreen::reloadAll()
+{
+    // A new key makes a new notes card, which reads the day notes.
+    ++_notesEpoch;
+    load();
+    if (_detail)
+        _detail->load();
+}
+
 void HabitsScreen::load()
 {
     const quint64 generation = ++_generation;

@@ -36,6 +36,10 @@ public:
     void load();
     // The shell's rebuild: another profile's habits are loaded at once.
     void rebuild();
+    // Everything the page shows read again, the selected habit's detail and
+    // day notes too (they read theirs only when another habit is selected):
+    // after a reload of the store, which may have brought their rows.
+    void reloadAll();
     void promptAdd();
     void openDetail(const QString &habitId);
 

@@ -25,7 +25,8 @@ class TodayWeekGrid;
 // The active profile's day: today's doses and habits with one-click
 // logging, how every family member stands, and the last seven days. The
 // page does not listen to the store: the shell asks it to load after its
-// refresh and when it is selected, and it loads after its own writes.
+// refresh, after a reload of the store and when it is selected, and it
+// loads after its own writes.
 class TodayScreen : public QWidget
 {
     Q_OBJECT

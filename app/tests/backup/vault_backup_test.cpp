@@ -1,4 +1,4 @@
-#include "peer_store.h"
+#include "support/peer_store.h"
 #include "support/qt_printers.h"
 #include "support/store_fixture.h"
 

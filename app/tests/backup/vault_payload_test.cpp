@@ -1,4 +1,4 @@
-#include "peer_store.h"
+#include "support/peer_store.h"
 #include "support/store_fixture.h"
 
 #include "data/db_query.h"
@@ -275,7 +275,8 @@ TEST_P(VaultPayloadPathTest, TheLaterStampWinsThenADeletionThenTheGreaterContent
             row.remove(QStringLiteral("hlc"));
         const MergeCounts counts
             = merge(*store, payloadWith({ { QStringLiteral("notes"), QJsonArray { row } } }));
-        EXPECT_EQ(counts.careRowsAdded, c.written ? 1 : 0);
+        // The note was here: a version that stands over it is an update.
+        EXPECT_EQ(counts, (MergeCounts { .rowsUpdated = c.written ? 1 : 0 }));
         EXPECT_EQ(firstRow(store->db(), QStringLiteral("SELECT title FROM note WHERE id = ?"), { noteId })
                       ->text(QStringLiteral("title")),
                   c.written ? QLatin1String(c.incomingTitle) : QLatin1String("Local"));
@@ -512,7 +513,7 @@ TEST_F(VaultPayloadTest, APeerThatSendsProfilesWithoutAStampStillSyncs)
     const QJsonObject former = payloadWith({ { QStringLiteral("profiles"), QJsonArray { profile } },
                                              { QStringLiteral("notes"), QJsonArray { row } } });
 
-    EXPECT_EQ(merge(*store, former).careRowsAdded, 1);
+    EXPECT_EQ(merge(*store, former).rowsUpdated, 1);
     EXPECT_EQ(profileNames(*store), QStringList { QStringLiteral("Alicia") });
     EXPECT_EQ(noteBody(*store, note), QStringLiteral("there"));
     EXPECT_EQ(merge(*store, former), MergeCounts {});

@@ -212,6 +212,54 @@ TEST_F(MedicineEditorTest, DoseRowsKeepAtLeastOneAndTakeAPickedTime)
     EXPECT_EQ(editor->save()->slots, (QList<MedTimeSlot> { { 1.0, QStringLiteral("21:05") } }));
 }
 
+// Two doses at one clock time are one alert and one log entry; the editor
+// says so and hands back nothing until one of them moves, however the time
+// is written.
+TEST_F(MedicineEditorTest, TwoDoseTimesAtOneClockTimeAreRefusedWithAMessage)
+{
+    const struct
+    {
+        const char *name;
+        QString first;
+        QString second;
+    } cases[] = {
+        { "picked the same", QStringLiteral("08:00"), QStringLiteral("08:00") },
+        { "stored without the leading zero", QStringLiteral("8:00"), QStringLiteral("08:00") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        setName(QStringLiteral("Metformin"));
+        press(editor, QStringLiteral("Add dose time"));
+        ASSERT_EQ(editor->doseRows().size(), 2);
+        editor->setDoseRowTime(0, c.first);
+        editor->setDoseRowTime(1, c.second);
+        EXPECT_EQ(editor->save(), std::nullopt);
+        EXPECT_EQ(snackText(),
+                  QStringLiteral("Two doses are at 8:00 AM. Change the time of one, or remove it."));
+
+        editor->setDoseRowTime(1, QStringLiteral("20:00"));
+        const std::optional<MedicineEditorResult> saved = editor->save();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->slots.size(), 2);
+    }
+
+    // In the dialog, "Save" keeps it open and hands back nothing to store.
+    auto *page = new QWidget;
+    show(page);
+    const auto result = onRoute(
+        [](Route *route) {
+            QTest::keyClicks(route->findChild<DrugNameField *>()->lineEdit(), QStringLiteral("Zinc"));
+            auto *shown = route->findChild<MedicineEditor *>();
+            shown->addDoseRow(QStringLiteral("08:00"), QStringLiteral("1"));
+            press(route, QStringLiteral("Save"));
+            EXPECT_FALSE(route->isFinished());
+            press(route, QStringLiteral("Cancel"));
+        },
+        [&] { return showMedicineEditorDialog(page, *store, {}, std::nullopt, drugIndex.get()); });
+    EXPECT_EQ(result, std::nullopt);
+}
+
 TEST_F(MedicineEditorTest, EditingLoadsTheStoredMedicineAndSchedule)
 {
     const MedicalItem stored

@@ -1,4 +1,5 @@
 #include "platform/keychain_secure_storage.h"
+#include "support/debug_capture.h"
 #include "support/fake_secret_service.h"
 #include "support/loop_gap_watch.h"
 #include "theme/theme_controller.h"
@@ -263,6 +264,75 @@ TEST_F(KeyringUnlockTest, AThemeChosenWhileTheKeyringIsLockedAppliesWithoutWaiti
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return service().entries(kService).value(ThemeController::storageKey) == QByteArrayLiteral("dark"); },
         5000));
+}
+
+// A write the keyring does not take leaves a debug line that says why,
+// whether the keyring's library gave a reason or the unlock step found one,
+// and never the value that was to be written.
+TEST_F(KeyringUnlockTest, ARefusedWriteIsLoggedWithItsReasonAndWithoutTheSecret)
+{
+    using Answer = FakeSecretService::PromptAnswer;
+    const QString secret = QStringLiteral("s3cret-value-41");
+    struct Case
+    {
+        const char *name;
+        std::function<void(KeychainSecureStorage &)> refuse;
+        bool waits; // written without waiting, as sync writes
+        QString reason; // empty: whatever the keyring said, as long as it said something
+    };
+    const QList<Case> cases = {
+        { "the unlock prompt closed at the start",
+          [](KeychainSecureStorage &storage) {
+              service().setLocked(true);
+              service().setPromptAnswer(Answer::dismiss);
+              EXPECT_THROW(storage.prepare(), SecureStorageError);
+          },
+          true, QStringLiteral("the keyring's unlock prompt was closed") },
+        { "the prompt of a later write closed",
+          [](KeychainSecureStorage &storage) {
+              storage.prepare();
+              service().setPromptAnswer(Answer::dismiss);
+              service().setLocked(true);
+              ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000));
+          },
+          false, QStringLiteral("the keyring's unlock prompt was closed") },
+        { "the service refusing the write",
+          [](KeychainSecureStorage &storage) {
+              storage.prepare();
+              service().setMode(FakeSecretService::Mode::refuse);
+          },
+          true, QString() },
+    };
+    const QString prefix = QStringLiteral("Corvane: secure key storage: ");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        KeychainSecureStorage storage(kService);
+        DebugCapture log;
+        c.refuse(storage);
+        if (c.waits) {
+            EXPECT_TRUE(failureOf([&] { storage.write(QStringLiteral("stored"), secret); }).has_value());
+        } else {
+            QObject receiver;
+            std::optional<SecureStorageAnswer> got;
+            storage.writeLater(QStringLiteral("stored"), secret, &receiver,
+                               [&got](const SecureStorageAnswer &answer) { got = answer; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 10000));
+            EXPECT_FALSE(got->ok());
+        }
+
+        const QStringList lines = log.linesWith({ prefix });
+        ASSERT_FALSE(lines.isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+        for (const QString &line : lines) {
+            const QString reason = line.mid(line.indexOf(prefix) + prefix.size()).trimmed();
+            EXPECT_FALSE(reason.isEmpty()) << line.toStdString();
+            if (!c.reason.isEmpty()) {
+                EXPECT_TRUE(reason.contains(c.reason)) << line.toStdString();
+            }
+        }
+        EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(secret));
+        service().setMode(FakeSecretService::Mode::normal);
+    }
 }
 
 } // namespace

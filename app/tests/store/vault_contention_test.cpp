@@ -1,8 +1,8 @@
 // Two connections on one vault file, the store's (this thread) and the vault
 // worker's, as the app runs them: the user's saves on the store's connection
 // while a merge, an export or a restore works on the worker's.
-#include "backup/peer_store.h"
 #include "support/debug_capture.h"
+#include "support/peer_store.h"
 #include "support/store_fixture.h"
 
 #include "data/db_query.h"

@@ -1,4 +1,4 @@
-#include "backup/peer_store.h"
+#include "support/peer_store.h"
 #include "support/store_fixture.h"
 
 #include "data/db_query.h"

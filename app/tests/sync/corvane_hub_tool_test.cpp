@@ -1,9 +1,9 @@
-#include "backup/peer_store.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/preferences.h"
 #include "platform/this_device.h"
 #include "state_error.h"
 #include "support/fake_secret_service.h"
+#include "support/peer_store.h"
 #include "sync/lan_sync_service.h"
 #include "sync/sync_await.h"
 

@@ -241,7 +241,9 @@ TEST_F(HubRoutesTest, BadInputGetsItsAnswerAndTheNextGoodRequestIsServed)
 
     const HubResponse pushed = service->handle(post(QStringLiteral("/v1/vault"), goodEnvelope.toUtf8(), token));
     EXPECT_EQ(pushed.status, 200);
-    EXPECT_EQ(pushed.body, QByteArrayLiteral("{\"ok\":true,\"profilesAdded\":0,\"reportsAdded\":0,\"careRowsAdded\":0}"));
+    EXPECT_EQ(pushed.body,
+              QByteArrayLiteral("{\"ok\":true,\"profilesAdded\":0,\"reportsAdded\":0,\"careRowsAdded\":0,"
+                                "\"rowsUpdated\":0}"));
     EXPECT_EQ(service->statusMessage(), QStringLiteral("Merged from Laptop: 0 reports, 0 care rows"));
 }
 

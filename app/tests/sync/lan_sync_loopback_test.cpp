@@ -1,4 +1,4 @@
-#include "backup/peer_store.h"
+#include "dart_date.h"
 #include "data/db_query.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/this_device.h"
@@ -6,6 +6,8 @@
 #include "support/held_relay.h"
 #include "support/held_worker.h"
 #include "support/loopback_http_server.h"
+#include "support/peer_store.h"
+#include "sync/sealed_envelope.h"
 #include "sync/sync_await.h"
 #include "sync/sync_fixture.h"
 
@@ -245,7 +247,7 @@ TEST_F(LanSyncLoopbackTest, HubAnswersThatBreakTheRulesEndPairing)
     const PairedHub hub { QStringLiteral("h"), QStringLiteral("Den"), fake.baseUrl().host(), fake.baseUrl().port(),
                           QStringLiteral("t"), QStringLiteral("0123456789abcdef") };
     fake.route(QStringLiteral("/v1/vault"), { 500, "" });
-    EXPECT_EQ(syncWith(*joiner.service, hub).value,
+    EXPECT_EQ(syncWith(*joiner.service, hub).value.value_or(QString()),
               QStringLiteral("Synced with Den: pulled 0, they added 0 from us (reports + care)"));
     EXPECT_EQ(fake.requestBodies().last().left(8), QByteArrayLiteral("{\"v\":1,\""));
 }
@@ -537,6 +539,145 @@ TEST_F(LanSyncLoopbackTest, AMergeThatStopsPartWayShowsWhatItCommittedAndSaysSo)
     ASSERT_TRUE(service->statusMessage());
     EXPECT_TRUE(service->statusMessage()->contains(QStringLiteral("stopped part way")))
         << service->statusMessage()->toStdString();
+}
+
+// The clock line gives how far the other device's clock ran ahead when its
+// vault arrived, to the nearest day, on both sides of an exchange; a merge
+// that takes its time (here a minute) does not shorten it.
+TEST_F(LanSyncLoopbackTest, TheClockLineGivesTheGapAtArrivalToTheNearestDay)
+{
+    constexpr qint64 kHour = 3600LL * 1000;
+    constexpr qint64 kDay = 24 * kHour;
+    const struct
+    {
+        const char *name;
+        qint64 aheadMs;
+        const char *shown; // empty: no line
+    } cases[] = {
+        { "five days", 5 * kDay, "5 days" },
+        { "three days less two hours", 3 * kDay - 2 * kHour, "3 days" },
+        { "four days and thirteen hours", 4 * kDay + 13 * kHour, "5 days" },
+        { "a day and two hours", kDay + 2 * kHour, "1 day" },
+        { "twenty hours", 20 * kHour, "" },
+    };
+    const auto notes = [](const QString &name, const char *shown) {
+        if (!*shown)
+            return QStringList {};
+        return QStringList { name + QStringLiteral("\u2019s clock is ") + QString::fromUtf8(shown)
+                             + QStringLiteral(" ahead of this device\u2019s") };
+    };
+
+    // The hub, merging a push from a device whose clock runs ahead.
+    const QString token = pairDevice(QStringLiteral("dev-b"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("pushed to the hub: ") + c.name);
+        HubRequest push
+            = post(QStringLiteral("/v1/vault"),
+                   SealedEnvelope::sealCompact(
+                       QStringLiteral("{\"exported_at\":\"%1\",\"format\":\"lumenary-export-v1\"}")
+                           .arg(localIsoText(clock.now().addMSecs(c.aheadMs))),
+                       service->vaultSecret()),
+                   token);
+        HeldWorker held(*store);
+        std::optional<int> status;
+        service->respond(push, [&status](const HubResponse &answer) { status = answer.status; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.waiting() == 1; }, 10'000));
+        clock.advanceMs(60'000);
+        held.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 20'000));
+        ASSERT_EQ(*status, 200);
+        EXPECT_EQ(service->clockNotes(), notes(QStringLiteral("Laptop"), c.shown));
+    }
+
+    // A joining device, merging what it pulled from a hub whose clock runs ahead.
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    for (const auto &c : { cases[0], cases[4] }) {
+        SCOPED_TRACE(std::string("pulled from the hub: ") + c.name);
+        clock.setNow(joiner.store.clock.now().addMSecs(c.aheadMs));
+        HeldWorker held(*joiner.store);
+        QObject receiver;
+        std::optional<SyncOutcome<QString>> outcome;
+        joiner.service->syncWithHub(hub, &receiver,
+                                    [&](SyncOutcome<QString> got) { outcome = std::move(got); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.waiting() == 1; }, 10'000));
+        joiner.store.clock.advanceMs(60'000);
+        clock.advanceMs(60'000);
+        held.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30'000));
+        ASSERT_TRUE(outcome->ok()) << outcome->failure.toStdString();
+        EXPECT_EQ(joiner.service->clockNotes(), notes(hub.name, c.shown));
+    }
+}
+
+// A row edited on one device is an update on the other, whichever of the
+// two edited it: the joining device's line and the hub's say "updated", and
+// only new rows count as pulled or added.
+TEST_F(LanSyncLoopbackTest, AnEditedRowCountsAsAnUpdateInBothDirections)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    const ProfileRecord ann
+        = store->createProfile({ .name = QStringLiteral("Ann"), .relation = QStringLiteral("self") });
+    const QString habit = store->addHabit(ann.id,
+                                          { .title = QStringLiteral("Walk"),
+                                            .kind = QStringLiteral("yes_no"),
+                                            .daysMask = QStringLiteral("1111111") });
+    const QString report = store
+                               ->addManualPanel(clock.now(), ann.id, QStringLiteral("Blood"),
+                                                { line(QStringLiteral("HGB"), QStringLiteral("14")) })
+                               ->id;
+    const QString synced = QStringLiteral("Synced with ") + thisDeviceDefaultName() + QStringLiteral(": ");
+    EXPECT_EQ(syncWith(*joiner.service, hub).value.value_or(QString()),
+              synced + QStringLiteral("pulled 2, they added 0 from us (reports + care)"));
+
+    const auto renameHabit = [&habit](LocalStore &on, const QString &title) {
+        on.updateHabit(
+            habit,
+            { .title = title, .kind = QStringLiteral("yes_no"), .daysMask = QStringLiteral("1111111") });
+    };
+    const auto editReport = [&report](LocalStore &on, const QString &value) {
+        on.updateManualPanel(on.reports().first().collectedAt, report,
+                             { line(QStringLiteral("HGB"), value) });
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> edit;
+        QString joinerLine;
+        QString hubLine; // after the exchange
+    } cases[] = {
+        { "a habit edited on the joining device",
+          [&] { renameHabit(*joiner.store, QStringLiteral("Walk far")); },
+          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 0 here, 1 there"),
+          QStringLiteral("0 reports, 0 care rows; updated 1") },
+        { "a habit edited on the hub", [&] { renameHabit(*store, QStringLiteral("Walk near")); },
+          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 1 here, 0 there"),
+          QStringLiteral("0 reports, 0 care rows") },
+        { "a report edited on the joining device", [&] { editReport(*joiner.store, QStringLiteral("15")); },
+          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 0 here, 1 there"),
+          QStringLiteral("0 reports, 0 care rows; updated 1") },
+        { "a report edited on the hub", [&] { editReport(*store, QStringLiteral("16")); },
+          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 1 here, 0 there"),
+          QStringLiteral("0 reports, 0 care rows") },
+        { "nothing edited", [] {}, QStringLiteral("pulled 0, they added 0 from us (reports + care)"),
+          QStringLiteral("0 reports, 0 care rows") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advanceMs(60'000);
+        joiner.store.clock.advanceMs(60'000);
+        c.edit();
+        EXPECT_EQ(syncWith(*joiner.service, hub).value.value_or(QString()), synced + c.joinerLine);
+        EXPECT_EQ(service->statusMessage().value_or(QString()),
+                  QStringLiteral("Merged from ") + joiner.service->deviceName() + QStringLiteral(": ")
+                      + c.hubLine);
+    }
+    EXPECT_EQ(joiner.store->listHabits(ann.id).first().value(QStringLiteral("title")),
+              QStringLiteral("Walk near"));
+    EXPECT_EQ(store->observations().first().valueReported, QStringLiteral("16"));
 }
 
 } // namespace corvane

@@ -1,9 +1,9 @@
-#include "backup/peer_store.h"
 #include "platform/keychain_secure_storage.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/preferences.h"
 #include "support/fake_secret_service.h"
 #include "support/loop_gap_watch.h"
+#include "support/peer_store.h"
 #include "sync/sync_await.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "peer_store.h"
+#include "support/peer_store.h"
 
 #include "support/catalog_file.h"
 
