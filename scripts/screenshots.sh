@@ -23,7 +23,10 @@
 # - the devices and sync page (hosting with a pending approval, joined to a
 #   host)
 # - every page and dialog that the fit tests check for cut text, at both
-#   windows, light and dark (named fit-*)
+#   windows, light and dark (named fit-*), over free text that holds long
+#   links and IDs: among them the visits page with a long link in the
+#   selected visit's note (fit-visits-*) and the reminders page with its
+#   today's doses pane (fit-reminders-today-s-doses-*)
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -94,6 +94,7 @@ AttachmentRecord AttachmentRecord::fromRow(const DbRow &row)
 {
     // Not carried, but a row without an owner is malformed.
     (void)row.text(QStringLiteral("owner_id"));
+    const std::optional<qint64> created = row.optionalInteger(QStringLiteral("created_at"));
     return {
         .id = row.text(QStringLiteral("id")),
         .ownerType = row.text(QStringLiteral("owner_type")),
@@ -101,6 +102,7 @@ AttachmentRecord AttachmentRecord::fromRow(const DbRow &row)
         .mime = row.text(QStringLiteral("mime")),
         .byteSize = row.integer(QStringLiteral("byte_size")),
         .fileName = row.optionalText(QStringLiteral("file_name")),
+        .createdAt = created ? fromEpochMs(*created) : QDateTime(),
     };
 }
 

@@ -126,6 +126,8 @@ struct AttachmentRecord
     QString mime {};
     qint64 byteSize = 0;
     std::optional<QString> fileName {};
+    // When it was attached; tells apart files of one name and size.
+    QDateTime createdAt {};
 
     // The owner id must be present but is not carried. Throws RowError for a
     // missing required column or a wrong kind.

@@ -5,6 +5,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/date_text.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_view.h"
 #include "widgets/kit_accessibility.h"
@@ -28,6 +29,54 @@ namespace {
 QString shownName(const AttachmentRecord &attachment)
 {
     return attachment.fileName.value_or(QStringLiteral("Attachment"));
+}
+
+// What a row says besides its file name, so that rows of one name are told
+// apart: their size, and the day each was attached where the size is the
+// same too (the card shows that day then); rows alike in all of it by their
+// place among them.
+struct RowFacts
+{
+    QString name; // what the row's controls are named after
+    bool showsDay = false;
+};
+
+QList<RowFacts> rowFacts(const QList<AttachmentRecord> &attachments)
+{
+    const auto sameAs = [&attachments](qsizetype i, auto &&alike) {
+        QList<qsizetype> same;
+        for (qsizetype j = 0; j < attachments.size(); ++j) {
+            if (alike(attachments.at(i), attachments.at(j)))
+                same.append(j);
+        }
+        return same;
+    };
+    const auto sameName = [](const AttachmentRecord &a, const AttachmentRecord &b) {
+        return shownName(a) == shownName(b);
+    };
+    const auto sameSize = [&sameName](const AttachmentRecord &a, const AttachmentRecord &b) {
+        return sameName(a, b) && roundedKilobytes(a.byteSize) == roundedKilobytes(b.byteSize);
+    };
+    const auto sameDay = [&sameSize](const AttachmentRecord &a, const AttachmentRecord &b) {
+        return sameSize(a, b) && a.createdAt.date() == b.createdAt.date();
+    };
+    QList<RowFacts> facts;
+    for (qsizetype i = 0; i < attachments.size(); ++i) {
+        const AttachmentRecord &attachment = attachments.at(i);
+        RowFacts row { shownName(attachment) };
+        if (sameAs(i, sameName).size() > 1) {
+            row.name += QStringLiteral(", %1 KB").arg(roundedKilobytes(attachment.byteSize));
+            row.showsDay = sameAs(i, sameSize).size() > 1;
+        }
+        if (row.showsDay) {
+            row.name += QStringLiteral(", added ") + dayMonthYearText(attachment.createdAt.date());
+            const QList<qsizetype> alike = sameAs(i, sameDay);
+            if (alike.size() > 1)
+                row.name += QStringLiteral(", %1 of %2").arg(alike.indexOf(i) + 1).arg(alike.size());
+        }
+        facts.append(row);
+    }
+    return facts;
 }
 
 } // namespace
@@ -180,8 +229,10 @@ void ClinicalAttachmentsSection::_render()
         column->addWidget(attach);
         first = attach;
     } else {
-        for (const AttachmentRecord &attachment : std::as_const(_attachments)) {
-            QWidget *row = _row(attachment);
+        const QList<RowFacts> facts = rowFacts(_attachments);
+        for (qsizetype i = 0; i < _attachments.size(); ++i) {
+            const AttachmentRecord &attachment = _attachments.at(i);
+            QWidget *row = _row(attachment, facts.at(i).name, facts.at(i).showsDay);
             column->addWidget(row);
             column->addSpacing(8);
             if (!first)
@@ -197,7 +248,8 @@ void ClinicalAttachmentsSection::_render()
         first->setFocus(Qt::OtherFocusReason);
 }
 
-QWidget *ClinicalAttachmentsSection::_row(const AttachmentRecord &attachment)
+QWidget *ClinicalAttachmentsSection::_row(const AttachmentRecord &attachment, const QString &rowName,
+                                          bool showsDay)
 {
     auto *row = new Card(Card::Shape::Inner);
     auto *line = new QHBoxLayout(row);
@@ -209,16 +261,17 @@ QWidget *ClinicalAttachmentsSection::_row(const AttachmentRecord &attachment)
     // The row is as narrow as the pane it sits in: a long name ends in "…"
     // (whole in its tooltip), and the size line wraps.
     text->addWidget(new ElidedLabel(shownName(attachment), TextRole::TitleSmall));
-    auto *size = new TextLabel(QString::number(roundedKilobytes(attachment.byteSize))
-                                   + QStringLiteral(" KB · encrypted on this device"),
-                               TextRole::BodySmall);
+    QString sizeLine = QString::number(roundedKilobytes(attachment.byteSize)) + QStringLiteral(" KB");
+    if (showsDay)
+        sizeLine += QStringLiteral(" · added ") + dayMonthYearText(attachment.createdAt.date());
+    auto *size = new TextLabel(sizeLine + QStringLiteral(" · encrypted on this device"), TextRole::BodySmall);
     size->setWordWrap(true);
     text->addWidget(size);
     line->addLayout(text, 1);
     const auto action = [&](Glyph glyph, const QString &label,
                             void (ClinicalAttachmentsSection::*run)(const AttachmentRecord &)) {
         auto *button = new IconButton(glyph, label, 20, LumenaryColors::Token::InkMuted);
-        nameForRow(button, shownName(attachment));
+        nameForRow(button, rowName);
         connect(button, &QToolButton::clicked, this, [this, run, attachment] { (this->*run)(attachment); });
         line->addWidget(button);
     };

@@ -78,7 +78,7 @@ public:
 private:
     void _load();
     void _render();
-    QWidget *_row(const AttachmentRecord &attachment);
+    QWidget *_row(const AttachmentRecord &attachment, const QString &rowName, bool showsDay);
     void _attach();
     void _open(const AttachmentRecord &attachment);
     void _share(const AttachmentRecord &attachment);

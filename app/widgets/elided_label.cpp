@@ -63,6 +63,10 @@ void ElidedLabel::_refit()
     QString flat = _fullText;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QTextLayout layout(flat, font());
+    // A word wider than the line (a link) breaks inside itself.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     QStringList lines;
     bool cut = false;

@@ -9,7 +9,7 @@
 namespace corvane {
 
 FitScrollArea::FitScrollArea(QWidget *parent)
-    : QScrollArea(parent)
+    : ColumnScrollArea(parent)
 {
     // Tab goes through the content, which the area scrolls into view.
     setFocusPolicy(Qt::NoFocus);
@@ -33,7 +33,7 @@ bool FitScrollArea::hasHeightForWidth() const
 int FitScrollArea::heightForWidth(int width) const
 {
     if (!hasHeightForWidth())
-        return QScrollArea::heightForWidth(width);
+        return ColumnScrollArea::heightForWidth(width);
     // The area never makes its content shorter than the content's minimum,
     // which a wrapped line can make taller than its height for the width.
     const QWidget *content = widget();
@@ -46,7 +46,7 @@ bool FitScrollArea::eventFilter(QObject *watched, QEvent *event)
     // A field shown or hidden inside changes the height this area asks for.
     if (watched == widget() && event->type() == QEvent::LayoutRequest)
         updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
+    return ColumnScrollArea::eventFilter(watched, event);
 }
 
 } // namespace corvane

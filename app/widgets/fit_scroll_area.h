@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QScrollArea>
+#include "widgets/page_scroll_area.h"
 
 namespace corvane {
 
-// A scroll area that asks for the whole height of its content, so a dialog
-// or sheet grows to fit it (also when the content grows later) and scrolls
+// A column that asks for the whole height of its content, so a dialog or
+// sheet grows to fit it (also when the content grows later) and scrolls
 // only when the window is too short.
-class FitScrollArea : public QScrollArea
+class FitScrollArea : public ColumnScrollArea
 {
     Q_OBJECT
 

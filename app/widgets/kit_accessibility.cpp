@@ -3,6 +3,7 @@
 #include "widgets/card_list.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/menu_pill.h"
+#include "widgets/navigator.h"
 #include "widgets/tab_chip.h"
 
 #include <QAbstractButton>
@@ -744,59 +745,29 @@ private:
     QHash<int, QAccessible::Id> _rows;
 };
 
-// A scroll area: its view, the bars that show and its corner widget, as
-// Qt presents one, but counted afresh for every question. A bar hides as
-// the content gets shorter, and a reader asks by the count it had before.
-class ScrollAreaAccessible : public QAccessibleWidget
+// A scroll area's parts as Qt presents them: its view, the bars that show
+// and its corner widget. A bar hides as the content gets shorter.
+QWidgetList scrollAreaParts(const QWidget *widget)
 {
-public:
-    explicit ScrollAreaAccessible(QAbstractScrollArea *area)
-        : QAccessibleWidget(area, QAccessible::Client)
-    { }
+    QWidgetList shown;
+    const auto *scroll = static_cast<const QAbstractScrollArea *>(widget);
+    if (QWidget *viewport = scroll->viewport())
+        shown.append(viewport);
+    for (const QScrollBar *bar : { scroll->horizontalScrollBar(), scroll->verticalScrollBar() }) {
+        if (bar && bar->isVisible())
+            shown.append(bar->parentWidget());
+    }
+    if (QWidget *corner = scroll->cornerWidget(); corner && corner->isVisible())
+        shown.append(corner);
+    return shown;
+}
 
-    QAbstractScrollArea *area() const { return static_cast<QAbstractScrollArea *>(widget()); }
-
-    bool isValid() const override { return QAccessibleWidget::isValid() && area() && area()->viewport(); }
-    int childCount() const override { return static_cast<int>(parts().size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const QWidgetList shown = parts();
-        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index))
-                                                  : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        return child ? static_cast<int>(parts().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        if (!area() || !area()->isVisible())
-            return nullptr;
-        for (QWidget *part : parts()) {
-            if (QRect(part->mapToGlobal(QPoint(0, 0)), part->size()).contains(x, y))
-                return QAccessible::queryAccessibleInterface(part);
-        }
-        return nullptr;
-    }
-
-private:
-    QWidgetList parts() const
-    {
-        QWidgetList shown;
-        const QAbstractScrollArea *scroll = area();
-        if (!scroll)
-            return shown; // deleted: a question kept from before finds nothing
-        if (QWidget *viewport = scroll->viewport())
-            shown.append(viewport);
-        for (const QScrollBar *bar : { scroll->horizontalScrollBar(), scroll->verticalScrollBar() }) {
-            if (bar && bar->isVisible())
-                shown.append(bar->parentWidget());
-        }
-        if (QWidget *corner = scroll->cornerWidget(); corner && corner->isVisible())
-            shown.append(corner);
-        return shown;
-    }
-};
+// The navigator: only what is not covered, so that a reader's walk stays in
+// the top route.
+QWidgetList navigatorChildren(const QWidget *widget)
+{
+    return static_cast<const Navigator *>(widget)->accessibleChildren();
+}
 
 QAccessibleInterface *kitFactory(const QString &className, QObject *object)
 {
@@ -811,7 +782,7 @@ QAccessibleInterface *kitFactory(const QString &className, QObject *object)
     // these answers a child from a list of parts it does not check.
     if (className == QLatin1String("QScrollArea") || className == QLatin1String("QAbstractScrollArea")) {
         if (auto *area = qobject_cast<QAbstractScrollArea *>(object))
-            return new ScrollAreaAccessible(area);
+            return new ShownChildrenAccessible(area, QAccessible::Client, scrollAreaParts);
     }
     if (!className.startsWith(QLatin1String("corvane::")))
         return nullptr;
@@ -819,6 +790,8 @@ QAccessibleInterface *kitFactory(const QString &className, QObject *object)
         return new SelectFieldAccessible(field);
     if (auto *list = qobject_cast<CardListView *>(object))
         return new CardListAccessible(list);
+    if (auto *navigator = qobject_cast<Navigator *>(object))
+        return new ShownChildrenAccessible(navigator, QAccessible::Client, navigatorChildren);
     if (auto *button = qobject_cast<QAbstractButton *>(object))
         return new KitButtonAccessible(button);
     const QVariant role = object->property(kRoleProperty);
@@ -828,6 +801,43 @@ QAccessibleInterface *kitFactory(const QString &className, QObject *object)
 }
 
 } // namespace
+
+ShownChildrenAccessible::ShownChildrenAccessible(QWidget *widget, QAccessible::Role role, Shown shown)
+    : QAccessibleWidget(widget, role)
+    , _shown(std::move(shown))
+{ }
+
+QWidgetList ShownChildrenAccessible::_children() const
+{
+    // Deleted: a question kept from before finds nothing.
+    return isValid() ? _shown(widget()) : QWidgetList();
+}
+
+int ShownChildrenAccessible::childCount() const
+{
+    return static_cast<int>(_children().size());
+}
+
+QAccessibleInterface *ShownChildrenAccessible::child(int index) const
+{
+    const QWidgetList shown = _children();
+    return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index)) : nullptr;
+}
+
+int ShownChildrenAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    return child ? static_cast<int>(_children().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
+}
+
+QAccessibleInterface *ShownChildrenAccessible::childAt(int x, int y) const
+{
+    const QWidgetList shown = _children();
+    for (auto it = shown.crbegin(); it != shown.crend(); ++it) {
+        if ((*it)->isVisible() && QRect((*it)->mapToGlobal(QPoint(0, 0)), (*it)->size()).contains(x, y))
+            return QAccessible::queryAccessibleInterface(*it);
+    }
+    return nullptr;
+}
 
 void installKitAccessibility(QObject *made)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAccessible>
+#include <QAccessibleWidget>
+
+#include <functional>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -50,5 +53,29 @@ void presentAsClickableList(QAbstractItemView *view);
 // Presents a view whose rows are only read (a table of laps) as a list
 // whose items are named by their cells in order, and have no action.
 void presentAsReadOnlyList(QAbstractItemView *view);
+
+// The accessible interface of a widget whose children, as a reader finds
+// them, are only some of its child widgets (what an overlay leaves
+// uncovered, the parts of a scroll area that show), listed afresh for every
+// question: a reader asks by the count it had before they changed.
+class ShownChildrenAccessible : public QAccessibleWidget
+{
+public:
+    // shown lists the children of the widget it is given; it is not called
+    // once the widget is gone.
+    using Shown = std::function<QWidgetList(const QWidget *widget)>;
+    ShownChildrenAccessible(QWidget *widget, QAccessible::Role role, Shown shown);
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    // The last child lies on top.
+    QAccessibleInterface *childAt(int x, int y) const override;
+
+private:
+    QWidgetList _children() const;
+
+    Shown _shown;
+};
 
 } // namespace corvane

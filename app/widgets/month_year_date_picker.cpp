@@ -2,6 +2,7 @@
 
 #include "dart_date.h"
 #include "theme/scroll_behavior.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
 #include "widgets/layout_swap.h"
@@ -10,7 +11,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -170,9 +170,8 @@ void DatePickerDialog::_rebuild()
 
 void DatePickerDialog::_buildYears()
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new ColumnScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     applyLumenaryScrollBehavior(scroll);
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);

@@ -2,8 +2,11 @@
 
 #include "theme/lumenary_colors.h"
 #include "theme/lumenary_marks.h"
+#include "widgets/accessibility_curtain.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/snack_bar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFrame>
@@ -99,6 +102,10 @@ void Route::finish(const QVariant &result)
         return;
     _finished = true;
     hide();
+    // What it covered comes back before the focus returns there, so that a
+    // screen reader hears where it went.
+    if (auto *navigator = qobject_cast<Navigator *>(parentWidget()))
+        navigator->_coverBeneathTop();
     if (_focusBefore)
         _focusBefore->setFocus(Qt::OtherFocusReason);
     Q_EMIT finished(result);
@@ -192,7 +199,11 @@ bool Route::focusNextPrevChild(bool next)
 
 Navigator::Navigator(QWidget *parent)
     : QWidget(parent)
-{ }
+{
+    // Its accessible interface is the kit's, which lists only what is not covered.
+    installKitAccessibility(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { _onFocusChanged(now); });
+}
 
 Navigator::~Navigator()
 {
@@ -202,6 +213,8 @@ Navigator::~Navigator()
         if (route)
             disconnect(route, nullptr, this, nullptr);
     }
+    // So does the focus, leaving the widgets deleted with it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void Navigator::setHome(QWidget *home)
@@ -218,6 +231,7 @@ void Navigator::setHome(QWidget *home)
     home->setGeometry(rect());
     home->show();
     home->lower();
+    _coverBeneathTop();
 }
 
 void Navigator::push(Route *route)
@@ -228,8 +242,11 @@ void Navigator::push(Route *route)
     _routes.append(route);
     connect(route, &Route::finished, this, [this] {
         _routes.removeIf([](const QPointer<Route> &r) { return !r || r->isFinished(); });
+        _coverBeneathTop();
         Q_EMIT routesChanged();
     });
+    // Before anything beneath loses the focus, which a screen reader would hear.
+    _coverBeneathTop();
     route->show();
     route->raise();
     route->_layoutPanel();
@@ -267,6 +284,64 @@ void Navigator::raiseOverlays()
 {
     for (SnackBar *snack : findChildren<SnackBar *>(Qt::FindDirectChildrenOnly))
         snack->raise();
+}
+
+QList<QWidget *> Navigator::accessibleChildren() const
+{
+    QList<QWidget *> children;
+    for (QObject *object : this->children()) {
+        auto *widget = qobject_cast<QWidget *>(object);
+        if (widget && !widget->isWindow() && widget->isVisibleTo(this) && !_covers(widget))
+            children.append(widget);
+    }
+    return children;
+}
+
+void Navigator::_coverBeneathTop()
+{
+    QList<QWidget *> beneath;
+    const QList<Route *> live = routes();
+    if (!live.isEmpty()) {
+        if (_home)
+            beneath.append(_home);
+        for (qsizetype i = 0; i + 1 < live.size(); ++i)
+            beneath.append(live.at(i));
+    }
+    // A curtain opens as it goes.
+    bool changed = std::erase_if(_curtains, [&beneath](const std::unique_ptr<AccessibilityCurtain> &curtain) {
+        return !curtain->content() || !beneath.contains(curtain->content());
+    }) > 0;
+    for (QWidget *widget : std::as_const(beneath)) {
+        if (_covers(widget))
+            continue;
+        _curtains.push_back(std::make_unique<AccessibilityCurtain>(widget));
+        _curtains.back()->draw();
+        changed = true;
+    }
+    if (changed) {
+        // Screen readers read the navigator's children again.
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+}
+
+bool Navigator::_covers(const QWidget *widget) const
+{
+    for (const std::unique_ptr<AccessibilityCurtain> &curtain : _curtains) {
+        const QWidget *content = curtain->content();
+        if (content && (content == widget || content->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
+}
+
+void Navigator::_onFocusChanged(QWidget *now)
+{
+    // Code behind a dialog (a page reloading) that takes the focus gives it
+    // back to the dialog.
+    Route *route = top();
+    if (now && route && _covers(now))
+        route->focusNextPrevChild(true);
 }
 
 void Navigator::resizeEvent(QResizeEvent *event)

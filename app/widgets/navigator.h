@@ -4,14 +4,19 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 namespace corvane {
 
+class AccessibilityCurtain;
 class Navigator;
 
 // One layer on the navigator: a full page, a modal dialog or a bottom sheet.
 // Dialogs and sheets draw a barrier over what lies beneath; a click on it or
 // Escape dismisses them with no result. Keyboard focus stays inside the top
-// layer while it is open.
+// layer while it is open, and what lies beneath is out of a screen reader's
+// reach as it is out of the mouse's.
 class Route : public QWidget
 {
     Q_OBJECT
@@ -71,6 +76,11 @@ private:
 // The one stack of the main window: the home view at the bottom and every
 // page, dialog and sheet above it. Whatever covers the whole app (the lock)
 // sits above the navigator, so it covers the routes too.
+//
+// The top route alone can be used: the home and the routes beneath it stand
+// behind a curtain for accessibility clients (a screen reader neither sees
+// nor presses them, even through a reference kept from before) and the
+// focus does not go there, until the route above them closes.
 class Navigator : public QWidget
 {
     Q_OBJECT
@@ -94,6 +104,10 @@ public:
     // Keeps floating children (snack bars) above the routes.
     void raiseOverlays();
 
+    // What a screen reader finds in the navigator: the top route and what
+    // floats above it, or the home while no route is open.
+    QList<QWidget *> accessibleChildren() const;
+
 Q_SIGNALS:
     void routesChanged();
 
@@ -102,8 +116,16 @@ protected:
     void childEvent(QChildEvent *event) override;
 
 private:
+    friend class Route;
+    // Draws the curtains over what lies beneath the top route and opens
+    // those over what no longer does.
+    void _coverBeneathTop();
+    bool _covers(const QWidget *widget) const;
+    void _onFocusChanged(QWidget *now);
+
     QPointer<QWidget> _home;
     QList<QPointer<Route>> _routes;
+    std::vector<std::unique_ptr<AccessibilityCurtain>> _curtains;
 };
 
 } // namespace corvane

@@ -4,32 +4,67 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
 
-#include <QScrollArea>
+#include <QChildEvent>
 #include <QScrollBar>
 
 namespace corvane {
 
+namespace {
+
+// The vertical size policy the content came with.
+constexpr char kOwnHeightPolicy[] = "corvaneOwnHeightPolicy";
+
+} // namespace
+
+ColumnScrollArea::ColumnScrollArea(QWidget *parent)
+    : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The content is set (and replaced) by QScrollArea, which no subclass
+    // hears of: it arrives in the viewport.
+    viewport()->installEventFilter(this);
+}
+
+bool ColumnScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() && event->type() == QEvent::ChildAdded) {
+        if (auto *content = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child())) {
+            if (!content->property(kOwnHeightPolicy).isValid())
+                content->setProperty(kOwnHeightPolicy, int(content->sizePolicy().verticalPolicy()));
+            _fitContent(content);
+        }
+    } else if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        // Before the area measures it again: text may have come or gone.
+        _fitContent(widget());
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void ColumnScrollArea::_fitContent(QWidget *content)
+{
+    QSizePolicy policy = content->sizePolicy();
+    // Without this the area widens its content to the content's minimum.
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    // Wrapped text is shortest at the column's width: the content's minimum,
+    // taken at its narrowest, would leave blank space at the column's end.
+    policy.setVerticalPolicy(content->hasHeightForWidth()
+                                 ? QSizePolicy::Ignored
+                                 : QSizePolicy::Policy(content->property(kOwnHeightPolicy).toInt()));
+    if (policy != content->sizePolicy())
+        content->setSizePolicy(policy);
+}
+
 QScrollArea *pageScrollArea(QWidget *content, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
+    auto *scroll = new ColumnScrollArea(parent);
     scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     applyLumenaryScrollBehavior(scroll);
     // Its accessible interface is the kit's, which checks every index asked.
     installKitAccessibility(scroll);
     return scroll;
-}
-
-void scrollUpAndDownOnly(QScrollArea *scroll)
-{
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The area widens its content to the content's minimum otherwise.
-    QWidget *content = scroll->widget();
-    QSizePolicy policy = content->sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Ignored);
-    content->setSizePolicy(policy);
 }
 
 void replaceScrollContent(QScrollArea *scroll, QWidget *content)

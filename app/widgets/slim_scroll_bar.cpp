@@ -7,12 +7,9 @@
 
 namespace corvane {
 
-void showSlimScrollBar(QAbstractScrollArea *area, Qt::Orientation orientation)
+void showSlimScrollBar(QAbstractScrollArea *area)
 {
-    if (orientation == Qt::Vertical)
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    else
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void leaveRoomForSlimBar(QAbstractScrollArea *area, QLayout *contentLayout, int room)

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <Qt>
-
 class QAbstractScrollArea;
 class QLayout;
 
 namespace corvane {
 
 // Every scroll area shows the theme's slim bar, in its quiet ink, while
-// there is more to scroll to; only an area that turns a direction off has
-// none there. This turns it on again for that direction.
-void showSlimScrollBar(QAbstractScrollArea *area, Qt::Orientation orientation = Qt::Vertical);
+// there is more below; only an area that turns it off has none. This turns
+// it on again. No area scrolls sideways.
+void showSlimScrollBar(QAbstractScrollArea *area);
 
 // While the area's vertical bar shows, the content's layout keeps this much
 // more room on its right, so that the bar stands beside the content rather

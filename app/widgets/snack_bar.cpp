@@ -1,7 +1,6 @@
 #include "widgets/snack_bar.h"
 
 #include "error_report.h"
-#include "theme/lumenary_theme.h"
 #include "widgets/layout_swap.h"
 #include "widgets/navigator.h"
 
@@ -15,12 +14,10 @@ constexpr int kMargin = 24;
 } // namespace
 
 SnackBar::SnackBar(QWidget *host)
-    : QLabel(host)
+    : TextLabel(QString(), TextRole::BodyMedium, host)
 {
     setObjectName(QStringLiteral("snackBar"));
-    setTextFormat(Qt::PlainText);
     setWordWrap(true);
-    setFont(LumenaryTheme::font(TextRole::BodyMedium));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleDescription(QStringLiteral("Message"));
     _timer.setSingleShot(true);
@@ -64,7 +61,7 @@ bool SnackBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         _place();
-    return QLabel::eventFilter(watched, event);
+    return TextLabel::eventFilter(watched, event);
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLabel>
+#include "widgets/text_label.h"
+
 #include <QTimer>
 
 #include <chrono>
@@ -10,8 +11,9 @@ namespace corvane {
 
 // The floating message at the foot of the window. One at a time: a new
 // message replaces the one showing. It sits above the routes of the
-// navigator and beneath anything that covers the navigator.
-class SnackBar : public QLabel
+// navigator and beneath anything that covers the navigator. Its text wraps
+// as the kit's labels do, a long word included.
+class SnackBar : public TextLabel
 {
     Q_OBJECT
 

@@ -3,12 +3,23 @@
 #include "theme/lumenary_colors.h"
 #include "theme/lumenary_theme.h"
 
+#include <QHash>
 #include <QLabel>
+
+class QTextLayout;
 
 namespace corvane {
 
 // A label in one of the theme's text styles. Plain text always: labels show
 // data from reports, the catalogue and peers.
+//
+// Wrapped, it is never cut: it asks for the height its lines need at the
+// width it is given, and a word wider than that width (a link, an ID)
+// breaks inside itself rather than running past the edge. So it asks for
+// no more width than one character: a column that narrows wraps its text
+// further instead of being pushed wider than its pane. Where a summary
+// must stay short, its lines can be capped: the last one shown then ends
+// in "…" and the whole text is the tooltip.
 class TextLabel : public QLabel
 {
     Q_OBJECT
@@ -22,6 +33,44 @@ public:
     void setWeight(QFont::Weight weight);
     // Section labels: upper case, spaced out.
     void setLetterSpacing(qreal spacing);
+    // At most this many lines of wrapped text; 0 for no limit.
+    void setMaxLines(int lines);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool _wrapsText() const;
+    // Whether this label lays out its wrapped text; otherwise QLabel does,
+    // and the document of selectable text is made to break long words too.
+    bool _laysOutItself() const;
+    // The room for the text inside the label's margins.
+    QMargins _textMargins() const;
+    // Lays the plain text out in lines no wider than the width, up to the
+    // cap; returns the height the lines take, and whether text is left over.
+    int _layOut(QTextLayout &layout, int width, bool *cut = nullptr) const;
+
+    // What was measured of the wrapped text, and for which text and style:
+    // layouts ask for the same measures over and over.
+    struct Measures
+    {
+        QString text;
+        QFont font;
+        Qt::Alignment alignment;
+        QMargins margins;
+        int maxLines = 0;
+        QSize hint;
+        QHash<int, int> heights; // by width
+    };
+    // The measures of the text as it is now (none while it has changed).
+    Measures &_measures() const;
+
+    int _maxLines = 0;
+    mutable Measures _measured;
 };
 
 // A tooltip that shows the text as it is: Qt reads a tooltip that looks like

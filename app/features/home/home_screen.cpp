@@ -16,6 +16,7 @@
 #include "widgets/card.h"
 #include "widgets/date_text.h"
 #include "widgets/elided_label.h"
+#include "widgets/flow_layout.h"
 #include "widgets/glyph_view.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/layout_swap.h"
@@ -47,23 +48,13 @@ constexpr QMargins kMargins { 32, 12, 32, 28 };
 constexpr int kMinNeedsWidth = 440;
 // The side cards' height once they sit under the row in a narrow window.
 constexpr int kStackedSideHeight = 320;
-// The slim scroll bar under a row that scrolls sideways.
-constexpr int kSlimBarHeight = 6;
 
 // Made on the card that shows it (the column's owner), so it is styled once.
-QScrollArea *innerScroll(QWidget *content, QBoxLayout *column, Qt::Orientation orientation = Qt::Vertical)
+// A card whose list or chart runs on below it says so.
+QScrollArea *innerScroll(QWidget *content, QBoxLayout *column)
 {
     QScrollArea *scroll = pageScrollArea(content, column->parentWidget());
-    if (orientation == Qt::Horizontal) {
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        // A row that runs on past its card shows a slim bar under it: the
-        // chips out of sight are still there to pick.
-        showSlimScrollBar(scroll, Qt::Horizontal);
-    } else {
-        // A card whose list or chart runs on below it says so.
-        showSlimScrollBar(scroll);
-    }
+    showSlimScrollBar(scroll);
     return scroll;
 }
 
@@ -162,18 +153,19 @@ HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::functio
 
     Card *needs = pageCard(_needsColumn);
     _needsCard = needs;
-    _needsHeader = new QHBoxLayout;
-    _needsHeader->setSpacing(10);
+    auto *needsHeader = new QHBoxLayout;
+    needsHeader->setSpacing(10);
     auto *needsTitle = new TextLabel(QStringLiteral("Needs attention"), TextRole::LabelLarge);
     needsTitle->setWeight(QFont::Bold);
     needsTitle->setTone(LumenaryColors::Token::InkMuted);
-    _needsHeader->addWidget(needsTitle);
+    needsHeader->addWidget(needsTitle);
     auto *customizeNeedsButton
         = new IconButton(Glyph::FilterList, QStringLiteral("Customize"), 18, LumenaryColors::Token::InkMuted);
     nameForRow(customizeNeedsButton, QStringLiteral("Needs attention"));
     connect(customizeNeedsButton, &QToolButton::clicked, this, &HomeScreen::customizeAttention);
-    _needsHeader->addWidget(customizeNeedsButton);
-    _needsColumn->addLayout(_needsHeader);
+    needsHeader->addWidget(customizeNeedsButton);
+    needsHeader->addStretch(1);
+    _needsColumn->addLayout(needsHeader);
     row->addWidget(needs, 1);
 
     _side = new QWidget;
@@ -189,12 +181,10 @@ HomeScreen::HomeScreen(LocalStore &store, Preferences &preferences, std::functio
     row->addWidget(_side);
 
     // Scrolled by the wheel and its bar only: a drag belongs to the chart.
-    _scroll = new QScrollArea(this);
+    _scroll = new ColumnScrollArea(this);
     _scroll->setWidget(content);
-    _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     showSlimScrollBar(_scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -421,14 +411,7 @@ void HomeScreen::_render(const QList<ObservationRecord> &needs)
     // Each list comes back where the user left it, keyboard included.
     _organs = swapKeepingSpot(_bodyColumn, _organs, _organList());
 
-    _chips = swapKeepingSpot(_needsHeader, _chips, _needsChips(needs));
-    // The chip just chosen stays in sight however far the row was scrolled.
-    if (auto *row = qobject_cast<QScrollArea *>(_chips)) {
-        for (QAbstractButton *chip : row->widget()->findChildren<QAbstractButton *>()) {
-            if (chip->isChecked())
-                row->ensureWidgetVisible(chip, 8, 0);
-        }
-    }
+    _chips = swapKeepingSpot(_needsColumn, _chips, _needsChips(needs));
     QWidget *needsBody = _needsBody(needs);
     if (needsBody != _needs)
         _needs = swapInLayout(_needsColumn, _needs, needsBody);
@@ -458,10 +441,12 @@ QWidget *HomeScreen::_organList()
 
 QWidget *HomeScreen::_needsChips(const QList<ObservationRecord> &needs)
 {
-    auto *content = new QWidget;
-    auto *chips = new QHBoxLayout(content);
+    // Under the card's title, the chips wrap onto another line rather than
+    // scroll sideways: every flagged test stays in sight.
+    auto *row = new QWidget;
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *chips = new FlowLayout(row, 8);
     chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
     const int selected = home::clampSelection(_selectedNeedsIndex, needs.size());
     for (qsizetype i = 0; i < needs.size(); ++i) {
         auto *chip = new TabChip(home::needsChipLabel(needs.at(i)));
@@ -469,10 +454,7 @@ QWidget *HomeScreen::_needsChips(const QList<ObservationRecord> &needs)
         connect(chip, &QPushButton::clicked, this, [this, i] { selectNeeds(int(i)); });
         chips->addWidget(chip);
     }
-    chips->addStretch(1);
-    auto *scroll = innerScroll(content, _needsHeader, Qt::Horizontal);
-    scroll->setFixedHeight(content->sizeHint().height() + 4 + kSlimBarHeight);
-    return scroll;
+    return row;
 }
 
 QWidget *HomeScreen::_needsBody(const QList<ObservationRecord> &needs)

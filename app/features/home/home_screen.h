@@ -121,7 +121,6 @@ private:
     QVBoxLayout *_needsColumn;
     QVBoxLayout *_upcomingColumn;
     QVBoxLayout *_recentColumn;
-    QHBoxLayout *_needsHeader;
     QPointer<QWidget> _organs;
     QPointer<QWidget> _chips;
     QPointer<QWidget> _needs;

@@ -3,6 +3,7 @@
 #include "features/import/editable_match.h"
 #include "features/import/review_row_card.h"
 #include "widgets/buttons.h"
+#include "widgets/flow_layout.h"
 #include "widgets/layout_swap.h"
 #include "widgets/lazy_column.h"
 #include "widgets/page_scroll_area.h"
@@ -35,14 +36,10 @@ TextLabel *columnHead(const QString &text)
 ReviewEntryList::ReviewEntryList(QWidget *parent)
     : QWidget(parent)
 {
-    auto *chips = new QWidget;
-    _chipRow = new QHBoxLayout(chips);
+    // The page chips wrap rather than run on past the list.
+    _chipStrip = new QWidget;
+    _chipRow = new FlowLayout(_chipStrip, 8);
     _chipRow->setContentsMargins(0, 0, 0, 0);
-    _chipRow->setSpacing(8);
-    QScrollArea *chipScroll = pageScrollArea(chips);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(40);
-    _chipStrip = chipScroll;
 
     _message = new TextLabel(QString(), TextRole::BodyMedium);
     _message->setAlignment(Qt::AlignCenter);
@@ -179,7 +176,6 @@ void ReviewEntryList::_rebuildChips()
             addChip(QStringLiteral("Page %1 (%2)").arg(page).arg(onPage), page);
         }
     }
-    _chipRow->addStretch(1);
     _chipStrip->setVisible(pages.size() > 1);
 }
 

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace corvane {
 
 class Chip;
+class FlowLayout;
 class LazyColumn;
 class TextLabel;
 struct EditableMatch;
@@ -93,7 +94,7 @@ private:
     TextLabel *_rangeHead = nullptr;
 
     QWidget *_chipStrip = nullptr;
-    QHBoxLayout *_chipRow = nullptr;
+    FlowLayout *_chipRow = nullptr;
     QList<Chip *> _pageChips;
     QList<std::optional<int>> _chipPages;
     QStackedWidget *_states = nullptr;

@@ -5,9 +5,9 @@
 #include "features/lock/privacy_brand.h"
 #include "security/app_lock_controller.h"
 #include "text_util.h"
+#include "widgets/kit_accessibility.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
@@ -45,46 +45,13 @@ QWidget *makePrivacyCover(QWidget *parent)
     return cover;
 }
 
-class LockGateAccessible : public QAccessibleWidget
-{
-public:
-    explicit LockGateAccessible(LockGate *gate)
-        : QAccessibleWidget(gate, QAccessible::Client)
-    { }
-
-    int childCount() const override { return int(_children().size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const QList<QWidget *> children = _children();
-        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
-                                                      : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        if (!child || !child->object() || !child->object()->isWidgetType())
-            return -1;
-        return int(_children().indexOf(static_cast<QWidget *>(child->object())));
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        const QList<QWidget *> children = _children();
-        for (auto it = children.crbegin(); it != children.crend(); ++it) {
-            QAccessibleInterface *found = QAccessible::queryAccessibleInterface(*it);
-            if (found && found->rect().contains(x, y))
-                return found;
-        }
-        return nullptr;
-    }
-
-private:
-    QList<QWidget *> _children() const { return static_cast<const LockGate *>(widget())->accessibleChildren(); }
-};
-
 QAccessibleInterface *lockGateAccessible(const QString &className, QObject *object)
 {
-    if (className == QLatin1String(LockGate::staticMetaObject.className()) && object && object->isWidgetType())
-        return new LockGateAccessible(static_cast<LockGate *>(object));
-    return nullptr;
+    if (className != QLatin1String(LockGate::staticMetaObject.className()) || !object || !object->isWidgetType())
+        return nullptr;
+    return new ShownChildrenAccessible(static_cast<LockGate *>(object), QAccessible::Client, [](const QWidget *gate) {
+        return static_cast<const LockGate *>(gate)->accessibleChildren();
+    });
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/lock/accessibility_curtain.h"
+#include "widgets/accessibility_curtain.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -330,7 +330,6 @@ QWidget *MedicinesScreen::_buildDesktop(QWidget *left)
     // The month track runs below a short window; the bar says so.
     QScrollArea *railScroll = pageScrollArea(railContent);
     showSlimScrollBar(railScroll);
-    scrollUpAndDownOnly(railScroll);
     leaveRoomForSlimBar(railScroll, _railColumn);
     _rail->addWidget(railScroll);
     row->addWidget(_rail);

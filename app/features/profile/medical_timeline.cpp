@@ -24,6 +24,10 @@ namespace {
 
 using Token = LumenaryColors::Token;
 
+// The most lines a row gives its event's title and its details.
+constexpr int kTitleLines = 2;
+constexpr int kSubtitleLines = 3;
+
 struct CategoryColors
 {
     QColor accent;
@@ -395,11 +399,14 @@ QWidget *MedicalTimelineView::_row(const MedicalTimelineEvent &event, bool isLas
     inside->setSpacing(10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
+    // A row sums its event up in a few lines; what they leave out ends in
+    // "…" and reads whole in the tooltip, and the tap opens the event.
     auto *title = new TextLabel(event.title, TextRole::BodyMedium);
     title->setTextFormat(Qt::PlainText);
     title->setPixelSize(15);
     title->setWeight(QFont::Bold);
     title->setWordWrap(true);
+    title->setMaxLines(kTitleLines);
     texts->addWidget(title);
     if (!event.subtitle.isEmpty()) {
         auto *sub = new TextLabel(event.subtitle, TextRole::BodySmall);
@@ -407,6 +414,7 @@ QWidget *MedicalTimelineView::_row(const MedicalTimelineEvent &event, bool isLas
         sub->setPixelSize(13);
         sub->setTone(Token::InkSubtle);
         sub->setWordWrap(true);
+        sub->setMaxLines(kSubtitleLines);
         texts->addWidget(sub);
     }
     inside->addLayout(texts, 1);

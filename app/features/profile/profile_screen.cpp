@@ -243,7 +243,6 @@ ProfileScreen::ProfileScreen(LocalStore &store, std::function<void()> onChanged,
     // Both columns run below a short window; their bars say so.
     QScrollArea *timelineScroll = pageScrollArea(timelineBox);
     showSlimScrollBar(timelineScroll);
-    scrollUpAndDownOnly(timelineScroll);
     timelineColumn->addWidget(timelineScroll, 1);
     _timelineCard->hide();
 
@@ -482,7 +481,6 @@ void ProfileScreen::_renderBody()
     leftColumn->addStretch(1);
     QScrollArea *scroll = pageScrollArea(leftContent);
     showSlimScrollBar(scroll);
-    scrollUpAndDownOnly(scroll);
     _left = scroll;
     _fitColumns();
     _bodyRow->insertWidget(0, _left);

@@ -7,6 +7,7 @@
 #include "widgets/glyph_view.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/pressable.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/slim_scroll_bar.h"
 #include "widgets/text_label.h"
 
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -256,10 +256,9 @@ Sidebar::Sidebar(QWidget *parent)
     entries->addStretch(1);
     // The areas are made on the sidebar: moved into it later, what they
     // hold would be styled a second time.
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new ColumnScrollArea(this);
     _scroll = scroll;
     scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     applyLumenaryScrollBehavior(scroll);

@@ -8,12 +8,12 @@
 #include "text_util.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
+#include "widgets/fit_scroll_area.h"
 #include "widgets/flow_layout.h"
 #include "widgets/month_year_date_picker.h"
 #include "widgets/page_route.h"
 #include "widgets/pressable.h"
 #include "widgets/search_field.h"
-#include "widgets/slim_scroll_bar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 
@@ -33,6 +33,8 @@ namespace {
 // keep kInset of that inside them.
 constexpr int kPageInset = 32;
 constexpr int kInset = 12;
+// Two lines of series chips show at once.
+constexpr int kChipLinesHeight = 2 * 44;
 
 // The Material "date_range" glyph.
 constexpr Glyph kDateRangeGlyph = Glyph(0xe916);
@@ -163,7 +165,7 @@ AllTestsScreen::AllTestsScreen(LocalStore &store, std::function<void()> onChange
     , _toButton(new LumenaryButton(ButtonKind::Text, QStringLiteral("To"), Glyph::CalendarToday))
     , _clearDates(new LumenaryButton(ButtonKind::Text, QStringLiteral("Clear dates")))
     , _body(new QStackedWidget)
-    , _chipScroll(new QScrollArea)
+    , _chipScroll(new FitScrollArea)
     , _plot(new QStackedWidget)
     , _chart(new MultiTrendChart)
     , _legend(new QWidget)
@@ -205,14 +207,12 @@ AllTestsScreen::AllTestsScreen(LocalStore &store, std::function<void()> onChange
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    _chipScroll->setFixedHeight(44);
+    // The chips wrap rather than run on past the page; beyond two lines they
+    // scroll up and down, and the slim bar says so.
+    _chipScroll->setMaximumHeight(kChipLinesHeight);
     _chipScroll->setFrameShape(QFrame::NoFrame);
-    _chipScroll->setWidgetResizable(true);
-    _chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _chipScroll->viewport()->setAutoFillBackground(false);
-    // Chips that run on past the page show a slim bar under them.
-    showSlimScrollBar(_chipScroll, Qt::Horizontal);
-    // Chips scrolled aside stop at the inset, as the rows above do.
+    // The chips stop at the inset, as the rows above do.
     auto *chipBox = new QWidget;
     auto *chipRow = new QHBoxLayout(chipBox);
     chipRow->setContentsMargins(kInset, 0, kInset, 0);
@@ -337,9 +337,8 @@ void AllTestsScreen::_renderChips()
     for (qsizetype i = 0; i < _drawn.size(); ++i)
         colors.insert(_drawn.at(i).code, all_tests::seriesColor(i));
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
+    auto *layout = new FlowLayout(row, 8);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     for (const SeriesMeta &series : std::as_const(_available)) {
         const bool selected = _selection.contains(series.code);
         auto *chip = new Chip(series.name);
@@ -367,7 +366,6 @@ void AllTestsScreen::_renderChips()
         });
         layout->addWidget(chip);
     }
-    layout->addStretch(1);
     if (QWidget *old = _chipScroll->takeWidget()) {
         old->hide();
         old->deleteLater();

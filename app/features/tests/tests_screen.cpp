@@ -14,6 +14,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_route.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/pressable.h"
 #include "widgets/search_field.h"
 #include "widgets/slim_scroll_bar.h"
@@ -161,7 +162,7 @@ TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, boo
     , _allChip(filterChip(QStringLiteral("All")))
     , _flaggedChip(filterChip(QStringLiteral("Flagged · 0")))
     , _sortPill(new TestsSortPill(TestsSortMode::mostTested))
-    , _scroll(new QScrollArea)
+    , _scroll(new ColumnScrollArea)
     , _pane(new QStackedWidget)
     , _trendCard(new Card)
     , _trendLayout(new QVBoxLayout(_trendCard))
@@ -195,11 +196,9 @@ TestsScreen::TestsScreen(LocalStore &store, std::function<void()> onChanged, boo
         chipFlow->addWidget(compare);
     }
     column->addWidget(chips);
-    _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     // Its rows take the focus, as on every page; the area itself is no stop.
     _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     showSlimScrollBar(_scroll);
     _scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);

@@ -35,7 +35,6 @@ ElidedLabel *elided(const QString &text, int pixelSize, QFont::Weight weight, Lu
 QScrollArea *scrolling(QWidget *content)
 {
     QScrollArea *scroll = pageScrollArea(content);
-    scrollUpAndDownOnly(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return scroll;

@@ -153,7 +153,6 @@ QVBoxLayout *scrollingPaneColumn(QWidget *pane)
     QScrollArea *scroll = pageScrollArea(content);
     // The attachments at the foot of a long record stay findable in a short window.
     showSlimScrollBar(scroll);
-    scrollUpAndDownOnly(scroll);
     outer->addWidget(scroll);
     return column;
 }

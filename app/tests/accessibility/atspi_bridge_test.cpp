@@ -1,6 +1,8 @@
 #include "accessibility/atspi_client.h"
 #include "features/family/family_screen.h"
 #include "features/medicines/medicine_editor.h"
+#include "features/today/today_screen.h"
+#include "platform/preferences.h"
 #include "support/screen_fixture.h"
 #include "widgets/lumenary_dialog.h"
 
@@ -52,6 +54,8 @@ protected:
     {
         return node.value(QLatin1String(list)).toArray().contains(QLatin1String(entry));
     }
+
+    Preferences preferences { root.filePath(QStringLiteral("prefs.ini")) };
 };
 
 TEST_F(AtSpiBridge, AReaderHearsEachDropDownsChosenValueUnderItsLabelAndEachChoiceChipsState)
@@ -119,6 +123,78 @@ TEST_F(AtSpiBridge, AReaderHearsTheButtonsARowRepeatsWithTheRowsName)
     for (const char *name : { "Edit profile Ann", "Edit profile Ben", "Delete member Ann", "Delete member Ben" })
         EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QString::fromUtf8(name)).size(), 1) << name;
     EXPECT_TRUE(nodes(tree, QStringLiteral("push button"), QStringLiteral("Edit profile")).isEmpty());
+}
+
+// A sheet covers its page for a screen reader as it does for the mouse.
+// While "Clear today's log?" is open, the page's "Undo" that the reader met
+// before is neither showing nor enabled, pressing it opens nothing (the
+// sheets do not stack), the reader's walk meets nothing of the page and the
+// focus stays in the sheet; once the sheet closes, "Undo" reads and works
+// as before.
+TEST_F(AtSpiBridge, WhatASheetCoversIsInertForAReaderUntilItCloses)
+{
+    const QString ann = addProfile(QStringLiteral("Ann")).id;
+    store->addHabit(ann, { .title = QStringLiteral("Stretch"),
+                           .kind = QStringLiteral("yes_no"),
+                           .daysMask = QStringLiteral("1111111") });
+    auto *page = new TodayScreen(*store, preferences, {}, true, [] {}, [] {});
+    show(page);
+    press(page, QStringLiteral("Mark done Stretch"));
+    const QString undoName = QStringLiteral("Undo Stretch");
+    const auto undoIn = [&undoName](const QList<QJsonObject> &tree) {
+        const QList<QJsonObject> found = nodes(tree, QStringLiteral("push button"), undoName);
+        return found.isEmpty() ? QJsonObject() : found.constFirst();
+    };
+
+    atspi_client::Probe probe(atspi_client::script(QStringLiteral("atspi_probe.py")));
+    ASSERT_TRUE(probe.ready());
+    const QJsonObject undo = undoIn(probe.nodes(QStringLiteral("walk")));
+    ASSERT_FALSE(undo.isEmpty());
+    EXPECT_TRUE(has(undo, "states", "showing"));
+    EXPECT_TRUE(has(undo, "states", "enabled"));
+    const QString undoPath = undo.value(QLatin1String("path")).toString();
+
+    bool checked = false;
+    onNextRoute([&](Route *sheet) {
+        // A route that opens over the sheet is counted and closed, so that a
+        // press that gets through cannot hold the test in its wait.
+        int stacked = 0;
+        QTimer guard;
+        guard.setInterval(2);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (Route *over = top(); over && over != sheet) {
+                ++stacked;
+                over->dismiss();
+            }
+        });
+        guard.start();
+
+        const QList<QJsonObject> kept = probe.nodes(QStringLiteral("read ") + undoPath);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_FALSE(has(kept.constFirst(), "states", "showing"));
+        EXPECT_FALSE(has(kept.constFirst(), "states", "enabled"));
+        probe.press(undoPath);
+        atspi_client::serveUntil([&stacked] { return stacked > 0; }, 500);
+        EXPECT_EQ(stacked, 0) << "pressing the covered Undo opened another sheet";
+
+        const QList<QJsonObject> tree = probe.nodes(QStringLiteral("walk"));
+        EXPECT_TRUE(undoIn(tree).isEmpty()) << "the reader's walk reached the covered page";
+        EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QStringLiteral("Keep")).size(), 1);
+        EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QStringLiteral("Clear")).size(), 1);
+        EXPECT_TRUE(sheet->isAncestorOf(sheet->window()->focusWidget()));
+        checked = true;
+    });
+    press(page, undoName);
+    ASSERT_TRUE(checked);
+
+    const QJsonObject back = undoIn(probe.nodes(QStringLiteral("walk")));
+    ASSERT_FALSE(back.isEmpty());
+    EXPECT_TRUE(has(back, "states", "showing"));
+    EXPECT_TRUE(has(back, "states", "enabled"));
+    bool opened = false;
+    onNextRoute([&opened](Route *) { opened = true; });
+    EXPECT_TRUE(probe.press(back.value(QLatin1String("path")).toString()).contains(QLatin1String("pressed")));
+    EXPECT_TRUE(atspi_client::serveUntil([&opened] { return opened; }, 5000));
 }
 
 } // namespace

@@ -139,6 +139,14 @@ public:
         return _answer().value(QLatin1String("child")).toString();
     }
 
+    // Presses the object through its press action, as a reader's user does;
+    // {"pressed": bool}, or {"error": message} when it has none or does not answer.
+    QJsonObject press(const QString &path)
+    {
+        _process.write(QStringLiteral("press %1\n").arg(path).toUtf8());
+        return _answer();
+    }
+
     // The answer to whether the cell of the object's table is selected.
     QJsonObject selected(const QString &path, int row, int column)
     {

@@ -18,6 +18,9 @@ line on standard output:
     read PATH...          {"nodes": [node or null...]}: what each path answers
     child PATH INDEX      {"child": path}: the object's child at the index, as
                           the object answers (the null path for none)
+    press PATH            {"pressed": bool}: does the object's press (or click)
+                          action, or {"error": message} when the object has
+                          none or does not answer
     selected PATH ROW COLUMN
                           {"selected": bool}: whether the cell of the object's
                           table is selected, or {"error": message} when the
@@ -144,6 +147,17 @@ class Probe:
         return self._ask(path, ACCESSIBLE, "GetChildAtIndex", GLib.Variant("(i)", (index,)),
                          "((so))")[0][1]
 
+    def press(self, path):
+        try:
+            actions = self._ask(path, "org.a11y.atspi.Action", "GetActions", None, "(a(sss))")[0]
+            for index, action in enumerate(actions):
+                if action[0].lower() in ("press", "click"):
+                    return {"pressed": self._ask(path, "org.a11y.atspi.Action", "DoAction",
+                                                 GLib.Variant("(i)", (index,)), "(b)")[0]}
+            return {"error": "no press action"}
+        except GLib.Error as error:
+            return {"error": error.message}
+
     def selected(self, path, row, column):
         try:
             return {"selected": self._ask(path, "org.a11y.atspi.Table", "IsSelected",
@@ -209,6 +223,8 @@ def main():
             answer = {"nodes": [probe.read(path) for path in words[1:]]}
         elif words[0] == "child":
             answer = {"child": probe.child(words[1], int(words[2]))}
+        elif words[0] == "press":
+            answer = probe.press(words[1])
         elif words[0] == "selected":
             answer = probe.selected(words[1], int(words[2]), int(words[3]))
         elif words[0] == "events":

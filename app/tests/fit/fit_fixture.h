@@ -6,6 +6,7 @@
 #include "support/catalog_screen_fixture.h"
 #include "support/fake_file_services.h"
 #include "support/lab_test_catalog.h"
+#include "support/long_text.h"
 #include "support/time_zone_override.h"
 
 #include <QElapsedTimer>
@@ -19,7 +20,8 @@ namespace corvane {
 // pasted report matches, and a lipid panel of six tests. Ann, the active
 // member, has a full history: reports in and out of range, a visit with a
 // file, a medicine, conditions, allergies, immunizations, a procedure,
-// family history and emergency contacts.
+// family history and emergency contacts. Her free text holds a link and an
+// ID that no line is wide enough for.
 class FitFixture : public CatalogScreenFixture
 {
 public:
@@ -57,6 +59,8 @@ public:
 
     // The first report of the history, a lipid panel.
     ReportRecord lipids;
+    // The visit, with its findings and notes.
+    VisitRecord visit;
 
     FakeFileServices files;
     FakeAlertScheduler scheduler;
@@ -146,7 +150,8 @@ private:
 
         store->addCondition(ann.id, QStringLiteral("High cholesterol"));
         store->addCondition(ann.id, QStringLiteral("Hypothyroidism"));
-        store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Hives"), QStringLiteral("Severe"));
+        store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Hives; see ") + longLink(),
+                          QStringLiteral("Severe"));
         store->addAllergy(ann.id, QStringLiteral("Dust mites"), std::nullopt, QStringLiteral("Mild"));
         store->addImmunization(ann.id, QStringLiteral("Influenza"), QStringLiteral("2025-10-02"));
         store->addImmunization(ann.id, QStringLiteral("Tdap"), QStringLiteral("2021-06-11"));
@@ -159,15 +164,16 @@ private:
                              { .name = QStringLiteral("Atorvastatin"),
                                .kind = QStringLiteral("allopathic"),
                                .strength = QStringLiteral("10 mg"),
-                               .instructions = QStringLiteral("At night") });
+                               .instructions = QStringLiteral("At night; leaflet ") + longLink() });
         store->upsertProvider(ann.id,
                               { .name = QStringLiteral("Dr Meera Rao"), .clinic = QStringLiteral("City Clinic") });
-        const VisitRecord visit = store->addVisit(ann.id,
-                                                  { .doctorName = QStringLiteral("Dr Meera Rao"),
-                                                    .visitedAt = now.addDays(-18),
-                                                    .reason = QStringLiteral("Cholesterol review"),
-                                                    .diagnosis = QStringLiteral("LDL down; statin kept at 10 mg"),
-                                                    .followUpDate = QStringLiteral("2026-04-06") });
+        visit = store->addVisit(ann.id,
+                                { .doctorName = QStringLiteral("Dr Meera Rao"),
+                                  .visitedAt = now.addDays(-18),
+                                  .reason = QStringLiteral("Cholesterol review"),
+                                  .diagnosis = QStringLiteral("LDL down; statin kept at 10 mg, lab ref ") + longId(),
+                                  .notes = QStringLiteral("Results: ") + longLink(),
+                                  .followUpDate = QStringLiteral("2026-04-06") });
         store->addAttachmentBytes(QByteArray("%PDF"), QStringLiteral("visit"), visit.id,
                                   QStringLiteral("application/pdf"), QStringLiteral("review-notes.pdf"));
     }

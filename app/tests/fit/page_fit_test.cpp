@@ -41,6 +41,7 @@ enum class View {
     MedicalHistoryList,
     MedicalHistoryItem,
     VisitDialog,
+    VisitEditDialog,
     HabitDialog,
     ReminderDialog,
     DoctorDialog,
@@ -51,7 +52,7 @@ enum class View {
 const char *const kViewNames[] = {
     "Manual entry",  "Text import",  "Family page alone", "Onboarding",      "Presenter set-up",
     "Presenter session", "Organ page", "Report detail", "Medical history list", "Medical history item",
-    "Visit dialog",  "Habit dialog", "Reminder dialog", "Doctor dialog", "Profile dialog",
+    "Visit dialog",  "Visit dialog with its notes", "Habit dialog", "Reminder dialog", "Doctor dialog", "Profile dialog",
     "Profile dialog, wrong height",
 };
 static_assert(std::size(kViewNames) == std::size_t(View::ProfileDialogWrongHeight) + 1);
@@ -132,6 +133,9 @@ protected:
             return;
         case View::VisitDialog:
             onDialog(check, [this] { return promptAddVisit(navigator, {}, *store, {}, services()); });
+            return;
+        case View::VisitEditDialog:
+            onDialog(check, [this] { return promptEditVisit(navigator, {}, *store, visit, services()); });
             return;
         case View::HabitDialog:
             onDialog(check, [this] { return showHabitEditor(navigator, *store, {}, &notifications); });

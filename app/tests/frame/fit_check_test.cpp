@@ -1,9 +1,13 @@
 #include "support/fit_check.h"
+#include "support/long_text.h"
 
 #include "theme/lumenary_theme.h"
 #include "theme/scroll_behavior.h"
 #include "widgets/navigator.h"
 #include "widgets/page_scroll_area.h"
+#include "widgets/slim_scroll_bar.h"
+#include "widgets/snack_bar.h"
+#include "widgets/text_label.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -29,11 +33,11 @@ std::unique_ptr<QWidget> areaOfLabels(int height, Bar bar, Qt::Orientation orien
                                                   : new QHBoxLayout(content);
     for (int i = 0; i < 10; ++i)
         row->addWidget(new QLabel(QStringLiteral("Line %1").arg(i)));
-    auto *area = new QScrollArea(window.get());
+    // A row made to scroll sideways, as no area of the kit does, scrolls only that way.
+    auto *area = orientation == Qt::Vertical ? new ColumnScrollArea(window.get()) : new QScrollArea(window.get());
     area->setWidget(content);
     area->setWidgetResizable(true);
     applyLumenaryScrollBehavior(area);
-    // A row made to scroll sideways scrolls only that way.
     if (bar == Bar::off || orientation == Qt::Horizontal)
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (bar == Bar::off && orientation == Qt::Horizontal)
@@ -53,6 +57,17 @@ std::unique_ptr<QWidget> pageOfLabels(int height)
         column->addWidget(new QLabel(QStringLiteral("Line %1").arg(i)));
     column->addWidget(new QPushButton(QStringLiteral("Save report")));
     pageScrollArea(content, window.get())->setGeometry(0, 0, 200, height);
+    return window;
+}
+
+// A scroll area made outside the kit, over content that fits it today.
+std::unique_ptr<QWidget> plainArea()
+{
+    auto window = std::make_unique<QWidget>();
+    auto *area = new QScrollArea(window.get());
+    area->setWidget(new QLabel(QStringLiteral("Conditions")));
+    area->setWidgetResizable(true);
+    area->setGeometry(0, 0, 300, 200);
     return window;
 }
 
@@ -84,8 +99,58 @@ std::unique_ptr<QWidget> columnOfText(const QString &text, int width)
     label->setWordWrap(true);
     column->addWidget(label);
     QScrollArea *area = pageScrollArea(content, window.get());
-    scrollUpAndDownOnly(area);
     area->setGeometry(0, 0, width, 200);
+    return window;
+}
+
+// The same column over one of the kit's wrapped labels, selectable or not.
+enum class Selectable { no, yes };
+std::unique_ptr<QWidget> columnOfKitText(const QString &text, int width, Selectable selectable)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *label = new TextLabel(text);
+    label->setWordWrap(true);
+    if (selectable == Selectable::yes)
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(label);
+    QScrollArea *area = pageScrollArea(content, window.get());
+    area->setGeometry(0, 0, width, 200);
+    return window;
+}
+
+// A kit label held to one line's height, whatever its text needs.
+std::unique_ptr<QWidget> labelHeldToOneLine(const QString &text, int width)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *label = new TextLabel(text);
+    label->setWordWrap(true);
+    label->setParent(window.get());
+    label->setGeometry(0, 0, width, label->fontMetrics().height());
+    return window;
+}
+
+// A column whose content is made taller than what it holds.
+std::unique_ptr<QWidget> columnTallerThanItsText()
+{
+    auto window = std::make_unique<QWidget>();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addWidget(new QLabel(QStringLiteral("Recheck TSH in six weeks")));
+    column->addStretch(1);
+    content->setMinimumHeight(900);
+    QScrollArea *area = pageScrollArea(content, window.get());
+    showSlimScrollBar(area);
+    area->setGeometry(0, 0, 300, 200);
+    return window;
+}
+
+// A message at the foot of the window that quotes an ID.
+std::unique_ptr<QWidget> snackWithId()
+{
+    auto window = std::make_unique<QWidget>();
+    SnackBar::show(window.get(), QStringLiteral("Could not find ") + longId());
     return window;
 }
 
@@ -122,9 +187,8 @@ public:
         auto *lines = new QVBoxLayout(content);
         for (int i = 0; i < 40; ++i)
             lines->addWidget(new QLabel(QStringLiteral("Line %1").arg(i)));
-        auto *area = new QScrollArea;
+        auto *area = new ColumnScrollArea;
         area->setWidget(content);
-        area->setWidgetResizable(true);
         applyLumenaryScrollBehavior(area);
         column->addWidget(area);
     }
@@ -163,7 +227,8 @@ TEST(FitCheck, ContentPastAScrollAreaNeedsAVisibleBar)
         { "tall labels, slim bar", [] { return areaOfLabels(80, Bar::slim, Qt::Vertical); }, false },
         { "labels that fit, bar off", [] { return areaOfLabels(600, Bar::off, Qt::Vertical); }, false },
         { "wide labels, bar off", [] { return areaOfLabels(120, Bar::off, Qt::Horizontal); }, true },
-        { "wide labels, slim bar", [] { return areaOfLabels(120, Bar::slim, Qt::Horizontal); }, false },
+        // No area scrolls sideways, even one that shows a bar for it.
+        { "wide labels, slim bar", [] { return areaOfLabels(120, Bar::slim, Qt::Horizontal); }, true },
         { "long list, bar off", [] { return listOfRows(60, Bar::off); }, true },
         { "long list, slim bar", [] { return listOfRows(60, Bar::slim); }, false },
         { "short list, bar off", [] { return listOfRows(600, Bar::off); }, false },
@@ -172,9 +237,21 @@ TEST(FitCheck, ContentPastAScrollAreaNeedsAVisibleBar)
         // content is too wide, by a few pixels or by many.
         { "a few pixels too wide", [] { return areaWiderBy(3); }, true },
         { "a column too wide", [] { return areaWiderBy(200); }, true },
+        // Every area is the kit's column: one made otherwise may scroll
+        // sideways in a state no check opens.
+        { "an area made outside the kit", [] { return plainArea(); }, true },
         // Its text wraps to the column's width; a word wider than that is cut.
         { "a column of wrapped text", [] { return columnOfText("Recheck TSH in six weeks", 90); }, false },
         { "a column narrower than a word", [] { return columnOfText("Hypercholesterolaemia", 60); }, true },
+        // The kit's label breaks a word wider than the column inside itself,
+        // selectable or not: a link in a visit's note wraps whole.
+        { "a link in a kit label", [] { return columnOfKitText(longLink(), 300, Selectable::no); }, false },
+        { "a link in a selectable kit label", [] { return columnOfKitText(longLink(), 300, Selectable::yes); }, false },
+        { "a kit label narrower than a word",
+          [] { return columnOfKitText("Hypercholesterolaemia", 60, Selectable::no); }, false },
+        { "a kit label given one line for three", [] { return labelHeldToOneLine(longLink(), 300); }, true },
+        { "a message quoting an ID", [] { return snackWithId(); }, false },
+        { "a column with blank space at its end", [] { return columnTallerThanItsText(); }, true },
         // A dialog's own edges count: one taller than its window runs off
         // its top and bottom even where its text does not.
         { "a dialog taller than its window", [] { return dialogIn({ 200, -12, 200, -12 }, false); }, true },

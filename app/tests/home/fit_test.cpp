@@ -4,6 +4,7 @@
 
 #include "features/shell/desktop_top_bar.h"
 #include "features/sync/sync_screen.h"
+#include "features/visits/reminders_screen.h"
 #include "features/today/habit_amount_dialogs.h"
 #include "features/today/habit_day_log_dialog.h"
 #include "features/today/habit_detail.h"
@@ -22,10 +23,14 @@ using namespace corvane;
 
 namespace {
 
-// What a view of the shell shows: each page, the family page, and the home
-// page beside the collapsed sidebar.
+// What a view of the shell shows: each page, the family page, the home
+// page beside the collapsed sidebar, and the reminders page with its
+// today's doses pane.
+constexpr int remindersPage = 8;
 constexpr int familyView = DesktopShell::pageCount;
 constexpr int collapsedSidebarView = DesktopShell::pageCount + 1;
+constexpr int dosesPaneView = DesktopShell::pageCount + 2;
+constexpr int viewCount = DesktopShell::pageCount + 3;
 
 QString viewName(int view)
 {
@@ -33,6 +38,8 @@ QString viewName(int view)
         return QStringLiteral("Family");
     if (view == collapsedSidebarView)
         return QStringLiteral("Collapsed sidebar");
+    if (view == dosesPaneView)
+        return QStringLiteral("Reminders, today's doses");
     return DesktopShell::pageTitle(view, false);
 }
 
@@ -44,6 +51,13 @@ void showView(DesktopShell *shell, int view)
         shell->selectPage(0);
         if (!shell->sidebarCollapsed())
             shell->toggleSidebar();
+    } else if (view == dosesPaneView) {
+        shell->selectPage(remindersPage);
+        auto *reminders = shell->currentPage()->findChild<RemindersScreen *>();
+        if (!reminders)
+            reminders = qobject_cast<RemindersScreen *>(shell->currentPage());
+        ASSERT_NE(reminders, nullptr);
+        reminders->showDoses();
     } else {
         shell->selectPage(view);
     }
@@ -71,7 +85,7 @@ TEST_P(ShellFitTest, ViewFitsTheSmallestAndACommonWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Views, ShellFitTest, testing::Range(0, collapsedSidebarView + 1),
+    Views, ShellFitTest, testing::Range(0, viewCount),
     [](const testing::TestParamInfo<int> &info) {
         return viewName(info.param).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]"))).toStdString();
     });

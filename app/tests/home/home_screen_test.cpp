@@ -359,7 +359,7 @@ TEST_F(HomeScreenTest, TheBodyMapIsDrawnAgainOnlyWhenItsDocumentChanges)
     EXPECT_EQ(map->renderCount(), renders + 1);
 }
 
-TEST_F(HomeScreenTest, ListsKeepTheirScrollAndTheChosenChipInViewWhenRebuilt)
+TEST_F(HomeScreenTest, ListsKeepTheirScrollAndEveryChipInViewWhenRebuilt)
 {
     window->resize(1100, 700);
     navigator->setGeometry(window->rect());
@@ -393,30 +393,29 @@ TEST_F(HomeScreenTest, ListsKeepTheirScrollAndTheChosenChipInViewWhenRebuilt)
         }
         return nullptr;
     };
+    // The chips wrap onto as many lines as they need: each lies inside its
+    // row, which nothing scrolls sideways.
     const auto inView = [&](TabChip *chip) {
-        QScrollArea *row = areaOf(chip);
-        const QRect box(chip->mapTo(row->viewport(), QPoint()), chip->size());
-        return row->viewport()->rect().contains(box);
+        const QWidget *row = chip->parentWidget();
+        return row->rect().contains(QRect(chip->pos(), chip->size()))
+            && areaOf(chip)->horizontalScrollBar()->maximum() == 0;
     };
 
     QList<TabChip *> chips = visibleChips();
     ASSERT_EQ(chips.size(), codes.size());
-    QScrollBar *chipBar = areaOf(chips.constLast())->horizontalScrollBar();
-    ASSERT_GT(chipBar->maximum(), 0) << "the chips must overflow their row";
-    EXPECT_TRUE(chipBar->isVisible() && chipBar->height() > 0) << "a bar shows there is more";
-    chipBar->setValue(chipBar->maximum());
+    EXPECT_GT(chips.constLast()->y(), chips.constFirst()->y()) << "ten chips take more than one line";
+    for (TabChip *chip : std::as_const(chips))
+        EXPECT_TRUE(inView(chip)) << chip->text().toStdString();
     ASSERT_NE(reminders(), nullptr);
     QScrollBar *reminderBar = reminders()->verticalScrollBar();
     ASSERT_GT(reminderBar->maximum(), 40);
     reminderBar->setValue(40);
 
-    // A chip tapped from the keyboard: the row stays scrolled, the chip in view and focused.
+    // A chip tapped from the keyboard: the chip chosen, in view and focused.
     chips.constLast()->setFocus();
     QTest::keyClick(chips.constLast(), Qt::Key_Space);
     EXPECT_EQ(page->selectedNeedsIndex(), codes.size() - 1);
     chips = visibleChips();
-    chipBar = areaOf(chips.constLast())->horizontalScrollBar();
-    EXPECT_EQ(chipBar->value(), chipBar->maximum());
     EXPECT_TRUE(chips.constLast()->isChecked());
     EXPECT_TRUE(inView(chips.constLast()));
     EXPECT_EQ(QApplication::focusWidget(), chips.constLast());

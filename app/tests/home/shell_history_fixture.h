@@ -1,6 +1,7 @@
 #pragma once
 
 #include "home_fixture.h"
+#include "support/long_text.h"
 #include "platform/biometrics.h"
 #include "security/app_lock_controller.h"
 #include "sync/lan_sync_service.h"
@@ -15,7 +16,8 @@ namespace corvane {
 // visit, a filled-in profile with a condition, an allergy and a family
 // history, a visit with its findings and a file, a doctor and a note, and
 // two habits logged since June: the newest, selected, has a long name, an
-// amount, a day note and a chart link.
+// amount, a day note and a chart link. Its free text holds what people
+// paste into it: links and IDs that no line is wide enough for.
 class ShellHistoryFixture : public HomeFixture
 {
 public:
@@ -64,7 +66,8 @@ private:
             { ranged(QStringLiteral("tsh"), QStringLiteral("4.6"), 0.4, 4.0, QStringLiteral("uIU/mL")) });
         store->addReminder(ann.id, QStringLiteral("retest"), QStringLiteral("Retest TSH"), now.addSecs(-3600),
                            QStringLiteral("tsh"));
-        store->addReminder(ann.id, QStringLiteral("custom"), QStringLiteral("Book the lipid follow-up"),
+        store->addReminder(ann.id, QStringLiteral("custom"),
+                           QStringLiteral("Book the lipid follow-up, ref CITY-LAB-2026-0914-LIPID-FOLLOWUP"),
                            now.addDays(-2), std::nullopt);
 
         ProfileChanges details;
@@ -76,22 +79,26 @@ private:
         store->reload();
         store->recordVital(QStringLiteral("weight"), ann.id, QStringLiteral("Weight"), QStringLiteral("kg"),
                            QStringLiteral("81.5"));
-        store->addCondition(ann.id, QStringLiteral("Hypothyroidism"));
-        store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Hives"),
+        store->addCondition(ann.id, QStringLiteral("Hypothyroidism (ICD-10:E03.9/SNOMED:40930008)"));
+        store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Hives; see ") + longLink(),
                           QStringLiteral("Severe"));
         store->addFamilyHistory(ann.id, QStringLiteral("Thyroid disease"), QStringLiteral("Mother"));
         store->upsertProvider(ann.id,
                               { .name = QStringLiteral("Dr Meera Rao"),
                                 .specialty = QStringLiteral("Endocrinology"),
                                 .clinic = QStringLiteral("City Diabetes and Thyroid Clinic"),
-                                .phone = QStringLiteral("+91 98450 12345") });
+                                .phone = QStringLiteral("+91 98450 12345"),
+                                .notes = QStringLiteral("Reports go to the portal: ") + longLink() });
         const VisitRecord visit = store->addVisit(
             ann.id,
             { .doctorName = QStringLiteral("Dr Meera Rao"),
               .visitedAt = now.addDays(-20),
               .reason = QStringLiteral("Thyroid review"),
-              .diagnosis = QStringLiteral("TSH above range on two reports; dose raised to 50 mcg"),
-              .notes = QStringLiteral("Recheck TSH and free T4 in six weeks, fasting not needed"),
+              .diagnosis = QStringLiteral("TSH above range on two reports; dose raised to 50 mcg, lab ref ")
+                  + longId(),
+              .notes = QStringLiteral("Recheck TSH and free T4 in six weeks, fasting not needed. Results: ")
+                  + longLink() + QStringLiteral(" and the lab's copy ") + longId()
+                  + QStringLiteral(" to bring along."),
               .followUpDate = now.date().addDays(22).toString(Qt::ISODate) });
         store->addAttachmentBytes(QByteArray("%PDF"), QStringLiteral("visit"), visit.id,
                                   QStringLiteral("application/pdf"),
@@ -101,14 +108,15 @@ private:
             { .name = QStringLiteral("Thyronorm"),
               .kind = QStringLiteral("allopathic"),
               .strength = QStringLiteral("50 mcg"),
-              .instructions = QStringLiteral("Empty stomach, 30 minutes before breakfast"),
+              .instructions = QStringLiteral("Empty stomach, 30 minutes before breakfast; leaflet ") + longLink(),
               .restockOn = now.date().addDays(12).toString(Qt::ISODate) },
             visit.id);
         store->addMedicationSchedule(medicine, { QStringLiteral("07:00"), QStringLiteral("21:00") });
-        store->setMedicationAlternative(medicine, QStringLiteral("Thyronorm"), QStringLiteral("Eltroxin"));
+        store->setMedicationAlternative(medicine, QStringLiteral("Thyronorm"), QStringLiteral("Levothyroxine"));
         store->addNote(ann.id,
                        { .title = QStringLiteral("Tired in the afternoons"),
-                         .body = QStringLiteral("Since the dose change; to mention at the follow-up."),
+                         .body = QStringLiteral("Since the dose change; to mention at the follow-up. Log: ")
+                             + longLink(),
                          .whenKind = QStringLiteral("day"),
                          .startYmd = now.date().addDays(-5).toString(Qt::ISODate),
                          .endYmd = now.date().addDays(-5).toString(Qt::ISODate),
@@ -151,7 +159,7 @@ private:
         }
         store->upsertHabitDayNote(
             walk, walkTitle, ann.id, today.addDays(-3).toString(Qt::ISODate),
-            QStringLiteral("Cut short by the rain; finished on the treadmill at home."));
+            QStringLiteral("Cut short by the rain; finished on the treadmill at home. Route: ") + longLink());
     }
 };
 

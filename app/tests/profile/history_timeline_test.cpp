@@ -2,11 +2,14 @@
 #include "features/profile/medical_timeline.h"
 
 #include "support/fake_file_services.h"
+#include "support/long_text.h"
 #include "support/screen_fixture.h"
 #include "support/time_zone_override.h"
+#include "widgets/text_label.h"
 
 #include <QFile>
 #include <QMenu>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 namespace corvane {
@@ -215,6 +218,37 @@ TEST_F(HistoryTimelineTest, TimelineFiltersAndEmptyTexts)
     EXPECT_EQ(tapped.first().id, QStringLiteral("med:1"));
     press(view, QStringLiteral("All"));
     EXPECT_EQ(view->shown(), events);
+}
+
+// A row sums its event up: a long title keeps two lines and long details
+// three, and the last of them ends in "…" with the whole text as the
+// tooltip; a reader hears the whole text.
+TEST_F(HistoryTimelineTest, ARowCutsLongTextShortWithItsWholeTextAsTheTooltip)
+{
+    const QString title = QStringLiteral("Thyroid review with the endocrinologist, the dietitian and the nurse "
+                                         "educator, second visit of the year");
+    const QString details = QStringLiteral("Dr Meera Rao · City Clinic · Recheck TSH in six weeks. Results: ")
+        + longLink() + QStringLiteral(" · TSH above range; dose raised to 50 mcg");
+    auto *view = new MedicalTimelineView({});
+    view->setEvents({ { "visit:1", TimelineCategory::Visits, QDateTime(QDate(2026, 8, 25), QTime()), title,
+                        details } });
+    show(view);
+    navigator->setGeometry(0, 0, 560, 600);
+    QCoreApplication::processEvents();
+    for (const auto &[text, lines] : { std::pair(title, 2), std::pair(details, 3) }) {
+        TextLabel *label = nullptr;
+        for (TextLabel *shown : view->findChildren<TextLabel *>()) {
+            if (shown->text() == text)
+                label = shown;
+        }
+        ASSERT_NE(label, nullptr) << text.toStdString();
+        label->grab(); // painted once, as on screen
+        const int lineHeight = label->fontMetrics().lineSpacing();
+        EXPECT_LE(label->height(), lines * lineHeight + 2) << text.toStdString();
+        EXPECT_GT(label->height(), (lines - 1) * lineHeight) << text.toStdString();
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), text);
+        EXPECT_EQ(nameOf(label), text);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"
 #include "widgets/card.h"
+#include "widgets/page_scroll_area.h"
 #include "widgets/ref_range_editor.h"
 
 #include <QHBoxLayout>
@@ -57,9 +58,7 @@ TEST(RangeEditorFitTest, EveryModeFitsARowAtTheSmallestAndACommonWindow)
         QWidget window;
         auto *outer = new QVBoxLayout(&window);
         outer->setContentsMargins(0, 0, 0, 0);
-        auto *list = new QScrollArea;
-        list->setWidgetResizable(true);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *list = new ColumnScrollArea;
         outer->addWidget(list);
         auto *content = new QWidget;
         auto *row = new QHBoxLayout(content);

@@ -272,3 +272,37 @@ TEST_F(ClinicalAttachmentsTest, EveryControlIsReachableAndNamed)
     section->setOwner(QStringLiteral("report"), report.id);
     expectControlsReachableAndNamed(section, "section with a file");
 }
+
+// Files of one name are told apart by what their cards show: the size, and
+// where that is the same too, the day each was attached; the same file
+// attached twice at once, by its place. A reader hears the same on every
+// row's controls.
+TEST_F(ClinicalAttachmentsTest, FilesOfOneNameAreToldApartByWhatTheirCardsShow)
+{
+    const auto attach = [this](const QDateTime &when, int bytes, const QString &name) {
+        clock.setNow(when);
+        store->addAttachmentBytes(QByteArray(bytes, 'x'), QStringLiteral("report"), report.id,
+                                  QStringLiteral("application/pdf"), name);
+    };
+    attach(QDateTime(QDate(2026, 1, 12), QTime(9, 0)), 2048, QStringLiteral("scan.pdf"));
+    attach(QDateTime(QDate(2026, 2, 3), QTime(9, 0)), 2048, QStringLiteral("scan.pdf"));
+    attach(QDateTime(QDate(2026, 2, 3), QTime(10, 0)), 5120, QStringLiteral("scan.pdf"));
+    attach(QDateTime(QDate(2026, 2, 4), QTime(9, 0)), 1024, QStringLiteral("letter.pdf"));
+    attach(QDateTime(QDate(2026, 2, 4), QTime(9, 0)), 1024, QStringLiteral("letter.pdf"));
+    open();
+    EXPECT_EQ(rowNames(), (QStringList { "letter.pdf, 1 KB, added 4 Feb 2026, 1 of 2",
+                                         "letter.pdf, 1 KB, added 4 Feb 2026, 2 of 2", "scan.pdf, 5 KB",
+                                         "scan.pdf, 2 KB, added 3 Feb 2026", "scan.pdf, 2 KB, added 12 Jan 2026" }));
+    for (const char *shown : { "2 KB · added 3 Feb 2026 · encrypted on this device",
+                               "2 KB · added 12 Jan 2026 · encrypted on this device",
+                               "5 KB · encrypted on this device",
+                               "1 KB · added 4 Feb 2026 · encrypted on this device" })
+        EXPECT_TRUE(textsOf(section).contains(QString::fromUtf8(shown))) << shown;
+    for (const QString &action : { QStringLiteral("Share"), QStringLiteral("Remove") }) {
+        QStringList names;
+        for (QAbstractButton *button : buttons(action))
+            names.append(button->accessibleName());
+        EXPECT_EQ(names.size(), 5);
+        EXPECT_EQ(names.removeDuplicates(), 0) << action.toStdString();
+    }
+}

@@ -230,6 +230,10 @@ TEST(ReportPreviewPane, RowCardsWrapAReportLineBetweenWordsNeverInsideAUnit)
         ASSERT_NE(source, nullptr);
         const qsizetype unitAt = row.sourceLine.indexOf(row.unit);
         const int width = source->contentsRect().width();
+        // A first word wider than the cell breaks inside itself and fills
+        // the lines; the unit is then past them, under the "…".
+        if (QFontMetrics(source->font()).horizontalAdvance(row.sourceLine.section(QLatin1Char(' '), 0, 0)) > width)
+            continue;
         splitWhenLeftAlone
             += wrapsInside(lineStarts(row.sourceLine, source->font(), width), unitAt, row.unit.size());
         QString onScreen = source->text();

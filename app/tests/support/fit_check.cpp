@@ -4,15 +4,18 @@
 #include "theme/lumenary_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/navigator.h"
+#include "widgets/page_scroll_area.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -212,8 +215,6 @@ QString hiddenRows(QWidget *w)
 
 // A dialog keeps this much of its window clear above and below it.
 constexpr int kDialogInset = 28;
-// Fewer pixels than this to scroll sideways show nothing a person needs.
-constexpr int kFewPixels = 16;
 
 // A dialog's or sheet's own edges run past its window (its text may still
 // be inside), or a dialog scrolls its form while the window has room to
@@ -245,21 +246,44 @@ QString panelFit(QWidget *w)
     return {};
 }
 
-// An area that scrolls up and down holds a column of the page: content
-// that also runs past its side is that much too wide for it, however few
-// the pixels, and its bar may cover the last line. A bar that scrolls a few
-// pixels sideways says the same of any area. Only a row made to scroll
-// sideways (its vertical bar off) may.
+// No area scrolls sideways: a page is a column, and what runs past its
+// side is cut for whoever does not think to scroll that way (a row of
+// chips wraps instead). Any range counts, however few the pixels; and every
+// scroll area is the kit's column, so that none scrolls sideways in a state
+// that no check opens.
 QString sidewaysScroll(QWidget *w)
 {
     const auto *area = qobject_cast<const QAbstractScrollArea *>(w);
     if (area == nullptr)
         return {};
     const int hidden = area->horizontalScrollBar()->maximum();
-    const bool column = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
-    if (hidden > 0 && (column || (scrollsWithCue(area, Qt::Horizontal) && hidden < kFewPixels)))
+    if (hidden > 0)
         return QStringLiteral("scrolls sideways for %1 px").arg(hidden);
+    if (qobject_cast<const QScrollArea *>(w) && !qobject_cast<const ColumnScrollArea *>(w))
+        return QStringLiteral("is a scroll area made outside the kit's column");
     return {};
+}
+
+// An area scrolled to its end shows blank space when its content is made
+// taller than what the content holds (text measured at one width and shown
+// at another).
+QString blankEnd(QWidget *w)
+{
+    const auto *area = qobject_cast<const QScrollArea *>(w);
+    const QWidget *content = area ? area->widget() : nullptr;
+    if (content == nullptr || !area->widgetResizable() || !content->isVisibleTo(area))
+        return {};
+    int holds = 0;
+    for (const QWidget *child : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisibleTo(content))
+            holds = std::max(holds, child->geometry().bottom() + 1);
+    }
+    if (holds == 0)
+        return {};
+    if (const QLayout *layout = content->layout())
+        holds += layout->contentsMargins().bottom();
+    const int blank = content->height() - std::max(holds, area->viewport()->height());
+    return blank > slack ? QStringLiteral("shows %1 px of blank space at its end").arg(blank) : QString();
 }
 
 } // namespace
@@ -284,6 +308,8 @@ QStringList cutWidgets(QWidget *root)
         if (const QString why = cutText(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
         else if (const QString why = sidewaysScroll(w); !why.isEmpty())
+            found << describe(w) + QStringLiteral(": ") + why;
+        else if (const QString why = blankEnd(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
         else if (const QString why = hiddenRows(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;

@@ -13,12 +13,15 @@ namespace corvane {
 // each; empty when everything fits. Looks at geometry, not pixels:
 // - a widget with text, or one painted to its own size, that is given less
 //   room than its text or its minimum needs (a label cut mid-word, a button
-//   narrower than its caption, a wrapped line narrower than its longest word); labels that elide with "…" are
+//   narrower than its caption, a wrapped label shorter than its lines, or
+//   narrower than a word it cannot break); labels that elide with "…" are
 //   fine, as long as the whole text is their tooltip;
 // - a widget that runs past the visible area of one of its parents, unless
 //   that parent is a scroll area that can scroll it into view and shows a
 //   scroll bar for that direction (a hidden bar is no cue); the same for the
-//   rows a list paints past its view.
+//   rows a list paints past its view;
+// - any scroll area that scrolls sideways at all, and one whose content is
+//   taller than it needs, which leaves blank space at the scroll's end.
 QStringList cutWidgets(QWidget *root);
 
 // The shown widgets under root whose text, placeholder, tooltip or

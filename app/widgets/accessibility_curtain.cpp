@@ -1,4 +1,4 @@
-#include "features/lock/accessibility_curtain.h"
+#include "widgets/accessibility_curtain.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -270,6 +270,11 @@ AccessibilityCurtain::AccessibilityCurtain(QWidget *content)
 AccessibilityCurtain::~AccessibilityCurtain()
 {
     open();
+}
+
+QWidget *AccessibilityCurtain::content() const
+{
+    return _content;
 }
 
 void AccessibilityCurtain::draw()

@@ -7,7 +7,8 @@ class QWidget;
 
 namespace corvane {
 
-// Keeps what the lock covers out of reach of every accessibility client.
+// Keeps what an overlay covers (the lock, a dialog or sheet over its page)
+// out of reach of every accessibility client.
 // While drawn, the content and everything in it stand in Qt's accessibility
 // cache as invalid objects: an AT-SPI client that asks for one (found by
 // counting up object ids, or kept from before the curtain was drawn) gets no
@@ -29,6 +30,7 @@ public:
     void draw();
     void open();
     bool isDrawn() const { return _drawn; }
+    QWidget *content() const;
 
     // Whether the object lies behind a drawn curtain.
     static bool hides(const QObject *object);
