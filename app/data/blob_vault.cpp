@@ -7,6 +7,7 @@
 #include "data/private_temp_dir.h"
 #include "data/secure_keys.h"
 #include "data/sql_value.h"
+#include "dart_date.h"
 #include "state_error.h"
 
 #include <QCryptographicHash>
@@ -156,6 +157,7 @@ AttachmentRecord BlobVaultMixin::addAttachmentRow(const StoredBlob &blob, const 
         .mime = mime,
         .byteSize = blob.byteSize,
         .fileName = fileName,
+        .createdAt = fromEpochMs(now),
     };
     db().execute(QStringLiteral("INSERT INTO attachment (id, owner_type, owner_id, sha256, mime, byte_size, "
                                 "page_count, file_name, created_at, updated_at, hlc, deleted) "

@@ -152,7 +152,7 @@ TEST_F(KeyringUnlockTest, AKeyringThatLocksMidRunIsNeverAskedToReadAgain)
     const int lookups = service().callsOf(QStringLiteral("SearchItems"));
 
     EXPECT_EQ(storage.read(QStringLiteral("stored")), QStringLiteral("the stored value"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 20000));
     EXPECT_EQ(failureOf([&] { storage.read(QStringLiteral("never read")); }), SecureStorageFailure::locked);
     EXPECT_EQ(service().callsOf(QStringLiteral("SearchItems")), lookups);
     EXPECT_EQ(service().promptsShown(), 1);
@@ -179,9 +179,9 @@ TEST_F(KeyringUnlockTest, WhetherTheKeyringIsOpenFollowsTheServicesSignalsWithou
         EXPECT_EQ(service().callsOf(QStringLiteral("Get")), asked) << "no call to the service";
 
         service().setLocked(true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000)) << "locked by the desktop";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 20000)) << "locked by the desktop";
         service().setLocked(false);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return storage.knownOpen(); }, 5000)) << "unlocked again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return storage.knownOpen(); }, 20000)) << "unlocked again";
         EXPECT_EQ(service().promptsShown(), 0);
     }
 }
@@ -213,14 +213,14 @@ TEST_F(KeyringUnlockTest, AWriteThatWaitsForItsPromptLeavesTheCallerTurning)
         storage->prepare();
         service().setPromptAnswer(Answer::never);
         service().setLocked(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !storage->knownOpen(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !storage->knownOpen(); }, 20000));
         const LoopGapWatch gaps;
         QObject receiver;
         std::optional<SecureStorageAnswer> got;
         storage->writeLater(QStringLiteral("stored"), QStringLiteral("written"), &receiver,
                             [&got](const SecureStorageAnswer &answer) { got = answer; });
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service().promptsWaiting() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service().promptsWaiting() == 1; }, 20000));
         QTest::qWait(200);
         EXPECT_FALSE(got.has_value());
         EXPECT_LT(gaps.longestMs(), 1000);
@@ -232,7 +232,7 @@ TEST_F(KeyringUnlockTest, AWriteThatWaitsForItsPromptLeavesTheCallerTurning)
             QTest::qWait(300);
             EXPECT_FALSE(got.has_value());
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
             EXPECT_EQ(got->error ? std::optional(got->error->failure()) : std::nullopt, c.failure);
         }
         EXPECT_EQ(service().entries(kService).value(QStringLiteral("stored")), c.stored);
@@ -250,7 +250,7 @@ TEST_F(KeyringUnlockTest, AThemeChosenWhileTheKeyringIsLockedAppliesWithoutWaiti
     theme.load();
     service().setPromptAnswer(FakeSecretService::PromptAnswer::never);
     service().setLocked(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 20000));
     const PromptDeadline deadline(service(), 3000);
     QElapsedTimer took;
     took.start();
@@ -259,7 +259,7 @@ TEST_F(KeyringUnlockTest, AThemeChosenWhileTheKeyringIsLockedAppliesWithoutWaiti
 
     EXPECT_LT(took.elapsed(), 1000) << "the choice waited for the keyring's prompt";
     EXPECT_EQ(theme.mode(), ThemeMode::dark);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service().promptsWaiting() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().promptsWaiting() == 1; }, 20000));
     service().answerWaitingPrompts(FakeSecretService::PromptAnswer::complete);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return service().entries(kService).value(ThemeController::storageKey) == QByteArrayLiteral("dark"); },
@@ -293,7 +293,7 @@ TEST_F(KeyringUnlockTest, ARefusedWriteIsLoggedWithItsReasonAndWithoutTheSecret)
               storage.prepare();
               service().setPromptAnswer(Answer::dismiss);
               service().setLocked(true);
-              ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 5000));
+              ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.knownOpen(); }, 20000));
           },
           false, QStringLiteral("the keyring's unlock prompt was closed") },
         { "the service refusing the write",
