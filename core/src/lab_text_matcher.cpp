@@ -429,6 +429,9 @@ void TextMatchRun::_joinWrappedNames()
     static const QRegularExpression methodOrSpecimen
         = ecmaRegex(QStringLiteral(R"(\s*(?:\([^()]*\)|,\s*(?:serum|plasma))\s*$)"), Ci);
     const auto wraps = [&](const QString &first, const QString &rest) {
+        // "Anti HCV Reactive" below a name is a row of its own, its result in words.
+        if (matchTextResultRow(rest))
+            return false;
         const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
         std::optional<QString> whole = _exactCode(first + QLatin1Char(' ') + rest);
         if (!whole)

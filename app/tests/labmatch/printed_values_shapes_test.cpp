@@ -181,6 +181,17 @@ QList<Shape> shapes()
         { "a unit alone under the name of a row that prints none",
           { { "CHOL/HDL Ratio", "3.4" }, { "mg/L" }, { "RA Factor", "12", "2", "26/09/2024" }, { "mg/L" } },
           { { "ra_factor", "12", "" }, { "tc_hdl_ratio", "3.4", "" } } },
+        // A row of a name and its result in words is no rest of the name
+        // above it, though that name may go on.
+        { "a result in words below a name that may go on",
+          { { "Cholesterol, Total", "182", "mg/dL", "< 200" },
+            { "HBsAg", "Non Reactive" },
+            { "Total Leukocyte Count (TLC)", "cells/cumm", "7200", "4000-11000" },
+            { "Anti HCV", "Reactive" } },
+          { { "anti_hcv", "Reactive", "" },
+            { "hbsag", "Non Reactive", "" },
+            { "tc", "182", "mg/dL", none, 200.0 },
+            { "wbc", "7200", "cells/cumm", 4000.0, 11000.0 } } },
         // Where the value stands.
         { "a value glued to the name",
           { { "Mean Corpuscular Hb Concentration (MCHC)33.3", "", "g/dL", "31.5 - 34.5" } },
