@@ -603,7 +603,7 @@ QList<Shape> shapes()
             { "Absolute Neutrophil Count", "10^3/µL", "7.4", "High", "2.0-7.0" },
             { "Red Blood Cell Count (CLIA)", "5.5", "M/uL", "3.8 - 5.9" },
             { "Alanine Transaminase", "IU/L", "70", "H", "7 to 55" },
-            { "Microalbumin/Creatinine Ratio, Serum", "mg/g", "20", "< 30" },
+            { "Microalbumin/Creatinine Ratio, Urine", "mg/g", "20", "< 30" },
             { "Mean Platelet Volume", "fL", "11.5", "(7.5 - 11.5)" },
             { "Iron", "72", "ug/dL", "50-175" } },
           { { "alt", "70", "IU/L", 7.0, 55.0 },
