@@ -1454,6 +1454,14 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
             _addCheckedHit(filled);
     };
     const QString printed = hit.printed.isEmpty() ? hit.sourceLine : hit.printed;
+    // "Urea (mmol/L) 6.1": a unit in brackets after the name is the row's.
+    if (hit.unit.isEmpty()) {
+        if (const QString unit = unitInNameBrackets(hit.label, _catalog.unitAliases); !unit.isEmpty()) {
+            Hit withUnit = hit;
+            withUnit.unit = unit;
+            return withUnitFilled(withUnit);
+        }
+    }
     // A unit the line prints after the value where no pattern took it is
     // still the line's unit: the catalogue's is filled in only when the line
     // prints none.

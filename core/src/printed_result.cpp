@@ -774,6 +774,25 @@ bool isNamedColumnTitle(const QString &title)
     return ecmaTest(named, trim(title));
 }
 
+QString unitInNameBrackets(const QString &name, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression bracketAtEnd
+        = ecmaRegex(QStringLiteral(R"(\S\s*[(\[]\s*([^()\[\]]+?)\s*[)\]]\s*$)"));
+    const QRegularExpressionMatch m = bracketAtEnd.match(name);
+    if (!m.hasMatch())
+        return {};
+    const QString inner = m.captured(1);
+    return unitAliases.contains(unitAliasKey(inner)) || countPerMicrolitre(inner) ? inner : QString();
+}
+
+QString withoutUnitInBrackets(const QString &name, const UnitAliasMap &unitAliases)
+{
+    if (unitInNameBrackets(name, unitAliases).isEmpty())
+        return name;
+    const qsizetype open = std::max(name.lastIndexOf(QLatin1Char('(')), name.lastIndexOf(QLatin1Char('[')));
+    return trim(name.left(open));
+}
+
 QString printedRowKey(const QString &row)
 {
     QString key;

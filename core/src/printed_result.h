@@ -104,6 +104,12 @@ RowOfTest checkRowOfTest(const PrintedRow &row, const LabTextCatalog &catalog);
 // result: the lab's code, the specimen, a category.
 bool isNamedColumnTitle(const QString &title);
 
+// The unit a name prints in brackets at its end ("Urea (mmol/L)"), or empty.
+QString unitInNameBrackets(const QString &name, const UnitAliasMap &unitAliases);
+
+// The name without the unit it prints in brackets at its end.
+QString withoutUnitInBrackets(const QString &name, const UnitAliasMap &unitAliases);
+
 // The letters and digits of a row, lower-cased: a row as the word boxes
 // give it and as cleaned text prints it compare alike (the clean-up writes
 // the micro sign as "u").

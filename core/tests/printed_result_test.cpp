@@ -269,3 +269,26 @@ TEST(PrintedRow, IsStoredOnlyWithAResultItsTestCanHave)
             EXPECT_EQ(checked.code, QString::fromUtf8(c.storedAs)) << c.row;
     }
 }
+
+TEST(PrintedRow, AUnitInBracketsAfterTheNameIsTheRows)
+{
+    const LabTextCatalog catalog = rowCatalog();
+    const struct
+    {
+        const char *name;
+        const char *unit;
+        const char *withoutUnit;
+    } cases[] = {
+        { "Urea (mmol/L)", "mmol/L", "Urea" },
+        { "Neutrophils (%)", "%", "Neutrophils" },
+        { "Haemoglobin (Photometry)", "", "Haemoglobin (Photometry)" },
+        { "Aspartate Aminotransferase (AST/SGOT)", "", "Aspartate Aminotransferase (AST/SGOT)" },
+        { "(mg/dL)", "", "(mg/dL)" },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(unitInNameBrackets(QString::fromUtf8(c.name), catalog.unitAliases), QString::fromUtf8(c.unit))
+            << c.name;
+        EXPECT_EQ(withoutUnitInBrackets(QString::fromUtf8(c.name), catalog.unitAliases), QString::fromUtf8(c.withoutUnit))
+            << c.name;
+    }
+}

@@ -158,6 +158,11 @@ QList<Case> cases()
           { kHeader, named({ "C-Reactive Protein", "Negative" }), named({ "HBsAg", "0.32" }),
             named({ "Haemoglobin", "135", "g/dL", "13.0 - 17.0" }), named({ "Creatinine", "88", "mg/dL", "0.7 - 1.3" }),
             read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }) } },
+        // A unit in brackets after the name is the row's unit.
+        { "a unit in brackets after the name",
+          { kHeader, read({ "Urea (mmol/L)", "6.1", "", "2.5 - 7.8" }, { "urea", "6.1", "mmol/L" }),
+            read({ "Creatinine (µmol/L)", "88", "", "62 - 106" }, { "creat", "88", "µmol/L" }),
+            read({ "Glucose Fasting (mg/dL)", "92", "", "70 - 100" }, { "glu_f", "92", "mg/dL" }) } },
         // Rows that print nothing but their test's parts stay read.
         { "methods, specimens, qualifiers and flags beside a name",
           { kHeader, read({ "Haemoglobin (Photometry)", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
