@@ -173,6 +173,7 @@ QList<Case> cases()
             read({ "Glucose (Hexokinase) 2 hrs after meal", "128", "mg/dL", "70 - 140" }, { "glu_pp", "128", "mg/dL" }),
             read({ "Mean Corpuscular Hb Concentration (MCHC)", "33.3", "g/dL", "31.5 - 34.5" },
                  { "mchc", "33.3", "g/dL" }),
+            read({ "VLDL Cholesterol", "0.01", "mmol/L", "0.13 - 1.03" }, { "vldl", "0.01", "mmol/L" }),
             read({ "HBsAg", "Non Reactive" }, { "hbsag", "Non Reactive", "" }),
             read({ "Cholesterol, Total", "182", "mg/dL", "< 200" }, { "tc", "182", "mg/dL" }) } },
 
