@@ -44,6 +44,8 @@ void LabTextCatalog::finish()
                 nameWords[code].insert(folded);
         }
     }
+    for (const QSet<QString> &words : std::as_const(nameWords))
+        anyNameWords.unite(words);
 }
 
 } // namespace corvane

@@ -33,6 +33,9 @@ struct LabTextCatalog
     // what a printed name of the test may be made of. Filled by
     // addParameter() and finish().
     QHash<QString, QSet<QString>> nameWords;
+    // The words of every test's names: a word none of them holds names no
+    // test the catalogue knows. Filled by finish().
+    QSet<QString> anyNameWords;
 
     // Building, in this order: every stored alias as it stands, then per
     // parameter its short name, its code and its name, then finish().

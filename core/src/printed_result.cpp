@@ -330,7 +330,11 @@ bool isMethodWord(const QString &key)
         QStringLiteral("jaffe"),       QStringLiteral("hexokinase"),   QStringLiteral("god"),
         QStringLiteral("pod"),         QStringLiteral("biuret"),       QStringLiteral("uricase"),
         QStringLiteral("urease"),      QStringLiteral("westergren"),   QStringLiteral("ifcc"),
-        QStringLiteral("ngsp"),
+        QStringLiteral("ngsp"),        QStringLiteral("idms"),         QStringLiteral("mdrd"),
+        QStringLiteral("ckd"),         QStringLiteral("epi"),          QStringLiteral("penia"),
+        QStringLiteral("petia"),       QStringLiteral("chod"),         QStringLiteral("pap"),
+        QStringLiteral("gpo"),         QStringLiteral("ecl"),          QStringLiteral("cockcroft"),
+        QStringLiteral("gault"),       QStringLiteral("nephelometric"), QStringLiteral("turbidimetric"),
     };
     return methods.contains(key);
 }
@@ -469,6 +473,29 @@ bool isOuterMark(QChar c)
     return QStringView(u"()[]{},;:.'\"*|=!?").contains(c);
 }
 
+// A name in a lab's own language beside the test's ("Plaquetas" of
+// "Plaquetas / Platelets"): words of letters alone, none of them a word of
+// any test the catalogue knows, nor a specimen, method or a word that makes
+// a test another ("Corrected").
+bool isTranslatedName(const QString &text, const LabTextCatalog &catalog)
+{
+    static const QSet<QString> otherTest { QStringLiteral("corrected"), QStringLiteral("adjusted"),
+                                           QStringLiteral("estimated"), QStringLiteral("ratio"),
+                                           QStringLiteral("index"),     QStringLiteral("percent"),
+                                           QStringLiteral("percentage"), QStringLiteral("fraction") };
+    const QStringList words = splitWords(text);
+    constexpr qsizetype kLongestName = 5;
+    if (words.isEmpty() || words.size() > kLongestName)
+        return false;
+    return std::all_of(words.cbegin(), words.cend(), [&catalog](const QString &word) {
+        if (!std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); }))
+            return false;
+        const QString key = compactAliasKey(word);
+        return !key.isEmpty() && !catalog.anyNameWords.contains(key) && !specimenOfWord(key) && !isMethodWord(key)
+            && !otherTest.contains(key);
+    });
+}
+
 // One word of a row, where it stands.
 struct RowWord
 {
@@ -526,6 +553,10 @@ void takeBandLabels(const QString &row, const QList<RowWord> &words, Accounted &
                                                            EcmaFlag::CaseInsensitive);
     static const QRegularExpression listGoesOn = ecmaRegex(QStringLiteral(R"([/;]\s*$)"));
     static const QRegularExpression wrapsAhead = ecmaRegex(QStringLiteral(R"(^\s*(?:[/;].*)?$)"));
+    // A serology band's label ("Non-immune: <10 ; Immune: >=10").
+    static const QRegularExpression verdict = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:non[\s\-]?)?(?:immune|reactive)|equivocal|indeterminate|negative|positive)$)"),
+        EcmaFlag::CaseInsensitive);
     constexpr qsizetype kLongestLabel = 4;
     for (qsizetype i = 0; i < words.size(); ++i) {
         for (qsizetype n = std::min(kLongestLabel, words.size() - i); n >= 1; --n) {
@@ -538,7 +569,8 @@ void takeBandLabels(const QString &row, const QList<RowWord> &words, Accounted &
             if (label.isEmpty() || !hasLetter(label) || containsAsciiDigit(label))
                 continue;
             const bool wrapped = ecmaTest(listGoesOn, row.left(first.start)) && ecmaTest(wrapsAhead, row.mid(last.end));
-            if ((colon || wrapped || ecmaTest(limitAhead, row.mid(last.end))) && isBandLabel(label)) {
+            if ((colon || wrapped || ecmaTest(limitAhead, row.mid(last.end)))
+                && (isBandLabel(label) || ecmaTest(verdict, label))) {
                 accounted.take(first.start, last.end);
                 i += n - 1;
                 break;
@@ -616,10 +648,12 @@ QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catal
     const QString name = trim(printed.name);
     bool named = false; // a word of the test's own names is printed
     qsizetype nameEnd = 0;
-    if (const qsizetype at = name.isEmpty() ? -1 : row.indexOf(name, 0, Qt::CaseInsensitive); at >= 0) {
-        nameEnd = at + name.size();
-        const QStringList spellings = catalogueSpellings(name);
-        for (const QString &spelled : spellings) {
+    // The name as printed (`asPrinted`) or as the catalogue spells it.
+    const auto isTestsName = [&test](const QString &printedName, bool asPrinted) {
+        QStringList spellings = catalogueSpellings(printedName);
+        if (asPrinted)
+            spellings.prepend(printedName);
+        return std::any_of(spellings.cbegin(), spellings.cend(), [&test](const QString &spelled) {
             bool own = false;
             bool whole = true;
             for (const QString &word : splitWords(spelled)) {
@@ -627,11 +661,21 @@ QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catal
                 whole = whole && part != TestWords::Part::none;
                 own = own || part == TestWords::Part::own;
             }
-            if (whole && own) {
-                accounted.take(at, nameEnd);
-                named = true;
-                break;
-            }
+            return whole && own;
+        });
+    };
+    qsizetype nameStart = 0;
+    if (const qsizetype at = name.isEmpty() ? -1 : row.indexOf(name, 0, Qt::CaseInsensitive); at >= 0) {
+        nameStart = at;
+        nameEnd = at + name.size();
+        // "Plaquetas / Platelets": the name in the lab's language beside the test's.
+        const qsizetype slash = name.indexOf(QLatin1Char('/'));
+        const bool bilingual = slash > 0 && name.indexOf(QLatin1Char('/'), slash + 1) < 0
+            && ((isTestsName(name.left(slash), true) && isTranslatedName(name.mid(slash + 1), catalog))
+                || (isTestsName(name.mid(slash + 1), true) && isTranslatedName(name.left(slash), catalog)));
+        if (bilingual || isTestsName(name, false)) {
+            accounted.take(at, nameEnd);
+            named = true;
         }
     }
     // The result cell, whole.
@@ -646,6 +690,18 @@ QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catal
             valueEnd = at + value.size();
             accounted.take(valueStart, valueEnd);
         }
+    }
+    // The name in the lab's language printed beside the one a path matched:
+    // "Plaquetas / " before it, or " / Plaquetas" between it and the value.
+    if (named) {
+        static const QRegularExpression before = ecmaRegex(QStringLiteral(R"(^\s*([^/]+?)\s*/\s*$)"));
+        static const QRegularExpression after = ecmaRegex(QStringLiteral(R"(^\s*/\s*([^/]+?)\s*$)"));
+        if (const QRegularExpressionMatch m = before.match(row.left(nameStart));
+            m.hasMatch() && isTranslatedName(m.captured(1), catalog))
+            accounted.take(0, nameStart);
+        if (const QRegularExpressionMatch m = after.match(row.mid(nameEnd, valueStart - nameEnd));
+            valueStart > nameEnd && m.hasMatch() && isTranslatedName(m.captured(1), catalog))
+            accounted.take(nameEnd, valueStart);
     }
     // A specimen column's cell must agree with the test, as a specimen's word does.
     for (const QString &column : printed.columns) {

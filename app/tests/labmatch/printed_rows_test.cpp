@@ -163,6 +163,13 @@ QList<Case> cases()
           { kHeader, read({ "Urea (mmol/L)", "6.1", "", "2.5 - 7.8" }, { "urea", "6.1", "mmol/L" }),
             read({ "Creatinine (µmol/L)", "88", "", "62 - 106" }, { "creat", "88", "µmol/L" }),
             read({ "Glucose Fasting (mg/dL)", "92", "", "70 - 100" }, { "glu_f", "92", "mg/dL" }) } },
+        // A name in the lab's own language beside the test's is the test's;
+        // a qualifier or another test's name beside it is not.
+        { "a name in two languages",
+          { kHeader, read({ "Hemoglobina / Hemoglobin", "13.5", "g/dL", "12.0 - 16.0" }, { "hb", "13.5", "g/dL" }),
+            read({ "Kalium / Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
+            named({ "Calcium / Corrected", "2.41", "mmol/L", "2.15 - 2.55" }),
+            named({ "Calcium / Magnesium", "2.31", "mmol/L", "2.15 - 2.55" }) } },
         // Rows that print nothing but their test's parts stay read.
         { "methods, specimens, qualifiers and flags beside a name",
           { kHeader, read({ "Haemoglobin (Photometry)", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
