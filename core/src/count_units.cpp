@@ -36,4 +36,15 @@ std::optional<double> countPerMicrolitre(const QString &unit)
     return cells;
 }
 
+QList<double> countScaleFactors(const QString &canonical)
+{
+    const std::optional<double> cells = countPerMicrolitre(canonical);
+    if (!cells)
+        return {};
+    QList<double> factors;
+    for (const double perMicrolitre : { 1.0, 1e3, 1e5, 1e6 })
+        factors.append(perMicrolitre / *cells);
+    return factors;
+}
+
 } // namespace corvane

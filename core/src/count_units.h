@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -12,5 +13,10 @@ namespace corvane {
 // "Mio/µL", "10^12/L".
 // None for a unit that is no count per volume.
 std::optional<double> countPerMicrolitre(const QString &unit);
+
+// What a count printed without its unit is multiplied by to be in
+// `canonical`, for each scale labs print counts in (per microlitre, in
+// thousands, lakhs and millions); none when `canonical` is no count.
+QList<double> countScaleFactors(const QString &canonical);
 
 } // namespace corvane

@@ -11,12 +11,15 @@
 #include "printed_numbers.h"
 #include "printed_result.h"
 #include "printed_text.h"
+#include "result_columns.h"
 #include "text_util.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corvane {
 
@@ -84,11 +87,54 @@ std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString 
     return reportedValueText(joinDigitGroups(printed));
 }
 
+QString pageRowKey(int page, const QString &row)
+{
+    return QString::number(page) + QLatin1Char('\n') + row;
+}
+
+// The cells each row prints under a column its table's header titles as no
+// part of a result (the lab's code, the specimen, a category), by
+// pageRowKey.
+QHash<QString, QStringList> namedColumnCells(const QList<LayoutRow> &rows)
+{
+    QHash<QString, QStringList> named;
+    QList<std::pair<double, double>> columns; // from, to
+    int page = 0;
+    for (const LayoutRow &row : rows) {
+        if (row.page != page) {
+            page = row.page;
+            columns.clear();
+        }
+        if (isTableHeader(row.text())) {
+            columns.clear();
+            for (qsizetype i = 0; i < row.cells.size(); ++i) {
+                if (!isNamedColumnTitle(row.cells.at(i).text()))
+                    continue;
+                // A little slack: a word may start just left of its title.
+                const double to = i + 1 < row.cells.size() ? row.cells.at(i + 1).x : std::numeric_limits<double>::max();
+                columns.append({ row.cells.at(i).x - row.height, to });
+            }
+            continue;
+        }
+        QStringList cells;
+        for (const LayoutCell &cell : row.cells) {
+            if (std::any_of(columns.cbegin(), columns.cend(),
+                            [&cell](const auto &column) { return cell.x >= column.first && cell.x < column.second; }))
+                cells.append(cell.text());
+        }
+        if (!cells.isEmpty())
+            named.insert(pageRowKey(row.page, row.text()), cells);
+    }
+    return named;
+}
+
 // The line a scored row gives, or none for a row without a usable candidate
 // or value. A test whose value is not readable as printed goes to `unread`
 // instead; a row only the text around it can tell goes to `leftToText`.
+// `columns` are the row's cells under columns its header names.
 std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const MatchCatalog &catalog,
-                                       const LabTextCatalog &text, DecimalMark mark, QStringList *unread,
+                                       const LabTextCatalog &text, DecimalMark mark, const QStringList &columns,
+                                       QStringList *unread,
                                        QStringList *leftToText)
 {
     if (scored.candidates.isEmpty())
@@ -199,11 +245,19 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
     }
+    const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
+    const RowOfTest ofTest
+        = checkRowOfTest({ code, value, row.unitRaw.value_or(unit), row.sourceLine, row.rawName, columns }, text);
+    if (ofTest.check != PrintedResultCheck::own) {
+        nameUnread(row.sourceLine, unread);
+        return std::nullopt;
+    }
+    code = ofTest.code;
     ParsedLabLine line;
     line.code = code;
     line.name = catalog.names.value(code, row.rawName);
     line.value = value;
-    line.unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
+    line.unit = unit;
     line.low = limitsInDoubt ? std::nullopt : row.low;
     line.high = limitsInDoubt ? std::nullopt : row.high;
     line.sourceLine = row.sourceLine;
@@ -420,11 +474,16 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     QSet<QString> unsure;
     for (const QString &row : pipeline.unsureRows)
         unsure.insert(printedRowKey(row));
+    const QHash<QString, QStringList> columns = namedColumnCells(pipeline.rows);
     for (const ScoredExtractionRow &scored : pipeline.scored) {
-        if (unsure.contains(printedRowKey(scored.row.sourceLine)))
+        if (unsure.contains(printedRowKey(scored.row.sourceLine))) {
             nameUnread(scored.row.sourceLine, &refused);
-        else if (std::optional<ParsedLabLine> line = lineOfRow(scored, catalog, tables.textCatalog(), mark, &refused, &leftToText))
+        } else if (std::optional<ParsedLabLine> line
+                   = lineOfRow(scored, catalog, tables.textCatalog(), mark,
+                               columns.value(pageRowKey(scored.row.page, scored.row.sourceLine)), &refused,
+                               &leftToText)) {
             lines.append(std::move(*line));
+        }
     }
     for (const QString &row : std::as_const(refused))
         nameUnread(row, unread);

@@ -88,10 +88,7 @@ std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const 
     const auto distance = [&](const QString &code, double *nearestFactor) {
         QList<double> factors { 1.0 };
         factors += catalog.alternativeUnits.factors(code);
-        if (const std::optional<double> canonical = countPerMicrolitre(catalog.canonicalUnits.value(code))) {
-            for (const double perMicrolitre : { 1.0, 1e3, 1e5, 1e6 })
-                factors.append(perMicrolitre / *canonical);
-        }
+        factors += countScaleFactors(catalog.canonicalUnits.value(code));
         double nearest = std::numeric_limits<double>::infinity();
         for (const double factor : std::as_const(factors)) {
             const double d = std::abs(std::log(printed * factor / catalog.typicalValues.value(code)));

@@ -20,6 +20,10 @@ void LabTextCatalog::addParameter(const QString &code, const QString &name, cons
 {
     names.insert(code, name);
     canonicalUnits.insert(code, canonicalUnit);
+    for (const QString &named : { name, shortName }) {
+        for (const QString &word : spacedAliasKey(named).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            nameWords[code].insert(compactAliasKey(word));
+    }
     addAlias(compactAliasKey(shortName), code);
     addAlias(code, code);
     addAlias(compactAliasKey(name), code);
@@ -33,6 +37,15 @@ void LabTextCatalog::finish()
         keysLongestFirst.append(key);
     std::stable_sort(keysLongestFirst.begin(), keysLongestFirst.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const auto &[key, codes] : aliases) {
+        for (const QString &word : key.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString folded = compactAliasKey(word);
+            for (const QString &code : codes)
+                nameWords[code].insert(folded);
+        }
+    }
+    for (const QSet<QString> &words : std::as_const(nameWords))
+        anyNameWords.unite(words);
 }
 
 } // namespace corvane

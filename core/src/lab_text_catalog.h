@@ -4,6 +4,7 @@
 #include "ordered_map.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,13 @@ struct LabTextCatalog
     // Code -> the middle of its adult reference range, in the canonical
     // unit: which of two tests a value printed without a unit is.
     QHash<QString, double> typicalValues;
+    // Code -> the words (compactAliasKey form) of its names and aliases:
+    // what a printed name of the test may be made of. Filled by
+    // addParameter() and finish().
+    QHash<QString, QSet<QString>> nameWords;
+    // The words of every test's names: a word none of them holds names no
+    // test the catalogue knows. Filled by finish().
+    QSet<QString> anyNameWords;
 
     // Building, in this order: every stored alias as it stands, then per
     // parameter its short name, its code and its name, then finish().

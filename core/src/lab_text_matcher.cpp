@@ -429,12 +429,26 @@ void TextMatchRun::_joinWrappedNames()
     static const QRegularExpression methodOrSpecimen
         = ecmaRegex(QStringLiteral(R"(\s*(?:\([^()]*\)|,\s*(?:serum|plasma))\s*$)"), Ci);
     const auto wraps = [&](const QString &first, const QString &rest) {
+        // "Anti HCV Reactive", "Urine Trace" below a name: a row of its own,
+        // its result in words. A section's heading ("URINALYSIS", "Stool
+        // Analysis") is none of a name either, unlike a name's own specimen
+        // ("Ratio, Serum").
+        const bool upperCase = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLower(); });
+        if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest)
+            || (upperCase && _headingSpecimen(rest)))
+            return false;
         const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
         std::optional<QString> whole = _exactCode(first + QLatin1Char(' ') + rest);
         if (!whole)
             whole = _exactCode(first + QLatin1Char(' ') + withoutMethod);
         const std::optional<QString> own = _exactCode(first);
         if (!whole || (own && _exactCode(withoutMethod)))
+            return false;
+        // "Total Leucocyte" below a name that is whole already is the start
+        // of the next test's name ("Count" below it), no rest of this one's.
+        // A word alone ("Serum") is.
+        if (own == whole && !rest.startsWith(u'(') && splitWords(rest).size() > 1
+            && numberGoesOnIntoAName(_catalog, rest))
             return false;
         // The words below must make the name another test: a heading or the
         // next row's words after "Glucose, Fasting (Plasma)" leave only its
@@ -1440,6 +1454,14 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
             _addCheckedHit(filled);
     };
     const QString printed = hit.printed.isEmpty() ? hit.sourceLine : hit.printed;
+    // "Urea (mmol/L) 6.1": a unit in brackets after the name is the row's.
+    if (hit.unit.isEmpty()) {
+        if (const QString unit = unitInNameBrackets(hit.label, _catalog.unitAliases); !unit.isEmpty()) {
+            Hit withUnit = hit;
+            withUnit.unit = unit;
+            return withUnitFilled(withUnit);
+        }
+    }
     // A unit the line prints after the value where no pattern took it is
     // still the line's unit: the catalogue's is filled in only when the line
     // prints none.
@@ -1509,11 +1531,15 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
         }
     }
     // Refined first: a free hormone's unit never fits the total hormone.
-    const QString code = refineThyroidCode(told, hit.unit);
-    const QString canonical = _catalog.canonicalUnits.value(code);
+    QString code = refineThyroidCode(told, hit.unit);
     // "mL/min/1.73" of "mL/min/1.73 m²" wrapped in its cell: a unit cut short.
     if (isUnitCutShort(_catalog, code, hit.unit))
         return _nameUnread(printed);
+    const RowOfTest ofTest = checkRowOfTest({ code, hit.value, hit.unit, printed, hit.label }, _catalog);
+    if (ofTest.check != PrintedResultCheck::own)
+        return _nameUnread(printed);
+    code = ofTest.code;
+    const QString canonical = _catalog.canonicalUnits.value(code);
     std::optional<QString> fitting = _fittingUnit(hit.unit, canonical);
     if (!fitting) {
         // A unit the test is not known in, or a value it cannot take in it.

@@ -3,12 +3,21 @@
 #include "alias_keys.h"
 #include "count_units.h"
 #include "ecma_regex.h"
+#include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
 #include "lab_ref_bands.h"
+#include "lab_report_read.h"
+#include "lab_row_match.h"
+#include "match_text.h"
 #include "number_text.h"
+#include "observation_value.h"
 #include "printed_numbers.h"
+#include "printed_range.h"
+#include "string_similarity.h"
+#include "text_util.h"
 
 #include <QList>
+#include <QSet>
 
 namespace corvane {
 
@@ -275,6 +284,569 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
         return PrintedResultCheck::another;
     }
     return PrintedResultCheck::own;
+}
+
+namespace {
+
+// ---- what a word may be in a row of its test ----
+//
+// Besides the test's own names, a row may print a few neutral words: the
+// short closed lists below. Each is matched in the compactAliasKey form of
+// one word.
+
+// The words a report prints for the specimen a test was done on.
+std::optional<Specimen> specimenOfWord(const QString &key)
+{
+    static const QSet<QString> blood { QStringLiteral("serum"),    QStringLiteral("plasma"),
+                                       QStringLiteral("blood"),    QStringLiteral("whole"),
+                                       QStringLiteral("edta"),     QStringLiteral("fluoride"),
+                                       QStringLiteral("heparin"),  QStringLiteral("sr"),
+                                       QStringLiteral("venous"),   QStringLiteral("arterial"),
+                                       QStringLiteral("capillary") };
+    static const QSet<QString> urine { QStringLiteral("urine"), QStringLiteral("urinary") };
+    static const QSet<QString> stool { QStringLiteral("stool"), QStringLiteral("faecal"), QStringLiteral("fecal"),
+                                       QStringLiteral("faeces"), QStringLiteral("feces"), QStringLiteral("motion") };
+    if (blood.contains(key))
+        return Specimen::blood;
+    if (urine.contains(key))
+        return Specimen::urine;
+    if (stool.contains(key))
+        return Specimen::stool;
+    return std::nullopt;
+}
+
+// Methods, in brackets after a name or in a column of their own.
+bool isMethodWord(const QString &key)
+{
+    static const QSet<QString> methods {
+        QStringLiteral("method"),      QStringLiteral("clia"),         QStringLiteral("eclia"),
+        QStringLiteral("cmia"),        QStringLiteral("elfa"),         QStringLiteral("elisa"),
+        QStringLiteral("hplc"),        QStringLiteral("ise"),          QStringLiteral("enzymatic"),
+        QStringLiteral("kinetic"),     QStringLiteral("colorimetric"), QStringLiteral("photometry"),
+        QStringLiteral("photometric"), QStringLiteral("turbidimetry"), QStringLiteral("immunoturbidimetry"),
+        QStringLiteral("nephelometry"), QStringLiteral("immunoassay"), QStringLiteral("chemiluminescence"),
+        QStringLiteral("impedance"),   QStringLiteral("microscopy"),   QStringLiteral("calculated"),
+        QStringLiteral("calc"),        QStringLiteral("derived"),      QStringLiteral("automated"),
+        QStringLiteral("jaffe"),       QStringLiteral("hexokinase"),   QStringLiteral("god"),
+        QStringLiteral("pod"),         QStringLiteral("biuret"),       QStringLiteral("uricase"),
+        QStringLiteral("urease"),      QStringLiteral("westergren"),   QStringLiteral("ifcc"),
+        QStringLiteral("ngsp"),        QStringLiteral("idms"),         QStringLiteral("mdrd"),
+        QStringLiteral("ckd"),         QStringLiteral("epi"),          QStringLiteral("penia"),
+        QStringLiteral("petia"),       QStringLiteral("chod"),         QStringLiteral("pap"),
+        QStringLiteral("gpo"),         QStringLiteral("ecl"),          QStringLiteral("cockcroft"),
+        QStringLiteral("gault"),       QStringLiteral("nephelometric"), QStringLiteral("turbidimetric"),
+    };
+    return methods.contains(key);
+}
+
+// A flag beside a result.
+bool isFlagWord(const QString &key)
+{
+    static const QSet<QString> flags { QStringLiteral("h"),        QStringLiteral("l"),
+                                       QStringLiteral("hh"),       QStringLiteral("ll"),
+                                       QStringLiteral("high"),     QStringLiteral("low"),
+                                       QStringLiteral("a"),        QStringLiteral("abnormal"),
+                                       QStringLiteral("critical"), QStringLiteral("normal") };
+    return flags.contains(key);
+}
+
+// The words of a range or a limit ("up to", "less than", "Ref. range").
+bool isRangeWord(const QString &key)
+{
+    static const QSet<QString> words { QStringLiteral("to"),       QStringLiteral("up"),
+                                       QStringLiteral("upto"),     QStringLiteral("less"),
+                                       QStringLiteral("more"),     QStringLiteral("greater"),
+                                       QStringLiteral("than"),     QStringLiteral("below"),
+                                       QStringLiteral("above"),    QStringLiteral("equal"),
+                                       QStringLiteral("or"),       QStringLiteral("ref"),
+                                       QStringLiteral("range"),    QStringLiteral("reference"),
+                                       QStringLiteral("interval") };
+    return words.contains(key);
+}
+
+bool hasLetter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+
+// A caption over a value ("Value 139 mmol/L", "Observed Value").
+bool isCaptionWord(const QString &key)
+{
+    static const QSet<QString> captions { QStringLiteral("value"), QStringLiteral("result"),
+                                          QStringLiteral("results"), QStringLiteral("observed") };
+    return captions.contains(key);
+}
+
+// "H.D.L.": initials with full stops are one word.
+QString withInitialsJoined(const QString &word)
+{
+    static const QRegularExpression initials = ecmaRegex(QStringLiteral(R"(^(?:[A-Za-z]\.){2,}[A-Za-z]?$)"));
+    return ecmaTest(initials, word) ? QString(word).remove(u'.') : word;
+}
+
+// What a test's names say of it: their words, the specimen they name, and
+// whether "total" may stand beside them.
+class TestWords
+{
+public:
+    TestWords(const LabTextCatalog &catalog, const QString &code)
+        : _words(wordsOf(catalog, code))
+    {
+        _specimen = std::any_of(_words.cbegin(), _words.cend(),
+                                [](const QString &w) { return specimenOfWord(w) == Specimen::urine; })
+            ? Specimen::urine
+            : std::any_of(_words.cbegin(), _words.cend(),
+                          [](const QString &w) { return specimenOfWord(w) == Specimen::stool; })
+            ? Specimen::stool
+            : Specimen::blood;
+        // "total" beside a part of a total would make it the total.
+        static const QStringList parts { QStringLiteral("free"),      QStringLiteral("direct"),
+                                         QStringLiteral("indirect"),  QStringLiteral("ionised"),
+                                         QStringLiteral("ionized"),   QStringLiteral("conjugated"),
+                                         QStringLiteral("unconjugated"), QStringLiteral("bound"),
+                                         QStringLiteral("hdl"),       QStringLiteral("ldl"),
+                                         QStringLiteral("vldl"),      QStringLiteral("non") };
+        _total = std::none_of(parts.cbegin(), parts.cend(), [this](const QString &p) { return _words.contains(p); });
+    }
+
+    Specimen specimen() const { return _specimen; }
+
+    // What a word may be beside the test's name: none, neutral, or the
+    // test's own.
+    enum class Part { none, neutral, own };
+
+    // One word of a name (compactAliasKey form): the test's, a misprint of
+    // one letter in a long one of the test's, or neutral beside its name. A
+    // specimen word that agrees with the test is neutral even where one of
+    // its names holds it ("Urine" of "Urine Glucose").
+    Part partOf(const QString &key) const
+    {
+        if (key.isEmpty() || std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isDigit(); }))
+            return Part::neutral;
+        if (isMethodWord(key) || (_total && key == QLatin1String("total")) || specimenOfWord(key) == _specimen)
+            return Part::neutral;
+        if (_words.contains(key))
+            return Part::own;
+        constexpr qsizetype kShortestMisprinted = 5;
+        if (key.size() < kShortestMisprinted)
+            return Part::none;
+        const bool misprinted = std::any_of(_words.cbegin(), _words.cend(), [&key](const QString &word) {
+            return word.size() >= kShortestMisprinted && std::abs(word.size() - key.size()) <= 1
+                && editDistance(word, key) <= 1;
+        });
+        return misprinted ? Part::own : Part::none;
+    }
+
+    // A word as printed ("Anti-HCV", "(MCHC)33.3", "HbA1c"): none when a
+    // piece of its letters is no part of the test's name, own when one of
+    // them is the test's.
+    Part partOfWord(const QString &printed) const
+    {
+        Part part = Part::neutral;
+        for (const QString &piece :
+             spacedAliasKey(withInitialsJoined(printed)).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const Part one = partOf(compactAliasKey(piece));
+            if (one == Part::none)
+                return Part::none;
+            if (one == Part::own)
+                part = Part::own;
+        }
+        return hasLetter(printed) ? part : Part::none;
+    }
+
+private:
+    static const QSet<QString> &wordsOf(const LabTextCatalog &catalog, const QString &code)
+    {
+        static const QSet<QString> none;
+        const auto found = catalog.nameWords.constFind(code);
+        return found == catalog.nameWords.cend() ? none : *found;
+    }
+
+    const QSet<QString> &_words;
+    Specimen _specimen = Specimen::blood;
+    bool _total = true;
+};
+
+// Brackets and punctuation around a word ("(H)", "Calcium,", "Ratio:").
+bool isOuterMark(QChar c)
+{
+    return QStringView(u"()[]{},;:.'\"*|=!?").contains(c);
+}
+
+// A name in a lab's own language beside the test's ("Plaquetas" of
+// "Plaquetas / Platelets"): words of letters alone, none of them a word of
+// any test the catalogue knows, nor a specimen, method or a word that makes
+// a test another ("Corrected").
+bool isTranslatedName(const QString &text, const LabTextCatalog &catalog)
+{
+    static const QSet<QString> otherTest { QStringLiteral("corrected"), QStringLiteral("adjusted"),
+                                           QStringLiteral("estimated"), QStringLiteral("ratio"),
+                                           QStringLiteral("index"),     QStringLiteral("percent"),
+                                           QStringLiteral("percentage"), QStringLiteral("fraction") };
+    const QStringList words = splitWords(text);
+    constexpr qsizetype kLongestName = 5;
+    if (words.isEmpty() || words.size() > kLongestName)
+        return false;
+    return std::all_of(words.cbegin(), words.cend(), [&catalog](const QString &word) {
+        if (!std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); }))
+            return false;
+        const QString key = compactAliasKey(word);
+        return !key.isEmpty() && !catalog.anyNameWords.contains(key) && !specimenOfWord(key) && !isMethodWord(key)
+            && !otherTest.contains(key);
+    });
+}
+
+// One word of a row, where it stands.
+struct RowWord
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+QList<RowWord> wordsOf(const QString &row)
+{
+    QList<RowWord> words;
+    for (qsizetype i = 0; i < row.size();) {
+        while (i < row.size() && isTrimSpace(row.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < row.size() && !isTrimSpace(row.at(i)))
+            ++i;
+        if (i > start)
+            words.append({ start, i });
+    }
+    return words;
+}
+
+// Which characters of a row some part of it accounts for.
+class Accounted
+{
+public:
+    explicit Accounted(qsizetype size)
+        : _done(size, false)
+    { }
+
+    void take(qsizetype from, qsizetype to)
+    {
+        for (qsizetype i = std::max<qsizetype>(0, from); i < to && i < _done.size(); ++i)
+            _done[i] = true;
+    }
+    void takeMatches(const QRegularExpression &re, const QString &row, qsizetype from, qsizetype to)
+    {
+        for (auto it = re.globalMatch(row.left(to), from); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            take(m.capturedStart(), m.capturedEnd());
+        }
+    }
+    bool taken(const RowWord &word) const { return _done.at(word.start); }
+
+private:
+    QList<bool> _done;
+};
+
+// A band's label before its limit ("Near Optimal : 100 - 129", "Males 13 -
+// 17", "Deficiency: <20"), or after another band whose list wraps before its
+// limit ("Desirable : <200 / Borderline"): the run of words is taken.
+void takeBandLabels(const QString &row, const QList<RowWord> &words, Accounted &accounted)
+{
+    static const QRegularExpression limitAhead = ecmaRegex(QStringLiteral(R"(^\s*[:=]?\s*(?:[<>≤≥]|\d|up\s*to\b))"),
+                                                           EcmaFlag::CaseInsensitive);
+    static const QRegularExpression listGoesOn = ecmaRegex(QStringLiteral(R"([/;]\s*$)"));
+    static const QRegularExpression wrapsAhead = ecmaRegex(QStringLiteral(R"(^\s*(?:[/;].*)?$)"));
+    // A serology band's label ("Non-immune: <10 ; Immune: >=10").
+    static const QRegularExpression verdict = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:non[\s\-]?)?(?:immune|reactive)|equivocal|indeterminate|negative|positive)$)"),
+        EcmaFlag::CaseInsensitive);
+    constexpr qsizetype kLongestLabel = 4;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        for (qsizetype n = std::min(kLongestLabel, words.size() - i); n >= 1; --n) {
+            const RowWord &first = words.at(i);
+            const RowWord &last = words.at(i + n - 1);
+            QString label = row.mid(first.start, last.end - first.start);
+            const bool colon = label.endsWith(QLatin1Char(':'));
+            while (!label.isEmpty() && isOuterMark(label.back()))
+                label.chop(1);
+            if (label.isEmpty() || !hasLetter(label) || containsAsciiDigit(label))
+                continue;
+            const bool wrapped = ecmaTest(listGoesOn, row.left(first.start)) && ecmaTest(wrapsAhead, row.mid(last.end));
+            if ((colon || wrapped || ecmaTest(limitAhead, row.mid(last.end)))
+                && (isBandLabel(label) || ecmaTest(verdict, label))) {
+                accounted.take(first.start, last.end);
+                i += n - 1;
+                break;
+            }
+        }
+    }
+}
+
+// The word without a number or range run into its start ("8.0%",
+// "161mg/dl", "136L", "135-145mmol/L") or its end ("cells/cumm4000-11000",
+// "Transaminase04"): a cell run into the next.
+QString withoutNumbersRunIn(const QString &word)
+{
+    static const QRegularExpression number = ecmaRegex(
+        QStringLiteral(R"(^[<>≤≥(\[]*[-+−]?\d+(?:[.,]\d+)*(?:\s*(?:-|–)\s*\d+(?:[.,]\d+)*)?)"));
+    static const QRegularExpression numberAfter = ecmaRegex(
+        QStringLiteral(R"((?<=[A-Za-zµμ%]{3})[(\[]?\d+(?:[.,]\d+)*(?:\s*(?:-|–)\s*\d+(?:[.,]\d+)*)?[)\]]?$)"));
+    const QRegularExpressionMatch m = number.match(word);
+    QString rest = m.hasMatch() ? word.mid(m.capturedEnd()) : word;
+    if (const QRegularExpressionMatch after = numberAfter.match(rest); after.hasMatch())
+        rest.truncate(after.capturedStart());
+    qsizetype a = 0;
+    while (a < rest.size() && isOuterMark(rest.at(a)))
+        ++a;
+    return rest.mid(a);
+}
+
+} // namespace
+
+bool isUnitOfTest(const LabTextCatalog &catalog, const QString &code, const QString &unit)
+{
+    const QString canonical = catalog.canonicalUnits.value(code);
+    const QString printed = unitAliasKey(withoutTrailingPunctuation(unit));
+    if (canonical.isEmpty() || printed.isEmpty())
+        return false;
+    const QString canonicalKey = unitAliasKey(canonical);
+    const QString *spelled = catalog.unitAliases.find(printed);
+    if (printed == canonicalKey || (spelled && unitAliasKey(*spelled) == canonicalKey))
+        return true;
+    // A misread unit the fold mends ("mg/idl").
+    const QString folded = labUnitFold(unit);
+    if (!folded.isEmpty() && folded == labUnitFold(canonical))
+        return true;
+    return otherUnitFactor(catalog, code, unit).has_value();
+}
+
+bool isResultOfTest(const LabTextCatalog &catalog, const QString &code, const QString &value, const QString &unit)
+{
+    // A test in words has neither limits nor a unit.
+    const bool reportsNumbers = catalog.physicalLimits.contains(code) || !catalog.canonicalUnits.value(code).isEmpty();
+    const ParsedObservationValue parsed = parseReportedValue(value);
+    if (!parsed.numeric)
+        return !reportsNumbers || TestWords(catalog, code).specimen() != Specimen::blood;
+    if (!reportsNumbers)
+        return false;
+    if (!brokenPhysicalLimit(catalog, code, *parsed.numeric, unit))
+        return true;
+    // A count printed without its unit may be in any scale counts are
+    // printed in ("8155" per µL).
+    const QList<double> scales
+        = trim(unit).isEmpty() ? countScaleFactors(catalog.canonicalUnits.value(code)) : QList<double>();
+    return std::any_of(scales.cbegin(), scales.cend(), [&](double factor) {
+        return withinPhysicalLimit(catalog.physicalLimits, code, *parsed.numeric * factor);
+    });
+}
+
+QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catalog)
+{
+    const TestWords test(catalog, printed.code);
+    const QString row = withDatesMasked(printed.row);
+    Accounted accounted(row.size());
+
+    // The name where the path found it, as printed or as the catalogue
+    // spells it ("2 hrs after meal" is "Post Prandial").
+    const QString name = trim(printed.name);
+    bool named = false; // a word of the test's own names is printed
+    qsizetype nameEnd = 0;
+    // The name as printed (`asPrinted`) or as the catalogue spells it.
+    const auto isTestsName = [&test](const QString &printedName, bool asPrinted) {
+        QStringList spellings = catalogueSpellings(printedName);
+        if (asPrinted)
+            spellings.prepend(printedName);
+        return std::any_of(spellings.cbegin(), spellings.cend(), [&test](const QString &spelled) {
+            bool own = false;
+            bool whole = true;
+            for (const QString &word : splitWords(spelled)) {
+                const TestWords::Part part = hasLetter(word) ? test.partOfWord(word) : TestWords::Part::neutral;
+                whole = whole && part != TestWords::Part::none;
+                own = own || part == TestWords::Part::own;
+            }
+            return whole && own;
+        });
+    };
+    qsizetype nameStart = 0;
+    if (const qsizetype at = name.isEmpty() ? -1 : row.indexOf(name, 0, Qt::CaseInsensitive); at >= 0) {
+        nameStart = at;
+        nameEnd = at + name.size();
+        // "Plaquetas / Platelets": the name in the lab's language beside the test's.
+        const qsizetype slash = name.indexOf(QLatin1Char('/'));
+        const bool bilingual = slash > 0 && name.indexOf(QLatin1Char('/'), slash + 1) < 0
+            && ((isTestsName(name.left(slash), true) && isTranslatedName(name.mid(slash + 1), catalog))
+                || (isTestsName(name.mid(slash + 1), true) && isTranslatedName(name.left(slash), catalog)));
+        if (bilingual || isTestsName(name, false)) {
+            accounted.take(at, nameEnd);
+            named = true;
+        }
+    }
+    // The result cell, whole.
+    qsizetype valueStart = nameEnd;
+    qsizetype valueEnd = nameEnd;
+    if (const QString value = trim(printed.value); !value.isEmpty()) {
+        qsizetype at = row.indexOf(value, nameEnd, Qt::CaseInsensitive);
+        if (at < 0)
+            at = row.indexOf(value, 0, Qt::CaseInsensitive);
+        if (at >= 0) {
+            valueStart = at;
+            valueEnd = at + value.size();
+            accounted.take(valueStart, valueEnd);
+        }
+    }
+    // The name in the lab's language printed beside the one a path matched:
+    // "Plaquetas / " before it, or " / Plaquetas" between it and the value.
+    if (named) {
+        static const QRegularExpression before = ecmaRegex(QStringLiteral(R"(^\s*([^/]+?)\s*/\s*$)"));
+        static const QRegularExpression after = ecmaRegex(QStringLiteral(R"(^\s*/\s*([^/]+?)\s*$)"));
+        if (const QRegularExpressionMatch m = before.match(row.left(nameStart));
+            m.hasMatch() && isTranslatedName(m.captured(1), catalog))
+            accounted.take(0, nameStart);
+        if (const QRegularExpressionMatch m = after.match(row.mid(nameEnd, valueStart - nameEnd));
+            valueStart > nameEnd && m.hasMatch() && isTranslatedName(m.captured(1), catalog))
+            accounted.take(nameEnd, valueStart);
+    }
+    // A specimen column's cell must agree with the test, as a specimen's word does.
+    for (const QString &column : printed.columns) {
+        const QString cell = trim(column);
+        const QStringList words = splitWords(cell);
+        if (std::all_of(words.cbegin(), words.cend(),
+                        [](const QString &word) { return specimenOfWord(compactAliasKey(word)).has_value(); }))
+            continue;
+        if (const qsizetype at = row.indexOf(cell, nameEnd); at >= 0)
+            accounted.take(at, at + cell.size());
+    }
+    // Between a sentence's name and its value, the words that join them.
+    static const QRegularExpression joining
+        = ecmaRegex(QStringLiteral(R"(\b(?:was|were|is|are|of|at|came\s+back\s+(?:at|as)|measured|reads?)\b)"),
+                    EcmaFlag::CaseInsensitive);
+    static const QRegularExpression your = ecmaRegex(QStringLiteral(R"(\byour\b)"), EcmaFlag::CaseInsensitive);
+    const qsizetype sentence = row.left(valueStart).lastIndexOf(your);
+    if (valueStart > nameEnd || sentence >= 0)
+        accounted.takeMatches(joining, row, sentence >= 0 ? sentence : nameEnd, valueStart);
+    // A sentence's pair ("On review, your ESR : 26 mm/hr and your ALT ..."):
+    // its row is the span from its name to its unit.
+    if (sentence >= 0) {
+        accounted.take(0, sentence + 4);
+        const QString unit = unitAtStart(row.mid(valueEnd), catalog.unitAliases);
+        const qsizetype unitAt = unit.isEmpty() ? -1 : row.indexOf(unit, valueEnd);
+        accounted.take(unitAt >= 0 ? unitAt + unit.size() : valueEnd, row.size());
+    }
+    // After the result, a result in words is the reference of a test in words.
+    static const QRegularExpression wordResult
+        = ecmaRegex(QStringLiteral("(?<![A-Za-z])") + labpat::textResultSource(), EcmaFlag::CaseInsensitive);
+    accounted.takeMatches(wordResult, row, valueEnd, row.size());
+
+    QList<RowWord> words = wordsOf(row);
+    words.removeIf([&accounted](const RowWord &word) { return accounted.taken(word); });
+    takeBandLabels(row, words, accounted);
+
+    QStringList left;
+    qsizetype unitEnd = 0; // of a unit of several words
+    for (const RowWord &at : std::as_const(words)) {
+        if (at.start < unitEnd || accounted.taken(at))
+            continue;
+        const QString printedWord = row.mid(at.start, at.end - at.start);
+        qsizetype a = 0;
+        qsizetype b = printedWord.size();
+        while (a < b && isOuterMark(printedWord.at(a)))
+            ++a;
+        while (b > a && isOuterMark(printedWord.at(b - 1)))
+            --b;
+        const QString word = printedWord.mid(a, b - a);
+        if (!hasLetter(word) && !word.contains(QLatin1Char('%')))
+            continue;
+        const QString rest = withoutNumbersRunIn(word);
+        if (const TestWords::Part part = test.partOfWord(word); part != TestWords::Part::none) {
+            named = named || part == TestWords::Part::own;
+            continue;
+        }
+        // A unit, of this word or of this and the next ones; or run into a number.
+        QString unit = unitAtStart(word, catalog.unitAliases);
+        if (const QString wider = unitAtStart(row.mid(at.start + a), catalog.unitAliases); wider.contains(u' '))
+            unit = wider;
+        if ((unit.isEmpty() || !isUnitOfTest(catalog, printed.code, unit)) && rest != word) {
+            if (const QString own = unitAtStart(rest, catalog.unitAliases); !own.isEmpty())
+                unit = own;
+        }
+        if (unit.isEmpty() && rest != word && hasLetter(rest)) {
+            if (const TestWords::Part part = test.partOfWord(rest); part != TestWords::Part::none) {
+                named = named || part == TestWords::Part::own;
+                continue;
+            }
+        }
+        if (!unit.isEmpty()) {
+            if (unit.size() > word.size())
+                unitEnd = at.start + a + unit.size();
+            if (!isUnitOfTest(catalog, printed.code, unit))
+                left.append(unit);
+            continue;
+        }
+        const QString key = compactAliasKey(rest);
+        if (!hasLetter(rest) || isFlagWord(key) || isRangeWord(key) || (at.start < valueStart && isCaptionWord(key)))
+            continue;
+        // "... 3.5 - 7.2 mg/dL ZX": the lab's code closing a row after its range or unit.
+        static const QRegularExpression labCode = ecmaRegex(QStringLiteral(R"(^[A-Z]{2,4}$)"));
+        static const QRegularExpression rangeOrUnit = ecmaRegex(QStringLiteral(R"([\d/%])"));
+        if (&at == &std::as_const(words).last() && at.start >= valueEnd && ecmaTest(labCode, word)
+            && ecmaTest(rangeOrUnit, row.mid(valueEnd, at.start - valueEnd)))
+            continue;
+        left.append(word);
+    }
+    // Neutral words alone name no test ("Urine | Trace").
+    if (!named)
+        left.append(name.isEmpty() ? row : name);
+    return left;
+}
+
+RowOfTest checkRowOfTest(const PrintedRow &row, const LabTextCatalog &catalog)
+{
+    const QStringList left = wordsLeftOver(row, catalog);
+    if (left.isEmpty()) {
+        if (isResultOfTest(catalog, row.code, row.value, row.unit))
+            return { PrintedResultCheck::own, row.code };
+        return {};
+    }
+    // "Glucose | Urine | Nil": the name's test of the specimen it prints.
+    const QString name = trim(row.name);
+    if (left.size() == 1 && !name.isEmpty() && specimenOfWord(compactAliasKey(left.first()))) {
+        const QString specimen = left.first();
+        const QStringList names { specimen + QLatin1Char(' ') + name, name + QLatin1Char(' ') + specimen };
+        for (const QString &named : names) {
+            const QStringList *codes = catalog.aliases.find(compactAliasKey(named));
+            if (!codes || codes->size() != 1 || codes->first() == row.code)
+                continue;
+            PrintedRow other = row;
+            other.code = codes->first();
+            if (wordsLeftOver(other, catalog).isEmpty() && isResultOfTest(catalog, other.code, row.value, row.unit))
+                return { PrintedResultCheck::own, other.code };
+        }
+    }
+    return {};
+}
+
+bool isNamedColumnTitle(const QString &title)
+{
+    static const QRegularExpression named = ecmaRegex(
+        QStringLiteral(R"(^(?:lab|(?:lab\s+|test\s+)?code|specimen|sample(?:\s+type)?|category|dept\.?|department)$)"),
+        EcmaFlag::CaseInsensitive);
+    return ecmaTest(named, trim(title));
+}
+
+QString unitInNameBrackets(const QString &name, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression bracketAtEnd
+        = ecmaRegex(QStringLiteral(R"(\S\s*[(\[]\s*([^()\[\]]+?)\s*[)\]]\s*$)"));
+    const QRegularExpressionMatch m = bracketAtEnd.match(name);
+    if (!m.hasMatch())
+        return {};
+    const QString inner = m.captured(1);
+    return unitAliases.contains(unitAliasKey(inner)) || countPerMicrolitre(inner) ? inner : QString();
+}
+
+QString withoutUnitInBrackets(const QString &name, const UnitAliasMap &unitAliases)
+{
+    if (unitInNameBrackets(name, unitAliases).isEmpty())
+        return name;
+    const qsizetype open = std::max(name.lastIndexOf(QLatin1Char('(')), name.lastIndexOf(QLatin1Char('[')));
+    return trim(name.left(open));
 }
 
 QString printedRowKey(const QString &row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lab_text_catalog.h"
 #include "match_catalog.h"
 
 #include <QString>
@@ -44,6 +45,70 @@ enum class PrintedResultCheck {
 // < 1.00") is the lab's cut-off, not the result. Values in words are not
 // judged here (they are `own`).
 PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAliasMap &unitAliases);
+
+// A row as a reading path is about to store it under a test: the parts of
+// the printed row as the path found them.
+struct PrintedRow
+{
+    QString code; // the test it would be stored as
+    QString value; // as stored: "5.9", "Non Reactive"
+    QString unit; // as the path read it; empty when none
+    QString row; // the printed row, or the span of a sentence
+    QString name; // the test's name as printed in `row`; empty when unknown
+    // Cells of the columns the layout names (code, specimen, category,
+    // previous result, date).
+    QStringList columns {};
+};
+
+// The words of a row that have no part in a row of its test, in the order
+// printed. A word has a part as:
+// - a word of one of the test's names or aliases (a misprint of one letter
+//   in a long word too), or the name as the catalogue spells it ("2 hrs
+//   after meal" is "Post Prandial");
+// - a neutral word: a method ("CLIA", "Jaffe"), a specimen the test is done
+//   on ("Serum" for a blood test, "Urine" for a urine test), "total" where
+//   the test is no part of a total, a word joining a sentence's name to its
+//   value;
+// - the result cell, whole; the unit, where it is one of the test's (its
+//   own, a spelling of it, another scale of it); the range and its words
+//   ("to", "up to", a band's label before its limit), a word result after the
+//   value (the reference of a test in words); a flag;
+// - a cell of a column the layout names.
+// Numbers are left to checkPrintedResult.
+QStringList wordsLeftOver(const PrintedRow &row, const LabTextCatalog &catalog);
+
+// True when the unit is one of the test's: its own, a spelling of it the
+// catalogue knows, or another unit or scale of the test's.
+bool isUnitOfTest(const LabTextCatalog &catalog, const QString &code, const QString &unit);
+
+// True when the value is a result the test can have: a number only for a
+// test that reports numbers (one with physical limits or a unit), inside the
+// limits once read in its unit; a word for a test that reports words, or for
+// a test of urine or stool, whose grades a report may print in words
+// ("Trace", "2-3").
+bool isResultOfTest(const LabTextCatalog &catalog, const QString &code, const QString &value, const QString &unit);
+
+// What a row makes of a result a path is about to store: `own` with the
+// test it is, when every word has a part and the result is one the test can
+// have. A row whose only word left over is a specimen's is that specimen's
+// test of the name where the catalogue has one ("Glucose | Urine | Nil").
+// Else `another`: the row is named, never stored.
+struct RowOfTest
+{
+    PrintedResultCheck check = PrintedResultCheck::another;
+    QString code;
+};
+RowOfTest checkRowOfTest(const PrintedRow &row, const LabTextCatalog &catalog);
+
+// True for a table header's title of a column that holds no part of a
+// result: the lab's code, the specimen, a category.
+bool isNamedColumnTitle(const QString &title);
+
+// The unit a name prints in brackets at its end ("Urea (mmol/L)"), or empty.
+QString unitInNameBrackets(const QString &name, const UnitAliasMap &unitAliases);
+
+// The name without the unit it prints in brackets at its end.
+QString withoutUnitInBrackets(const QString &name, const UnitAliasMap &unitAliases);
 
 // The letters and digits of a row, lower-cased: a row as the word boxes
 // give it and as cleaned text prints it compare alike (the clean-up writes

@@ -9,6 +9,7 @@
 #include "match_text.h"
 #include "printed_numbers.h"
 #include "printed_range.h"
+#include "printed_result.h"
 #include "printed_text.h"
 #include "text_util.h"
 
@@ -637,6 +638,13 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
             const QRegularExpressionMatch unit = knownUnitInlineRe().match(*pieces->range);
             if (unit.hasMatch())
                 pieces->unit = unit.captured(0);
+        }
+    }
+    // "Urea (mmol/L)": a unit in brackets after the name is the row's.
+    if (!pieces->unit) {
+        if (const QString unit = unitInNameBrackets(pieces->name, unitAliases); !unit.isEmpty()) {
+            pieces->unit = unit;
+            pieces->name = withoutUnitInBrackets(pieces->name, unitAliases);
         }
     }
     if (pieces->unit) {

@@ -52,7 +52,7 @@ const Parameter kParameters[] = {
     { "plt", "Platelets", "", "10^3/\u00b5L", { "Platelet Count", "PLT" } },
     { "wbc", "Total leucocyte count", "WBC", "10^3/\u00b5L", { "Total WBC Count", "TLC", "WBC Count", "White Blood Cell Count" } },
     { "neut_abs", "Absolute neutrophil count", "ANC", "10^3/\u00b5L", { "Absolute Neutrophils" } },
-    { "vitd", "Vitamin D (25-OH)", "", "ng/mL", { "Vitamin D", "25 OH Vitamin D" } },
+    { "vitd", "Vitamin D (25-OH)", "", "ng/mL", { "Vitamin D", "25 OH Vitamin D", "25 Hydroxy Vitamin D" } },
     { "tsat", "Transferrin saturation", "TSAT", "%", { "% Saturation", "Iron Saturation" } },
     { "na", "Sodium", "", "mmol/L", { "Serum Sodium", "Na" } },
     { "mch", "Mean corpuscular haemoglobin", "MCH", "pg", { "Mean Cell Haemoglobin" } },
@@ -727,11 +727,16 @@ TEST_F(ReportReadingTest, ASummaryLineGivesEveryResultOnIt)
             { "wbc", "7.1", "" } } },
         { "Sodium 139 mmol/L; Uric Acid 5.1 mg/dL",
           { { "na", "139", "mmol/L" }, { "uric", "5.1", "mg/dL" } } },
-        // One piece that is no result keeps the line whole.
-        { "Haemoglobin 13.2 g/dL, tested twice", { { "hb", "13.2", "g/dL", none, none } } },
     };
     for (const TextCase &c : texts)
         EXPECT_EQ(text(c.text), c.expected) << c.text.toStdString();
+    // One piece that is no result keeps the line whole: its words have no
+    // part in a row of the test, and the line is named.
+    const QString annotated = QStringLiteral("Haemoglobin 13.2 g/dL, tested twice");
+    QStringList unread;
+    EXPECT_EQ(viewsOf(matchLabText(catalog.textCatalog(), normalizeOcrLabText(annotated), annotated, &unread)),
+              QList<LineView>());
+    EXPECT_EQ(unread, QStringList { annotated });
 }
 
 TEST_F(ReportReadingTest, AValueIsNeverReplacedByAnotherNumber)
@@ -765,10 +770,12 @@ TEST_F(ReportReadingTest, AValueIsNeverReplacedByAnotherNumber)
         EXPECT_EQ(text(report), QList<LineView>()) << int(lineBreak);
     }
 
-    // A value the test cannot take is still the value printed: the screens
-    // warn of it.
-    EXPECT_EQ(text("Haemoglobin 99999 g/dL 13 - 17"),
-              (QList<LineView> { { "hb", "99999", "g/dL", 13.0, 17.0 } }));
+    // A value the test cannot take is no result of it: the line is named.
+    const QString impossible = QStringLiteral("Haemoglobin 99999 g/dL 13 - 17");
+    unread.clear();
+    EXPECT_EQ(viewsOf(matchLabText(catalog.textCatalog(), normalizeOcrLabText(impossible), impossible, &unread)),
+              QList<LineView>());
+    EXPECT_EQ(unread, QStringList { impossible });
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "hb", 99999, "g/dL").has_value(), true);
     EXPECT_EQ(brokenPhysicalLimit(catalog.textCatalog(), "hb", 13.2, "g/dL").has_value(), false);
     // Another unit of the test is converted first; one it cannot convert is not judged.
@@ -1109,7 +1116,7 @@ TEST_F(ReportReadingTest, ASignedValueIsReadOnlyForATestThatCanBeNegative)
     EXPECT_EQ(readsOf(pasted({ { "Anion Gap", "-75", "mmol/L" } })), QList<Read>());
 }
 
-TEST_F(ReportReadingTest, TwoRowsOfOneTestAreBothKeptAndTheOneThatFitsTheTestComesFirst)
+TEST_F(ReportReadingTest, TwoRowsOfOneTestAreBothKeptAndTheFirstComesFirst)
 {
     const auto cholesterolOf = [](const LabReportReading &reading) {
         QList<ParsedLabLine> cholesterol;
@@ -1119,21 +1126,29 @@ TEST_F(ReportReadingTest, TwoRowsOfOneTestAreBothKeptAndTheOneThatFitsTheTestCom
         }
         return cholesterol;
     };
-    // Rows of a table: the first row's unit is no cholesterol's.
-    const QList<ParsedLabLine> rows = cholesterolOf(columns({ { "Total Cholesterol", "450", "pg/mL", "211 - 911" },
+    // Rows of a table, and pages of text (one line per test and page).
+    const QList<ParsedLabLine> rows = cholesterolOf(columns({ { "Total Cholesterol", "182", "mg/dL", "0 - 200" },
                                                               { "Sodium", "139", "mmol/L", "135 - 145" },
-                                                              { "Cholesterol Total", "182", "mg/dL", "0 - 200" } }));
-    // Pages of text (one line per test and page): the first page's value is
-    // one no cholesterol can take.
-    const QList<ParsedLabLine> pages = cholesterolOf(pasted({ { "Total Cholesterol 4500 mg/dL 0 - 200" },
+                                                              { "Cholesterol Total", "190", "mg/dL", "0 - 200" } }));
+    const QList<ParsedLabLine> pages = cholesterolOf(pasted({ { "Total Cholesterol 182 mg/dL 0 - 200" },
                                                               { "--- page 2" },
-                                                              { "Cholesterol Total 182 mg/dL 0 - 200" } }));
+                                                              { "Cholesterol Total 190 mg/dL 0 - 200" } }));
     for (const QList<ParsedLabLine> &cholesterol : { rows, pages }) {
         ASSERT_EQ(cholesterol.size(), 2);
         EXPECT_EQ(cholesterol.at(0).value, QStringLiteral("182"));
         EXPECT_FALSE(cholesterol.at(0).secondClaim);
-        EXPECT_NE(cholesterol.at(1).value, QStringLiteral("182"));
+        EXPECT_EQ(cholesterol.at(1).value, QStringLiteral("190"));
         EXPECT_TRUE(cholesterol.at(1).secondClaim);
         EXPECT_EQ(cholesterol.at(1).status, QStringLiteral("review"));
     }
+    // A row in a unit no cholesterol is printed in, or with a value no
+    // cholesterol can take, is no row of it: named, never a claim.
+    const LabReportReading misfits = columns({ { "Total Cholesterol", "450", "pg/mL", "211 - 911" },
+                                               { "Cholesterol Total", "182", "mg/dL", "0 - 200" } });
+    EXPECT_EQ(cholesterolOf(misfits).size(), 1);
+    EXPECT_EQ(misfits.unread, QStringList { "Total Cholesterol 450 pg/mL 211 - 911" });
+    const LabReportReading impossible = pasted({ { "Total Cholesterol 4500 mg/dL 0 - 200" },
+                                                 { "Cholesterol Total 182 mg/dL 0 - 200" } });
+    EXPECT_EQ(cholesterolOf(impossible).size(), 1);
+    EXPECT_EQ(impossible.unread, QStringList { "Total Cholesterol 4500 mg/dL 0 - 200" });
 }

@@ -61,14 +61,15 @@ TEST_F(LabBoxEntryTest, FourNonBlankBoxesGoThroughTheLayoutFewerToTheText)
 
 TEST_F(LabBoxEntryTest, ScoredRowsFirstThenTextLinesForPagesAndCodesTheRowsMissed)
 {
-    // TSH in mIU/L below its possible values: the scored row is dropped, the
-    // text matcher (which knows no limits) reads it.
+    // A row that ends in a full stop is left to the text around it, which
+    // reads it. TSH below its possible values is read by neither.
     useCatalog(kLabCatalog
                + QStringList { "UPDATE physical_limit SET low = 5 WHERE parameter_code = 'tsh'" });
     const QList<WordBox> report = rows({
         printedRow({ "Test", "Result", "Unit", "Reference" }, 80),
         printedRow({ "Hemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, 100),
-        printedRow({ "TSH", "2.5", "mIU/L", "0.4 - 4.0" }, 120),
+        printedRow({ "TSH", "2.5", "uIU/mL", "0.4 - 4.0" }, 120),
+        printedRow({ "Vitamin D", "32", "ng/mL." }, 140),
         printedRow({ "Test", "Result", "Unit", "Reference" }, 80, 2),
         printedRow({ "Serum Creatinine", "<0.5", "mg/dL", "0.6 - 1.3" }, 100, 2),
         printedRow({ "Glucose Fasting", "\u2265 60", "mg/dL", "70 - 100" }, 120, 2),
@@ -79,7 +80,7 @@ TEST_F(LabBoxEntryTest, ScoredRowsFirstThenTextLinesForPagesAndCodesTheRowsMisse
                   { { "hb", "13.5", "g/dL", 13.0, 17.0, 1 }, kAccept },
                   { { "creat", "<0.5", "mg/dL", 0.6, 1.3, 2 }, kAccept },
                   { { "glu_f", ">=60", "mg/dL", 70.0, 100.0, 2 }, kAccept },
-                  { { "tsh", "2.5", "mIU/L", 0.4, 4.0, 1 }, std::nullopt },
+                  { { "vitd", "32", "ng/mL", std::nullopt, std::nullopt, 1 }, std::nullopt },
               }));
     // The catalogue's name, whatever the report printed.
     EXPECT_EQ(found.first().name, QStringLiteral("Haemoglobin"));
@@ -89,12 +90,10 @@ TEST_F(LabBoxEntryTest, ScoredRowsFirstThenTextLinesForPagesAndCodesTheRowsMisse
 
 TEST_F(LabBoxEntryTest, WithoutAnyScoredLineTheLayoutTextAloneIsRead)
 {
-    useCatalog(kLabCatalog
-               + QStringList { "UPDATE physical_limit SET low = 5 WHERE parameter_code = 'tsh'" });
     const QList<WordBox> report = rows({
         printedRow({ "Patient", "Name:", "A", "B" }, 60),
-        printedRow({ "TSH", "2.5", "mIU/L", "0.4 - 4.0" }, 100, 2),
+        printedRow({ "Vitamin D", "32", "ng/mL." }, 100, 2),
     });
     EXPECT_EQ(boxLinesOf(boxes(report, QStringLiteral("Serum Creatinine 0.9 mg/dL"))),
-              (QList<BoxLine> { { { "tsh", "2.5", "mIU/L", 0.4, 4.0, 2 }, std::nullopt } }));
+              (QList<BoxLine> { { { "vitd", "32", "ng/mL", std::nullopt, std::nullopt, 2 }, std::nullopt } }));
 }

@@ -13,6 +13,7 @@
 #include "layout.h"
 #include "ocr_normalize.h"
 #include "support/pdf_file.h"
+#include "text_util.h"
 #include "token_parse.h"
 
 #include <QDateTime>
@@ -85,11 +86,20 @@ QStringList codesOf(const QList<ParsedLabLine> &lines)
 // and unit on the line below.
 QStringList textCodes(const PrintedName &name, const LabTextCatalog &catalog)
 {
-    const QString line = name.printed + QStringLiteral(" 12.5 ") + name.unit;
+    // A value the test can take, in the unit printed: the middle of its range.
+    const QString canonical = catalog.canonicalUnits.value(name.code);
+    const double factor = name.unit.isEmpty() || unitAliasKey(name.unit) == unitAliasKey(canonical)
+            || unitAliasKey(catalog.unitAliases.value(unitAliasKey(name.unit))) == unitAliasKey(canonical)
+        ? 1.0
+        : otherUnitFactor(catalog, name.code, name.unit).value_or(1.0);
+    const PhysicalLimit *limit = catalog.physicalLimits.find(name.code);
+    const double typical = catalog.typicalValues.value(name.code, limit ? (limit->low + limit->high) / 2 : 12.5);
+    const QString value = QStringLiteral(" ") + QString::number(typical / factor, 'g', 6) + QLatin1Char(' ');
+    const QString line = name.printed + value + name.unit;
     const QStringList sameLine = codesOf(matchLabText(catalog, normalizeOcrLabText(line), line));
     if (!sameLine.isEmpty())
         return sameLine;
-    const QString stacked = name.printed + QStringLiteral("\n12.5 ") + name.unit;
+    const QString stacked = name.printed + QLatin1Char('\n') + trim(value) + QLatin1Char(' ') + name.unit;
     return codesOf(matchLabText(catalog, stacked, stacked));
 }
 
@@ -475,11 +485,16 @@ TEST_F(NamedShapesTest, TheSectionChoosesBetweenTestsOfOneName)
         }
     }
     ASSERT_GE(urine.size(), 5);
-    const auto report = [](const QString &heading, const QList<Pair> &pairs) {
+    // A result each test can have: a word for a urine or stool test, a
+    // number for a blood test.
+    const auto report = [&names](const QString &heading, const QList<Pair> &pairs, bool specimens) {
         QList<TableLine> printed { { { "Test Description", "Result", "Unit", "Biological Reference Interval" } },
                                    { { heading } } };
-        for (const Pair &pair : pairs)
-            printed.append({ { pair.printed, "Nil" } });
+        for (const Pair &pair : pairs) {
+            printed.append({ { pair.printed,
+                               specimens ? QStringLiteral("Nil")
+                                         : QString::number(names.typicalValues.value(pair.blood), 'g', 4) } });
+        }
         return printed;
     };
     const auto codes = [](const Reading &reading) {
@@ -498,8 +513,8 @@ TEST_F(NamedShapesTest, TheSectionChoosesBetweenTestsOfOneName)
         for (const Pair &pair : pairs)
             expected.append(specimens ? pair.specimens : pair.blood);
         expected.sort();
-        EXPECT_EQ(codes(fromPdf(report(heading, pairs))), expected) << "PDF";
-        EXPECT_EQ(codes(pasted(report(heading, pairs))), expected) << "text";
+        EXPECT_EQ(codes(fromPdf(report(heading, pairs, specimens))), expected) << "PDF";
+        EXPECT_EQ(codes(pasted(report(heading, pairs, specimens))), expected) << "text";
     }
 }
 

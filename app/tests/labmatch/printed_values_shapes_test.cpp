@@ -181,6 +181,17 @@ QList<Shape> shapes()
         { "a unit alone under the name of a row that prints none",
           { { "CHOL/HDL Ratio", "3.4" }, { "mg/L" }, { "RA Factor", "12", "2", "26/09/2024" }, { "mg/L" } },
           { { "ra_factor", "12", "" }, { "tc_hdl_ratio", "3.4", "" } } },
+        // A row of a name and its result in words is no rest of the name
+        // above it, though that name may go on.
+        { "a result in words below a name that may go on",
+          { { "Cholesterol, Total", "182", "mg/dL", "< 200" },
+            { "HBsAg", "Non Reactive" },
+            { "Total Leukocyte Count (TLC)", "cells/cumm", "7200", "4000-11000" },
+            { "Anti HCV", "Reactive" } },
+          { { "anti_hcv", "Reactive", "" },
+            { "hbsag", "Non Reactive", "" },
+            { "tc", "182", "mg/dL", none, 200.0 },
+            { "wbc", "7200", "cells/cumm", 4000.0, 11000.0 } } },
         // Where the value stands.
         { "a value glued to the name",
           { { "Mean Corpuscular Hb Concentration (MCHC)33.3", "", "g/dL", "31.5 - 34.5" } },
@@ -592,7 +603,7 @@ QList<Shape> shapes()
             { "Absolute Neutrophil Count", "10^3/µL", "7.4", "High", "2.0-7.0" },
             { "Red Blood Cell Count (CLIA)", "5.5", "M/uL", "3.8 - 5.9" },
             { "Alanine Transaminase", "IU/L", "70", "H", "7 to 55" },
-            { "Microalbumin/Creatinine Ratio, Serum", "mg/g", "20", "< 30" },
+            { "Microalbumin/Creatinine Ratio, Urine", "mg/g", "20", "< 30" },
             { "Mean Platelet Volume", "fL", "11.5", "(7.5 - 11.5)" },
             { "Iron", "72", "ug/dL", "50-175" } },
           { { "alt", "70", "IU/L", 7.0, 55.0 },

@@ -1,0 +1,283 @@
+// A row is stored as a test only when every word of it has a part in that
+// test's row (a word of the test's names, the result, its unit, range or
+// flag, a neutral word), and only with a result the test can have; any other
+// row is named among the lines not read. Each case is a small report read
+// as pasted text and from a PDF in both of its layouts (cells beside the
+// name, cells set a little below it), against the shipped catalogue.
+
+#include "alias_keys.h"
+#include "lab_catalog_fixture.h"
+#include "lab_report_read.h"
+#include "printed_result.h"
+#include "support/pdf_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace corvane;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
+const QList<double> kColumns { 40, 250, 330, 420, 480, 530 };
+
+// A line as stored: the unit as printed, or the catalogue's spelling of it.
+struct Stored
+{
+    QString code;
+    QString value;
+    QString unit;
+};
+
+struct Row
+{
+    QStringList cells;
+    // The line the row gives where it is read as printed; without one the
+    // row is never stored, and named.
+    std::optional<Stored> right {};
+    // The row prints nothing but its test's parts: it is read on every path.
+    bool mustRead = false;
+    bool heading = false; // column titles or a section's heading: no result
+    bool mustBeNamed = true; // when not stored: the catalogue knows its name
+};
+
+struct Case
+{
+    const char *name;
+    QList<Row> rows;
+    bool pasted = true; // read as pasted text too
+    // Read from a PDF whose cells stand below the name too. A column of
+    // words between the name and the result moves the cells below the name
+    // to the next row there: which row they are is the layout's to tell.
+    bool below = true;
+};
+
+Row read(const QStringList &cells, const Stored &stored)
+{
+    return { cells, stored, true };
+}
+
+Row readOrNamed(const QStringList &cells, const Stored &stored)
+{
+    return { cells, stored, false };
+}
+
+Row named(const QStringList &cells)
+{
+    return { cells };
+}
+
+// A row that names no test of the catalogue: never stored, nor named.
+Row neverStored(const QStringList &cells)
+{
+    return { cells, std::nullopt, false, false, false };
+}
+
+Row heading(const QStringList &cells)
+{
+    return { cells, std::nullopt, false, true };
+}
+
+const Row kHeader = heading({ "Test Description", "Result", "Unit", "Reference Range" });
+
+QList<Case> cases()
+{
+    return {
+        // A word in the name that no name of the test has.
+        { "a qualifier before the name",
+          { kHeader, read({ "Calcium", "2.31", "mmol/L", "2.15 - 2.55" }, { "ca", "2.31", "mmol/L" }),
+            named({ "Corrected Calcium", "2.41", "mmol/L", "2.15 - 2.55" }),
+            read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
+            named({ "Adjusted Sodium", "141", "mmol/L", "135 - 145" }) } },
+        { "a qualifier after the name",
+          { kHeader, read({ "Calcium", "2.31", "mmol/L", "2.15 - 2.55" }, { "ca", "2.31", "mmol/L" }),
+            named({ "Calcium, Corrected", "2.41", "mmol/L", "2.15 - 2.55" }) } },
+        { "a share printed under a count's name",
+          { kHeader, named({ "CD4 %", "27", "%", "30 - 61" }),
+            read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }) } },
+        { "a ratio under a protein's initials",
+          { kHeader, named({ "TP", "85", "%", "70 - 100" }),
+            read({ "Albumin", "4.2", "g/dL", "3.5 - 5.2" }, { "alb", "4.2", "g/dL" }) } },
+        // Pasted, the text path names no test by "cK+".
+        { "a blood gas's ion under an enzyme's initials",
+          { kHeader, readOrNamed({ "cK+", "4.1", "mmol/L", "[3.5 - 4.5]" }, { "k", "4.1", "mmol/L" }),
+            read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }) },
+          false },
+        { "a crystal's kind under a blood test's name",
+          { kHeader, read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
+            readOrNamed({ "Crystals", "Uric acid ++" }, { "u_crystals", "Uric acid ++", "" }) } },
+        // A specimen column: a specimen word agrees with its test, or tells
+        // another test of the name.
+        { "a specimen column",
+          { heading({ "Test", "Specimen", "Result", "Unit", "Reference Range" }),
+            readOrNamed({ "Glucose", "Urine", "Nil" }, { "u_glucose", "Nil", "" }),
+            readOrNamed({ "Occult blood", "Urine", "Trace" }, { "u_blood", "Trace", "" }),
+            read({ "Sodium", "Serum", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }) },
+          true,
+          false },
+        { "a specimen word against its test",
+          { kHeader, named({ "Microalbumin/Creatinine Ratio, Serum", "20", "mg/g", "< 30" }),
+            read({ "Creatinine, Serum", "1.1", "mg/dL", "0.7 - 1.3" }, { "creat", "1.1", "mg/dL" }),
+            neverStored({ "Urine", "Trace" }) } },
+        // A word result is stored whole, never a part of its cell.
+        { "a word result's first word apart from the rest",
+          { kHeader, read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
+            readOrNamed({ "Hepatitis C Antibody (Anti-HCV)", "Non", "Reactive" }, { "anti_hcv", "Non Reactive", "" }),
+            read({ "Platelet Count", "250", "10^3/µL", "150 - 410" }, { "plt", "250", "10^3/µL" }) } },
+        { "a blood group with its Rh",
+          { kHeader, readOrNamed({ "Blood Group", "B Rh Negative" }, { "blood_group", "B Rh Negative", "" }),
+            read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }) },
+          true,
+          false },
+        // A section's heading, or the first line of the next test's name,
+        // is no rest of the name above it.
+        { "a heading and the next name's first line below a row",
+          { kHeader, read({ "Calcium, Total", "9.2", "mg/dL", "8.6 - 10.3" }, { "ca", "9.2", "mg/dL" }),
+            heading({ "URINE ROUTINE EXAMINATION" }), readOrNamed({ "Colour", "Pale Yellow" }, { "u_colour", "Pale Yellow", "" }),
+            heading({ "BIOCHEMISTRY" }), read({ "SGPT (ALT)", "48", "U/L", "7 - 55" }, { "alt", "48", "U/L" }),
+            heading({ "Total Leucocyte" }), readOrNamed({ "", "7200", "/cumm", "4000 - 11000" }, { "wbc", "7200", "/cumm" }),
+            heading({ "Count" }), heading({ "Random Blood Sugar," }),
+            read({ "", "98", "mg/dL", "70 - 140" }, { "glu_r", "98", "mg/dL" }), heading({ "Serum" }) } },
+        // A column the header names holds no part of a result. Pasted text
+        // keeps no column's place: there the category is a word of the row.
+        { "columns the header names",
+          { heading({ "Test", "Category", "Result", "Unit", "Reference Range" }),
+            read({ "Sodium", "Biochemistry", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
+            read({ "Haemoglobin", "Haematology", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }) },
+          false,
+          false },
+        // A result the test cannot have: a word for a number, a number for a
+        // word, a number outside what the test can physically be.
+        { "a urine block after a haemogram, without a heading that names urine",
+          { kHeader, heading({ "HAEMOGRAM" }), read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
+            heading({ "CHEMICAL EXAMINATION" }), readOrNamed({ "Protein", "Trace" }, { "u_protein", "Trace", "" }),
+            readOrNamed({ "Sugar", "Nil" }, { "u_glucose", "Nil", "" }),
+            readOrNamed({ "Ketones", "Absent" }, { "u_ketones", "Absent", "" }) } },
+        { "results their tests cannot have",
+          { kHeader, named({ "C-Reactive Protein", "Negative" }), named({ "HBsAg", "0.32" }),
+            named({ "Haemoglobin", "135", "g/dL", "13.0 - 17.0" }), named({ "Creatinine", "88", "mg/dL", "0.7 - 1.3" }),
+            read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }) } },
+        // A unit in brackets after the name is the row's unit.
+        { "a unit in brackets after the name",
+          { kHeader, read({ "Urea (mmol/L)", "6.1", "", "2.5 - 7.8" }, { "urea", "6.1", "mmol/L" }),
+            read({ "Creatinine (µmol/L)", "88", "", "62 - 106" }, { "creat", "88", "µmol/L" }),
+            read({ "Glucose Fasting (mg/dL)", "92", "", "70 - 100" }, { "glu_f", "92", "mg/dL" }) } },
+        // A name in the lab's own language beside the test's is the test's;
+        // a qualifier or another test's name beside it is not.
+        { "a name in two languages",
+          { kHeader, read({ "Hemoglobina / Hemoglobin", "13.5", "g/dL", "12.0 - 16.0" }, { "hb", "13.5", "g/dL" }),
+            read({ "Kalium / Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
+            named({ "Calcium / Corrected", "2.41", "mmol/L", "2.15 - 2.55" }),
+            named({ "Calcium / Magnesium", "2.31", "mmol/L", "2.15 - 2.55" }) } },
+        // Rows that print nothing but their test's parts stay read.
+        { "methods, specimens, qualifiers and flags beside a name",
+          { kHeader, read({ "Haemoglobin (Photometry)", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
+            read({ "Creatinine (Jaffe, 2009)", "1.1", "mg/dL", "0.7 - 1.3" }, { "creat", "1.1", "mg/dL" }),
+            read({ "TSH, 3rd Generation (CLIA)", "2.5", "µIU/mL", "0.4 - 4.2" }, { "tsh", "2.5", "µIU/mL" }),
+            read({ "ESR 1st hour", "32", "H", "mm/hr", "0 - 20" }, { "esr", "32", "mm/hr" }),
+            read({ "Sodium, Serum", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
+            read({ "Glucose (Hexokinase) 2 hrs after meal", "128", "mg/dL", "70 - 140" }, { "glu_pp", "128", "mg/dL" }),
+            read({ "Mean Corpuscular Hb Concentration (MCHC)", "33.3", "g/dL", "31.5 - 34.5" },
+                 { "mchc", "33.3", "g/dL" }),
+            read({ "VLDL Cholesterol", "0.01", "mmol/L", "0.13 - 1.03" }, { "vldl", "0.01", "mmol/L" }),
+            read({ "HBsAg", "Non Reactive" }, { "hbsag", "Non Reactive", "" }),
+            read({ "Cholesterol, Total", "182", "mg/dL", "< 200" }, { "tc", "182", "mg/dL" }) } },
+
+    };
+}
+
+class PrintedRowsTest : public ShippedCatalogFixture
+{
+protected:
+    LabReportReading pasted(const Case &shape)
+    {
+        QStringList text;
+        for (const Row &row : shape.rows) {
+            QStringList cells = row.cells;
+            cells.removeAll(QString());
+            text.append(cells.join(QStringLiteral("   ")));
+        }
+        return readLabReport(*tables, text.join(QLatin1Char('\n')), std::nullopt, kNow);
+    }
+
+    LabReportReading fromPdf(const Case &shape, bool cellsBelow)
+    {
+        QList<TableLine> lines;
+        for (const Row &row : shape.rows) {
+            const bool result = !row.heading;
+            lines.append({ row.cells, cellsBelow && result ? 20.0 : 16.0, cellsBelow && result ? 5.0 : 0.0 });
+        }
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        writeTableLinesPdf(path, lines, kColumns);
+        return readReportPdf(*tables, path, kNow);
+    }
+
+    bool sameUnit(const QString &printed, const ParsedLabLine &line)
+    {
+        const LabTextCatalog &catalog = tables->textCatalog();
+        if (printed.isEmpty())
+            return line.unit.isEmpty();
+        const QString key = unitAliasKey(printed);
+        return key == unitAliasKey(line.unit) || catalog.unitAliases.value(key) == line.unit
+            || catalog.unitAliases.value(key) == catalog.unitAliases.value(unitAliasKey(line.unit));
+    }
+
+    // Every stored line is a row's as printed; a row that prints only its
+    // test's parts is stored; any row not stored is named.
+    void expectNamedOrRight(const Case &shape, const LabReportReading &reading)
+    {
+        QList<bool> stored(shape.rows.size(), false);
+        for (const ParsedLabLine &line : reading.lines) {
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < shape.rows.size() && at < 0; ++i) {
+                const std::optional<Stored> &right = shape.rows.at(i).right;
+                if (right && right->code == line.code && right->value == line.value && sameUnit(right->unit, line))
+                    at = i;
+            }
+            EXPECT_GE(at, 0) << "stored " << line.code.toStdString() << " = " << line.value.toStdString() << " ["
+                             << line.unit.toStdString() << "] from \"" << line.sourceLine.toStdString() << "\"";
+            if (at >= 0)
+                stored[at] = true;
+        }
+        for (qsizetype i = 0; i < shape.rows.size(); ++i) {
+            const Row &row = shape.rows.at(i);
+            if (row.heading || stored.at(i))
+                continue;
+            const QString row0 = row.cells.join(QLatin1Char(' '));
+            EXPECT_FALSE(row.mustRead) << "not read: \"" << row0.toStdString() << "\"";
+            if (!row.mustBeNamed)
+                continue;
+            // The line named holds the row's name, or the cells below it.
+            const QString name = printedRowKey(row.cells.first()).left(12);
+            const QString cells = printedRowKey(row.cells.mid(1).join(QString()));
+            const bool isNamed = std::any_of(reading.unread.cbegin(), reading.unread.cend(), [&](const QString &line) {
+                const QString key = printedRowKey(line);
+                return key.contains(name) || (!cells.isEmpty() && key.contains(cells));
+            });
+            EXPECT_TRUE(isNamed) << "left out unnamed: \"" << row0.toStdString() << "\"; named: "
+                                 << reading.unread.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(PrintedRowsTest, EachRowIsStoredAsItsOwnTestOrNamed)
+{
+    for (const Case &shape : cases()) {
+        SCOPED_TRACE(shape.name);
+        if (shape.pasted) {
+            SCOPED_TRACE("pasted");
+            expectNamedOrRight(shape, pasted(shape));
+        }
+        {
+            SCOPED_TRACE("PDF, cells beside the name");
+            expectNamedOrRight(shape, fromPdf(shape, false));
+        }
+        if (shape.below) {
+            SCOPED_TRACE("PDF, cells below the name");
+            expectNamedOrRight(shape, fromPdf(shape, true));
+        }
+    }
+}
