@@ -182,8 +182,15 @@ std::optional<PlacedHeader> placedHeaderOf(const LayoutRow &row)
 }
 
 // The column a word stands in: the one it overlaps most, else the nearest.
+// A word that ends left of the first result title is the name's, however
+// far it reaches past the name's own title ("Test").
 const PlacedColumn &columnOf(const WordBox &word, const QList<PlacedColumn> &columns)
 {
+    const auto firstResult = std::find_if(columns.cbegin(), columns.cend(), [](const PlacedColumn &c) { return c.title >= 0; });
+    const auto name = std::find_if(columns.cbegin(), columns.cend(), [](const PlacedColumn &c) { return c.title < 0; });
+    if (firstResult != columns.cend() && name != columns.cend() && name->left < firstResult->left
+        && word.right() < firstResult->left)
+        return *name;
     const auto overlap = [&word](const PlacedColumn &c) {
         return std::min(word.right(), c.right) - std::max(word.x, c.left);
     };
