@@ -126,7 +126,194 @@ protected:
     }
 };
 
+// Rows of a chemistry block, and what each stores.
+struct Printed
+{
+    QStringList cells; // name, value, unit, range
+    QString stored;
+};
+
+const QList<Printed> &chemistry()
+{
+    static const QList<Printed> rows {
+        { { "Sodium", "139", "mmol/L", "135 - 145" }, "na=139" },
+        { { "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, "k=4.2" },
+        { { "Urea", "5.8", "mmol/L", "2.5 - 7.8" }, "urea=5.8" },
+        { { "Creatinine", "88", "µmol/L", "60 - 110" }, "creat=88" },
+        { { "Chloride", "101", "mmol/L", "98 - 107" }, "cl=101" },
+    };
+    return rows;
+}
+
 } // namespace
+
+// "Potassium  Serum  4.2" with its cells below the name was stored as urea
+// 4.2, the sodium above it as potassium: each value went to the next row's
+// test. A column of specimens, methods, codes or categories stands before
+// the value or between it and its unit; the rows sit under a heading, with
+// another after them, and run across a page.
+TEST_F(CellPlacementTest, ACellBelongsToTheRowItsNamesLineIsOn)
+{
+    const QList<std::pair<QString, QStringList>> extras {
+        { "a specimen", { "Serum", "Plasma", "Serum", "Whole Blood", "Serum" } },
+        { "a method", { "ISE", "ISE", "Urease", "Enzymatic", "ISE" } },
+        { "a code", { "CH101", "CH102", "CH118", "CH120", "CH103" } },
+        { "a category", { "Biochemistry", "Biochemistry", "Routine", "Routine", "Special" } },
+    };
+    QList<Shape> shapes;
+    for (const auto &[kind, cells] : extras) {
+        // Before the value, or between the value and its unit (where a
+        // code there was read already).
+        for (qsizetype at = 1; at <= (kind == QLatin1String("a code") ? 1 : 2); ++at) {
+            Shape shape { QStringLiteral("%1 column at %2").arg(kind).arg(at) };
+            shape.rows.append({ "RENAL FUNCTION TEST" });
+            for (qsizetype r = 0; r < chemistry().size(); ++r) {
+                QStringList row = chemistry().at(r).cells;
+                row.insert(at, cells.at(r));
+                shape.rows.append(row);
+                shape.stored.append(chemistry().at(r).stored);
+            }
+            shape.rows.append({ "LIVER FUNCTION TEST" });
+            shape.rows.append({ "Albumin", "4.4", "g/dL", "3.5 - 5.2" });
+            shape.stored.append("alb=4.4");
+            QList<QString> header = kHeader;
+            header.insert(at, kind == QLatin1String("a specimen") ? "Specimen" : kind == QLatin1String("a method") ? "Method" : "");
+            shape.header = header;
+            shapes.append(shape);
+            if (at == 1) {
+                // The same block across a page.
+                Shape broken = shape;
+                broken.name += QStringLiteral(", a page break after its second row");
+                broken.newPageAt = { 3 };
+                shapes.append(broken);
+            }
+        }
+    }
+    expectRead(shapes);
+}
+
+// "Glucose  Urine  Nil" was stored as blood glucose and "Occult blood  Urine
+// Trace" as the stool's: a specimen's cell chooses the specimen's own test
+// of the name, wherever it stands in the row, or the row is named.
+TEST_F(CellPlacementTest, ASpecimenColumnChoosesTheSpecimensOwnTest)
+{
+    const QList<std::pair<QStringList, QString>> rows {
+        { { "Glucose", "Urine", "Nil" }, "u_glucose=Nil" },
+        { { "Occult blood", "Urine", "Trace" }, "u_blood=Trace" },
+        { { "Protein", "Urine", "Trace" }, "u_protein=Trace" },
+        { { "Ketones", "Urine", "Absent" }, "u_ketones=Absent" },
+        { { "Creatinine", "Urine", "110", "mg/dL" }, "u_creat=110" },
+        { { "Sodium", "Urine", "85", "mmol/L" }, "u_na=85" },
+        { { "Occult Blood", "Stool", "Positive" }, "stool_occult_blood=Positive" },
+        { { "Glucose", "Plasma", "92", "mg/dL", "70 - 140" }, "glu_r=92" },
+        { { "Creatinine", "Serum", "0.9", "mg/dL", "0.7 - 1.3" }, "creat=0.9" },
+        // No test of urine has these names.
+        { { "MPV", "Urine", "7.2", "fL", "7.5 - 11.5" }, "" },
+        { { "CRP", "Urine", "0.26", "mg/L", "Up to 0.50" }, "" },
+    };
+    QList<Shape> shapes;
+    // The specimen beside the name, after the value, or last.
+    for (const int where : { 1, 2, -1 }) {
+        Shape shape { QStringLiteral("the specimen's cell at %1").arg(where) };
+        for (const auto &[cells, stored] : rows) {
+            QStringList row = cells;
+            const QString specimen = row.takeAt(1);
+            row.insert(where < 0 ? row.size() : std::min<qsizetype>(where, row.size()), specimen);
+            shape.rows.append(row);
+            if (stored.isEmpty())
+                shape.named.append(row.first());
+            else
+                shape.stored.append(stored);
+        }
+        shapes.append(shape);
+    }
+    shapes.first().header = { "Test Description", "Specimen", "Result", "Unit", "Reference Range" };
+    // An older result's date set so close that it runs into the specimen's cell.
+    Shape dated { "an older result's date run into the specimen's cell" };
+    dated.columns = { 40, 290, 345, 400, 455, 505 };
+    dated.rows = { { "Basophils", "1.2", "1.6", "01/10/2024", "Urine", "0.0-2.0" },
+                   { "Glucose", "Nil", "Nil", "01/10/2024", "Urine" },
+                   { "Creatinine", "0.9", "1.0", "01/10/2024", "Serum", "0.7 - 1.3" } };
+    dated.stored = { "u_glucose=Nil", "creat=0.9" };
+    dated.named = { "Basophils" };
+    shapes.append(dated);
+    expectRead(shapes);
+}
+
+// "Hepatitis C Antibody (Anti-HCV)  Non Reactive" was stored as "Reactive"
+// where the rows of numbers set a column at "Reactive" and "Non" stood
+// between the result's and the unit's columns; "Blood Group  B Rh Negative"
+// as "Negative". A result in words is its whole cell.
+TEST_F(CellPlacementTest, AResultInWordsIsItsWholeCell)
+{
+    const double unitColumn = 330;
+    // The result's first words set so that its last starts at the unit's column.
+    const auto before = [&](const QString &words) { return unitColumn - tableTextWidth(words + QLatin1Char(' ')); };
+    const QList<QString> results { "Non Reactive", "Not Detected", "B Rh Negative", "O Rh Positive", "Weakly Reactive" };
+    QList<double> columns { 40, 250 };
+    for (const QString &result : results)
+        columns.append(before(result.section(QLatin1Char(' '), 0, -2)));
+    std::sort(columns.begin(), columns.end());
+    columns << unitColumn << 420;
+    // The cells of a row: its name, then its value in the result's column or
+    // its words where they make their last start at the unit's column.
+    const auto row = [&](const QString &name, const QString &value, const QString &unit = {}, const QString &range = {}) {
+        QStringList cells(columns.size());
+        cells[0] = name;
+        const bool words = unit.isEmpty() && value.contains(QLatin1Char(' '));
+        cells[words ? columns.indexOf(before(value.section(QLatin1Char(' '), 0, -2))) : 1] = value;
+        cells[columns.size() - 2] = unit;
+        cells[columns.size() - 1] = range;
+        return cells;
+    };
+    const QList<std::pair<QStringList, QStringList>> blocks {
+        { { "Hepatitis C Antibody (Anti-HCV)", "Non Reactive", "HBsAg", "Non Reactive", "VDRL", "Non Reactive" },
+          { "anti_hcv=Non Reactive", "hbsag=Non Reactive", "vdrl=Non Reactive" } },
+        { { "Blood Group", "B Rh Negative" }, { "blood_group=B Rh Negative" } },
+        { { "Blood Group", "O Rh Positive" }, { "blood_group=O Rh Positive" } },
+        { { "Dengue NS1 Antigen", "Not Detected" }, { "dengue_ns1=Not Detected" } },
+        { { "HIV I & II Antibody", "Weakly Reactive" }, { "hiv=Weakly Reactive" } },
+    };
+    QList<Shape> shapes;
+    for (const auto &[printed, stored] : blocks) {
+        Shape shape { printed.first() + QStringLiteral(" between rows of numbers") };
+        shape.columns = columns;
+        shape.header = row("Test Description", "Result", "Unit", "Reference Range");
+        shape.rows.append(row("Haemoglobin", "13.5", "g/dL", "13.0 - 17.0"));
+        for (qsizetype i = 0; i + 1 < printed.size(); i += 2)
+            shape.rows.append(row(printed.at(i), printed.at(i + 1)));
+        shape.rows.append(row("Creatinine", "0.9", "mg/dL", "0.7 - 1.3"));
+        shape.stored = stored + QStringList { "hb=13.5", "creat=0.9" };
+        shapes.append(shape);
+    }
+    expectRead(shapes);
+}
+
+// A test's name alone on its line and its cells on the next, whatever the
+// cells start with: a lab's code, the unit, a specimen; an older result and
+// its date after the value.
+TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
+{
+    const QList<double> columns { 40, 200, 260, 320, 380, 460 };
+    const QList<std::pair<QList<QStringList>, QString>> rows {
+        { { { "Alkaline Phosphatase" }, { "", "04", "57", "U/L", "40 - 129" } }, "alp=57" },
+        { { { "Alanine Aminotransferase (ALT)" }, { "", "U/L", "21", "7 - 55" } }, "alt=21" },
+        { { { "Platelet Count" }, { "", "213", "H", "240", "16/03/2024", "150 to 410" } }, "plt=213" },
+        { { { "Serum Ferritin" }, { "", "Serum", "45", "ng/mL", "30 - 400" } }, "ferritin=45" },
+        { { { "Free T4" }, { "", "01", "1.7", "ng/dL", "0.8 - 1.8" } }, "ft4=1.7" },
+    };
+    QList<Shape> shapes;
+    for (const auto &[lines, stored] : rows) {
+        Shape shape { lines.first().first() + QStringLiteral(" above ") + lines.last().join(QLatin1Char(' ')) };
+        shape.columns = columns;
+        shape.rows = { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } };
+        shape.rows += lines;
+        shape.rows.append({ "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" });
+        shape.stored = { stored, "hb=13.5", "creat=0.9" };
+        shapes.append(shape);
+    }
+    expectRead(shapes);
+}
 
 // A cumulative report whose current column is certain: the newest column
 // last, its header repeated at the top of the next page. A name that
