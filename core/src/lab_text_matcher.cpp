@@ -296,6 +296,7 @@ private:
     bool _wordResultWithIndex(const QString &line);
     bool _isNamePart(const QString &line) const;
     void _joinWrappedNames();
+    void _joinNamesAboveTheirCells();
     void _sameLineRows();
     std::optional<Hit> _sameLineHit(const QString &line, int page);
     void _sameLineRowOfTwoReadings(const QString &line, int page);
@@ -346,6 +347,7 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     for (QString &line : _lines)
         line = cumulative.currentOnly(line);
     _joinWrappedNames();
+    _joinNamesAboveTheirCells();
     _findSections(bandText);
     _sameLineRows();
     _dottedRows();
@@ -545,6 +547,29 @@ void TextMatchRun::_joinWrappedNames()
             // it another test, though not one the catalogue spells whole.
             _nameUnread(line);
         }
+    }
+}
+
+// A test's name alone on its line and the row's cells on the next, printed
+// from another column than the value's ("Alkaline Phosphatase" / "04  57
+// U/L", "U/L  21  7 - 55", "213  H  240  16/03/2024  150 to 410"): one row,
+// read or named as the row passes read it on one line. A value and its unit
+// and range alone below the name are the label pass's.
+void TextMatchRun::_joinNamesAboveTheirCells()
+{
+    // A code, a limit, a specimen, or a value an older result and its date follow.
+    static const QRegularExpression cellsStart = ecmaRegex(
+        QStringLiteral(R"(^(?:[<>≤≥]|0\d|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d|\d.*\b\d{1,2}([/.\-])\d{1,2}\1\d{2,4}\b))"),
+        Ci);
+    for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
+        const QString &name = _lines.at(k);
+        const QString &cells = _lines.at(k + 1);
+        if (!containsAsciiDigit(cells) || ecmaTest(labpat::pageSeparatorLine(), cells)
+            || ecmaTest(valueWithRangeLine(), withoutCaption(cells)) || ecmaTest(rangeOnlyLine(), cells)
+            || !(ecmaTest(cellsStart, cells) || _isKnownUnit(splitWords(cells).value(0))) || !_exactCode(name))
+            continue;
+        _lines[k] = name + QLatin1Char(' ') + cells;
+        _lines.remove(k + 1);
     }
 }
 

@@ -306,10 +306,21 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
     for (const auto &[lines, stored] : rows) {
         Shape shape { lines.first().first() + QStringLiteral(" above ") + lines.last().join(QLatin1Char(' ')) };
         shape.columns = columns;
+        shape.paths = pasted | inColumns | cellsBelow;
         shape.rows = { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } };
         shape.rows += lines;
         shape.rows.append({ "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" });
         shape.stored = { stored, "hb=13.5", "creat=0.9" };
+        if (lines.last().at(1).startsWith(QLatin1Char('0'))) {
+            // Pasted, a code's cell is not told from a value's: the row is
+            // named, as it is on one line.
+            Shape named = shape;
+            named.paths = pasted;
+            named.stored = { "hb=13.5", "creat=0.9" };
+            named.named = { lines.first().first() };
+            shapes.append(named);
+            shape.paths = inColumns | cellsBelow;
+        }
         shapes.append(shape);
     }
     expectRead(shapes);
