@@ -557,9 +557,11 @@ void TextMatchRun::_joinWrappedNames()
 // and range alone below the name are the label pass's.
 void TextMatchRun::_joinNamesAboveTheirCells()
 {
-    // A code, a limit, a specimen, or a value an older result and its date follow.
+    // A code, a limit or a range, a specimen, or a value an older result and
+    // its date follow.
     static const QRegularExpression cellsStart = ecmaRegex(
-        QStringLiteral(R"(^(?:[<>≤≥]|0\d|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d|\d.*\b\d{1,2}([/.\-])\d{1,2}\1\d{2,4}\b))"),
+        QStringLiteral(R"(^(?:[<>≤≥]|0\d|\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d)"
+                       R"(|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d|\d.*\b\d{1,2}([/.\-])\d{1,2}\1\d{2,4}\b))"),
         Ci);
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &name = _lines.at(k);

@@ -5,7 +5,7 @@
 // A value is stored only under the test whose row prints it, or its line is
 // named among those not read.
 
-#include "alias_keys.h"
+#include "ecma_regex.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "printed_result.h"
@@ -301,6 +301,7 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
         { { { "Platelet Count" }, { "", "213", "H", "240", "16/03/2024", "150 to 410" } }, "plt=213" },
         { { { "Serum Ferritin" }, { "", "Serum", "45", "ng/mL", "30 - 400" } }, "ferritin=45" },
         { { { "Free T4" }, { "", "01", "1.7", "ng/dL", "0.8 - 1.8" } }, "ft4=1.7" },
+        { { { "Thyroid Stimulating Hormone" }, { "", "0.4 - 4.5", "µIU/mL", "2.4" } }, "tsh=2.4" },
     };
     QList<Shape> shapes;
     for (const auto &[lines, stored] : rows) {
@@ -311,7 +312,8 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
         shape.rows += lines;
         shape.rows.append({ "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" });
         shape.stored = { stored, "hb=13.5", "creat=0.9" };
-        if (lines.last().at(1).startsWith(QLatin1Char('0'))) {
+        static const QRegularExpression code = ecmaRegex(QStringLiteral(R"(^0\d+$)"));
+        if (ecmaTest(code, lines.last().at(1))) {
             // Pasted, a code's cell is not told from a value's: the row is
             // named, as it is on one line.
             Shape named = shape;
