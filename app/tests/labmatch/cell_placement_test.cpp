@@ -286,6 +286,13 @@ TEST_F(CellPlacementTest, AResultInWordsIsItsWholeCell)
         shape.stored = stored + QStringList { "hb=13.5", "creat=0.9" };
         shapes.append(shape);
     }
+    // After a note between the rows, the rows set in the table's columns are
+    // still its rows.
+    Shape noted = shapes.at(1);
+    noted.name += QStringLiteral(", after a note");
+    noted.rows.insert(1, row("Note: Fasting glucose 100 - 125 mg/dL is impaired", {}));
+    noted.rows.move(3, 2);
+    shapes.append(noted);
     expectRead(shapes);
 }
 
