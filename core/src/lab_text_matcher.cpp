@@ -568,8 +568,21 @@ void TextMatchRun::_joinNamesAboveTheirCells()
         const QString &cells = _lines.at(k + 1);
         if (!containsAsciiDigit(cells) || ecmaTest(labpat::pageSeparatorLine(), cells)
             || ecmaTest(valueWithRangeLine(), withoutCaption(cells)) || ecmaTest(rangeOnlyLine(), cells)
-            || !(ecmaTest(cellsStart, cells) || _isKnownUnit(splitWords(cells).value(0))) || !_exactCode(name))
+            || !(ecmaTest(cellsStart, cells) || _isKnownUnit(splitWords(cells).value(0))))
             continue;
+        const std::optional<QString> code = _exactCode(name);
+        if (!code)
+            continue;
+        // "Plasma Glucose" / "82  99  03/10/2024" / "Fasting": a name wrapped
+        // round its cells, its rest making another test or none the
+        // catalogue knows, is no name alone.
+        if (k + 2 < _lines.size()) {
+            static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+            const QString rest = trim(replaceAllMatches(_lines.at(k + 2), method, QString()));
+            if (!rest.isEmpty() && _isNamePart(rest) && rest != rest.toUpper() && !_exactCode(rest)
+                && _resolveCode(name + QLatin1Char(' ') + rest) != code)
+                continue;
+        }
         _lines[k] = name + QLatin1Char(' ') + cells;
         _lines.remove(k + 1);
     }
