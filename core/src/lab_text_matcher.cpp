@@ -557,18 +557,21 @@ void TextMatchRun::_joinWrappedNames()
 // and range alone below the name are the label pass's.
 void TextMatchRun::_joinNamesAboveTheirCells()
 {
-    // A code, a limit or a range, a specimen, or a value an older result and
-    // its date follow.
+    // A code, a limit or a range, or a specimen first.
     static const QRegularExpression cellsStart = ecmaRegex(
         QStringLiteral(R"(^(?:[<>≤≥]|0\d|\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d)"
-                       R"(|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d|\d.*\b\d{1,2}([/.\-])\d{1,2}\1\d{2,4}\b))"),
+                       R"(|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d))"),
         Ci);
+    // Or a value an older result and its date follow.
+    const auto valueOfDatedRow = [](const QString &cells) {
+        return cells.front().isDigit() && withDatesMasked(cells).contains(kDateMask);
+    };
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &name = _lines.at(k);
         const QString &cells = _lines.at(k + 1);
         if (!containsAsciiDigit(cells) || ecmaTest(labpat::pageSeparatorLine(), cells)
             || ecmaTest(valueWithRangeLine(), withoutCaption(cells)) || ecmaTest(rangeOnlyLine(), cells)
-            || !(ecmaTest(cellsStart, cells) || _isKnownUnit(splitWords(cells).value(0))))
+            || !(ecmaTest(cellsStart, cells) || valueOfDatedRow(cells) || _isKnownUnit(splitWords(cells).value(0))))
             continue;
         const std::optional<QString> code = _exactCode(name);
         if (!code)

@@ -9,6 +9,7 @@
 #include "match_text.h"
 #include "printed_numbers.h"
 #include "printed_range.h"
+#include "printed_result.h"
 #include "printed_text.h"
 #include "text_util.h"
 
@@ -633,13 +634,12 @@ std::optional<NamedColumnCell> namedColumnCell(const QString &cell)
 // cell) split in two.
 QStringList printedCellsOf(const LayoutRow &row)
 {
-    static const QRegularExpression dateThenWord
-        = ecmaRegex(QStringLiteral(R"(^(.*\b\d{1,2}([/.\-])\d{1,2}\2\d{2,4})([A-Za-z]{2,}.*)$)"));
     QStringList texts;
     for (const LayoutCell &cell : row.cells) {
         const QString text = cell.text();
-        if (const QRegularExpressionMatch m = dateThenWord.match(text); m.hasMatch())
-            texts << m.captured(1) << m.captured(3);
+        const qsizetype dateEnd = withDatesMasked(text).lastIndexOf(kDateMask) + 1;
+        if (dateEnd > 0 && dateEnd + 1 < text.size() && text.at(dateEnd).isLetter() && text.at(dateEnd + 1).isLetter())
+            texts << text.left(dateEnd) << text.mid(dateEnd);
         else if (!text.isEmpty())
             texts << text;
     }
@@ -660,14 +660,13 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
     // follows ("05 | 04 | 12/06/2024": a count, an older one and its date).
     static const QRegularExpression zeroCode = ecmaRegex(QStringLiteral(R"(^0\d{1,3}$)"));
     static const QRegularExpression value = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*[1-9]\d*(?:[.,]\d+)?$|^[<>≤≥]?\s*0[.,]\d+$)"));
-    static const QRegularExpression date = ecmaRegex(QStringLiteral(R"(\b\d{1,2}([/.\-])\d{1,2}\1\d{2,4}\b)"));
     const QStringList printedCells = printedCellsOf(classified.row);
     for (qsizetype c = 0; c < printedCells.size(); ++c) {
         const QString &printed = printedCells.at(c);
         const bool codeBeforeValue = !cells.isEmpty() && c + 1 < printedCells.size() && ecmaTest(zeroCode, printed)
             && ecmaTest(value, trim(printedCells.at(c + 1)))
             && std::none_of(printedCells.cbegin() + c + 1, printedCells.cend(),
-                            [](const QString &cell) { return ecmaTest(date, cell); });
+                            [](const QString &cell) { return withDatesMasked(cell).contains(kDateMask); });
         if (codeBeforeValue)
             continue;
         if (const std::optional<NamedColumnCell> named = cells.isEmpty() ? std::nullopt : namedColumnCell(printed)) {
