@@ -378,3 +378,21 @@ TEST_F(CellPlacementTest, ACumulativeReportGivesItsCurrentColumnOnly)
     }
     expectRead(shapes);
 }
+
+// Rows read again after a note between them keep the section a heading
+// among the notes opens: "Protein" under a liver panel is the serum's,
+// "Sodium" under a urine heading the urine's.
+TEST_F(CellPlacementTest, RowsAfterANoteKeepTheSectionItsHeadingOpens)
+{
+    Shape shape { "a heading after a note" };
+    shape.rows = { { "Glucose", "92", "mg/dL", "70 - 140" },
+                   { "Note: Fasting glucose 100 - 125 mg/dL is impaired" },
+                   { "LIVER FUNCTION TEST" },
+                   { "Protein", "7.3", "g/dL", "6.0 - 8.3" },
+                   { "Bilirubin", "0.6", "mg/dL", "0.2 - 1.2" },
+                   { "End of Report" },
+                   { "URINE ROUTINE EXAMINATION" },
+                   { "Sodium", "85", "mmol/L", "20 - 220" } };
+    shape.stored = { "glu_r=92", "tp=7.3", "bil_t=0.6", "u_na=85" };
+    expectRead({ shape });
+}
