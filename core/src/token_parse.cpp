@@ -413,6 +413,9 @@ qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &uni
         QStringLiteral(R"(^(?:\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?|\(\s*\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?\s*\))$)"),
         EcmaFlag::CaseInsensitive);
     for (qsizetype i = 1; i < cells.size(); ++i) {
+        // "1-2 | /hpf": a count per field is the value.
+        if (i + 1 < cells.size() && isCountPerField(cells.at(i), cells.at(i + 1)))
+            return -1;
         if (ecmaTest(wholeRange, trim(cells.at(i)))) {
             // A unit cell may stand between the range and the value.
             qsizetype next = i + 1;

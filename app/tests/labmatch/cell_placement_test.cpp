@@ -189,6 +189,14 @@ TEST_F(CellPlacementTest, ACellBelongsToTheRowItsNamesLineIsOn)
             }
         }
     }
+    // A count per field after a code: its range after its unit is no value.
+    Shape counted { "a code column before a count per field" };
+    counted.rows = { { "STOOL EXAMINATION" },
+                     { "Colour", "Brown" },
+                     { "Pus Cells", "B0330", "1-2", "/hpf", "0 - 5" },
+                     { "Occult Blood", "Negative" } };
+    counted.stored = { "stool_colour=Brown", "stool_pus_cells=1-2", "stool_occult_blood=Negative" };
+    shapes.append(counted);
     expectRead(shapes);
 }
 
