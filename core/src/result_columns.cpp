@@ -7,6 +7,7 @@
 #include "text_util.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace corvane {
 
@@ -157,7 +158,7 @@ std::optional<PlacedHeader> placedHeaderOf(const LayoutRow &row)
             pieces.append(word.text);
         }
     }
-    const std::optional<ResultColumns> columns = resultColumnsOf(pieces);
+    const std::optional<ResultColumns> columns = resultColumnsOf(pieces, cellOf);
     if (!columns)
         return std::nullopt;
     PlacedHeader header { {}, columns->current };
@@ -208,15 +209,17 @@ bool isTableHeader(const QString &line)
     return ecmaTest(header, line);
 }
 
-std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces)
+std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces, const QList<qsizetype> &cellOfPiece)
 {
     QString header;
     QList<qsizetype> starts;
-    for (const QString &piece : pieces) {
-        if (!header.isEmpty())
-            header.append(u' ');
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        if (!header.isEmpty()) {
+            const bool apart = cellOfPiece.size() == pieces.size() && cellOfPiece.at(p) != cellOfPiece.at(p - 1);
+            header.append(apart ? QStringLiteral(" | ") : QStringLiteral(" "));
+        }
         starts.append(header.size());
-        header.append(piece);
+        header.append(pieces.at(p));
     }
     const QList<FoundTitle> titles = titlesOf(header);
     const bool dated = std::any_of(titles.cbegin(), titles.cend(),
@@ -251,7 +254,9 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
         if (isTableHeader(line)) {
             block.reset();
             const QStringList cells = cellsOf(line);
-            const std::optional<ResultColumns> columns = resultColumnsOf(cells);
+            QList<qsizetype> apartCells(cells.size());
+            std::iota(apartCells.begin(), apartCells.end(), 0);
+            const std::optional<ResultColumns> columns = resultColumnsOf(cells, apartCells);
             if (!columns)
                 continue;
             block = Block { cells.size() };

@@ -149,9 +149,9 @@ const QList<Printed> &chemistry()
 
 // "Potassium  Serum  4.2" with its cells below the name was stored as urea
 // 4.2, the sodium above it as potassium: each value went to the next row's
-// test. A column of specimens, methods, codes or categories stands before
-// the value or between it and its unit; the rows sit under a heading, with
-// another after them, and run across a page.
+// test. A column of specimens, methods, codes, categories or older results
+// stands before the value or between it and its unit; the rows sit under
+// a heading, with another after them, and run across a page.
 TEST_F(CellPlacementTest, ACellBelongsToTheRowItsNamesLineIsOn)
 {
     const QList<std::pair<QString, QStringList>> extras {
@@ -159,12 +159,20 @@ TEST_F(CellPlacementTest, ACellBelongsToTheRowItsNamesLineIsOn)
         { "a method", { "ISE", "ISE", "Urease", "Enzymatic", "ISE" } },
         { "a code", { "CH101", "CH102", "CH118", "CH120", "CH103" } },
         { "a category", { "Biochemistry", "Biochemistry", "Routine", "Routine", "Special" } },
+        { "a previous result", { "141", "4.6", "6.0", "92", "103" } },
+    };
+    const auto titleOf = [](const QString &kind) {
+        return kind == QLatin1String("a specimen") ? QStringLiteral("Specimen")
+            : kind == QLatin1String("a method")    ? QStringLiteral("Method")
+            : kind == QLatin1String("a previous result") ? QStringLiteral("Previous")
+                                                   : QString();
     };
     QList<Shape> shapes;
     for (const auto &[kind, cells] : extras) {
-        // Before the value, or between the value and its unit (where a
-        // code there was read already).
-        for (qsizetype at = 1; at <= (kind == QLatin1String("a code") ? 1 : 2); ++at) {
+        // Before the value, or between the value and its unit (where a code
+        // or an older result there was read already).
+        const bool firstOnly = kind == QLatin1String("a code") || kind == QLatin1String("a previous result");
+        for (qsizetype at = 1; at <= (firstOnly ? 1 : 2); ++at) {
             Shape shape { QStringLiteral("%1 column at %2").arg(kind).arg(at) };
             shape.rows.append({ "RENAL FUNCTION TEST" });
             for (qsizetype r = 0; r < chemistry().size(); ++r) {
@@ -174,11 +182,24 @@ TEST_F(CellPlacementTest, ACellBelongsToTheRowItsNamesLineIsOn)
                 shape.stored.append(chemistry().at(r).stored);
             }
             shape.rows.append({ "LIVER FUNCTION TEST" });
-            shape.rows.append({ "Albumin", "4.4", "g/dL", "3.5 - 5.2" });
+            QStringList albumin { "Albumin", "4.4", "g/dL", "3.5 - 5.2" };
+            if (kind == QLatin1String("a previous result"))
+                albumin.insert(at, QString()); // none before
+            shape.rows.append(albumin);
             shape.stored.append("alb=4.4");
             QList<QString> header = kHeader;
-            header.insert(at, kind == QLatin1String("a specimen") ? "Specimen" : kind == QLatin1String("a method") ? "Method" : "");
+            header.insert(at, titleOf(kind));
             shape.header = header;
+            // Pasted, an older result's column is told by its title too; a
+            // row without an older result cannot say which column its one
+            // number stands in.
+            if (kind == QLatin1String("a previous result")) {
+                Shape text = shape;
+                text.paths = pasted;
+                text.stored.removeAll(QStringLiteral("alb=4.4"));
+                text.named = { "Albumin" };
+                shapes.append(text);
+            }
             shapes.append(shape);
             if (at == 1) {
                 // The same block across a page.
