@@ -212,6 +212,10 @@ private:
             reason = kExactAlias;
             return;
         }
+        // A row that prints urine or stool in a cell of its own is that
+        // specimen's test or none ("MPV | Urine").
+        if (row.specimenCell && specimen != Specimen::blood)
+            codes.clear();
         codes.removeIf(
             [&](const QString &code) { return isOtherSpecimensTest(specimen, row.cleanName, code, exact); });
     }

@@ -33,13 +33,15 @@ QStringList knownUnitsOf(const MatchCatalog &catalog)
 
 // Each row's specimen is its section's: which of two tests of one name a
 // row is goes by it. A row of several cells ("Colour | Brown", a result in
-// words) heads nothing.
+// words) heads nothing. A heading among notes heads the rows of the table
+// that go on after them, as it does in the report's text.
 QList<ClassifiedRow> withSpecimenSections(QList<ClassifiedRow> rows, const MatchCatalog &catalog)
 {
     SectionWalk walk;
     for (ClassifiedRow &row : rows) {
         const QString text = row.row.text();
-        const bool heading = row.type == RowType::heading;
+        const bool heading = row.type == RowType::heading
+            || ((row.type == RowType::note || row.type == RowType::noise) && row.row.cells.size() == 1);
         const bool printsTest = row.type == RowType::result || row.type == RowType::headerRepeat
             || (heading && row.row.cells.size() > 1);
         walk.pass(text, heading ? specimenOfSection(catalog, text) : std::nullopt, printsTest);

@@ -210,7 +210,7 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
         nameUnread(row.sourceLine, unread);
         return std::nullopt;
     }
-    switch (checkPrintedResult({ value, row.sourceLine, row.rawName, row.low, row.high }, text.unitAliases)) {
+    switch (checkPrintedResult({ value, row.checkedLine, row.rawName, row.low, row.high }, text.unitAliases)) {
     case PrintedResultCheck::own:
         break;
     case PrintedResultCheck::another:

@@ -183,6 +183,13 @@ const QRegularExpression &textResult()
     return re;
 }
 
+const QRegularExpression &wordResultCell()
+{
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"(^(?:[A-Za-z][A-Za-z()]{0,7}\s+){0,3})") + textResultSource() + QStringLiteral("$"), Ci);
+    return re;
+}
+
 const QRegularExpression &wordResultWithIndexRow()
 {
     static const QRegularExpression re = ecmaRegex(

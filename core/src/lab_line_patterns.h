@@ -46,6 +46,10 @@ const QRegularExpression &rangeInLineAnyCase();
 // (case-insensitive), and the pattern of a whole text.
 QString textResultSource();
 const QRegularExpression &textResult();
+// A result in words as a cell of its own prints it whole: the words of a
+// result with up to three words of a group or grade before them ("B Rh
+// Negative", "Weakly Reactive").
+const QRegularExpression &wordResultCell();
 // A row whose result in words has the lab's index in brackets after it
 // ("HIV I & II Antibody Reactive (3.10) < 1.00 Non Reactive"). Group 1 is
 // the name.

@@ -296,6 +296,7 @@ private:
     bool _wordResultWithIndex(const QString &line);
     bool _isNamePart(const QString &line) const;
     void _joinWrappedNames();
+    void _joinNamesAboveTheirCells();
     void _sameLineRows();
     std::optional<Hit> _sameLineHit(const QString &line, int page);
     void _sameLineRowOfTwoReadings(const QString &line, int page);
@@ -346,6 +347,7 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     for (QString &line : _lines)
         line = cumulative.currentOnly(line);
     _joinWrappedNames();
+    _joinNamesAboveTheirCells();
     _findSections(bandText);
     _sameLineRows();
     _dottedRows();
@@ -559,6 +561,47 @@ void TextMatchRun::_joinWrappedNames()
             // it another test, though not one the catalogue spells whole.
             _nameUnread(line);
         }
+    }
+}
+
+// A test's name alone on its line and the row's cells on the next, printed
+// from another column than the value's ("Alkaline Phosphatase" / "04  57
+// U/L", "U/L  21  7 - 55", "213  H  240  16/03/2024  150 to 410"): one row,
+// read or named as the row passes read it on one line. A value and its unit
+// and range alone below the name are the label pass's.
+void TextMatchRun::_joinNamesAboveTheirCells()
+{
+    // A code, a limit or a range, or a specimen first.
+    static const QRegularExpression cellsStart = ecmaRegex(
+        QStringLiteral(R"(^(?:[<>≤≥]|0\d|\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d)"
+                       R"(|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d))"),
+        Ci);
+    // Or a value an older result and its date follow.
+    const auto valueOfDatedRow = [](const QString &cells) {
+        return cells.front().isDigit() && withDatesMasked(cells).contains(kDateMask);
+    };
+    for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
+        const QString &name = _lines.at(k);
+        const QString &cells = _lines.at(k + 1);
+        if (!containsAsciiDigit(cells) || ecmaTest(labpat::pageSeparatorLine(), cells)
+            || ecmaTest(valueWithRangeLine(), withoutCaption(cells)) || ecmaTest(rangeOnlyLine(), cells)
+            || !(ecmaTest(cellsStart, cells) || valueOfDatedRow(cells) || _isKnownUnit(splitWords(cells).value(0))))
+            continue;
+        const std::optional<QString> code = _exactCode(name);
+        if (!code)
+            continue;
+        // "Plasma Glucose" / "82  99  03/10/2024" / "Fasting": a name wrapped
+        // round its cells, its rest making another test or none the
+        // catalogue knows, is no name alone.
+        if (k + 2 < _lines.size()) {
+            static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+            const QString rest = trim(replaceAllMatches(_lines.at(k + 2), method, QString()));
+            if (!rest.isEmpty() && _isNamePart(rest) && rest != rest.toUpper() && !_exactCode(rest)
+                && _resolveCode(name + QLatin1Char(' ') + rest) != code)
+                continue;
+        }
+        _lines[k] = name + QLatin1Char(' ') + cells;
+        _lines.remove(k + 1);
     }
 }
 

@@ -165,6 +165,23 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest, const Unit
     return !namesTest || !ecmaTest(numberedName, first) || (!namesTest(first) && !ecmaTest(numberAndWords, first));
 }
 
+// A row with no cell in the name's column, set under a row of only a name
+// ("Potassium" over "Serum | 4.2 | mmol/L"): the name's cells, whatever
+// column comes first, when one of them prints a value and the first names
+// no test of its own.
+bool holdsCellsOfName(const LayoutRow &name, const LayoutRow &row, const NamesTest &namesTest)
+{
+    static const QRegularExpression valueStart = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?)?\s*\d)"));
+    if (name.cells.isEmpty() || row.cells.isEmpty() || row.cells.first().x <= name.cells.first().x + name.height)
+        return false;
+    if (namesTest && namesTest(trim(row.cells.first().text())))
+        return false;
+    return std::any_of(row.cells.cbegin(), row.cells.cend(), [](const LayoutCell &cell) {
+        const QString text = trim(cell.text());
+        return ecmaTest(valueStart, text) || isWordResultCell(cell) || ecmaTest(labpat::wordResultCell(), text);
+    });
+}
+
 // The lowest edge of a cell's words.
 double bottomOf(const LayoutCell &cell)
 {
@@ -501,7 +518,8 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         }
         if (!merged.isEmpty() && continuesName(merged.last(), r, namesTest)) {
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
-                && closeEnoughToMerge(r, rows.at(i + 1)) && looksValueOnly(rows.at(i + 1), namesTest, unitsTest)
+                && closeEnoughToMerge(r, rows.at(i + 1))
+                && (looksValueOnly(rows.at(i + 1), namesTest, unitsTest) || holdsCellsOfName(r, rows.at(i + 1), namesTest))
                 // A number set below "4000 -" ends that range, never a value of this part's.
                 && !endsRangeAbove(merged.last(), rows.at(i + 1));
             if (!namesNextRow) {
@@ -521,7 +539,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             // whole already.
             static const QRegularExpression titre = ecmaRegex(QStringLiteral(R"(^\d+\s*:\s*\d+$)"));
             const bool wordResult = std::any_of(r.cells.cbegin() + 1, r.cells.cend(), [](const LayoutCell &cell) {
-                return ecmaTest(labpat::textResult(), trim(cell.text())) || isWordResultCell(cell)
+                return ecmaTest(labpat::wordResultCell(), trim(cell.text())) || isWordResultCell(cell)
                     || ecmaTest(titre, trim(cell.text()));
             });
             // "CA 19-9": a name with numbers of its own, alone on its line.
@@ -530,7 +548,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             // value; so does one below a range of this row's ("2000 to").
             const bool endsRange = (!merged.isEmpty() && endsRangeAbove(merged.last(), s)) || endsRangeAbove(r, s);
             if (r.page == s.page && closeEnoughToMerge(r, s) && (looksNameOnly(r) || numberedName) && !wordResult
-                && !endsRange && looksValueOnly(s, namesTest, unitsTest)) {
+                && !endsRange && (looksValueOnly(s, namesTest, unitsTest) || holdsCellsOfName(r, s, namesTest))) {
                 LayoutRow joined;
                 joined.cells = r.cells + s.cells;
                 joined.top = r.top;
@@ -664,10 +682,20 @@ LayoutCell cellOf(QList<WordBox> words)
     return cell;
 }
 
+// A word of letters alone, no unit and no flag: a part of a phrase.
+bool isPlainWord(const WordBox &word, const UnitsTest &unitsTest)
+{
+    static const QRegularExpression letters = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z()\-]*$)"));
+    static const QRegularExpression flag = ecmaRegex(QStringLiteral(R"(^(?:H|L|HH|LL|High|Low)$)"), EcmaFlag::CaseInsensitive);
+    return ecmaTest(letters, word.text) && !ecmaTest(flag, word.text) && !(unitsTest && unitsTest(word.text));
+}
+
 // A table row's cells, a word at a column's edge starting a cell of its own:
 // a unit or value set close after a name that fills its column runs into
 // the name's cell ("Transferrin Saturation %"), and the name's wrapped rest
-// would join it after the unit.
+// would join it after the unit. Words of a phrase after the name stay one
+// cell ("Non" | "Reactive" where "Non" falls between two columns): a result
+// in words is whole.
 QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesTest &namesTest,
                                              const UnitsTest &unitsTest)
 {
@@ -686,7 +714,9 @@ QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesT
         for (qsizetype c = 0; c < row.cells.size(); ++c) {
             QList<WordBox> words;
             for (const WordBox &word : std::as_const(row.cells.at(c).words)) {
-                if (table && !words.isEmpty() && edgeAt(word.x)) {
+                const bool phrase = c > 0 && isPlainWord(word, unitsTest)
+                    && std::all_of(words.cbegin(), words.cend(), [&](const WordBox &w) { return isPlainWord(w, unitsTest); });
+                if (table && !words.isEmpty() && edgeAt(word.x) && !phrase) {
                     cells.append(cellOf(std::move(words)));
                     words = {};
                 }

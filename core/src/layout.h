@@ -52,7 +52,9 @@ using UnitsTest = std::function<bool(const QString &text)>;
 // rows of a page top to bottom. Words are trimmed and blank ones dropped;
 // sizes below one point (or not finite) count as one point; a word without a
 // finite position cannot be placed and is left out. A row holding only a
-// test name takes in the row of values printed just below it, and a row of
+// test name takes in the row of values printed just below it, or the row of
+// its cells with none in the name's column whatever column comes first
+// ("Potassium" over "Serum | 4.2 | mmol/L"), and a row of
 // words just below a row's name continues that name, unless (by `namesTest`)
 // both name tests of their own and together they name none: then the lower
 // one is a heading ("Total Cholesterol" over its bands, under a "Vitamin B12"
@@ -61,7 +63,8 @@ using UnitsTest = std::function<bool(const QString &text)>;
 // word set at the left edge of a column the page's other rows start cells at
 // starts a cell there, however close the words before it stand; a word run
 // across that edge is split there where its end is a unit (by `unitsTest`),
-// its start ending a name.
+// its start ending a name. Words of a phrase after the name ("Non" |
+// "Reactive") stay one cell.
 QList<LayoutRow> rebuildLayout(const QList<WordBox> &boxes, const NamesTest &namesTest = {},
                                const UnitsTest &unitsTest = {});
 

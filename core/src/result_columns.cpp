@@ -7,6 +7,7 @@
 #include "text_util.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace corvane {
 
@@ -157,7 +158,7 @@ std::optional<PlacedHeader> placedHeaderOf(const LayoutRow &row)
             pieces.append(word.text);
         }
     }
-    const std::optional<ResultColumns> columns = resultColumnsOf(pieces);
+    const std::optional<ResultColumns> columns = resultColumnsOf(pieces, cellOf);
     if (!columns)
         return std::nullopt;
     PlacedHeader header { {}, columns->current };
@@ -182,8 +183,15 @@ std::optional<PlacedHeader> placedHeaderOf(const LayoutRow &row)
 }
 
 // The column a word stands in: the one it overlaps most, else the nearest.
+// A word that ends left of the first result title is the name's, however
+// far it reaches past the name's own title ("Test").
 const PlacedColumn &columnOf(const WordBox &word, const QList<PlacedColumn> &columns)
 {
+    const auto firstResult = std::find_if(columns.cbegin(), columns.cend(), [](const PlacedColumn &c) { return c.title >= 0; });
+    const auto name = std::find_if(columns.cbegin(), columns.cend(), [](const PlacedColumn &c) { return c.title < 0; });
+    if (firstResult != columns.cend() && name != columns.cend() && name->left < firstResult->left
+        && word.right() < firstResult->left)
+        return *name;
     const auto overlap = [&word](const PlacedColumn &c) {
         return std::min(word.right(), c.right) - std::max(word.x, c.left);
     };
@@ -201,15 +209,17 @@ bool isTableHeader(const QString &line)
     return ecmaTest(header, line);
 }
 
-std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces)
+std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces, const QList<qsizetype> &cellOfPiece)
 {
     QString header;
     QList<qsizetype> starts;
-    for (const QString &piece : pieces) {
-        if (!header.isEmpty())
-            header.append(u' ');
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        if (!header.isEmpty()) {
+            const bool apart = cellOfPiece.size() == pieces.size() && cellOfPiece.at(p) != cellOfPiece.at(p - 1);
+            header.append(apart ? QStringLiteral(" | ") : QStringLiteral(" "));
+        }
         starts.append(header.size());
-        header.append(piece);
+        header.append(pieces.at(p));
     }
     const QList<FoundTitle> titles = titlesOf(header);
     const bool dated = std::any_of(titles.cbegin(), titles.cend(),
@@ -244,7 +254,9 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
         if (isTableHeader(line)) {
             block.reset();
             const QStringList cells = cellsOf(line);
-            const std::optional<ResultColumns> columns = resultColumnsOf(cells);
+            QList<qsizetype> apartCells(cells.size());
+            std::iota(apartCells.begin(), apartCells.end(), 0);
+            const std::optional<ResultColumns> columns = resultColumnsOf(cells, apartCells);
             if (!columns)
                 continue;
             block = Block { cells.size() };

@@ -35,8 +35,10 @@ struct ResultColumns
 bool isTableHeader(const QString &line);
 
 // The result columns of a table header split into pieces; none for a header
-// of one result column.
-std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces);
+// of one result column. `cellOfPiece`, where given, is the cell each piece
+// stands in: no title runs across two cells ("Previous" | "Result" are two
+// titles, "Previous Result" in one cell is one).
+std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces, const QList<qsizetype> &cellOfPiece = {});
 
 // Rows of pasted text under a header of several result columns, up to the
 // next header. Its cells are told apart by tabs (an empty field an empty

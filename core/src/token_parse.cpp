@@ -413,6 +413,9 @@ qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &uni
         QStringLiteral(R"(^(?:\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?|\(\s*\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?\s*\))$)"),
         EcmaFlag::CaseInsensitive);
     for (qsizetype i = 1; i < cells.size(); ++i) {
+        // "1-2 | /hpf": a count per field is the value.
+        if (i + 1 < cells.size() && isCountPerField(cells.at(i), cells.at(i + 1)))
+            return -1;
         if (ecmaTest(wholeRange, trim(cells.at(i)))) {
             // A unit cell may stand between the range and the value.
             qsizetype next = i + 1;
@@ -500,7 +503,9 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
             pieces.value = cell;
             pieces.beforeValue = beforeValue(i);
             haveValue = true;
-        } else if (mayBeValue && (isValueLike(cell) || ecmaTest(signedNumberRe(), trim(cell)))) {
+        } else if (mayBeValue
+                   && (isValueLike(cell) || ecmaTest(signedNumberRe(), trim(cell))
+                       || ecmaTest(labpat::wordResultCell(), trim(cell)))) {
             pieces.value = cell;
             pieces.beforeValue = beforeValue(i);
             haveValue = true;
@@ -585,15 +590,97 @@ void readValue(const QString &valueText, ParsedExtractionRow &parsed)
         fromToken(match);
 }
 
+// What a cell of a column the layout names holds: the specimen the test
+// was done on, or none for a method, a lab's code or a department.
+struct NamedColumnCell
+{
+    std::optional<Specimen> specimen;
+};
+
+// A cell after the name that is a column of its own rather than part of the
+// result: "Serum", "Urine", "ISE", "CH118", "Biochemistry".
+std::optional<NamedColumnCell> namedColumnCell(const QString &cell)
+{
+    constexpr auto Ci = EcmaFlag::CaseInsensitive;
+    static const QRegularExpression urine
+        = ecmaRegex(QStringLiteral(R"(^(?:(?:spot|random|24\s*-?\s*h(?:ou)?rs?)\s+)?urine$)"), Ci);
+    static const QRegularExpression stool = ecmaRegex(QStringLiteral(R"(^(?:stool|faeces|feces)$)"), Ci);
+    static const QRegularExpression blood = ecmaRegex(
+        QStringLiteral(R"(^(?:serum|plasma|(?:edta|fluoride|citrated?|heparin(?:ised|ized)?)\s+(?:plasma|(?:whole\s+)?blood))"
+                       R"(|(?:whole|venous|capillary|arterial|edta)\s+blood|edta|sr\.?)$)"),
+        Ci);
+    static const QRegularExpression method = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:clia|eclia|cmia|hplc|calculated|enzymatic|ise(?:\s+(?:in)?direct)?|elisa|photometry|urease)"
+                       R"(|hexokinase|jaffe|kinetic|colorimetric|spectrophotometry|(?:immuno)?turbidimetry|immunoassay)"
+                       R"(|impedance|flow\s+cytometry|microscopy|dipstick)[\s,]*){1,3}$)"),
+        Ci);
+    // A lab's own code: capitals and two digits or more ("CH118", "HM-45").
+    static const QRegularExpression code = ecmaRegex(QStringLiteral(R"(^[A-Z]{1,4}-?\d{2,5}$)"));
+    static const QRegularExpression department = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:clinical\s+)?(?:bio)?chemistry|ha?ematology|serology|immunology|endocrinology)"
+                       R"(|microbiology|clinical\s+pathology|routine|special|general)$)"),
+        Ci);
+    const QString text = trim(cell);
+    if (ecmaTest(urine, text))
+        return NamedColumnCell { Specimen::urine };
+    if (ecmaTest(stool, text))
+        return NamedColumnCell { Specimen::stool };
+    if (ecmaTest(blood, text))
+        return NamedColumnCell { Specimen::blood };
+    if (ecmaTest(method, text) || ecmaTest(code, text) || ecmaTest(department, text))
+        return NamedColumnCell {};
+    return std::nullopt;
+}
+
+// The texts of a row's cells, a date run into the next column's word
+// ("01/10/2024Urine", an older result's date set close to a specimen's
+// cell) split in two.
+QStringList printedCellsOf(const LayoutRow &row)
+{
+    QStringList texts;
+    for (const LayoutCell &cell : row.cells) {
+        const QString text = cell.text();
+        const qsizetype dateEnd = withDatesMasked(text).lastIndexOf(kDateMask) + 1;
+        if (dateEnd > 0 && dateEnd + 1 < text.size() && text.at(dateEnd).isLetter() && text.at(dateEnd + 1).isLetter())
+            texts << text.left(dateEnd) << text.mid(dateEnd);
+        else if (!text.isEmpty())
+            texts << text;
+    }
+    return texts;
+}
+
 std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, const UnitAliasMap &unitAliases)
 {
     // Digits grouped by blanks read whole where the row's range is grouped alike.
     const bool blankGroups = printsBlankGroupedRange(classified.row.text());
     QStringList cells;
-    for (const LayoutCell &cell : classified.row.cells) {
-        QString text = withSignComparisons(blankGroups ? withBlankGroupsJoined(cell.text()) : cell.text());
-        if (!text.isEmpty())
-            cells.append(std::move(text));
+    // The row as printed without the cells of columns the layout names.
+    QStringList checked;
+    std::optional<Specimen> specimen = classified.specimen;
+    bool specimenCell = false;
+    // "04" just before the value's cell: a lab's code, printed with its
+    // zero. Not where the next number has a zero of its own, or a date
+    // follows ("05 | 04 | 12/06/2024": a count, an older one and its date).
+    static const QRegularExpression zeroCode = ecmaRegex(QStringLiteral(R"(^0\d{1,3}$)"));
+    static const QRegularExpression value = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*[1-9]\d*(?:[.,]\d+)?$|^[<>≤≥]?\s*0[.,]\d+$)"));
+    const QStringList printedCells = printedCellsOf(classified.row);
+    for (qsizetype c = 0; c < printedCells.size(); ++c) {
+        const QString &printed = printedCells.at(c);
+        const bool codeBeforeValue = !cells.isEmpty() && c + 1 < printedCells.size() && ecmaTest(zeroCode, printed)
+            && ecmaTest(value, trim(printedCells.at(c + 1)))
+            && std::none_of(printedCells.cbegin() + c + 1, printedCells.cend(),
+                            [](const QString &cell) { return withDatesMasked(cell).contains(kDateMask); });
+        if (codeBeforeValue)
+            continue;
+        if (const std::optional<NamedColumnCell> named = cells.isEmpty() ? std::nullopt : namedColumnCell(printed)) {
+            if (named->specimen) {
+                specimen = named->specimen;
+                specimenCell = true;
+            }
+            continue;
+        }
+        checked.append(printed);
+        cells.append(withSignComparisons(blankGroups ? withBlankGroupsJoined(printed) : printed));
     }
     if (cells.isEmpty())
         return std::nullopt;
@@ -656,9 +743,11 @@ std::optional<ParsedExtractionRow> parseOne(const ClassifiedRow &classified, con
     parsed.rawName = trim(pieces->name);
     parsed.cleanName = cleanName(pieces->name);
     parsed.sourceLine = classified.row.text();
+    parsed.checkedLine = checked.join(QLatin1Char(' '));
     parsed.page = classified.row.page;
     parsed.section = classified.section;
-    parsed.specimen = classified.specimen;
+    parsed.specimen = specimen;
+    parsed.specimenCell = specimenCell;
     return parsed;
 }
 

@@ -24,9 +24,14 @@ struct ParsedExtractionRow
     std::optional<double> low;
     std::optional<double> high;
     QString sourceLine;               // the row's text
+    // The row's text without the cells of columns the layout names (a
+    // specimen, a method, a lab's code, a department): what its value is
+    // checked against.
+    QString checkedLine;
     int page = 1;
     std::optional<QString> section;
-    std::optional<Specimen> specimen; // of the section the row sits under
+    std::optional<Specimen> specimen; // of the row's specimen cell, else of its section
+    bool specimenCell = false;        // the row prints its specimen in a cell of its own
 };
 
 // Splits every row typed as a result into name, value, unit and range; rows

@@ -219,6 +219,53 @@ bool safetyNetUpgrade(const QString &text, const QStringList &lowerUnits)
                        [&lower](const QString &unit) { return lower.contains(unit); });
 }
 
+// The left edges at which the results zone's rows start their cells: the
+// name's column and the columns after it.
+struct TableColumns
+{
+    QList<double> names;
+    QList<double> cells;
+
+    void add(const LayoutRow &row)
+    {
+        if (row.cells.size() < 2)
+            return;
+        names.append(row.cells.first().x);
+        for (qsizetype c = 1; c < row.cells.size(); ++c)
+            cells.append(row.cells.at(c).x);
+    }
+
+    // A row set in the table's columns as a result row is: its name in the
+    // names' column, a plain number and a unit in columns of the rows'
+    // cells. A note or a page's foot between result rows does not end the
+    // table for such a row.
+    bool holdsResultRow(const LayoutRow &row, const QStringList &lowerUnits) const
+    {
+        static const QRegularExpression plainNumber
+            = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?(?:\s*(?:H|L|High|Low))?$)"));
+        if (row.cells.size() < 3 || !atOneOf(names, row.cells.first().x, row.height))
+            return false;
+        bool number = false;
+        bool unit = false;
+        for (qsizetype c = 1; c < row.cells.size(); ++c) {
+            const LayoutCell &cell = row.cells.at(c);
+            if (!atOneOf(cells, cell.x, row.height))
+                continue;
+            const QString text = trim(cell.text());
+            number = number || ecmaTest(plainNumber, text);
+            unit = unit || (ecmaTest(knownUnitRe(), text) && !containsAsciiDigit(text))
+                || lowerUnits.contains(text.toLower());
+        }
+        return number && unit;
+    }
+
+private:
+    static bool atOneOf(const QList<double> &edges, double x, double height)
+    {
+        return std::any_of(edges.cbegin(), edges.cend(), [&](double edge) { return std::abs(edge - x) <= 0.5 * height; });
+    }
+};
+
 double pageWidthOf(const QList<LayoutRow> &rows)
 {
     double width = 0;
@@ -300,6 +347,7 @@ QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringLis
     ReportZone zone = ReportZone::header;
     std::optional<QString> section;
     int paragraphRun = 0;
+    TableColumns table;
 
     for (const LayoutRow &row : rows) {
         const QString text = trim(row.text());
@@ -329,6 +377,11 @@ QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringLis
         const bool address = isAddressOrContactLine(text);
         if (zone == ReportZone::header && !address && looksLikeValueToken(text) && ecmaTest(letterPairRe(), text))
             zone = ReportZone::results;
+        if ((zone == ReportZone::notes || zone == ReportZone::footer) && !ecmaTest(endMarkerRe(), text)
+            && !footerCue && table.holdsResultRow(row, lowerUnits)) {
+            zone = ReportZone::results;
+            paragraphRun = 0;
+        }
 
         RowType type = RowType::noise;
         if (zone == ReportZone::results && !address)
@@ -346,6 +399,8 @@ QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringLis
 
         if (type == RowType::heading)
             section = text;
+        if (type == RowType::result)
+            table.add(row);
         classified.append({row, type, upgraded, section});
     }
     return classified;

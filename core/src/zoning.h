@@ -32,8 +32,11 @@ struct ClassifiedRow
 
 // Walks a whole report's rows (all pages, reading order) once and types each
 // one. `knownUnits` are unit texts of the catalogue; a number beside one of
-// them makes a row a result even when the layout rules would not. Rows with
-// empty text are left out.
+// them makes a row a result even when the layout rules would not. A note or
+// a page's foot ends the results only for rows not set as the result rows
+// above it are: a row with its name in their names' column and a number
+// and a unit in the columns of their cells is in the results again. Rows
+// with empty text are left out.
 QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringList &knownUnits);
 
 // Two tables printed side by side under one header that repeats its column

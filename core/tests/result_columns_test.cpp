@@ -11,9 +11,9 @@ namespace {
 
 // The header's current title as printed; "-" where the header does not say,
 // "none" for a header of one result column.
-QString currentTitleOf(const QStringList &pieces)
+QString currentTitleOf(const QStringList &pieces, const QList<qsizetype> &cellOfPiece = {})
 {
-    const std::optional<ResultColumns> columns = resultColumnsOf(pieces);
+    const std::optional<ResultColumns> columns = resultColumnsOf(pieces, cellOfPiece);
     if (!columns)
         return QStringLiteral("none");
     if (!columns->current)
@@ -76,6 +76,20 @@ TEST(ResultColumns, TheHeaderSaysWhichColumnIsCurrentOrNot)
     };
     for (const auto &c : cases)
         EXPECT_EQ(currentTitleOf(c.pieces), QString::fromUtf8(c.current)) << c.pieces.join(" | ").toStdString();
+    // Where the cells are known, a title is never run across two of them.
+    const struct
+    {
+        QStringList pieces;
+        QList<qsizetype> cells;
+        const char *current;
+    } placed[] = {
+        { { "Test", "Previous", "Result", "Unit" }, { 0, 1, 2, 3 }, "Result" },
+        { { "Test", "Prior", "Value", "Current", "Unit" }, { 0, 1, 2, 3, 4 }, "Current" },
+        { { "Test", "Previous", "Result", "Unit" }, { 0, 1, 1, 2 }, "none" },
+        { { "Test", "03", "Aug", "2024", "12", "Jan", "2025" }, { 0, 1, 1, 1, 2, 2, 2 }, "12 Jan 2025" },
+    };
+    for (const auto &c : placed)
+        EXPECT_EQ(currentTitleOf(c.pieces, c.cells), QString::fromUtf8(c.current)) << c.pieces.join(" | ").toStdString();
 }
 
 TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)

@@ -151,3 +151,47 @@ TEST(Zoning, ValueTokens)
     for (const auto &c : cases)
         EXPECT_EQ(looksLikeValueToken(s(c.text)), c.value) << c.text;
 }
+
+// A note or a page's foot between result rows ends the table only for rows
+// that are not set as its result rows are: a row with its name in the
+// names' column, a number and a unit in the columns of the rows' cells is a
+// result again.
+TEST(Zoning, ARowInTheTablesColumnsAfterANoteOrAPageFootIsAResult)
+{
+    const auto tableRow = [](const QStringList &cells) {
+        static const double columns[] = { 40, 250, 330, 420 };
+        LayoutRow row = rowOf(cells);
+        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            LayoutCell &cell = row.cells[c];
+            const double shift = columns[c] - cell.x;
+            cell.x += shift;
+            for (WordBox &w : cell.words)
+                w.x += shift;
+        }
+        return row;
+    };
+    const struct
+    {
+        LayoutRow row;
+        RowType type;
+    } report[] = {
+        { tableRow({ s("Test"), s("Result"), s("Unit"), s("Reference Range") }), RowType::headerRepeat },
+        { tableRow({ s("Glucose"), s("92"), s("mg/dL"), s("70 - 100") }), RowType::result },
+        { rowOf({ s("Note: Fasting glucose 100 - 125 mg/dL is impaired") }), RowType::note },
+        { tableRow({ s("Urea"), s("30"), s("mg/dL"), s("15 - 40") }), RowType::result },
+        { rowOf({ s("Page 1 of 2") }), RowType::noise },
+        { tableRow({ s("Creatinine"), s("0.9 H"), s("mg/dL"), s("0.7 - 1.3") }), RowType::result },
+        { rowOf({ s("Interpretation:") }), RowType::note },
+        // Not a result row's cells: a range and words, a limit alone, a row in other columns.
+        { tableRow({ s("HbA1c"), s("5.7 - 6.4"), s("%"), s("Prediabetes") }), RowType::note },
+        { tableRow({ s("Desirable"), s("< 200"), s("mg/dL") }), RowType::note },
+        { rowOf({ s("Cholesterol"), s("180"), s("mg/dL") }), RowType::note },
+    };
+    QList<LayoutRow> rows;
+    for (const auto &r : report)
+        rows.append(r.row);
+    const QList<ClassifiedRow> classified = classifyRows(rows, {});
+    ASSERT_EQ(classified.size(), qsizetype(std::size(report)));
+    for (qsizetype i = 0; i < classified.size(); ++i)
+        EXPECT_EQ(rowTypeText(classified.at(i).type), rowTypeText(report[i].type)) << rows.at(i).text().toStdString();
+}

@@ -136,15 +136,31 @@ void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, cons
     }
 }
 
-QStringList tableCellLines(const QString &cell, double width)
+namespace {
+
+// Measures as the writer measures, on a page of its own resolution.
+template<typename Measure>
+auto measured(const Measure &measure)
 {
-    // Measured as the writer measures, on a page of its own resolution.
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     QPdfWriter writer(&sink);
     writer.setResolution(72);
-    const QFontMetricsF metrics(tableFont(), &writer);
-    return metrics.horizontalAdvance(cell) > width ? wrappedLines(cell, width, metrics) : QStringList { cell };
+    return measure(QFontMetricsF(tableFont(), &writer));
+}
+
+} // namespace
+
+QStringList tableCellLines(const QString &cell, double width)
+{
+    return measured([&](const QFontMetricsF &metrics) {
+        return metrics.horizontalAdvance(cell) > width ? wrappedLines(cell, width, metrics) : QStringList { cell };
+    });
+}
+
+double tableTextWidth(const QString &text)
+{
+    return measured([&](const QFontMetricsF &metrics) { return metrics.horizontalAdvance(text); });
 }
 
 } // namespace corvane

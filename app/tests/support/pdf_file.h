@@ -44,6 +44,11 @@ struct TableLine
 // one. Needs a GUI application.
 void writeTableLinesPdf(const QString &path, const QList<TableLine> &lines, const QList<double> &columns);
 
+// How far writeTableLinesPdf's type advances over `text`, in points: a cell
+// set that much left of a column puts its next word at the column's edge.
+// Needs a GUI application.
+double tableTextWidth(const QString &text);
+
 // The lines writeTableLinesPdf sets a cell in when `width` points are free
 // for it: as pasted from such a report, a wrapped name stands on as many
 // lines. Needs a GUI application.
