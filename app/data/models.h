@@ -111,6 +111,9 @@ struct ManualObservationInput
     std::optional<double> refLow {};
     std::optional<double> refHigh {};
     std::optional<QList<RefBand>> refBands {};
+    // Stored in place of the flag the limits and bands give: the one the
+    // report printed.
+    std::optional<ObservationFlag> flag {};
     std::optional<QString> externalId {}; // skipped when a live observation has it
     QString source {};
 

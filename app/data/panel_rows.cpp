@@ -40,7 +40,8 @@ QVariantList observationLineColumns(const ManualObservationInput &line)
     const StoredReference reference = storedReference(parsed, { line.refLow, line.refHigh }, line.refBands);
     const std::optional<double> low = reference.limits.low;
     const std::optional<double> high = reference.limits.high;
-    const std::optional<ObservationFlag> &flag = reference.flag;
+    // The report's own flag, where it printed one, over the computed one.
+    const std::optional<ObservationFlag> flag = line.flag ? line.flag : reference.flag;
     return {
         line.valueReported,
         nullableValue(line.unitReported),

@@ -26,7 +26,8 @@ void insertReportRow(Database &db, const QString &id, const QString &profileId, 
 
 // The columns value_reported to flag_source of one input line, in table
 // order (the value parsed, the limits completed from the bands' envelope,
-// the flag computed): inserts and updates write them alike.
+// the flag computed, or the line's own where it carries one): inserts and
+// updates write them alike.
 QVariantList observationLineColumns(const ManualObservationInput &line);
 
 // Inserts the readings of panels, each with a new id, through one prepared statement.

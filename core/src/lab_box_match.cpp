@@ -8,6 +8,7 @@
 #include "lab_text_util.h"
 #include "observation_value.h"
 #include "ocr_normalize.h"
+#include "printed_flag.h"
 #include "printed_numbers.h"
 #include "printed_result.h"
 #include "printed_text.h"
@@ -128,6 +129,15 @@ QHash<QString, QStringList> namedColumnCells(const QList<LayoutRow> &rows)
     return named;
 }
 
+// Where the row's value ends in its text, after its name; -1 when not found.
+qsizetype valueEndIn(const ParsedExtractionRow &row)
+{
+    const QString value = trim(row.valueText);
+    const qsizetype nameEnd = std::max<qsizetype>(0, row.sourceLine.indexOf(row.rawName) + row.rawName.size());
+    const qsizetype valueAt = row.sourceLine.indexOf(value, nameEnd);
+    return valueAt < 0 ? -1 : valueAt + value.size();
+}
+
 // The line a scored row gives, or none for a row without a usable candidate
 // or value. A test whose value is not readable as printed goes to `unread`
 // instead; a row only the text around it can tell goes to `leftToText`.
@@ -228,10 +238,8 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
             named.append(candidate.code);
         const QStringList tests = testsToldByUnit(text, best.code, named);
         if (tests.size() > 1) {
-            const qsizetype nameEnd = std::max<qsizetype>(0, row.sourceLine.indexOf(row.rawName) + row.rawName.size());
-            const qsizetype valueAt = row.sourceLine.indexOf(trim(row.valueText), nameEnd);
-            const PrintedFlag flag = valueAt < 0 ? PrintedFlag::none
-                                                 : flagAfterValue(row.sourceLine, valueAt + trim(row.valueText).size());
+            const qsizetype valueEnd = valueEndIn(row);
+            const PrintedFlag flag = valueEnd < 0 ? PrintedFlag::none : flagAfterValue(row.sourceLine, valueEnd);
             const std::optional<QString> chosen
                 = testOfUnitlessValue(text, tests, *row.value, row.low, row.high, flag);
             if (!chosen) {
@@ -260,6 +268,10 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     line.unit = unit;
     line.low = limitsInDoubt ? std::nullopt : row.low;
     line.high = limitsInDoubt ? std::nullopt : row.high;
+    if (const std::optional<double> number = parseReportedValue(value).numeric) {
+        line.printedFlag = printedFlagOf(row.sourceLine, valueEndIn(row), row.unitRaw.value_or(QString()), number,
+                                         { line.low, line.high });
+    }
     line.sourceLine = row.sourceLine;
     line.page = row.page;
     line.score = best.score;

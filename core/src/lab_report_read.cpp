@@ -2,13 +2,13 @@
 
 #include "alias_keys.h"
 #include "count_units.h"
-#include "ecma_regex.h"
 #include "lab_box_match.h"
 #include "lab_row_match.h"
 #include "lab_text_matcher.h"
 #include "observation_value.h"
 #include "ocr_normalize.h"
 #include "ordered_map.h"
+#include "printed_flag.h"
 
 #include <cmath>
 #include <limits>
@@ -60,15 +60,16 @@ QStringList testsToldByUnit(const LabTextCatalog &catalog, const QString &code, 
 
 PrintedFlag flagAfterValue(const QString &line, qsizetype valueEnd)
 {
-    static const QRegularExpression flag
-        = ecmaRegex(QStringLiteral(R"(^\s*(?:\(?(HH|LL|High|Low|H|L)\)?\*?(?=\s|$)|([↑↓])))"), EcmaFlag::CaseInsensitive);
-    if (valueEnd < 0 || valueEnd > line.size())
+    switch (printedFlagOf(line, valueEnd).value_or(ObservationFlag::normal)) {
+    case ObservationFlag::high:
+    case ObservationFlag::criticalHigh:
+        return PrintedFlag::high;
+    case ObservationFlag::low:
+    case ObservationFlag::criticalLow:
+        return PrintedFlag::low;
+    default:
         return PrintedFlag::none;
-    const QRegularExpressionMatch m = flag.match(line.mid(valueEnd));
-    if (!m.hasMatch())
-        return PrintedFlag::none;
-    const QString word = (m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2)).toLower();
-    return word.startsWith(u'h') || word == QStringLiteral("↑") ? PrintedFlag::high : PrintedFlag::low;
+    }
 }
 
 std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const QStringList &codes, double value,
@@ -155,6 +156,8 @@ std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, 
 
 std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line)
 {
+    if (line.printedFlag)
+        return line.printedFlag;
     RefLimits printed { line.low, line.high };
     // Judged as the review judges a condition set no one has chosen from.
     if (line.bands && isConditionBandSet(*line.bands))

@@ -46,9 +46,10 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
 // are left alone.
 void markSecondClaims(QList<ParsedLabLine> &lines, const LabTextCatalog &catalog);
 
-// The flag a line is saved with when its review leaves it as read: its
-// limits filled from its bands as a store write fills them; of bands for a
-// condition (trimesters) the review starts on the first, so by that one.
+// The flag a line is saved with when its review leaves it as read: the one
+// the report printed beside the value, else by its limits filled from its
+// bands as a store write fills them; of bands for a condition (trimesters)
+// the review starts on the first, so by that one.
 std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line);
 
 // What a value in `unit` is multiplied by to be in the test's canonical

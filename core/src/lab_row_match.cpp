@@ -27,10 +27,10 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 // A unit holds a letter or "%": a lone "/" or "-" ends a list of bands, and
 // "Up to" starts a limit. A degree sign may start it ("°C").
 #define CORVANE_ROW_UNIT R"(((?=[^\s]*[A-Za-z%µμ])(?!up\s*to(?![A-Za-z]))[A-Za-z/%µμ°\-][A-Za-z0-9/%µμ^.\-]*))"
-// An H or L flag (or the word High or Low, or an arrow) after a value,
-// optionally starred. A letter or slash right after it makes it the start of
-// a unit ("2.5 lakh/cumm", "0.45 L/L").
-#define CORVANE_FLAG R"((?:(?:High|Low|[HL])(?![A-Za-z/])\*?|[↑↓])?)"
+// An H or L flag (HH or LL when critical, or the word High or Low, or an
+// arrow) after a value, optionally starred. A letter or slash right after it
+// makes it the start of a unit ("2.5 lakh/cumm", "0.45 L/L").
+#define CORVANE_FLAG R"((?:(?:High|Low|HH|LL|[HL])(?![A-Za-z/])\*?|[↑↓])?)"
 // A range, or a limit on one side: groups low and high, then the limit
 // after "<", "<=", "≤" or "up to", then the one after ">", ">=" or "≥".
 #define CORVANE_RANGE_OR_LIMIT                                                                       \

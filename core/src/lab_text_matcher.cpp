@@ -14,6 +14,7 @@
 #include "number_text.h"
 #include "observation_value.h"
 #include "ordered_map.h"
+#include "printed_flag.h"
 #include "printed_numbers.h"
 #include "printed_range.h"
 #include "printed_result.h"
@@ -72,7 +73,7 @@ const QRegularExpression &valueWithRangeLine()
 {
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral(
-            R"(^([<>]?\d+(?:\.\d+)?)\s*(?:(?:High|Low|[HL])(?![A-Za-z/])\*?|[↑↓])?\s*)"
+            R"(^([<>]?\d+(?:\.\d+)?)\s*(?:(?:High|Low|HH|LL|[HL])(?![A-Za-z/])\*?|[↑↓])?\s*)"
             R"(([A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?)"
             R"(\s*(?:[\(\[]?\s*(\d+(?:\.\d+)?)\s*[-–to]+\s*(\d+(?:\.\d+)?)[\)\]]?)"
             R"(|up\s*to\s*(\d+(?:\.\d+)?)|(?:<=?|≤)\s*(\d+(?:\.\d+)?)|(?:>=?|≥)\s*(\d+(?:\.\d+)?))?\s*$)"),
@@ -1604,6 +1605,8 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
     line.unit = hit.unit;
     line.low = hit.low;
     line.high = hit.high;
+    if (const std::optional<double> number = parseReportedValue(line.value).numeric; number && valueAt >= 0)
+        line.printedFlag = printedFlagOf(hit.sourceLine, valueEnd, hit.unit, number, { hit.low, hit.high });
     line.sourceLine = hit.sourceLine;
     line.page = hit.page;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flag.h"
 #include "ref_band.h"
 
 #include <QList>
@@ -21,6 +22,9 @@ struct ParsedLabLine
     std::optional<double> low {};
     std::optional<double> high {};
     std::optional<QList<RefBand>> bands {};
+    // The flag the report prints beside the value ("H", "Low", "(L)", "HH"):
+    // the lab's own judgement, saved in place of the one the range gives.
+    std::optional<ObservationFlag> printedFlag {};
     QString sourceLine {};
     int page = 1;
     std::optional<int> score {};

@@ -52,13 +52,19 @@ void EditableMatch::setIncluded(bool on)
 
 void EditableMatch::setValue(const QString &typed)
 {
+    const QString before = value;
     value = typedValueText(typed);
+    if (value != before)
+        printedFlag.reset();
     _check();
 }
 
 void EditableMatch::setUnit(const QString &typed)
 {
+    const QString before = unit;
     unit = typedValueText(typed);
+    if (unit != before)
+        printedFlag.reset();
     _check();
 }
 
@@ -107,6 +113,7 @@ std::unique_ptr<EditableMatch> EditableMatch::fromLine(const ParsedLabLine &line
     row->unit = line.unit;
     row->range = refRangeStateForLine(store, line.code, line.low, line.high, line.bands);
     row->sourceLine = line.sourceLine;
+    row->printedFlag = line.printedFlag;
     row->secondClaim = line.secondClaim;
     row->limits = std::move(limits);
     row->_check();

@@ -30,6 +30,9 @@ struct EditableMatch
     QString unit {};
     RefRangeEditState range {};
     QString sourceLine {};
+    // The flag the report printed beside the value: saved with it while the
+    // value and unit stay as read, dropped at their first edit.
+    std::optional<ObservationFlag> printedFlag {};
     bool included = true;
     // Why the value needs a second look (one the test cannot take); checked
     // again at every edit of the value or unit.

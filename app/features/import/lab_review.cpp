@@ -184,6 +184,7 @@ SavedPanels storePanels(LocalStore &store, const QString &profileId, const QDate
                 input.refLow = range.low;
                 input.refHigh = range.high;
                 input.refBands = range.bands;
+                input.flag = row->printedFlag;
                 input.source = QStringLiteral("manual");
                 inputs.append(input);
             }

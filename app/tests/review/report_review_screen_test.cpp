@@ -881,6 +881,48 @@ TEST_F(ReviewTest, EveryEditOfAValueIsReadAsPrintedAndCheckedAgain)
     EXPECT_EQ(stored, QStringList({ "chol=190 190", "hb=13.1 13.1", "hdl=5 5" }));
 }
 
+TEST_F(ReviewTest, APrintedFlagIsSavedOnlyWhileItsValueAndUnitAreLeftAsRead)
+{
+    pick(writeReport(QStringLiteral("r.pdf"),
+                     { QStringLiteral("Test Result Unit Reference\n"
+                                      "HDL Cholesterol 52 Low mg/dL\n"
+                                      "TSH 7.9 H uIU/mL\n"
+                                      "Glucose Fasting 38 LL mg/dL\n"
+                                      "Haemoglobin 12.6 L g/dL 12.0 - 16.0\n"
+                                      "Total Cholesterol 180 H mg/dL 0 - 200") }));
+    const auto card = [this](const QString &code) {
+        for (QWidget *entry : screen->listEntries()) {
+            if (auto *c = qobject_cast<ReviewRowCard *>(entry); c && c->row().code == code)
+                return c;
+        }
+        return static_cast<ReviewRowCard *>(nullptr);
+    };
+    ReviewRowCard *tsh = card(QStringLiteral("tsh"));
+    ReviewRowCard *hb = card(QStringLiteral("hb"));
+    ASSERT_NE(tsh, nullptr);
+    ASSERT_NE(hb, nullptr);
+    // Typed over and back, the value is the user's: its flag is computed.
+    tsh->valueEdit()->setFocus();
+    tsh->valueEdit()->selectAll();
+    QTest::keyClicks(tsh->valueEdit(), QStringLiteral("7.9"));
+    QTest::keyClick(tsh->valueEdit(), Qt::Key_Tab);
+    hb->unitEdit()->setFocus();
+    hb->unitEdit()->selectAll();
+    QTest::keyClicks(hb->unitEdit(), QStringLiteral("g/dl"));
+    QTest::keyClick(hb->unitEdit(), Qt::Key_Tab);
+
+    screen->save();
+    QApplication::processEvents();
+    QStringList stored;
+    for (const ObservationRecord &o : store->observations())
+        stored << o.parameterCode + QLatin1Char('=') + o.valueReported + QLatin1Char(' ')
+                + (o.flag ? observationFlagText(*o.flag) : QStringLiteral("none"));
+    stored.sort();
+    EXPECT_EQ(stored, QStringList({ "chol=180 ObservationFlag.high", "glu_f=38 ObservationFlag.criticalLow",
+                                    "hb=12.6 ObservationFlag.normal", "hdl=52 ObservationFlag.low",
+                                    "tsh=7.9 none" }));
+}
+
 TEST_F(ReviewTest, AValueTheTestCannotTakeComesUntickedWithAWarning)
 {
     pick(writeReport(QStringLiteral("r.pdf"),

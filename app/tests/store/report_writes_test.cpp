@@ -126,6 +126,22 @@ TEST_F(ReportWritesTest, PanelStoresOneReportAndItsLines)
             { "ref_source", "lab" },
             { "flag", null },
             { "flag_source", null } } },
+        // The report's own flag is stored as printed, with or without limits.
+        { "a printed flag, no limits",
+          { .parameterCode = "tp",
+            .valueReported = "5.5",
+            .unitReported = "g/dL",
+            .flag = ObservationFlag::low,
+            .source = "manual" },
+          { { "value_num", 5.5 }, { "ref_low", null }, { "ref_high", null }, { "ref_source", "none" }, { "flag", "low" } } },
+        { "a printed flag over the one the limits give",
+          { .parameterCode = "k",
+            .valueReported = "6.8",
+            .refLow = 3.5,
+            .refHigh = 5.1,
+            .flag = ObservationFlag::criticalHigh,
+            .source = "manual" },
+          { { "ref_low", 3.5 }, { "ref_high", 5.1 }, { "ref_source", "lab" }, { "flag", "critical_high" } } },
         { "external id",
           { .parameterCode = "hb", .valueReported = "12", .externalId = "remote-1", .source = "sync" },
           { { "external_id", "remote-1" }, { "source", "sync" } } },
@@ -352,6 +368,35 @@ TEST_F(ReportWritesTest, RewriteWithASubsetUpdatesInPlaceDeletesTheRestAndAddsNe
         live.append(observation.parameterCode + "=" + observation.valueReported);
     live.sort();
     EXPECT_EQ(live, QStringList({ "glu=101", "glu=90", "hb=13.5", "k=4.0" }));
+}
+
+TEST_F(ReportWritesTest, RewriteStoresAPrintedFlagAndALineWithoutOneIsFlaggedByItsLimits)
+{
+    const auto report = store->addManualPanel(collected, profile.id, QStringLiteral("Panel"),
+                                              { line("tsh", "2.1"), line("k", "4.0") });
+    ASSERT_TRUE(report);
+    QHash<QString, QString> idOf;
+    for (const ObservationRecord &observation : store->observations())
+        idOf.insert(observation.parameterCode, observation.id);
+
+    ManualObservationInput tsh = line("tsh", "7.9", "uIU/mL");
+    tsh.flag = ObservationFlag::high;
+    ManualObservationInput k = line("k", "5.3", "mmol/L");
+    k.refLow = 3.5;
+    k.refHigh = 5.1;
+    ManualObservationInput na = line("na", "131", "mmol/L");
+    na.refLow = 135.0;
+    na.refHigh = 145.0;
+    na.flag = ObservationFlag::criticalLow;
+    store->updateManualPanel(collected, report->id, { tsh, k, na });
+
+    EXPECT_EQ(observationRow(idOf["tsh"]).value("flag"), QStringLiteral("high"));
+    EXPECT_EQ(observationRow(idOf["tsh"]).value("ref_source"), QStringLiteral("none"));
+    EXPECT_EQ(observationRow(idOf["k"]).value("flag"), QStringLiteral("high"));
+    const QList<DbRow> added = rows(QStringLiteral("SELECT * FROM observation WHERE parameter_code = 'na'"));
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.first().value("flag"), QStringLiteral("critical_low"));
+    EXPECT_EQ(added.first().value("ref_low"), 135.0);
 }
 
 TEST_F(ReportWritesTest, RewriteOfAMissingReportFails)

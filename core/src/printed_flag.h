@@ -1,0 +1,23 @@
+#pragma once
+
+#include "flag.h"
+#include "ref_band.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// The flag a row prints beside its value, the value ending at `valueEnd` in
+// `line`: the mark right after the value ("5.5 Low g/dL", "6.4(H)", "48 H"),
+// right after the row's unit there ("7.9 uIU/mL H 0.4 - 4.0"), or ending
+// the line after the range ("104 mg/dL 70 - 110 H"). "HH", "LL" and marks
+// called critical are critical; a bare "Critical" points the way `value`
+// lies from `range`, and gives none where that tells no way. None where no
+// mark stands there, and for a band's label ("Low: < 40", "High risk").
+std::optional<ObservationFlag> printedFlagOf(const QString &line, qsizetype valueEnd, const QString &unit = {},
+                                             std::optional<double> value = std::nullopt,
+                                             const RefLimits &range = {});
+
+} // namespace corvane
