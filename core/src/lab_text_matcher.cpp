@@ -464,8 +464,11 @@ void TextMatchRun::_joinWrappedNames()
         // Judged without a method whose year alone holds its digits.
         const QString withoutYear = replaceAllMatches(after, methodOrSpecimen, QString());
         const QString &afterName = containsAsciiDigit(withoutYear) ? after : withoutYear;
+        // "Protein Trace" below "Reaction (pH) 6.0": a row of its own, a test's result in words.
+        const std::optional<SameLineLabMatch> wordRow = matchTextResultRow(after);
         if ((containsAsciiDigit(afterName) && !ecmaTest(labpat::qualifierNumberWords(), afterName))
             || !(_isNamePart(containsAsciiDigit(after) ? afterName : after) || ecmaTest(nameWord, afterName))
+            || (wordRow && _exactCode(wordRow->label))
             || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
             continue;
         const QString &line = _lines.at(k);
@@ -569,21 +572,30 @@ void TextMatchRun::_findSections(const QString &sourceText)
     };
     QStringList printed;
     QStringList printedNames;
-    QList<std::optional<Specimen>> printedSpecimens;
+    QList<qsizetype> passedAt; // of each printed line, the last line the walk passed; -1 before any
     SectionWalk walk;
+    qsizetype passes = 0;
     for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
         const QString line = trim(raw);
         if (line.isEmpty())
             continue;
         const bool marker = ecmaTest(labpat::pageSeparatorLine(), line);
-        if (!marker)
+        if (!marker) {
             walk.pass(line, _headingSpecimen(line), _printsTest(line));
+            ++passes;
+        }
         printed.append(compactAliasKey(line));
         printedNames.append(nameKey(line));
-        printedSpecimens.append(walk.specimen());
-        if (const std::optional<QString> heading = marker ? std::nullopt : _headingAfterName(line))
+        passedAt.append(passes - 1);
+        if (const std::optional<QString> heading = marker ? std::nullopt : _headingAfterName(line)) {
             walk.pass(*heading, _headingSpecimen(*heading), false);
+            ++passes;
+        }
     }
+    const QList<std::optional<Specimen>> passedSpecimens = walk.specimens();
+    QList<std::optional<Specimen>> printedSpecimens;
+    for (const qsizetype at : std::as_const(passedAt))
+        printedSpecimens.append(at < 0 ? std::nullopt : passedSpecimens.at(at));
     _lineSpecimens.clear();
     qsizetype from = 0;
     for (const QString &line : std::as_const(_lines)) {

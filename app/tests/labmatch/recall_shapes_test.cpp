@@ -1,0 +1,264 @@
+// Shapes of reports a careful reader once gave up on, read again. Each
+// report is read as pasted text and from a PDF written here, its cells in
+// table columns and set below the name; every line stored is one the report
+// prints, and no other line is stored.
+
+#include "alias_keys.h"
+#include "lab_catalog_fixture.h"
+#include "lab_report_read.h"
+#include "support/pdf_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+using namespace corvane;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
+// Each column wide enough for its cells: no cell runs into the next.
+const QList<double> kColumns { 40, 220, 300, 370, 440, 500 };
+// A range's column first, wide enough for the range.
+const QList<double> kRangeFirstColumns { 40, 200, 290, 360, 420, 480 };
+const QStringList kHeader { "Test Description", "Result", "Unit", "Biological Reference Interval" };
+const std::optional<double> none;
+
+// One stored line. The unit as printed, or the catalogue's spelling of it.
+struct Stored
+{
+    QString code;
+    QString value;
+    QString unit {};
+    std::optional<double> low {};
+    std::optional<double> high {};
+};
+
+enum class Path { pasted, pdfColumns, pdfCellsBelow };
+
+const char *nameOf(Path path)
+{
+    switch (path) {
+    case Path::pasted:
+        return "pasted";
+    case Path::pdfColumns:
+        return "PDF, table columns";
+    case Path::pdfCellsBelow:
+        return "PDF, cells below the name";
+    }
+    return "";
+}
+
+// A report: its lines of cells, the header first unless the shape prints its own.
+struct Shape
+{
+    const char *name;
+    QList<QStringList> rows;
+    QList<Stored> stored;
+    QList<Path> paths { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow };
+    bool ownHeader = false;
+    QList<double> columns {}; // where not the usual ones
+};
+
+class RecallShapesTest : public ShippedCatalogFixture
+{
+protected:
+    LabReportReading read(const Shape &shape, Path path)
+    {
+        QList<QStringList> rows = shape.rows;
+        if (!shape.ownHeader)
+            rows.prepend(kHeader);
+        if (path == Path::pasted) {
+            QStringList text;
+            for (QStringList cells : std::as_const(rows)) {
+                cells.removeAll(QString());
+                text.append(cells.join(QLatin1Char(' ')));
+            }
+            return readLabReport(*tables, text.join(QLatin1Char('\n')), std::nullopt, kNow);
+        }
+        const bool below = path == Path::pdfCellsBelow;
+        QList<TableLine> lines;
+        for (const QStringList &cells : std::as_const(rows)) {
+            const bool row = cells.size() > 1 && cells != kHeader;
+            lines.append({ cells, below && row ? 20.0 : 16.0, below && row ? 5.0 : 0.0 });
+        }
+        const QString file = dir.filePath(QStringLiteral("report.pdf"));
+        writeTableLinesPdf(file, lines, shape.columns.isEmpty() ? kColumns : shape.columns);
+        return readReportPdf(*tables, file, kNow);
+    }
+
+    bool sameUnit(const QString &printed, const ParsedLabLine &line)
+    {
+        const LabTextCatalog &catalog = tables->textCatalog();
+        if (printed.isEmpty())
+            return line.unit.isEmpty() || line.unit == catalog.canonicalUnits.value(line.code);
+        const QString key = unitAliasKey(printed);
+        return key == unitAliasKey(line.unit) || catalog.unitAliases.value(key) == line.unit;
+    }
+
+    // Each line as "code = value [unit] low .. high", the unit as the
+    // shape prints it where the line's is a spelling of it.
+    static std::string described(const QString &code, const QString &value, const QString &unit,
+                                 std::optional<double> low, std::optional<double> high)
+    {
+        const auto number
+            = [](std::optional<double> v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+        return QStringLiteral("%1 = %2 [%3] %4 .. %5")
+            .arg(code, value, unit, number(low), number(high))
+            .toStdString();
+    }
+
+    void expectStored(const Shape &shape)
+    {
+        std::vector<std::string> want;
+        for (const Stored &line : shape.stored)
+            want.push_back(described(line.code, line.value, line.unit, line.low, line.high));
+        std::sort(want.begin(), want.end());
+        for (const Path path : shape.paths) {
+            SCOPED_TRACE(nameOf(path));
+            const LabReportReading reading = read(shape, path);
+            std::vector<std::string> got;
+            for (const ParsedLabLine &line : reading.lines) {
+                const auto printed = std::find_if(shape.stored.cbegin(), shape.stored.cend(),
+                                                  [&](const Stored &s) { return s.code == line.code; });
+                const QString unit = printed != shape.stored.cend() && sameUnit(printed->unit, line)
+                    ? printed->unit
+                    : line.unit;
+                got.push_back(described(line.code, line.value, unit, line.low, line.high));
+            }
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want) << "named: " << reading.unread.join(" | ").toStdString();
+        }
+    }
+};
+
+} // namespace
+
+// A routine urine examination after a blood count, under the headings of
+// its parts only: its words and rows tell it for the urine's, and each row
+// is the urine test's, as under a heading that says urine.
+TEST_F(RecallShapesTest, AUrineBlockUnderItsExaminationHeadingsIsTheUrines)
+{
+    const QList<QStringList> haemogram { { "HAEMOGRAM" },
+                                         { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+                                         { "Total Leucocyte Count", "7800", "/cumm", "4000 - 11000" } };
+    const QList<Stored> blood { { "hb", "13.5", "g/dL", 13.0, 17.0 },
+                                { "wbc", "7800", "/cumm", 4000.0, 11000.0 } };
+    const QList<Shape> shapes {
+        { "the three parts",
+          haemogram
+              + QList<QStringList> { { "PHYSICAL EXAMINATION" },
+                                     { "Colour", "Pale Yellow" },
+                                     { "Appearance", "Clear" },
+                                     { "Specific Gravity", "1.015", "", "1.005 - 1.030" },
+                                     { "CHEMICAL EXAMINATION" },
+                                     { "Reaction (pH)", "6.0", "", "4.6 - 8.0" },
+                                     { "Protein", "Trace" },
+                                     { "Sugar", "Nil" },
+                                     { "Ketones", "Absent" },
+                                     { "MICROSCOPIC EXAMINATION" },
+                                     { "Pus Cells", "2-3", "/hpf", "0 - 5" },
+                                     { "Epithelial Cells", "1-2", "/hpf" },
+                                     { "RBC", "Nil", "/hpf" },
+                                     { "Casts", "Absent" },
+                                     { "Crystals", "Absent" } },
+          blood
+              + QList<Stored> { { "u_colour", "Pale Yellow" },
+                                { "u_appearance", "Clear" },
+                                { "u_sg", "1.015", "", 1.005, 1.03 },
+                                { "u_ph", "6.0", "", 4.6, 8.0 },
+                                { "u_protein", "Trace" },
+                                { "u_glucose", "Nil" },
+                                { "u_ketones", "Absent" },
+                                { "u_pus_cells", "2-3", "/hpf", 0.0, 5.0 },
+                                { "u_epithelial", "1-2", "/hpf" },
+                                { "u_rbc", "Nil", "/hpf" },
+                                { "u_casts", "Absent" },
+                                { "u_crystals", "Absent" } } },
+        // The chemical part first: its words alone (reaction, and the
+        // microscopic part's cells and casts below) tell the urine.
+        { "the chemical part first, in other words",
+          haemogram
+              + QList<QStringList> { { "Chemical Examination:" },
+                                     { "Proteins", "Nil" },
+                                     { "Glucose", "Present" },
+                                     { "Ketone Bodies", "Negative" },
+                                     { "pH", "5.5", "", "4.6 - 8.0" },
+                                     { "Microscopic Examination:" },
+                                     { "Pus Cells", "4-6", "/hpf", "0 - 5" },
+                                     { "Epithelial Cells", "Occasional", "/hpf" },
+                                     { "Casts", "Nil" } },
+          blood
+              + QList<Stored> { { "u_protein", "Nil" },
+                                { "u_glucose", "Present" },
+                                { "u_ketones", "Negative" },
+                                { "u_ph", "5.5", "", 4.6, 8.0 },
+                                { "u_pus_cells", "4-6", "/hpf", 0.0, 5.0 },
+                                { "u_epithelial", "Occasional", "/hpf" },
+                                { "u_casts", "Nil" } } },
+        { "after a biochemistry block, the physical part's words only",
+          QList<QStringList> { { "BIOCHEMISTRY" },
+                               { "Glucose Fasting", "96", "mg/dL", "70 - 100" },
+                               { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" },
+                               { "PHYSICAL EXAMINATION" },
+                               { "Colour", "Straw" },
+                               { "Transparency", "Slightly Turbid" },
+                               { "CHEMICAL EXAMINATION" },
+                               { "Sugar", "Absent" },
+                               { "Protein", "+" } },
+          { { "glu_f", "96", "mg/dL", 70.0, 100.0 },
+            { "creat", "0.9", "mg/dL", 0.7, 1.3 },
+            { "u_colour", "Straw" },
+            { "u_appearance", "Slightly Turbid" },
+            { "u_glucose", "Absent" },
+            { "u_protein", "+" } } },
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        expectStored(shape);
+        // Read as under a heading that says urine.
+        Shape headed = shape;
+        const auto examination
+            = std::find_if(headed.rows.begin(), headed.rows.end(), [](const QStringList &row) {
+                  return row.first().contains(QLatin1String("xamination"), Qt::CaseInsensitive);
+              });
+        headed.rows.insert(examination, { "URINE ROUTINE EXAMINATION" });
+        SCOPED_TRACE("under a urine heading");
+        expectStored(headed);
+    }
+}
+
+// The same headings over a stool examination, or over rows no urine word
+// tells, leave the section as it was.
+TEST_F(RecallShapesTest, ExaminationHeadingsWithoutTheUrinesWordsAreNoUrineBlock)
+{
+    const QList<Shape> shapes {
+        { "a stool examination's parts, its own heading above",
+          { { "STOOL EXAMINATION" },
+            { "PHYSICAL EXAMINATION" },
+            { "Colour", "Brown" },
+            { "Consistency", "Semi Solid" },
+            { "MICROSCOPIC EXAMINATION" },
+            { "Pus Cells", "1-2", "/hpf", "0 - 5" },
+            { "Ova & Cysts", "Not Seen" } },
+          { { "stool_colour", "Brown" },
+            { "stool_consistency", "Semi Solid" },
+            { "stool_pus_cells", "1-2", "/hpf", 0.0, 5.0 },
+            { "stool_ova_cysts", "Not Seen" } } },
+        { "a chemical part of blood tests after a blood count",
+          { { "HAEMOGRAM" },
+            { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+            { "CHEMICAL EXAMINATION" },
+            { "Protein", "7.1", "g/dL", "6.4 - 8.3" },
+            { "Glucose", "96", "mg/dL", "70 - 140" } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 },
+            { "tp", "7.1", "g/dL", 6.4, 8.3 },
+            { "glu_r", "96", "mg/dL", 70.0, 140.0 } } },
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        expectStored(shape);
+    }
+}
