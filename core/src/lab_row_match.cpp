@@ -94,7 +94,7 @@ const QRegularExpression &limitBeforeValueRe()
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral("^" CORVANE_ROW_LABEL
                        R"(\s*:?\s+(?:(<=?|>=?|≤|≥|up\s*to)\s*(\d+(?:\.\d+)?))"
-                       R"(|\(\s*(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?)\s*\)|(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?))\s+)"
+                       R"(|[\(\[]\s*(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?)\s*[\)\]]|(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?))\s+)"
                        R"((?:)" CORVANE_ROW_UNIT R"(\s+)?)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG
                        R"((?:\s+)" CORVANE_ROW_UNIT R"()?\s*$)"),
         Ci);

@@ -238,15 +238,24 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
 
     // The value's own cell: the first number after the name that prints it
     // outside brackets ("MCH (27 - 32) 27": the bracketed range's end is not
-    // the value's cell), else the first that prints it at all.
+    // the value's cell), else the first that prints it at all. An end of
+    // the row's own range printed first is passed over where a later number
+    // prints the value ("3.5 - 5.1 mmol/L 5.1").
+    const auto endOfOwnRange = [&result](const Number &n) {
+        return !n.free
+            && ((result.low && n.readings.contains(*result.low)) || (result.high && n.readings.contains(*result.high)));
+    };
     qsizetype own = -1;
-    for (const bool outsideBrackets : { true, false }) {
-        for (qsizetype i = 0; own < 0 && i < numbers.size(); ++i) {
-            const Number &n = numbers.at(i);
-            if (n.start < nameEnd || !n.readings.contains(*value) || n.comparison != comparison || n.minus != minus)
-                continue;
-            if (!outsideBrackets || !n.bracketed)
-                own = i;
+    for (const bool pastOwnRange : { true, false }) {
+        for (const bool outsideBrackets : { true, false }) {
+            for (qsizetype i = 0; own < 0 && i < numbers.size(); ++i) {
+                const Number &n = numbers.at(i);
+                if (n.start < nameEnd || !n.readings.contains(*value) || n.comparison != comparison
+                    || n.minus != minus || (pastOwnRange && endOfOwnRange(n)))
+                    continue;
+                if (!outsideBrackets || !n.bracketed)
+                    own = i;
+            }
         }
     }
     if (own < 0)

@@ -409,7 +409,7 @@ bool startsWithNumber(const QString &cell)
 qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression wholeRange = ecmaRegex(
-        QStringLiteral(R"(^(?:\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?|\(\s*\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?\s*\))$)"),
+        QStringLiteral(R"(^(?:\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?|[(\[]\s*\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?\s*[)\]])$)"),
         EcmaFlag::CaseInsensitive);
     for (qsizetype i = 1; i < cells.size(); ++i) {
         if (ecmaTest(wholeRange, trim(cells.at(i)))) {
@@ -424,8 +424,10 @@ qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &uni
             continue;
         if (!startsWithComparator(cells.at(i)) || i + 1 >= cells.size())
             return -1;
-        // The next cell is a number, or a number and its unit ("61 mg/dL").
-        const QStringList next = splitWords(cells.at(i + 1));
+        // The next cell is a number, or a number and its unit ("61 mg/dL");
+        // a unit cell may stand between ("< 200" | "mg/dL" | "182").
+        const qsizetype after = i + 2 < cells.size() && isUnit(cells.at(i + 1), unitAliases) ? i + 2 : i + 1;
+        const QStringList next = splitWords(cells.at(after));
         const bool number = !next.isEmpty() && isPlainNumber(next.first())
             && (next.size() == 1 || unitAtStart(next.mid(1).join(QLatin1Char(' ')), unitAliases).size() > 0);
         return number ? i : -1;

@@ -262,3 +262,43 @@ TEST_F(RecallShapesTest, ExaminationHeadingsWithoutTheUrinesWordsAreNoUrineBlock
         expectStored(shape);
     }
 }
+
+// A row that prints its range before its value, the unit between or after:
+// the value is the number after the range, whichever of the range's limits
+// it equals, whatever flag follows it.
+TEST_F(RecallShapesTest, ARangePrintedBeforeTheValue)
+{
+    const QList<Shape> shapes {
+        { "a value that equals a limit",
+          { { "Potassium", "3.5 - 5.1", "mmol/L", "5.1" },
+            { "Sodium", "135 - 145", "mmol/L", "145", "H" },
+            { "Calcium", "8.5 - 10.5", "mg/dL", "8.5" } },
+          { { "k", "5.1", "mmol/L", 3.5, 5.1 },
+            { "na", "145", "mmol/L", 135.0, 145.0 },
+            { "ca", "8.5", "mg/dL", 8.5, 10.5 } } },
+        { "a range in brackets or none, the unit between",
+          { { "Haemoglobin", "[13.0 - 17.0]", "g/dL", "11.2", "L" },
+            { "Urea", "(15 - 40)", "mg/dL", "28" },
+            { "Potassium", "3.5 - 5.1", "mmol/L", "5.9", "H" },
+            { "Creatinine", "0.7 to 1.3", "mg/dL", "1.1" } },
+          { { "hb", "11.2", "g/dL", 13.0, 17.0 },
+            { "urea", "28", "mg/dL", 15.0, 40.0 },
+            { "k", "5.9", "mmol/L", 3.5, 5.1 },
+            { "creat", "1.1", "mg/dL", 0.7, 1.3 } } },
+        { "the unit after the value",
+          { { "Uric Acid", "3.5 - 7.2", "5.1", "mg/dL" }, { "Albumin", "3.5 - 5.2", "3.5", "g/dL" } },
+          { { "uric", "5.1", "mg/dL", 3.5, 7.2 }, { "alb", "3.5", "g/dL", 3.5, 5.2 } } },
+        { "a limit before the value, worded flags after it",
+          { { "Total Cholesterol", "< 200", "mg/dL", "182" },
+            { "HDL Cholesterol", "> 40", "mg/dL", "36", "Low" },
+            { "SGPT", "Up to 40", "U/L", "52", "High" } },
+          { { "tc", "182", "mg/dL", none, 200.0 },
+            { "hdl", "36", "mg/dL", 40.0, none },
+            { "alt", "52", "U/L", none, 40.0 } } },
+    };
+    for (Shape shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        shape.columns = kRangeFirstColumns;
+        expectStored(shape);
+    }
+}
