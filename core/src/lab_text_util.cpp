@@ -87,9 +87,13 @@ QString joinDigitGroups(const QString &text)
 QStringList resultListPieces(const QString &line)
 {
     static const QRegularExpression separator = ecmaRegex(QStringLiteral(R"(\s*[,;]\s*(?:and\s+)?|\s+and\s+)"));
+    // A name, a number, then a flag and a unit in either order and a range
+    // in brackets, each optional: "HbA1c: 6.2 %", "FBS 104 H", "FBS 104
+    // mg/dL (70 - 100)". A dash joins no name to its value: "CA-125".
     static const QRegularExpression pair = ecmaRegex(
         QStringLiteral(R"(^[A-Za-z][A-Za-z0-9 ()\-/.]{0,40}?(?:\s*[:=]\s*|\s+)[<>]?\d+(?:\.\d+)?)"
-                       R"((?:\s*[A-Za-z%/µ][A-Za-z0-9%/µ^.]*)?$)"));
+                       R"((?:\s*[A-Za-z%/µ][A-Za-z0-9%/µ^.]*)?(?:\s+[A-Za-z%/µ][A-Za-z0-9%/µ^.]*)?)"
+                       R"((?:\s*[(\[][^()\[\]]*[)\]])?$)"));
     if (!line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char(';')))
         return { line };
     const QStringList pieces = line.split(separator, Qt::SkipEmptyParts);

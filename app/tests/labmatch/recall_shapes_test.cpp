@@ -302,3 +302,41 @@ TEST_F(RecallShapesTest, ARangePrintedBeforeTheValue)
         expectStored(shape);
     }
 }
+
+// A short summary: several tests and their values on one line, commas or
+// semicolons between, each value with its own unit, flag and range where the
+// summary prints them.
+TEST_F(RecallShapesTest, AShortSummaryOfSeveralTestsOnOneLine)
+{
+    const QList<QStringList> table { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } };
+    const QList<Stored> haemoglobin { { "hb", "13.5", "g/dL", 13.0, 17.0 } };
+    const QList<Shape> shapes {
+        { "colons, units and ranges",
+          table + QList<QStringList> { { "FBS: 104 mg/dL (70 - 100); HbA1c: 6.2 % (< 5.7)" } },
+          haemoglobin
+              + QList<Stored> { { "glu_f", "104", "mg/dL", 70.0, 100.0 },
+                                { "hba1c", "6.2", "%", none, 5.7 } } },
+        // A name with a number of its own, a comma after it: no summary.
+        { "a name with a dash and a number, the specimen after a comma",
+          table + QList<QStringList> { { "CA-125, Serum", "U/mL", "25" } },
+          haemoglobin + QList<Stored> { { "ca125", "25", "U/mL" } } },
+        { "each value's range in brackets",
+          table + QList<QStringList> { { "FBS 104 (70-100), PPBS 162 (<140), HbA1c 6.2 (<5.7)" } },
+          haemoglobin
+              + QList<Stored> { { "glu_f", "104", "", 70.0, 100.0 },
+                                { "glu_pp", "162", "", none, 140.0 },
+                                { "hba1c", "6.2", "", none, 5.7 } } },
+        { "units and ranges, semicolons between",
+          table
+              + QList<QStringList> { { "Na 139 mmol/L (135 - 145); K 5.9 H mmol/L (3.5 - 5.1); Cl 102 mmol/L "
+                                       "(98 - 107)" } },
+          haemoglobin
+              + QList<Stored> { { "na", "139", "mmol/L", 135.0, 145.0 },
+                                { "k", "5.9", "mmol/L", 3.5, 5.1 },
+                                { "cl", "102", "mmol/L", 98.0, 107.0 } } },
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        expectStored(shape);
+    }
+}
