@@ -108,6 +108,19 @@ const QSet<QString> &stopWords()
 
 } // namespace
 
+QString ionName(const QString &label)
+{
+    static const QRegularExpression ion
+        = ecmaRegex(QStringLiteral(R"(^(?:ct?(?=[A-Z]))?([A-Z][A-Za-z0-9]{0,4}?)(2[+\-−]|[+\-−]{1,2})$)"));
+    const QRegularExpressionMatch m = ion.match(trim(label));
+    if (!m.hasMatch())
+        return label;
+    QString charge = m.captured(2).replace(QChar(0x2212), QLatin1Char('-'));
+    if (charge.size() == 2 && charge.front() == charge.back())
+        charge = QStringLiteral("2") + charge.back();
+    return m.captured(1) + charge;
+}
+
 bool namesNoTest(const QString &label)
 {
     // "2009)", a method's year wrapped onto a line of its own, is no name.

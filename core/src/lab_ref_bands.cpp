@@ -204,12 +204,13 @@ bool endsInRangeStart(const QString &text)
     return ecmaTest(rangeStart, trim(text));
 }
 
-// A test's row: a name, its own value (a number, never the low end of a
-// range), an optional flag and unit, and what follows.
+// A test's row: a name (an ion's with its charge, "K+"), its own value (a
+// number, never the low end of a range), an optional flag and unit, and what
+// follows.
 std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolve)
 {
     static const QRegularExpression row = ecmaRegex(
-        QStringLiteral(R"(^((?:\d+-)?[A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
+        QStringLiteral(R"(^((?:\d+-)?[A-Za-z(](?:[A-Za-z0-9 /\-\(\),%\.']|\+(?=[)+]|\s+[<>]?\d)){0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
                        R"((?![\d.]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
     // "High: >= 60" is a band's label, no flag.

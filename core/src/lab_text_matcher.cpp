@@ -1641,8 +1641,9 @@ std::optional<QString> testToldByRest(const LabTextCatalog &catalog, const QStri
 
 // The codes of the longest key a label is known by, in key order; none for
 // a label that names no test.
-QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &label, KeyMatch match)
+QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &printedLabel, KeyMatch match)
 {
+    const QString label = ionName(printedLabel);
     const QString n = compactAliasKey(label);
     if (n.isEmpty() || namesNoTest(label))
         return {};

@@ -2,6 +2,7 @@
 
 #include "alias_keys.h"
 #include "ecma_regex.h"
+#include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
 #include "lab_ref_bands.h"
 #include "lab_row_match.h"
@@ -207,7 +208,7 @@ QString cleanName(const QString &name)
     // "H.D.L. Cholesterol" is HDL cholesterol; its initials are one word.
     static const QRegularExpression dottedInitials
         = ecmaRegex(QStringLiteral(R"((?<![A-Za-z])(?:[A-Za-z]\.){2,}(?:[A-Za-z](?![A-Za-z]))?)"));
-    const QString joined = replaceAllMatches(trim(name), dottedInitials, [](const QRegularExpressionMatch &m) -> QString {
+    const QString joined = replaceAllMatches(ionName(trim(name)), dottedInitials, [](const QRegularExpressionMatch &m) -> QString {
         QString letters = m.captured(0);
         letters.remove(QLatin1Char('.'));
         return letters + QLatin1Char(' ');

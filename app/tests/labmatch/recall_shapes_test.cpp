@@ -340,3 +340,42 @@ TEST_F(RecallShapesTest, AShortSummaryOfSeveralTestsOnOneLine)
         expectStored(shape);
     }
 }
+
+// A blood gas's names: "c" for a concentration, "t" for total, an ion's
+// charge. What is left names the test; "cK+" is potassium, never creatine
+// kinase.
+TEST_F(RecallShapesTest, ABloodGasNameWithItsConcentrationPrefix)
+{
+    const QList<Shape> shapes {
+        { "under a blood gas heading",
+          { { "BLOOD GAS ANALYSIS" },
+            { "cNa+", "139", "mmol/L", "[136 - 146]" },
+            { "cK+", "4.1", "mmol/L", "[3.5 - 4.5]" },
+            { "cCl-", "104", "mmol/L", "[98 - 106]" },
+            { "ctHb", "14.2", "g/dL", "[13.5 - 17.5]" },
+            { "cLac", "1.1", "mmol/L", "[0.5 - 1.6]" },
+            { "cGlu", "5.4", "mmol/L", "[3.9 - 5.8]" },
+            { "cCa2+", "1.21", "mmol/L", "[1.15 - 1.29]" } },
+          { { "na", "139", "mmol/L", 136.0, 146.0 },
+            { "k", "4.1", "mmol/L", 3.5, 4.5 },
+            { "cl", "104", "mmol/L", 98.0, 106.0 },
+            { "hb", "14.2", "g/dL", 13.5, 17.5 },
+            { "lactate", "1.1", "mmol/L", 0.5, 1.6 },
+            { "glu_r", "5.4", "mmol/L", 3.9, 5.8 },
+            { "ca_ion", "1.21", "mmol/L", 1.15, 1.29 } } },
+        // A charge of two written "++" is the ion's too, never total calcium.
+        { "without a heading, beside a creatine kinase",
+          { { "cK+", "5.2", "mmol/L", "3.5 - 4.5" },
+            { "cNa+", "141", "mmol/L", "136 - 146" },
+            { "Ca++", "1.18", "mmol/L", "1.15 - 1.29" },
+            { "CK", "150", "U/L", "30 - 200" } },
+          { { "k", "5.2", "mmol/L", 3.5, 4.5 },
+            { "na", "141", "mmol/L", 136.0, 146.0 },
+            { "ca_ion", "1.18", "mmol/L", 1.15, 1.29 },
+            { "ck", "150", "U/L", 30.0, 200.0 } } },
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        expectStored(shape);
+    }
+}
