@@ -379,3 +379,43 @@ TEST_F(RecallShapesTest, ABloodGasNameWithItsConcentrationPrefix)
         expectStored(shape);
     }
 }
+
+// A cumulative report copied as text, one blank between its cells: the
+// header says which column is this report's, and a row that prints a result
+// under each column is read from it; a row short of a result cannot tell
+// which is missing, and is not.
+TEST_F(RecallShapesTest, ACumulativeReportPastedWithItsCurrentColumnKnown)
+{
+    const QList<Shape> shapes {
+        { "the newest date last",
+          { { "Test", "03/08/2024", "12/01/2025", "Unit", "Reference Range" },
+            { "Sodium", "141", "139", "mmol/L", "135 - 145" },
+            { "Potassium", "4.1", "5.9 H", "mmol/L", "3.5 - 5.1" },
+            { "Creatinine", "", "1.4 H", "mg/dL", "0.7 - 1.3" } },
+          { { "na", "139", "mmol/L", 135.0, 145.0 }, { "k", "5.9", "mmol/L", 3.5, 5.1 } },
+          { Path::pasted },
+          true },
+        { "the newest date first, three columns",
+          { { "Test", "12-Jan-2025", "03-Aug-2024", "11-Mar-2024", "Unit", "Reference Range" },
+            { "HbA1c", "8.2 H", "7.6", "7.1", "%", "4.0 - 5.6" },
+            { "Glucose Fasting", "131 H", "118", "109", "mg/dL", "70 - 100" } },
+          { { "hba1c", "8.2", "%", 4.0, 5.6 }, { "glu_f", "131", "mg/dL", 70.0, 100.0 } },
+          { Path::pasted },
+          true },
+        { "the header repeated on a later page",
+          { { "City Diagnostics" },
+            { "Test", "Previous", "Current", "Unit", "Reference Range" },
+            { "Urea", "31", "28", "mg/dL", "15 - 40" },
+            { "Page 1 of 2" },
+            { "City Diagnostics" },
+            { "Test", "Previous", "Current", "Unit", "Reference Range" },
+            { "Uric Acid", "6.1", "7.9 H", "mg/dL", "3.5 - 7.2" } },
+          { { "urea", "28", "mg/dL", 15.0, 40.0 }, { "uric", "7.9", "mg/dL", 3.5, 7.2 } },
+          { Path::pasted },
+          true },
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        expectStored(shape);
+    }
+}
