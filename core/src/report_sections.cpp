@@ -30,11 +30,14 @@ QStringList specimenWords(Specimen specimen)
     return {};
 }
 
-// The code the label names with one of the specimen's words before or after it.
+// The code the label names with one of the specimen's words after or before
+// it: after first, as a routine examination's rows are read ("Albumin" there
+// is "Albumin Urine", the strip's protein, not the "Urine Albumin" measured
+// apart).
 std::optional<QString> qualifiedCode(Specimen specimen, const QString &label, const ExactCode &exactCode)
 {
     for (const QString &word : specimenWords(specimen)) {
-        for (const QString &named : QStringList { word + QLatin1Char(' ') + label, label + QLatin1Char(' ') + word }) {
+        for (const QString &named : QStringList { label + QLatin1Char(' ') + word, word + QLatin1Char(' ') + label }) {
             if (const std::optional<QString> code = exactCode(named))
                 return code;
         }

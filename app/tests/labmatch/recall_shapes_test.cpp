@@ -177,12 +177,13 @@ TEST_F(RecallShapesTest, AUrineBlockUnderItsExaminationHeadingsIsTheUrines)
                                 { "u_rbc", "Nil", "/hpf" },
                                 { "u_casts", "Absent" },
                                 { "u_crystals", "Absent" } } },
-        // The chemical part first: its words alone (reaction, and the
-        // microscopic part's cells and casts below) tell the urine.
+        // The chemical part first: its words alone (pH, and the microscopic
+        // part's cells and casts below) tell the urine. Its albumin is the
+        // strip's protein, no albumin measured apart.
         { "the chemical part first, in other words",
           haemogram
               + QList<QStringList> { { "Chemical Examination:" },
-                                     { "Proteins", "Nil" },
+                                     { "Albumin", "Nil" },
                                      { "Glucose", "Present" },
                                      { "Ketone Bodies", "Negative" },
                                      { "pH", "5.5", "", "4.6 - 8.0" },
