@@ -441,9 +441,10 @@ void TextMatchRun::_joinWrappedNames()
         // first piece to name random glucose.
         return !own || *own == *whole || !namedByAKeyOf(_catalog, first, *whole);
     };
-    // "fl 78 L (80 - 100)" is a value's line too: its unit printed first.
+    // "fl 78 L (80 - 100)" is a value's line too: its unit printed first; so
+    // is "(4.0 - 5.6) % 3.7 Low": its range printed first.
     const auto valueLine = [&](const QString &line) {
-        if (ecmaTest(valueWithRangeLine(), line))
+        if (ecmaTest(valueWithRangeLine(), line) || matchLimitBeforeValueRow(QStringLiteral("Name ") + line))
             return true;
         const QStringList words = splitWords(line);
         return words.size() > 1 && _isKnownUnit(words.first())
@@ -682,22 +683,33 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     std::optional<SameLineLabMatch> m = matchTextResultRow(line);
     if (m && !_resolveCode(m->label, m->unit))
         m.reset();
+    // "C-Reactive Protein < 5 mg/L 0 - 10", "cCa++ < 1.37 mmol/L": a value
+    // printed with its sign apart, a unit after it; or last, after the range
+    // printed first ("ESR 0 to 20 mm/hr < 9", "Potassium 3.5 to 5.1 < 4.7").
+    // Last in the row, only a whole range before it tells it for the value:
+    // after a unit alone ("Fibrinogen mg/dL < 286") it may be a limit.
+    static const QRegularExpression signApart
+        = ecmaRegex(QStringLiteral(R"(([<>])\s+(?=\d+(?:\.\d+)?(?:(\s+[A-Za-z/%µμ])|\s*$)))"));
+    static const QRegularExpression nameBefore = ecmaRegex(QStringLiteral(R"([A-Za-z)+\-]\s$)"));
+    static const QRegularExpression rangeBefore = ecmaRegex(
+        QStringLiteral(R"(\d\s*(?:-|–|to)\s*\d+(?:\.\d+)?(?:\s+[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s$)"), Ci);
+    const QRegularExpressionMatch sign = signApart.match(line);
+    const QString signBefore = line.left(sign.capturedStart());
+    const bool signedValue = sign.hasMatch()
+        && (hasCaptured(sign, 2) ? ecmaTest(nameBefore, signBefore) : ecmaTest(rangeBefore, signBefore));
+    const std::optional<QString> signJoined = signedValue
+        ? std::optional(signBefore + sign.captured(1) + line.mid(sign.capturedEnd()))
+        : std::nullopt;
     if (!m)
         m = matchLimitBeforeValueRow(line);
+    if (!m && signJoined)
+        m = matchLimitBeforeValueRow(*signJoined);
     if (!m)
         m = matchSameLineRangeUnitLabRow(line);
     if (!m)
         m = matchSameLineLabRow(line);
-    // "C-Reactive Protein < 5 mg/L 0 - 10": a value printed with its sign
-    // apart, a unit after it.
-    if (!m) {
-        static const QRegularExpression signApart
-            = ecmaRegex(QStringLiteral(R"((?<=[A-Za-z)]\s)([<>])\s+(?=\d+(?:\.\d+)?\s+[A-Za-z/%µμ]))"));
-        const QRegularExpressionMatch sign = signApart.match(line);
-        if (sign.hasMatch())
-            m = matchSameLineLabRow(line.left(sign.capturedStart()) + sign.captured(1)
-                                    + line.mid(sign.capturedEnd()));
-    }
+    if (!m && signJoined)
+        m = matchSameLineLabRow(*signJoined);
     // "Platelet Count x10^3/uL 250 150 - 410": the unit before the value.
     if (!m)
         m = matchUnitBeforeValueRow(line);

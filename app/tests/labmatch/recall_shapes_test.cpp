@@ -302,6 +302,30 @@ TEST_F(RecallShapesTest, ARangePrintedBeforeTheValue)
         shape.columns = kRangeFirstColumns;
         expectStored(shape);
     }
+    const QList<Shape> pasted {
+        // After a whole range, a sign apart from its number is the value's.
+        { "a value with its sign apart after the range",
+          { { "ESR (Westergren)", "0 to 20", "mm/hr", "< 9" },
+            { "Potassium", "3.5 to 5.1", "< 4.7" },
+            { "Fibrinogen", "mg/dL", "< 286" } },
+          { { "esr", "<9", "mm/hr", 0.0, 20.0 }, { "k", "<4.7", "", 3.5, 5.1 } },
+          { Path::pasted } },
+        // A name wrapped in a narrow column round its values, copied on
+        // three lines.
+        { "a name wrapped round its values, the range first",
+          { { "Blood Urea Nitrogen" },
+            { "2.50 - 7.14", "3.79" },
+            { "(BUN)" },
+            { "Glycosylated" },
+            { "(4.0 - 5.6)", "%", "3.7", "Low" },
+            { "Hemoglobin (CLIA)" } },
+          { { "bun", "3.79", "", 2.5, 7.14 }, { "hba1c", "3.7", "%", 4.0, 5.6 } },
+          { Path::pasted } },
+    };
+    for (const Shape &shape : pasted) {
+        SCOPED_TRACE(shape.name);
+        expectStored(shape);
+    }
 }
 
 // A short summary: several tests and their values on one line, commas or
