@@ -99,7 +99,9 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
     static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(\d+(?:[.,]\d+)*)"));
     static const QRegularExpression rangeAfter
         = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|—|to\b)\s*(?:[<>]?[-+−]?\d|$))"), Ci);
-    static const QRegularExpression rangeBefore = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|—|\bto)\s*[-+−]?$)"), Ci);
+    // A number glued to letters starts no range: "HCO3- 26" is an ion's charge and its value.
+    static const QRegularExpression rangeBefore
+        = ecmaRegex(QStringLiteral(R"((?<![A-Za-z\d.,])\d+(?:[.,]\d+)*\s*(?:-|–|—|\bto)\s*[-+−]?$)"), Ci);
     static const QRegularExpression limitWords
         = ecmaRegex(QStringLiteral(R"((?:\bup\s*to|\bupto|\bless\s+than|\bmore\s+than|\bbelow|\babove)\s*$)"), Ci);
     // "Near Optimal : 100": a band's limit after its label.

@@ -91,9 +91,15 @@ TEST(LabAliasKeys, AnIonsNameWithoutItsConcentrationPrefix)
         { "Ca++", "Ca2+" },
         { "cHCO3-", "HCO3-" },
         { "ctCa2+", "Ca2+" },
+        // An electrolyte's concentration without its charge.
+        { "cK", "K" },
+        { "cNa", "Na" },
+        { "cHCO3", "HCO3" },
+        { "cCa", "Ca2+" },
         // No charge, or no ion: the label as printed.
         { "CK", "CK" },
-        { "cK", "cK" },
+        { "cPSA", "cPSA" },
+        { "cGlu", "cGlu" },
         { "ctHb", "ctHb" },
         { "cTnI", "cTnI" },
         { "HCO3-", "HCO3-" },

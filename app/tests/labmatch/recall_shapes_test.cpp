@@ -388,6 +388,17 @@ TEST_F(RecallShapesTest, ABloodGasNameWithItsConcentrationPrefix)
             { "lactate", "1.1", "mmol/L", 0.5, 1.6 },
             { "glu_r", "5.4", "mmol/L", 3.9, 5.8 },
             { "ca_ion", "1.21", "mmol/L", 1.15, 1.29 } } },
+        // An electrolyte's concentration printed without its charge.
+        { "without their charges",
+          { { "ARTERIAL BLOOD GAS" },
+            { "cNa", "146", "H", "mmol/L", "[135 - 145]" },
+            { "cK", "4.7", "mmol/L", "[3.5 - 5.1]" },
+            { "cHCO3-", "26", "mmol/L" },
+            { "cCa++", "< 1.37", "mmol/L", "[1.12 - 1.32]" } },
+          { { "na", "146", "mmol/L", 135.0, 145.0 },
+            { "k", "4.7", "mmol/L", 3.5, 5.1 },
+            { "bicarb", "26", "mmol/L" },
+            { "ca_ion", "<1.37", "mmol/L", 1.12, 1.32 } } },
         // A charge of two written "++" is the ion's too, never total calcium.
         { "without a heading, beside a creatine kinase",
           { { "cK+", "5.2", "mmol/L", "3.5 - 4.5" },
