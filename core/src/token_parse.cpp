@@ -752,13 +752,11 @@ QList<ParsedExtractionRow> parseResultTokens(const QList<ClassifiedRow> &rows, c
             afterResult = false;
             continue;
         }
-        // A summary of several results in one cell ("Na 139 mmol/L (135 -
-        // 145); K 4.1 mmol/L") is no row of one test: the report's text
-        // reads it, a result a piece.
-        std::optional<ParsedExtractionRow> one = row.row.cells.size() == 1
-                && resultListPieces(trim(row.row.text())).size() > 1
-            ? std::nullopt
-            : parseOne(row, unitAliases);
+        // A summary of several results ("Na 139 mmol/L (135 - 145); K 4.1
+        // mmol/L", after a caption's cell) is no row of one test: the
+        // report's text reads it, a result a piece.
+        std::optional<ParsedExtractionRow> one
+            = resultListPieces(trim(row.row.text())).size() > 1 ? std::nullopt : parseOne(row, unitAliases);
         afterResult = one.has_value();
         if (one) {
             parsed.append(std::move(*one));

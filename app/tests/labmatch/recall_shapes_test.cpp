@@ -351,6 +351,12 @@ TEST_F(RecallShapesTest, AShortSummaryOfSeveralTestsOnOneLine)
               + QList<Stored> { { "glu_f", "104", "", 70.0, 100.0 },
                                 { "glu_pp", "162", "", none, 140.0 },
                                 { "hba1c", "6.2", "", none, 5.7 } } },
+        { "a caption before them, a dash between name and value, a full stop after",
+          table + QList<QStringList> { { "Summary: FBS - 104, PPBS - 162, HbA1c - 6.2." } },
+          haemoglobin + QList<Stored> { { "glu_f", "104" }, { "glu_pp", "162" }, { "hba1c", "6.2" } } },
+        { "a caption in the name's column",
+          table + QList<QStringList> { { "Remarks", "RBS: 103, HbA1c: 5.1, FBS: 81" } },
+          haemoglobin + QList<Stored> { { "glu_r", "103" }, { "hba1c", "5.1" }, { "glu_f", "81" } } },
         { "units and ranges, semicolons between",
           table
               + QList<QStringList> { { "Na 139 mmol/L (135 - 145); K 5.9 H mmol/L (3.5 - 5.1); Cl 102 mmol/L "
