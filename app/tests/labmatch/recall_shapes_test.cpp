@@ -3,7 +3,6 @@
 // table columns and set below the name; every line stored is one the report
 // prints, and no other line is stored.
 
-#include "alias_keys.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "support/pdf_file.h"
@@ -89,15 +88,6 @@ protected:
         return readReportPdf(*tables, file, kNow);
     }
 
-    bool sameUnit(const QString &printed, const ParsedLabLine &line)
-    {
-        const LabTextCatalog &catalog = tables->textCatalog();
-        if (printed.isEmpty())
-            return line.unit.isEmpty() || line.unit == catalog.canonicalUnits.value(line.code);
-        const QString key = unitAliasKey(printed);
-        return key == unitAliasKey(line.unit) || catalog.unitAliases.value(key) == line.unit;
-    }
-
     // Each line as "code = value [unit] low .. high", the unit as the
     // shape prints it where the line's is a spelling of it.
     static std::string described(const QString &code, const QString &value, const QString &unit,
@@ -108,6 +98,14 @@ protected:
         return QStringLiteral("%1 = %2 [%3] %4 .. %5")
             .arg(code, value, unit, number(low), number(high))
             .toStdString();
+    }
+
+    void expectEachStored(const QList<Shape> &shapes)
+    {
+        for (const Shape &shape : shapes) {
+            SCOPED_TRACE(shape.name);
+            expectStored(shape);
+        }
     }
 
     void expectStored(const Shape &shape)
@@ -123,7 +121,7 @@ protected:
             for (const ParsedLabLine &line : reading.lines) {
                 const auto printed = std::find_if(shape.stored.cbegin(), shape.stored.cend(),
                                                   [&](const Stored &s) { return s.code == line.code; });
-                const QString unit = printed != shape.stored.cend() && sameUnit(printed->unit, line)
+                const QString unit = printed != shape.stored.cend() && isPrintedUnit(printed->unit, line)
                     ? printed->unit
                     : line.unit;
                 got.push_back(described(line.code, line.value, unit, line.low, line.high));
@@ -258,10 +256,7 @@ TEST_F(RecallShapesTest, ExaminationHeadingsWithoutTheUrinesWordsAreNoUrineBlock
             { "tp", "7.1", "g/dL", 6.4, 8.3 },
             { "glu_r", "96", "mg/dL", 70.0, 140.0 } } },
     };
-    for (const Shape &shape : shapes) {
-        SCOPED_TRACE(shape.name);
-        expectStored(shape);
-    }
+    expectEachStored(shapes);
 }
 
 // A row that prints its range before its value, the unit between or after:
@@ -322,10 +317,7 @@ TEST_F(RecallShapesTest, ARangePrintedBeforeTheValue)
           { { "bun", "3.79", "", 2.5, 7.14 }, { "hba1c", "3.7", "%", 4.0, 5.6 } },
           { Path::pasted } },
     };
-    for (const Shape &shape : pasted) {
-        SCOPED_TRACE(shape.name);
-        expectStored(shape);
-    }
+    expectEachStored(pasted);
 }
 
 // A short summary: several tests and their values on one line, commas or
@@ -366,10 +358,7 @@ TEST_F(RecallShapesTest, AShortSummaryOfSeveralTestsOnOneLine)
                                 { "k", "5.9", "mmol/L", 3.5, 5.1 },
                                 { "cl", "102", "mmol/L", 98.0, 107.0 } } },
     };
-    for (const Shape &shape : shapes) {
-        SCOPED_TRACE(shape.name);
-        expectStored(shape);
-    }
+    expectEachStored(shapes);
 }
 
 // A blood gas's names: "c" for a concentration, "t" for total, an ion's
@@ -416,10 +405,7 @@ TEST_F(RecallShapesTest, ABloodGasNameWithItsConcentrationPrefix)
             { "ca_ion", "1.18", "mmol/L", 1.15, 1.29 },
             { "ck", "150", "U/L", 30.0, 200.0 } } },
     };
-    for (const Shape &shape : shapes) {
-        SCOPED_TRACE(shape.name);
-        expectStored(shape);
-    }
+    expectEachStored(shapes);
 }
 
 // A cumulative report copied as text, one blank between its cells: the
@@ -456,8 +442,5 @@ TEST_F(RecallShapesTest, ACumulativeReportPastedWithItsCurrentColumnKnown)
           { Path::pasted },
           true },
     };
-    for (const Shape &shape : shapes) {
-        SCOPED_TRACE(shape.name);
-        expectStored(shape);
-    }
+    expectEachStored(shapes);
 }
