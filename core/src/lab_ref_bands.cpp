@@ -255,6 +255,25 @@ std::optional<Owner> testRowInWords(const QString &line, const TestNameResolver 
     return Owner { row->label, code, QString(), false, true };
 }
 
+// "Hgb (12 - 17) g/dL < 14": a test's row that prints its range before its
+// value; that range is its own, no band.
+std::optional<Owner> testRowRangeFirst(const QString &line, const TestNameResolver &resolve)
+{
+    static const QRegularExpression signApart = ecmaRegex(QStringLiteral(R"(([<>])\s+(?=\d))"));
+    if (!resolve)
+        return std::nullopt;
+    const std::optional<SameLineLabMatch> row
+        = matchLimitBeforeValueRow(replaceAllMatches(line, signApart, [](const QRegularExpressionMatch &m) {
+              return m.captured(1);
+          }));
+    if (!row)
+        return std::nullopt;
+    const std::optional<QString> code = resolve(row->label);
+    if (!code)
+        return std::nullopt;
+    return Owner { row->label, code, QString(), false, true };
+}
+
 // "Vitamin D Deficient : < 20": a band whose label names a test is that
 // test's first band. The name is the longest run of first words that names
 // the same test; the rest of the label stays the band's.
@@ -321,6 +340,8 @@ std::optional<Owner> ownerOf(const QStringList &lines, qsizetype i, const TestNa
     if (std::optional<Owner> row = testRow(line, resolve))
         return row;
     if (std::optional<Owner> row = testRowInWords(line, resolve))
+        return row;
+    if (std::optional<Owner> row = testRowRangeFirst(line, resolve))
         return row;
     if (std::optional<Owner> named = testNamedByBandLabel(line, resolve))
         return named;

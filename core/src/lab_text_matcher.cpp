@@ -686,13 +686,14 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     // "C-Reactive Protein < 5 mg/L 0 - 10", "cCa++ < 1.37 mmol/L": a value
     // printed with its sign apart, a unit after it; or last, after the range
     // printed first ("ESR 0 to 20 mm/hr < 9", "Potassium 3.5 to 5.1 < 4.7").
-    // Last in the row, only a whole range before it tells it for the value:
-    // after a unit alone ("Fibrinogen mg/dL < 286") it may be a limit.
+    // Last in the row, only a whole range before it tells it for the value
+    // ("Hgb (12 - 17) g/dL < 14"): after a unit alone ("Fibrinogen mg/dL <
+    // 286") it may be a limit.
     static const QRegularExpression signApart
         = ecmaRegex(QStringLiteral(R"(([<>])\s+(?=\d+(?:\.\d+)?(?:(\s+[A-Za-z/%µμ])|\s*$)))"));
     static const QRegularExpression nameBefore = ecmaRegex(QStringLiteral(R"([A-Za-z)+\-]\s$)"));
     static const QRegularExpression rangeBefore = ecmaRegex(
-        QStringLiteral(R"(\d\s*(?:-|–|to)\s*\d+(?:\.\d+)?(?:\s+[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s$)"), Ci);
+        QStringLiteral(R"(\d\s*(?:-|–|to)\s*\d+(?:\.\d+)?[)\]]?(?:\s+[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s$)"), Ci);
     const QRegularExpressionMatch sign = signApart.match(line);
     const QString signBefore = line.left(sign.capturedStart());
     const bool signedValue = sign.hasMatch()

@@ -284,6 +284,10 @@ TEST_F(RecallShapesTest, ARangePrintedBeforeTheValue)
         { "the unit after the value",
           { { "Uric Acid", "3.5 - 7.2", "5.1", "mg/dL" }, { "Albumin", "3.5 - 5.2", "3.5", "g/dL" } },
           { { "uric", "5.1", "mg/dL", 3.5, 7.2 }, { "alb", "3.5", "g/dL", 3.5, 5.2 } } },
+        { "a range glued by its dash, a power of ten in the unit",
+          { { "Random Blood Sugar", "70-140", "", "162", "High" },
+            { "White Blood Cell Count", "4-11", "x10^9/L", "9" } },
+          { { "glu_r", "162", "", 70.0, 140.0 }, { "wbc", "9", "x10^9/L", 4.0, 11.0 } } },
         { "a limit before the value, worded flags after it",
           { { "Total Cholesterol", "< 200", "mg/dL", "182" },
             { "HDL Cholesterol", "> 40", "mg/dL", "36", "Low" },
@@ -301,9 +305,12 @@ TEST_F(RecallShapesTest, ARangePrintedBeforeTheValue)
         // After a whole range, a sign apart from its number is the value's.
         { "a value with its sign apart after the range",
           { { "ESR (Westergren)", "0 to 20", "mm/hr", "< 9" },
+            { "Hgb", "(12 - 17)", "g/dL", "< 14" },
             { "Potassium", "3.5 to 5.1", "< 4.7" },
             { "Fibrinogen", "mg/dL", "< 286" } },
-          { { "esr", "<9", "mm/hr", 0.0, 20.0 }, { "k", "<4.7", "", 3.5, 5.1 } },
+          { { "esr", "<9", "mm/hr", 0.0, 20.0 },
+            { "hb", "<14", "g/dL", 12.0, 17.0 },
+            { "k", "<4.7", "", 3.5, 5.1 } },
           { Path::pasted } },
         // A name wrapped in a narrow column round its values, copied on
         // three lines.
