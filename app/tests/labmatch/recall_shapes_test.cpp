@@ -401,6 +401,11 @@ TEST_F(RecallShapesTest, ABloodGasNameWithItsConcentrationPrefix)
             { "k", "4.7", "mmol/L", 3.5, 5.1 },
             { "bicarb", "26", "mmol/L" },
             { "ca_ion", "<1.37", "mmol/L", 1.12, 1.32 } } },
+        { "a range or the unit between a charge and the value",
+          { { "BLOOD GAS ANALYSIS" },
+            { "cNa+", "[135 - 145]", "mmol/L", "147", "H" },
+            { "cK+", "mmol/L", "4.1" } },
+          { { "na", "147", "mmol/L", 135.0, 145.0 }, { "k", "4.1", "mmol/L" } } },
         // A charge of two written "++" is the ion's too, never total calcium.
         { "without a heading, beside a creatine kinase",
           { { "cK+", "5.2", "mmol/L", "3.5 - 4.5" },
