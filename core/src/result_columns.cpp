@@ -344,8 +344,15 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
             const QStringList words = wordsOf(cells.at(cell));
             return std::any_of(words.cbegin(), words.cend(), isNumberWord);
         };
-        const bool placed = block->current && cells.size() == block->cells && printsNumber(*block->current)
-            && results(*block->current) && std::all_of(block->older.cbegin(), block->older.cend(), results);
+        // Cells left out at the end (no range printed, its blanks gone) shift
+        // nothing: the cell after the last title's is then no result.
+        const qsizetype lastTitle = block->current
+            ? std::max(*block->current, *std::max_element(block->older.cbegin(), block->older.cend()))
+            : 0;
+        const bool whole = cells.size() == block->cells
+            || (cells.size() > lastTitle + 1 && cells.size() < block->cells && !results(lastTitle + 1));
+        const bool placed = block->current && whole && printsNumber(*block->current) && results(*block->current)
+            && std::all_of(block->older.cbegin(), block->older.cend(), results);
         if (!placed) {
             rows.unsure.insert(key);
             continue;

@@ -93,11 +93,14 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
         { dated, "HbA1c\t8.2 H\t7.6\t%\t4.0 - 5.6", "HbA1c 8.2 H % 4.0 - 5.6" },
         { dated, "Sodium\t139\t\tmmol/L\t135 - 145", "Sodium 139 mmol/L 135 - 145" },
         { dated, "HbA1c\t\t7.6\t%\t4.0 - 5.6", "?" },
-        { dated, "HbA1c\t8.2\t7.6\t%", "?" },
         // The clean-up parts a flag from its value: the words no longer match the cells.
         { dated, "HbA1c\t8.2H\t7.6\t%\t4.0 - 5.6", "?", "HbA1c 8.2 H 7.6 % 4.0 - 5.6" },
         { spaced, "HbA1c   7.6   8.2 H   %   4.0 - 5.6", "HbA1c 8.2 H % 4.0 - 5.6" },
         { spaced, "HbA1c   8.2   %   4.0 - 5.6", "?" },
+        // A range left out at the end shifts no cell; a result left out does.
+        { dated, "HbA1c\t8.2\t7.6\t%", "HbA1c 8.2 %" },
+        { spaced, "HbA1c   7.6   8.2 H   %", "HbA1c 8.2 H %" },
+        { spaced, "HbA1c   8.2 H   %", "?" },
         // One blank apart: a row reads when it prints a number under each title.
         { oneBlank, "HbA1c 8.2 7.6 % 4.0 - 5.6", "HbA1c 8.2 % 4.0 - 5.6" },
         { oneBlank, "Potassium 5.9 H 4.1 L mmol/L 3.5 - 5.1", "Potassium 5.9 H mmol/L 3.5 - 5.1" },
