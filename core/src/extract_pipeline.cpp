@@ -38,15 +38,17 @@ QStringList knownUnitsOf(const MatchCatalog &catalog)
 QList<ClassifiedRow> withSpecimenSections(QList<ClassifiedRow> rows, const MatchCatalog &catalog)
 {
     SectionWalk walk;
-    for (ClassifiedRow &row : rows) {
+    for (const ClassifiedRow &row : std::as_const(rows)) {
         const QString text = row.row.text();
         const bool heading = row.type == RowType::heading
             || ((row.type == RowType::note || row.type == RowType::noise) && row.row.cells.size() == 1);
         const bool printsTest = row.type == RowType::result || row.type == RowType::headerRepeat
             || (heading && row.row.cells.size() > 1);
         walk.pass(text, heading ? specimenOfSection(catalog, text) : std::nullopt, printsTest);
-        row.specimen = walk.specimen();
     }
+    const QList<std::optional<Specimen>> specimens = walk.specimens();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].specimen = specimens.at(i);
     return rows;
 }
 

@@ -108,6 +108,29 @@ const QSet<QString> &stopWords()
 
 } // namespace
 
+QString ionName(const QString &label)
+{
+    static const QRegularExpression ion
+        = ecmaRegex(QStringLiteral(R"(^(ct?(?=[A-Z]))?([A-Z][A-Za-z0-9]{0,4}?)(2[+\-−]|[+\-−]{1,2})?$)"));
+    // A blood gas prints its electrolytes' concentrations with or without their charge ("cNa", "cK+").
+    static const QRegularExpression electrolyte = ecmaRegex(QStringLiteral(R"(^(?:Na|K|Cl|Ca|Mg|HCO3)$)"));
+    const QRegularExpressionMatch m = ion.match(trim(label));
+    if (!m.hasMatch())
+        return label;
+    const QString symbol = m.captured(2);
+    QString charge = m.captured(3).replace(QChar(0x2212), QLatin1Char('-'));
+    if (charge.isEmpty()) {
+        if (m.captured(1).isEmpty() || !ecmaTest(electrolyte, symbol))
+            return label;
+        // Only the ion of calcium or magnesium is a blood gas's.
+        if (symbol == QLatin1String("Ca") || symbol == QLatin1String("Mg"))
+            charge = QStringLiteral("2+");
+    }
+    if (charge.size() == 2 && charge.front() == charge.back())
+        charge = QStringLiteral("2") + charge.back();
+    return symbol + charge;
+}
+
 bool namesNoTest(const QString &label)
 {
     // "2009)", a method's year wrapped onto a line of its own, is no name.

@@ -23,6 +23,13 @@ bool namesNoTest(const QString &label);
 // and another term after it ("eGFR = 141 x min(Scr/k, 1)").
 bool isFormulaTerm(const QString &name, const QString &before, const QString &after);
 
+// An ion's name as the catalogue spells it: without the "c" of a blood
+// gas's concentration (and its "t" of total) before it, its charge of two
+// written "2+" ("cK+" and "cK" are "K+" and "K", never creatine kinase;
+// "cCa2+", "cCa" and "Ca++" are "Ca2+"). The label unchanged where it is no
+// ion with its charge, nor an electrolyte after the "c".
+QString ionName(const QString &label);
+
 // The label as the catalogue spells it, where the report spells it another
 // way: a qualifier in the catalogue's words ("2 hrs after meal", "2nd hr
 // PP" are "Post Prandial"), an assay's generation left out ("3rd

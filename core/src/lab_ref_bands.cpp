@@ -204,12 +204,13 @@ bool endsInRangeStart(const QString &text)
     return ecmaTest(rangeStart, trim(text));
 }
 
-// A test's row: a name, its own value (a number, never the low end of a
-// range), an optional flag and unit, and what follows.
+// A test's row: a name (an ion's with its charge, "K+"), its own value (a
+// number, never the low end of a range), an optional flag and unit, and what
+// follows.
 std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolve)
 {
     static const QRegularExpression row = ecmaRegex(
-        QStringLiteral(R"(^((?:\d+-)?[A-Za-z(][A-Za-z0-9 /\-\(\),%\.']{0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
+        QStringLiteral(R"(^((?:\d+-)?[A-Za-z(](?:[A-Za-z0-9 /\-\(\),%\.']|\+(?=[)+]|\s+[<>]?\d)){0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
                        R"((?![\d.]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
     // "High: >= 60" is a band's label, no flag.
@@ -247,6 +248,25 @@ std::optional<Owner> testRowInWords(const QString &line, const TestNameResolver 
         return std::nullopt;
     const std::optional<SameLineLabMatch> row = matchTextResultRow(line);
     if (!row || (row->unit.isEmpty() && !(row->low && row->high)))
+        return std::nullopt;
+    const std::optional<QString> code = resolve(row->label);
+    if (!code)
+        return std::nullopt;
+    return Owner { row->label, code, QString(), false, true };
+}
+
+// "Hgb (12 - 17) g/dL < 14": a test's row that prints its range before its
+// value; that range is its own, no band.
+std::optional<Owner> testRowRangeFirst(const QString &line, const TestNameResolver &resolve)
+{
+    static const QRegularExpression signApart = ecmaRegex(QStringLiteral(R"(([<>])\s+(?=\d))"));
+    if (!resolve)
+        return std::nullopt;
+    const std::optional<SameLineLabMatch> row
+        = matchLimitBeforeValueRow(replaceAllMatches(line, signApart, [](const QRegularExpressionMatch &m) {
+              return m.captured(1);
+          }));
+    if (!row)
         return std::nullopt;
     const std::optional<QString> code = resolve(row->label);
     if (!code)
@@ -320,6 +340,8 @@ std::optional<Owner> ownerOf(const QStringList &lines, qsizetype i, const TestNa
     if (std::optional<Owner> row = testRow(line, resolve))
         return row;
     if (std::optional<Owner> row = testRowInWords(line, resolve))
+        return row;
+    if (std::optional<Owner> row = testRowRangeFirst(line, resolve))
         return row;
     if (std::optional<Owner> named = testNamedByBandLabel(line, resolve))
         return named;

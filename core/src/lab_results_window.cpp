@@ -230,8 +230,13 @@ QString prepTextForBiologicalBandExtract(const QString &text)
 {
     // Nothing is cut: band blocks often stand outside the results window
     // (under an interpretation heading, or before a page whose column titles
-    // repeat), and a block is only ever read under a test's own line.
-    return reflowBrokenPdfLabText(unifyLineBreaks(text));
+    // repeat), and a block is only ever read under a test's own line. A
+    // summary's results ("FBS 104 (70-100), PPBS 162 (<140)") stand one a
+    // line, so that no result's name and range reads as a band's label.
+    QStringList lines;
+    for (const QString &line : reflowBrokenPdfLabText(unifyLineBreaks(text)).split(QLatin1Char('\n')))
+        lines += resultListPieces(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace corvane

@@ -19,9 +19,11 @@ constexpr auto Ci = EcmaFlag::CaseInsensitive;
 
 // A row label: starts with a letter or "(", or with a number or "%" that a
 // word follows ("25 OH Vitamin D", "% Saturation"); at most 81 characters.
-// A plus sign ends an ion's charge in brackets ("Sodium (Na+)"), no more.
+// A plus sign ends an ion's charge in brackets ("Sodium (Na+)") or before
+// the value, range or unit ("K+ 4.1", "Ca++ [1.12 - 1.32]", "Na+ mmol/L"),
+// no more ("Blood Group B+ Positive").
 #define CORVANE_ROW_LABEL                                                                            \
-    R"(((?:[A-Za-z(]|\d{1,3}[\s\-]?(?=[A-Za-z]{2})|%\s?(?=[A-Za-z]))(?:[A-Za-z0-9 /:\-\(\),%\.&]|\+(?=\))){0,80}?))"
+    R"(((?:[A-Za-z(]|\d{1,3}[\s\-]?(?=[A-Za-z]{2})|%\s?(?=[A-Za-z]))(?:[A-Za-z0-9 /:\-\(\),%\.&]|\+(?=[)+]|\s+(?:[<>(\[]?\d|m(?:mol|eq|g)/))){0,80}?))"
 // A value stands alone: "25-Hydroxy" and "3rd" are part of the name.
 #define CORVANE_VALUE R"(([<>]?\d+(?:\.\d+)?)(?!\d|\.\d|-[A-Za-z]|(?:st|nd|rd|th)\b))"
 // A unit holds a letter or "%": a lone "/" or "-" ends a list of bands, and
@@ -94,7 +96,7 @@ const QRegularExpression &limitBeforeValueRe()
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral("^" CORVANE_ROW_LABEL
                        R"(\s*:?\s+(?:(<=?|>=?|≤|≥|up\s*to)\s*(\d+(?:\.\d+)?))"
-                       R"(|\(\s*(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?)\s*\)|(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?))\s+)"
+                       R"(|[\(\[]\s*(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?)\s*[\)\]]|(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?))\s+)"
                        R"((?:)" CORVANE_ROW_UNIT R"(\s+)?)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG
                        R"((?:\s+)" CORVANE_ROW_UNIT R"()?\s*$)"),
         Ci);

@@ -458,9 +458,10 @@ void TextMatchRun::_joinWrappedNames()
         // first piece to name random glucose.
         return !own || *own == *whole || !namedByAKeyOf(_catalog, first, *whole);
     };
-    // "fl 78 L (80 - 100)" is a value's line too: its unit printed first.
+    // "fl 78 L (80 - 100)" is a value's line too: its unit printed first; so
+    // is "(4.0 - 5.6) % 3.7 Low": its range printed first.
     const auto valueLine = [&](const QString &line) {
-        if (ecmaTest(valueWithRangeLine(), line))
+        if (ecmaTest(valueWithRangeLine(), line) || matchLimitBeforeValueRow(QStringLiteral("Name ") + line))
             return true;
         const QStringList words = splitWords(line);
         return words.size() > 1 && _isKnownUnit(words.first())
@@ -481,8 +482,11 @@ void TextMatchRun::_joinWrappedNames()
         // Judged without a method whose year alone holds its digits.
         const QString withoutYear = replaceAllMatches(after, methodOrSpecimen, QString());
         const QString &afterName = containsAsciiDigit(withoutYear) ? after : withoutYear;
+        // "Protein Trace" below "Reaction (pH) 6.0": a row of its own, a test's result in words.
+        const std::optional<SameLineLabMatch> wordRow = matchTextResultRow(after);
         if ((containsAsciiDigit(afterName) && !ecmaTest(labpat::qualifierNumberWords(), afterName))
             || !(_isNamePart(containsAsciiDigit(after) ? afterName : after) || ecmaTest(nameWord, afterName))
+            || (wordRow && _exactCode(wordRow->label))
             || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
             continue;
         const QString &line = _lines.at(k);
@@ -627,21 +631,30 @@ void TextMatchRun::_findSections(const QString &sourceText)
     };
     QStringList printed;
     QStringList printedNames;
-    QList<std::optional<Specimen>> printedSpecimens;
+    QList<qsizetype> passedAt; // of each printed line, the last line the walk passed; -1 before any
     SectionWalk walk;
+    qsizetype passes = 0;
     for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
         const QString line = trim(raw);
         if (line.isEmpty())
             continue;
         const bool marker = ecmaTest(labpat::pageSeparatorLine(), line);
-        if (!marker)
+        if (!marker) {
             walk.pass(line, _headingSpecimen(line), _printsTest(line));
+            ++passes;
+        }
         printed.append(compactAliasKey(line));
         printedNames.append(nameKey(line));
-        printedSpecimens.append(walk.specimen());
-        if (const std::optional<QString> heading = marker ? std::nullopt : _headingAfterName(line))
+        passedAt.append(passes - 1);
+        if (const std::optional<QString> heading = marker ? std::nullopt : _headingAfterName(line)) {
             walk.pass(*heading, _headingSpecimen(*heading), false);
+            ++passes;
+        }
     }
+    const QList<std::optional<Specimen>> passedSpecimens = walk.specimens();
+    QList<std::optional<Specimen>> printedSpecimens;
+    for (const qsizetype at : std::as_const(passedAt))
+        printedSpecimens.append(at < 0 ? std::nullopt : passedSpecimens.at(at));
     _lineSpecimens.clear();
     qsizetype from = 0;
     for (const QString &line : std::as_const(_lines)) {
@@ -728,22 +741,34 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     std::optional<SameLineLabMatch> m = matchTextResultRow(line);
     if (m && !_resolveCode(m->label, m->unit))
         m.reset();
+    // "C-Reactive Protein < 5 mg/L 0 - 10", "cCa++ < 1.37 mmol/L": a value
+    // printed with its sign apart, a unit after it; or last, after the range
+    // printed first ("ESR 0 to 20 mm/hr < 9", "Potassium 3.5 to 5.1 < 4.7").
+    // Last in the row, only a whole range before it tells it for the value
+    // ("Hgb (12 - 17) g/dL < 14"): after a unit alone ("Fibrinogen mg/dL <
+    // 286") it may be a limit.
+    static const QRegularExpression signApart
+        = ecmaRegex(QStringLiteral(R"(([<>])\s+(?=\d+(?:\.\d+)?(?:(\s+[A-Za-z/%µμ])|\s*$)))"));
+    static const QRegularExpression nameBefore = ecmaRegex(QStringLiteral(R"([A-Za-z)+\-]\s$)"));
+    static const QRegularExpression rangeBefore = ecmaRegex(
+        QStringLiteral(R"(\d\s*(?:-|–|to)\s*\d+(?:\.\d+)?[)\]]?(?:\s+[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s$)"), Ci);
+    const QRegularExpressionMatch sign = signApart.match(line);
+    const QString signBefore = line.left(sign.capturedStart());
+    const bool signedValue = sign.hasMatch()
+        && (hasCaptured(sign, 2) ? ecmaTest(nameBefore, signBefore) : ecmaTest(rangeBefore, signBefore));
+    const std::optional<QString> signJoined = signedValue
+        ? std::optional(signBefore + sign.captured(1) + line.mid(sign.capturedEnd()))
+        : std::nullopt;
     if (!m)
         m = matchLimitBeforeValueRow(line);
+    if (!m && signJoined)
+        m = matchLimitBeforeValueRow(*signJoined);
     if (!m)
         m = matchSameLineRangeUnitLabRow(line);
     if (!m)
         m = matchSameLineLabRow(line);
-    // "C-Reactive Protein < 5 mg/L 0 - 10": a value printed with its sign
-    // apart, a unit after it.
-    if (!m) {
-        static const QRegularExpression signApart
-            = ecmaRegex(QStringLiteral(R"((?<=[A-Za-z)]\s)([<>])\s+(?=\d+(?:\.\d+)?\s+[A-Za-z/%µμ]))"));
-        const QRegularExpressionMatch sign = signApart.match(line);
-        if (sign.hasMatch())
-            m = matchSameLineLabRow(line.left(sign.capturedStart()) + sign.captured(1)
-                                    + line.mid(sign.capturedEnd()));
-    }
+    if (!m && signJoined)
+        m = matchSameLineLabRow(*signJoined);
     // "Platelet Count x10^3/uL 250 150 - 410": the unit before the value.
     if (!m)
         m = matchUnitBeforeValueRow(line);
@@ -1701,8 +1726,9 @@ std::optional<QString> testToldByRest(const LabTextCatalog &catalog, const QStri
 
 // The codes of the longest key a label is known by, in key order; none for
 // a label that names no test.
-QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &label, KeyMatch match)
+QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &printedLabel, KeyMatch match)
 {
+    const QString label = ionName(printedLabel);
     const QString n = compactAliasKey(label);
     if (n.isEmpty() || namesNoTest(label))
         return {};

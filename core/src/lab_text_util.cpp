@@ -87,23 +87,39 @@ QString joinDigitGroups(const QString &text)
 QStringList resultListPieces(const QString &line)
 {
     static const QRegularExpression separator = ecmaRegex(QStringLiteral(R"(\s*[,;]\s*(?:and\s+)?|\s+and\s+)"));
+    // A name, a number, then a flag and a unit in either order and a range
+    // in brackets, each optional: "HbA1c: 6.2 %", "FBS - 104", "FBS 104 H",
+    // "FBS 104 mg/dL (70 - 100)". A dash without blanks joins no name to its
+    // value: "CA-125".
     static const QRegularExpression pair = ecmaRegex(
-        QStringLiteral(R"(^[A-Za-z][A-Za-z0-9 ()\-/.]{0,40}?(?:\s*[:=]\s*|\s+)[<>]?\d+(?:\.\d+)?)"
-                       R"((?:\s*[A-Za-z%/µ][A-Za-z0-9%/µ^.]*)?$)"));
+        QStringLiteral(R"(^[A-Za-z][A-Za-z0-9 ()\-/.]{0,40}?(?:\s*[:=]\s*|\s+-\s+|\s+)[<>]?\d+(?:\.\d+)?)"
+                       R"((?:\s*[A-Za-z%/µ][A-Za-z0-9%/µ^.]*)?(?:\s+[A-Za-z%/µ][A-Za-z0-9%/µ^.]*)?)"
+                       R"((?:\s*[(\[][^()\[\]]*[)\]])?$)"));
+    // After a name's letter: after a number it is a range's ("Men 13 - 17").
+    static const QRegularExpression dashBeforeValue
+        = ecmaRegex(QStringLiteral(R"((?<=[A-Za-z)])\s+-\s+(?=[<>]?\d))"));
+    // A caption before the results ("Summary:", "Remarks") and a remark or
+    // full stop after them ("- review with physician") belong to none.
+    static const QRegularExpression caption = ecmaRegex(
+        QStringLiteral(R"(^(?:summary|impression|remarks?|results?|comments?|conclusion|notes?)\s*:?\s+)"),
+        EcmaFlag::CaseInsensitive);
+    static const QRegularExpression remark = ecmaRegex(QStringLiteral(R"((?:\s+-\s+[A-Za-z][A-Za-z ]*|\s*\.)\s*$)"));
     if (!line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char(';')))
         return { line };
-    const QStringList pieces = line.split(separator, Qt::SkipEmptyParts);
+    const QString results = replaceFirstMatch(replaceFirstMatch(line, caption, [](const auto &) { return QString(); }),
+                                              remark, [](const auto &) { return QString(); });
+    const QStringList pieces = results.split(separator, Qt::SkipEmptyParts);
     if (pieces.size() < 2)
         return { line };
-    QStringList results;
+    QStringList read;
     for (const QString &piece : pieces) {
         const QString result = trim(piece);
         // "eGFR (MDRD 2016, IDMS) >60": a comma inside a bracket lists no results.
         if (!ecmaTest(pair, result) || result.count(QLatin1Char('(')) != result.count(QLatin1Char(')')))
             return { line };
-        results.append(result);
+        read.append(replaceFirstMatch(result, dashBeforeValue, [](const auto &) { return QStringLiteral(" "); }));
     }
-    return results;
+    return read;
 }
 
 } // namespace corvane

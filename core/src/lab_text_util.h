@@ -30,8 +30,10 @@ int whitespacePieceCount(const QString &text);
 QString joinDigitGroups(const QString &text);
 
 // A summary line of several results ("Hb 13.2, WBC 7.1; Plt 250 and FBS
-// 96", "Hb: 13.2, K: 4.2") as one piece per result; any other line alone.
-// Each piece must be a name and a number, with an optional unit.
+// 96", "Summary: Hb: 13.2, K - 4.2.") as one piece per result, a dash
+// between name and value made a blank; any other line alone. Each piece
+// must be a name and a number, with an optional flag, unit and range in
+// brackets.
 QStringList resultListPieces(const QString &line);
 
 // The number a capture group holds; none when the group took no part in the

@@ -133,7 +133,7 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest, const Unit
 {
     // A value, or a range printed first ("Up to 100" | "mg/dL" | "37").
     static const QRegularExpression valueStart
-        = ecmaRegex(QStringLiteral(R"(^(?:[<>(]|up\s+to\s)?\s*\d)"), EcmaFlag::CaseInsensitive);
+        = ecmaRegex(QStringLiteral(R"(^(?:[<>(\[]|up\s+to\s)?\s*\d)"), EcmaFlag::CaseInsensitive);
     static const QRegularExpression numberedName = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2})"));
     // A unit in a cell before the value ("mg/dL" | "87").
     static const QRegularExpression unitCell

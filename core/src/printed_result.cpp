@@ -87,6 +87,7 @@ struct Number
     bool bracketed = false; // inside a bracket the row closes
     bool nameWordAfter = false;
     bool dated = false; // a date follows it: a previous result's column
+    bool ofUnit = false; // a power of ten's ("x10^9")
 };
 
 QString comparisonBefore(const QString &before)
@@ -108,7 +109,9 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
     static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(\d+(?:[.,]\d+)*)"));
     static const QRegularExpression rangeAfter
         = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|—|to\b)\s*(?:[<>]?[-+−]?\d|$))"), Ci);
-    static const QRegularExpression rangeBefore = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|—|\bto)\s*[-+−]?$)"), Ci);
+    // A number glued to letters starts no range: "HCO3- 26" is an ion's charge and its value.
+    static const QRegularExpression rangeBefore
+        = ecmaRegex(QStringLiteral(R"((?<![A-Za-z\d.,])\d+(?:[.,]\d+)*\s*(?:-|–|—|\bto)\s*[-+−]?$)"), Ci);
     static const QRegularExpression limitWords
         = ecmaRegex(QStringLiteral(R"((?:\bup\s*to|\bupto|\bless\s+than|\bmore\s+than|\bbelow|\babove)\s*$)"), Ci);
     // "Near Optimal : 100": a band's limit after its label.
@@ -182,6 +185,7 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
         const QRegularExpressionMatch w = wordAfter.match(after);
         n.nameWordAfter = w.hasMatch() && isNameWord(w.captured(1), unitAliases);
         n.dated = ecmaTest(datedAfter, after);
+        n.ofUnit = prev == u'^' || next == u'^';
         numbers.append(n);
     }
     return numbers;
@@ -247,15 +251,26 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
 
     // The value's own cell: the first number after the name that prints it
     // outside brackets ("MCH (27 - 32) 27": the bracketed range's end is not
-    // the value's cell), else the first that prints it at all.
+    // the value's cell), else the first that prints it at all. An end of
+    // the row's own range printed first, or a number of its unit, is passed
+    // over where a later number prints the value ("3.5 - 5.1 mmol/L 5.1",
+    // "4 - 11 x10^9/L 9").
+    const auto passedOver = [&result](const Number &n) {
+        return !n.free
+            && (n.ofUnit || (result.low && n.readings.contains(*result.low))
+                || (result.high && n.readings.contains(*result.high)));
+    };
     qsizetype own = -1;
-    for (const bool outsideBrackets : { true, false }) {
-        for (qsizetype i = 0; own < 0 && i < numbers.size(); ++i) {
-            const Number &n = numbers.at(i);
-            if (n.start < nameEnd || !n.readings.contains(*value) || n.comparison != comparison || n.minus != minus)
-                continue;
-            if (!outsideBrackets || !n.bracketed)
-                own = i;
+    for (const bool passFirst : { true, false }) {
+        for (const bool outsideBrackets : { true, false }) {
+            for (qsizetype i = 0; own < 0 && i < numbers.size(); ++i) {
+                const Number &n = numbers.at(i);
+                if (n.start < nameEnd || !n.readings.contains(*value) || n.comparison != comparison
+                    || n.minus != minus || (passFirst && passedOver(n)))
+                    continue;
+                if (!outsideBrackets || !n.bracketed)
+                    own = i;
+            }
         }
     }
     if (own < 0)

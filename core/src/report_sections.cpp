@@ -5,6 +5,8 @@
 #include "match_text.h"
 #include "text_util.h"
 
+#include <QSet>
+
 #include <utility>
 
 namespace corvane {
@@ -28,11 +30,14 @@ QStringList specimenWords(Specimen specimen)
     return {};
 }
 
-// The code the label names with one of the specimen's words before or after it.
+// The code the label names with one of the specimen's words after or before
+// it: after first, as a routine examination's rows are read ("Albumin" there
+// is "Albumin Urine", the strip's protein, not the "Urine Albumin" measured
+// apart).
 std::optional<QString> qualifiedCode(Specimen specimen, const QString &label, const ExactCode &exactCode)
 {
     for (const QString &word : specimenWords(specimen)) {
-        for (const QString &named : QStringList { word + QLatin1Char(' ') + label, label + QLatin1Char(' ') + word }) {
+        for (const QString &named : QStringList { label + QLatin1Char(' ') + word, word + QLatin1Char(' ') + label }) {
             if (const std::optional<QString> code = exactCode(named))
                 return code;
         }
@@ -60,6 +65,51 @@ bool isDepartmentHeading(const QString &line)
         EcmaFlag::CaseInsensitive);
     const QString t = trim(line);
     return isHeadingShaped(t) && ecmaTest(department, t) && !ecmaTest(columnTitle, t);
+}
+
+// A part of a specimen's examination ("CHEMICAL EXAMINATION", "Microscopic
+// Examination (Centrifuged Deposit):"), which names no specimen.
+bool isExaminationPart(const QString &line)
+{
+    static const QRegularExpression examinationPart = ecmaRegex(
+        QStringLiteral(R"(^(?:physical|chemical|microscopic|macroscopic)\s+examination\s*(?:\([^()]*\))?\s*:?$)"),
+        EcmaFlag::CaseInsensitive);
+    return ecmaTest(examinationPart, trim(line));
+}
+
+// The urine's own word a row starts with, one key for its spellings; empty
+// for any other row. A stool's examination prints colour, reaction and pus
+// cells too, and a blood gas a pH: two of them tell the urine.
+QString urineWordOf(const QString &line)
+{
+    static const QRegularExpression word = ecmaRegex(
+        QStringLiteral(R"(^(?:urine\s+)?(colou?r|appearance|clarity|transparency|turbidity|specific\s+gravity)"
+                       R"(|sp\.?\s*gr|reaction|ph|pus\s+cells?|epithelial\s+cells?|casts?|crystals?)"
+                       R"(|bile\s+(?:salts?|pigments?)|urobilinogen|nitrites?)\b)"),
+        EcmaFlag::CaseInsensitive);
+    const QRegularExpressionMatch m = word.match(trim(line));
+    if (!m.hasMatch())
+        return {};
+    QString key = compactAliasKey(m.captured(1));
+    if (key == QLatin1String("color"))
+        return QStringLiteral("colour");
+    if (key == QLatin1String("clarity") || key == QLatin1String("transparency") || key == QLatin1String("turbidity"))
+        return QStringLiteral("appearance");
+    if (key == QLatin1String("spgr"))
+        return QStringLiteral("specificgravity");
+    if (key.endsWith(QLatin1Char('s')))
+        key.chop(1);
+    return key;
+}
+
+// A row a stool's examination prints and a urine's does not.
+const QRegularExpression &stoolWordAtStart()
+{
+    static const QRegularExpression word = ecmaRegex(
+        QStringLiteral(R"(^(?:stool\s+)?(?:consistency|occult\s+blood|ova|cysts?|parasites?|undigested|fat\s+globules?)"
+                       R"(|starch|vegetable|reducing\s+substances?|trophozoites?|helminth\w*)\b)"),
+        EcmaFlag::CaseInsensitive);
+    return word;
 }
 
 } // namespace
@@ -92,9 +142,7 @@ std::optional<Specimen> specimenOfHeading(const QString &line)
 
 bool isHeadingWithoutSpecimen(const QString &line)
 {
-    static const QRegularExpression examinationPart = ecmaRegex(
-        QStringLiteral(R"(^(?:physical|chemical|microscopic|macroscopic)\s+examination$)"), EcmaFlag::CaseInsensitive);
-    return isDepartmentHeading(line) || ecmaTest(examinationPart, trim(line));
+    return isDepartmentHeading(line) || isExaminationPart(line);
 }
 
 bool isSectionHeading(const QString &line)
@@ -108,14 +156,55 @@ bool isSectionHeading(const QString &line)
 void SectionWalk::pass(const QString &line, std::optional<Specimen> named, bool row)
 {
     const QString key = compactAliasKey(line);
+    Passed passed;
+    passed.endsBlock = named.has_value();
     if (std::exchange(_first, false)) {
         if (!key.isEmpty())
             _letterhead = key;
-    } else if (!named && _specimen && (key == _letterhead || (!row && isDepartmentHeading(line)))) {
-        _specimen = Specimen::blood;
+    } else if (!named && (key == _letterhead || (!row && isDepartmentHeading(line)))) {
+        passed.endsBlock = true;
+        if (_specimen)
+            _specimen = Specimen::blood;
     }
     if (named)
         _specimen = named;
+    passed.specimen = _specimen;
+    passed.examinationPart = isExaminationPart(line);
+    if (!named) {
+        passed.urineWord = urineWordOf(line);
+        passed.stoolWord = ecmaTest(stoolWordAtStart(), trim(line));
+    }
+    _passed.append(passed);
+}
+
+QList<std::optional<Specimen>> SectionWalk::specimens() const
+{
+    // Two of the urine's own words: one alone ("Colour", "pH") a stool's
+    // examination or a blood gas prints too.
+    constexpr qsizetype kUrineWordsThatTell = 2;
+    QList<std::optional<Specimen>> specimens;
+    specimens.reserve(_passed.size());
+    for (const Passed &passed : _passed)
+        specimens.append(passed.specimen);
+    for (qsizetype at = 0; at < _passed.size(); ++at) {
+        const Passed &start = _passed.at(at);
+        if (!start.examinationPart || start.specimen == Specimen::urine || start.specimen == Specimen::stool)
+            continue;
+        QSet<QString> urineWords;
+        bool stool = false;
+        qsizetype end = at + 1;
+        for (; end < _passed.size() && !_passed.at(end).endsBlock; ++end) {
+            if (!_passed.at(end).urineWord.isEmpty())
+                urineWords.insert(_passed.at(end).urineWord);
+            stool = stool || _passed.at(end).stoolWord;
+        }
+        if (urineWords.size() >= kUrineWordsThatTell && !stool) {
+            for (qsizetype k = at; k < end; ++k)
+                specimens[k] = Specimen::urine;
+        }
+        at = end - 1;
+    }
+    return specimens;
 }
 
 bool isOtherSpecimensTest(Specimen specimen, const QString &label, const QString &code,
@@ -131,6 +220,14 @@ bool isOtherSpecimensTest(Specimen specimen, const QString &label, const QString
 std::optional<QString> codeInSection(Specimen specimen, const QString &label, const std::optional<QString> &code,
                                      const ExactCode &exactCode)
 {
+    // "Reaction (pH)" is the urine's pH, the abbreviation in its brackets
+    // with the specimen's word says: never the reaction its first word is,
+    // where the name with the specimen's word drops the brackets as a method.
+    static const QRegularExpression bracket = ecmaRegex(QStringLiteral(R"(\(([^()]+)\))"));
+    for (auto it = bracket.globalMatch(label); code && it.hasNext();) {
+        if (qualifiedCode(specimen, trim(it.next().captured(1)), exactCode) == code)
+            return code;
+    }
     if (const std::optional<QString> own = qualifiedCode(specimen, label, exactCode))
         return own;
     if (code && isOtherSpecimensTest(specimen, label, *code, exactCode))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,11 @@ bool isSectionHeading(const QString &line);
 // at the top of a new page, ends it, and the rows after it are blood's as
 // a report's rows are unless a heading says otherwise. Anything else keeps
 // it: the specimen's own subheadings ("CHEMICAL EXAMINATION"), rows, notes.
+// A routine urine examination printed under the headings of its parts only
+// ("PHYSICAL EXAMINATION", "MICROSCOPIC EXAMINATION"), outside a urine or
+// stool section, is the urine's where its rows print the urine's own words
+// (colour, appearance, specific gravity, reaction, pus cells, casts) and no
+// word of a stool examination's.
 class SectionWalk
 {
 public:
@@ -37,10 +43,22 @@ public:
     // Brown"), which is no heading.
     void pass(const QString &line, std::optional<Specimen> named, bool row);
 
-    // None before any heading named one.
-    std::optional<Specimen> specimen() const { return _specimen; }
+    // The specimen of each line passed, in order; none before any heading
+    // named one.
+    QList<std::optional<Specimen>> specimens() const;
 
 private:
+    // What a line passed tells of the section it is in.
+    struct Passed
+    {
+        std::optional<Specimen> specimen; // as the headings above it say
+        bool endsBlock = false; // a heading that starts or ends a section
+        bool examinationPart = false; // "CHEMICAL EXAMINATION"
+        QString urineWord; // the urine's own word the row starts with
+        bool stoolWord = false;
+    };
+
+    QList<Passed> _passed;
     std::optional<Specimen> _specimen;
     std::optional<QString> _letterhead; // the key of the report's first line
     bool _first = true;

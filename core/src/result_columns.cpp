@@ -131,6 +131,53 @@ bool isNumberWord(const QString &word)
     return ecmaTest(number, word);
 }
 
+// Cells one blank apart, as text copied from a report prints them: each
+// result cell of a row is a number, and the flags after it ("5.9 H").
+struct WordCells
+{
+    qsizetype results = 0; // the header's result columns, side by side
+    qsizetype current = 0;
+};
+
+// The header's result titles, where they stand side by side, each of whole
+// words, and one is certainly current.
+std::optional<WordCells> wordCellsOf(const QStringList &words)
+{
+    const std::optional<ResultColumns> columns = resultColumnsOf(words);
+    if (!columns || !columns->current)
+        return std::nullopt;
+    for (qsizetype t = 0; t < columns->titles.size(); ++t) {
+        const ResultColumns::Title &title = columns->titles.at(t);
+        if (!title.whole || (t > 0 && title.first != columns->titles.at(t - 1).last + 1))
+            return std::nullopt;
+    }
+    return WordCells { columns->titles.size(), *columns->current };
+}
+
+// The words of a row's result cells, one span each, read after its name:
+// numbers, each with the flags after it, up to the first word that is
+// neither (the unit) or a number that starts a range ("3.5 - 5.1").
+QList<std::pair<qsizetype, qsizetype>> resultCellsOf(const QStringList &words)
+{
+    static const QRegularExpression number
+        = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?)?[-+−]?\d+(?:[.,]\d+)?[HL*]?$)"));
+    static const QRegularExpression flag = ecmaRegex(QStringLiteral(R"(^(?:high|low|[HL]\*?|\*+|[↑↓])$)"), Ci);
+    static const QRegularExpression rangeJoin = ecmaRegex(QStringLiteral(R"(^(?:-|–|to)$)"), Ci);
+    qsizetype at = 1; // a name has a word at least
+    while (at < words.size() && !ecmaTest(number, words.at(at)))
+        ++at;
+    QList<std::pair<qsizetype, qsizetype>> cells;
+    while (at < words.size() && ecmaTest(number, words.at(at))
+           && !(at + 1 < words.size() && ecmaTest(rangeJoin, words.at(at + 1)))) {
+        qsizetype end = at + 1;
+        while (end < words.size() && ecmaTest(flag, words.at(end)))
+            ++end;
+        cells.append({ at, end });
+        at = end;
+    }
+    return cells;
+}
+
 // A column of a laid-out header: where its title stands, and which result
 // column it is (-1 for the name, unit or range).
 struct PlacedColumn
@@ -248,6 +295,7 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
         qsizetype cells = 0;
         std::optional<qsizetype> current; // the current title's cell, where it and every title stand in cells of their own
         QSet<qsizetype> older; // the other titles' cells
+        std::optional<WordCells> byWords; // where the header's cells stand one blank apart
     };
     std::optional<Block> block;
     for (const QString &line : lines) {
@@ -260,6 +308,10 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
             if (!columns)
                 continue;
             block = Block { cells.size() };
+            if (cells.size() == 1) {
+                block->byWords = wordCellsOf(wordsOf(line));
+                continue;
+            }
             QSet<qsizetype> titled;
             bool apart = true;
             for (const ResultColumns::Title &title : columns->titles) {
@@ -279,6 +331,22 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
         const QString key = printedRowKey(normalizeOcrLabText(line));
         if (key.isEmpty())
             continue;
+        if (block->byWords) {
+            // A row short of a cell cannot tell which one it lacks.
+            const QStringList words = wordsOf(line);
+            const QList<std::pair<qsizetype, qsizetype>> spans = resultCellsOf(words);
+            if (spans.size() != block->byWords->results) {
+                rows.unsure.insert(key);
+                continue;
+            }
+            QList<bool> kept(words.size(), true);
+            for (qsizetype c = 0; c < spans.size(); ++c) {
+                for (qsizetype w = spans.at(c).first; c != block->byWords->current && w < spans.at(c).second; ++w)
+                    kept[w] = false;
+            }
+            rows.keptWords.insert(key, kept);
+            continue;
+        }
         const QStringList cells = cellsOf(line);
         const auto results = [&cells](qsizetype cell) {
             const QStringList words = wordsOf(cells.at(cell));
@@ -288,8 +356,15 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
             const QStringList words = wordsOf(cells.at(cell));
             return std::any_of(words.cbegin(), words.cend(), isNumberWord);
         };
-        const bool placed = block->current && cells.size() == block->cells && printsNumber(*block->current)
-            && results(*block->current) && std::all_of(block->older.cbegin(), block->older.cend(), results);
+        // Cells left out at the end (no range printed, its blanks gone) shift
+        // nothing: the cell after the last title's is then no result.
+        const qsizetype lastTitle = block->current
+            ? std::max(*block->current, *std::max_element(block->older.cbegin(), block->older.cend()))
+            : 0;
+        const bool whole = cells.size() == block->cells
+            || (cells.size() > lastTitle + 1 && cells.size() < block->cells && !results(lastTitle + 1));
+        const bool placed = block->current && whole && printsNumber(*block->current) && results(*block->current)
+            && std::all_of(block->older.cbegin(), block->older.cend(), results);
         if (!placed) {
             rows.unsure.insert(key);
             continue;

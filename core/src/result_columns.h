@@ -43,6 +43,8 @@ std::optional<ResultColumns> resultColumnsOf(const QStringList &pieces, const QL
 // Rows of pasted text under a header of several result columns, up to the
 // next header. Its cells are told apart by tabs (an empty field an empty
 // cell) or runs of two or more blanks; each title must be a cell of its own.
+// Copied one blank apart, a row's result cells are its numbers after the
+// name, each with its flags, and it must print one under each title.
 struct CumulativeTextRows
 {
     // The key (printedRowKey, of the row as cleaned up) of a row whose cells

@@ -2,6 +2,7 @@
 
 #include "alias_keys.h"
 #include "ecma_regex.h"
+#include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
 #include "lab_ref_bands.h"
 #include "lab_row_match.h"
@@ -208,7 +209,7 @@ QString cleanName(const QString &name)
     // "H.D.L. Cholesterol" is HDL cholesterol; its initials are one word.
     static const QRegularExpression dottedInitials
         = ecmaRegex(QStringLiteral(R"((?<![A-Za-z])(?:[A-Za-z]\.){2,}(?:[A-Za-z](?![A-Za-z]))?)"));
-    const QString joined = replaceAllMatches(trim(name), dottedInitials, [](const QRegularExpressionMatch &m) -> QString {
+    const QString joined = replaceAllMatches(ionName(trim(name)), dottedInitials, [](const QRegularExpressionMatch &m) -> QString {
         QString letters = m.captured(0);
         letters.remove(QLatin1Char('.'));
         return letters + QLatin1Char(' ');
@@ -410,7 +411,7 @@ bool startsWithNumber(const QString &cell)
 qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression wholeRange = ecmaRegex(
-        QStringLiteral(R"(^(?:\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?|\(\s*\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?\s*\))$)"),
+        QStringLiteral(R"(^(?:\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?|[(\[]\s*\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d+(?:\.\d+)?\s*[)\]])$)"),
         EcmaFlag::CaseInsensitive);
     for (qsizetype i = 1; i < cells.size(); ++i) {
         // "1-2 | /hpf": a count per field is the value.
@@ -428,8 +429,10 @@ qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &uni
             continue;
         if (!startsWithComparator(cells.at(i)) || i + 1 >= cells.size())
             return -1;
-        // The next cell is a number, or a number and its unit ("61 mg/dL").
-        const QStringList next = splitWords(cells.at(i + 1));
+        // The next cell is a number, or a number and its unit ("61 mg/dL");
+        // a unit cell may stand between ("< 200" | "mg/dL" | "182").
+        const qsizetype after = i + 2 < cells.size() && isUnit(cells.at(i + 1), unitAliases) ? i + 2 : i + 1;
+        const QStringList next = splitWords(cells.at(after));
         const bool number = !next.isEmpty() && isPlainNumber(next.first())
             && (next.size() == 1 || unitAtStart(next.mid(1).join(QLatin1Char(' ')), unitAliases).size() > 0);
         return number ? i : -1;
@@ -846,7 +849,11 @@ QList<ParsedExtractionRow> parseResultTokens(const QList<ClassifiedRow> &rows, c
             afterResult = false;
             continue;
         }
-        std::optional<ParsedExtractionRow> one = parseOne(row, unitAliases);
+        // A summary of several results ("Na 139 mmol/L (135 - 145); K 4.1
+        // mmol/L", after a caption's cell) is no row of one test: the
+        // report's text reads it, a result a piece.
+        std::optional<ParsedExtractionRow> one
+            = resultListPieces(trim(row.row.text())).size() > 1 ? std::nullopt : parseOne(row, unitAliases);
         afterResult = one.has_value();
         if (one) {
             parsed.append(std::move(*one));

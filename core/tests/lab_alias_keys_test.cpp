@@ -75,3 +75,37 @@ TEST(LabAliasKeys, CatalogueSpellingsOfAName)
     for (const auto &c : cases)
         EXPECT_EQ(catalogueSpellings(QString::fromUtf8(c.label)), c.spellings) << c.label;
 }
+
+TEST(LabAliasKeys, AnIonsNameWithoutItsConcentrationPrefix)
+{
+    const struct
+    {
+        const char *label;
+        const char *ion;
+    } cases[] = {
+        { "cK+", "K+" },
+        { "cNa+", "Na+" },
+        { "cCl-", "Cl-" },
+        { "cCa2+", "Ca2+" },
+        { "cCa++", "Ca2+" },
+        { "Ca++", "Ca2+" },
+        { "cHCO3-", "HCO3-" },
+        { "ctCa2+", "Ca2+" },
+        // An electrolyte's concentration without its charge.
+        { "cK", "K" },
+        { "cNa", "Na" },
+        { "cHCO3", "HCO3" },
+        { "cCa", "Ca2+" },
+        // No charge, or no ion: the label as printed.
+        { "CK", "CK" },
+        { "cPSA", "cPSA" },
+        { "cGlu", "cGlu" },
+        { "ctHb", "ctHb" },
+        { "cTnI", "cTnI" },
+        { "HCO3-", "HCO3-" },
+        { "CD4+ T cells", "CD4+ T cells" },
+        { "Blood Group B+", "Blood Group B+" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ionName(QString::fromUtf8(c.label)).toStdString(), c.ion) << c.label;
+}

@@ -96,6 +96,7 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
 {
     const QString dated = QStringLiteral("Test\t12/01/2025\t03/08/2024\tUnit\tReference Range");
     const QString spaced = QStringLiteral("Test   03/08/2024   12/01/2025   Unit   Reference Range");
+    const QString oneBlank = QStringLiteral("Test 12/01/2025 03/08/2024 Unit Reference Range");
     const struct
     {
         QString header;
@@ -106,12 +107,25 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
         { dated, "HbA1c\t8.2 H\t7.6\t%\t4.0 - 5.6", "HbA1c 8.2 H % 4.0 - 5.6" },
         { dated, "Sodium\t139\t\tmmol/L\t135 - 145", "Sodium 139 mmol/L 135 - 145" },
         { dated, "HbA1c\t\t7.6\t%\t4.0 - 5.6", "?" },
-        { dated, "HbA1c\t8.2\t7.6\t%", "?" },
         // The clean-up parts a flag from its value: the words no longer match the cells.
         { dated, "HbA1c\t8.2H\t7.6\t%\t4.0 - 5.6", "?", "HbA1c 8.2 H 7.6 % 4.0 - 5.6" },
         { spaced, "HbA1c   7.6   8.2 H   %   4.0 - 5.6", "HbA1c 8.2 H % 4.0 - 5.6" },
         { spaced, "HbA1c   8.2   %   4.0 - 5.6", "?" },
-        { QStringLiteral("Test 12/01/2025 03/08/2024 Unit Reference Range"), "HbA1c 8.2 7.6 % 4.0 - 5.6", "?" },
+        // A range left out at the end shifts no cell; a result left out does.
+        { dated, "HbA1c\t8.2\t7.6\t%", "HbA1c 8.2 %" },
+        { spaced, "HbA1c   7.6   8.2 H   %", "HbA1c 8.2 H %" },
+        { spaced, "HbA1c   8.2 H   %", "?" },
+        // One blank apart: a row reads when it prints a number under each title.
+        { oneBlank, "HbA1c 8.2 7.6 % 4.0 - 5.6", "HbA1c 8.2 % 4.0 - 5.6" },
+        { oneBlank, "Potassium 5.9 H 4.1 L mmol/L 3.5 - 5.1", "Potassium 5.9 H mmol/L 3.5 - 5.1" },
+        { oneBlank, "Sodium 139 141 135 - 145", "Sodium 139 135 - 145" },
+        { QStringLiteral("Test 03 Aug 2024 12 Jan 2025 Unit Reference Range"), "Urea 31 28 mg/dL 15 - 40",
+          "Urea 28 mg/dL 15 - 40" },
+        { QStringLiteral("Test Previous Current Unit"), "Uric Acid 6.1 7.9 H mg/dL", "Uric Acid 7.9 H mg/dL" },
+        { oneBlank, "HbA1c 8.2 % 4.0 - 5.6", "?" },
+        { oneBlank, "Glucose tolerance 2 hour 7.2 6.1 mmol/L", "?" },
+        { oneBlank, "HbA1c 8.2 7.6 <5.7", "?" },
+        { QStringLiteral("Test Result 1 Result 2 Unit"), "Basophils 1.1 0.9 %", "?" },
         // A title run into the next column's: a missing cell could hide anywhere.
         { QStringLiteral("Test   Current   21/06/2024 Unit   Reference Range"), "Gamma GT   22   U/L   (5 - 61)", "?" },
         { dated, "HbA1c\t7.6\t%\t4.0 - 5.6\t", "?" },

@@ -595,12 +595,12 @@ QList<Shape> shapes()
           5,
           false,
           kNarrowColumns },
-        // A sign apart from its value after a range and unit may be a limit:
-        // that row is named.
+        // After a whole range and its unit, a sign apart from its number is
+        // the value's: no limit follows a range.
         { "a range that wraps in a narrow column, its end below it",
           { { "Lymphocytes", "1000 to 3000", "cells/µL", "<948" }, { "Neutrophils", "2000 to 7000", "/cumm", "< 3306" } },
-          { { "lymph_abs", "<948", "cells/µL", 1000.0, 3000.0 } },
-          { "Neutrophils 2000 to 7000 /cumm < 3306" },
+          { { "lymph_abs", "<948", "cells/µL", 1000.0, 3000.0 }, { "neut_abs", "<3306", "/cumm", 2000.0, 7000.0 } },
+          {},
           "pasted",
           0,
           false,
