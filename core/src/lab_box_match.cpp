@@ -255,7 +255,7 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     }
     const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
     const RowOfTest ofTest
-        = checkRowOfTest({ code, value, row.unitRaw.value_or(unit), row.sourceLine, row.rawName, columns }, text);
+        = checkRowOfTest({ code, value, row.unitRaw.value_or(unit), row.checkedLine, row.rawName, columns }, text);
     if (ofTest.check != PrintedResultCheck::own) {
         nameUnread(row.sourceLine, unread);
         return std::nullopt;

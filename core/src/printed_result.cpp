@@ -452,14 +452,14 @@ public:
         return misprinted ? Part::own : Part::none;
     }
 
-    // A word as printed ("Anti-HCV", "(MCHC)33.3", "HbA1c"): none when a
-    // piece of its letters is no part of the test's name, own when one of
-    // them is the test's.
+    // A word as printed ("Anti-HCV", "(MCHC)33.3", "HbA1c", a blood gas's
+    // "cNa+"): none when a piece of its letters is no part of the test's
+    // name, own when one of them is the test's.
     Part partOfWord(const QString &printed) const
     {
         Part part = Part::neutral;
         for (const QString &piece :
-             spacedAliasKey(withInitialsJoined(printed)).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+             spacedAliasKey(withInitialsJoined(ionName(printed))).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const Part one = partOf(compactAliasKey(piece));
             if (one == Part::none)
                 return Part::none;
