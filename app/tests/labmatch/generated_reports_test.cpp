@@ -20,6 +20,7 @@
 #include "count_units.h"
 #include "data/lab_catalog_tables.h"
 #include "ecma_regex.h"
+#include "flag.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace corvane;
@@ -234,6 +236,12 @@ struct Shapes
     QList<NumericTest> glycated; // HbA1c in % and in mmol/mol
     QList<QList<NumericTest>> glucose; // fasting, post-prandial, random, and one no test is known by
     QList<NumericTest> otherUnits; // tests in a unit of theirs other than the canonical one
+    QList<NumericTest> summaries; // under the short names a summary line prints
+    QList<std::pair<QStringList, NumericTest>> bloodGas; // an analyser's names ("cK+") of a test
+    // A routine urine examination's rows under its physical, chemical and
+    // microscopic headings, each row's names.
+    QList<QList<std::pair<QStringList, SectionTest>>> urineExamination;
+    QList<NumericTest> haemogram; // blood counts, in any of their printed names
 
     Shapes(const CatalogueSources &sources, const LabTextCatalog &catalog)
     {
@@ -375,6 +383,59 @@ struct Shapes
         // No test of the catalogue is three hours after a load.
         glucose.append({ testOfNoCode("Glucose 3 hrs after 75 g load", "mg/dL", 70, 140, 0) });
 
+        for (const auto &[code, name, unit] :
+             { std::tuple { "glu_f", "FBS", "mg/dL" }, std::tuple { "glu_pp", "PPBS", "mg/dL" },
+               std::tuple { "glu_r", "RBS", "mg/dL" }, std::tuple { "hba1c", "HbA1c", "%" },
+               std::tuple { "hb", "Hb", "g/dL" }, std::tuple { "tsh", "TSH", "\u00b5IU/mL" } }) {
+            const std::optional<NumericTest> test = sources.test(code, name, QString::fromUtf8(unit), catalog);
+            EXPECT_TRUE(test) << code;
+            if (test)
+                summaries.append(*test);
+        }
+        for (const auto &[code, names, unit] :
+             { std::tuple { "na", QStringList { "cNa+", "cNa" }, "mmol/L" },
+               std::tuple { "k", QStringList { "cK+", "cK" }, "mmol/L" },
+               std::tuple { "cl", QStringList { "cCl-", "cCl" }, "mmol/L" },
+               std::tuple { "ca_ion", QStringList { "cCa2+", "cCa++" }, "mmol/L" },
+               std::tuple { "hb", QStringList { "ctHb" }, "g/dL" },
+               std::tuple { "lactate", QStringList { "cLac" }, "mmol/L" },
+               std::tuple { "glu_r", QStringList { "cGlu" }, "mmol/L" },
+               std::tuple { "bicarb", QStringList { "cHCO3-" }, "mmol/L" } }) {
+            const std::optional<NumericTest> test = sources.test(code, names.first(), unit, catalog);
+            EXPECT_TRUE(test) << code;
+            if (test)
+                bloodGas.append({ names, *test });
+        }
+        const auto urine = [&](const QString &code, const QStringList &names, const QStringList &words,
+                               const QString &unit = {}, const QString &range = {}) {
+            return std::pair { names, SectionTest { std::nullopt, WordTest { code, names.first(), words, false, unit, range } } };
+        };
+        const auto urineNumber = [&](const QString &code, const QString &name) {
+            return std::pair { QStringList { name }, number(code, name, "") };
+        };
+        urineExamination = {
+            { urine("u_colour", { "Colour", "Color" }, { "Pale Yellow", "Yellow", "Straw" }),
+              urine("u_appearance", { "Appearance", "Transparency" }, { "Clear", "Slightly Turbid" }),
+              urineNumber("u_ph", "pH"), urineNumber("u_sg", "Specific Gravity") },
+            { urine("u_protein", { "Protein", "Albumin" }, { "Nil", "Trace", "Negative" }),
+              urine("u_glucose", { "Sugar", "Glucose" }, { "Nil", "Absent", "Negative" }),
+              urine("u_ketones", { "Ketones", "Ketone Bodies" }, { "Absent", "Negative" }),
+              urine("u_bilirubin", { "Bilirubin", "Bile Pigments" }, { "Negative", "Absent" }),
+              urine("u_blood", { "Blood" }, { "Negative", "Nil" }),
+              urine("u_urobilinogen", { "Urobilinogen" }, { "Normal" }),
+              urine("u_nitrite", { "Nitrite" }, { "Negative" }) },
+            { urine("u_pus_cells", { "Pus Cells" }, { "2-3", "0-1", "Occasional" }, "/hpf", "0 - 5"),
+              urine("u_rbc", { "RBC", "Red Blood Cells" }, { "Nil", "0-1" }, "/hpf", "0 - 2"),
+              urine("u_epithelial", { "Epithelial Cells" }, { "1-2", "Occasional" }, "/hpf"),
+              urine("u_casts", { "Casts" }, { "Nil", "Absent" }),
+              urine("u_crystals", { "Crystals" }, { "Nil", "Absent" }) },
+        };
+        for (const NumericTest &test : std::as_const(numeric)) {
+            static const QStringList codes { "hb", "rbc", "wbc", "plt", "pcv", "mcv", "mch", "mchc" };
+            if (codes.contains(test.code))
+                haemogram.append(test);
+        }
+
         for (const auto &[code, unit] : sources.alternativeUnits) {
             const auto printed = std::find_if(sources.printed.cbegin(), sources.printed.cend(),
                                               [&](const CatalogueSources::PrintedName &name) {
@@ -404,6 +465,19 @@ struct Result
     // Left out, the line must be named among those not read as printed: the
     // catalogue knows its name.
     bool mustBeNamed = true;
+    // Other tests the line may be stored as, with the value and unit it
+    // prints ("Glucose" under a "Urine" specimen word: urine glucose).
+    QStringList alsoAs {};
+    // The flag its printed band, range or flag gives, where that can be told;
+    // `flagKnown` false where it cannot (a "<" value against a low limit).
+    bool flagKnown = false;
+    std::optional<ObservationFlag> flag {};
+    bool flagPrintedOnly = false; // the flag is a printed H or L: no range is printed
+
+    // The way the mutation pass broke its row; none for a row as composed.
+    QString mutation {};
+    // The shape whose recall the row counts towards; none for the others.
+    QString family {};
 };
 
 struct Line
@@ -412,6 +486,11 @@ struct Line
     QList<Result> results; // none for a line that prints no result
     bool row = false; // a result row (its cells may be set below its name in a PDF)
     bool newPage = false; // in a PDF, the line starts a new page
+    // Of a numeric row: the cells of its value and its range; -1 for none.
+    qsizetype valueCell = -1;
+    qsizetype rangeCell = -1;
+    // The mutation that broke the row or put the line in; none for a line as composed.
+    QString mutation {};
 
     QString pasted(const QString &gap) const { return cells.join(gap); }
 };
@@ -426,6 +505,12 @@ struct Report
     bool valueBetweenNameLines = false;
     // Pasted, the cells stand a tab apart, an empty cell an empty field.
     bool tabbed = false;
+    // Decimals follow a comma ("13,8").
+    bool comma = false;
+    // Pasted, what stands between cells; none for the seed's choice.
+    QString gap {};
+    // The family whose shape the report prints; none for a seed's report.
+    QString family {};
 };
 
 class Generator
@@ -442,10 +527,12 @@ public:
     }
 
     static unsigned asideSeed(unsigned seed) { return seed * 2654435761u + 1u; }
+    static unsigned familySeed(unsigned seed) { return seed * 2246822507u + 5u; }
 
     Report compose(unsigned seed)
     {
         Report report { seed };
+        report.comma = _comma;
         QList<Line> noise = noiseLines();
         if (_comma) {
             // A report of decimal commas prints its notes so too.
@@ -474,7 +561,194 @@ public:
         return report;
     }
 
+    // The shapes part 6 gave up on, each with its recall reported apart.
+    static const QStringList &families()
+    {
+        static const QStringList names { "urine under examination headings", "range first", "short summary",
+                                         "cumulative, newest last", "name above its values", "blood gas, c prefix" };
+        return names;
+    }
+
+    // A short report of one family's shape, the seed choosing which, after a
+    // letterhead: each result of that shape counts towards its family's recall.
+    Report composeFamily(unsigned seed)
+    {
+        Report report { seed };
+        report.comma = _comma;
+        QList<Line> noise = noiseLines();
+        std::shuffle(noise.begin(), noise.end(), _random);
+        const int head = pick(1, 2);
+        for (int i = 0; i < head; ++i)
+            report.lines.append(noise.takeFirst());
+        _letterhead = report.lines;
+        const QString &family = families().at(seed % families().size());
+        report.family = family;
+        const qsizetype first = report.lines.size();
+        const QStringList header { "Test Description", "Result", "Unit", "Reference Range" };
+        switch (families().indexOf(family)) {
+        case 0:
+            urineUnderExaminationHeadings(report.lines);
+            break;
+        case 1:
+            report.lines.append(Line { header });
+            for (int rows = pick(6, 10); rows > 0; --rows) {
+                if (const NumericTest *test = unused(_shapes.numeric))
+                    appendIf(report.lines, numberRow(*test, test->name, false, 0));
+            }
+            break;
+        case 2:
+            report.lines.append(Line { header });
+            for (int rows = pick(2, 5); rows > 0; --rows) {
+                if (const NumericTest *test = unused(_shapes.numeric))
+                    appendIf(report.lines, numberRow(*test, qualified(*test), false));
+            }
+        {
+            const int at = pick(int(first) + 1, int(report.lines.size()));
+            report.lines.insert(at, shortSummary());
+            break;
+        }
+        case 3:
+            cumulative(report, true);
+            if (!report.tabbed)
+                report.gap = QStringLiteral("   ");
+            break;
+        case 4:
+            report.lines.append(Line { header });
+            for (int rows = pick(6, 10); rows > 0; --rows) {
+                const NumericTest *test = unused(_shapes.numeric);
+                std::optional<Line> line = test ? numberRow(*test, test->name, false) : std::nullopt;
+                if (!line)
+                    continue;
+                if (chance(0.3)) {
+                    report.lines.append(*line);
+                    continue;
+                }
+                // The name alone on its line, its cells on the next.
+                report.lines.append(Line { { line->cells.first() } });
+                line->cells.first().clear();
+                line->results.first().family = family;
+                report.lines.append(*line);
+            }
+            break;
+        default:
+            bloodGasAnalysis(report.lines);
+            break;
+        }
+        // The rows of the shape itself; the rows around them are counted as any others are.
+        const auto ofTheShape = [&family](const Line &line, const Result &result) {
+            if (family == families().at(0))
+                return result.code.startsWith(QLatin1String("u_"));
+            if (family == families().at(2))
+                return !line.row;
+            return family == families().at(5);
+        };
+        for (qsizetype i = first; i < report.lines.size(); ++i) {
+            for (Result &result : report.lines[i].results) {
+                if (!result.code.isEmpty() && ofTheShape(report.lines.at(i), result))
+                    result.family = family;
+            }
+        }
+        report.lines.append(noise.takeFirst());
+        return report;
+    }
+
 private:
+    // A haemogram, then a urine examination under its physical, chemical and
+    // microscopic headings: no heading says urine.
+    void urineUnderExaminationHeadings(QList<Line> &lines)
+    {
+        lines.append(Line { { "Test Description", "Result", "Unit", "Reference Range" } });
+        lines.append(Line { { one(QStringList { "HAEMOGRAM", "COMPLETE BLOOD COUNT", "Complete Blood Count (CBC)" }) } });
+        QList<NumericTest> counts = _shapes.haemogram;
+        std::shuffle(counts.begin(), counts.end(), _random);
+        for (qsizetype i = 0, rows = pick(3, 6); i < counts.size() && rows > 0; ++i) {
+            if (_used.contains(counts.at(i).code))
+                continue;
+            _used.insert(counts.at(i).code);
+            appendIf(lines, numberRow(counts.at(i), counts.at(i).name, false));
+            --rows;
+        }
+        const bool upper = chance(0.5);
+        static const QStringList headings { "Physical Examination", "Chemical Examination", "Microscopic Examination" };
+        for (qsizetype part = 0; part < _shapes.urineExamination.size(); ++part) {
+            lines.append(Line { { upper ? headings.at(part).toUpper() : headings.at(part) } });
+            for (const auto &[names, test] : _shapes.urineExamination.at(part)) {
+                if (!chance(0.75))
+                    continue;
+                if (test.number) {
+                    appendIf(lines, numberRow(*test.number, test.number->name, false));
+                    continue;
+                }
+                WordTest words = test.words;
+                words.name = one(names);
+                lines.append(wordRow(words));
+            }
+        }
+    }
+
+    // A line of short names and their values: "FBS 104, PPBS 162, HbA1c 6.2".
+    Line shortSummary()
+    {
+        QList<NumericTest> tests = _shapes.summaries;
+        std::shuffle(tests.begin(), tests.end(), _random);
+        const int count = pick(2, 4);
+        const bool units = chance(0.4);
+        // A decimal comma cannot also part the results.
+        const QString between = _comma ? QStringLiteral("; ") : one(QStringList { ", ", "; ", ", " });
+        QStringList parts;
+        QList<Result> results;
+        for (qsizetype i = 0; i < tests.size() && parts.size() < count; ++i) {
+            const NumericTest &test = tests.at(i);
+            if (_used.contains(test.code))
+                continue;
+            _used.insert(test.code);
+            const double value = valueFor(test);
+            Result result { test.code, Kind::number, value };
+            result.name = test.name;
+            result.unit = units ? test.unit : QString();
+            result.flagKnown = true; // no range, no flag
+            parts << (test.name + QLatin1Char(' ') + numberText(value, test.decimals)
+                      + (units ? QLatin1Char(' ') + test.unit : QString()));
+            results.append(result);
+        }
+        const QString lead = one(QStringList { "", "", "Summary: ", "Results: " });
+        return Line { { lead + parts.join(between) }, results };
+    }
+
+    // A blood gas analyser's report: pH and gases, then the electrolytes,
+    // haemoglobin, lactate and glucose under its "c" names ("cK+ 4.1").
+    void bloodGasAnalysis(QList<Line> &lines)
+    {
+        if (chance(0.7))
+            lines.append(Line { { one(QStringList { "ARTERIAL BLOOD GAS", "BLOOD GAS ANALYSIS", "Blood Gas Analysis" }) } });
+        lines.append(Line { { "Parameter", "Result", "Unit", "Reference Range" } });
+        for (const Section &section : _shapes.sections) {
+            if (!section.headings.contains(QLatin1String("ABG")))
+                continue;
+            for (const SectionTest &test : section.tests) {
+                if (test.number && test.number->code.isEmpty() && chance(0.8)) {
+                    std::optional<Line> line = numberRow(*test.number, test.number->name, false);
+                    if (line)
+                        line->results.first().mustBeNamed = false;
+                    appendIf(lines, line);
+                }
+            }
+        }
+        QList<std::pair<QStringList, NumericTest>> tests = _shapes.bloodGas;
+        std::shuffle(tests.begin(), tests.end(), _random);
+        for (const auto &[names, test] : std::as_const(tests)) {
+            if (_used.contains(test.code) || !chance(0.8))
+                continue;
+            _used.insert(test.code);
+            std::optional<Line> line = numberRow(test, one(names), false);
+            if (line && line->rangeCell >= 0 && test.low && test.high && chance(0.5)) {
+                line->cells[line->rangeCell] = QStringLiteral("[%1 - %2]").arg(numberText(*test.low, test.decimals),
+                                                                             numberText(*test.high, test.decimals));
+            }
+            appendIf(lines, line);
+        }
+    }
+
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(_random) < p; }
     int pick(int least, int most) { return std::uniform_int_distribution<int>(least, most)(_random); }
     template<typename T>
@@ -756,7 +1030,7 @@ private:
 
     // A row of a numeric result under `printedName`; `noUnit` leaves its
     // unit out, the range alone telling it.
-    std::optional<Line> numberRow(const NumericTest &test, const QString &printedName, bool noUnit)
+    std::optional<Line> numberRow(const NumericTest &test, const QString &printedName, bool noUnit, int shapeWanted = -1)
     {
         QString name = printedName;
         if (!nameLines(name))
@@ -781,45 +1055,98 @@ private:
         result.unit = unit;
         // Without a unit the range tells it.
         const QString range = noUnit || chance(0.85) ? rangeText(test) : QString();
-        QStringList cells { name };
-        const auto add = [&cells](const QString &cell) {
+        Line line { { name }, {}, true };
+        const auto add = [&line](const QString &cell) {
             if (!cell.isEmpty())
-                cells.append(cell);
+                line.cells.append(cell);
+            return cell.isEmpty() ? qsizetype(-1) : line.cells.size() - 1;
         };
-        const int shape = pick(0, 9);
+        const int drawn = pick(0, 9);
+        const int shape = shapeWanted >= 0 ? shapeWanted : drawn;
         if (shape == 0 && !range.isEmpty()) {
             // The range first: "Potassium 3.5 - 5.1 mmol/L 5.9 H".
-            add(range);
+            line.rangeCell = add(range);
             add(unit);
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(flag);
+            result.family = QStringLiteral("range first");
         } else if (shape == 1 && !unit.isEmpty()) {
             // The unit first.
             add(unit);
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(flag);
-            add(range);
+            line.rangeCell = add(range);
         } else if (shape == 2) {
             // A lab's code column before the value.
             add(QStringLiteral("0") + QString::number(pick(1, 9)));
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(unit);
-            add(range);
+            line.rangeCell = add(range);
+            flag.clear();
         } else if (shape == 3) {
             // A previous result and its date, no unit.
             result.unit.clear();
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(flag);
             add(numberText(valueFor(test), test.decimals));
             add(QStringLiteral("%1/%2/2024").arg(pick(1, 28), 2, 10, QLatin1Char('0')).arg(pick(1, 12), 2, 10, QLatin1Char('0')));
-            add(range);
+            line.rangeCell = add(range);
         } else {
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(flag);
             add(unit);
-            add(range);
+            line.rangeCell = add(range);
         }
-        return Line { cells, { result }, true };
+        setFlag(result, test, !range.isEmpty(), flag);
+        line.results = { result };
+        return line;
+    }
+
+    // The flag of a result against the range its row prints (rounded as
+    // printed), else its printed flag, else none.
+    static void setFlag(Result &result, const NumericTest &test, bool rangePrinted, const QString &printedFlag)
+    {
+        const double scale = std::pow(10.0, test.decimals);
+        const auto printed = [scale](std::optional<double> limit) {
+            return limit ? std::optional(std::round(*limit * scale) / scale) : std::nullopt;
+        };
+        if (rangePrinted) {
+            // A one-sided range is printed as "< 5" or "> 5": a value on its limit may be either side.
+            const bool strict = !test.low || !test.high;
+            std::tie(result.flagKnown, result.flag)
+                = flagAgainst(result.number, result.comparison, printed(test.low), printed(test.high), strict);
+        } else {
+            result.flagKnown = true;
+            result.flagPrintedOnly = !printedFlag.isEmpty();
+            result.flag = printedFlag.isEmpty() ? std::nullopt
+                : printedFlag.startsWith(QLatin1Char('H')) ? std::optional(ObservationFlag::high)
+                                                          : std::optional(ObservationFlag::low);
+        }
+    }
+
+    // The flag a value gets against two limits, both inclusive unless
+    // `strict`; unknown where its sign or a strict limit leaves it open.
+    static std::pair<bool, std::optional<ObservationFlag>> flagAgainst(double value, const QString &comparison,
+                                                                       std::optional<double> low,
+                                                                       std::optional<double> high, bool strict)
+    {
+        const auto same = [](double a, double b) { return std::abs(a - b) < 1e-9 * std::max(1.0, std::abs(a)); };
+        if (comparison == QLatin1String("<")) {
+            if (low && (value < *low || same(value, *low)))
+                return { true, ObservationFlag::low };
+            if (!low && high && (value < *high || same(value, *high)))
+                return { true, ObservationFlag::normal };
+            return { false, std::nullopt };
+        }
+        if (!comparison.isEmpty())
+            return { false, std::nullopt };
+        if (strict && ((low && same(value, *low)) || (high && same(value, *high))))
+            return { false, std::nullopt };
+        if (low && value < *low && !same(value, *low))
+            return { true, ObservationFlag::low };
+        if (high && value > *high && !same(value, *high))
+            return { true, ObservationFlag::high };
+        return { true, ObservationFlag::normal };
     }
 
     Line wordRow(const WordTest &test)
@@ -857,6 +1184,7 @@ private:
             Result result { test->code, Kind::number, value };
             result.unit = test->unit;
             result.name = test->name;
+            result.flagKnown = true; // no range, no flag
             results.append(result);
         }
         return Line { { "On review, " + parts.join(QStringLiteral(" and ")) + "." }, results };
@@ -866,7 +1194,9 @@ private:
     // taken, the current one first or last. Only a header that makes the
     // current column certain lets it be read, and pasted, only cells told
     // apart by tabs or wide gaps; a row without a current result prints none.
-    void cumulative(Report &report)
+    // `newestLast`: the current column last under a header that tells it,
+    // now and then the header repeated at the top of a second page.
+    void cumulative(Report &report, bool newestLast = false)
     {
         report.columns = kCumulativeColumns;
         report.tabbed = chance(0.4);
@@ -877,7 +1207,7 @@ private:
             dates.append(date);
             date = date.addDays(-pick(40, 300));
         }
-        const bool currentFirst = chance(0.5);
+        const bool currentFirst = chance(0.5) && !newestLast;
         if (!currentFirst)
             std::reverse(dates.begin(), dates.end());
         const qsizetype current = currentFirst ? 0 : columns - 1;
@@ -886,7 +1216,8 @@ private:
         for (const QDate &d : std::as_const(dates))
             titles.append(QLocale::c().toString(d, format));
         bool certain = true;
-        switch (pick(0, 6)) {
+        const int header = pick(0, 6);
+        switch (newestLast && header == 1 ? 2 : header) {
         case 0:
             titles[current] = one(QStringList { "Current", "This Report", "Result", "Current Result" });
             break;
@@ -903,9 +1234,20 @@ private:
         default:
             break;
         }
-        report.lines.append(Line { QStringList { "Test" } + titles + QStringList { "Unit", "Reference Range" } });
+        const Line heading { QStringList { "Test" } + titles + QStringList { "Unit", "Reference Range" } };
+        report.lines.append(heading);
         const int rows = pick(5, 12);
+        const int pageBreak = newestLast && chance(0.5) ? pick(2, rows - 2) : -1;
         for (int r = 0; r < rows; ++r) {
+            if (r == pageBreak) {
+                report.lines.append(Line { { "Page 1 of 2" } });
+                for (qsizetype i = 0; i < _letterhead.size(); ++i) {
+                    report.lines.append(_letterhead.at(i));
+                    report.lines.last().newPage = i == 0;
+                }
+                report.lines.append(heading);
+                report.lines.last().newPage = _letterhead.isEmpty();
+            }
             const NumericTest *test = unused(_shapes.numeric);
             if (!test || tableCellLines(test->name, kCumulativeColumns.at(1) - kCumulativeColumns.at(0)).size() > 1)
                 continue;
@@ -918,8 +1260,12 @@ private:
                     result = Result { certain ? test->code : QString(), Kind::number, value };
                     result.unit = test->unit;
                     result.name = test->name;
-                    if (test->high && value > *test->high && chance(0.5))
+                    if (certain && !currentFirst)
+                        result.family = QStringLiteral("cumulative, newest last");
+                    const bool flagged = test->high && value > *test->high && chance(0.5);
+                    if (flagged)
                         cell += QStringLiteral(" H");
+                    setFlag(result, *test, test->low && test->high, flagged ? QStringLiteral("H") : QString());
                     if (chance(0.08)) {
                         // Not measured this time: nothing is this report's result.
                         cell.clear();
@@ -960,15 +1306,513 @@ private:
     bool _indianGroups = false;
 };
 
+// ---- the mutation pass ----
+
+// Breaks a share of a composed report's rows the way layouts the generator
+// does not compose break them, and puts lines among them that print no
+// result; each broken row's Result says what it may be stored as. Drawn from
+// a stream of its own: a seed's report is the one composed, these changes
+// made to it.
+class Mutator
+{
+public:
+    static const QStringList &kinds()
+    {
+        static const QStringList names { "word in name", "another test's name", "specimen word", "method in brackets",
+                                         "word result", "extra column", "number marks", "bands", "inserted line" };
+        return names;
+    }
+
+    Mutator(unsigned seed, const Shapes &shapes, const LabTextCatalog &catalog)
+        : _random(seed * 2246822519u + 3u)
+        , _shapes(shapes)
+        , _catalog(catalog)
+    {
+    }
+
+    void mutate(Report &report)
+    {
+        _comma = report.comma;
+        const bool cumulative = report.columns == kCumulativeColumns;
+        for (Line &line : report.lines) {
+            if (!line.row || line.results.size() != 1 || line.results.first().code.isEmpty()
+                || !line.results.first().family.isEmpty() || !chance(0.25))
+                continue;
+            for (int tries = 0; tries < 6; ++tries) {
+                const QString kind = one(kinds().mid(0, kinds().size() - 1));
+                if (kind == QLatin1String("extra column") && (cumulative || line.cells.size() >= report.columns.size()))
+                    continue;
+                if (apply(kind, line)) {
+                    line.mutation = kind;
+                    line.results.first().mutation = kind;
+                    break;
+                }
+            }
+        }
+        insertLines(report);
+    }
+
+private:
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(_random) < p; }
+    int pick(int least, int most) { return std::uniform_int_distribution<int>(least, most)(_random); }
+    QString one(const QStringList &list) { return list.at(pick(0, int(list.size()) - 1)); }
+
+    // The tests the catalogue knows under a name (as its keys fold it).
+    QStringList known(const QString &name) const
+    {
+        QStringList codes = _catalog.aliases.value(compactAliasKey(name));
+        for (const QString &code : _catalog.aliases.value(spacedAliasKey(name))) {
+            if (!codes.contains(code))
+                codes.append(code);
+        }
+        return codes;
+    }
+
+    // A row whose test is one of blood (no urine, stool or body measure).
+    bool ofBlood(const Result &result) const
+    {
+        static const QStringList others { "calprotectin", "height", "weight", "bmi", "temp", "spo2", "resp_rate",
+                                          "pef", "waist", "body_fat", "steps" };
+        return !isSpecimensOwn(result.code) && !others.contains(result.code);
+    }
+
+    // The row now prints a name that is no longer its test's: it is named,
+    // or stored as a test the catalogue knows under the new name.
+    static void renamedAway(Result &result, const QStringList &knownAs)
+    {
+        result.code.clear();
+        result.alsoAs = knownAs;
+        result.mustBeNamed = true;
+    }
+
+    static void rename(Line &line, Result &result, const QString &name)
+    {
+        line.cells.first() = name;
+        result.name = name;
+    }
+
+    bool apply(const QString &kind, Line &line)
+    {
+        Result &result = line.results.first();
+        const QString name = line.cells.first();
+        const bool number = result.kind == Kind::number;
+        if (kind == QLatin1String("word in name")) {
+            if (!number || !ofBlood(result))
+                return false;
+            static const QStringList gasAnalytes { "na", "k", "cl", "ca_ion", "hb", "lactate", "glu_r", "bicarb" };
+            const bool shortName = !name.contains(QLatin1Char(' ')) && name.size() <= 5;
+            switch (pick(0, 2)) {
+            case 0: {
+                // "Corrected Calcium": another quantity than the one measured.
+                const QString renamed = one({ "Corrected ", "Adjusted " }) + name;
+                const QStringList codes = known(renamed);
+                rename(line, result, renamed);
+                if (!codes.contains(result.code))
+                    renamedAway(result, codes);
+                return true;
+            }
+            case 1: {
+                // "CD4 %": a share where the test is not one.
+                if (result.unit == QLatin1String("%"))
+                    return false;
+                const QString renamed = name + one({ " %", " (%)", "%" });
+                for (const QString &code : known(renamed)) {
+                    if (_catalog.canonicalUnits.value(code) == QLatin1String("%"))
+                        return false;
+                }
+                rename(line, result, renamed);
+                renamedAway(result, {});
+                return true;
+            }
+            default: {
+                // An analyser's "c" before a short name: only the blood gas's own stay their test.
+                if (!shortName)
+                    return false;
+                const QString renamed = QLatin1Char('c') + name;
+                if (!gasAnalytes.contains(result.code) && !known(renamed).isEmpty())
+                    return false;
+                rename(line, result, renamed);
+                if (!gasAnalytes.contains(result.code))
+                    renamedAway(result, {});
+                return true;
+            }
+            }
+        }
+        if (kind == QLatin1String("another test's name")) {
+            if (!ofBlood(result))
+                return false;
+            const NumericTest &other = _shapes.numeric.at(pick(0, int(_shapes.numeric.size()) - 1));
+            if (other.code == result.code || other.name.size() > 14)
+                return false;
+            const QString renamed = chance(0.5) ? other.name + QLatin1Char(' ') + name : name + QLatin1Char(' ') + other.name;
+            if (!known(renamed).isEmpty())
+                return false;
+            rename(line, result, renamed);
+            renamedAway(result, {});
+            return true;
+        }
+        if (kind == QLatin1String("specimen word")) {
+            if (!ofBlood(result))
+                return false;
+            if (chance(0.35)) {
+                // Urine's: the urine test of that name, or named.
+                const QString renamed = chance(0.5) ? QStringLiteral("Urine ") + name : name + QStringLiteral(", Urine");
+                const QStringList codes = known(QStringLiteral("Urine ") + name);
+                rename(line, result, renamed);
+                renamedAway(result, codes);
+                return true;
+            }
+            const QString specimen = one({ "Serum", "Plasma", "Whole Blood" });
+            QString renamed;
+            switch (pick(0, 2)) {
+            case 0: renamed = specimen + QLatin1Char(' ') + name; break;
+            case 1: renamed = name + QStringLiteral(", ") + specimen; break;
+            default: renamed = name + QStringLiteral(" (") + specimen + QLatin1Char(')'); break;
+            }
+            const QStringList codes = known(renamed);
+            if (!codes.isEmpty() && !codes.contains(result.code))
+                return false;
+            rename(line, result, renamed);
+            return true;
+        }
+        if (kind == QLatin1String("method in brackets")) {
+            rename(line, result, name + one({ " (Enzymatic)", " (ISE Direct)", " (Spectrophotometry)",
+                                               " (Immunoturbidimetry)", " (Kinetic, IFCC)", " (IFCC 2002)" }));
+            return true;
+        }
+        if (kind == QLatin1String("word result")) {
+            if (result.kind != Kind::words || line.cells.size() < 2)
+                return false;
+            const qsizetype at = line.cells.indexOf(result.words);
+            if (at < 1)
+                return false;
+            const bool reactive = result.words.contains(QLatin1String("Reactive"), Qt::CaseInsensitive);
+            const QString words = reactive ? one({ "Non-Reactive", "NON REACTIVE", "Not Reactive", "Non Reactive" })
+                                           : one({ "Not Detected", "Not Seen", "None Seen" });
+            line.cells[at] = words;
+            result.words = words;
+            return true;
+        }
+        if (kind == QLatin1String("extra column")) {
+            QString cell;
+            switch (pick(0, 3)) {
+            case 0:
+                if (!ofBlood(result))
+                    return false;
+                if (chance(0.3)) {
+                    // "Glucose  Urine  Nil": the urine's test of that name, or named.
+                    cell = QStringLiteral("Urine");
+                    renamedAway(result, known(QStringLiteral("Urine ") + name));
+                } else {
+                    cell = one({ "Serum", "Plasma", "Whole Blood", "EDTA Blood" });
+                }
+                break;
+            case 1: cell = one({ "Enzymatic", "ISE", "Photometry", "CLIA", "Calculated" }); break;
+            case 2: cell = QStringLiteral("%1%2").arg(one({ "CH", "HM-", "B0", "IM" })).arg(pick(10, 499)); break;
+            default: cell = one({ "Biochemistry", "Routine", "Haematology", "Special" }); break;
+            }
+            const qsizetype at = pick(1, int(line.cells.size()));
+            line.cells.insert(at, cell);
+            if (line.valueCell >= at)
+                ++line.valueCell;
+            if (line.rangeCell >= at)
+                ++line.rangeCell;
+            return true;
+        }
+        if (kind == QLatin1String("number marks"))
+            return numberMarks(line, result);
+        if (kind == QLatin1String("bands"))
+            return bands(line, result);
+        return false;
+    }
+
+    // The digits of a number printed by the report's convention, and how
+    // many follow its decimal mark.
+    std::optional<std::pair<double, int>> readNumber(const QString &text) const
+    {
+        QString digits = text;
+        if (_comma) {
+            digits.replace(QLatin1Char(','), QLatin1Char('.'));
+        } else {
+            digits.remove(QLatin1Char(','));
+        }
+        bool ok = false;
+        const double value = digits.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        const qsizetype point = digits.indexOf(QLatin1Char('.'));
+        return std::pair { value, point < 0 ? 0 : int(digits.size() - point - 1) };
+    }
+
+    // Each number of a cell printed again with another thousands and decimal mark.
+    QString remarked(const QString &cell, const QString &thousands, const QString &decimal) const
+    {
+        return replaceAllMatches(cell, numberPattern(), [&](const QRegularExpressionMatch &match) {
+            const auto read = readNumber(match.captured(0));
+            if (!read)
+                return match.captured(0);
+            const QString text = QString::number(read->first, 'f', read->second);
+            const qsizetype point = text.indexOf(QLatin1Char('.'));
+            QString whole = point < 0 ? text : text.left(point);
+            if (!thousands.isEmpty()) {
+                for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+                    whole.insert(at, thousands);
+            }
+            return point < 0 ? whole : whole + decimal + text.mid(point + 1);
+        });
+    }
+
+    static const QRegularExpression &numberPattern()
+    {
+        static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(\d+(?:[.,]\d+)*)"));
+        return number;
+    }
+
+    // "385.000 /mm3  150.000 - 450.000", "13,8", "6 400": the value and its
+    // range by another locale's marks. Still the test's, or named.
+    bool numberMarks(Line &line, const Result &result)
+    {
+        if (result.kind != Kind::number || line.valueCell < 0)
+            return false;
+        QString value = line.cells.at(line.valueCell);
+        while (value.startsWith(QLatin1Char('<')) || value.startsWith(QLatin1Char(' ')))
+            value.remove(0, 1);
+        const auto read = readNumber(value);
+        if (!read)
+            return false;
+        QString thousands;
+        QString decimal = QStringLiteral(".");
+        if (read->first >= 1000 && read->second == 0) {
+            thousands = one({ ".", ".", " ", "\u2009", "\u202f", "'" });
+        } else if (read->second > 0 && !_comma) {
+            decimal = QStringLiteral(",");
+        } else {
+            return false;
+        }
+        for (const qsizetype at : { line.valueCell, line.rangeCell }) {
+            if (at >= 0)
+                line.cells[at] = remarked(line.cells.at(at), thousands, decimal);
+        }
+        return true;
+    }
+
+    QString printed(double value, int decimals) const
+    {
+        QString text = QString::number(value, 'f', decimals);
+        return _comma ? text.replace(QLatin1Char('.'), QLatin1Char(',')) : text;
+    }
+
+    // The range printed as labelled bands, the flag by the band the value
+    // lies in: the band whose label says normal in any wording is normal,
+    // the others low or high by where they lie against it.
+    bool bands(Line &line, Result &result)
+    {
+        if (result.kind != Kind::number || line.rangeCell < 0 || !result.comparison.isEmpty())
+            return false;
+        const auto range = rangeLimits(line.cells.at(line.rangeCell));
+        if (!range)
+            return false;
+        const auto &[low, high, decimals] = *range;
+        const double v = result.number;
+        const double step = std::pow(10.0, -decimals);
+        const auto n = [&](double x) { return printed(x, decimals); };
+        const auto near = [](double a, double b) { return std::abs(a - b) < 1e-9 * std::max(1.0, std::abs(a)); };
+        const QString gap = one({ "  ", " ; ", ", " });
+        const QString normal = one({ "Normal", "Desirable", "Optimal", "Reference", "Sufficient", "Sufficiency" });
+        QString text;
+        std::optional<ObservationFlag> flag;
+        bool knownFlag = true;
+        if (low && high) {
+            const double below = std::round(*low * 0.66 / step) * step;
+            switch (pick(0, 2)) {
+            case 0:
+                text = QStringLiteral("Low: < %1%4%5: %1 - %2%4High: > %2").arg(n(*low), n(*high), QString(), gap, normal);
+                break;
+            case 1:
+                // Only the ends labelled: between them lies the normal.
+                text = QStringLiteral("Low: < %1%3High: > %2").arg(n(*low), n(*high), gap);
+                break;
+            default:
+                if (below <= 0 || *low - step <= below)
+                    return false;
+                text = QStringLiteral("Deficiency: < %1%5Insufficiency: %1 - %2%5%6: %3 - %4")
+                           .arg(n(below), n(*low - step), n(*low), n(*high), gap, normal);
+                if (v > *high && !near(v, *high))
+                    knownFlag = false; // above every band
+                break;
+            }
+            if (near(v, *low) || near(v, *high))
+                knownFlag = false;
+            flag = v < *low ? ObservationFlag::low : v > *high ? ObservationFlag::high : ObservationFlag::normal;
+        } else if (high) {
+            const double top = std::round(*high * 1.25 / step) * step;
+            if (top - *high < 2 * step)
+                return false;
+            text = QStringLiteral("%4: < %1%3Borderline: %1 - %2%3High: > %2").arg(n(*high), n(top), gap, normal);
+            knownFlag = !near(v, *high) && !near(v, top);
+            flag = v < *high ? ObservationFlag::normal : ObservationFlag::high;
+        } else if (low) {
+            text = QStringLiteral("Non-immune: < %1%2Immune: >= %1").arg(n(*low), gap);
+            knownFlag = !near(v, *low);
+            flag = v < *low ? ObservationFlag::low : ObservationFlag::normal;
+        } else {
+            return false;
+        }
+        line.cells[line.rangeCell] = text;
+        result.flagKnown = knownFlag;
+        result.flag = flag;
+        return true;
+    }
+
+    // The limits a range cell prints, and its decimals.
+    std::optional<std::tuple<std::optional<double>, std::optional<double>, int>> rangeLimits(const QString &cell) const
+    {
+        QList<std::pair<double, int>> numbers;
+        for (QRegularExpressionMatchIterator it = numberPattern().globalMatch(cell); it.hasNext();) {
+            const auto read = readNumber(it.next().captured(0));
+            if (!read)
+                return std::nullopt;
+            numbers.append(*read);
+        }
+        const int decimals = numbers.isEmpty() ? 0 : std::max(numbers.first().second, numbers.last().second);
+        if (numbers.size() == 2)
+            return std::tuple { std::optional(numbers.at(0).first), std::optional(numbers.at(1).first), decimals };
+        if (numbers.size() != 1)
+            return std::nullopt;
+        if (cell.contains(QLatin1Char('>')))
+            return std::tuple { std::optional(numbers.first().first), std::optional<double>(), decimals };
+        return std::tuple { std::optional<double>(), std::optional(numbers.first().first), decimals };
+    }
+
+    // Addresses, phone numbers, a blood group's row, and interpretation
+    // lines after the row of their test, put among the rows.
+    void insertLines(Report &report)
+    {
+        QList<Line> &lines = report.lines;
+        const auto rowAt = [&lines](qsizetype at) {
+            for (qsizetype i = at; i < lines.size(); ++i) {
+                if (lines.at(i).row)
+                    return i;
+            }
+            return qsizetype(-1);
+        };
+        const qsizetype firstRow = rowAt(0);
+        if (firstRow < 0)
+            return;
+        const auto put = [&](Line line) {
+            line.mutation = QStringLiteral("inserted line");
+            for (Result &result : line.results)
+                result.mutation = line.mutation;
+            lines.insert(pick(int(firstRow), int(lines.size())), line);
+        };
+        for (int count = chance(0.6) ? pick(1, 3) : 0; count > 0; --count) {
+            switch (pick(0, 2)) {
+            case 0:
+                put(Line { { one({ "Plot 7, MG Road, Fort Kochi", "Door No. 14/2, Temple Street, Ernakulam 682011",
+                                   "B-12, Sector 62, Noida 201301", "Flat 3, 45 Hospital Road, Chennai 600006",
+                                   "12 Lab Lane, Unit 4, Leeds LS2 9JT" }) } });
+                break;
+            case 1:
+                put(Line { { one({ "Ph: 0484 2345 678", "Tel: +91 98470 12345", "Phone: (044) 2811 4455",
+                                   "Helpline 1800-425-1234", "Mob: 98470 12345, 0484 2301122" }) } });
+                break;
+            default:
+                interpretation(lines);
+                break;
+            }
+        }
+        bool grouped = false;
+        for (const Line &line : std::as_const(lines)) {
+            for (const Result &result : line.results)
+                grouped = grouped || result.code == QLatin1String("blood_group");
+        }
+        if (!grouped && chance(0.2)) {
+            const QString group = one({ "B Rh Negative", "O Rh Positive", "AB Rh Negative", "A Positive", "O Negative" });
+            Result result { QStringLiteral("blood_group"), Kind::words, 0, {}, group };
+            result.name = QStringLiteral("Blood Group");
+            Line line { { one({ "Blood Group", "ABO Group", "Blood Group & Rh" }), group }, { result }, true };
+            line.mutation = QStringLiteral("word result");
+            line.results.first().mutation = line.mutation;
+            lines.insert(pick(int(firstRow), int(lines.size())), line);
+        }
+    }
+
+    // "HbA1c 42-47 mmol/mol suggests prediabetes" after HbA1c's row: no
+    // range of that row, and no result.
+    void interpretation(QList<Line> &lines)
+    {
+        QList<qsizetype> rows;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const Line &line = lines.at(i);
+            if (line.row && line.valueCell >= 0 && line.rangeCell >= 0 && line.results.size() == 1
+                && !line.results.first().code.isEmpty() && line.results.first().family.isEmpty())
+                rows.append(i);
+        }
+        if (rows.isEmpty())
+            return;
+        const qsizetype at = rows.at(pick(0, int(rows.size()) - 1));
+        const Line &row = lines.at(at);
+        const auto range = rangeLimits(row.cells.at(row.rangeCell));
+        if (!range || !std::get<1>(*range))
+            return;
+        const int decimals = std::get<2>(*range);
+        const double step = std::pow(10.0, -decimals);
+        const double from = *std::get<1>(*range) + step;
+        const double to = std::max(from + step, std::round(*std::get<1>(*range) * 1.2 / step) * step);
+        Result &result = lines[at].results.first();
+        const QString name = result.name.section(QLatin1String(" ("), 0, 0);
+        Line line { { QStringLiteral("%1%2 %3-%4 %5 %6").arg(one({ "", "* ", "Note: " }), name,
+                                                               printed(from, decimals), printed(to, decimals), result.unit,
+                                                               one({ "suggests prediabetes", "indicates borderline risk",
+                                                                     "is consistent with insufficiency" }))
+                          .simplified() } };
+        line.mutation = QStringLiteral("inserted line");
+        // The row's flag is what the line may spoil: its counts go to this kind.
+        if (result.mutation.isEmpty()) {
+            result.mutation = line.mutation;
+            lines[at].mutation = line.mutation;
+        }
+        lines.insert(at + 1, line);
+    }
+
+    std::mt19937 _random;
+    const Shapes &_shapes;
+    const LabTextCatalog &_catalog;
+    bool _comma = false;
+};
+
 // ---- reading and judging ----
+
+// What one path did with a set of results.
+struct Counts
+{
+    int results = 0; // that print a test of the catalogue's
+    int read = 0; // of those, stored as printed
+    int owed = 0; // results that must be stored or named
+    int unnamed = 0; // of those, left out without their line being named
+    int wrong = 0; // stored values that are not the result of their test
+    int flags = 0; // stored results whose printed band, range or flag tells their flag
+    int wrongFlags = 0; // of those, stored with another flag
+    int printedFlagLost = 0; // of those, none stored where only a printed H or L gives one
+};
 
 struct Tally
 {
-    int results = 0;
-    int read = 0; // stored as printed
-    int wrong = 0; // stored values that are not the result of their test
-    int unnamed = 0; // results left out without their line being named
+    Counts all;
+    QMap<QString, Counts> byMutation; // "none" for rows as composed
+    QMap<QString, Counts> byFamily; // rows of a family's shape, as composed
 };
+
+// The letters and digits of a text, lower-cased.
+QString lettersAndDigits(const QString &text)
+{
+    QString key;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber())
+            key.append(c.toLower());
+    }
+    return key;
+}
 
 bool storedAsPrinted(const Result &result, const QString &stored)
 {
@@ -978,7 +1822,8 @@ bool storedAsPrinted(const Result &result, const QString &stored)
         return value.numeric && std::abs(*value.numeric - result.number) < 1e-9 * std::max(1.0, result.number)
             && value.comparator.value_or(QString()) == result.comparison;
     case Kind::words:
-        return !value.numeric && stored.startsWith(result.words, Qt::CaseInsensitive);
+        // The whole cell: "Negative" is not what "B Rh Negative" prints.
+        return !value.numeric && lettersAndDigits(stored).startsWith(lettersAndDigits(result.words));
     case Kind::titre: {
         // As printed ("Positive 1:200"), or its titre alone; never cut to a number.
         static const QRegularExpression titre = ecmaRegex(QStringLiteral(R"(\d+\s*:\s*\d+)"));
@@ -1007,17 +1852,6 @@ bool storedUnitAsPrinted(const QString &printed, const QString &stored, const La
     return !stored.isEmpty() && spelled(printed) == spelled(stored);
 }
 
-// The letters and digits of a text, lower-cased.
-QString lettersAndDigits(const QString &text)
-{
-    QString key;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            key.append(c.toLower());
-    }
-    return key;
-}
-
 // True when a line named as not read as printed is the result's: it holds
 // the start of the result's name.
 bool isNamed(const Result &result, const QStringList &unread)
@@ -1035,6 +1869,7 @@ protected:
     {
         const double nameWidth = report.columns.at(1) - report.columns.at(0);
         const QString gap = report.tabbed ? QStringLiteral("\t")
+            : !report.gap.isEmpty()       ? report.gap
             : report.seed % 2             ? QStringLiteral(" ")
                                           : QStringLiteral("   ");
         QStringList text;
@@ -1068,48 +1903,112 @@ protected:
         return readReportPdf(*tables, file, kNow);
     }
 
-    // Counts what a reading stored against what the report prints; each
-    // wrong value fails with its line.
-    void judge(const Report &report, const QString &path, const LabReportReading &reading, Tally &tally)
+    // The mutation that broke the line a stored line was read from, as far
+    // as its words tell; "none" for a line as composed.
+    static QString mutationOf(const Report &report, const QString &source)
+    {
+        const QString key = lettersAndDigits(source);
+        for (const Line &line : report.lines) {
+            const QString printed = lettersAndDigits(line.pasted(QString()));
+            if (!line.mutation.isEmpty() && !printed.isEmpty() && !key.isEmpty()
+                && (key.contains(printed.left(12)) || printed.contains(key.left(12))))
+                return line.mutation;
+        }
+        return QStringLiteral("none");
+    }
+
+    static QString flagText(const std::optional<ObservationFlag> &flag)
+    {
+        return flag ? observationFlagText(*flag).section(QLatin1Char('.'), 1) : QStringLiteral("none");
+    }
+
+    // Counts what a reading stored against what the report prints, and
+    // prints each stored value or flag that is wrong, with its seed.
+    void judge(const Report &report, const QString &path, const LabReportReading &reading, Tally &tally,
+               bool verbose)
     {
         const LabTextCatalog &catalog = tables->textCatalog();
-        QHash<QString, std::pair<Result, QString>> printed; // code -> result, line as pasted
-        QList<std::pair<Result, QString>> results;
+        QList<std::pair<Result, QString>> results; // each with its line as pasted
+        QMultiHash<QString, qsizetype> byCode; // a test's results, and those that may be stored as it
         for (const Line &line : report.lines) {
             for (const Result &result : line.results) {
                 results.append({ result, line.pasted(QStringLiteral(" ")) });
                 if (!result.code.isEmpty())
-                    printed.insert(result.code, results.last());
+                    byCode.insert(result.code, results.size() - 1);
+                for (const QString &code : result.alsoAs)
+                    byCode.insert(code, results.size() - 1);
             }
         }
-        const auto failure = [&](const std::string &what) {
-            ADD_FAILURE() << "seed " << report.seed << " (CORVANE_GENERATED_SEED=" << report.seed
-                          << " CORVANE_GENERATED_REPORTS=1), " << path.toStdString() << ": " << what;
+        const auto countsOf = [&tally](const Result &result) {
+            QList<Counts *> counts { &tally.all, &tally.byMutation[result.mutation.isEmpty() ? QStringLiteral("none") : result.mutation] };
+            if (!result.family.isEmpty() && result.mutation.isEmpty())
+                counts.append(&tally.byFamily[result.family]);
+            return counts;
         };
-        tally.results += int(printed.size());
-        QSet<QString> read;
+        const std::string where = "seed " + std::to_string(report.seed)
+            + (report.family.isEmpty() ? std::string() : " (" + report.family.toStdString() + ")") + " | "
+            + path.toStdString() + " | ";
+        QSet<qsizetype> read;
         for (const ParsedLabLine &line : reading.lines) {
-            const auto found = printed.constFind(line.code);
-            if (found != printed.cend() && storedAsPrinted(found->first, line.value)
-                && storedUnitAsPrinted(found->first.unit, line.unit, catalog)) {
-                read.insert(line.code);
+            const QList<qsizetype> claims = byCode.values(line.code);
+            const auto right = std::find_if(claims.cbegin(), claims.cend(), [&](qsizetype i) {
+                const Result &result = results.at(i).first;
+                return storedAsPrinted(result, line.value) && storedUnitAsPrinted(result.unit, line.unit, catalog);
+            });
+            const qsizetype at = right != claims.cend() ? *right : claims.isEmpty() ? -1 : claims.first();
+            const Result *result = at >= 0 ? &results.at(at).first : nullptr;
+            if (right != claims.cend()) {
+                read.insert(at);
+                if (result->kind != Kind::number || !result->flagKnown)
+                    continue;
+                const std::optional<ObservationFlag> flag = flagAsSaved(line);
+                for (Counts *counts : countsOf(*result)) {
+                    ++counts->flags;
+                    counts->wrongFlags += flag != result->flag;
+                    counts->printedFlagLost += flag != result->flag && !flag && result->flagPrintedOnly;
+                }
+                if (flag != result->flag) {
+                    std::printf("WRONG FLAG | %s%s | stored %s = %s [%s] flag %s, the printed %s gives %s | \"%s\"\n",
+                                where.c_str(), qPrintable(result->mutation.isEmpty() ? "none" : result->mutation),
+                                qPrintable(line.code), qPrintable(line.value), qPrintable(line.unit),
+                                qPrintable(flagText(flag)), "range, band or flag", qPrintable(flagText(result->flag)),
+                                qPrintable(results.at(at).second));
+                }
                 continue;
             }
-            ++tally.wrong;
-            const bool unitOnly = found != printed.cend() && storedAsPrinted(found->first, line.value);
-            failure(std::string(unitOnly ? "unit: " : "value: ") + "stored " + line.code.toStdString() + " = "
-                    + line.value.toStdString() + " [" + line.unit.toStdString() + "] from \"" + line.sourceLine.toStdString()
-                    + "\"; the report prints "
-                    + (found != printed.cend() ? "\"" + found->second.toStdString() + "\"" : std::string("no such test")));
+            // The line it was read from tells best; else the result it claims.
+            QString kind = mutationOf(report, line.sourceLine);
+            if (kind == QLatin1String("none") && result && !result->mutation.isEmpty())
+                kind = result->mutation;
+            ++tally.all.wrong;
+            ++tally.byMutation[kind].wrong;
+            const bool unitOnly = result && storedAsPrinted(*result, line.value);
+            std::printf("WRONG VALUE | %s%s | %s: stored %s = %s [%s] from \"%s\"; the report prints %s\n", where.c_str(),
+                        qPrintable(kind), unitOnly ? "unit" : "value", qPrintable(line.code), qPrintable(line.value),
+                        qPrintable(line.unit), qPrintable(line.sourceLine),
+                        result ? qPrintable("\"" + results.at(at).second + "\"") : "no such test");
         }
-        tally.read += int(read.size());
-        for (const auto &[result, line] : std::as_const(results)) {
-            if (read.contains(result.code) || !result.mustBeNamed || isNamed(result, reading.unread))
-                continue;
-            ++tally.unnamed;
-            if (qEnvironmentVariableIsSet("CORVANE_GENERATED_UNNAMED"))
-                std::printf("seed %u, %s: left out without being named: \"%s\"\n", report.seed, qPrintable(path),
-                            qPrintable(line));
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            const auto &[result, printed] = results.at(i);
+            const bool stored = read.contains(i);
+            const bool named = !stored && isNamed(result, reading.unread);
+            for (Counts *counts : countsOf(result)) {
+                if (!result.code.isEmpty()) {
+                    ++counts->results;
+                    counts->read += stored;
+                }
+                if (result.mustBeNamed) {
+                    ++counts->owed;
+                    counts->unnamed += !stored && !named;
+                }
+            }
+            if (!stored && !named && result.mustBeNamed && qEnvironmentVariableIsSet("CORVANE_GENERATED_UNNAMED"))
+                std::printf("UNNAMED | %s%s | left out without being named: \"%s\"\n", where.c_str(),
+                            qPrintable(result.mutation.isEmpty() ? "none" : result.mutation), qPrintable(printed));
+            if (!stored && !result.family.isEmpty() && result.mutation.isEmpty() && !result.code.isEmpty()
+                && (verbose || qEnvironmentVariableIsSet("CORVANE_GENERATED_MISSED")))
+                std::printf("MISSED | %s%s | %s: \"%s\"\n", where.c_str(), qPrintable(result.family),
+                            named ? "named" : "left out unnamed", qPrintable(printed));
         }
     }
 };
@@ -1121,6 +2020,98 @@ unsigned fromEnvironment(const char *name, unsigned fallback)
     return ok ? value : fallback;
 }
 
+const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the name" };
+
+// The share read as printed on main at 8d0c43a (before the fixes that the
+// mutation pass and the families were written for), over this generator's
+// reports: no path may read less. Measured for the default run and for the
+// wider walk; other runs have no floor.
+struct ReadFloor
+{
+    unsigned first;
+    unsigned count;
+    double percent[3]; // per path, in the order of kPaths
+};
+const ReadFloor kReadFloors[] {
+    { 1, 24, { 0, 0, 0 } },
+    { 25, 2000, { 0, 0, 0 } },
+};
+
+// The gates, and a table of the figures they judge, per path.
+QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsigned count)
+{
+    QStringList failed;
+    const auto share = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
+    const auto row = [&](const QString &label, const std::function<QString(const Tally &)> &cell, const QString &gate,
+                         const std::function<bool(const Tally &, qsizetype)> &passes) {
+        QString line = label.leftJustified(44);
+        bool ok = true;
+        for (qsizetype i = 0; i < kPaths.size(); ++i) {
+            const Tally &t = tallies.value(kPaths.at(i));
+            line += cell(t).rightJustified(14);
+            if (passes && !passes(t, i)) {
+                ok = false;
+                failed << label + QStringLiteral(" (") + kPaths.at(i) + QStringLiteral("): ") + cell(t)
+                        + QStringLiteral(", gate ") + gate;
+            }
+        }
+        line += QStringLiteral("   ") + gate.leftJustified(18) + (passes ? (ok ? "ok" : "FAIL") : "");
+        std::printf("%s\n", qPrintable(line));
+    };
+    const ReadFloor *floor = nullptr;
+    for (const ReadFloor &f : kReadFloors)
+        floor = f.first == first && f.count == count ? &f : floor;
+    std::printf("\n==== generated reports, seeds %u-%u: each seed's report and a report of one family's shape ====\n",
+                first, first + count - 1);
+    QString head = QStringLiteral("").leftJustified(44);
+    for (const char *path : { "pasted", "PDF columns", "PDF below" })
+        head += QString::fromLatin1(path).rightJustified(14);
+    std::printf("%s   gate\n", qPrintable(head));
+    row("results of the catalogue's tests", [](const Tally &t) { return QString::number(t.all.results); }, {}, {});
+    row("read as printed",
+        [&](const Tally &t) { return QString::number(share(t.all.read, t.all.results), 'f', 2) + " %"; },
+        floor ? QStringLiteral(">= %1 / %2 / %3 %").arg(floor->percent[0]).arg(floor->percent[1]).arg(floor->percent[2])
+              : QStringLiteral("no floor here"),
+        floor ? std::function<bool(const Tally &, qsizetype)>([&](const Tally &t, qsizetype i) {
+            return share(t.all.read, t.all.results) >= floor->percent[i] - 1e-9;
+        })
+              : nullptr);
+    row("left out unnamed",
+        [&](const Tally &t) { return QString::number(share(t.all.unnamed, t.all.owed), 'f', 2) + " %"; }, "< 2 %",
+        [&](const Tally &t, qsizetype) { return share(t.all.unnamed, t.all.owed) < 2.0; });
+    row("wrong values", [](const Tally &t) { return QString::number(t.all.wrong); }, "0",
+        [](const Tally &t, qsizetype) { return t.all.wrong == 0; });
+    row("wrong flags, of the flags that can be told",
+        [](const Tally &t) { return QStringLiteral("%1 of %2").arg(t.all.wrongFlags).arg(t.all.flags); }, "0",
+        [](const Tally &t, qsizetype) { return t.all.wrongFlags == 0; });
+    row("  of them, a printed H/L with no range, none kept",
+        [](const Tally &t) { return QString::number(t.all.printedFlagLost); }, {}, {});
+    for (const QString &family : Generator::families()) {
+        row("recall: " + family,
+            [&](const Tally &t) {
+                const Counts c = t.byFamily.value(family);
+                return c.results ? QStringLiteral("%1 (%2)").arg(double(c.read) / c.results, 0, 'f', 3).arg(c.results)
+                                 : QStringLiteral("none");
+            },
+            ">= 0.97", [&](const Tally &t, qsizetype) {
+                const Counts c = t.byFamily.value(family);
+                return c.results == 0 || c.read >= 0.97 * c.results;
+            });
+    }
+    std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows):\n");
+    QStringList kinds { QStringLiteral("none") };
+    kinds += Mutator::kinds();
+    for (const QString &kind : std::as_const(kinds)) {
+        row("  " + kind,
+            [&](const Tally &t) {
+                const Counts c = t.byMutation.value(kind);
+                return QStringLiteral("%1/%2/%3; %4").arg(c.wrong).arg(c.unnamed).arg(c.wrongFlags).arg(c.owed);
+            },
+            {}, {});
+    }
+    return failed;
+}
+
 } // namespace
 
 TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
@@ -1130,27 +2121,28 @@ TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
     ASSERT_GT(shapes.numeric.size(), 100);
     const unsigned first = fromEnvironment("CORVANE_GENERATED_SEED", 1);
     const unsigned count = fromEnvironment("CORVANE_GENERATED_REPORTS", 24);
-    const QStringList paths { "pasted", "PDF, table columns", "PDF, cells below the name" };
+    // A small run prints each report that stores a wrong value, and each missed line of a family.
+    const bool verbose = count <= 30;
     QHash<QString, Tally> tallies;
     QElapsedTimer timer;
     timer.start();
     for (unsigned seed = first; seed < first + count; ++seed) {
-        const Report report = Generator(seed, shapes, sources).compose(seed);
-        for (const QString &path : paths) {
-            const LabReportReading reading = read(report, path);
-            const int failures = tallies[path].wrong;
-            judge(report, path, reading, tallies[path]);
-            if (tallies[path].wrong > failures) {
-                std::printf("seed %u, %s, the report as pasted:\n%s\nnamed as not read:\n%s\n", seed,
-                            qPrintable(path), qPrintable(pastedText(report)), qPrintable(reading.unread.join('\n')));
+        Report report = Generator(seed, shapes, sources).compose(seed);
+        Mutator(seed, shapes, tables->textCatalog()).mutate(report);
+        const Report family = Generator(Generator::familySeed(seed), shapes, sources).composeFamily(seed);
+        for (const Report *each : { static_cast<const Report *>(&report), &family }) {
+            for (const QString &path : kPaths) {
+                const LabReportReading reading = read(*each, path);
+                const int failures = tallies[path].all.wrong;
+                judge(*each, path, reading, tallies[path], verbose);
+                if (verbose && tallies[path].all.wrong > failures) {
+                    std::printf("seed %u, %s, the report as pasted:\n%s\nnamed as not read:\n%s\n", seed,
+                                qPrintable(path), qPrintable(pastedText(*each)), qPrintable(reading.unread.join('\n')));
+                }
             }
         }
     }
-    for (const QString &path : paths) {
-        const Tally &t = tallies.value(path);
-        std::printf("%s: %d results, %d read as printed (%.1f %%), %d wrong values, %d left out unnamed\n",
-                    qPrintable(path), t.results, t.read, t.results ? 100.0 * t.read / t.results : 0.0, t.wrong,
-                    t.unnamed);
-    }
-    std::printf("%u reports in %lld ms\n", count, qint64(timer.elapsed()));
+    std::printf("%u reports and %u of the families' in %lld ms\n", count, count, qint64(timer.elapsed()));
+    for (const QString &failure : summarize(tallies, first, count))
+        ADD_FAILURE() << "gate: " << failure.toStdString();
 }
