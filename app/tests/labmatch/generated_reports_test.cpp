@@ -10,11 +10,24 @@
 // section choosing between tests of one name, names wrapped onto two lines in
 // a narrow column, and the columns of a cumulative report.
 //
+// A mutation pass then breaks a share of the rows as layouts the generator
+// does not compose break them (words in names, word results, extra columns,
+// other locales' number marks, labelled bands, lines that print no result put
+// among the rows); each broken row's Result says what it may be stored as.
+// Each seed also composes a short report of one family of shapes whose recall
+// is reported apart. Each stored line's flag is checked too. The run ends in
+// one table of its figures and gates: no wrong value or flag, the share read
+// as printed not below main's, the share left out unnamed under 2 in 100, and
+// each family's recall at least 0.97.
+//
 // To add a shape: a way of printing a row goes into numberRow or wordRow, a
 // block of rows into one of the blocks compose() draws from, a line that
-// prints no result into noiseLines(); each result the report prints is a
-// Result of its line. CORVANE_GENERATED_REPORTS sets how many reports a run
-// composes, CORVANE_GENERATED_SEED the first seed: a failure names its seed.
+// prints no result into noiseLines(), a way of breaking a row into Mutator;
+// each result the report prints is a Result of its line.
+// CORVANE_GENERATED_REPORTS sets how many reports a run composes,
+// CORVANE_GENERATED_SEED the first seed: a failure names its seed.
+// CORVANE_GENERATED_PRINT=1 prints each report, CORVANE_GENERATED_MISSED=1
+// each line of a family not read.
 
 #include "alias_keys.h"
 #include "count_units.h"
@@ -693,6 +706,7 @@ private:
         std::shuffle(tests.begin(), tests.end(), _random);
         const int count = pick(2, 4);
         const bool units = chance(0.4);
+        const QString joiner = one(QStringList { " ", " ", ": ", " - ", " = " });
         // A decimal comma cannot also part the results.
         const QString between = _comma ? QStringLiteral("; ") : one(QStringList { ", ", "; ", ", " });
         QStringList parts;
@@ -707,12 +721,15 @@ private:
             result.name = test.name;
             result.unit = units ? test.unit : QString();
             result.flagKnown = true; // no range, no flag
-            parts << (test.name + QLatin1Char(' ') + numberText(value, test.decimals)
+            parts << (test.name + joiner + numberText(value, test.decimals)
                       + (units ? QLatin1Char(' ') + test.unit : QString()));
             results.append(result);
         }
-        const QString lead = one(QStringList { "", "", "Summary: ", "Results: " });
-        return Line { { lead + parts.join(between) }, results };
+        const QString lead = one(QStringList { "", "", "Summary: ", "Results: ", "Impression: " });
+        const QString tail = one(QStringList { "", "", ".", " - review with physician" });
+        if (chance(0.3)) // under a title in the name's column, the summary in the result's
+            return Line { { one(QStringList { "Summary", "Impression", "Remarks" }), parts.join(between) + tail }, results };
+        return Line { { lead + parts.join(between) + tail }, results };
     }
 
     // A blood gas analyser's report: pH and gases, then the electrolytes,
@@ -1581,9 +1598,11 @@ private:
         if (!read)
             return false;
         QString thousands;
-        QString decimal = QStringLiteral(".");
-        if (read->first >= 1000 && read->second == 0) {
+        QString decimal = _comma ? QStringLiteral(",") : QStringLiteral(".");
+        if (read->first >= 1000) {
             thousands = one({ ".", ".", " ", "\u2009", "\u202f", "'" });
+            if (thousands == QLatin1String("."))
+                decimal = QStringLiteral(",");
         } else if (read->second > 0 && !_comma) {
             decimal = QStringLiteral(",");
         } else {
@@ -1626,7 +1645,7 @@ private:
             const double below = std::round(*low * 0.66 / step) * step;
             switch (pick(0, 2)) {
             case 0:
-                text = QStringLiteral("Low: < %1%4%5: %1 - %2%4High: > %2").arg(n(*low), n(*high), QString(), gap, normal);
+                text = QStringLiteral("Low: < %1%3%4: %1 - %2%3High: > %2").arg(n(*low), n(*high), gap, normal);
                 break;
             case 1:
                 // Only the ends labelled: between them lies the normal.
@@ -1710,11 +1729,13 @@ private:
             case 0:
                 put(Line { { one({ "Plot 7, MG Road, Fort Kochi", "Door No. 14/2, Temple Street, Ernakulam 682011",
                                    "B-12, Sector 62, Noida 201301", "Flat 3, 45 Hospital Road, Chennai 600006",
-                                   "12 Lab Lane, Unit 4, Leeds LS2 9JT" }) } });
+                                   "12 Lab Lane, Unit 4, Leeds LS2 9JT", "12, HB Colony, 2nd Cross, Mysuru 570017",
+                                   "45, K.K. Nagar, Chennai 600078", "No. 4, Iron Bridge Road, Chennai 600028" }) } });
                 break;
             case 1:
                 put(Line { { one({ "Ph: 0484 2345 678", "Tel: +91 98470 12345", "Phone: (044) 2811 4455",
-                                   "Helpline 1800-425-1234", "Mob: 98470 12345, 0484 2301122" }) } });
+                                   "Helpline 1800-425-1234", "Mob: 98470 12345, 0484 2301122",
+                                   "Call 1800 102 4567 (Toll Free)" }) } });
                 break;
             default:
                 interpretation(lines);
@@ -1730,7 +1751,7 @@ private:
             const QString group = one({ "B Rh Negative", "O Rh Positive", "AB Rh Negative", "A Positive", "O Negative" });
             Result result { QStringLiteral("blood_group"), Kind::words, 0, {}, group };
             result.name = QStringLiteral("Blood Group");
-            Line line { { one({ "Blood Group", "ABO Group", "Blood Group & Rh" }), group }, { result }, true };
+            Line line { { one({ "Blood Group", "ABO Group", "Blood Group Rh" }), group }, { result }, true };
             line.mutation = QStringLiteral("word result");
             line.results.first().mutation = line.mutation;
             lines.insert(pick(int(firstRow), int(lines.size())), line);
@@ -1914,6 +1935,19 @@ protected:
                 && (key.contains(printed.left(12)) || printed.contains(key.left(12))))
                 return line.mutation;
         }
+        // A part of a line, a wrapped name's last line: each of its words is the line's.
+        static const QRegularExpression notLetters = ecmaRegex(QStringLiteral("[^A-Za-z]+"));
+        QStringList words;
+        for (const QString &word : source.split(notLetters, Qt::SkipEmptyParts)) {
+            if (word.size() >= 3)
+                words.append(word.toLower());
+        }
+        for (const Line &line : report.lines) {
+            const QString printed = lettersAndDigits(line.pasted(QString()));
+            if (!line.mutation.isEmpty() && !words.isEmpty()
+                && std::all_of(words.cbegin(), words.cend(), [&](const QString &word) { return printed.contains(word); }))
+                return line.mutation;
+        }
         return QStringLiteral("none");
     }
 
@@ -2048,7 +2082,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         bool ok = true;
         for (qsizetype i = 0; i < kPaths.size(); ++i) {
             const Tally &t = tallies.value(kPaths.at(i));
-            line += cell(t).rightJustified(14);
+            line += cell(t).rightJustified(18);
             if (passes && !passes(t, i)) {
                 ok = false;
                 failed << label + QStringLiteral(" (") + kPaths.at(i) + QStringLiteral("): ") + cell(t)
@@ -2065,7 +2099,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
                 first, first + count - 1);
     QString head = QStringLiteral("").leftJustified(44);
     for (const char *path : { "pasted", "PDF columns", "PDF below" })
-        head += QString::fromLatin1(path).rightJustified(14);
+        head += QString::fromLatin1(path).rightJustified(18);
     std::printf("%s   gate\n", qPrintable(head));
     row("results of the catalogue's tests", [](const Tally &t) { return QString::number(t.all.results); }, {}, {});
     row("read as printed",
@@ -2131,6 +2165,15 @@ TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
         Mutator(seed, shapes, tables->textCatalog()).mutate(report);
         const Report family = Generator(Generator::familySeed(seed), shapes, sources).composeFamily(seed);
         for (const Report *each : { static_cast<const Report *>(&report), &family }) {
+            if (qEnvironmentVariableIsSet("CORVANE_GENERATED_PRINT")) {
+                std::printf("seed %u%s, the report as pasted:\n%s\nits mutated lines:\n", seed,
+                            qPrintable(each->family.isEmpty() ? QString() : " (" + each->family + ")"),
+                            qPrintable(pastedText(*each)));
+                for (const Line &line : each->lines) {
+                    if (!line.mutation.isEmpty())
+                        std::printf("  [%s] %s\n", qPrintable(line.mutation), qPrintable(line.pasted(QStringLiteral(" | "))));
+                }
+            }
             for (const QString &path : kPaths) {
                 const LabReportReading reading = read(*each, path);
                 const int failures = tallies[path].all.wrong;
