@@ -2082,7 +2082,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         bool ok = true;
         for (qsizetype i = 0; i < kPaths.size(); ++i) {
             const Tally &t = tallies.value(kPaths.at(i));
-            line += cell(t).rightJustified(18);
+            line += cell(t).rightJustified(22);
             if (passes && !passes(t, i)) {
                 ok = false;
                 failed << label + QStringLiteral(" (") + kPaths.at(i) + QStringLiteral("): ") + cell(t)
@@ -2099,11 +2099,13 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
                 first, first + count - 1);
     QString head = QStringLiteral("").leftJustified(44);
     for (const char *path : { "pasted", "PDF columns", "PDF below" })
-        head += QString::fromLatin1(path).rightJustified(18);
+        head += QString::fromLatin1(path).rightJustified(22);
     std::printf("%s   gate\n", qPrintable(head));
     row("results of the catalogue's tests", [](const Tally &t) { return QString::number(t.all.results); }, {}, {});
     row("read as printed",
-        [&](const Tally &t) { return QString::number(share(t.all.read, t.all.results), 'f', 2) + " %"; },
+        [&](const Tally &t) {
+            return QStringLiteral("%1 % (%2)").arg(share(t.all.read, t.all.results), 0, 'f', 2).arg(t.all.read);
+        },
         floor ? QStringLiteral(">= %1 / %2 / %3 %").arg(floor->percent[0]).arg(floor->percent[1]).arg(floor->percent[2])
               : QStringLiteral("no floor here"),
         floor ? std::function<bool(const Tally &, qsizetype)>([&](const Tally &t, qsizetype i) {
@@ -2111,7 +2113,10 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         })
               : nullptr);
     row("left out unnamed",
-        [&](const Tally &t) { return QString::number(share(t.all.unnamed, t.all.owed), 'f', 2) + " %"; }, "< 2 %",
+        [&](const Tally &t) {
+            return QStringLiteral("%1 % (%2/%3)").arg(share(t.all.unnamed, t.all.owed), 0, 'f', 2).arg(t.all.unnamed).arg(t.all.owed);
+        },
+        "< 2 %",
         [&](const Tally &t, qsizetype) { return share(t.all.unnamed, t.all.owed) < 2.0; });
     row("wrong values", [](const Tally &t) { return QString::number(t.all.wrong); }, "0",
         [](const Tally &t, qsizetype) { return t.all.wrong == 0; });
