@@ -99,155 +99,180 @@ void Mutator::rename(Line &line, Result &result, const QString &name)
 bool Mutator::apply(const QString &kind, Line &line)
 {
     Result &result = line.results.first();
-    const QString name = line.cells.first();
-    const bool number = result.kind == Kind::number;
-    if (kind == QLatin1String("word in name")) {
-        if (!number || !ofBlood(result))
-            return false;
-        static const QStringList gasAnalytes {
-            "na", "k", "cl", "ca_ion", "hb", "lactate", "glu_r", "bicarb"
-        };
-        const bool shortName = !name.contains(QLatin1Char(' ')) && name.size() <= 5;
-        switch (pick(0, 2)) {
-        case 0: {
-            // "Corrected Calcium": another quantity than the one measured.
-            const QString renamed = one({ "Corrected ", "Adjusted " }) + name;
-            const QStringList codes = known(renamed);
-            rename(line, result, renamed);
-            if (!codes.contains(result.code))
-                renamedAway(result, codes);
-            return true;
-        }
-        case 1: {
-            // "CD4 %": a share where the test is not one.
-            if (result.unit == QLatin1String("%"))
-                return false;
-            const QString renamed = name + one({ " %", " (%)", "%" });
-            for (const QString &code : known(renamed)) {
-                if (_catalog.canonicalUnits.value(code) == QLatin1String("%"))
-                    return false;
-            }
-            rename(line, result, renamed);
-            renamedAway(result, {});
-            return true;
-        }
-        default: {
-            // An analyser's "c" before a short name: only the blood gas's own stay their test.
-            if (!shortName)
-                return false;
-            const QString renamed = QLatin1Char('c') + name;
-            if (!gasAnalytes.contains(result.code) && !known(renamed).isEmpty())
-                return false;
-            rename(line, result, renamed);
-            if (!gasAnalytes.contains(result.code))
-                renamedAway(result, {});
-            return true;
-        }
-        }
-    }
-    if (kind == QLatin1String("another test's name")) {
-        if (!ofBlood(result))
-            return false;
-        const NumericTest &other = _names.at(pick(0, int(_names.size()) - 1));
-        if (other.code == result.code || other.name.size() > 14)
-            return false;
-        const QString renamed
-            = chance(0.5) ? other.name + QLatin1Char(' ') + name : name + QLatin1Char(' ') + other.name;
-        if (!known(renamed).isEmpty())
-            return false;
-        rename(line, result, renamed);
-        renamedAway(result, {});
-        return true;
-    }
-    if (kind == QLatin1String("specimen word")) {
-        if (!ofBlood(result))
-            return false;
-        if (chance(0.35)) {
-            // Urine's: the urine test of that name, or named.
-            const QString renamed
-                = chance(0.5) ? QStringLiteral("Urine ") + name : name + QStringLiteral(", Urine");
-            const QStringList codes = known(QStringLiteral("Urine ") + name);
-            rename(line, result, renamed);
-            renamedAway(result, codes);
-            return true;
-        }
-        const QString specimen = one({ "Serum", "Plasma", "Whole Blood" });
-        QString renamed;
-        switch (pick(0, 2)) {
-        case 0:
-            renamed = specimen + QLatin1Char(' ') + name;
-            break;
-        case 1:
-            renamed = name + QStringLiteral(", ") + specimen;
-            break;
-        default:
-            renamed = name + QStringLiteral(" (") + specimen + QLatin1Char(')');
-            break;
-        }
-        const QStringList codes = known(renamed);
-        if (!codes.isEmpty() && !codes.contains(result.code))
-            return false;
-        rename(line, result, renamed);
-        return true;
-    }
-    if (kind == QLatin1String("method in brackets")) {
-        rename(line, result,
-               name
-                   + one({ " (Enzymatic)", " (ISE Direct)", " (Spectrophotometry)", " (Immunoturbidimetry)",
-                           " (Kinetic, IFCC)", " (IFCC 2002)" }));
-        return true;
-    }
-    if (kind == QLatin1String("word result")) {
-        if (result.kind != Kind::words || line.cells.size() < 2)
-            return false;
-        const qsizetype at = line.cells.indexOf(result.words);
-        if (at < 1)
-            return false;
-        const bool reactive = result.words.contains(QLatin1String("Reactive"), Qt::CaseInsensitive);
-        const QString words = reactive
-            ? one({ "Non-Reactive", "NON REACTIVE", "Not Reactive", "Non Reactive" })
-            : one({ "Not Detected", "Not Seen", "None Seen" });
-        line.cells[at] = words;
-        result.words = words;
-        return true;
-    }
-    if (kind == QLatin1String("extra column")) {
-        QString cell;
-        switch (pick(0, 3)) {
-        case 0:
-            if (!ofBlood(result))
-                return false;
-            if (chance(0.3)) {
-                // "Glucose  Urine  Nil": the urine's test of that name, or named.
-                cell = QStringLiteral("Urine");
-                renamedAway(result, known(QStringLiteral("Urine ") + name));
-            } else {
-                cell = one({ "Serum", "Plasma", "Whole Blood", "EDTA Blood" });
-            }
-            break;
-        case 1:
-            cell = one({ "Enzymatic", "ISE", "Photometry", "CLIA", "Calculated" });
-            break;
-        case 2:
-            cell = QStringLiteral("%1%2").arg(one({ "CH", "HM-", "B0", "IM" })).arg(pick(10, 499));
-            break;
-        default:
-            cell = one({ "Biochemistry", "Routine", "Haematology", "Special" });
-            break;
-        }
-        const qsizetype at = pick(1, int(line.cells.size()));
-        line.cells.insert(at, cell);
-        if (line.valueCell >= at)
-            ++line.valueCell;
-        if (line.rangeCell >= at)
-            ++line.rangeCell;
-        return true;
-    }
+    if (kind == QLatin1String("word in name"))
+        return wordInName(line, result);
+    if (kind == QLatin1String("another test's name"))
+        return anotherTestsName(line, result);
+    if (kind == QLatin1String("specimen word"))
+        return specimenWord(line, result);
+    if (kind == QLatin1String("method in brackets"))
+        return methodInBrackets(line, result);
+    if (kind == QLatin1String("word result"))
+        return wordResult(line, result);
+    if (kind == QLatin1String("extra column"))
+        return extraColumn(line, result);
     if (kind == QLatin1String("number marks"))
         return numberMarks(line, result);
     if (kind == QLatin1String("bands"))
         return bands(line, result);
     return false;
+}
+
+bool Mutator::wordInName(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    const bool number = result.kind == Kind::number;
+    if (!number || !ofBlood(result))
+        return false;
+    static const QStringList gasAnalytes { "na", "k", "cl", "ca_ion", "hb", "lactate", "glu_r", "bicarb" };
+    const bool shortName = !name.contains(QLatin1Char(' ')) && name.size() <= 5;
+    switch (pick(0, 2)) {
+    case 0: {
+        // "Corrected Calcium": another quantity than the one measured.
+        const QString renamed = one({ "Corrected ", "Adjusted " }) + name;
+        const QStringList codes = known(renamed);
+        rename(line, result, renamed);
+        if (!codes.contains(result.code))
+            renamedAway(result, codes);
+        return true;
+    }
+    case 1: {
+        // "CD4 %": a share where the test is not one.
+        if (result.unit == QLatin1String("%"))
+            return false;
+        const QString renamed = name + one({ " %", " (%)", "%" });
+        for (const QString &code : known(renamed)) {
+            if (_catalog.canonicalUnits.value(code) == QLatin1String("%"))
+                return false;
+        }
+        rename(line, result, renamed);
+        renamedAway(result, {});
+        return true;
+    }
+    default: {
+        // An analyser's "c" before a short name: only the blood gas's own stay their test.
+        if (!shortName)
+            return false;
+        const QString renamed = QLatin1Char('c') + name;
+        if (!gasAnalytes.contains(result.code) && !known(renamed).isEmpty())
+            return false;
+        rename(line, result, renamed);
+        if (!gasAnalytes.contains(result.code))
+            renamedAway(result, {});
+        return true;
+    }
+    }
+}
+
+bool Mutator::anotherTestsName(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    if (!ofBlood(result))
+        return false;
+    const NumericTest &other = _names.at(pick(0, int(_names.size()) - 1));
+    if (other.code == result.code || other.name.size() > 14)
+        return false;
+    const QString renamed
+        = chance(0.5) ? other.name + QLatin1Char(' ') + name : name + QLatin1Char(' ') + other.name;
+    if (!known(renamed).isEmpty())
+        return false;
+    rename(line, result, renamed);
+    renamedAway(result, {});
+    return true;
+}
+
+bool Mutator::specimenWord(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    if (!ofBlood(result))
+        return false;
+    if (chance(0.35)) {
+        // Urine's: the urine test of that name, or named.
+        const QString renamed
+            = chance(0.5) ? QStringLiteral("Urine ") + name : name + QStringLiteral(", Urine");
+        const QStringList codes = known(QStringLiteral("Urine ") + name);
+        rename(line, result, renamed);
+        renamedAway(result, codes);
+        return true;
+    }
+    const QString specimen = one({ "Serum", "Plasma", "Whole Blood" });
+    QString renamed;
+    switch (pick(0, 2)) {
+    case 0:
+        renamed = specimen + QLatin1Char(' ') + name;
+        break;
+    case 1:
+        renamed = name + QStringLiteral(", ") + specimen;
+        break;
+    default:
+        renamed = name + QStringLiteral(" (") + specimen + QLatin1Char(')');
+        break;
+    }
+    const QStringList codes = known(renamed);
+    if (!codes.isEmpty() && !codes.contains(result.code))
+        return false;
+    rename(line, result, renamed);
+    return true;
+}
+
+bool Mutator::methodInBrackets(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    rename(line, result,
+           name
+               + one({ " (Enzymatic)", " (ISE Direct)", " (Spectrophotometry)", " (Immunoturbidimetry)",
+                       " (Kinetic, IFCC)", " (IFCC 2002)" }));
+    return true;
+}
+
+bool Mutator::wordResult(Line &line, Result &result)
+{
+    if (result.kind != Kind::words || line.cells.size() < 2)
+        return false;
+    const qsizetype at = line.cells.indexOf(result.words);
+    if (at < 1)
+        return false;
+    const bool reactive = result.words.contains(QLatin1String("Reactive"), Qt::CaseInsensitive);
+    const QString words = reactive ? one({ "Non-Reactive", "NON REACTIVE", "Not Reactive", "Non Reactive" })
+                                   : one({ "Not Detected", "Not Seen", "None Seen" });
+    line.cells[at] = words;
+    result.words = words;
+    return true;
+}
+
+bool Mutator::extraColumn(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    QString cell;
+    switch (pick(0, 3)) {
+    case 0:
+        if (!ofBlood(result))
+            return false;
+        if (chance(0.3)) {
+            // "Glucose  Urine  Nil": the urine's test of that name, or named.
+            cell = QStringLiteral("Urine");
+            renamedAway(result, known(QStringLiteral("Urine ") + name));
+        } else {
+            cell = one({ "Serum", "Plasma", "Whole Blood", "EDTA Blood" });
+        }
+        break;
+    case 1:
+        cell = one({ "Enzymatic", "ISE", "Photometry", "CLIA", "Calculated" });
+        break;
+    case 2:
+        cell = QStringLiteral("%1%2").arg(one({ "CH", "HM-", "B0", "IM" })).arg(pick(10, 499));
+        break;
+    default:
+        cell = one({ "Biochemistry", "Routine", "Haematology", "Special" });
+        break;
+    }
+    const qsizetype at = pick(1, int(line.cells.size()));
+    line.cells.insert(at, cell);
+    if (line.valueCell >= at)
+        ++line.valueCell;
+    if (line.rangeCell >= at)
+        ++line.rangeCell;
+    return true;
 }
 
 std::optional<std::pair<double, int>> Mutator::readNumber(const QString &text) const

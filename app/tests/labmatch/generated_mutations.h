@@ -50,7 +50,14 @@ private:
     // or stored as a test the catalogue knows under the new name.
     static void renamedAway(Result &result, const QStringList &knownAs);
     static void rename(Line &line, Result &result, const QString &name);
+    // Breaks a row one way; false where that way does not fit the row.
     bool apply(const QString &kind, Line &line);
+    bool wordInName(Line &line, Result &result);
+    bool anotherTestsName(Line &line, Result &result);
+    bool specimenWord(Line &line, Result &result);
+    bool methodInBrackets(Line &line, Result &result);
+    bool wordResult(Line &line, Result &result);
+    bool extraColumn(Line &line, Result &result);
 
     // The digits of a number printed by the report's convention, and how
     // many follow its decimal mark.
