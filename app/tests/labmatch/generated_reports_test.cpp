@@ -847,14 +847,19 @@ private:
                                                      "Additional Tests" }) } });
             return;
         default:
-            if (_letterhead.isEmpty())
-                return;
-            lines.append(Line { { "Page 1 of 2" } });
-            for (qsizetype i = 0; i < _letterhead.size(); ++i) {
-                lines.append(_letterhead.at(i));
-                lines.last().newPage = i == 0;
-            }
+            if (!_letterhead.isEmpty())
+                newPage(lines);
             return;
+        }
+    }
+
+    // A page's foot, then a new page whose top repeats the report's letterhead.
+    void newPage(QList<Line> &lines) const
+    {
+        lines.append(Line { { "Page 1 of 2" } });
+        for (qsizetype i = 0; i < _letterhead.size(); ++i) {
+            lines.append(_letterhead.at(i));
+            lines.last().newPage = i == 0;
         }
     }
 
@@ -1160,11 +1165,7 @@ private:
         const int pageBreak = newestLast && chance(0.5) ? pick(2, rows - 2) : -1;
         for (int r = 0; r < rows; ++r) {
             if (r == pageBreak) {
-                report.lines.append(Line { { "Page 1 of 2" } });
-                for (qsizetype i = 0; i < _letterhead.size(); ++i) {
-                    report.lines.append(_letterhead.at(i));
-                    report.lines.last().newPage = i == 0;
-                }
+                newPage(report.lines);
                 report.lines.append(heading);
                 report.lines.last().newPage = _letterhead.isEmpty();
             }
