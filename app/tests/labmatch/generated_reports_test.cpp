@@ -1483,8 +1483,9 @@ const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the
 
 // The share read as printed on main at 8d0c43a (before the fixes that the
 // mutation pass and the families were written for), over this generator's
-// reports: no path may read less. Measured for the default run and for the
-// wider walk; other runs have no floor.
+// reports, cut to two decimals: no path may read less. Measured for the
+// default run (659, 677 and 667 of 893 results) and for the wider walk
+// (50278, 50984 and 50476 of 69105); other runs have no floor.
 struct ReadFloor
 {
     unsigned first;
@@ -1492,8 +1493,8 @@ struct ReadFloor
     double percent[3]; // per path, in the order of kPaths
 };
 const ReadFloor kReadFloors[] {
-    { 1, 24, { 0, 0, 0 } },
-    { 25, 2000, { 0, 0, 0 } },
+    { 1, 24, { 73.79, 75.81, 74.69 } },
+    { 25, 2000, { 72.75, 73.77, 73.04 } },
 };
 
 // The gates, and a table of the figures they judge, per path.
@@ -1514,7 +1515,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
                         + QStringLiteral(", gate ") + gate;
             }
         }
-        line += QStringLiteral("   ") + gate.leftJustified(18) + (passes ? (ok ? "ok" : "FAIL") : "");
+        line += QStringLiteral("   ") + gate.leftJustified(28) + (passes ? (ok ? "ok" : "FAIL") : "");
         std::printf("%s\n", qPrintable(line));
     };
     const ReadFloor *floor = nullptr;
@@ -1554,7 +1555,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         row("recall: " + family,
             [&](const Tally &t) {
                 const Counts c = t.byFamily.value(family);
-                return c.results ? QStringLiteral("%1 (%2)").arg(double(c.read) / c.results, 0, 'f', 3).arg(c.results)
+                return c.results ? QStringLiteral("%1 (%2/%3)").arg(double(c.read) / c.results, 0, 'f', 3).arg(c.read).arg(c.results)
                                  : QStringLiteral("none");
             },
             ">= 0.97", [&](const Tally &t, qsizetype) {
