@@ -1245,7 +1245,7 @@ struct Counts
 struct Tally
 {
     Counts all;
-    QMap<QString, Counts> byMutation; // "none" for rows as composed
+    QMap<QString, Counts> byMutation; // "none" for a seed's rows as composed, another key for a family's report
     QMap<QString, Counts> byFamily; // rows of a family's shape, as composed
 };
 
@@ -1350,7 +1350,7 @@ protected:
     }
 
     // The mutation that broke the line a stored line was read from, as far
-    // as its words tell; "none" for a line as composed.
+    // as its words tell; none for a line as composed.
     static QString mutationOf(const Report &report, const QString &source)
     {
         const QString key = lettersAndDigits(source);
@@ -1373,7 +1373,7 @@ protected:
                 && std::all_of(words.cbegin(), words.cend(), [&](const QString &word) { return printed.contains(word); }))
                 return line.mutation;
         }
-        return QStringLiteral("none");
+        return {};
     }
 
     static QString flagText(const std::optional<ObservationFlag> &flag)
@@ -1398,8 +1398,9 @@ protected:
                     byCode.insert(code, results.size() - 1);
             }
         }
-        const auto countsOf = [&tally](const Result &result) {
-            QList<Counts *> counts { &tally.all, &tally.byMutation[result.mutation.isEmpty() ? QStringLiteral("none") : result.mutation] };
+        const QString composed = report.family.isEmpty() ? QStringLiteral("none") : QStringLiteral("none, a family's report");
+        const auto countsOf = [&tally, &composed](const Result &result) {
+            QList<Counts *> counts { &tally.all, &tally.byMutation[result.mutation.isEmpty() ? composed : result.mutation] };
             if (!result.family.isEmpty() && result.mutation.isEmpty())
                 counts.append(&tally.byFamily[result.family]);
             return counts;
@@ -1428,7 +1429,7 @@ protected:
                 }
                 if (flag != result->flag) {
                     std::printf("WRONG FLAG | %s%s | stored %s = %s [%s] flag %s, the printed %s gives %s | \"%s\"\n",
-                                where.c_str(), qPrintable(result->mutation.isEmpty() ? "none" : result->mutation),
+                                where.c_str(), qPrintable(result->mutation.isEmpty() ? composed : result->mutation),
                                 qPrintable(line.code), qPrintable(line.value), qPrintable(line.unit),
                                 qPrintable(flagText(flag)), "range, band or flag", qPrintable(flagText(result->flag)),
                                 qPrintable(results.at(at).second));
@@ -1437,8 +1438,10 @@ protected:
             }
             // The line it was read from tells best; else the result it claims.
             QString kind = mutationOf(report, line.sourceLine);
-            if (kind == QLatin1String("none") && result && !result->mutation.isEmpty())
+            if (kind.isEmpty() && result)
                 kind = result->mutation;
+            if (kind.isEmpty())
+                kind = composed;
             ++tally.all.wrong;
             ++tally.byMutation[kind].wrong;
             const bool unitOnly = result && storedAsPrinted(*result, line.value);
@@ -1463,7 +1466,7 @@ protected:
             }
             if (!stored && !named && result.mustBeNamed && qEnvironmentVariableIsSet("CORVANE_GENERATED_UNNAMED"))
                 std::printf("UNNAMED | %s%s | left out without being named: \"%s\"\n", where.c_str(),
-                            qPrintable(result.mutation.isEmpty() ? "none" : result.mutation), qPrintable(printed));
+                            qPrintable(result.mutation.isEmpty() ? composed : result.mutation), qPrintable(printed));
             if (!stored && !result.family.isEmpty() && result.mutation.isEmpty() && !result.code.isEmpty()
                 && (verbose || qEnvironmentVariableIsSet("CORVANE_GENERATED_MISSED")))
                 std::printf("MISSED | %s%s | %s: \"%s\"\n", where.c_str(), qPrintable(result.family),
@@ -1564,7 +1567,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
             });
     }
     std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows):\n");
-    QStringList kinds { QStringLiteral("none") };
+    QStringList kinds { QStringLiteral("none"), QStringLiteral("none, a family's report") };
     kinds += Mutator::kinds();
     for (const QString &kind : std::as_const(kinds)) {
         row("  " + kind,
