@@ -1391,7 +1391,11 @@ protected:
         QMultiHash<QString, qsizetype> byCode; // a test's results, and those that may be stored as it
         for (const Line &line : report.lines) {
             for (const Result &result : line.results) {
-                results.append({ result, line.pasted(QStringLiteral(" ")) });
+                // A row's cells under its name's line: the name, then them.
+                const QString printed = line.row && line.cells.first().isEmpty()
+                    ? result.name + QStringLiteral(" / ") + line.cells.mid(1).join(QLatin1Char(' '))
+                    : line.pasted(QStringLiteral(" "));
+                results.append({ result, printed });
                 if (!result.code.isEmpty())
                     byCode.insert(result.code, results.size() - 1);
                 for (const QString &code : result.alsoAs)
