@@ -477,7 +477,7 @@ public:
         return report;
     }
 
-    // The shapes part 6 gave up on, each with its recall reported apart.
+    // Shapes the reader once gave up on, each with its recall reported apart.
     static const QStringList &families()
     {
         static const QStringList names { "urine under examination headings", "range first", "short summary",
@@ -512,13 +512,12 @@ public:
                     appendIf(report.lines, numberRow(*test, test->name, false, 0));
             }
             break;
-        case 2:
+        case 2: {
             report.lines.append(Line { header });
             for (int rows = pick(2, 5); rows > 0; --rows) {
                 if (const NumericTest *test = unused(_shapes.numeric))
                     appendIf(report.lines, numberRow(*test, qualified(*test), false));
             }
-        {
             const int at = pick(int(first) + 1, int(report.lines.size()));
             report.lines.insert(at, shortSummary());
             break;
