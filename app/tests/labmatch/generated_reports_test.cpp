@@ -1490,8 +1490,9 @@ const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the
 // The share read as printed on main at 8d0c43a (before the fixes that the
 // mutation pass and the families were written for), over this generator's
 // reports, cut to two decimals: no path may read less. Measured for the
-// default run (659, 677 and 667 of 893 results) and for the wider walk
-// (50278, 50984 and 50476 of 69105); other runs have no floor.
+// default run (427, 443 and 434 of 573 results), for seeds 1-24 (659, 677
+// and 667 of 893) and for the wider walk (50278, 50984 and 50476 of 69105);
+// other runs have no floor.
 struct ReadFloor
 {
     unsigned first;
@@ -1499,6 +1500,7 @@ struct ReadFloor
     double percent[3]; // per path, in the order of kPaths
 };
 const ReadFloor kReadFloors[] {
+    { 1, 16, { 74.52, 77.31, 75.74 } },
     { 1, 24, { 73.79, 75.81, 74.69 } },
     { 25, 2000, { 72.75, 73.77, 73.04 } },
 };
@@ -1591,7 +1593,8 @@ TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
     const Shapes shapes(sources, tables->textCatalog());
     ASSERT_GT(shapes.numeric.size(), 100);
     const unsigned first = fromEnvironment("CORVANE_GENERATED_SEED", 1);
-    const unsigned count = fromEnvironment("CORVANE_GENERATED_REPORTS", 24);
+    // Kept small: CI runs it under the sanitizers.
+    const unsigned count = fromEnvironment("CORVANE_GENERATED_REPORTS", 16);
     // A small run prints each report that stores a wrong value, and each missed line of a family.
     const bool verbose = count <= 30;
     QHash<QString, Tally> tallies;
