@@ -406,6 +406,7 @@ class TestWords
 public:
     TestWords(const LabTextCatalog &catalog, const QString &code)
         : _words(wordsOf(catalog, code))
+        , _percent(isUnitOfTest(catalog, code, QStringLiteral("%")))
     {
         _specimen = std::any_of(_words.cbegin(), _words.cend(),
                                 [](const QString &w) { return specimenOfWord(w) == Specimen::urine; })
@@ -457,6 +458,10 @@ public:
     // name, own when one of them is the test's.
     Part partOfWord(const QString &printed) const
     {
+        // "C-Peptide%", "(TLC) %": a share is no part of a test that counts
+        // no share.
+        if (!_percent && printed.contains(QLatin1Char('%')))
+            return Part::none;
         Part part = Part::neutral;
         for (const QString &piece :
              spacedAliasKey(withInitialsJoined(ionName(printed))).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -466,7 +471,7 @@ public:
             if (one == Part::own)
                 part = Part::own;
         }
-        return hasLetter(printed) ? part : Part::none;
+        return hasLetter(printed) || printed.contains(QLatin1Char('%')) ? part : Part::none;
     }
 
 private:
@@ -478,6 +483,7 @@ private:
     }
 
     const QSet<QString> &_words;
+    bool _percent = false;
     Specimen _specimen = Specimen::blood;
     bool _total = true;
 };
@@ -672,7 +678,9 @@ QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catal
             bool own = false;
             bool whole = true;
             for (const QString &word : splitWords(spelled)) {
-                const TestWords::Part part = hasLetter(word) ? test.partOfWord(word) : TestWords::Part::neutral;
+                const TestWords::Part part = hasLetter(word) || word.contains(QLatin1Char('%'))
+                    ? test.partOfWord(word)
+                    : TestWords::Part::neutral;
                 whole = whole && part != TestWords::Part::none;
                 own = own || part == TestWords::Part::own;
             }
@@ -749,6 +757,7 @@ QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catal
         = ecmaRegex(QStringLiteral("(?<![A-Za-z])") + labpat::textResultSource(), EcmaFlag::CaseInsensitive);
     accounted.takeMatches(wordResult, row, valueEnd, row.size());
 
+    const bool wordsResult = !parseReportedValue(printed.value).numeric.has_value();
     QList<RowWord> words = wordsOf(row);
     words.removeIf([&accounted](const RowWord &word) { return accounted.taken(word); });
     takeBandLabels(row, words, accounted);
@@ -795,7 +804,10 @@ QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catal
             continue;
         }
         const QString key = compactAliasKey(rest);
-        if (!hasLetter(rest) || isFlagWord(key) || isRangeWord(key) || (at.start < valueStart && isCaptionWord(key)))
+        // "ABO Group A Positive": a letter before a result in words is of
+        // the result, never a flag.
+        const bool flag = isFlagWord(key) && (at.start >= valueStart || !wordsResult);
+        if (!hasLetter(rest) || flag || isRangeWord(key) || (at.start < valueStart && isCaptionWord(key)))
             continue;
         // "... 3.5 - 7.2 mg/dL ZX": the lab's code closing a row after its range or unit.
         static const QRegularExpression labCode = ecmaRegex(QStringLiteral(R"(^[A-Z]{2,4}$)"));

@@ -207,8 +207,11 @@ TEST(PrintedRow, EveryWordHasAPartInARowOfItsTest)
         // against it, "total" beside a part of a total.
         { "ca", "2.41", "mmol/L", "Corrected Calcium 2.41 mmol/L 2.15 - 2.55", "Corrected Calcium", { "Corrected" } },
         { "cd4", "27", "%", "CD4 % 27 % 30 - 61", "CD4", { "%", "%" } },
-        { "ck", "4.1", "mmol/L", "cK+ 4.1 mmol/L [3.5 - 4.5]", "cK+", { "mmol/L" } },
+        { "ck", "4.1", "mmol/L", "cK+ 4.1 mmol/L [3.5 - 4.5]", "cK+", { "cK+", "mmol/L", "cK+" } }, // a blood gas's potassium, no word of creatine kinase
         { "tp", "85", "%", "TP 85 % 70 - 100", "TP", { "%" } },
+        { "c_peptide", "1.1", "", "C-Peptide% 1.1 0.8 - 3.1", "C-Peptide%", { "C-Peptide%", "C-Peptide%" } },
+        { "wbc", "10768", "/cumm", "Total Leucocyte Count (TLC) % 10768 /cumm 4000-11000", "Total Leucocyte Count (TLC) %",
+          { "%" } },
         { "glu_r", "Nil", "", "Glucose Urine Nil", "Glucose", { "Urine" } },
         { "k", "42", "mmol/L", "Urine Potassium 42 mmol/L", "Urine Potassium", { "Urine" } },
         { "ca_ion", "1.2", "mmol/L", "Total Ionised Calcium 1.2 mmol/L", "Total Ionised Calcium", { "Total" } },
@@ -216,13 +219,14 @@ TEST(PrintedRow, EveryWordHasAPartInARowOfItsTest)
         // A word result is the whole cell.
         { "hbsag", "Reactive", "", "HBsAg Non Reactive", "HBsAg", { "Non" } },
         { "blood_group", "Negative", "", "Blood Group B Rh Negative", "Blood Group B Rh", { "B" } },
+        { "blood_group", "Positive", "", "ABO Group A Positive", "ABO Group", { "A" } },
         // Neutral words alone name no test.
         { "u_blood", "Trace", "", "Urine Trace", "Urine", { "Urine" } },
     };
     for (const auto &c : cases) {
         const PrintedRow row { QString::fromUtf8(c.code), QString::fromUtf8(c.value), QString::fromUtf8(c.unit),
                                QString::fromUtf8(c.row), QString::fromUtf8(c.name), c.columns };
-        EXPECT_EQ(wordsLeftOver(row, catalog), c.left) << c.code << " in " << c.row;
+        EXPECT_EQ(wordsLeftOver(row, catalog), c.left) << c.code << " in " << c.row << ": left " << wordsLeftOver(row, catalog).join(u'|').toStdString();
     }
 }
 
