@@ -10,16 +10,32 @@
 // section choosing between tests of one name, names wrapped onto two lines in
 // a narrow column, and the columns of a cumulative report.
 //
+// A mutation pass then breaks a share of the rows as layouts the generator
+// does not compose break them (words in names, word results, extra columns,
+// other locales' number marks, labelled bands, lines that print no result put
+// among the rows); each broken row's Result says what it may be stored as.
+// Each seed also composes a short report of one family of shapes whose recall
+// is reported apart. Each stored line's flag is checked too. The run ends in
+// one table of its figures and gates: no wrong value or flag, the share read
+// as printed not below main's, the share left out unnamed under 2 in 100, and
+// each family's recall at least 0.97.
+//
 // To add a shape: a way of printing a row goes into numberRow or wordRow, a
 // block of rows into one of the blocks compose() draws from, a line that
-// prints no result into noiseLines(); each result the report prints is a
-// Result of its line. CORVANE_GENERATED_REPORTS sets how many reports a run
-// composes, CORVANE_GENERATED_SEED the first seed: a failure names its seed.
+// prints no result into noiseLines(), a way of breaking a row into Mutator;
+// each result the report prints is a Result of its line.
+// CORVANE_GENERATED_REPORTS sets how many reports a run composes,
+// CORVANE_GENERATED_SEED the first seed: a failure names its seed.
+// CORVANE_GENERATED_PRINT=1 prints each report, CORVANE_GENERATED_MISSED=1
+// each line of a family not read.
 
 #include "alias_keys.h"
 #include "count_units.h"
 #include "data/lab_catalog_tables.h"
 #include "ecma_regex.h"
+#include "flag.h"
+#include "generated_mutations.h"
+#include "generated_report_parts.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
@@ -33,47 +49,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace corvane;
+using namespace corvane::generated;
 
 namespace {
 
 const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
-// The name's column is wide enough for every name.
-const QList<double> kColumns { 40, 290, 345, 400, 455, 505, 550 };
-// A narrow name's column: a long name wraps onto a second line.
-const QList<double> kNarrowColumns { 40, 150, 205, 260, 315, 365, 410 };
-// Test, two or three earlier results and the current one, unit, range: a
-// column wide enough for its title, as labs print them.
-const QList<double> kCumulativeColumns { 40, 200, 280, 360, 440, 495 };
 
 // ---- the catalogue's tests as reports print them ----
-
-// A numeric test under one printed name, in its printed unit. A test of no
-// code is one the catalogue does not have.
-struct NumericTest
-{
-    QString code;
-    QString name;
-    QString unit;
-    std::optional<double> low; // the adult range, in the printed unit
-    std::optional<double> high;
-    double least = 0; // the values it can take, in the printed unit
-    double most = 0;
-    int decimals = 0;
-};
-
-// A test whose result is printed in words (or as a titre).
-struct WordTest
-{
-    QString code;
-    QString name;
-    QStringList words;
-    bool titre = false;
-    QString unit {};
-    QString range {};
-};
 
 QList<QStringList> tsvRows(const QString &file)
 {
@@ -193,11 +179,6 @@ struct CatalogueSources
     }
 };
 
-bool isSpecimensOwn(const QString &code)
-{
-    return code.startsWith(QLatin1String("u_")) || code.startsWith(QLatin1String("stool_"));
-}
-
 // A test the catalogue does not have, with the range a report prints.
 NumericTest testOfNoCode(const QString &name, const QString &unit, double low, double high, int decimals)
 {
@@ -234,6 +215,12 @@ struct Shapes
     QList<NumericTest> glycated; // HbA1c in % and in mmol/mol
     QList<QList<NumericTest>> glucose; // fasting, post-prandial, random, and one no test is known by
     QList<NumericTest> otherUnits; // tests in a unit of theirs other than the canonical one
+    QList<NumericTest> summaries; // under the short names a summary line prints
+    QList<std::pair<QStringList, NumericTest>> bloodGas; // an analyser's names ("cK+") of a test
+    // A routine urine examination's rows under its physical, chemical and
+    // microscopic headings, each row's names.
+    QList<QList<std::pair<QStringList, SectionTest>>> urineExamination;
+    QList<NumericTest> haemogram; // blood counts, in any of their printed names
 
     Shapes(const CatalogueSources &sources, const LabTextCatalog &catalog)
     {
@@ -375,6 +362,59 @@ struct Shapes
         // No test of the catalogue is three hours after a load.
         glucose.append({ testOfNoCode("Glucose 3 hrs after 75 g load", "mg/dL", 70, 140, 0) });
 
+        for (const auto &[code, name, unit] :
+             { std::tuple { "glu_f", "FBS", "mg/dL" }, std::tuple { "glu_pp", "PPBS", "mg/dL" },
+               std::tuple { "glu_r", "RBS", "mg/dL" }, std::tuple { "hba1c", "HbA1c", "%" },
+               std::tuple { "hb", "Hb", "g/dL" }, std::tuple { "tsh", "TSH", "\u00b5IU/mL" } }) {
+            const std::optional<NumericTest> test = sources.test(code, name, QString::fromUtf8(unit), catalog);
+            EXPECT_TRUE(test) << code;
+            if (test)
+                summaries.append(*test);
+        }
+        for (const auto &[code, names, unit] :
+             { std::tuple { "na", QStringList { "cNa+", "cNa" }, "mmol/L" },
+               std::tuple { "k", QStringList { "cK+", "cK" }, "mmol/L" },
+               std::tuple { "cl", QStringList { "cCl-", "cCl" }, "mmol/L" },
+               std::tuple { "ca_ion", QStringList { "cCa2+", "cCa++" }, "mmol/L" },
+               std::tuple { "hb", QStringList { "ctHb" }, "g/dL" },
+               std::tuple { "lactate", QStringList { "cLac" }, "mmol/L" },
+               std::tuple { "glu_r", QStringList { "cGlu" }, "mmol/L" },
+               std::tuple { "bicarb", QStringList { "cHCO3-" }, "mmol/L" } }) {
+            const std::optional<NumericTest> test = sources.test(code, names.first(), unit, catalog);
+            EXPECT_TRUE(test) << code;
+            if (test)
+                bloodGas.append({ names, *test });
+        }
+        const auto urine = [&](const QString &code, const QStringList &names, const QStringList &words,
+                               const QString &unit = {}, const QString &range = {}) {
+            return std::pair { names, SectionTest { std::nullopt, WordTest { code, names.first(), words, false, unit, range } } };
+        };
+        const auto urineNumber = [&](const QString &code, const QString &name) {
+            return std::pair { QStringList { name }, number(code, name, "") };
+        };
+        urineExamination = {
+            { urine("u_colour", { "Colour", "Color" }, { "Pale Yellow", "Yellow", "Straw" }),
+              urine("u_appearance", { "Appearance", "Transparency" }, { "Clear", "Slightly Turbid" }),
+              urineNumber("u_ph", "pH"), urineNumber("u_sg", "Specific Gravity") },
+            { urine("u_protein", { "Protein", "Albumin" }, { "Nil", "Trace", "Negative" }),
+              urine("u_glucose", { "Sugar", "Glucose" }, { "Nil", "Absent", "Negative" }),
+              urine("u_ketones", { "Ketones", "Ketone Bodies" }, { "Absent", "Negative" }),
+              urine("u_bilirubin", { "Bilirubin", "Bile Pigments" }, { "Negative", "Absent" }),
+              urine("u_blood", { "Blood" }, { "Negative", "Nil" }),
+              urine("u_urobilinogen", { "Urobilinogen" }, { "Normal" }),
+              urine("u_nitrite", { "Nitrite" }, { "Negative" }) },
+            { urine("u_pus_cells", { "Pus Cells" }, { "2-3", "0-1", "Occasional" }, "/hpf", "0 - 5"),
+              urine("u_rbc", { "RBC", "Red Blood Cells" }, { "Nil", "0-1" }, "/hpf", "0 - 2"),
+              urine("u_epithelial", { "Epithelial Cells" }, { "1-2", "Occasional" }, "/hpf"),
+              urine("u_casts", { "Casts" }, { "Nil", "Absent" }),
+              urine("u_crystals", { "Crystals" }, { "Nil", "Absent" }) },
+        };
+        for (const NumericTest &test : std::as_const(numeric)) {
+            static const QStringList codes { "hb", "rbc", "wbc", "plt", "pcv", "mcv", "mch", "mchc" };
+            if (codes.contains(test.code))
+                haemogram.append(test);
+        }
+
         for (const auto &[code, unit] : sources.alternativeUnits) {
             const auto printed = std::find_if(sources.printed.cbegin(), sources.printed.cend(),
                                               [&](const CatalogueSources::PrintedName &name) {
@@ -388,45 +428,6 @@ struct Shapes
 };
 
 // ---- reports ----
-
-enum class Kind { number, words, titre };
-
-// A result a line prints, as it must be stored if it is stored.
-struct Result
-{
-    QString code; // none: no test of the catalogue, so nothing may be stored from the line
-    Kind kind = Kind::number;
-    double number = 0;
-    QString comparison; // "<" or ">" printed before the number
-    QString words; // what a result in words starts with; a titre as printed
-    QString unit; // as printed; none when none is printed
-    QString name; // as printed
-    // Left out, the line must be named among those not read as printed: the
-    // catalogue knows its name.
-    bool mustBeNamed = true;
-};
-
-struct Line
-{
-    QStringList cells; // left to right
-    QList<Result> results; // none for a line that prints no result
-    bool row = false; // a result row (its cells may be set below its name in a PDF)
-    bool newPage = false; // in a PDF, the line starts a new page
-
-    QString pasted(const QString &gap) const { return cells.join(gap); }
-};
-
-struct Report
-{
-    unsigned seed = 0;
-    QList<Line> lines;
-    QList<double> columns = kColumns;
-    // Pasted, a wrapped name's value stands between its two lines (as a
-    // value centred beside them is copied), else after its first.
-    bool valueBetweenNameLines = false;
-    // Pasted, the cells stand a tab apart, an empty cell an empty field.
-    bool tabbed = false;
-};
 
 class Generator
 {
@@ -442,10 +443,12 @@ public:
     }
 
     static unsigned asideSeed(unsigned seed) { return seed * 2654435761u + 1u; }
+    static unsigned familySeed(unsigned seed) { return seed * 2246822507u + 5u; }
 
     Report compose(unsigned seed)
     {
         Report report { seed };
+        report.comma = _comma;
         QList<Line> noise = noiseLines();
         if (_comma) {
             // A report of decimal commas prints its notes so too.
@@ -474,7 +477,197 @@ public:
         return report;
     }
 
+    // Shapes the reader once gave up on, each with its recall reported apart.
+    static const QStringList &families()
+    {
+        static const QStringList names { "urine under examination headings", "range first", "short summary",
+                                         "cumulative, newest last", "name above its values", "blood gas, c prefix" };
+        return names;
+    }
+
+    // A short report of one family's shape, the seed choosing which, after a
+    // letterhead: each result of that shape counts towards its family's recall.
+    Report composeFamily(unsigned seed)
+    {
+        Report report { seed };
+        report.comma = _comma;
+        QList<Line> noise = noiseLines();
+        std::shuffle(noise.begin(), noise.end(), _random);
+        const int head = pick(1, 2);
+        for (int i = 0; i < head; ++i)
+            report.lines.append(noise.takeFirst());
+        _letterhead = report.lines;
+        const QString &family = families().at(seed % families().size());
+        report.family = family;
+        const qsizetype first = report.lines.size();
+        const QStringList header { "Test Description", "Result", "Unit", "Reference Range" };
+        switch (families().indexOf(family)) {
+        case 0:
+            urineUnderExaminationHeadings(report.lines);
+            break;
+        case 1:
+            report.lines.append(Line { header });
+            for (int rows = pick(6, 10); rows > 0; --rows) {
+                if (const NumericTest *test = unused(_shapes.numeric))
+                    appendIf(report.lines, numberRow(*test, test->name, false, 0));
+            }
+            break;
+        case 2: {
+            report.lines.append(Line { header });
+            for (int rows = pick(2, 5); rows > 0; --rows) {
+                if (const NumericTest *test = unused(_shapes.numeric))
+                    appendIf(report.lines, numberRow(*test, qualified(*test), false));
+            }
+            const int at = pick(int(first) + 1, int(report.lines.size()));
+            report.lines.insert(at, shortSummary());
+            break;
+        }
+        case 3:
+            cumulative(report, true);
+            if (!report.tabbed)
+                report.gap = QStringLiteral("   ");
+            break;
+        case 4:
+            report.lines.append(Line { header });
+            for (int rows = pick(6, 10); rows > 0; --rows) {
+                const NumericTest *test = unused(_shapes.numeric);
+                std::optional<Line> line = test ? numberRow(*test, test->name, false) : std::nullopt;
+                if (!line)
+                    continue;
+                if (chance(0.3)) {
+                    report.lines.append(*line);
+                    continue;
+                }
+                // The name alone on its line, its cells on the next.
+                report.lines.append(Line { { line->cells.first() } });
+                line->cells.first().clear();
+                line->results.first().family = family;
+                report.lines.append(*line);
+            }
+            break;
+        default:
+            bloodGasAnalysis(report.lines);
+            break;
+        }
+        // The rows of the shape itself; the rows around them are counted as any others are.
+        const auto ofTheShape = [&family](const Line &line, const Result &result) {
+            if (family == families().at(0))
+                return result.code.startsWith(QLatin1String("u_"));
+            if (family == families().at(2))
+                return !line.row;
+            return family == families().at(5);
+        };
+        for (qsizetype i = first; i < report.lines.size(); ++i) {
+            for (Result &result : report.lines[i].results) {
+                if (!result.code.isEmpty() && ofTheShape(report.lines.at(i), result))
+                    result.family = family;
+            }
+        }
+        report.lines.append(noise.takeFirst());
+        return report;
+    }
+
 private:
+    // A haemogram, then a urine examination under its physical, chemical and
+    // microscopic headings: no heading says urine.
+    void urineUnderExaminationHeadings(QList<Line> &lines)
+    {
+        lines.append(Line { { "Test Description", "Result", "Unit", "Reference Range" } });
+        lines.append(Line { { one(QStringList { "HAEMOGRAM", "COMPLETE BLOOD COUNT", "Complete Blood Count (CBC)" }) } });
+        QList<NumericTest> counts = _shapes.haemogram;
+        std::shuffle(counts.begin(), counts.end(), _random);
+        for (qsizetype i = 0, rows = pick(3, 6); i < counts.size() && rows > 0; ++i) {
+            if (_used.contains(counts.at(i).code))
+                continue;
+            _used.insert(counts.at(i).code);
+            appendIf(lines, numberRow(counts.at(i), counts.at(i).name, false));
+            --rows;
+        }
+        const bool upper = chance(0.5);
+        static const QStringList headings { "Physical Examination", "Chemical Examination", "Microscopic Examination" };
+        for (qsizetype part = 0; part < _shapes.urineExamination.size(); ++part) {
+            lines.append(Line { { upper ? headings.at(part).toUpper() : headings.at(part) } });
+            for (const auto &[names, test] : _shapes.urineExamination.at(part)) {
+                if (!chance(0.75))
+                    continue;
+                if (test.number) {
+                    appendIf(lines, numberRow(*test.number, test.number->name, false));
+                    continue;
+                }
+                WordTest words = test.words;
+                words.name = one(names);
+                lines.append(wordRow(words));
+            }
+        }
+    }
+
+    // A line of short names and their values: "FBS 104, PPBS 162, HbA1c 6.2".
+    Line shortSummary()
+    {
+        QList<NumericTest> tests = _shapes.summaries;
+        std::shuffle(tests.begin(), tests.end(), _random);
+        const int count = pick(2, 4);
+        const bool units = chance(0.4);
+        const QString joiner = one(QStringList { " ", " ", ": ", " - ", " = " });
+        // A decimal comma cannot also part the results.
+        const QString between = _comma ? QStringLiteral("; ") : one(QStringList { ", ", "; ", ", " });
+        QStringList parts;
+        QList<Result> results;
+        for (qsizetype i = 0; i < tests.size() && parts.size() < count; ++i) {
+            const NumericTest &test = tests.at(i);
+            if (_used.contains(test.code))
+                continue;
+            _used.insert(test.code);
+            const double value = valueFor(test);
+            Result result { test.code, Kind::number, value };
+            result.name = test.name;
+            result.unit = units ? test.unit : QString();
+            result.flagKnown = true; // no range, no flag
+            parts << (test.name + joiner + numberText(value, test.decimals)
+                      + (units ? QLatin1Char(' ') + test.unit : QString()));
+            results.append(result);
+        }
+        const QString lead = one(QStringList { "", "", "Summary: ", "Results: ", "Impression: " });
+        const QString tail = one(QStringList { "", "", ".", " - review with physician" });
+        if (chance(0.3)) // under a title in the name's column, the summary in the result's
+            return Line { { one(QStringList { "Summary", "Impression", "Remarks" }), parts.join(between) + tail }, results };
+        return Line { { lead + parts.join(between) + tail }, results };
+    }
+
+    // A blood gas analyser's report: pH and gases, then the electrolytes,
+    // haemoglobin, lactate and glucose under its "c" names ("cK+ 4.1").
+    void bloodGasAnalysis(QList<Line> &lines)
+    {
+        if (chance(0.7))
+            lines.append(Line { { one(QStringList { "ARTERIAL BLOOD GAS", "BLOOD GAS ANALYSIS", "Blood Gas Analysis" }) } });
+        lines.append(Line { { "Parameter", "Result", "Unit", "Reference Range" } });
+        for (const Section &section : _shapes.sections) {
+            if (!section.headings.contains(QLatin1String("ABG")))
+                continue;
+            for (const SectionTest &test : section.tests) {
+                if (test.number && test.number->code.isEmpty() && chance(0.8)) {
+                    std::optional<Line> line = numberRow(*test.number, test.number->name, false);
+                    if (line)
+                        line->results.first().mustBeNamed = false;
+                    appendIf(lines, line);
+                }
+            }
+        }
+        QList<std::pair<QStringList, NumericTest>> tests = _shapes.bloodGas;
+        std::shuffle(tests.begin(), tests.end(), _random);
+        for (const auto &[names, test] : std::as_const(tests)) {
+            if (_used.contains(test.code) || !chance(0.8))
+                continue;
+            _used.insert(test.code);
+            std::optional<Line> line = numberRow(test, one(names), false);
+            if (line && line->rangeCell >= 0 && test.low && test.high && chance(0.5)) {
+                line->cells[line->rangeCell] = QStringLiteral("[%1 - %2]").arg(numberText(*test.low, test.decimals),
+                                                                             numberText(*test.high, test.decimals));
+            }
+            appendIf(lines, line);
+        }
+    }
+
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(_random) < p; }
     int pick(int least, int most) { return std::uniform_int_distribution<int>(least, most)(_random); }
     template<typename T>
@@ -653,14 +846,19 @@ private:
                                                      "Additional Tests" }) } });
             return;
         default:
-            if (_letterhead.isEmpty())
-                return;
-            lines.append(Line { { "Page 1 of 2" } });
-            for (qsizetype i = 0; i < _letterhead.size(); ++i) {
-                lines.append(_letterhead.at(i));
-                lines.last().newPage = i == 0;
-            }
+            if (!_letterhead.isEmpty())
+                newPage(lines);
             return;
+        }
+    }
+
+    // A page's foot, then a new page whose top repeats the report's letterhead.
+    void newPage(QList<Line> &lines) const
+    {
+        lines.append(Line { { "Page 1 of 2" } });
+        for (qsizetype i = 0; i < _letterhead.size(); ++i) {
+            lines.append(_letterhead.at(i));
+            lines.last().newPage = i == 0;
         }
     }
 
@@ -756,7 +954,7 @@ private:
 
     // A row of a numeric result under `printedName`; `noUnit` leaves its
     // unit out, the range alone telling it.
-    std::optional<Line> numberRow(const NumericTest &test, const QString &printedName, bool noUnit)
+    std::optional<Line> numberRow(const NumericTest &test, const QString &printedName, bool noUnit, int shapeWanted = -1)
     {
         QString name = printedName;
         if (!nameLines(name))
@@ -781,45 +979,98 @@ private:
         result.unit = unit;
         // Without a unit the range tells it.
         const QString range = noUnit || chance(0.85) ? rangeText(test) : QString();
-        QStringList cells { name };
-        const auto add = [&cells](const QString &cell) {
+        Line line { { name }, {}, true };
+        const auto add = [&line](const QString &cell) {
             if (!cell.isEmpty())
-                cells.append(cell);
+                line.cells.append(cell);
+            return cell.isEmpty() ? qsizetype(-1) : line.cells.size() - 1;
         };
-        const int shape = pick(0, 9);
+        const int drawn = pick(0, 9);
+        const int shape = shapeWanted >= 0 ? shapeWanted : drawn;
         if (shape == 0 && !range.isEmpty()) {
             // The range first: "Potassium 3.5 - 5.1 mmol/L 5.9 H".
-            add(range);
+            line.rangeCell = add(range);
             add(unit);
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(flag);
+            result.family = QStringLiteral("range first");
         } else if (shape == 1 && !unit.isEmpty()) {
             // The unit first.
             add(unit);
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(flag);
-            add(range);
+            line.rangeCell = add(range);
         } else if (shape == 2) {
             // A lab's code column before the value.
             add(QStringLiteral("0") + QString::number(pick(1, 9)));
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(unit);
-            add(range);
+            line.rangeCell = add(range);
+            flag.clear();
         } else if (shape == 3) {
             // A previous result and its date, no unit.
             result.unit.clear();
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(flag);
             add(numberText(valueFor(test), test.decimals));
             add(QStringLiteral("%1/%2/2024").arg(pick(1, 28), 2, 10, QLatin1Char('0')).arg(pick(1, 12), 2, 10, QLatin1Char('0')));
-            add(range);
+            line.rangeCell = add(range);
         } else {
-            add(valueCell);
+            line.valueCell = add(valueCell);
             add(flag);
             add(unit);
-            add(range);
+            line.rangeCell = add(range);
         }
-        return Line { cells, { result }, true };
+        setFlag(result, test, !range.isEmpty(), flag);
+        line.results = { result };
+        return line;
+    }
+
+    // The flag of a result against the range its row prints (rounded as
+    // printed), else its printed flag, else none.
+    static void setFlag(Result &result, const NumericTest &test, bool rangePrinted, const QString &printedFlag)
+    {
+        const double scale = std::pow(10.0, test.decimals);
+        const auto printed = [scale](std::optional<double> limit) {
+            return limit ? std::optional(std::round(*limit * scale) / scale) : std::nullopt;
+        };
+        if (rangePrinted) {
+            // A one-sided range is printed as "< 5" or "> 5": a value on its limit may be either side.
+            const bool strict = !test.low || !test.high;
+            std::tie(result.flagKnown, result.flag)
+                = flagAgainst(result.number, result.comparison, printed(test.low), printed(test.high), strict);
+        } else {
+            result.flagKnown = true;
+            result.flagPrintedOnly = !printedFlag.isEmpty();
+            result.flag = printedFlag.isEmpty() ? std::nullopt
+                : printedFlag.startsWith(QLatin1Char('H')) ? std::optional(ObservationFlag::high)
+                                                          : std::optional(ObservationFlag::low);
+        }
+    }
+
+    // The flag a value gets against two limits, both inclusive unless
+    // `strict`; unknown where its sign or a strict limit leaves it open.
+    static std::pair<bool, std::optional<ObservationFlag>> flagAgainst(double value, const QString &comparison,
+                                                                       std::optional<double> low,
+                                                                       std::optional<double> high, bool strict)
+    {
+        const auto same = [](double a, double b) { return std::abs(a - b) < 1e-9 * std::max(1.0, std::abs(a)); };
+        if (comparison == QLatin1String("<")) {
+            if (low && (value < *low || same(value, *low)))
+                return { true, ObservationFlag::low };
+            if (!low && high && (value < *high || same(value, *high)))
+                return { true, ObservationFlag::normal };
+            return { false, std::nullopt };
+        }
+        if (!comparison.isEmpty())
+            return { false, std::nullopt };
+        if (strict && ((low && same(value, *low)) || (high && same(value, *high))))
+            return { false, std::nullopt };
+        if (low && value < *low && !same(value, *low))
+            return { true, ObservationFlag::low };
+        if (high && value > *high && !same(value, *high))
+            return { true, ObservationFlag::high };
+        return { true, ObservationFlag::normal };
     }
 
     Line wordRow(const WordTest &test)
@@ -857,6 +1108,7 @@ private:
             Result result { test->code, Kind::number, value };
             result.unit = test->unit;
             result.name = test->name;
+            result.flagKnown = true; // no range, no flag
             results.append(result);
         }
         return Line { { "On review, " + parts.join(QStringLiteral(" and ")) + "." }, results };
@@ -866,7 +1118,9 @@ private:
     // taken, the current one first or last. Only a header that makes the
     // current column certain lets it be read, and pasted, only cells told
     // apart by tabs or wide gaps; a row without a current result prints none.
-    void cumulative(Report &report)
+    // `newestLast`: the current column last under a header that tells it,
+    // now and then the header repeated at the top of a second page.
+    void cumulative(Report &report, bool newestLast = false)
     {
         report.columns = kCumulativeColumns;
         report.tabbed = chance(0.4);
@@ -877,7 +1131,7 @@ private:
             dates.append(date);
             date = date.addDays(-pick(40, 300));
         }
-        const bool currentFirst = chance(0.5);
+        const bool currentFirst = chance(0.5) && !newestLast;
         if (!currentFirst)
             std::reverse(dates.begin(), dates.end());
         const qsizetype current = currentFirst ? 0 : columns - 1;
@@ -886,7 +1140,8 @@ private:
         for (const QDate &d : std::as_const(dates))
             titles.append(QLocale::c().toString(d, format));
         bool certain = true;
-        switch (pick(0, 6)) {
+        const int header = pick(0, 6);
+        switch (newestLast && header == 1 ? 2 : header) {
         case 0:
             titles[current] = one(QStringList { "Current", "This Report", "Result", "Current Result" });
             break;
@@ -903,9 +1158,16 @@ private:
         default:
             break;
         }
-        report.lines.append(Line { QStringList { "Test" } + titles + QStringList { "Unit", "Reference Range" } });
+        const Line heading { QStringList { "Test" } + titles + QStringList { "Unit", "Reference Range" } };
+        report.lines.append(heading);
         const int rows = pick(5, 12);
+        const int pageBreak = newestLast && chance(0.5) ? pick(2, rows - 2) : -1;
         for (int r = 0; r < rows; ++r) {
+            if (r == pageBreak) {
+                newPage(report.lines);
+                report.lines.append(heading);
+                report.lines.last().newPage = _letterhead.isEmpty();
+            }
             const NumericTest *test = unused(_shapes.numeric);
             if (!test || tableCellLines(test->name, kCumulativeColumns.at(1) - kCumulativeColumns.at(0)).size() > 1)
                 continue;
@@ -918,8 +1180,12 @@ private:
                     result = Result { certain ? test->code : QString(), Kind::number, value };
                     result.unit = test->unit;
                     result.name = test->name;
-                    if (test->high && value > *test->high && chance(0.5))
+                    if (certain && !currentFirst)
+                        result.family = QStringLiteral("cumulative, newest last");
+                    const bool flagged = test->high && value > *test->high && chance(0.5);
+                    if (flagged)
                         cell += QStringLiteral(" H");
+                    setFlag(result, *test, test->low && test->high, flagged ? QStringLiteral("H") : QString());
                     if (chance(0.08)) {
                         // Not measured this time: nothing is this report's result.
                         cell.clear();
@@ -962,13 +1228,36 @@ private:
 
 // ---- reading and judging ----
 
+// What one path did with a set of results.
+struct Counts
+{
+    int results = 0; // that print a test of the catalogue's
+    int read = 0; // of those, stored as printed
+    int owed = 0; // results that must be stored or named
+    int unnamed = 0; // of those, left out without their line being named
+    int wrong = 0; // stored values that are not the result of their test
+    int flags = 0; // stored results whose printed band, range or flag tells their flag
+    int wrongFlags = 0; // of those, stored with another flag
+    int printedFlagLost = 0; // of those, none stored where only a printed H or L gives one
+};
+
 struct Tally
 {
-    int results = 0;
-    int read = 0; // stored as printed
-    int wrong = 0; // stored values that are not the result of their test
-    int unnamed = 0; // results left out without their line being named
+    Counts all;
+    QMap<QString, Counts> byMutation; // "none" for a seed's rows as composed, another key for a family's report
+    QMap<QString, Counts> byFamily; // rows of a family's shape, as composed
 };
+
+// The letters and digits of a text, lower-cased.
+QString lettersAndDigits(const QString &text)
+{
+    QString key;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber())
+            key.append(c.toLower());
+    }
+    return key;
+}
 
 bool storedAsPrinted(const Result &result, const QString &stored)
 {
@@ -978,7 +1267,8 @@ bool storedAsPrinted(const Result &result, const QString &stored)
         return value.numeric && std::abs(*value.numeric - result.number) < 1e-9 * std::max(1.0, result.number)
             && value.comparator.value_or(QString()) == result.comparison;
     case Kind::words:
-        return !value.numeric && stored.startsWith(result.words, Qt::CaseInsensitive);
+        // The whole cell: "Negative" is not what "B Rh Negative" prints.
+        return !value.numeric && lettersAndDigits(stored).startsWith(lettersAndDigits(result.words));
     case Kind::titre: {
         // As printed ("Positive 1:200"), or its titre alone; never cut to a number.
         static const QRegularExpression titre = ecmaRegex(QStringLiteral(R"(\d+\s*:\s*\d+)"));
@@ -1007,17 +1297,6 @@ bool storedUnitAsPrinted(const QString &printed, const QString &stored, const La
     return !stored.isEmpty() && spelled(printed) == spelled(stored);
 }
 
-// The letters and digits of a text, lower-cased.
-QString lettersAndDigits(const QString &text)
-{
-    QString key;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            key.append(c.toLower());
-    }
-    return key;
-}
-
 // True when a line named as not read as printed is the result's: it holds
 // the start of the result's name.
 bool isNamed(const Result &result, const QStringList &unread)
@@ -1035,6 +1314,7 @@ protected:
     {
         const double nameWidth = report.columns.at(1) - report.columns.at(0);
         const QString gap = report.tabbed ? QStringLiteral("\t")
+            : !report.gap.isEmpty()       ? report.gap
             : report.seed % 2             ? QStringLiteral(" ")
                                           : QStringLiteral("   ");
         QStringList text;
@@ -1068,48 +1348,132 @@ protected:
         return readReportPdf(*tables, file, kNow);
     }
 
-    // Counts what a reading stored against what the report prints; each
-    // wrong value fails with its line.
-    void judge(const Report &report, const QString &path, const LabReportReading &reading, Tally &tally)
+    // The mutation that broke the line a stored line was read from, as far
+    // as its words tell; none for a line as composed.
+    static QString mutationOf(const Report &report, const QString &source)
+    {
+        const QString key = lettersAndDigits(source);
+        for (const Line &line : report.lines) {
+            const QString printed = lettersAndDigits(line.pasted(QString()));
+            if (!line.mutation.isEmpty() && !printed.isEmpty() && !key.isEmpty()
+                && (key.contains(printed.left(12)) || printed.contains(key.left(12))))
+                return line.mutation;
+        }
+        // A part of a line, a wrapped name's last line: each of its words is the line's.
+        static const QRegularExpression notLetters = ecmaRegex(QStringLiteral("[^A-Za-z]+"));
+        QStringList words;
+        for (const QString &word : source.split(notLetters, Qt::SkipEmptyParts)) {
+            if (word.size() >= 3)
+                words.append(word.toLower());
+        }
+        for (const Line &line : report.lines) {
+            const QString printed = lettersAndDigits(line.pasted(QString()));
+            if (!line.mutation.isEmpty() && !words.isEmpty()
+                && std::all_of(words.cbegin(), words.cend(), [&](const QString &word) { return printed.contains(word); }))
+                return line.mutation;
+        }
+        return {};
+    }
+
+    static QString flagText(const std::optional<ObservationFlag> &flag)
+    {
+        return flag ? observationFlagText(*flag).section(QLatin1Char('.'), 1) : QStringLiteral("none");
+    }
+
+    // Counts what a reading stored against what the report prints, and
+    // prints each stored value or flag that is wrong, with its seed.
+    void judge(const Report &report, const QString &path, const LabReportReading &reading, Tally &tally,
+               bool verbose)
     {
         const LabTextCatalog &catalog = tables->textCatalog();
-        QHash<QString, std::pair<Result, QString>> printed; // code -> result, line as pasted
-        QList<std::pair<Result, QString>> results;
+        QList<std::pair<Result, QString>> results; // each with its line as pasted
+        QMultiHash<QString, qsizetype> byCode; // a test's results, and those that may be stored as it
         for (const Line &line : report.lines) {
             for (const Result &result : line.results) {
-                results.append({ result, line.pasted(QStringLiteral(" ")) });
+                // A row's cells under its name's line: the name, then them.
+                const QString printed = line.row && line.cells.first().isEmpty()
+                    ? result.name + QStringLiteral(" / ") + line.cells.mid(1).join(QLatin1Char(' '))
+                    : line.pasted(QStringLiteral(" "));
+                results.append({ result, printed });
                 if (!result.code.isEmpty())
-                    printed.insert(result.code, results.last());
+                    byCode.insert(result.code, results.size() - 1);
+                for (const QString &code : result.alsoAs)
+                    byCode.insert(code, results.size() - 1);
             }
         }
-        const auto failure = [&](const std::string &what) {
-            ADD_FAILURE() << "seed " << report.seed << " (CORVANE_GENERATED_SEED=" << report.seed
-                          << " CORVANE_GENERATED_REPORTS=1), " << path.toStdString() << ": " << what;
+        const QString composed = report.family.isEmpty() ? QStringLiteral("none") : QStringLiteral("none, a family's report");
+        const auto countsOf = [&tally, &composed](const Result &result) {
+            QList<Counts *> counts { &tally.all, &tally.byMutation[result.mutation.isEmpty() ? composed : result.mutation] };
+            if (!result.family.isEmpty() && result.mutation.isEmpty())
+                counts.append(&tally.byFamily[result.family]);
+            return counts;
         };
-        tally.results += int(printed.size());
-        QSet<QString> read;
+        const std::string where = "seed " + std::to_string(report.seed)
+            + (report.family.isEmpty() ? std::string() : " (" + report.family.toStdString() + ")") + " | "
+            + path.toStdString() + " | ";
+        QSet<qsizetype> read;
         for (const ParsedLabLine &line : reading.lines) {
-            const auto found = printed.constFind(line.code);
-            if (found != printed.cend() && storedAsPrinted(found->first, line.value)
-                && storedUnitAsPrinted(found->first.unit, line.unit, catalog)) {
-                read.insert(line.code);
+            const QList<qsizetype> claims = byCode.values(line.code);
+            const auto right = std::find_if(claims.cbegin(), claims.cend(), [&](qsizetype i) {
+                const Result &result = results.at(i).first;
+                return storedAsPrinted(result, line.value) && storedUnitAsPrinted(result.unit, line.unit, catalog);
+            });
+            const qsizetype at = right != claims.cend() ? *right : claims.isEmpty() ? -1 : claims.first();
+            const Result *result = at >= 0 ? &results.at(at).first : nullptr;
+            if (right != claims.cend()) {
+                read.insert(at);
+                if (result->kind != Kind::number || !result->flagKnown)
+                    continue;
+                const std::optional<ObservationFlag> flag = flagAsSaved(line);
+                for (Counts *counts : countsOf(*result)) {
+                    ++counts->flags;
+                    counts->wrongFlags += flag != result->flag;
+                    counts->printedFlagLost += flag != result->flag && !flag && result->flagPrintedOnly;
+                }
+                if (flag != result->flag) {
+                    std::printf("WRONG FLAG | %s%s | stored %s = %s [%s] flag %s, the printed %s gives %s | \"%s\"\n",
+                                where.c_str(), qPrintable(result->mutation.isEmpty() ? composed : result->mutation),
+                                qPrintable(line.code), qPrintable(line.value), qPrintable(line.unit),
+                                qPrintable(flagText(flag)), "range, band or flag", qPrintable(flagText(result->flag)),
+                                qPrintable(results.at(at).second));
+                }
                 continue;
             }
-            ++tally.wrong;
-            const bool unitOnly = found != printed.cend() && storedAsPrinted(found->first, line.value);
-            failure(std::string(unitOnly ? "unit: " : "value: ") + "stored " + line.code.toStdString() + " = "
-                    + line.value.toStdString() + " [" + line.unit.toStdString() + "] from \"" + line.sourceLine.toStdString()
-                    + "\"; the report prints "
-                    + (found != printed.cend() ? "\"" + found->second.toStdString() + "\"" : std::string("no such test")));
+            // The line it was read from tells best; else the result it claims.
+            QString kind = mutationOf(report, line.sourceLine);
+            if (kind.isEmpty() && result)
+                kind = result->mutation;
+            if (kind.isEmpty())
+                kind = composed;
+            ++tally.all.wrong;
+            ++tally.byMutation[kind].wrong;
+            const bool unitOnly = result && storedAsPrinted(*result, line.value);
+            std::printf("WRONG VALUE | %s%s | %s: stored %s = %s [%s] from \"%s\"; the report prints %s\n", where.c_str(),
+                        qPrintable(kind), unitOnly ? "unit" : "value", qPrintable(line.code), qPrintable(line.value),
+                        qPrintable(line.unit), qPrintable(line.sourceLine),
+                        result ? qPrintable("\"" + results.at(at).second + "\"") : "no such test");
         }
-        tally.read += int(read.size());
-        for (const auto &[result, line] : std::as_const(results)) {
-            if (read.contains(result.code) || !result.mustBeNamed || isNamed(result, reading.unread))
-                continue;
-            ++tally.unnamed;
-            if (qEnvironmentVariableIsSet("CORVANE_GENERATED_UNNAMED"))
-                std::printf("seed %u, %s: left out without being named: \"%s\"\n", report.seed, qPrintable(path),
-                            qPrintable(line));
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            const auto &[result, printed] = results.at(i);
+            const bool stored = read.contains(i);
+            const bool named = !stored && isNamed(result, reading.unread);
+            for (Counts *counts : countsOf(result)) {
+                if (!result.code.isEmpty()) {
+                    ++counts->results;
+                    counts->read += stored;
+                }
+                if (result.mustBeNamed) {
+                    ++counts->owed;
+                    counts->unnamed += !stored && !named;
+                }
+            }
+            if (!stored && !named && result.mustBeNamed && qEnvironmentVariableIsSet("CORVANE_GENERATED_UNNAMED"))
+                std::printf("UNNAMED | %s%s | left out without being named: \"%s\"\n", where.c_str(),
+                            qPrintable(result.mutation.isEmpty() ? composed : result.mutation), qPrintable(printed));
+            if (!stored && !result.family.isEmpty() && result.mutation.isEmpty() && !result.code.isEmpty()
+                && (verbose || qEnvironmentVariableIsSet("CORVANE_GENERATED_MISSED")))
+                std::printf("MISSED | %s%s | %s: \"%s\"\n", where.c_str(), qPrintable(result.family),
+                            named ? "named" : "left out unnamed", qPrintable(printed));
         }
     }
 };
@@ -1121,6 +1485,124 @@ unsigned fromEnvironment(const char *name, unsigned fallback)
     return ok ? value : fallback;
 }
 
+const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the name" };
+
+// The share read as printed on main at 8d0c43a (before the fixes that the
+// mutation pass and the families were written for), over this generator's
+// reports, cut to two decimals: no path may read less. Measured for the
+// default run (427, 443 and 434 of 573 results), for seeds 1-24 (659, 677
+// and 667 of 893) and for the wider walk (50278, 50984 and 50476 of 69105);
+// other runs have no floor.
+struct ReadFloor
+{
+    unsigned first;
+    unsigned count;
+    double percent[3]; // per path, in the order of kPaths
+};
+const ReadFloor kReadFloors[] {
+    { 1, 16, { 74.52, 77.31, 75.74 } },
+    { 1, 24, { 73.79, 75.81, 74.69 } },
+    { 25, 2000, { 72.75, 73.77, 73.04 } },
+};
+
+// The gates, and a table of the figures they judge, per path. The gates
+// marked open are the reader's goals it does not meet yet: they print
+// "open" and fail only with CORVANE_GENERATED_ALL_GATES=1, while the others
+// (no path reads less than before, no wrong value in a row printed as the
+// known layouts print it) fail every run.
+QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsigned count)
+{
+    QStringList failed;
+    const bool allGates = qEnvironmentVariableIsSet("CORVANE_GENERATED_ALL_GATES");
+    bool open = false; // of the gate of the row being printed
+    const auto share = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
+    const auto row = [&](const QString &label, const std::function<QString(const Tally &)> &cell, const QString &gate,
+                         const std::function<bool(const Tally &, qsizetype)> &passes) {
+        QString line = label.leftJustified(44);
+        bool ok = true;
+        for (qsizetype i = 0; i < kPaths.size(); ++i) {
+            const Tally &t = tallies.value(kPaths.at(i));
+            line += cell(t).rightJustified(22);
+            if (passes && !passes(t, i)) {
+                ok = false;
+                if (!open || allGates)
+                    failed << label + QStringLiteral(" (") + kPaths.at(i) + QStringLiteral("): ") + cell(t)
+                        + QStringLiteral(", gate ") + gate;
+            }
+        }
+        line += QStringLiteral("   ") + gate.leftJustified(28) + (passes ? (ok ? "ok" : open && !allGates ? "open" : "FAIL") : "");
+        std::printf("%s\n", qPrintable(line));
+    };
+    const ReadFloor *floor = nullptr;
+    for (const ReadFloor &f : kReadFloors)
+        floor = f.first == first && f.count == count ? &f : floor;
+    std::printf("\n==== generated reports, seeds %u-%u: each seed's report and a report of one family's shape ====\n",
+                first, first + count - 1);
+    QString head = QStringLiteral("").leftJustified(44);
+    for (const char *path : { "pasted", "PDF columns", "PDF below" })
+        head += QString::fromLatin1(path).rightJustified(22);
+    std::printf("%s   gate\n", qPrintable(head));
+    row("results of the catalogue's tests", [](const Tally &t) { return QString::number(t.all.results); }, {}, {});
+    row("read as printed",
+        [&](const Tally &t) {
+            return QStringLiteral("%1 % (%2)").arg(share(t.all.read, t.all.results), 0, 'f', 2).arg(t.all.read);
+        },
+        floor ? QStringLiteral(">= %1 / %2 / %3 %").arg(floor->percent[0]).arg(floor->percent[1]).arg(floor->percent[2])
+              : QStringLiteral("no floor here"),
+        floor ? std::function<bool(const Tally &, qsizetype)>([&](const Tally &t, qsizetype i) {
+            return share(t.all.read, t.all.results) >= floor->percent[i] - 1e-9;
+        })
+              : nullptr);
+    row("wrong values, rows not mutated",
+        [](const Tally &t) {
+            return QString::number(t.byMutation.value(QStringLiteral("none")).wrong
+                                   + t.byMutation.value(QStringLiteral("none, a family's report")).wrong);
+        },
+        "0",
+        [](const Tally &t, qsizetype) {
+            return t.byMutation.value(QStringLiteral("none")).wrong == 0
+                && t.byMutation.value(QStringLiteral("none, a family's report")).wrong == 0;
+        });
+    open = true;
+    row("left out unnamed",
+        [&](const Tally &t) {
+            return QStringLiteral("%1 % (%2/%3)").arg(share(t.all.unnamed, t.all.owed), 0, 'f', 2).arg(t.all.unnamed).arg(t.all.owed);
+        },
+        "< 2 %",
+        [&](const Tally &t, qsizetype) { return share(t.all.unnamed, t.all.owed) < 2.0; });
+    row("wrong values", [](const Tally &t) { return QString::number(t.all.wrong); }, "0",
+        [](const Tally &t, qsizetype) { return t.all.wrong == 0; });
+    row("wrong flags, of the flags that can be told",
+        [](const Tally &t) { return QStringLiteral("%1 of %2").arg(t.all.wrongFlags).arg(t.all.flags); }, "0",
+        [](const Tally &t, qsizetype) { return t.all.wrongFlags == 0; });
+    row("  of them, a printed H/L with no range, none kept",
+        [](const Tally &t) { return QString::number(t.all.printedFlagLost); }, {}, {});
+    for (const QString &family : Generator::families()) {
+        row("recall: " + family,
+            [&](const Tally &t) {
+                const Counts c = t.byFamily.value(family);
+                return c.results ? QStringLiteral("%1 (%2/%3)").arg(double(c.read) / c.results, 0, 'f', 3).arg(c.read).arg(c.results)
+                                 : QStringLiteral("none");
+            },
+            ">= 0.97", [&](const Tally &t, qsizetype) {
+                const Counts c = t.byFamily.value(family);
+                return c.results == 0 || c.read >= 0.97 * c.results;
+            });
+    }
+    std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows):\n");
+    QStringList kinds { QStringLiteral("none"), QStringLiteral("none, a family's report") };
+    kinds += Mutator::kinds();
+    for (const QString &kind : std::as_const(kinds)) {
+        row("  " + kind,
+            [&](const Tally &t) {
+                const Counts c = t.byMutation.value(kind);
+                return QStringLiteral("%1/%2/%3; %4").arg(c.wrong).arg(c.unnamed).arg(c.wrongFlags).arg(c.owed);
+            },
+            {}, {});
+    }
+    return failed;
+}
+
 } // namespace
 
 TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
@@ -1129,28 +1611,39 @@ TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
     const Shapes shapes(sources, tables->textCatalog());
     ASSERT_GT(shapes.numeric.size(), 100);
     const unsigned first = fromEnvironment("CORVANE_GENERATED_SEED", 1);
-    const unsigned count = fromEnvironment("CORVANE_GENERATED_REPORTS", 24);
-    const QStringList paths { "pasted", "PDF, table columns", "PDF, cells below the name" };
+    // Kept small: CI runs it under the sanitizers.
+    const unsigned count = fromEnvironment("CORVANE_GENERATED_REPORTS", 16);
+    // A small run prints each report that stores a wrong value, and each missed line of a family.
+    const bool verbose = count <= 30;
     QHash<QString, Tally> tallies;
     QElapsedTimer timer;
     timer.start();
     for (unsigned seed = first; seed < first + count; ++seed) {
-        const Report report = Generator(seed, shapes, sources).compose(seed);
-        for (const QString &path : paths) {
-            const LabReportReading reading = read(report, path);
-            const int failures = tallies[path].wrong;
-            judge(report, path, reading, tallies[path]);
-            if (tallies[path].wrong > failures) {
-                std::printf("seed %u, %s, the report as pasted:\n%s\nnamed as not read:\n%s\n", seed,
-                            qPrintable(path), qPrintable(pastedText(report)), qPrintable(reading.unread.join('\n')));
+        Report report = Generator(seed, shapes, sources).compose(seed);
+        Mutator(seed, shapes.numeric, tables->textCatalog()).mutate(report);
+        const Report family = Generator(Generator::familySeed(seed), shapes, sources).composeFamily(seed);
+        for (const Report *each : { static_cast<const Report *>(&report), &family }) {
+            if (qEnvironmentVariableIsSet("CORVANE_GENERATED_PRINT")) {
+                std::printf("seed %u%s, the report as pasted:\n%s\nits mutated lines:\n", seed,
+                            qPrintable(each->family.isEmpty() ? QString() : " (" + each->family + ")"),
+                            qPrintable(pastedText(*each)));
+                for (const Line &line : each->lines) {
+                    if (!line.mutation.isEmpty())
+                        std::printf("  [%s] %s\n", qPrintable(line.mutation), qPrintable(line.pasted(QStringLiteral(" | "))));
+                }
+            }
+            for (const QString &path : kPaths) {
+                const LabReportReading reading = read(*each, path);
+                const int failures = tallies[path].all.wrong;
+                judge(*each, path, reading, tallies[path], verbose);
+                if (verbose && tallies[path].all.wrong > failures) {
+                    std::printf("seed %u, %s, the report as pasted:\n%s\nnamed as not read:\n%s\n", seed,
+                                qPrintable(path), qPrintable(pastedText(*each)), qPrintable(reading.unread.join('\n')));
+                }
             }
         }
     }
-    for (const QString &path : paths) {
-        const Tally &t = tallies.value(path);
-        std::printf("%s: %d results, %d read as printed (%.1f %%), %d wrong values, %d left out unnamed\n",
-                    qPrintable(path), t.results, t.read, t.results ? 100.0 * t.read / t.results : 0.0, t.wrong,
-                    t.unnamed);
-    }
-    std::printf("%u reports in %lld ms\n", count, qint64(timer.elapsed()));
+    std::printf("%u reports and %u of the families' in %lld ms\n", count, count, qint64(timer.elapsed()));
+    for (const QString &failure : summarize(tallies, first, count))
+        ADD_FAILURE() << "gate: " << failure.toStdString();
 }

@@ -1,0 +1,524 @@
+// The generator's mutation pass: see generated_mutations.h.
+
+#include "generated_mutations.h"
+
+#include "alias_keys.h"
+#include "ecma_regex.h"
+#include "lab_text_catalog.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane::generated {
+
+const QStringList &Mutator::kinds()
+{
+    static const QStringList names {
+        "word in name", "another test's name", "specimen word", "method in brackets", "word result",
+        "extra column", "number marks",        "bands",         "inserted line"
+    };
+    return names;
+}
+
+Mutator::Mutator(unsigned seed, const QList<NumericTest> &names, const LabTextCatalog &catalog)
+    : _random(seed * 2246822519u + 3u)
+    , _names(names)
+    , _catalog(catalog)
+{ }
+
+void Mutator::mutate(Report &report)
+{
+    _comma = report.comma;
+    const bool cumulative = report.columns == kCumulativeColumns;
+    for (Line &line : report.lines) {
+        if (!line.row || line.results.size() != 1 || line.results.first().code.isEmpty()
+            || !line.results.first().family.isEmpty() || !chance(0.25))
+            continue;
+        for (int tries = 0; tries < 6; ++tries) {
+            const QString kind = one(kinds().mid(0, kinds().size() - 1));
+            if (kind == QLatin1String("extra column")
+                && (cumulative || line.cells.size() >= report.columns.size()))
+                continue;
+            if (apply(kind, line)) {
+                line.mutation = kind;
+                line.results.first().mutation = kind;
+                break;
+            }
+        }
+    }
+    insertLines(report);
+}
+
+bool Mutator::chance(double p)
+{
+    return std::uniform_real_distribution<double>(0, 1)(_random) < p;
+}
+
+int Mutator::pick(int least, int most)
+{
+    return std::uniform_int_distribution<int>(least, most)(_random);
+}
+
+QString Mutator::one(const QStringList &list)
+{
+    return list.at(pick(0, int(list.size()) - 1));
+}
+
+QStringList Mutator::known(const QString &name) const
+{
+    QStringList codes = _catalog.aliases.value(compactAliasKey(name));
+    for (const QString &code : _catalog.aliases.value(spacedAliasKey(name))) {
+        if (!codes.contains(code))
+            codes.append(code);
+    }
+    return codes;
+}
+
+bool Mutator::ofBlood(const Result &result) const
+{
+    static const QStringList others { "calprotectin", "height", "weight", "bmi",      "temp", "spo2",
+                                      "resp_rate",    "pef",    "waist",  "body_fat", "steps" };
+    return !isSpecimensOwn(result.code) && !others.contains(result.code);
+}
+
+void Mutator::renamedAway(Result &result, const QStringList &knownAs)
+{
+    result.code.clear();
+    result.alsoAs = knownAs;
+    result.mustBeNamed = true;
+}
+
+void Mutator::rename(Line &line, Result &result, const QString &name)
+{
+    line.cells.first() = name;
+    result.name = name;
+}
+
+bool Mutator::apply(const QString &kind, Line &line)
+{
+    Result &result = line.results.first();
+    if (kind == QLatin1String("word in name"))
+        return wordInName(line, result);
+    if (kind == QLatin1String("another test's name"))
+        return anotherTestsName(line, result);
+    if (kind == QLatin1String("specimen word"))
+        return specimenWord(line, result);
+    if (kind == QLatin1String("method in brackets"))
+        return methodInBrackets(line, result);
+    if (kind == QLatin1String("word result"))
+        return wordResult(line, result);
+    if (kind == QLatin1String("extra column"))
+        return extraColumn(line, result);
+    if (kind == QLatin1String("number marks"))
+        return numberMarks(line, result);
+    if (kind == QLatin1String("bands"))
+        return bands(line, result);
+    return false;
+}
+
+bool Mutator::wordInName(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    const bool number = result.kind == Kind::number;
+    if (!number || !ofBlood(result))
+        return false;
+    static const QStringList gasAnalytes { "na", "k", "cl", "ca_ion", "hb", "lactate", "glu_r", "bicarb" };
+    const bool shortName = !name.contains(QLatin1Char(' ')) && name.size() <= 5;
+    switch (pick(0, 2)) {
+    case 0: {
+        // "Corrected Calcium": another quantity than the one measured.
+        const QString renamed = one({ "Corrected ", "Adjusted " }) + name;
+        const QStringList codes = known(renamed);
+        rename(line, result, renamed);
+        if (!codes.contains(result.code))
+            renamedAway(result, codes);
+        return true;
+    }
+    case 1: {
+        // "CD4 %": a share where the test is not one.
+        if (result.unit == QLatin1String("%"))
+            return false;
+        const QString renamed = name + one({ " %", " (%)", "%" });
+        for (const QString &code : known(renamed)) {
+            if (_catalog.canonicalUnits.value(code) == QLatin1String("%"))
+                return false;
+        }
+        rename(line, result, renamed);
+        renamedAway(result, {});
+        return true;
+    }
+    default: {
+        // An analyser's "c" before a short name: only the blood gas's own stay their test.
+        if (!shortName)
+            return false;
+        const QString renamed = QLatin1Char('c') + name;
+        if (!gasAnalytes.contains(result.code) && !known(renamed).isEmpty())
+            return false;
+        rename(line, result, renamed);
+        if (!gasAnalytes.contains(result.code))
+            renamedAway(result, {});
+        return true;
+    }
+    }
+}
+
+bool Mutator::anotherTestsName(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    if (!ofBlood(result))
+        return false;
+    const NumericTest &other = _names.at(pick(0, int(_names.size()) - 1));
+    if (other.code == result.code || other.name.size() > 14)
+        return false;
+    const QString renamed
+        = chance(0.5) ? other.name + QLatin1Char(' ') + name : name + QLatin1Char(' ') + other.name;
+    if (!known(renamed).isEmpty())
+        return false;
+    rename(line, result, renamed);
+    renamedAway(result, {});
+    return true;
+}
+
+bool Mutator::specimenWord(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    if (!ofBlood(result))
+        return false;
+    if (chance(0.35)) {
+        // Urine's: the urine test of that name, or named.
+        const QString renamed
+            = chance(0.5) ? QStringLiteral("Urine ") + name : name + QStringLiteral(", Urine");
+        const QStringList codes = known(QStringLiteral("Urine ") + name);
+        rename(line, result, renamed);
+        renamedAway(result, codes);
+        return true;
+    }
+    const QString specimen = one({ "Serum", "Plasma", "Whole Blood" });
+    QString renamed;
+    switch (pick(0, 2)) {
+    case 0:
+        renamed = specimen + QLatin1Char(' ') + name;
+        break;
+    case 1:
+        renamed = name + QStringLiteral(", ") + specimen;
+        break;
+    default:
+        renamed = name + QStringLiteral(" (") + specimen + QLatin1Char(')');
+        break;
+    }
+    const QStringList codes = known(renamed);
+    if (!codes.isEmpty() && !codes.contains(result.code))
+        return false;
+    rename(line, result, renamed);
+    return true;
+}
+
+bool Mutator::methodInBrackets(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    rename(line, result,
+           name
+               + one({ " (Enzymatic)", " (ISE Direct)", " (Spectrophotometry)", " (Immunoturbidimetry)",
+                       " (Kinetic, IFCC)", " (IFCC 2002)" }));
+    return true;
+}
+
+bool Mutator::wordResult(Line &line, Result &result)
+{
+    if (result.kind != Kind::words || line.cells.size() < 2)
+        return false;
+    const qsizetype at = line.cells.indexOf(result.words);
+    if (at < 1)
+        return false;
+    const bool reactive = result.words.contains(QLatin1String("Reactive"), Qt::CaseInsensitive);
+    const QString words = reactive ? one({ "Non-Reactive", "NON REACTIVE", "Not Reactive", "Non Reactive" })
+                                   : one({ "Not Detected", "Not Seen", "None Seen" });
+    line.cells[at] = words;
+    result.words = words;
+    return true;
+}
+
+bool Mutator::extraColumn(Line &line, Result &result)
+{
+    const QString name = line.cells.first();
+    QString cell;
+    switch (pick(0, 3)) {
+    case 0:
+        if (!ofBlood(result))
+            return false;
+        if (chance(0.3)) {
+            // "Glucose  Urine  Nil": the urine's test of that name, or named.
+            cell = QStringLiteral("Urine");
+            renamedAway(result, known(QStringLiteral("Urine ") + name));
+        } else {
+            cell = one({ "Serum", "Plasma", "Whole Blood", "EDTA Blood" });
+        }
+        break;
+    case 1:
+        cell = one({ "Enzymatic", "ISE", "Photometry", "CLIA", "Calculated" });
+        break;
+    case 2:
+        cell = QStringLiteral("%1%2").arg(one({ "CH", "HM-", "B0", "IM" })).arg(pick(10, 499));
+        break;
+    default:
+        cell = one({ "Biochemistry", "Routine", "Haematology", "Special" });
+        break;
+    }
+    const qsizetype at = pick(1, int(line.cells.size()));
+    line.cells.insert(at, cell);
+    if (line.valueCell >= at)
+        ++line.valueCell;
+    if (line.rangeCell >= at)
+        ++line.rangeCell;
+    return true;
+}
+
+std::optional<std::pair<double, int>> Mutator::readNumber(const QString &text) const
+{
+    QString digits = text;
+    if (_comma) {
+        digits.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else {
+        digits.remove(QLatin1Char(','));
+    }
+    bool ok = false;
+    const double value = digits.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    return std::pair { value, point < 0 ? 0 : int(digits.size() - point - 1) };
+}
+
+QString Mutator::remarked(const QString &cell, const QString &thousands, const QString &decimal) const
+{
+    return replaceAllMatches(cell, numberPattern(), [&](const QRegularExpressionMatch &match) {
+        const auto read = readNumber(match.captured(0));
+        if (!read)
+            return match.captured(0);
+        const QString text = QString::number(read->first, 'f', read->second);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        QString whole = point < 0 ? text : text.left(point);
+        if (!thousands.isEmpty()) {
+            for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+                whole.insert(at, thousands);
+        }
+        return point < 0 ? whole : whole + decimal + text.mid(point + 1);
+    });
+}
+
+const QRegularExpression &Mutator::numberPattern()
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(\d+(?:[.,]\d+)*)"));
+    return number;
+}
+
+bool Mutator::numberMarks(Line &line, const Result &result)
+{
+    if (result.kind != Kind::number || line.valueCell < 0)
+        return false;
+    QString value = line.cells.at(line.valueCell);
+    while (value.startsWith(QLatin1Char('<')) || value.startsWith(QLatin1Char(' ')))
+        value.remove(0, 1);
+    const auto read = readNumber(value);
+    if (!read)
+        return false;
+    QString thousands;
+    QString decimal = _comma ? QStringLiteral(",") : QStringLiteral(".");
+    if (read->first >= 1000) {
+        thousands = one({ ".", ".", " ", "\u2009", "\u202f", "'" });
+        if (thousands == QLatin1String("."))
+            decimal = QStringLiteral(",");
+    } else if (read->second > 0 && !_comma) {
+        decimal = QStringLiteral(",");
+    } else {
+        return false;
+    }
+    for (const qsizetype at : { line.valueCell, line.rangeCell }) {
+        if (at >= 0)
+            line.cells[at] = remarked(line.cells.at(at), thousands, decimal);
+    }
+    return true;
+}
+
+QString Mutator::printed(double value, int decimals) const
+{
+    QString text = QString::number(value, 'f', decimals);
+    return _comma ? text.replace(QLatin1Char('.'), QLatin1Char(',')) : text;
+}
+
+bool Mutator::bands(Line &line, Result &result)
+{
+    if (result.kind != Kind::number || line.rangeCell < 0 || !result.comparison.isEmpty())
+        return false;
+    const auto range = rangeLimits(line.cells.at(line.rangeCell));
+    if (!range)
+        return false;
+    const auto &[low, high, decimals] = *range;
+    const double v = result.number;
+    const double step = std::pow(10.0, -decimals);
+    const auto n = [&](double x) { return printed(x, decimals); };
+    const auto near = [](double a, double b) { return std::abs(a - b) < 1e-9 * std::max(1.0, std::abs(a)); };
+    const QString gap = one({ "  ", " ; ", ", " });
+    const QString normal
+        = one({ "Normal", "Desirable", "Optimal", "Reference", "Sufficient", "Sufficiency" });
+    QString text;
+    std::optional<ObservationFlag> flag;
+    bool knownFlag = true;
+    if (low && high) {
+        const double below = std::round(*low * 0.66 / step) * step;
+        switch (pick(0, 2)) {
+        case 0:
+            text = QStringLiteral("Low: < %1%3%4: %1 - %2%3High: > %2").arg(n(*low), n(*high), gap, normal);
+            break;
+        case 1:
+            // Only the ends labelled: between them lies the normal.
+            text = QStringLiteral("Low: < %1%3High: > %2").arg(n(*low), n(*high), gap);
+            break;
+        default:
+            if (below <= 0 || *low - step <= below)
+                return false;
+            text = QStringLiteral("Deficiency: < %1%5Insufficiency: %1 - %2%5%6: %3 - %4")
+                       .arg(n(below), n(*low - step), n(*low), n(*high), gap, normal);
+            if (v > *high && !near(v, *high))
+                knownFlag = false; // above every band
+            break;
+        }
+        if (near(v, *low) || near(v, *high))
+            knownFlag = false;
+        flag = v < *low ? ObservationFlag::low : v > *high ? ObservationFlag::high : ObservationFlag::normal;
+    } else if (high) {
+        const double top = std::round(*high * 1.25 / step) * step;
+        if (top - *high < 2 * step)
+            return false;
+        text = QStringLiteral("%4: < %1%3Borderline: %1 - %2%3High: > %2").arg(n(*high), n(top), gap, normal);
+        knownFlag = !near(v, *high) && !near(v, top);
+        flag = v < *high ? ObservationFlag::normal : ObservationFlag::high;
+    } else if (low) {
+        text = QStringLiteral("Non-immune: < %1%2Immune: >= %1").arg(n(*low), gap);
+        knownFlag = !near(v, *low);
+        flag = v < *low ? ObservationFlag::low : ObservationFlag::normal;
+    } else {
+        return false;
+    }
+    line.cells[line.rangeCell] = text;
+    result.flagKnown = knownFlag;
+    result.flag = flag;
+    return true;
+}
+
+std::optional<std::tuple<std::optional<double>, std::optional<double>, int>>
+Mutator::rangeLimits(const QString &cell) const
+{
+    QList<std::pair<double, int>> numbers;
+    for (QRegularExpressionMatchIterator it = numberPattern().globalMatch(cell); it.hasNext();) {
+        const auto read = readNumber(it.next().captured(0));
+        if (!read)
+            return std::nullopt;
+        numbers.append(*read);
+    }
+    const int decimals = numbers.isEmpty() ? 0 : std::max(numbers.first().second, numbers.last().second);
+    if (numbers.size() == 2)
+        return std::tuple { std::optional(numbers.at(0).first), std::optional(numbers.at(1).first),
+                            decimals };
+    if (numbers.size() != 1)
+        return std::nullopt;
+    if (cell.contains(QLatin1Char('>')))
+        return std::tuple { std::optional(numbers.first().first), std::optional<double>(), decimals };
+    return std::tuple { std::optional<double>(), std::optional(numbers.first().first), decimals };
+}
+
+void Mutator::insertLines(Report &report)
+{
+    QList<Line> &lines = report.lines;
+    const auto rowAt = [&lines](qsizetype at) {
+        for (qsizetype i = at; i < lines.size(); ++i) {
+            if (lines.at(i).row)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype firstRow = rowAt(0);
+    if (firstRow < 0)
+        return;
+    const auto put = [&](Line line) {
+        line.mutation = QStringLiteral("inserted line");
+        for (Result &result : line.results)
+            result.mutation = line.mutation;
+        lines.insert(pick(int(firstRow), int(lines.size())), line);
+    };
+    for (int count = chance(0.6) ? pick(1, 3) : 0; count > 0; --count) {
+        switch (pick(0, 2)) {
+        case 0:
+            put(Line {
+                { one({ "Plot 7, MG Road, Fort Kochi", "Door No. 14/2, Temple Street, Ernakulam 682011",
+                        "B-12, Sector 62, Noida 201301", "Flat 3, 45 Hospital Road, Chennai 600006",
+                        "12 Lab Lane, Unit 4, Leeds LS2 9JT", "12, HB Colony, 2nd Cross, Mysuru 570017",
+                        "45, K.K. Nagar, Chennai 600078", "No. 4, Iron Bridge Road, Chennai 600028" }) } });
+            break;
+        case 1:
+            put(Line { { one({ "Ph: 0484 2345 678", "Tel: +91 98470 12345", "Phone: (044) 2811 4455",
+                               "Helpline 1800-425-1234", "Mob: 98470 12345, 0484 2301122",
+                               "Call 1800 102 4567 (Toll Free)" }) } });
+            break;
+        default:
+            interpretation(lines);
+            break;
+        }
+    }
+    bool grouped = false;
+    for (const Line &line : std::as_const(lines)) {
+        for (const Result &result : line.results)
+            grouped = grouped || result.code == QLatin1String("blood_group");
+    }
+    if (!grouped && chance(0.2)) {
+        const QString group
+            = one({ "B Rh Negative", "O Rh Positive", "AB Rh Negative", "A Positive", "O Negative" });
+        Result result { QStringLiteral("blood_group"), Kind::words, 0, {}, group };
+        result.name = QStringLiteral("Blood Group");
+        Line line { { one({ "Blood Group", "ABO Group", "Blood Group Rh" }), group }, { result }, true };
+        line.mutation = QStringLiteral("word result");
+        line.results.first().mutation = line.mutation;
+        lines.insert(pick(int(firstRow), int(lines.size())), line);
+    }
+}
+
+void Mutator::interpretation(QList<Line> &lines)
+{
+    QList<qsizetype> rows;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line &line = lines.at(i);
+        if (line.row && line.valueCell >= 0 && line.rangeCell >= 0 && line.results.size() == 1
+            && !line.results.first().code.isEmpty() && line.results.first().family.isEmpty())
+            rows.append(i);
+    }
+    if (rows.isEmpty())
+        return;
+    const qsizetype at = rows.at(pick(0, int(rows.size()) - 1));
+    const Line &row = lines.at(at);
+    const auto range = rangeLimits(row.cells.at(row.rangeCell));
+    if (!range || !std::get<1>(*range))
+        return;
+    const int decimals = std::get<2>(*range);
+    const double step = std::pow(10.0, -decimals);
+    const double from = *std::get<1>(*range) + step;
+    const double to = std::max(from + step, std::round(*std::get<1>(*range) * 1.2 / step) * step);
+    Result &result = lines[at].results.first();
+    const QString name = result.name.section(QLatin1String(" ("), 0, 0);
+    Line line { { QStringLiteral("%1%2 %3-%4 %5 %6")
+                      .arg(one({ "", "* ", "Note: " }), name, printed(from, decimals), printed(to, decimals),
+                           result.unit,
+                           one({ "suggests prediabetes", "indicates borderline risk",
+                                 "is consistent with insufficiency" }))
+                      .simplified() } };
+    line.mutation = QStringLiteral("inserted line");
+    // The row's flag is what the line may spoil: its counts go to this kind.
+    if (result.mutation.isEmpty()) {
+        result.mutation = line.mutation;
+        lines[at].mutation = line.mutation;
+    }
+    lines.insert(at + 1, line);
+}
+
+} // namespace corvane::generated

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "generated_report_parts.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+#include <random>
+#include <tuple>
+
+class QRegularExpression;
+
+namespace corvane {
+struct LabTextCatalog;
+}
+
+namespace corvane::generated {
+
+// Breaks a share of a composed report's rows the way layouts the generator
+// does not compose break them, and puts lines among them that print no
+// result; each broken row's Result says what it may be stored as. Drawn from
+// a stream of its own: a seed's report is the one composed, these changes
+// made to it.
+class Mutator
+{
+public:
+    // The ways it breaks a report, as the summary names them.
+    static const QStringList &kinds();
+
+    // `names`: tests whose names it may put into another's.
+    Mutator(unsigned seed, const QList<NumericTest> &names, const LabTextCatalog &catalog);
+
+    // Breaks a share of the report's rows, each broken row's Result saying
+    // what it may now be stored as, and puts lines among them.
+    void mutate(Report &report);
+
+private:
+    bool chance(double p);
+    int pick(int least, int most);
+    QString one(const QStringList &list);
+
+    // The tests the catalogue knows under a name (as its keys fold it).
+    QStringList known(const QString &name) const;
+
+    // A row whose test is one of blood (no urine, stool or body measure).
+    bool ofBlood(const Result &result) const;
+
+    // The row now prints a name that is no longer its test's: it is named,
+    // or stored as a test the catalogue knows under the new name.
+    static void renamedAway(Result &result, const QStringList &knownAs);
+    static void rename(Line &line, Result &result, const QString &name);
+    // Breaks a row one way; false where that way does not fit the row.
+    bool apply(const QString &kind, Line &line);
+    bool wordInName(Line &line, Result &result);
+    bool anotherTestsName(Line &line, Result &result);
+    bool specimenWord(Line &line, Result &result);
+    bool methodInBrackets(Line &line, Result &result);
+    bool wordResult(Line &line, Result &result);
+    bool extraColumn(Line &line, Result &result);
+
+    // The digits of a number printed by the report's convention, and how
+    // many follow its decimal mark.
+    std::optional<std::pair<double, int>> readNumber(const QString &text) const;
+
+    // Each number of a cell printed again with another thousands and decimal mark.
+    QString remarked(const QString &cell, const QString &thousands, const QString &decimal) const;
+    static const QRegularExpression &numberPattern();
+
+    // "385.000 /mm3  150.000 - 450.000", "13,8", "6 400": the value and its
+    // range by another locale's marks. Still the test's, or named.
+    bool numberMarks(Line &line, const Result &result);
+    QString printed(double value, int decimals) const;
+
+    // The range printed as labelled bands, the flag by the band the value
+    // lies in: the band whose label says normal in any wording is normal,
+    // the others low or high by where they lie against it.
+    bool bands(Line &line, Result &result);
+
+    // The limits a range cell prints, and its decimals.
+    std::optional<std::tuple<std::optional<double>, std::optional<double>, int>>
+    rangeLimits(const QString &cell) const;
+
+    // Addresses, phone numbers, a blood group's row, and interpretation
+    // lines after the row of their test, put among the rows.
+    void insertLines(Report &report);
+
+    // "HbA1c 42-47 mmol/mol suggests prediabetes" after HbA1c's row: no
+    // range of that row, and no result.
+    void interpretation(QList<Line> &lines);
+
+    std::mt19937 _random;
+    const QList<NumericTest> &_names; // printed names of tests, to put into other names
+    const LabTextCatalog &_catalog;
+    bool _comma = false;
+};
+
+} // namespace corvane::generated
