@@ -367,24 +367,20 @@ TEST_F(ImportTextTest, OpenedForAnImageThePickerOpensOnceAfterTheFirstFrame)
     EXPECT_EQ(ocr.picks, 1);
 }
 
-TEST_F(ImportTextTest, ASecondValueOfATestIsShownToChooseAndAnImpossibleOneIsUnticked)
+TEST_F(ImportTextTest, ASecondValueOfATestIsShownToChooseAndAnImpossibleOneIsNotOffered)
 {
     open();
     paste(QStringLiteral("--- page 1\nHaemoglobin 12.0 g/dL 13.0 - 17.0\n"
                          "--- page 2\nHaemoglobin 12.4 g/dL 13.0 - 17.0\nHDL Cholesterol 52 mg/dL 40 - 60\n"
                          "--- page 3\nGlucose Fasting 99999 mg/dL 70 - 100"));
     match();
-    ASSERT_EQ(screen->rows().size(), 4);
-    // The glucose cannot be that high: unticked, with the reason on its card.
+    // The glucose cannot be that high: no row offers it to be saved.
+    ASSERT_EQ(screen->rows().size(), 3);
     // Of the two haemoglobin rows one keeps its tick; the other says why it has none.
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 of 4 kept"));
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 of 3 kept"));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save 2 values"));
-    QCheckBox *glucose = tick(QStringLiteral("Glucose Fasting"));
-    ASSERT_NE(glucose, nullptr);
-    EXPECT_FALSE(glucose->isChecked());
-    EXPECT_TRUE(
-        glucose->accessibleDescription().startsWith(QStringLiteral("Glucose Fasting cannot be 99999 mg/dL")))
-        << glucose->accessibleDescription().toStdString();
+    for (ReviewRowCard *card : screen->cards())
+        EXPECT_NE(card->row().code, QLatin1String("glu_f"));
     QList<ReviewRowCard *> hb;
     for (ReviewRowCard *card : screen->cards()) {
         if (card->row().code == QLatin1String("hb"))
@@ -405,7 +401,7 @@ TEST_F(ImportTextTest, ASecondValueOfATestIsShownToChooseAndAnImpossibleOneIsUnt
     QTest::mouseClick(other->includeBox(), Qt::LeftButton);
     EXPECT_TRUE(other->includeBox()->isChecked());
     EXPECT_FALSE(first->includeBox()->isChecked());
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 of 4 kept"));
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 of 3 kept"));
 
     QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
     EXPECT_EQ(snackText(), QStringLiteral("Saved 2 values in 2 panels"));

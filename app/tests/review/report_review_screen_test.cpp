@@ -601,8 +601,9 @@ TEST_F(ReviewTest, ThePdfKeptIsTheOneReviewedAndLosingItUndoesNothing)
 }
 
 // Of two rows of one test, the one whose unit fits the test keeps the tick,
-// also when the other comes first; the other stays on screen to be chosen.
-TEST_F(ReviewTest, OfTwoRowsOfATestTheOneThatFitsItIsTickedAndTheOtherShown)
+// also when the other comes first; the other, in a unit that is none of the
+// test's, is named among the lines not read.
+TEST_F(ReviewTest, OfTwoRowsOfATestTheOneThatFitsItIsTickedAndTheOtherNamed)
 {
     pick(writeReport(QStringLiteral("r.pdf"), { QStringLiteral("Test Result Unit Reference\n"
                                                                "Total Cholesterol 450 pg/mL 211 - 911"),
@@ -614,7 +615,10 @@ TEST_F(ReviewTest, OfTwoRowsOfATestTheOneThatFitsItIsTickedAndTheOtherShown)
             rows << card->row().value + (card->includeBox()->isChecked() ? "*" : "");
     }
     rows.sort();
-    EXPECT_EQ(rows, QStringList({ "182*", "450" }));
+    EXPECT_EQ(rows, QStringList({ "182*" }));
+    ASSERT_TRUE(screen->status().has_value());
+    EXPECT_TRUE(screen->status()->contains(QStringLiteral("Total Cholesterol 450 pg/mL")))
+        << screen->status()->toStdString();
 }
 
 TEST_F(ReviewTest, WithoutAnActiveProfileNothingIsSaved)
@@ -782,7 +786,7 @@ TEST_F(ReviewTest, EveryEditOfAValueIsReadAsPrintedAndCheckedAgain)
 {
     pick(writeReport(QStringLiteral("r.pdf"),
                      { QStringLiteral("Test Result Unit Reference\n"
-                                      "Haemoglobin 99999 g/dL 13.0 - 17.0\n"
+                                      "Haemoglobin 12.9 g/dL 13.0 - 17.0\n"
                                       "HDL Cholesterol 52 mg/dL 40 - 60\n"
                                       "Total Cholesterol 180 mg/dL 0 - 200") }));
     const auto card = [this](const QString &code) {
@@ -807,11 +811,11 @@ TEST_F(ReviewTest, EveryEditOfAValueIsReadAsPrintedAndCheckedAgain)
     EXPECT_TRUE(hdl->warningLabel()->isVisibleTo(hdl));
     EXPECT_EQ(hdl->includeBox()->accessibleDescription(), *hdl->row().warning);
     EXPECT_TRUE(value->isEnabled());
-    EXPECT_EQ(screen->includedCount(), 1);
+    EXPECT_EQ(screen->includedCount(), 2);
     QTest::keyClick(value, Qt::Key_Tab);
     EXPECT_FALSE(hdl->includeBox()->isChecked());
     EXPECT_FALSE(hdl->row().included);
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("1 to save"));
+    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("2 to save · 2 panels"));
 
     // Ticked again it is kept as typed; corrected, the warning goes and the tick stays.
     hdl->includeBox()->click();
@@ -824,12 +828,17 @@ TEST_F(ReviewTest, EveryEditOfAValueIsReadAsPrintedAndCheckedAgain)
     EXPECT_TRUE(hdl->row().isSaveable());
     EXPECT_EQ(hdl->includeBox()->accessibleDescription(), QString());
 
-    // A row that came with a warning, ticked to edit it: a unit edit is
-    // checked too, and corrected it is saved as corrected.
+    // A row given a value it cannot take, ticked again to edit it: a unit
+    // edit is checked too, and corrected it is saved as corrected.
     ReviewRowCard *hb = card(QStringLiteral("hb"));
     ASSERT_NE(hb, nullptr);
+    hb->valueEdit()->setFocus();
+    hb->valueEdit()->selectAll();
+    QTest::keyClicks(hb->valueEdit(), QStringLiteral("99999"));
+    QTest::keyClick(hb->valueEdit(), Qt::Key_Tab);
     ASSERT_TRUE(hb->row().warning.has_value());
-    hb->includeBox()->click();
+    if (!hb->includeBox()->isChecked())
+        hb->includeBox()->click();
     hb->unitEdit()->setFocus();
     hb->unitEdit()->selectAll();
     QTest::keyClicks(hb->unitEdit(), QStringLiteral("U"));
@@ -923,38 +932,18 @@ TEST_F(ReviewTest, APrintedFlagIsSavedOnlyWhileItsValueAndUnitAreLeftAsRead)
                                     "tsh=7.9 none" }));
 }
 
-TEST_F(ReviewTest, AValueTheTestCannotTakeComesUntickedWithAWarning)
+// A value past what its test can be is no result of it: named, never offered.
+TEST_F(ReviewTest, AValueTheTestCannotTakeIsLeftOutAndNamed)
 {
     pick(writeReport(QStringLiteral("r.pdf"),
                      { QStringLiteral("Test Result Unit Reference\n"
                                       "Haemoglobin 99999 g/dL 13.0 - 17.0\n"
                                       "HDL Cholesterol 52 mg/dL 40 - 60") }));
-    const EditableMatch *hb = screen->rows().at(codesOf(screen->rows()).indexOf("hb"));
-    EXPECT_EQ(hb->value, QStringLiteral("99999"));
-    EXPECT_FALSE(hb->included);
-    EXPECT_EQ(
-        hb->warning,
-        QStringLiteral("Haemoglobin cannot be 99999 g/dL (possible: 1 \u2013 25 g/dL). Check the value."));
-    const EditableMatch *hdl = screen->rows().at(codesOf(screen->rows()).indexOf("hdl"));
-    EXPECT_TRUE(hdl->included);
-    EXPECT_FALSE(hdl->warning.has_value());
-
-    QCheckBox *box = includeBox(screen, QStringLiteral("Haemoglobin"));
-    ASSERT_NE(box, nullptr);
-    EXPECT_FALSE(box->isChecked());
-    auto *card = qobject_cast<ReviewRowCard *>(box->parentWidget());
-    ASSERT_NE(card, nullptr);
-    ASSERT_NE(card->warningLabel(), nullptr);
-    EXPECT_EQ(card->warningLabel()->text(), *hb->warning);
-    EXPECT_TRUE(card->warningLabel()->isVisibleTo(screen));
-    EXPECT_EQ(box->accessibleDescription(), *hb->warning);
+    EXPECT_EQ(codesOf(screen->rows()), QStringList { "hdl" });
     EXPECT_EQ(screen->includedCount(), 1);
-
-    // Ticked on purpose, it is saved as printed.
-    box->click();
-    screen->save();
-    QApplication::processEvents();
-    EXPECT_EQ(snackText(), QStringLiteral("Saved 2 values in 2 panels"));
+    ASSERT_TRUE(screen->status().has_value());
+    EXPECT_TRUE(screen->status()->contains(QStringLiteral("Haemoglobin 99999 g/dL 13.0 - 17.0")))
+        << screen->status()->toStdString();
 }
 
 TEST_F(ReviewTest, AValueNotReadAsPrintedIsLeftOutAndNamed)
