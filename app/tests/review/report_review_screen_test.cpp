@@ -837,8 +837,8 @@ TEST_F(ReviewTest, EveryEditOfAValueIsReadAsPrintedAndCheckedAgain)
     QTest::keyClicks(hb->valueEdit(), QStringLiteral("99999"));
     QTest::keyClick(hb->valueEdit(), Qt::Key_Tab);
     ASSERT_TRUE(hb->row().warning.has_value());
-    if (!hb->includeBox()->isChecked())
-        hb->includeBox()->click();
+    EXPECT_FALSE(hb->includeBox()->isChecked());
+    hb->includeBox()->click();
     hb->unitEdit()->setFocus();
     hb->unitEdit()->selectAll();
     QTest::keyClicks(hb->unitEdit(), QStringLiteral("U"));
