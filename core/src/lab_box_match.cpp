@@ -467,7 +467,11 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const DecimalMark mark = decimalMarkOf(words.join(QLatin1Char('\n')));
     const QList<WordBox> printed = kept;
     for (WordBox &box : kept) {
-        if (commaReadings(trim(box.text)))
+        // "<3.283": a sign before the number leaves it as much in doubt.
+        QString number = trim(box.text);
+        while (!number.isEmpty() && QStringView(u"<>≤≥=").contains(number.front()))
+            number.remove(0, 1);
+        if (commaReadings(number))
             box.text = plainPrintedWord(box.text, wordsBeside(printed, box), mark);
         else
             box.text = plainPrintedNumbers(box.text, mark);

@@ -1,6 +1,7 @@
 #include "lab_text_matcher.h"
 
 #include "alias_keys.h"
+#include "column_cells.h"
 #include "ecma_regex.h"
 #include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
@@ -286,6 +287,9 @@ private:
         std::optional<double> high {};
         QString label {}; // the name as printed, where the pass knows it
         QString printed {}; // the text the value was read from, when more than sourceLine
+        // The printed text without its method, code or department cells,
+        // when it prints any: what the value is checked against.
+        QString checked {};
     };
 
     PageTracker _startPass();
@@ -735,7 +739,11 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     // method's; the row is read without it, and named as printed.
     static const QRegularExpression bracketedYear
         = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\b(?:19|20)\d{2}\b[^()]*\))"));
-    const QString line = replaceAllMatches(printed, bracketedYear, QString());
+    // A method, specimen, code or department column among the result's
+    // cells is no part of them: the row's parts are read without it.
+    const QString line
+        = withoutColumnCells(replaceAllMatches(printed, bracketedYear, QString()), _catalog.unitAliases, _catalog.anyNameWords)
+              .cells;
     // A result in words is read as printed before any number of the line
     // (its range) can pass for the value.
     std::optional<SameLineLabMatch> m = matchTextResultRow(line);
@@ -851,7 +859,8 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
             _nameUnread(printed);
         return std::nullopt;
     }
-    return Hit { *code, m->value, printed, page, m->unit, m->low, m->high, m->label };
+    const QString checked = withoutColumnCells(printed, _catalog.unitAliases, _catalog.anyNameWords).checked;
+    return Hit { *code, m->value, printed, page, m->unit, m->low, m->high, m->label, {}, checked == printed ? QString() : checked };
 }
 
 // A number of one comma or point and three digits that neither the report
@@ -1499,7 +1508,8 @@ void TextMatchRun::_addHit(const Hit &hit)
     const QString printed = hit.printed.isEmpty() ? hit.sourceLine : hit.printed;
     if (_unread.contains(hit.sourceLine) || _unread.contains(printed) || _leftOut.contains(hit.sourceLine))
         return;
-    switch (checkPrintedResult({ hit.value, printed, hit.label, hit.low, hit.high }, _catalog.unitAliases)) {
+    const QString checked = hit.checked.isEmpty() ? printed : hit.checked;
+    switch (checkPrintedResult({ hit.value, checked, hit.label, hit.low, hit.high }, _catalog.unitAliases)) {
     case PrintedResultCheck::own:
         break;
     case PrintedResultCheck::another:
@@ -1604,7 +1614,8 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
     // "mL/min/1.73" of "mL/min/1.73 m²" wrapped in its cell: a unit cut short.
     if (isUnitCutShort(_catalog, code, hit.unit))
         return _nameUnread(printed);
-    const RowOfTest ofTest = checkRowOfTest({ code, hit.value, hit.unit, printed, hit.label }, _catalog);
+    const RowOfTest ofTest
+        = checkRowOfTest({ code, hit.value, hit.unit, hit.checked.isEmpty() ? printed : hit.checked, hit.label }, _catalog);
     if (ofTest.check != PrintedResultCheck::own)
         return _nameUnread(printed);
     code = ofTest.code;

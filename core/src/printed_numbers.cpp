@@ -294,12 +294,17 @@ QString plainSpacedNumbers(const QString &text)
     static const QRegularExpression wideSpaceGroups = ecmaRegex(QStringLiteral(
         R"((?<![\d.,A-Za-z])(?:)" CORVANE_GROUPED(CORVANE_WIDE_SPACE) R"()(?![\d]|)" CORVANE_WIDE_SPACE R"(\d))"));
     static const QRegularExpression blankGroup = ecmaRegex(QStringLiteral(R"(\d \d{2})"));
+    // "6'149", "11'000": an apostrophe groups thousands, in threes only.
+    static const QRegularExpression apostropheGroups
+        = ecmaRegex(QStringLiteral(R"((?<![\d.,A-Za-z'\u2019])\d{1,3}(?:['\u2019]\d{3})+(?![\d'\u2019]|[.,]\d))"));
 
     QString out = text;
     if (out.contains(QLatin1Char(')')))
         out = replaceAllMatches(out, gluedValue, QStringLiteral(") "));
     if (out.contains(QChar(0x2009)) || out.contains(QChar(0x202f)) || out.contains(QChar(0x00a0)))
         out = replaceAllMatches(out, wideSpaceGroups, withoutMarks);
+    if (out.contains(QLatin1Char('\'')) || out.contains(QChar(0x2019)))
+        out = replaceAllMatches(out, apostropheGroups, withoutMarks);
     if (!ecmaTest(blankGroup, out))
         return out;
     QStringList lines = out.split(QLatin1Char('\n'));

@@ -24,7 +24,7 @@ DecimalMark decimalMarkOf(const QString &text);
 
 // The text with the numbers whose reading is certain written plainly; line
 // breaks and everything else stay. Digit groups apart by thin or no-break
-// spaces are joined, and so are groups apart by blanks on a line whose range
+// spaces, or by apostrophes in threes ("11'000"), are joined, and so are groups apart by blanks on a line whose range
 // is grouped alike ("2 08 685 /cumm 1 50 000 - 4 10 000"); commas that can
 // only be decimal marks become points, and commas or points that can only
 // group digits ("4.520.000") go. A comma or point and three digits ("1,015",

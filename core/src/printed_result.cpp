@@ -1,6 +1,7 @@
 #include "printed_result.h"
 
 #include "alias_keys.h"
+#include "column_cells.h"
 #include "count_units.h"
 #include "ecma_regex.h"
 #include "lab_alias_keys.h"
@@ -658,7 +659,10 @@ bool isResultOfTest(const LabTextCatalog &catalog, const QString &code, const QS
     });
 }
 
-QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catalog)
+namespace {
+
+// The words left over, and whether the row prints a unit of the test.
+QStringList leftOver(const PrintedRow &printed, const LabTextCatalog &catalog, bool *printsOwnUnit)
 {
     const TestWords test(catalog, printed.code);
     const QString row = withDatesMasked(printed.row);
@@ -801,6 +805,8 @@ QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catal
                 unitEnd = at.start + a + unit.size();
             if (!isUnitOfTest(catalog, printed.code, unit))
                 left.append(unit);
+            else if (printsOwnUnit)
+                *printsOwnUnit = true;
             continue;
         }
         const QString key = compactAliasKey(rest);
@@ -823,9 +829,33 @@ QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catal
     return left;
 }
 
+// A unit as a path read it that is another part of the row: a flag, a
+// method, a specimen, a band's label ("45 H Plasma %" read with "Plasma").
+bool isNoUnit(const QString &unit)
+{
+    // "L/L", "mg%": a unit's marks make it no word of another part.
+    const QString key = compactAliasKey(unit);
+    const bool words = std::all_of(unit.cbegin(), unit.cend(), [](QChar c) { return c.isLetter() || isTrimSpace(c); });
+    return words && !key.isEmpty()
+        && (isFlagWord(key) || isMethodWord(key) || specimenOfWord(key) || isBandLabel(unit)
+            || namedColumnCell(unit).has_value());
+}
+
+} // namespace
+
+QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catalog)
+{
+    return leftOver(printed, catalog, nullptr);
+}
+
 RowOfTest checkRowOfTest(const PrintedRow &row, const LabTextCatalog &catalog)
 {
-    const QStringList left = wordsLeftOver(row, catalog);
+    // A unit of the test printed in the row is its unit: a row read without
+    // it, or with another word for it, is named.
+    bool printsOwnUnit = false;
+    const QStringList left = leftOver(row, catalog, &printsOwnUnit);
+    if (isNoUnit(row.unit) || (printsOwnUnit && trim(row.unit).isEmpty()))
+        return {};
     if (left.isEmpty()) {
         if (isResultOfTest(catalog, row.code, row.value, row.unit))
             return { PrintedResultCheck::own, row.code };

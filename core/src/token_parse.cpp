@@ -1,6 +1,7 @@
 #include "token_parse.h"
 
 #include "alias_keys.h"
+#include "column_cells.h"
 #include "ecma_regex.h"
 #include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
@@ -593,51 +594,9 @@ void readValue(const QString &valueText, ParsedExtractionRow &parsed)
         fromToken(match);
 }
 
-// What a cell of a column the layout names holds: the specimen the test
-// was done on, or none for a method, a lab's code or a department.
-struct NamedColumnCell
-{
-    std::optional<Specimen> specimen;
-};
-
-// A cell after the name that is a column of its own rather than part of the
-// result: "Serum", "Urine", "ISE", "CH118", "Biochemistry".
-std::optional<NamedColumnCell> namedColumnCell(const QString &cell)
-{
-    constexpr auto Ci = EcmaFlag::CaseInsensitive;
-    static const QRegularExpression urine
-        = ecmaRegex(QStringLiteral(R"(^(?:(?:spot|random|24\s*-?\s*h(?:ou)?rs?)\s+)?urine$)"), Ci);
-    static const QRegularExpression stool = ecmaRegex(QStringLiteral(R"(^(?:stool|faeces|feces)$)"), Ci);
-    static const QRegularExpression blood = ecmaRegex(
-        QStringLiteral(R"(^(?:serum|plasma|(?:edta|fluoride|citrated?|heparin(?:ised|ized)?)\s+(?:plasma|(?:whole\s+)?blood))"
-                       R"(|(?:whole|venous|capillary|arterial|edta)\s+blood|edta|sr\.?)$)"),
-        Ci);
-    static const QRegularExpression method = ecmaRegex(
-        QStringLiteral(R"(^(?:(?:clia|eclia|cmia|hplc|calculated|enzymatic|ise(?:\s+(?:in)?direct)?|elisa|photometry|urease)"
-                       R"(|hexokinase|jaffe|kinetic|colorimetric|spectrophotometry|(?:immuno)?turbidimetry|immunoassay)"
-                       R"(|impedance|flow\s+cytometry|microscopy|dipstick)[\s,]*){1,3}$)"),
-        Ci);
-    // A lab's own code: capitals and two digits or more ("CH118", "HM-45").
-    static const QRegularExpression code = ecmaRegex(QStringLiteral(R"(^[A-Z]{1,4}-?\d{2,5}$)"));
-    static const QRegularExpression department = ecmaRegex(
-        QStringLiteral(R"(^(?:(?:clinical\s+)?(?:bio)?chemistry|ha?ematology|serology|immunology|endocrinology)"
-                       R"(|microbiology|clinical\s+pathology|routine|special|general)$)"),
-        Ci);
-    const QString text = trim(cell);
-    if (ecmaTest(urine, text))
-        return NamedColumnCell { Specimen::urine };
-    if (ecmaTest(stool, text))
-        return NamedColumnCell { Specimen::stool };
-    if (ecmaTest(blood, text))
-        return NamedColumnCell { Specimen::blood };
-    if (ecmaTest(method, text) || ecmaTest(code, text) || ecmaTest(department, text))
-        return NamedColumnCell {};
-    return std::nullopt;
-}
-
 // The texts of a row's cells, a date run into the next column's word
 // ("01/10/2024Urine", an older result's date set close to a specimen's
-// cell) split in two.
+// cell) split in two, and so is a column's cell run into another's.
 QStringList printedCellsOf(const LayoutRow &row)
 {
     QStringList texts;
@@ -647,7 +606,7 @@ QStringList printedCellsOf(const LayoutRow &row)
         if (dateEnd > 0 && dateEnd + 1 < text.size() && text.at(dateEnd).isLetter() && text.at(dateEnd + 1).isLetter())
             texts << text.left(dateEnd) << text.mid(dateEnd);
         else if (!text.isEmpty())
-            texts << text;
+            texts << (texts.isEmpty() ? QStringList { text } : withColumnCellsApart(text));
     }
     return texts;
 }

@@ -51,6 +51,9 @@ struct Case
     // words between the name and the result moves the cells below the name
     // to the next row there: which row they are is the layout's to tell.
     bool below = true;
+    // Pasted also with one blank between cells, as text copied from a
+    // page prints them: no gap then tells a cell from a word of the name.
+    bool oneBlank = false;
 };
 
 Row read(const QStringList &cells, const Stored &stored)
@@ -183,20 +186,39 @@ QList<Case> cases()
             read({ "VLDL Cholesterol", "0.01", "mmol/L", "0.13 - 1.03" }, { "vldl", "0.01", "mmol/L" }),
             read({ "HBsAg", "Non Reactive" }, { "hbsag", "Non Reactive", "" }),
             read({ "Cholesterol, Total", "182", "mg/dL", "< 200" }, { "tc", "182", "mg/dL" }) } },
-
+        // A column of its own (a method, a specimen, a lab's code, a
+        // department) among the result's cells, the header naming none of
+        // them: the row keeps its unit, or it is named.
+        { "a column between a result's cells",
+          { kHeader, read({ "Lymphocytes", "45", "H", "Plasma", "%", "20 - 40" }, { "lymph_pct", "45", "%" }),
+            read({ "hs Troponin T", "16", "High", "Whole Blood", "ng/L", "< 14" }, { "hs_trop_t", "16", "ng/L" }),
+            read({ "Potassium", "mmol/L", "Enzymatic", "3.1", "L", "3.5 - 5.1" }, { "k", "3.1", "mmol/L" }),
+            read({ "Bilirubin, Total", "0.4", "Haematology", "mg/dL", "0.2 - 1.2" }, { "bil_t", "0.4", "mg/dL" }),
+            read({ "HbA1c (IFCC)", "41", "HM-71", "H", "mmol/mol", "20 - 38" }, { "hba1c_ifcc", "41", "mmol/mol" }),
+            read({ "Haemoglobin", "g/dL", "CLIA", "18", "High", "(12 - 17)" }, { "hb", "18", "g/dL" }),
+            read({ "Total T3", "ng/dL", "Calculated", "125", "80 - 200" }, { "t3", "125", "ng/dL" }),
+            read({ "Iron", "Biochemistry", "66", "µg/dL", "50 - 175" }, { "iron", "66", "µg/dL" }),
+            read({ "CA-125", "15", "Enzymatic", "U/mL", "< 35" }, { "ca125", "15", "U/mL" }),
+            read({ "Cholesterol, Total", "182", "mg/dL", "< 200", "CH148" }, { "tc", "182", "mg/dL" }),
+            read({ "Vitamin B12", "450", "pg/mL", "211 - 911" }, { "b12", "450", "pg/mL" }),
+            readOrNamed({ "VDRL", "HM-450", "Non Reactive" }, { "vdrl", "Non Reactive", "" }),
+            named({ "FSH", "Urine", "7.9", "mIU/mL", "1.5 - 12.5" }) },
+          true,
+          false,
+          true },
     };
 }
 
 class PrintedRowsTest : public ShippedCatalogFixture
 {
 protected:
-    LabReportReading pasted(const Case &shape)
+    LabReportReading pasted(const Case &shape, const QString &gap = QStringLiteral("   "))
     {
         QStringList text;
         for (const Row &row : shape.rows) {
             QStringList cells = row.cells;
             cells.removeAll(QString());
-            text.append(cells.join(QStringLiteral("   ")));
+            text.append(cells.join(gap));
         }
         return readLabReport(*tables, text.join(QLatin1Char('\n')), std::nullopt, kNow);
     }
@@ -270,6 +292,10 @@ TEST_F(PrintedRowsTest, EachRowIsStoredAsItsOwnTestOrNamed)
         if (shape.pasted) {
             SCOPED_TRACE("pasted");
             expectNamedOrRight(shape, pasted(shape));
+        }
+        if (shape.pasted && shape.oneBlank) {
+            SCOPED_TRACE("pasted, one blank between cells");
+            expectNamedOrRight(shape, pasted(shape, QStringLiteral(" ")));
         }
         {
             SCOPED_TRACE("PDF, cells beside the name");

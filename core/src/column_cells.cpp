@@ -1,0 +1,184 @@
+#include "column_cells.h"
+
+#include "alias_keys.h"
+#include "ecma_regex.h"
+#include "lab_line_patterns.h"
+#include "printed_range.h"
+#include "text_util.h"
+
+#include <QList>
+
+namespace corvane {
+
+namespace {
+
+constexpr auto Ci = EcmaFlag::CaseInsensitive;
+
+// A lab's own code: capitals and two digits or more ("CH118", "HM-45").
+const QRegularExpression &labCodeRe()
+{
+    static const QRegularExpression code = ecmaRegex(QStringLiteral(R"(^[A-Z]{1,4}-?\d{2,5}$)"));
+    return code;
+}
+
+struct Word
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+QList<Word> wordsOf(const QString &row)
+{
+    QList<Word> words;
+    for (qsizetype i = 0; i < row.size();) {
+        while (i < row.size() && isTrimSpace(row.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < row.size() && !isTrimSpace(row.at(i)))
+            ++i;
+        if (i > start)
+            words.append({ start, i });
+    }
+    return words;
+}
+
+// A word that is one of a result's cells, or starts one: a number, a
+// comparison, a flag, a unit, a result in words.
+bool startsAResultCell(const QString &row, const Word &word, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression signOrFlag = ecmaRegex(
+        QStringLiteral(R"(^(?:[<>≤≥]=?|\(?(?:HH|LL|H|L|High|Low|Critical|Abnormal)\)?\*?|[*↑↓])$)"), Ci);
+    static const QRegularExpression wordResult
+        = ecmaRegex(QStringLiteral("^(?:") + labpat::textResultSource() + QStringLiteral(")(?![A-Za-z])"), Ci);
+    const QString text = row.mid(word.start, word.end - word.start);
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }) || ecmaTest(signOrFlag, text))
+        return true;
+    const QString rest = row.mid(word.start);
+    return !unitAtStart(rest, unitAliases).isEmpty() || ecmaTest(wordResult, rest);
+}
+
+} // namespace
+
+std::optional<NamedColumnCell> namedColumnCell(const QString &cell)
+{
+    static const QRegularExpression urine
+        = ecmaRegex(QStringLiteral(R"(^(?:(?:spot|random|24\s*-?\s*h(?:ou)?rs?)\s+)?urine$)"), Ci);
+    static const QRegularExpression stool = ecmaRegex(QStringLiteral(R"(^(?:stool|faeces|feces)$)"), Ci);
+    static const QRegularExpression blood = ecmaRegex(
+        QStringLiteral(R"(^(?:serum|plasma|(?:edta|fluoride|citrated?|heparin(?:ised|ized)?)\s+(?:plasma|(?:whole\s+)?blood))"
+                       R"(|(?:whole|venous|capillary|arterial|edta)\s+blood|edta|sr\.?)$)"),
+        Ci);
+    static const QRegularExpression method = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:clia|eclia|cmia|hplc|calculated|enzymatic|ise(?:\s+(?:in)?direct)?|elisa|photometry|urease)"
+                       R"(|hexokinase|jaffe|kinetic|colorimetric|spectrophotometry|(?:immuno)?turbidimetry|immunoassay)"
+                       R"(|impedance|flow\s+cytometry|microscopy|dipstick)[\s,]*){1,3}$)"),
+        Ci);
+    static const QRegularExpression department = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:clinical\s+)?(?:bio)?chemistry|ha?ematology|serology|immunology|endocrinology)"
+                       R"(|microbiology|clinical\s+pathology|routine|special|general)$)"),
+        Ci);
+    const QString text = trim(cell);
+    if (ecmaTest(urine, text))
+        return NamedColumnCell { Specimen::urine };
+    if (ecmaTest(stool, text))
+        return NamedColumnCell { Specimen::stool };
+    if (ecmaTest(blood, text))
+        return NamedColumnCell { Specimen::blood };
+    if (ecmaTest(method, text) || ecmaTest(labCodeRe(), text) || ecmaTest(department, text))
+        return NamedColumnCell {};
+    return std::nullopt;
+}
+
+QStringList withColumnCellsApart(const QString &cell)
+{
+    const QString text = trim(cell);
+    if (namedColumnCell(text))
+        return { text };
+    // Where a column's cell may end: after a word, or after the letters a
+    // mark or digit is run into ("Photometry%", "CLIA12.5" is no such run).
+    QList<qsizetype> ends;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const bool blank = isTrimSpace(text.at(i)) && !isTrimSpace(text.at(i - 1));
+        const bool runIn = text.at(i - 1).isLetter() && !text.at(i).isLetterOrNumber() && !isTrimSpace(text.at(i))
+            && text.at(i) != u'-' && text.at(i) != u'.';
+        if (blank || runIn)
+            ends.append(i);
+    }
+    for (const qsizetype end : std::as_const(ends)) {
+        const QString head = trim(text.left(end));
+        const QString rest = trim(text.mid(end));
+        if (!rest.isEmpty() && namedColumnCell(head) && !namedColumnCell(rest))
+            return { head, rest };
+    }
+    for (qsizetype k = ends.size() - 1; k >= 0; --k) {
+        const QString rest = trim(text.left(ends.at(k)));
+        const QString tail = trim(text.mid(ends.at(k)));
+        if (!rest.isEmpty() && namedColumnCell(tail) && !namedColumnCell(rest))
+            return { rest, tail };
+    }
+    return { text };
+}
+
+RowWithoutColumns withoutColumnCells(const QString &row, const UnitAliasMap &unitAliases,
+                                     const QSet<QString> &nameWords)
+{
+    const QList<Word> words = wordsOf(row);
+    // The runs of words that read as a column's cell, the longest at each
+    // place; never the first word, which starts the name.
+    struct Run
+    {
+        qsizetype first = 0;
+        qsizetype last = 0;
+        bool specimen = false;
+    };
+    constexpr qsizetype kLongestCell = 3;
+    QList<Run> runs;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        for (qsizetype n = std::min(kLongestCell, words.size() - i); n >= 1; --n) {
+            const QString text = row.mid(words.at(i).start, words.at(i + n - 1).end - words.at(i).start);
+            const std::optional<NamedColumnCell> cell = namedColumnCell(text);
+            if (!cell || (ecmaTest(labCodeRe(), text) && nameWords.contains(compactAliasKey(text))))
+                continue;
+            runs.append({ i, i + n - 1, cell->specimen.has_value() });
+            i += n - 1;
+            break;
+        }
+    }
+    // A run is a column's cell where a result's cell stands beside it (other
+    // such runs between them passed over).
+    const auto isRunWord = [&runs](qsizetype w) {
+        return std::any_of(runs.cbegin(), runs.cend(), [w](const Run &run) { return w >= run.first && w <= run.last; });
+    };
+    const auto besideACell = [&](const Run &run) {
+        qsizetype before = run.first - 1;
+        while (before > 0 && isRunWord(before))
+            --before;
+        qsizetype after = run.last + 1;
+        while (after < words.size() && isRunWord(after))
+            ++after;
+        return (before > 0 && startsAResultCell(row, words.at(before), unitAliases))
+            || (after < words.size() && startsAResultCell(row, words.at(after), unitAliases));
+    };
+    QList<Run> columns;
+    for (const Run &run : std::as_const(runs)) {
+        if (besideACell(run))
+            columns.append(run);
+    }
+    if (columns.isEmpty())
+        return { row, row };
+    const auto without = [&](bool keepSpecimens) {
+        QString out;
+        qsizetype from = 0;
+        for (const Run &run : std::as_const(columns)) {
+            if (keepSpecimens && run.specimen)
+                continue;
+            out += row.mid(from, words.at(run.first).start - from);
+            from = run.last + 1 < words.size() ? words.at(run.last + 1).start : row.size();
+        }
+        out += row.mid(from);
+        return trim(out);
+    };
+    return { without(false), without(true) };
+}
+
+} // namespace corvane
