@@ -130,12 +130,17 @@ QHash<QString, QStringList> namedColumnCells(const QList<LayoutRow> &rows)
 }
 
 // Where the row's value ends in its text, after its name; -1 when not found.
-qsizetype valueEndIn(const ParsedExtractionRow &row)
+qsizetype valueEndIn(const ParsedExtractionRow &row, const QString &line)
 {
     const QString value = trim(row.valueText);
-    const qsizetype nameEnd = std::max<qsizetype>(0, row.sourceLine.indexOf(row.rawName) + row.rawName.size());
-    const qsizetype valueAt = row.sourceLine.indexOf(value, nameEnd);
+    const qsizetype nameEnd = std::max<qsizetype>(0, line.indexOf(row.rawName) + row.rawName.size());
+    const qsizetype valueAt = line.indexOf(value, nameEnd);
     return valueAt < 0 ? -1 : valueAt + value.size();
+}
+
+qsizetype valueEndIn(const ParsedExtractionRow &row)
+{
+    return valueEndIn(row, row.sourceLine);
 }
 
 // The line a scored row gives, or none for a row without a usable candidate
@@ -269,7 +274,10 @@ std::optional<ParsedLabLine> lineOfRow(const ScoredExtractionRow &scored, const 
     line.low = limitsInDoubt ? std::nullopt : row.low;
     line.high = limitsInDoubt ? std::nullopt : row.high;
     if (const std::optional<double> number = parseReportedValue(value).numeric) {
-        line.printedFlag = printedFlagOf(row.sourceLine, valueEndIn(row), row.unitRaw.value_or(QString()), number,
+        // A flag after a column's cell ("96 | EDTA Blood | Low") is the value's.
+        const bool inChecked = valueEndIn(row, row.checkedLine) >= 0;
+        const QString &flagLine = inChecked ? row.checkedLine : row.sourceLine;
+        line.printedFlag = printedFlagOf(flagLine, valueEndIn(row, flagLine), row.unitRaw.value_or(QString()), number,
                                          { line.low, line.high });
     }
     line.sourceLine = row.sourceLine;

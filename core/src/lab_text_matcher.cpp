@@ -287,9 +287,10 @@ private:
         std::optional<double> high {};
         QString label {}; // the name as printed, where the pass knows it
         QString printed {}; // the text the value was read from, when more than sourceLine
-        // The printed text without its method, code or department cells,
-        // when it prints any: what the value is checked against.
-        QString checked {};
+        // The printed text without the cells of the columns it prints
+        // among its result's, when it prints any: what the value and the
+        // row's words are checked against.
+        std::optional<RowWithoutColumns> apart {};
     };
 
     PageTracker _startPass();
@@ -514,12 +515,14 @@ void TextMatchRun::_joinWrappedNames()
             }
             continue;
         }
-        // As the row passes read it: a range or limit before the value ends the name.
-        std::optional<SameLineLabMatch> row = matchLimitBeforeValueRow(line);
+        // As the row passes read it: a range or limit before the value ends
+        // the name, and so does a column's cell ("Total Cholesterol / Enzymatic 6.1").
+        const QString cells = withoutColumnCells(line, _catalog.unitAliases, _catalog.anyNameWords).cells;
+        std::optional<SameLineLabMatch> row = matchLimitBeforeValueRow(cells);
         if (!row)
-            row = matchSameLineRangeUnitLabRow(line);
+            row = matchSameLineRangeUnitLabRow(cells);
         if (!row)
-            row = matchSameLineLabRow(line);
+            row = matchSameLineLabRow(cells);
         const QString printedLabel = row ? row->label : nameBeforeNumber.match(line).captured(1);
         if (printedLabel.isEmpty() || !line.startsWith(printedLabel) || _isKnownUnit(printedLabel))
             continue;
@@ -859,8 +862,9 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
             _nameUnread(printed);
         return std::nullopt;
     }
-    const QString checked = withoutColumnCells(printed, _catalog.unitAliases, _catalog.anyNameWords).checked;
-    return Hit { *code, m->value, printed, page, m->unit, m->low, m->high, m->label, {}, checked == printed ? QString() : checked };
+    const RowWithoutColumns apart = withoutColumnCells(printed, _catalog.unitAliases, _catalog.anyNameWords);
+    return Hit { *code, m->value, printed, page, m->unit, m->low, m->high, m->label, {},
+                 apart.cells == printed ? std::nullopt : std::optional(apart) };
 }
 
 // A number of one comma or point and three digits that neither the report
@@ -1508,7 +1512,7 @@ void TextMatchRun::_addHit(const Hit &hit)
     const QString printed = hit.printed.isEmpty() ? hit.sourceLine : hit.printed;
     if (_unread.contains(hit.sourceLine) || _unread.contains(printed) || _leftOut.contains(hit.sourceLine))
         return;
-    const QString checked = hit.checked.isEmpty() ? printed : hit.checked;
+    const QString checked = hit.apart ? hit.apart->cells : printed;
     switch (checkPrintedResult({ hit.value, checked, hit.label, hit.low, hit.high }, _catalog.unitAliases)) {
     case PrintedResultCheck::own:
         break;
@@ -1615,7 +1619,7 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
     if (isUnitCutShort(_catalog, code, hit.unit))
         return _nameUnread(printed);
     const RowOfTest ofTest
-        = checkRowOfTest({ code, hit.value, hit.unit, hit.checked.isEmpty() ? printed : hit.checked, hit.label }, _catalog);
+        = checkRowOfTest({ code, hit.value, hit.unit, hit.apart ? hit.apart->checked : printed, hit.label }, _catalog);
     if (ofTest.check != PrintedResultCheck::own)
         return _nameUnread(printed);
     code = ofTest.code;
@@ -1641,7 +1645,13 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
     line.unit = hit.unit;
     line.low = hit.low;
     line.high = hit.high;
-    if (const std::optional<double> number = parseReportedValue(line.value).numeric; number && valueAt >= 0)
+    // A flag after a column's cell ("96 EDTA Blood Low") is the value's.
+    const std::pair<qsizetype, qsizetype> inCells
+        = hit.apart ? ownValueAt(hit.apart->cells, hit.label, hit.value) : std::pair<qsizetype, qsizetype> { -1, 0 };
+    if (const std::optional<double> number = parseReportedValue(line.value).numeric; number && inCells.first >= 0)
+        line.printedFlag = printedFlagOf(hit.apart->cells, inCells.first + inCells.second, hit.unit, number,
+                                         { hit.low, hit.high });
+    else if (number && valueAt >= 0)
         line.printedFlag = printedFlagOf(hit.sourceLine, valueEnd, hit.unit, number, { hit.low, hit.high });
     line.sourceLine = hit.sourceLine;
     line.page = hit.page;

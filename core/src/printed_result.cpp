@@ -118,6 +118,8 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
     // "Near Optimal : 100": a band's limit after its label.
     static const QRegularExpression labelBefore = ecmaRegex(
         QStringLiteral(R"(([A-Za-z][A-Za-z\-]*(?:\s+[A-Za-z][A-Za-z\-]*){0,2})\s*:\s*(?:[<>]=?|[≤≥])?\s*$)"));
+    static const QRegularExpression bandAfter = ecmaRegex(
+        QStringLiteral(R"(^\s*[;,/]\s*([A-Za-z][A-Za-z\-]*(?:\s+[A-Za-z][A-Za-z\-]*){0,2})\s*:)"));
     static const QRegularExpression signJoined = ecmaRegex(QStringLiteral(R"((?:^|[\s(:])[-+−]$)"));
     static const QRegularExpression wordAfter = ecmaRegex(QStringLiteral(R"(^\s+([A-Za-z][A-Za-z\-]{2,})\b(?![/%.^]))"));
     static const QRegularExpression datedAfter = ecmaRegex(QStringLiteral(R"(^\s*(?:[HL*]\s+)?\u00a7)"));
@@ -176,8 +178,12 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
             glued = glued || !(isUnitWord(gluedWord, unitAliases) || ecmaTest(flag, gluedWord));
         }
         const QRegularExpressionMatch label = labelBefore.match(before);
+        // "38 ; High: > 38": a band's limit wrapped onto the line below, the
+        // rest of its list after it.
+        const QRegularExpressionMatch nextBand = bandAfter.match(after);
         const bool rangeEnd = ecmaTest(rangeAfter, after) || ecmaTest(rangeBefore, before) || ecmaTest(limitWords, before)
-            || (label.hasMatch() && isBandLabel(label.captured(1)));
+            || (label.hasMatch() && isBandLabel(label.captured(1)))
+            || (nextBand.hasMatch() && isBandLabel(nextBand.captured(1)));
         // "11000)" on a wrapped name's second line: the end of a bracket opened on the line above.
         static const QRegularExpression closing = ecmaRegex(QStringLiteral(R"(^\s*[)\]])"));
         const bool closesUnopened = depth == 0 && ecmaTest(closing, after);

@@ -96,6 +96,10 @@ TEST(PrintedResult, IsAResultCellOfItsOwnAndTheOnlyOne)
         { "3000", "Lymphocytes 1000 to cells/uL <948 3000", "Lymphocytes 1000 to", no, 948.0, another },
         { "<948", "Lymphocytes 1000 to cells/uL <948 3000", "Lymphocytes", no, no, another },
         { "83.0", "Total Protein 60.0 to <79.7 83.0", "Total Protein", no, 79.7, another },
+        // A band's limit wrapped onto the next line, the rest of its list after it.
+        { "38", "Ratio (ACR) 38 ; High: > 38", "Ratio (ACR)", no, no, none },
+        { "11000", "Count (TLC) 11000, High: > 11000", "Count (TLC)", no, no, none },
+        { "38", "Ratio (ACR) 38 / Very High : >= 190", "Ratio (ACR)", no, no, none },
     };
     for (const auto &c : cases) {
         const PrintedResult result { QString::fromUtf8(c.value), QString::fromUtf8(c.row), QString::fromUtf8(c.name),

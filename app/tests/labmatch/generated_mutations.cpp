@@ -80,7 +80,9 @@ bool Mutator::ofBlood(const Result &result) const
 {
     static const QStringList others { "calprotectin", "height", "weight", "bmi",      "temp", "spo2",
                                       "resp_rate",    "pef",    "waist",  "body_fat", "steps" };
-    return !isSpecimensOwn(result.code) && !others.contains(result.code);
+    // "Urine albumin creatinine ratio": a urine test the code does not mark.
+    return !isSpecimensOwn(result.code) && !others.contains(result.code)
+        && !_catalog.nameWords.value(result.code).contains(QStringLiteral("urine"));
 }
 
 void Mutator::renamedAway(Result &result, const QStringList &knownAs)
@@ -327,7 +329,18 @@ bool Mutator::numberMarks(Line &line, const Result &result)
     QString thousands;
     QString decimal = _comma ? QStringLiteral(",") : QStringLiteral(".");
     if (read->first >= 1000) {
-        thousands = one({ ".", ".", " ", "\u2009", "\u202f", "'" });
+        // In a report of decimal points a dot groups thousands only where
+        // the row's range shows it ("4.000 - 11.000"): "1.249" alone is a
+        // decimal by the report's own convention.
+        bool rangeGrouped = _comma;
+        if (line.rangeCell >= 0) {
+            for (auto it = numberPattern().globalMatch(line.cells.at(line.rangeCell)); it.hasNext();) {
+                const auto limit = readNumber(it.next().captured(0));
+                rangeGrouped = rangeGrouped || (limit && limit->first >= 1000);
+            }
+        }
+        thousands = rangeGrouped ? one({ ".", ".", " ", "\u2009", "\u202f", "'" })
+                                 : one({ " ", "\u2009", "\u202f", "'" });
         if (thousands == QLatin1String("."))
             decimal = QStringLiteral(",");
     } else if (read->second > 0 && !_comma) {

@@ -303,6 +303,11 @@ TEST_F(ReportShapesTest, ANameWrappedOntoTheNextLineIsOneNameAndAUnitBeforeTheVa
         { "a fasting glucose's name with a method and its year on the second line",
           { { "Plasma Glucose", "102", "mg/dL", "(70 - 100)" }, { "Fasting (Jaffe, 2009)" } },
           { { "glu_f", "102", "mg/dL", 70.0, 100.0 } } },
+        // A method's column ends the name's first part as its value would:
+        // "Total Cholesterol /" alone would be another test.
+        { "a first part that ends in a slash, a method's column after it",
+          { { "Total Cholesterol /", "Enzymatic", "6.1", "High", "1.2", "16/07/2024" }, { "HDL Ratio" } },
+          { { "tc_hdl_ratio", "6.1", "", none, none } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
