@@ -750,6 +750,14 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     // A result in words is read as printed before any number of the line
     // (its range) can pass for the value.
     std::optional<SameLineLabMatch> m = matchTextResultRow(line);
+    // "ABO Group A Positive", "Blood Group O Rh Positive": the group's
+    // letters are the result's first words, never the name's.
+    static const QRegularExpression bloodGroup = ecmaRegex(QStringLiteral(R"(^(.+?)\s+((?:A|B|AB|O)(?:\s+Rh)?)$)"));
+    if (const QRegularExpressionMatch group = m ? bloodGroup.match(m->label) : QRegularExpressionMatch();
+        group.hasMatch() && _exactCode(group.captured(1))) {
+        m->label = group.captured(1);
+        m->value = group.captured(2) + QLatin1Char(' ') + m->value;
+    }
     if (m && !_resolveCode(m->label, m->unit))
         m.reset();
     // "C-Reactive Protein < 5 mg/L 0 - 10", "cCa++ < 1.37 mmol/L": a value
