@@ -1263,7 +1263,9 @@ void TextMatchRun::_nameRowsNoPassRead()
         if (_readLines.contains(line) || _unread.contains(line) || _leftOut.contains(line)
             || ecmaTest(labpat::pageSeparatorLine(), line) || isEducationalProse(line))
             continue;
-        const QRegularExpressionMatch m = nameThenNumber.match(line);
+        // A column's cell after the name ends it ("Temperature °C Haematology 36.8").
+        const QRegularExpressionMatch m
+            = nameThenNumber.match(withoutColumnCells(line, _catalog.unitAliases, _catalog.anyNameWords).cells);
         if (!m.hasMatch())
             continue;
         QString name = trim(m.captured(1));
