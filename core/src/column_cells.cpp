@@ -95,11 +95,11 @@ QStringList withColumnCellsApart(const QString &cell)
     if (namedColumnCell(text))
         return { text };
     // Where a column's cell may end: after a word, or after the letters a
-    // mark or digit is run into ("Photometry%", "CLIA12.5" is no such run).
+    // mark or a number is run into ("Photometry%", "Photometry225").
     QList<qsizetype> ends;
     for (qsizetype i = 1; i < text.size(); ++i) {
         const bool blank = isTrimSpace(text.at(i)) && !isTrimSpace(text.at(i - 1));
-        const bool runIn = text.at(i - 1).isLetter() && !text.at(i).isLetterOrNumber() && !isTrimSpace(text.at(i))
+        const bool runIn = text.at(i - 1).isLetter() && !text.at(i).isLetter() && !isTrimSpace(text.at(i))
             && text.at(i) != u'-' && text.at(i) != u'.';
         if (blank || runIn)
             ends.append(i);

@@ -54,6 +54,7 @@ struct Case
     // Pasted also with one blank between cells, as text copied from a
     // page prints them: no gap then tells a cell from a word of the name.
     bool oneBlank = false;
+    QList<double> columns = kColumns; // of the PDF's table
 };
 
 Row read(const QStringList &cells, const Stored &stored)
@@ -133,6 +134,13 @@ QList<Case> cases()
             read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }) },
           true,
           false },
+        { "a method's column beside a short name, in narrow columns",
+          { kHeader, read({ "CPK", "Photometry", "225", "U/L", "26 - 308" }, { "ck", "225", "U/L" }),
+            read({ "Bilirubin Direct", "Photometry", "0.3", "mg/dL", "0.0 - 0.3" }, { "bil_d", "0.3", "mg/dL" }) },
+          true,
+          true,
+          false,
+          { 40, 290, 345, 400, 455, 505, 550 } },
         { "a blood group and its Rh in words",
           { kHeader, read({ "ABO Group", "A Positive" }, { "blood_group", "A Positive", "" }) },
           true,
@@ -245,7 +253,7 @@ protected:
             lines.append({ row.cells, cellsBelow && result ? 20.0 : 16.0, cellsBelow && result ? 5.0 : 0.0 });
         }
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        writeTableLinesPdf(path, lines, kColumns);
+        writeTableLinesPdf(path, lines, shape.columns);
         return readReportPdf(*tables, path, kNow);
     }
 
