@@ -159,9 +159,14 @@ RowWithoutColumns withoutColumnCells(const QString &row, const UnitAliasMap &uni
         return (before > 0 && startsAResultCell(row, words.at(before), unitAliases))
             || (after < words.size() && startsAResultCell(row, words.at(after), unitAliases));
     };
+    // ", Serum" after a name is the name's own: where it was measured.
+    const auto endsAName = [&](const Run &run) {
+        const Word &before = words.at(run.first - 1);
+        return row.at(before.end - 1) == u',';
+    };
     QList<Run> columns;
     for (const Run &run : std::as_const(runs)) {
-        if (besideACell(run))
+        if (besideACell(run) && !endsAName(run))
             columns.append(run);
     }
     if (columns.isEmpty())
