@@ -836,9 +836,14 @@ QStringList leftOver(const PrintedRow &printed, const LabTextCatalog &catalog, b
 }
 
 // A unit as a path read it that is another part of the row: a flag, a
-// method, a specimen, a band's label ("45 H Plasma %" read with "Plasma").
+// method, a specimen, a band's label ("45 H Plasma %" read with "Plasma"),
+// or a unit the range was run into ("x10^3/µL 2.0-7.0").
 bool isNoUnit(const QString &unit)
 {
+    static const QRegularExpression range
+        = ecmaRegex(QStringLiteral(R"(\s[<>]?\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d)"), EcmaFlag::CaseInsensitive);
+    if (ecmaTest(range, unit))
+        return true;
     // "L/L", "mg%": a unit's marks make it no word of another part.
     const QString key = compactAliasKey(unit);
     const bool words = std::all_of(unit.cbegin(), unit.cend(), [](QChar c) { return c.isLetter() || isTrimSpace(c); });

@@ -266,6 +266,12 @@ TEST(PrintedRow, IsStoredOnlyWithAResultItsTestCanHave)
         // The specimen a row prints tells the name's test of it.
         { "glu_r", "Nil", "", "Glucose Urine Nil", "Glucose", own, "u_glucose" },
         { "ca", "2.41", "mmol/L", "Corrected Calcium 2.41 mmol/L", "Corrected Calcium", another, "" },
+        // A unit the row prints is its unit: read without it, or with
+        // another part of the row for it, the row is named.
+        { "hb", "13.5", "", "Haemoglobin 13.5 H Plasma g/dL 13.0 - 17.0", "Haemoglobin", another, "" },
+        { "hb", "13.5", "Plasma", "Haemoglobin 13.5 Plasma g/dL", "Haemoglobin", another, "" },
+        { "hb", "13.5", "Low", "Haemoglobin 13.5 Low: < 13.0", "Haemoglobin", another, "" },
+        { "wbc", "7.4", "x10^3/µL 2.0-7.0", "Total WBC Count 7.4 x10^3/µL 2.0-7.0", "Total WBC Count", another, "" },
     };
     for (const auto &c : cases) {
         const RowOfTest checked = checkRowOfTest({ QString::fromUtf8(c.code), QString::fromUtf8(c.value),
