@@ -95,12 +95,15 @@ QStringList withColumnCellsApart(const QString &cell)
     if (namedColumnCell(text))
         return { text };
     // Where a column's cell may end: after a word, or after the letters a
-    // mark or a number is run into ("Photometry%", "Photometry225").
+    // mark, a number or a capital is run into ("Photometry%",
+    // "Photometry225", "PhotometryNon Reactive", "Pale YellowBiochemistry").
     QList<qsizetype> ends;
     for (qsizetype i = 1; i < text.size(); ++i) {
         const bool blank = isTrimSpace(text.at(i)) && !isTrimSpace(text.at(i - 1));
-        const bool runIn = text.at(i - 1).isLetter() && !text.at(i).isLetter() && !isTrimSpace(text.at(i))
-            && text.at(i) != u'-' && text.at(i) != u'.';
+        const bool capital = text.at(i - 1).isLower() && text.at(i).isUpper();
+        const bool runIn = capital
+            || (text.at(i - 1).isLetter() && !text.at(i).isLetter() && !isTrimSpace(text.at(i)) && text.at(i) != u'-'
+                && text.at(i) != u'.');
         if (blank || runIn)
             ends.append(i);
     }

@@ -1,5 +1,6 @@
 #include "zoning.h"
 
+#include "column_cells.h"
 #include "ecma_regex.h"
 #include "lab_parse_quality.h"
 #include "match_text.h"
@@ -170,6 +171,19 @@ bool looksLikeAdminTimestamp(const QString &text)
         ecmaRegex(QStringLiteral(R"(\b(mg|g/dL|mmol|%|U/L)\b)"), EcmaFlag::CaseInsensitive);
     const QString trimmed = trim(text);
     return ecmaTest(stamped, trimmed) || (ecmaTest(clockTime, trimmed) && !ecmaTest(resultUnit, trimmed));
+}
+
+// The row's text with a column's cell run into another set apart
+// ("Pale YellowBiochemistry"): the name's cell as printed.
+QString textWithColumnCellsApart(const LayoutRow &row)
+{
+    QStringList texts;
+    for (const LayoutCell &cell : row.cells) {
+        const QString text = cell.text();
+        if (!text.isEmpty())
+            texts.append(texts.isEmpty() ? text : withColumnCellsApart(text).join(QLatin1Char(' ')));
+    }
+    return texts.join(QLatin1Char(' '));
 }
 
 RowType classifyResultZoneRow(const LayoutRow &row, const QString &text)
@@ -385,7 +399,7 @@ QList<ClassifiedRow> classifyRows(const QList<LayoutRow> &rows, const QStringLis
 
         RowType type = RowType::noise;
         if (zone == ReportZone::results && !address)
-            type = classifyResultZoneRow(row, text);
+            type = classifyResultZoneRow(row, textWithColumnCellsApart(row));
         else if (zone == ReportZone::notes)
             type = RowType::note;
 
