@@ -152,6 +152,9 @@ RowWithoutColumns withoutColumnCells(const QString &row, const UnitAliasMap &uni
     const auto isRunWord = [&runs](qsizetype w) {
         return std::any_of(runs.cbegin(), runs.cend(), [w](const Run &run) { return w >= run.first && w <= run.last; });
     };
+    // A specimen before the result's first cell may be the name's own
+    // ("Glucose tolerance 1 hour Serum 12.37", "Protein Urine 20"): the
+    // check weighs it there as a word of the name.
     const auto besideACell = [&](const Run &run) {
         qsizetype before = run.first - 1;
         while (before > 0 && isRunWord(before))
@@ -159,8 +162,9 @@ RowWithoutColumns withoutColumnCells(const QString &row, const UnitAliasMap &uni
         qsizetype after = run.last + 1;
         while (after < words.size() && isRunWord(after))
             ++after;
-        return (before > 0 && startsAResultCell(row, words.at(before), unitAliases))
-            || (after < words.size() && startsAResultCell(row, words.at(after), unitAliases));
+        const bool afterACell = before > 0 && startsAResultCell(row, words.at(before), unitAliases);
+        return afterACell
+            || (!run.specimen && after < words.size() && startsAResultCell(row, words.at(after), unitAliases));
     };
     // ", Serum" after a name is the name's own: where it was measured.
     const auto endsAName = [&](const Run &run) {

@@ -1271,7 +1271,12 @@ void TextMatchRun::_nameRowsNoPassRead()
         QString name = trim(m.captured(1));
         if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(name))
             name = split->first;
-        if (_exactCode(name))
+        // "FSH Urine 7.9": a test's name, a specimen it may not be done on.
+        static const QRegularExpression lastWord = ecmaRegex(QStringLiteral(R"(^(.+?)\s+(\S+)$)"));
+        const QRegularExpressionMatch specimen = lastWord.match(name);
+        const bool specimenAfter = specimen.hasMatch() && namedColumnCell(specimen.captured(2))
+            && namedColumnCell(specimen.captured(2))->specimen;
+        if (_exactCode(name) || (specimenAfter && _exactCode(specimen.captured(1))))
             _nameUnread(line);
     }
 }
