@@ -27,8 +27,8 @@ std::optional<NamedColumnCell> namedColumnCell(const QString &cell);
 QStringList withColumnCellsApart(const QString &cell);
 
 // A printed row with the cells of such columns taken out where they stand
-// among its result's cells (beside its value, unit, flag or range), not
-// inside its name. Text keeps no column's place, so a word is a column's
+// among its result's cells (beside its value, unit, flag or range; a
+// specimen only after one of them), not inside its name. Text keeps no column's place, so a word is a column's
 // cell only there; a lab's code is never a word of a test's name
 // (`nameWords`, compactAliasKey form: "B12").
 struct RowWithoutColumns
