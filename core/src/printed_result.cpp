@@ -287,6 +287,12 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
         return notOwn;
     if (followsAWordResult(row.left(cell.start)))
         return PrintedResultCheck::another;
+    // "< 9.9 10.1 07/10/2024": a dated number after another is the previous
+    // result, whatever sign the one before it prints.
+    if (cell.dated && std::any_of(numbers.cbegin(), numbers.cbegin() + own, [nameEnd](const Number &n) {
+            return n.start >= nameEnd && n.free && !n.nameWordAfter;
+        }))
+        return PrintedResultCheck::another;
     // No other number after the name could be the result.
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const Number &n = numbers.at(i);

@@ -96,6 +96,8 @@ TEST(PrintedResult, IsAResultCellOfItsOwnAndTheOnlyOne)
         { "3000", "Lymphocytes 1000 to cells/uL <948 3000", "Lymphocytes 1000 to", no, 948.0, another },
         { "<948", "Lymphocytes 1000 to cells/uL <948 3000", "Lymphocytes", no, no, another },
         { "83.0", "Total Protein 60.0 to <79.7 83.0", "Total Protein", no, 79.7, another },
+        // A dated number after a signed one is the previous result, the signed one the current.
+        { "10.1", "Calcium < 9.9 10.1 07/10/2024 8.6-10.3", "Calcium", 8.6, 10.3, another },
         // A band's limit wrapped onto the next line, the rest of its list after it.
         { "38", "Ratio (ACR) 38 ; High: > 38", "Ratio (ACR)", no, no, none },
         { "11000", "Count (TLC) 11000, High: > 11000", "Count (TLC)", no, no, none },
