@@ -515,10 +515,12 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const QString layoutText = layoutRowsToText(pipeline.rows);
     const bool layoutBlank = trim(layoutText).isEmpty();
     // The text matcher's reading of the rebuilt rows, less the rows refused.
+    // A row it names only for storing nothing from it refuses no line.
+    QStringList textUnstored;
     const auto readAsText = [&](QStringList *textUnread) {
-        return withoutRefusedRows(
-            matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText, textUnread), refused,
-            *textUnread);
+        return withoutRefusedRows(matchLabText(tables.textCatalog(), cleanedPagedText(pipeline.rows), bandText,
+                                               textUnread, &textUnstored),
+                                  refused, *textUnread);
     };
     // A row left to the text matcher that it does not read is named.
     const auto nameRowsLeftUnread = [&](const QList<ParsedLabLine> &read) {
@@ -534,7 +536,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         if (!layoutBlank) {
             QStringList textUnread;
             const QList<ParsedLabLine> textLines = readAsText(&textUnread);
-            for (const QString &row : std::as_const(textUnread))
+            for (const QString &row : std::as_const(textUnread) + textUnstored)
                 nameUnread(row, unread);
             nameRowsLeftUnread(textLines);
             return textLines;
@@ -564,7 +566,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     }
     QStringList textUnread;
     const QList<ParsedLabLine> textLines = readAsText(&textUnread);
-    for (const QString &row : std::as_const(textUnread)) {
+    for (const QString &row : std::as_const(textUnread) + textUnstored) {
         if (!readRows.contains(printedRowKey(row)))
             nameUnread(row, unread);
     }

@@ -9,6 +9,7 @@
 #include "ocr_normalize.h"
 #include "ordered_map.h"
 #include "printed_flag.h"
+#include "printed_result.h"
 
 #include <cmath>
 #include <limits>
@@ -225,6 +226,9 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
         reading.lines = matchLabBoxes(tables, *boxes, text, text, &reading.unread);
     else
         reading.lines = matchLabText(tables.textCatalog(), normalizeOcrLabText(text), text, &reading.unread);
+    // Whichever pass gave up on it, a line that prints no result is no line
+    // of a test left unread: the review is not asked about it.
+    reading.unread.removeIf(printsNoResult);
     markSecondClaims(reading.lines, tables.textCatalog());
     for (ParsedLabLine &line : reading.lines) {
         if (!line.bands)

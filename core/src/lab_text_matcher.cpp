@@ -274,6 +274,7 @@ public:
 
     QList<ParsedLabLine> run(const QString &text, const QString &bandText);
     const QStringList &unread() const { return _unread; }
+    const QStringList &unstored() const { return _unstored; }
 
 private:
     struct Hit
@@ -313,7 +314,7 @@ private:
     void _dottedRows();
     void _labelThenValueRows();
     void _sentencePairs();
-    void _nameRowsNoPassRead();
+    void _nameRowsNotStored();
     void _attachBands(const QString &bandText);
 
     std::optional<QString> _resolveCode(const QString &label, const QString &unit = QString());
@@ -333,8 +334,9 @@ private:
     DecimalMark _decimalMark = DecimalMark::unknown; // of the whole text
     QList<ParsedLabLine> _result;
     QStringList _unread; // lines of a known test whose value is not readable as printed
+    QStringList _unstored; // other lines of a test's row that no line was stored from
     QSet<QString> _leftOut; // lines that print no result, though a pass read one
-    QSet<QString> _readLines; // lines a pass read a result from, stored or not
+    QStringList _heldPairs; // a sentence's pairs whose result is held, by this line or a row
     OrderedMap<QString, int> _scores; // "<page>::<code>" -> score of the line held
     // (label, unit, specimen) -> code, per run.
     using ResolveKey = std::pair<QString, std::pair<QString, int>>;
@@ -359,7 +361,6 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     _dottedRows();
     _labelThenValueRows();
     _sentencePairs();
-    _nameRowsNoPassRead();
     for (const ParsedLabLine &line : std::as_const(_result)) {
         if (cumulative.unsure.contains(printedRowKey(line.sourceLine)))
             _nameUnread(line.sourceLine);
@@ -368,6 +369,7 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     _result.removeIf([this](const ParsedLabLine &line) {
         return _unread.contains(line.sourceLine) || _leftOut.contains(line.sourceLine);
     });
+    _nameRowsNotStored();
     _attachBands(bandText);
     std::stable_sort(_result.begin(), _result.end(), [](const ParsedLabLine &a, const ParsedLabLine &b) {
         return a.page != b.page ? a.page < b.page : a.name < b.name;
@@ -865,8 +867,9 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
         static const QRegularExpression wordResultAfterName
             = ecmaRegex(QStringLiteral(R"(^(.+?)\s+)") + labpat::textResultSource() + QStringLiteral("$"), Ci);
         const QRegularExpressionMatch named = wordResultAfterName.match(m->label);
-        if ((_specimen && resolveLabelCode(_catalog, m->label, m->unit))
-            || (named.hasMatch() && _resolveCode(trim(named.captured(1)))))
+        if (((_specimen && resolveLabelCode(_catalog, m->label, m->unit))
+             || (named.hasMatch() && _resolveCode(trim(named.captured(1)))))
+            && looksLikeResultRow(printed, _catalog))
             _nameUnread(printed);
         return std::nullopt;
     }
@@ -1180,8 +1183,6 @@ void TextMatchRun::_sentencePairs()
                 break;
             }
         }
-        if (!pairs.isEmpty())
-            _readLines.insert(line);
         // The last words above and the pair's name name a test together.
         const auto namedWithAbove = [&](const Hit &pair) {
             const QStringList words = splitWords(above);
@@ -1241,43 +1242,38 @@ void TextMatchRun::_sentencePairs()
             if (!_scores.find(pageCodeKey(pair.page, pair.code)))
                 _addHit(pair);
         }
-        const bool stored = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &pair) {
-            return std::any_of(_result.cbegin(), _result.cend(), [&](const ParsedLabLine &held) {
-                return held.sourceLine == pair.sourceLine || (held.code == pair.code && held.value == pair.value);
-            });
-        });
+        bool stored = false;
+        for (const Hit &pair : std::as_const(pairs)) {
+            if (std::any_of(_result.cbegin(), _result.cend(), [&](const ParsedLabLine &held) {
+                    return held.sourceLine == pair.sourceLine || (held.code == pair.code && held.value == pair.value);
+                })) {
+                stored = true;
+                _heldPairs.append(pair.sourceLine);
+            }
+        }
         if (!stored)
             _nameUnread(line);
     }
 }
 
-// A row no pass read a result from, whose name (less a unit it ends in) is
-// a test's and a number follows: its result is not readable as printed
-// ("Fibrinogen mg/dL < 286": a value, or a limit with none?), and the row is
-// named, never left out without a word.
-void TextMatchRun::_nameRowsNoPassRead()
+// Whichever pass left it, a line that still prints a test's row and a
+// result beside what was stored from it is named, never lost without a
+// word: "Corrected CA 19-9 < 46", "Fibrinogen mg/dL < 286" (a value, or a
+// limit with none?), a sentence's pair of which another was stored.
+void TextMatchRun::_nameRowsNotStored()
 {
-    static const QRegularExpression nameThenNumber
-        = ecmaRegex(QStringLiteral(R"(^([A-Za-z(][^=<>≤≥]*?)\s+(?:[<>≤≥]=?\s*|\(\s*)?\d)"));
     for (const QString &line : std::as_const(_lines)) {
-        if (_readLines.contains(line) || _unread.contains(line) || _leftOut.contains(line)
-            || ecmaTest(labpat::pageSeparatorLine(), line) || isEducationalProse(line))
+        if (_unread.contains(line) || ecmaTest(labpat::pageSeparatorLine(), line))
             continue;
-        // A column's cell after the name ends it ("Temperature °C Haematology 36.8").
-        const QRegularExpressionMatch m
-            = nameThenNumber.match(withoutColumnCells(line, _catalog.unitAliases, _catalog.anyNameWords).cells);
-        if (!m.hasMatch())
-            continue;
-        QString name = trim(m.captured(1));
-        if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(name))
-            name = split->first;
-        // "FSH Urine 7.9": a test's name, a specimen it may not be done on.
-        static const QRegularExpression lastWord = ecmaRegex(QStringLiteral(R"(^(.+?)\s+(\S+)$)"));
-        const QRegularExpressionMatch specimen = lastWord.match(name);
-        const bool specimenAfter = specimen.hasMatch() && namedColumnCell(specimen.captured(2))
-            && namedColumnCell(specimen.captured(2))->specimen;
-        if (_exactCode(name) || (specimenAfter && _exactCode(specimen.captured(1))))
-            _nameUnread(line);
+        QString rest = line;
+        for (const ParsedLabLine &stored : std::as_const(_result)) {
+            if (!stored.sourceLine.isEmpty())
+                rest.replace(stored.sourceLine, QStringLiteral(" "));
+        }
+        for (const QString &pair : std::as_const(_heldPairs))
+            rest.replace(pair, QStringLiteral(" "));
+        if (looksLikeResultRow(rest, _catalog) && !_unstored.contains(line))
+            _unstored.append(line);
     }
 }
 
@@ -1518,7 +1514,6 @@ bool TextMatchRun::_isRefusedWithItsUnit(const Hit &hit)
 
 void TextMatchRun::_addHit(const Hit &hit)
 {
-    _readLines.insert(hit.sourceLine);
     if (isEducationalProse(hit.sourceLine) || _isRefusedWithItsUnit(hit))
         return;
     // The one check every stored value passes, whichever pass read it. Once
@@ -1858,16 +1853,18 @@ QString pageCodeKey(int page, const QString &code)
 }
 
 QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText,
-                                  QStringList *unread)
+                                  QStringList *unread, QStringList *unstored)
 {
     TextMatchRun run(catalog);
     QList<ParsedLabLine> lines = run.run(text, bandText);
-    if (unread) {
-        for (const QString &line : run.unread()) {
-            if (!unread->contains(line))
-                unread->append(line);
+    const auto add = [](const QStringList &named, QStringList *to) {
+        for (const QString &line : named) {
+            if (to && !to->contains(line))
+                to->append(line);
         }
-    }
+    };
+    add(run.unread(), unread);
+    add(run.unstored(), unstored ? unstored : unread);
     return lines;
 }
 

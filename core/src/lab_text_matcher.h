@@ -18,9 +18,11 @@ namespace corvane {
 // "--- page N"; text without them is page 1. Ordered by page, then name.
 // Pure: never fails on any text. A line of a known test whose value cannot
 // be read as printed (a sign, a broken number) gives no line; its text goes
-// to `unread` when given.
+// to `unread` when given. So does any other line that prints a test's row
+// and a result no line was stored from; to `unstored` instead where given,
+// for a caller that refuses the rows of `unread` on another path too.
 QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText,
-                                  QStringList *unread = nullptr);
+                                  QStringList *unread = nullptr, QStringList *unstored = nullptr);
 
 // Gives each line without bands the two or more labelled bands that
 // `bandText` prints for its test (limitsWithBands gives its limits then);

@@ -6,6 +6,7 @@
 #include "ecma_regex.h"
 #include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
+#include "lab_parse_quality.h"
 #include "lab_ref_bands.h"
 #include "lab_report_read.h"
 #include "lab_row_match.h"
@@ -198,6 +199,19 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
     return numbers;
 }
 
+// True when the row prints a cell that may be a result from `from` on: a
+// number of its own (no range's end, date, code, or number of the name), a
+// titre, or a result in words.
+bool printsAResultFrom(const QString &maskedRow, qsizetype from, const QList<Number> &numbers)
+{
+    const bool number = std::any_of(numbers.cbegin(), numbers.cend(), [from](const Number &n) {
+        return n.start >= from && n.free && !n.nameWordAfter && !n.dated;
+    });
+    static const QRegularExpression otherResult = ecmaRegex(
+        QStringLiteral(R"((?<![\d:])\d+\s*:\s*\d+(?![\d:])|\b(?:positive|negative|reactive|detected)\b)"), Ci);
+    return number || ecmaTest(otherResult, maskedRow.mid(from));
+}
+
 // True when the words between the name and the value end in a result in
 // words ("Reactive (3.10) < 1.00"): the number is the lab's cut-off.
 bool followsAWordResult(const QString &between)
@@ -237,15 +251,8 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
             nameEnd = at + result.name.size();
     }
     const QList<Number> numbers = numbersOf(row, unitAliases);
-    const bool printsAResult = std::any_of(numbers.cbegin(), numbers.cend(), [nameEnd](const Number &n) {
-        return n.start >= nameEnd && n.free && !n.nameWordAfter && !n.dated;
-    });
-    // A titre or a result in words is a result too, though no number of its own.
-    static const QRegularExpression otherResult = ecmaRegex(
-        QStringLiteral(R"((?<![\d:])\d+\s*:\s*\d+(?![\d:])|\b(?:positive|negative|reactive|detected)\b)"), Ci);
-    const PrintedResultCheck notOwn = printsAResult || ecmaTest(otherResult, row.mid(nameEnd))
-        ? PrintedResultCheck::another
-        : PrintedResultCheck::none;
+    const PrintedResultCheck notOwn
+        = printsAResultFrom(row, nameEnd, numbers) ? PrintedResultCheck::another : PrintedResultCheck::none;
 
     // "1000 to cells/µL <948 3000", "60.0 to <79.7 83.0": a range left open,
     // its end wrapped below in a narrow cell and read after the cells beside
@@ -921,6 +928,81 @@ QString withoutUnitInBrackets(const QString &name, const UnitAliasMap &unitAlias
         return name;
     const qsizetype open = std::max(name.lastIndexOf(QLatin1Char('(')), name.lastIndexOf(QLatin1Char('[')));
     return trim(name.left(open));
+}
+
+namespace {
+
+// The end of the first run of words that a test of the catalogue is known
+// by ("Corrected CA 19-9", "TG (Hexokinase) CA 19-9", "cHbA1c"), starting
+// before `before`; -1 for none. A blood gas's "c" before a name counts for
+// no word of it.
+qsizetype endOfTestsName(const QString &row, qsizetype before, const LabTextCatalog &catalog)
+{
+    constexpr qsizetype kLongestName = 6; // words
+    static const QRegularExpression wordPattern = ecmaRegex(QStringLiteral(R"([^\s,;:()\[\]]+)"));
+    static const QRegularExpression gasPrefix = ecmaRegex(QStringLiteral(R"(^ct?(?=[A-Z]))"));
+    QList<std::pair<qsizetype, qsizetype>> words; // start, end
+    QStringList texts;
+    for (auto it = wordPattern.globalMatch(row); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({ m.capturedStart(), m.capturedEnd() });
+        texts.append(m.captured(0));
+    }
+    const auto known = [&catalog](const QString &name) {
+        return !namesNoTest(name)
+            && (catalog.aliases.contains(compactAliasKey(name)) || catalog.aliases.contains(spacedAliasKey(name)));
+    };
+    for (qsizetype first = 0; first < words.size() && words.at(first).first < before; ++first) {
+        for (qsizetype last = std::min(words.size(), first + kLongestName) - 1; last >= first; --last) {
+            QString name = texts.mid(first, last - first + 1).join(QLatin1Char(' '));
+            if (known(name) || (last == first && known(replaceAllMatches(name, gasPrefix, QString()))))
+                return words.at(last).second;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool printsNoResult(const QString &line)
+{
+    // "Anion Gap = Na - (Cl + HCO3) = 12": a formula's terms are no results.
+    static const QRegularExpression formula = ecmaRegex(QStringLiteral(R"(=\s*[A-Za-z(])"));
+    // "Ph: 0484 2345 678": a way to call, its number of eight digits or more.
+    static const QRegularExpression phone = ecmaRegex(
+        QStringLiteral(R"(\b(?:ph|tel|mob|phone|call|helpline|fax|contact)\b\.?\s*:?\s*([+(]?\d[\d\s()\-]{6,}\d))"), Ci);
+    const QRegularExpressionMatch call = phone.match(line);
+    const qsizetype digits = call.hasMatch()
+        ? std::count_if(call.capturedView(1).cbegin(), call.capturedView(1).cend(), [](QChar c) { return c.isDigit(); })
+        : 0;
+    return ecmaTest(formula, line) || digits >= 8 || isAddressOrContactLine(line);
+}
+
+bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog)
+{
+    static const QRegularExpression wordResult
+        = ecmaRegex(QStringLiteral(R"((?:^|\s))") + labpat::textResultSource(), Ci);
+    if (trim(line).isEmpty() || printsNoResult(line) || isEducationalProse(line) || isInterpretationSentence(line))
+        return false;
+    const QString row = withDatesMasked(plainSpacedNumbers(line));
+    const QList<Number> numbers = numbersOf(row, catalog.unitAliases);
+    // The name stands before the row's first number that may be a result.
+    const auto first = std::find_if(numbers.cbegin(), numbers.cend(),
+                                    [](const Number &n) { return n.free && !n.nameWordAfter && !n.dated; });
+    const qsizetype cells = first == numbers.cend() ? row.size() : first->start;
+    // "Total Cholesterol Desirable < 200": an interpretation table's limit.
+    static const QRegularExpression signBefore = ecmaRegex(QStringLiteral(R"([\s<>≤≥=]+$)"));
+    if (first != numbers.cend() && !first->comparison.isEmpty()
+        && isBandLimitAfterName(replaceAllMatches(row.left(cells), signBefore, QString()), first->comparison + u'0'))
+        return false;
+    const qsizetype nameEnd = endOfTestsName(row, cells, catalog);
+    if (nameEnd < 0)
+        return false;
+    // After a test's name a number before a word is a result all the same
+    // ("BMI 25.5 ISE H kg/m2": a method's column).
+    const bool number = std::any_of(numbers.cbegin(), numbers.cend(),
+                                    [nameEnd](const Number &n) { return n.start >= nameEnd && n.free && !n.dated; });
+    return number || printsAResultFrom(row, nameEnd, numbers) || ecmaTest(wordResult, row.mid(nameEnd));
 }
 
 QString printedRowKey(const QString &row)

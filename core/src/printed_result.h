@@ -110,6 +110,17 @@ QString unitInNameBrackets(const QString &name, const UnitAliasMap &unitAliases)
 // The name without the unit it prints in brackets at its end.
 QString withoutUnitInBrackets(const QString &name, const UnitAliasMap &unitAliases);
 
+// True for a line that prints no result, whatever test's name or number it
+// holds: an address, a way to call, a formula.
+bool printsNoResult(const QString &line);
+
+// True for a line printed as a test's row: a name the catalogue knows a
+// test by, among words of its own ("Corrected Calcium", "Urine INR"), and
+// after it a cell that may be a result. No line that printsNoResult, nor an
+// interpretation or a line of prose, is one. A line a path neither stored nor
+// named is named when it is one.
+bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog);
+
 // The letters and digits of a row, lower-cased: a row as the word boxes
 // give it and as cleaned text prints it compare alike (the clean-up writes
 // the micro sign as "u").

@@ -40,6 +40,7 @@ struct Row
     bool mustRead = false;
     bool heading = false; // column titles or a section's heading: no result
     bool mustBeNamed = true; // when not stored: the catalogue knows its name
+    bool neverNamed = false; // a line that prints no result: not among the lines not read
 };
 
 struct Case
@@ -81,6 +82,13 @@ Row neverStored(const QStringList &cells)
 Row heading(const QStringList &cells)
 {
     return { cells, std::nullopt, false, true };
+}
+
+// A letterhead's, a note's or a formula's line: a test's name or a number
+// in it makes no result, and the review is not asked about it.
+Row noResult(const char *line)
+{
+    return { { QString::fromUtf8(line) }, std::nullopt, false, true, false, true };
 }
 
 const Row kHeader = heading({ "Test Description", "Result", "Unit", "Reference Range" });
@@ -188,6 +196,25 @@ QList<Case> cases()
           { kHeader, named({ "C-Reactive Protein", "Negative" }), named({ "HBsAg", "0.32" }),
             named({ "Haemoglobin", "135", "g/dL", "13.0 - 17.0" }), named({ "Creatinine", "88", "mg/dL", "0.7 - 1.3" }),
             read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }) } },
+        // Words of its own around a test's name: whichever pass gives up on
+        // the row, it is named, and lines that print no result are not.
+        { "words of its own around a test's name",
+          { kHeader, readOrNamed({ "Plasma Bicarbonate (Hexokinase)", "21", "L", "mmol/L", "22 - 29" }, { "bicarb", "21", "mmol/L" }),
+            named({ "Corrected CA 19-9", "< 46", "U/mL", "Up to 37" }),
+            named({ "TG (Hexokinase) CA 19-9", "136", "mg/dL" }),
+            readOrNamed({ "Whole Blood BUN (Photometry)", "20", "mg/dL" }, { "bun", "20", "mg/dL" }),
+            named({ "Urine INR", "1.3", "High" }),
+            read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }) } },
+        { "lines that print no result among the rows",
+          { kHeader, read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
+            noResult("Plot 7, MG Road, Fort Kochi"), noResult("12, HB Colony, 2nd Cross, Mysuru 570017"),
+            noResult("No. 4, Iron Bridge Road, Chennai 600028"), noResult("B-12, Sector 62, Noida 201301"),
+            noResult("Ph: 0484 2345 678"), noResult("HbA1c 42-47 mmol/mol suggests prediabetes"),
+            noResult("Anion Gap = Na - (Cl + HCO3) = 12"), noResult("* HbA1c 5.7 - 6.4 % indicates prediabetes"),
+            noResult("Note: Fasting glucose 100 - 125 mg/dL is impaired"), noResult("Age: 37 Yrs"),
+            noResult("Collected: 03/08/2024 09:15 AM"), noResult("Sample ID: 240312-0087"),
+            noResult("Ref. By: Dr. R. Kumar MBBS, MD"), noResult("LIPID PROFILE"),
+            read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }) } },
         // A unit in brackets after the name is the row's unit.
         { "a unit in brackets after the name",
           { kHeader, read({ "Urea (mmol/L)", "6.1", "", "2.5 - 7.8" }, { "urea", "6.1", "mmol/L" }),
@@ -298,6 +325,11 @@ protected:
         }
         for (qsizetype i = 0; i < shape.rows.size(); ++i) {
             const Row &row = shape.rows.at(i);
+            if (row.neverNamed) {
+                const QString key = printedRowKey(row.cells.first());
+                for (const QString &line : reading.unread)
+                    EXPECT_FALSE(printedRowKey(line).contains(key)) << "named: \"" << line.toStdString() << "\"";
+            }
             if (row.heading || stored.at(i))
                 continue;
             const QString row0 = row.cells.join(QLatin1Char(' '));

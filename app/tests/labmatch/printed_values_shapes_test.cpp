@@ -496,11 +496,17 @@ QList<Shape> shapes()
             "On review, your 25 Hydroxy Vitamin D (25-OH Vit D) is 97 ng/mL and your Anti TPO Antibodies of 9",
             "On review, your Serum Cholesterol came back at 40 mg/dL and your Estimated GFR of 73" },
           "pasted" },
+        // The PDF's first line keeps a pair no path stores: it is named too.
         { "a sentence wrapped in a name, its first pair joined by a colon",
           { { "On review, your Mean Corpuscular Haemoglobin Concentration (MCHC) : 31.0 g/dl and your Mean Blood Glucose is 95 mg/dL." } },
           {},
           { "Blood Glucose is 95 mg/dL." },
-          "pasted" },
+          "pasted",
+          0,
+          false,
+          {},
+          QStringList { "Blood Glucose is 95 mg/dL.",
+                        "On review, your Mean Corpuscular Haemoglobin Concentration (MCHC) : 31.0 g/dl and your Mean" } },
         // The PDF wraps the sentence inside the last name: its tail below is
         // no row of a test of its own.
         { "a sentence wrapped in a name, its last pair joined by a colon",
