@@ -1239,6 +1239,8 @@ struct Counts
     int flags = 0; // stored results whose printed band, range or flag tells their flag
     int wrongFlags = 0; // of those, stored with another flag
     int printedFlagLost = 0; // of those, none stored where only a printed H or L gives one
+    int noResultLines = 0; // lines that print no result (letterhead, notes, formulas)
+    int noResultNamed = 0; // of those, named among the lines not read
 };
 
 struct Tally
@@ -1298,12 +1300,16 @@ bool storedUnitAsPrinted(const QString &printed, const QString &stored, const La
 }
 
 // True when a line named as not read as printed is the result's: it holds
-// the start of the result's name.
-bool isNamed(const Result &result, const QStringList &unread)
+// the start of the result's name, or of the name's first line where the
+// name wraps in its column (its row's cells stand beside that line).
+bool isNamed(const Result &result, const QString &firstLine, const QStringList &unread)
 {
     const QString name = lettersAndDigits(result.name).left(12);
-    return std::any_of(unread.cbegin(), unread.cend(),
-                       [&](const QString &line) { return lettersAndDigits(line).contains(name); });
+    const QString first = lettersAndDigits(firstLine).left(12);
+    return std::any_of(unread.cbegin(), unread.cend(), [&](const QString &line) {
+        const QString key = lettersAndDigits(line);
+        return key.contains(name) || (first.size() >= 6 && key.contains(first));
+    });
 }
 
 class GeneratedReportsTest : public ShippedCatalogFixture
@@ -1387,9 +1393,15 @@ protected:
     {
         const LabTextCatalog &catalog = tables->textCatalog();
         QList<std::pair<Result, QString>> results; // each with its line as pasted
+        QStringList firstLines; // of each result's name where it wraps in its column
         QMultiHash<QString, qsizetype> byCode; // a test's results, and those that may be stored as it
+        const double nameWidth = report.columns.at(1) - report.columns.at(0);
         for (const Line &line : report.lines) {
+            const QStringList nameLines = line.row && line.cells.size() > 1
+                ? tableCellLines(line.cells.first(), nameWidth)
+                : QStringList();
             for (const Result &result : line.results) {
+                firstLines.append(nameLines.size() > 1 ? nameLines.first() : QString());
                 // A row's cells under its name's line: the name, then them.
                 const QString printed = line.row && line.cells.first().isEmpty()
                     ? result.name + QStringLiteral(" / ") + line.cells.mid(1).join(QLatin1Char(' '))
@@ -1453,10 +1465,33 @@ protected:
                         qPrintable(line.unit), qPrintable(line.sourceLine),
                         result ? qPrintable("\"" + results.at(at).second + "\"") : "no such test");
         }
+        // A line that prints no result is no line the review should be asked
+        // about; a result's row it runs into (a category's cell) may be.
+        const auto namesAResult = [&results](const QString &unread) {
+            return std::any_of(results.cbegin(), results.cend(),
+                               [&](const std::pair<Result, QString> &result) {
+                                   return unread.contains(lettersAndDigits(result.first.name).left(12));
+                               });
+        };
+        for (const Line &line : report.lines) {
+            if (line.row || !line.results.isEmpty())
+                continue;
+            const QString key = lettersAndDigits(line.pasted(QString()));
+            const bool named = !key.isEmpty()
+                && std::any_of(reading.unread.cbegin(), reading.unread.cend(), [&](const QString &unread) {
+                       const QString printed = lettersAndDigits(unread);
+                       return printed.contains(key) && !namesAResult(printed);
+                   });
+            ++tally.all.noResultLines;
+            tally.all.noResultNamed += named;
+            if (named && qEnvironmentVariableIsSet("CORVANE_GENERATED_UNNAMED"))
+                std::printf("NAMED, NO RESULT | %s | \"%s\"\n", where.c_str(),
+                            qPrintable(line.pasted(QStringLiteral(" "))));
+        }
         for (qsizetype i = 0; i < results.size(); ++i) {
             const auto &[result, printed] = results.at(i);
             const bool stored = read.contains(i);
-            const bool named = !stored && isNamed(result, reading.unread);
+            const bool named = !stored && isNamed(result, firstLines.at(i), reading.unread);
             for (Counts *counts : countsOf(result)) {
                 if (!result.code.isEmpty()) {
                     ++counts->results;
@@ -1570,6 +1605,11 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         },
         "< 2 %",
         [&](const Tally &t, qsizetype) { return share(t.all.unnamed, t.all.owed) < 2.0; });
+    row("lines of no result named",
+        [](const Tally &t) {
+            return QStringLiteral("%1 of %2").arg(t.all.noResultNamed).arg(t.all.noResultLines);
+        },
+        {}, {});
     row("wrong values", [](const Tally &t) { return QString::number(t.all.wrong); }, "0",
         [](const Tally &t, qsizetype) { return t.all.wrong == 0; });
     row("wrong flags, of the flags that can be told",
