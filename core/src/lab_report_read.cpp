@@ -4,12 +4,14 @@
 #include "count_units.h"
 #include "lab_box_match.h"
 #include "lab_row_match.h"
+#include "lab_parse_quality.h"
 #include "lab_text_matcher.h"
 #include "observation_value.h"
 #include "ocr_normalize.h"
 #include "ordered_map.h"
 #include "printed_flag.h"
 #include "printed_result.h"
+#include "text_util.h"
 
 #include <cmath>
 #include <limits>
@@ -184,6 +186,31 @@ bool fitsItsTest(const ParsedLabLine &line, const LabTextCatalog &catalog)
     return !value || !brokenPhysicalLimit(catalog, line.code, *value, line.unit);
 }
 
+// A sentence of the text as printed that prints a test's result, which the
+// clean-up dropped as prose before any pass saw it, is named: no line stored
+// or named already holds it, nor does it hold one.
+void nameRowsTheCleanUpDropped(const QString &text, const LabTextCatalog &catalog, LabReportReading &reading)
+{
+    QStringList known;
+    for (const ParsedLabLine &line : std::as_const(reading.lines))
+        known.append(printedRowKey(line.sourceLine));
+    for (const QString &line : std::as_const(reading.unread))
+        known.append(printedRowKey(line));
+    known.removeAll(QString());
+    for (const QString &printed : text.split(QLatin1Char('\n'))) {
+        const QString line = trim(printed);
+        const QString key = printedRowKey(line);
+        if (key.isEmpty() || !isEducationalProse(line) || std::any_of(known.cbegin(), known.cend(), [&key](const QString &other) {
+                return key.contains(other) || other.contains(key);
+            }))
+            continue;
+        if (looksLikeResultRow(line, catalog, RowText::printed)) {
+            reading.unread.append(line);
+            known.append(key);
+        }
+    }
+}
+
 } // namespace
 
 void markSecondClaims(QList<ParsedLabLine> &lines, const LabTextCatalog &catalog)
@@ -226,6 +253,7 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
         reading.lines = matchLabBoxes(tables, *boxes, text, text, &reading.unread);
     else
         reading.lines = matchLabText(tables.textCatalog(), normalizeOcrLabText(text), text, &reading.unread);
+    nameRowsTheCleanUpDropped(text, tables.textCatalog(), reading);
     // Whichever pass gave up on it, a line that prints no result is no line
     // of a test left unread: the review is not asked about it.
     reading.unread.removeIf(printsNoResult);

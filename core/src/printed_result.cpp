@@ -978,11 +978,15 @@ bool printsNoResult(const QString &line)
     return ecmaTest(formula, line) || digits >= 8 || isAddressOrContactLine(line);
 }
 
-bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog)
+bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowText text)
 {
     static const QRegularExpression wordResult
         = ecmaRegex(QStringLiteral(R"((?:^|\s))") + labpat::textResultSource(), Ci);
-    if (trim(line).isEmpty() || printsNoResult(line) || isEducationalProse(line) || isInterpretationSentence(line))
+    static const QRegularExpression unitAfter = ecmaRegex(QStringLiteral(R"(^\s*(\S+?)[.,;:]?(?=\s|$))"));
+    if (trim(line).isEmpty() || printsNoResult(line) || isInterpretationSentence(line))
+        return false;
+    const bool prose = isEducationalProse(line);
+    if (prose && text == RowText::matched)
         return false;
     const QString row = withDatesMasked(plainSpacedNumbers(line));
     const QList<Number> numbers = numbersOf(row, catalog.unitAliases);
@@ -998,6 +1002,14 @@ bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog)
     const qsizetype nameEnd = endOfTestsName(row, cells, catalog);
     if (nameEnd < 0)
         return false;
+    // In a sentence only a number with its unit after a test's name is its
+    // result ("your Haematocrit : 36 %"; not "over the last 3 months").
+    if (prose) {
+        return std::any_of(numbers.cbegin(), numbers.cend(), [&](const Number &n) {
+            return n.start >= nameEnd && n.free && !n.nameWordAfter && !n.dated
+                && isUnitWord(unitAfter.match(row.mid(n.end)).captured(1), catalog.unitAliases);
+        });
+    }
     // After a test's name a number before a word is a result all the same
     // ("BMI 25.5 ISE H kg/m2": a method's column).
     const bool number = std::any_of(numbers.cbegin(), numbers.cend(),

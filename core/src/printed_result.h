@@ -114,12 +114,17 @@ QString withoutUnitInBrackets(const QString &name, const UnitAliasMap &unitAlias
 // holds: an address, a way to call, a formula.
 bool printsNoResult(const QString &line);
 
+// Where a line comes from: the lines a reading path matched, or the text
+// as printed, before its clean-up dropped lines of prose.
+enum class RowText { matched, printed };
+
 // True for a line printed as a test's row: a name the catalogue knows a
 // test by, among words of its own ("Corrected Calcium", "Urine INR"), and
 // after it a cell that may be a result. No line that printsNoResult, nor an
-// interpretation or a line of prose, is one. A line a path neither stored nor
-// named is named when it is one.
-bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog);
+// interpretation, is one; nor is a line of prose, unless printed, where a
+// number with its unit must follow the name ("On review, your Haematocrit :
+// 36 %."). A line a path neither stored nor named is named when it is one.
+bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowText text = RowText::matched);
 
 // The letters and digits of a row, lower-cased: a row as the word boxes
 // give it and as cleaned text prints it compare alike (the clean-up writes

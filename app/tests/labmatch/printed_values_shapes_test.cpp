@@ -519,6 +519,15 @@ QList<Shape> shapes()
           {},
           QStringList { "Proteins : 5.9 g/dl." },
           QList<Stored> { { "mchc", "31.6", "g/dl" } } },
+        // Taken for prose by the clean-up, a sentence of results no pass
+        // reads is named all the same.
+        { "sentences of results the clean-up takes for prose",
+          { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+            { "On review, your Monocytes of 9 % and your Haematocrit : 36 %." },
+            { "On review, your hs Troponin T was 10 ng/L and your CA-125 was 14 U/mL." } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 } },
+          { "On review, your Monocytes of 9 % and your Haematocrit : 36 %.",
+            "On review, your hs Troponin T was 10 ng/L and your CA-125 was 14 U/mL." } },
         { "a sentence with an ordinal in a name",
           { { "Your ESR 1st hour was 12 mm/hr and your haemoglobin is 13.5 g/dL" } },
           { { "esr", "12", "mm/hr" }, { "hb", "13.5", "g/dL" } } },
