@@ -488,9 +488,10 @@ void Mutator::insertLines(Report &report)
     if (!grouped && chance(0.2)) {
         const QString group
             = one({ "B Rh Negative", "O Rh Positive", "AB Rh Negative", "A Positive", "O Negative" });
+        const QString name = one({ "Blood Group", "ABO Group", "Blood Group Rh" });
         Result result { QStringLiteral("blood_group"), Kind::words, 0, {}, group };
-        result.name = QStringLiteral("Blood Group");
-        Line line { { one({ "Blood Group", "ABO Group", "Blood Group Rh" }), group }, { result }, true };
+        result.name = name;
+        Line line { { name, group }, { result }, true };
         line.mutation = QStringLiteral("word result");
         line.results.first().mutation = line.mutation;
         lines.insert(pick(int(firstRow), int(lines.size())), line);
