@@ -980,8 +980,8 @@ bool printsNoResult(const QString &line)
 
 bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowText text)
 {
-    static const QRegularExpression wordResult
-        = ecmaRegex(QStringLiteral(R"((?:^|\s))") + labpat::textResultSource(), Ci);
+    static const QRegularExpression wordResult = ecmaRegex(
+        QStringLiteral(R"((?:^|\s)(?:none\s+seen|)") + labpat::textResultSource() + QLatin1Char(')'), Ci);
     static const QRegularExpression unitAfter = ecmaRegex(QStringLiteral(R"(^\s*(\S+?)[.,;:]?(?=\s|$))"));
     if (trim(line).isEmpty() || printsNoResult(line) || isInterpretationSentence(line))
         return false;

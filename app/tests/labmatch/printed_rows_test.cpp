@@ -205,6 +205,15 @@ QList<Case> cases()
             readOrNamed({ "Whole Blood BUN (Photometry)", "20", "mg/dL" }, { "bun", "20", "mg/dL" }),
             named({ "Urine INR", "1.3", "High" }),
             read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }) } },
+        // Set below its name, a cell of words is a row of its own to the
+        // layout: which name's it is, is the layout's to tell.
+        { "a result in words the reader has no reading of",
+          { kHeader, read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
+            heading({ "STOOL EXAMINATION" }),
+            readOrNamed({ "Consistency", "None Seen" }, { "stool_consistency", "None Seen", "" }),
+            readOrNamed({ "Occult Blood", "None Seen" }, { "stool_occult_blood", "None Seen", "" }) },
+          true,
+          false },
         { "lines that print no result among the rows",
           { kHeader, read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
             noResult("Plot 7, MG Road, Fort Kochi"), noResult("12, HB Colony, 2nd Cross, Mysuru 570017"),
