@@ -566,8 +566,18 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     }
     QStringList textUnread;
     const QList<ParsedLabLine> textLines = readAsText(&textUnread);
-    for (const QString &row : std::as_const(textUnread) + textUnstored) {
+    for (const QString &row : std::as_const(textUnread)) {
         if (!readRows.contains(printedRowKey(row)))
+            nameUnread(row, unread);
+    }
+    // A row the text matcher stored nothing from may be one the rows read,
+    // its name joined otherwise ("Capillary Blood < 76 mg/dL" of "Capillary
+    // Blood Glucose").
+    for (const QString &row : std::as_const(textUnstored)) {
+        const QString key = printedRowKey(row);
+        if (std::none_of(readRows.cbegin(), readRows.cend(), [&key](const QString &read) {
+                return read.contains(key) || key.contains(read);
+            }))
             nameUnread(row, unread);
     }
     for (const ParsedLabLine &line : textLines) {

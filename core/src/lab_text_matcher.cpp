@@ -1262,8 +1262,20 @@ void TextMatchRun::_sentencePairs()
 // limit with none?), a sentence's pair of which another was stored.
 void TextMatchRun::_nameRowsNotStored()
 {
-    for (const QString &line : std::as_const(_lines)) {
-        if (_unread.contains(line) || ecmaTest(labpat::pageSeparatorLine(), line))
+    QStringList held; // the rows stored or named, as their keys spell them
+    for (const ParsedLabLine &stored : std::as_const(_result))
+        held.append(printedRowKey(stored.sourceLine));
+    for (const QString &line : std::as_const(_unread))
+        held.append(printedRowKey(line));
+    held.removeAll(QString());
+    const auto isHeld = [&held](const QString &line) {
+        const QString key = printedRowKey(line);
+        return !key.isEmpty()
+            && std::any_of(held.cbegin(), held.cend(), [&key](const QString &row) { return row.contains(key); });
+    };
+    for (qsizetype at = 0; at < _lines.size(); ++at) {
+        const QString &line = _lines.at(at);
+        if (_unread.contains(line) || _unstored.contains(line) || ecmaTest(labpat::pageSeparatorLine(), line))
             continue;
         QString rest = line;
         for (const ParsedLabLine &stored : std::as_const(_result)) {
@@ -1272,8 +1284,27 @@ void TextMatchRun::_nameRowsNotStored()
         }
         for (const QString &pair : std::as_const(_heldPairs))
             rest.replace(pair, QStringLiteral(" "));
-        if (looksLikeResultRow(rest, _catalog) && !_unstored.contains(line))
+        if (looksLikeResultRow(rest, _catalog)) {
             _unstored.append(line);
+            continue;
+        }
+        // "Capillary Blood" / "< 76 mg/dL 70 - 140" / "Glucose": cells set
+        // between the two lines of a wrapped name, none of them held.
+        static const QRegularExpression cellsOnly = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*\d)"));
+        if (at == 0 || at + 1 >= _lines.size() || !ecmaTest(cellsOnly, line))
+            continue;
+        const QString &above = _lines.at(at - 1);
+        const QString &below = _lines.at(at + 1);
+        const auto isRowOrMarker = [this](const QString &other) {
+            return ecmaTest(labpat::pageSeparatorLine(), other) || looksLikeResultRow(other, _catalog);
+        };
+        if (isHeld(line) || isHeld(above) || isHeld(below) || isRowOrMarker(line) || isRowOrMarker(above)
+            || isRowOrMarker(below)
+            || !looksLikeResultRow(above + QLatin1Char(' ') + below + QLatin1Char(' ') + line, _catalog))
+            continue;
+        const QString wrapped = above + QLatin1Char(' ') + line + QLatin1Char(' ') + below;
+        if (!_unstored.contains(wrapped))
+            _unstored.append(wrapped);
     }
 }
 

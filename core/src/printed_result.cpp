@@ -939,7 +939,7 @@ namespace {
 qsizetype endOfTestsName(const QString &row, qsizetype before, const LabTextCatalog &catalog)
 {
     constexpr qsizetype kLongestName = 6; // words
-    static const QRegularExpression wordPattern = ecmaRegex(QStringLiteral(R"([^\s,;:()\[\]]+)"));
+    static const QRegularExpression wordPattern = ecmaRegex(QStringLiteral(R"([^\s,;:/()\[\]]+)"));
     static const QRegularExpression gasPrefix = ecmaRegex(QStringLiteral(R"(^ct?(?=[A-Z]))"));
     QList<std::pair<qsizetype, qsizetype>> words; // start, end
     QStringList texts;
