@@ -3,8 +3,8 @@
 #include "alias_keys.h"
 #include "count_units.h"
 #include "lab_box_match.h"
-#include "lab_row_match.h"
 #include "lab_parse_quality.h"
+#include "lab_row_match.h"
 #include "lab_text_matcher.h"
 #include "observation_value.h"
 #include "ocr_normalize.h"
@@ -200,9 +200,10 @@ void nameRowsTheCleanUpDropped(const QString &text, const LabTextCatalog &catalo
     for (const QString &printed : text.split(QLatin1Char('\n'))) {
         const QString line = trim(printed);
         const QString key = printedRowKey(line);
-        if (key.isEmpty() || !isEducationalProse(line) || std::any_of(known.cbegin(), known.cend(), [&key](const QString &other) {
-                return key.contains(other) || other.contains(key);
-            }))
+        const bool held = std::any_of(known.cbegin(), known.cend(), [&key](const QString &other) {
+            return key.contains(other) || other.contains(key);
+        });
+        if (key.isEmpty() || held || !isEducationalProse(line))
             continue;
         if (looksLikeResultRow(line, catalog, RowText::printed)) {
             reading.unread.append(line);

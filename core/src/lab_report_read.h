@@ -20,7 +20,8 @@ struct LabReportReading
 {
     QList<ParsedLabLine> lines;
     LabReportDates dates;
-    // Lines of a known test whose value could not be read as printed.
+    // Lines of a known test whose value could not be read as printed, and
+    // lines that print a test's row and a result that nothing was stored from.
     QStringList unread;
 };
 
