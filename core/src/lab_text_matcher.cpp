@@ -132,6 +132,21 @@ std::optional<RangeOnLine> rangeOnLine(const QString &line)
     return RangeOnLine { *low, *high, hasCaptured(m, 3) ? m.captured(3) : QString() };
 }
 
+// The range that ends a row after a previous result and its date, in any
+// form a range column prints ("(0.2 - 1.0)", "Up to 100", "> 40"): read
+// after the last date, only where it and its unit are all that follows.
+std::optional<PrintedRange> rangeAfterDate(const QString &rest, const UnitAliasMap &unitAliases)
+{
+    const qsizetype date = withDatesMasked(rest).lastIndexOf(kDateMask);
+    if (date < 0)
+        return std::nullopt;
+    const QString after = rest.mid(date + 1);
+    const std::optional<PrintedRange> range = readPrintedRange(after, unitAliases);
+    if (!range || !trim(plainRangeText(after).mid(range->end)).isEmpty())
+        return std::nullopt;
+    return range;
+}
+
 // True when one of the label's own catalogue keys (the whole, a bracket, a
 // piece) names the test.
 bool namedByAKeyOf(const LabTextCatalog &catalog, const QString &label, const QString &code)
@@ -837,11 +852,17 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     // previous result and date stand between.
     if (!m->low && !m->high) {
         const qsizetype at = valueAt(line, *m);
-        if (const std::optional<RangeOnLine> range = at < 0 ? std::nullopt : rangeOnLine(line.mid(at + m->value.size()))) {
+        const QString rest = at < 0 ? QString() : line.mid(at + m->value.size());
+        if (const std::optional<RangeOnLine> range = at < 0 ? std::nullopt : rangeOnLine(rest)) {
             m->low = range->low;
             m->high = range->high;
             if (m->unit.isEmpty())
                 m->unit = sanitizeReportedLabUnit(range->unit);
+        } else if (const std::optional<PrintedRange> dated = at < 0 ? std::nullopt : rangeAfterDate(rest, _catalog.unitAliases)) {
+            m->low = dated->low;
+            m->high = dated->high;
+            if (m->unit.isEmpty())
+                m->unit = sanitizeReportedLabUnit(dated->unit);
         }
     }
     if (isBandLimitAfterName(m->label, m->value))

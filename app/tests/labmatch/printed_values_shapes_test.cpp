@@ -340,6 +340,20 @@ QList<Shape> shapes()
         { "a previous result and its date",
           { { "HbA1c", "8.2 H", "7.6", "03/08/2024", "4.0 - 5.6" } },
           { { "hba1c", "8.2", "", 4.0, 5.6 } } },
+        { "a previous result and its date, the range in brackets, after \"to\", \"Up to\" or a sign",
+          { { "Potassium", "4.2", "4.8", "20/02/2024", "(3.5 - 5.1)" },
+            { "FT4", "1.6", "0.7", "20/01/2024", "0.8 to 1.8" },
+            { "LDL Cholesterol", "13", "32", "03/08/2024", "Up to 100" },
+            { "HDL-Cholesterol (Direct)", "81", "61", "09/06/2024", "> 40" },
+            { "Sodium", "147 H", "146", "11/04/2024", "< 145" } },
+          { { "ft4", "1.6", "", 0.8, 1.8 },
+            { "hdl", "81", "", 40.0, none },
+            { "k", "4.2", "", 3.5, 5.1 },
+            { "ldl", "13", "", none, 100.0 },
+            { "na", "147", "", none, 145.0 } } },
+        { "a previous result and its date in a report of decimal commas, the range in brackets",
+          { { "Calcium", "2,45", "mmol/L", "2,20 - 2,60" }, { "Potassium", "4,2", "4,8", "20/02/2024", "(3,5 - 5,1)" } },
+          { { "ca", "2.45", "mmol/L", 2.2, 2.6 }, { "k", "4.2", "", 3.5, 5.1 } } },
         // A cumulative report: the current column is read where the header
         // says which it is and the row's cells are told apart (pasted with
         // tabs here; in a PDF by where they stand), never an older one.
