@@ -123,6 +123,13 @@ QList<Shape> shapes()
         { "a comma of three digits that only one reading makes possible",
           { { "Creatinine", "1,015", "mg/dL" } },
           { { "creat", "1.015", "mg/dL" } } },
+        // Read as decimals, these ranges would run backwards (4000 to 11.0).
+        { "a comma of three digits whose range shows commas group thousands",
+          { { "Total WBC Count", "11,551", "High", "(4000 - 11,000)" } },
+          { { "wbc", "11551", "", 4000.0, 11000.0 } } },
+        { "a comma of three digits, a previous result and its date, the range showing commas group thousands",
+          { { "Total Leucocyte Count", "10,945", "4018", "03/10/2024", "4000 to 11,000" } },
+          { { "wbc", "10945", "", 4000.0, 11000.0 } } },
         { "a comma of three digits with nothing to tell its meaning",
           { { "Ferritin", "1,015", "ng/mL" } },
           {},
