@@ -358,6 +358,11 @@ QList<Shape> shapes()
             { "k", "4.2", "", 3.5, 5.1 },
             { "ldl", "13", "", none, 100.0 },
             { "na", "147", "", none, 145.0 } } },
+        // The previous result and its date are no band of the row, nor is a
+        // letterhead's phone number below it.
+        { "a previous result and its date, a letterhead's phone line below",
+          { { "FT4", "1.6", "0.7", "20/01/2024", "0.8 to 1.8" }, { "City Diagnostics Ph: 0484-2345678" } },
+          { { "ft4", "1.6", "", 0.8, 1.8 } } },
         { "a previous result and its date in a report of decimal commas, the range in brackets",
           { { "Calcium", "2,45", "mmol/L", "2,20 - 2,60" }, { "Potassium", "4,2", "4,8", "20/02/2024", "(3,5 - 5,1)" } },
           { { "ca", "2.45", "mmol/L", 2.2, 2.6 }, { "k", "4.2", "", 3.5, 5.1 } } },
