@@ -358,6 +358,12 @@ QList<Shape> shapes()
             { "k", "4.2", "", 3.5, 5.1 },
             { "ldl", "13", "", none, 100.0 },
             { "na", "147", "", none, 145.0 } } },
+        // Long enough to be taken for a sentence, but its dated previous
+        // result makes it a table's row.
+        { "a long name, a previous result and its date, no unit",
+          { { "Non-HDL Cholesterol (Calculated)", "160 High", "46", "02/12/2024", "< 130" },
+            { "T3 (Triiodothyronine) (ECLIA, 2019)", "1.20", "L", "3.16", "07/04/2024" } },
+          { { "non_hdl", "160", "", none, 130.0 }, { "t3", "1.20", "" } } },
         // The previous result and its date are no band of the row, nor is a
         // letterhead's phone number below it.
         { "a previous result and its date, a letterhead's phone line below",
