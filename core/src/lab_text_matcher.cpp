@@ -458,7 +458,13 @@ void TextMatchRun::_joinWrappedNames()
         // ("Ratio, Serum").
         const bool upperCase = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLower(); });
         if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest)
-            || (upperCase && _headingSpecimen(rest)))
+            || (upperCase && _headingSpecimen(rest)) || isTableHeader(rest))
+            return false;
+        // "hs-CRP mg/L": a test's name and a unit that is no word ("Ratio"
+        // may end a name), a row whose results are not printed.
+        if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(rest);
+            split && !std::all_of(split->second.cbegin(), split->second.cend(), [](QChar c) { return c.isLetter(); })
+            && _exactCode(split->first))
             return false;
         const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
         std::optional<QString> whole = _exactCode(first + QLatin1Char(' ') + rest);
