@@ -760,9 +760,10 @@ void TextMatchRun::_sameLineRows()
 std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &printed, int page)
 {
     // "Creatinine (Jaffe, 2009) 1.1": the year in the name's brackets is the
-    // method's; the row is read without it, and named as printed.
+    // method's; the row is read without it, and named as printed. A range
+    // in brackets ("(2000 - 7000)") names no method.
     static const QRegularExpression bracketedYear
-        = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\b(?:19|20)\d{2}\b[^()]*\))"));
+        = ecmaRegex(QStringLiteral(R"(\s*\((?=[^()]*[A-Za-z])[^()]*\b(?:19|20)\d{2}\b[^()]*\))"));
     // A method, specimen, code or department column among the result's
     // cells is no part of them: the row's parts are read without it.
     const QString line

@@ -364,6 +364,11 @@ QList<Shape> shapes()
           { { "Non-HDL Cholesterol (Calculated)", "160 High", "46", "02/12/2024", "< 130" },
             { "T3 (Triiodothyronine) (ECLIA, 2019)", "1.20", "L", "3.16", "07/04/2024" } },
           { { "non_hdl", "160", "", none, 130.0 }, { "t3", "1.20", "" } } },
+        // A range in brackets that starts at 2000 is no method's year.
+        { "a range in brackets that starts at 2000",
+          { { "Neutrophils", "2140", "7216", "07/04/2024", "(2000 - 7000)" },
+            { "Absolute Lymphocyte Count", "2100", "cells/µL", "(2000 - 3000)" } },
+          { { "lymph_abs", "2100", "cells/µL", 2000.0, 3000.0 }, { "neut_abs", "2140", "", 2000.0, 7000.0 } } },
         // The previous result and its date are no band of the row, nor is a
         // letterhead's phone number below it.
         { "a previous result and its date, a letterhead's phone line below",
