@@ -486,8 +486,14 @@ void TextMatchRun::_joinWrappedNames()
     };
     // "fl 78 L (80 - 100)" is a value's line too: its unit printed first; so
     // is "(4.0 - 5.6) % 3.7 Low": its range printed first.
+    // "5 H 11 10/10/2024 4 to 11": a value, its previous result and date, its range.
+    static const QRegularExpression previousResult = ecmaRegex(
+        QStringLiteral(R"(^(\s*[<>]?\s*\d+(?:\.\d+)?(?:\s*(?:High|Low|H|L)\b)?)\s+[<>]?\d+(?:\.\d+)?\s+)") + kDateMask + QStringLiteral("+"));
     const auto valueLine = [&](const QString &line) {
         if (ecmaTest(valueWithRangeLine(), line) || matchLimitBeforeValueRow(QStringLiteral("Name ") + line))
+            return true;
+        if (const QRegularExpressionMatch dated = previousResult.match(withDatesMasked(line));
+            dated.hasMatch() && ecmaTest(valueWithRangeLine(), dated.captured(1) + line.mid(dated.capturedEnd())))
             return true;
         const QStringList words = splitWords(line);
         return words.size() > 1 && _isKnownUnit(words.first())

@@ -364,6 +364,9 @@ QList<Shape> shapes()
           { { "Non-HDL Cholesterol (Calculated)", "160 High", "46", "02/12/2024", "< 130" },
             { "T3 (Triiodothyronine) (ECLIA, 2019)", "1.20", "L", "3.16", "07/04/2024" } },
           { { "non_hdl", "160", "", none, 130.0 }, { "t3", "1.20", "" } } },
+        { "a name wrapped round a value, its previous result and date",
+          { { "Magnesium", "1.7", "mg/dL", "1.7 - 2.4" }, { "White Blood Cell" }, { "", "5", "11", "10/10/2024", "4 to 11" }, { "Count" } },
+          { { "mg", "1.7", "mg/dL", 1.7, 2.4 }, { "wbc", "5", "", 4.0, 11.0 } } },
         // A range in brackets that starts at 2000 is no method's year.
         { "a range in brackets that starts at 2000",
           { { "Neutrophils", "2140", "7216", "07/04/2024", "(2000 - 7000)" },
