@@ -3,6 +3,7 @@
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
 #include "lab_text_util.h"
+#include "printed_result.h"
 #include "text_util.h"
 
 #include <array>
@@ -91,8 +92,12 @@ bool isEducationalProse(const QString &line)
         return true;
     if (t.size() < 55)
         return false;
-    // A unit, or a result in words with its index, makes it a table's row.
-    if (ecmaTest(labpat::labUnitToken(), t) || ecmaTest(labpat::wordResultWithIndexRow(), t))
+    // A unit, a result in words with its index, or a previous result and its
+    // date ("46 02/12/2024") make it a table's row.
+    static const QRegularExpression datedResult = ecmaRegex(
+        QStringLiteral(R"((?:^|\s)[<>]?\d+(?:[.,]\d+)?(?:\s*(?:High|Low|H|L)\b\*?)?\s+)") + kDateMask);
+    if (ecmaTest(labpat::labUnitToken(), t) || ecmaTest(labpat::wordResultWithIndexRow(), t)
+        || ecmaTest(datedResult, withDatesMasked(t)))
         return false;
     return !ecmaTest(labpat::rangeInLine(), t) && (ecmaTest(sentenceMark, t) || whitespacePieceCount(t) >= 8);
 }

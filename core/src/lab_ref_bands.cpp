@@ -6,6 +6,7 @@
 #include "lab_row_match.h"
 #include "lab_text_util.h"
 #include "printed_range.h"
+#include "printed_result.h"
 #include "text_util.h"
 
 namespace corvane {
@@ -237,6 +238,12 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
     const QString unit = unitAtStart(rest, {});
     if (!unit.isEmpty())
         rest = withoutFlag(rest.mid(rest.indexOf(unit) + unit.size()));
+    // A previous result and its date ("7.6 03/08/2024") are columns of the
+    // row, no band's label.
+    static const QRegularExpression previousResult = ecmaRegex(
+        QStringLiteral(R"(^\s*[<>]?\d+(?:[.,]\d+)?(?:\s*(?:High|Low|H|L)\b\*?)?\s+)") + kDateMask + QStringLiteral("+"), Ci);
+    if (const QRegularExpressionMatch previous = previousResult.match(withDatesMasked(rest)); previous.hasMatch())
+        rest = rest.mid(previous.capturedEnd());
     return Owner { name, code, trim(rest), false, true };
 }
 

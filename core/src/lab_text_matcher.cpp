@@ -132,6 +132,21 @@ std::optional<RangeOnLine> rangeOnLine(const QString &line)
     return RangeOnLine { *low, *high, hasCaptured(m, 3) ? m.captured(3) : QString() };
 }
 
+// The range that ends a row after a previous result and its date, in any
+// form a range column prints ("(0.2 - 1.0)", "Up to 100", "> 40"): read
+// after the last date, only where it and its unit are all that follows.
+std::optional<PrintedRange> rangeAfterDate(const QString &rest, const UnitAliasMap &unitAliases)
+{
+    const qsizetype date = withDatesMasked(rest).lastIndexOf(kDateMask);
+    if (date < 0)
+        return std::nullopt;
+    const QString after = rest.mid(date + 1);
+    const std::optional<PrintedRange> range = readPrintedRange(after, unitAliases);
+    if (!range || !trim(plainRangeText(after).mid(range->end)).isEmpty())
+        return std::nullopt;
+    return range;
+}
+
 // True when one of the label's own catalogue keys (the whole, a bracket, a
 // piece) names the test.
 bool namedByAKeyOf(const LabTextCatalog &catalog, const QString &label, const QString &code)
@@ -445,7 +460,13 @@ void TextMatchRun::_joinWrappedNames()
         // ("Ratio, Serum").
         const bool upperCase = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLower(); });
         if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest)
-            || (upperCase && _headingSpecimen(rest)))
+            || (upperCase && _headingSpecimen(rest)) || isTableHeader(rest))
+            return false;
+        // "hs-CRP mg/L": a test's name and a unit that is no word ("Ratio"
+        // may end a name), a row whose results are not printed.
+        if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(rest);
+            split && !std::all_of(split->second.cbegin(), split->second.cend(), [](QChar c) { return c.isLetter(); })
+            && _exactCode(split->first))
             return false;
         const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
         std::optional<QString> whole = _exactCode(first + QLatin1Char(' ') + rest);
@@ -467,8 +488,14 @@ void TextMatchRun::_joinWrappedNames()
     };
     // "fl 78 L (80 - 100)" is a value's line too: its unit printed first; so
     // is "(4.0 - 5.6) % 3.7 Low": its range printed first.
+    // "5 H 11 10/10/2024 4 to 11": a value, its previous result and date, its range.
+    static const QRegularExpression previousResult = ecmaRegex(
+        QStringLiteral(R"(^(\s*[<>]?\s*\d+(?:\.\d+)?(?:\s*(?:High|Low|H|L)\b)?)\s+[<>]?\d+(?:\.\d+)?\s+)") + kDateMask + QStringLiteral("+"));
     const auto valueLine = [&](const QString &line) {
         if (ecmaTest(valueWithRangeLine(), line) || matchLimitBeforeValueRow(QStringLiteral("Name ") + line))
+            return true;
+        if (const QRegularExpressionMatch dated = previousResult.match(withDatesMasked(line));
+            dated.hasMatch() && ecmaTest(valueWithRangeLine(), dated.captured(1) + line.mid(dated.capturedEnd())))
             return true;
         const QStringList words = splitWords(line);
         return words.size() > 1 && _isKnownUnit(words.first())
@@ -741,9 +768,10 @@ void TextMatchRun::_sameLineRows()
 std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &printed, int page)
 {
     // "Creatinine (Jaffe, 2009) 1.1": the year in the name's brackets is the
-    // method's; the row is read without it, and named as printed.
+    // method's; the row is read without it, and named as printed. A range
+    // in brackets ("(2000 - 7000)") names no method.
     static const QRegularExpression bracketedYear
-        = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\b(?:19|20)\d{2}\b[^()]*\))"));
+        = ecmaRegex(QStringLiteral(R"(\s*\((?=[^()]*[A-Za-z])[^()]*\b(?:19|20)\d{2}\b[^()]*\))"));
     // A method, specimen, code or department column among the result's
     // cells is no part of them: the row's parts are read without it.
     const QString line
@@ -839,11 +867,17 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     // previous result and date stand between.
     if (!m->low && !m->high) {
         const qsizetype at = valueAt(line, *m);
-        if (const std::optional<RangeOnLine> range = at < 0 ? std::nullopt : rangeOnLine(line.mid(at + m->value.size()))) {
+        const QString rest = at < 0 ? QString() : line.mid(at + m->value.size());
+        if (const std::optional<RangeOnLine> range = at < 0 ? std::nullopt : rangeOnLine(rest)) {
             m->low = range->low;
             m->high = range->high;
             if (m->unit.isEmpty())
                 m->unit = sanitizeReportedLabUnit(range->unit);
+        } else if (const std::optional<PrintedRange> dated = at < 0 ? std::nullopt : rangeAfterDate(rest, _catalog.unitAliases)) {
+            m->low = dated->low;
+            m->high = dated->high;
+            if (m->unit.isEmpty())
+                m->unit = sanitizeReportedLabUnit(dated->unit);
         }
     }
     if (isBandLimitAfterName(m->label, m->value))

@@ -212,6 +212,44 @@ QString plainNumber(const QString &number, DecimalMark mark, bool wholeCounts)
     return number;
 }
 
+// A range whose ends run backwards when a comma or point and three digits
+// in it is read as a decimal ("4000 to 11,000" is no range of 4000 to 11):
+// the line groups digits so.
+bool rangeGroupsDigits(const QString &line)
+{
+    static const QRegularExpression range = ecmaRegex(
+        QStringLiteral(R"((?<![\d.,])(\d+(?:[.,]\d+)*)\s*(?:-|–|—|to)\s*(\d+(?:[.,]\d+)*)(?![\d]|[.,]\d))"),
+        EcmaFlag::CaseInsensitive);
+    const auto reading = [](const QString &number, bool decimal) -> std::optional<double> {
+        if (!number.contains(QLatin1Char(',')) && !number.contains(QLatin1Char('.')))
+            return parseDouble(number);
+        const Kind kind = kindOf(number);
+        if (kind == Kind::other)
+            return std::nullopt;
+        if (isAmbiguous(kind))
+            return parseDouble(decimal ? asDecimal(number) : asThousands(number));
+        return parseDouble(plainNumber(number, DecimalMark::unknown, false));
+    };
+    for (auto it = range.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString low = m.captured(1);
+        const QString high = m.captured(2);
+        const auto ambiguous = [](const QString &number) {
+            return (number.contains(QLatin1Char(',')) || number.contains(QLatin1Char('.'))) && isAmbiguous(kindOf(number));
+        };
+        if (!ambiguous(low) && !ambiguous(high))
+            continue;
+        const std::optional<double> lowDecimal = reading(low, true);
+        const std::optional<double> highDecimal = reading(high, true);
+        const std::optional<double> lowGrouped = reading(low, false);
+        const std::optional<double> highGrouped = reading(high, false);
+        if (lowDecimal && highDecimal && lowGrouped && highGrouped && *lowDecimal > *highDecimal
+            && *lowGrouped < *highGrouped)
+            return true;
+    }
+    return false;
+}
+
 // One line with its commas and points read by `mark`, or by the line's own
 // numbers when the mark is unknown; a line whose mark and three digits stay
 // undecided is left whole, so that reading it again decides the same.
@@ -220,7 +258,7 @@ QString plainMarkedLine(const QString &line, DecimalMark mark)
     if (!line.contains(QLatin1Char(',')) && !line.contains(QLatin1Char('.')))
         return line;
     const Evidence evidence = evidenceOf(line);
-    const bool wholeCounts = evidence.ambiguous && printsWholeCounts(line);
+    const bool wholeCounts = evidence.ambiguous && (printsWholeCounts(line) || rangeGroupsDigits(line));
     if (mark == DecimalMark::unknown)
         mark = markOf(evidence);
     if (evidence.ambiguous && mark == DecimalMark::unknown && !wholeCounts)
@@ -329,7 +367,7 @@ QString plainPrintedWord(const QString &word, const QString &line, DecimalMark m
     if (!word.contains(QLatin1Char(',')) && !word.contains(QLatin1Char('.')))
         return plainSpacedNumbers(word);
     const Evidence evidence = evidenceOf(line);
-    const bool wholeCounts = evidence.ambiguous && printsWholeCounts(line);
+    const bool wholeCounts = evidence.ambiguous && (printsWholeCounts(line) || rangeGroupsDigits(line));
     if (mark == DecimalMark::unknown)
         mark = markOf(evidence);
     if (evidenceOf(word).ambiguous && mark == DecimalMark::unknown && !wholeCounts)
@@ -363,6 +401,8 @@ bool hasUndecidedNumber(const QString &line, DecimalMark mark)
         comma = comma || kind == Kind::ambiguous;
         point = point || kind == Kind::ambiguousPoint;
     }
+    if ((comma || point) && rangeGroupsDigits(line))
+        return false;
     // A known mark has read every comma; a point it leaves is a decimal one.
     if (comma)
         return true;

@@ -29,7 +29,8 @@ DecimalMark decimalMarkOf(const QString &text);
 // only be decimal marks become points, and commas or points that can only
 // group digits ("4.520.000") go. A comma or point and three digits ("1,015",
 // "385.000") groups digits on a line that prints a count per microlitre
-// without a scale ("/mm3", "/cumm": a count is whole); else it follows
+// without a scale ("/mm3", "/cumm": a count is whole) or a range that read
+// as decimals would run backwards ("4000 to 11,000"); else it follows
 // `mark`; with an unknown mark, the other numbers of its line, and otherwise
 // it stays. A value printed against the closing bracket of a name
 // ("(MCHC)33.3") is set apart. Reading the result again, by the mark it

@@ -357,12 +357,14 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
             return std::any_of(words.cbegin(), words.cend(), isNumberWord);
         };
         // Cells left out at the end (no range printed, its blanks gone) shift
-        // nothing: the cell after the last title's is then no result.
+        // nothing: the cell after the last title's is then no result, or
+        // there is none.
         const qsizetype lastTitle = block->current
             ? std::max(*block->current, *std::max_element(block->older.cbegin(), block->older.cend()))
             : 0;
         const bool whole = cells.size() == block->cells
-            || (cells.size() > lastTitle + 1 && cells.size() < block->cells && !results(lastTitle + 1));
+            || (cells.size() > lastTitle && cells.size() < block->cells
+                && (cells.size() == lastTitle + 1 || !results(lastTitle + 1)));
         const bool placed = block->current && whole && printsNumber(*block->current) && results(*block->current)
             && std::all_of(block->older.cbegin(), block->older.cend(), results);
         if (!placed) {

@@ -59,6 +59,10 @@ TEST(LabParseQuality, EducationalProse)
             { QStringLiteral("Glucose fasting is measured on the analyser in mg/dL units."), false },
             { QStringLiteral("The interval for adults is 70 - 110 and lower for children."), false },
             { QStringLiteral("Haemoglobinometry Erythrocytometry Leucocytometry Thrombocytes"), false },
+            // A previous result and its date: a table's row, however long.
+            { QStringLiteral("T3 (Triiodothyronine) (ECLIA, 2019) 1.20 L 3.16 07/04/2024"), false },
+            { QStringLiteral("LDL Cholesterol (Calculated) (ECLIA, 2019) 73 100 05/06/2024"), false },
+            { QStringLiteral("Your sample was received in the laboratory on 05/06/2024 at noon."), true },
         },
         isEducationalProse);
 }

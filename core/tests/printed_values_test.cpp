@@ -65,6 +65,12 @@ TEST(PlainPrintedNumbers, WritesWhatIsCertainAndLeavesTheRest)
         { "Ferritin 1,015 ng/mL", DecimalMark::unknown, "Ferritin 1,015 ng/mL" },
         { "Ferritin 1,015 ng/mL 10,5 - 291,0", DecimalMark::unknown, "Ferritin 1.015 ng/mL 10.5 - 291.0" },
         { "Ferritin 1,015 ng/mL 10.5 - 291.0", DecimalMark::unknown, "Ferritin 1015 ng/mL 10.5 - 291.0" },
+        // A range that runs backwards read as decimals groups its digits,
+        // whatever the report's mark.
+        { "TLC 10,945 4018 03/10/2024 4000 to 11,000", DecimalMark::unknown, "TLC 10945 4018 03/10/2024 4000 to 11000" },
+        { "Total WBC Count 11,551 High (4000 - 11,000)", DecimalMark::comma, "Total WBC Count 11551 High (4000 - 11000)" },
+        { "Leucocitos 12.300 4000 - 11.000", DecimalMark::point, "Leucocitos 12300 4000 - 11000" },
+        { "Ferritin 1,015 ng/mL 1,000 - 2,000", DecimalMark::unknown, "Ferritin 1,015 ng/mL 1,000 - 2,000" },
         // A point and three digits: a count's groups, else as the mark or
         // the line's other numbers tell, else as printed.
         { "Platelets 385.000 /mm3 150.000 - 450.000", DecimalMark::unknown, "Platelets 385000 /mm3 150000 - 450000" },
@@ -117,6 +123,8 @@ TEST(UndecidedNumber, IsOneNeitherTheReportNorItsLineReads)
         { "Platelets 385.000 /mm3", DecimalMark::unknown, false },
         { "TSH 2.450 uIU/mL 0.350 - 4.940", DecimalMark::unknown, false },
         { "Sodium 139 mmol/L", DecimalMark::unknown, false },
+        { "TLC 10,945 4018 03/10/2024 4000 to 11,000", DecimalMark::comma, false },
+        { "Ferritin 1,015 ng/mL 1,000 - 2,000", DecimalMark::unknown, true },
     };
     for (const auto &c : cases)
         EXPECT_EQ(hasUndecidedNumber(QString::fromUtf8(c.line), c.mark), c.undecided) << c.line;

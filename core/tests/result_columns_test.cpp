@@ -115,6 +115,9 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
         { dated, "HbA1c\t8.2\t7.6\t%", "HbA1c 8.2 %" },
         { spaced, "HbA1c   7.6   8.2 H   %", "HbA1c 8.2 H %" },
         { spaced, "HbA1c   8.2 H   %", "?" },
+        // Nor do a unit and a range both left out, every result printed.
+        { spaced, "LDL/HDL Ratio   1.9   2.2", "LDL/HDL Ratio 2.2" },
+        { spaced, "LDL/HDL Ratio   2.2", "?" },
         // One blank apart: a row reads when it prints a number under each title.
         { oneBlank, "HbA1c 8.2 7.6 % 4.0 - 5.6", "HbA1c 8.2 % 4.0 - 5.6" },
         { oneBlank, "Potassium 5.9 H 4.1 L mmol/L 3.5 - 5.1", "Potassium 5.9 H mmol/L 3.5 - 5.1" },

@@ -362,12 +362,13 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
         shapes.append(shape);
     }
     // Pasted from a narrow column, a name wrapped round its cells: its first
-    // line alone is another test's name ("Plasma Glucose").
+    // line alone is another test's name ("Plasma Glucose"), never stored as
+    // that; the whole name is the fasting glucose's.
     Shape wrapped { "a name wrapped round its cells, pasted" };
     wrapped.paths = pasted;
     wrapped.rows = { { "Plasma Glucose" }, { "", "102", "High", "91", "11/04/2024", "(70 - 100)" }, { "Fasting" },
                      { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" } };
-    wrapped.stored = { "creat=0.9" };
+    wrapped.stored = { "creat=0.9", "glu_f=102" };
     shapes.append(wrapped);
     expectRead(shapes);
 }

@@ -74,6 +74,10 @@ struct Result
     bool flagKnown = false;
     std::optional<ObservationFlag> flag {};
     bool flagPrintedOnly = false; // the flag is a printed H or L: no range is printed
+    // Copied without tabs, a cumulative row that leaves a result column empty
+    // loses which column each of its results stands under: pasted, its
+    // current result cannot be told, and the line must be named.
+    bool columnLostWhenPasted = false;
 
     // The way the mutation pass broke its row; none for a row as composed.
     QString mutation {};

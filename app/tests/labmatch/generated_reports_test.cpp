@@ -1197,6 +1197,7 @@ private:
                 }
                 cells.append(cell);
             }
+            result.columnLostWhenPasted = !report.tabbed && cells.mid(1).contains(QString());
             cells << test->unit << (test->low && test->high ? rangeText(*test) : QString());
             report.lines.append(Line { cells, { result }, true });
         }
@@ -1492,8 +1493,10 @@ protected:
             const auto &[result, printed] = results.at(i);
             const bool stored = read.contains(i);
             const bool named = !stored && isNamed(result, firstLines.at(i), reading.unread);
+            // A result the path's text cannot tell is owed a name, not a read.
+            const bool readable = !result.code.isEmpty() && !(result.columnLostWhenPasted && path == QLatin1String("pasted"));
             for (Counts *counts : countsOf(result)) {
-                if (!result.code.isEmpty()) {
+                if (readable) {
                     ++counts->results;
                     counts->read += stored;
                 }
@@ -1505,7 +1508,7 @@ protected:
             if (!stored && !named && result.mustBeNamed && qEnvironmentVariableIsSet("CORVANE_GENERATED_UNNAMED"))
                 std::printf("UNNAMED | %s%s | left out without being named: \"%s\"\n", where.c_str(),
                             qPrintable(result.mutation.isEmpty() ? composed : result.mutation), qPrintable(printed));
-            if (!stored && !result.family.isEmpty() && result.mutation.isEmpty() && !result.code.isEmpty()
+            if (!stored && !result.family.isEmpty() && result.mutation.isEmpty() && readable
                 && (verbose || qEnvironmentVariableIsSet("CORVANE_GENERATED_MISSED")))
                 std::printf("MISSED | %s%s | %s: \"%s\"\n", where.c_str(), qPrintable(result.family),
                             named ? "named" : "left out unnamed", qPrintable(printed));
