@@ -317,6 +317,7 @@ private:
     bool _signedRow(const QString &line, int page);
     bool _wordResultWithIndex(const QString &line);
     bool _isNamePart(const QString &line) const;
+    bool _isCellsOfNameAbove(const QString &cells) const;
     void _joinWrappedNames();
     void _joinNamesAboveTheirCells();
     void _sameLineRows();
@@ -486,6 +487,27 @@ void TextMatchRun::_joinWrappedNames()
         // first piece to name random glucose.
         return !own || *own == *whole || !namedByAKeyOf(_catalog, first, *whole);
     };
+    // "Ionised Calcium" / "Platelets": a test's name below one, the two no
+    // test's name together. Copied from a narrow column, the line below may
+    // be the name's rest, so the row prints another test's name and is named
+    // whole; no test's row is read from it.
+    // A name above a band's label ("Total Cholesterol" / "Desirable: < 200")
+    // heads the bands, no row's.
+    static const QRegularExpression bandLabel = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z\s\-]*?)\s*:)"));
+    const auto twoNames = [&](const QString &first, const QString &rest, qsizetype restAt) {
+        const bool upperCase = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLower(); });
+        if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest) || upperCase)
+            return false;
+        if (restAt + 1 < _lines.size()) {
+            const QRegularExpressionMatch label = bandLabel.match(_lines.at(restAt + 1));
+            if (label.hasMatch() && isBandLabel(label.captured(1)))
+                return false;
+        }
+        const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
+        const bool firstNames = _exactCode(first) || _exactCode(replaceAllMatches(first, methodOrSpecimen, QString()));
+        return firstNames && _exactCode(withoutMethod) && !_exactCode(first + QLatin1Char(' ') + rest)
+            && !_exactCode(first + QLatin1Char(' ') + withoutMethod);
+    };
     // "fl 78 L (80 - 100)" is a value's line too: its unit printed first; so
     // is "(4.0 - 5.6) % 3.7 Low": its range printed first.
     // "5 H 11 10/10/2024 4 to 11": a value, its previous result and date, its range.
@@ -521,7 +543,9 @@ void TextMatchRun::_joinWrappedNames()
         if ((containsAsciiDigit(afterName) && !ecmaTest(labpat::qualifierNumberWords(), afterName))
             || !(_isNamePart(containsAsciiDigit(after) ? afterName : after) || ecmaTest(nameWord, afterName))
             || (wordRow && _exactCode(wordRow->label))
-            || (k + 2 < _lines.size() && ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))))
+            || (k + 2 < _lines.size()
+                && (ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))
+                    || _isCellsOfNameAbove(_lines.at(k + 2)))))
             continue;
         const QString &line = _lines.at(k);
         // "Glucose tolerance 2" / "4.39 < 7.77" / "hour": a name's first part
@@ -541,6 +565,11 @@ void TextMatchRun::_joinWrappedNames()
             } else if (numberEndsFirstPart && !containsAsciiDigit(after)) {
                 // Whether the number is the name's or the value's, no reading is certain.
                 _nameUnread(before);
+            } else if (twoNames(before, after, k + 1)) {
+                _lines[k - 1] = before + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
+                _lines.remove(k, 2);
+                _nameUnread(_lines.at(k - 1));
+                --k;
             }
             continue;
         }
@@ -596,6 +625,10 @@ void TextMatchRun::_joinWrappedNames()
         } else if (wraps(label, after)) {
             _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
             _lines.remove(k + 1);
+        } else if (twoNames(label, after, k + 1)) {
+            _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
+            _lines.remove(k + 1);
+            _nameUnread(_lines.at(k));
         } else if (const std::optional<QString> whole = _resolveCode(label + QLatin1Char(' ') + after);
                    whole && !_exactCode(label) && whole != _resolveCode(label)) {
             // "Glucose - Post" / "Prandial (PP) (CLIA)": the words below make
@@ -610,23 +643,29 @@ void TextMatchRun::_joinWrappedNames()
 // U/L", "U/L  21  7 - 55", "213  H  240  16/03/2024  150 to 410"): one row,
 // read or named as the row passes read it on one line. A value and its unit
 // and range alone below the name are the label pass's.
-void TextMatchRun::_joinNamesAboveTheirCells()
+// A line of a row's cells printed from another column than the value's,
+// under a name alone on the line above: a code, a limit or a range, a
+// specimen or a unit first, or a value an older result and its date follow.
+bool TextMatchRun::_isCellsOfNameAbove(const QString &cells) const
 {
-    // A code, a limit or a range, or a specimen first.
     static const QRegularExpression cellsStart = ecmaRegex(
         QStringLiteral(R"(^(?:[<>≤≥]|0\d|\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d)"
                        R"(|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d))"),
         Ci);
-    // Or a value an older result and its date follow.
     const auto valueOfDatedRow = [](const QString &cells) {
         return cells.front().isDigit() && withDatesMasked(cells).contains(kDateMask);
     };
+    return containsAsciiDigit(cells) && !ecmaTest(labpat::pageSeparatorLine(), cells)
+        && !ecmaTest(valueWithRangeLine(), withoutCaption(cells)) && !ecmaTest(rangeOnlyLine(), cells)
+        && (ecmaTest(cellsStart, cells) || valueOfDatedRow(cells) || _isKnownUnit(splitWords(cells).value(0)));
+}
+
+void TextMatchRun::_joinNamesAboveTheirCells()
+{
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &name = _lines.at(k);
         const QString &cells = _lines.at(k + 1);
-        if (!containsAsciiDigit(cells) || ecmaTest(labpat::pageSeparatorLine(), cells)
-            || ecmaTest(valueWithRangeLine(), withoutCaption(cells)) || ecmaTest(rangeOnlyLine(), cells)
-            || !(ecmaTest(cellsStart, cells) || valueOfDatedRow(cells) || _isKnownUnit(splitWords(cells).value(0))))
+        if (!_isCellsOfNameAbove(cells))
             continue;
         const std::optional<QString> code = _exactCode(name);
         if (!code)

@@ -25,6 +25,9 @@ constexpr double kColumnEdgeSlack = 0.05;
 // A wrapped line's top stands at most this much of a line below the last
 // line's bottom: lines of one cell are set at the type's own spacing.
 constexpr double kNextLineGap = 0.5;
+// Lines of one cell stand closer than this much of a line apart; rows of a
+// table, further.
+constexpr double kWrappedLineGap = 0.15;
 // Cells whose bottom stands this much of a line below the name's are set
 // lower than it, as a value centred beside a name of two lines is.
 constexpr double kSetLower = 0.25;
@@ -243,6 +246,11 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     // "Chemical Examination", "Additional Tests" head the rows below.
     if (isHeadingWithoutSpecimen(text))
         return namesTest && namesTest(whole);
+    // Set at the type's own spacing under the name, it is the cell's next
+    // line, whatever its words name ("Ionised Calcium" / "Platelets" is one
+    // name, and no test's): the row is read with all of it.
+    if (row.top - bottomOf(name) <= kWrappedLineGap * row.height)
+        return true;
     return !namesTest || !namesTest(text) || !namesTest(name.text()) || namesTest(whole);
 }
 

@@ -10,6 +10,7 @@
 #include "lab_report_read.h"
 #include "printed_result.h"
 #include "support/pdf_file.h"
+#include "text_util.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
 const QList<double> kColumns { 40, 250, 330, 420, 480, 530 };
+// A narrow name's column: a long name wraps onto lines of its own below.
+const QList<double> kNarrowColumns { 40, 150, 205, 260, 315, 365 };
 
 // A line as stored: the unit as printed, or the catalogue's spelling of it.
 struct Stored
@@ -56,6 +59,10 @@ struct Case
     // page prints them: no gap then tells a cell from a word of the name.
     bool oneBlank = false;
     QList<double> columns = kColumns; // of the PDF's table
+    // The names stand in a narrow column, a long one wrapped onto a second
+    // line. Pasted, its rest is copied on a line of its own: after the row,
+    // or after the row's cells where those stand between the name's lines.
+    bool narrow = false;
 };
 
 Row read(const QStringList &cells, const Stored &stored)
@@ -236,6 +243,32 @@ QList<Case> cases()
             read({ "Kalium / Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
             named({ "Calcium / Corrected", "2.41", "mmol/L", "2.15 - 2.55" }),
             named({ "Calcium / Magnesium", "2.31", "mmol/L", "2.15 - 2.55" }) } },
+        // In a narrow column, the name's second line is the row's as much as
+        // its first: another test's name there leaves a word over.
+        { "another test's name on a wrapped name's second line",
+          { kHeader, named({ "Ionised Calcium Platelets", "1.29", "mmol/L", "(1.12 - 1.32)" }),
+            read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
+            named({ "Lipase Serum Calcium", "67", "H", "U/L", "13 - 60" }),
+            read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
+            named({ "Alkaline Phosphatase Total Protein", "U/L", "98", "40 - 129" }),
+            read({ "Mean Corpuscular Hb Concentration (MCHC)", "33.3", "g/dL", "31.5 - 34.5" }, { "mchc", "33.3", "g/dL" }),
+            read({ "Creatinine (Jaffe, 2009)", "1.1", "mg/dL", "0.7 - 1.3" }, { "creat", "1.1", "mg/dL" }) },
+          true,
+          true,
+          false,
+          kNarrowColumns,
+          true },
+        // A name alone on its line whose cells follow on the next is the
+        // next row's, no rest of the row above.
+        { "a name above its cells below a whole row, in a narrow column",
+          { kHeader, read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
+            heading({ "Platelets" }), readOrNamed({ "", "250", "10^3/µL", "150 - 410" }, { "plt", "250", "10^3/µL" }),
+            read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }) },
+          true,
+          true,
+          false,
+          kNarrowColumns,
+          true },
         // Rows that print nothing but their test's parts stay read.
         { "methods, specimens, qualifiers and flags beside a name",
           { kHeader, read({ "Haemoglobin (Photometry)", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
@@ -282,13 +315,22 @@ QList<Case> cases()
 class PrintedRowsTest : public ShippedCatalogFixture
 {
 protected:
-    LabReportReading pasted(const Case &shape, const QString &gap = QStringLiteral("   "))
+    LabReportReading pasted(const Case &shape, const QString &gap = QStringLiteral("   "),
+                            bool valueBetweenNameLines = false)
     {
+        const double nameWidth = shape.columns.at(1) - shape.columns.at(0);
         QStringList text;
         for (const Row &row : shape.rows) {
             QStringList cells = row.cells;
             cells.removeAll(QString());
-            text.append(cells.join(gap));
+            const QStringList name = shape.narrow && !row.heading && !cells.isEmpty()
+                ? tableCellLines(cells.takeFirst(), nameWidth)
+                : QStringList { cells.isEmpty() ? QString() : cells.takeFirst() };
+            const QString rest = cells.join(gap);
+            if (name.size() > 1 && valueBetweenNameLines)
+                text << name.first() << rest << name.mid(1);
+            else
+                text << trim(name.first() + gap + rest) << name.mid(1);
         }
         return readLabReport(*tables, text.join(QLatin1Char('\n')), std::nullopt, kNow);
     }
@@ -371,6 +413,10 @@ TEST_F(PrintedRowsTest, EachRowIsStoredAsItsOwnTestOrNamed)
         if (shape.pasted && shape.oneBlank) {
             SCOPED_TRACE("pasted, one blank between cells");
             expectNamedOrRight(shape, pasted(shape, QStringLiteral(" ")));
+        }
+        if (shape.pasted && shape.narrow) {
+            SCOPED_TRACE("pasted, the cells between the name's lines");
+            expectNamedOrRight(shape, pasted(shape, QStringLiteral("   "), true));
         }
         {
             SCOPED_TRACE("PDF, cells beside the name");
