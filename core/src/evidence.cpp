@@ -3,6 +3,7 @@
 #include "alias_keys.h"
 #include "ecma_regex.h"
 #include "lab_alias_keys.h"
+#include "printed_result.h"
 #include "report_sections.h"
 #include "string_similarity.h"
 #include "text_util.h"
@@ -206,7 +207,11 @@ private:
                    QString &reason) const
     {
         const ExactCode exact = [this](const QString &label) { return exactCode(label); };
-        if (const std::optional<QString> own = codeInSection(specimen, row.cleanName, std::nullopt, exact)) {
+        // A method in brackets names no specimen's test: "Pus Cells (IFCC 2002)" is the name's.
+        std::optional<QString> own = codeInSection(specimen, row.cleanName, std::nullopt, exact);
+        if (const QString named = withoutMethodBrackets(row.rawName); !own && named != trim(row.rawName))
+            own = codeInSection(specimen, named, std::nullopt, exact);
+        if (own) {
             codes = {*own};
             base = kExactAliasBase;
             reason = kExactAlias;

@@ -358,7 +358,8 @@ bool isMethodWord(const QString &key)
         QStringLiteral("cmia"),        QStringLiteral("elfa"),         QStringLiteral("elisa"),
         QStringLiteral("hplc"),        QStringLiteral("ise"),          QStringLiteral("enzymatic"),
         QStringLiteral("kinetic"),     QStringLiteral("colorimetric"), QStringLiteral("photometry"),
-        QStringLiteral("photometric"), QStringLiteral("turbidimetry"), QStringLiteral("immunoturbidimetry"),
+        QStringLiteral("photometric"), QStringLiteral("spectrophotometry"), QStringLiteral("spectrophotometric"),
+        QStringLiteral("turbidimetry"), QStringLiteral("immunoturbidimetry"),
         QStringLiteral("nephelometry"), QStringLiteral("immunoassay"), QStringLiteral("chemiluminescence"),
         QStringLiteral("impedance"),   QStringLiteral("microscopy"),   QStringLiteral("calculated"),
         QStringLiteral("calc"),        QStringLiteral("derived"),      QStringLiteral("automated"),
@@ -1015,6 +1016,19 @@ bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowT
     const bool number = std::any_of(numbers.cbegin(), numbers.cend(),
                                     [nameEnd](const Number &n) { return n.start >= nameEnd && n.free && !n.dated; });
     return number || printsAResultFrom(row, nameEnd, numbers) || ecmaTest(wordResult, row.mid(nameEnd));
+}
+
+QString withoutMethodBrackets(const QString &name)
+{
+    static const QRegularExpression bracket = ecmaRegex(QStringLiteral(R"(\s*\(([^()]*)\))"));
+    return trim(replaceAllMatches(name, bracket, [](const QRegularExpressionMatch &m) {
+        const QStringList words = splitWords(m.captured(1));
+        const bool method = !words.isEmpty() && std::all_of(words.cbegin(), words.cend(), [](const QString &word) {
+            const QString key = compactAliasKey(word);
+            return isMethodWord(key) || (!key.isEmpty() && std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isDigit(); }));
+        });
+        return method ? QString() : m.captured(0);
+    }));
 }
 
 QString printedRowKey(const QString &row)

@@ -269,6 +269,13 @@ QList<Case> cases()
           false,
           kNarrowColumns,
           true },
+        // Under a stool heading, a method beside the name leaves it the
+        // stool's test, never the urine's of that name.
+        { "a stool examination's rows with methods beside their names",
+          { kHeader, heading({ "STOOL ROUTINE EXAMINATION" }),
+            readOrNamed({ "Colour (Kinetic, IFCC)", "Brown" }, { "stool_colour", "Brown", "" }),
+            readOrNamed({ "Pus Cells (Spectrophotometry)", "1-2", "/hpf", "0 - 5" }, { "stool_pus_cells", "1-2", "/hpf" }),
+            readOrNamed({ "Occult Blood (Enzymatic)", "Not Detected" }, { "stool_occult_blood", "Not Detected", "" }) } },
         // Rows that print nothing but their test's parts stay read.
         { "methods, specimens, qualifiers and flags beside a name",
           { kHeader, read({ "Haemoglobin (Photometry)", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
