@@ -467,9 +467,11 @@ public:
         constexpr qsizetype kShortestMisprinted = 5;
         if (key.size() < kShortestMisprinted)
             return Part::none;
+        // A letter before the word is none: an analyser's "c" ("cHbA1c")
+        // makes it another quantity.
         const bool misprinted = std::any_of(_words.cbegin(), _words.cend(), [&key](const QString &word) {
             return word.size() >= kShortestMisprinted && std::abs(word.size() - key.size()) <= 1
-                && editDistance(word, key) <= 1;
+                && editDistance(word, key) <= 1 && !(key.size() > word.size() && key.endsWith(word));
         });
         return misprinted ? Part::own : Part::none;
     }

@@ -112,6 +112,12 @@ QList<Case> cases()
         { "a qualifier after the name",
           { kHeader, read({ "Calcium", "2.31", "mmol/L", "2.15 - 2.55" }, { "ca", "2.31", "mmol/L" }),
             named({ "Calcium, Corrected", "2.41", "mmol/L", "2.15 - 2.55" }) } },
+        // A letter before a name is no misprint of it: an analyser's "c"
+        // names a blood gas's own quantities only.
+        { "an analyser's letter before a name that is no blood gas's",
+          { kHeader, named({ "cHbA1c", "5.2", "%", "4.0 - 5.6" }), named({ "cHbA1c", "33", "mmol/mol", "20 - 38" }),
+            read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
+            readOrNamed({ "cNa+", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }) } },
         { "a share printed under a count's name",
           { kHeader, named({ "CD4 %", "27", "%", "30 - 61" }),
             read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }) } },
