@@ -504,9 +504,20 @@ void TextMatchRun::_joinWrappedNames()
                 return false;
         }
         const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
-        const bool firstNames = _exactCode(first) || _exactCode(replaceAllMatches(first, methodOrSpecimen, QString()));
-        return firstNames && _exactCode(withoutMethod) && !_exactCode(first + QLatin1Char(' ') + rest)
-            && !_exactCode(first + QLatin1Char(' ') + withoutMethod);
+        std::optional<QString> firstCode = _exactCode(first);
+        if (!firstCode)
+            firstCode = _exactCode(replaceAllMatches(first, methodOrSpecimen, QString()));
+        const std::optional<QString> restCode = _exactCode(withoutMethod);
+        if (!firstCode || !restCode)
+            return false;
+        // Known whole by its words ("LDL" / "Cholesterol"), it is one name.
+        // "Gamma Glutamyl Transferase (GGT)" / "Total Protein" is known by the
+        // abbreviation in its brackets alone: still two tests' names.
+        static const QRegularExpression brackets = ecmaRegex(QStringLiteral(R"(\([^()]*\))"));
+        if (_exactCode(replaceAllMatches(first + QLatin1Char(' ') + rest, brackets, QStringLiteral(" "))))
+            return false;
+        const std::optional<QString> whole = _exactCode(first + QLatin1Char(' ') + rest);
+        return !whole || whole == firstCode;
     };
     // "fl 78 L (80 - 100)" is a value's line too: its unit printed first; so
     // is "(4.0 - 5.6) % 3.7 Low": its range printed first.
@@ -573,6 +584,16 @@ void TextMatchRun::_joinWrappedNames()
             }
             continue;
         }
+        // The cells between a name's lines, a flag or an older result among
+        // them ("4 Low µg/dL 5-12", "3.64 2.91 04/12/2024 (3.89 - 7.77)").
+        if (k > 0 && ecmaTest(startsWithNumber, line) && _isNamePart(_lines.at(k - 1))
+            && twoNames(_lines.at(k - 1), after, k + 1)) {
+            _lines[k - 1] = _lines.at(k - 1) + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
+            _lines.remove(k, 2);
+            _nameUnread(_lines.at(k - 1));
+            --k;
+            continue;
+        }
         // As the row passes read it: a range or limit before the value ends
         // the name, and so does a column's cell ("Total Cholesterol / Enzymatic 6.1").
         const QString cells = withoutColumnCells(line, _catalog.unitAliases, _catalog.anyNameWords).cells;
@@ -625,6 +646,8 @@ void TextMatchRun::_joinWrappedNames()
         } else if (wraps(label, after)) {
             _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
             _lines.remove(k + 1);
+            // A name of three lines: the next may go on with it too.
+            --k;
         } else if (twoNames(label, after, k + 1)) {
             _lines[k] = label + QLatin1Char(' ') + after + unit + line.mid(printedLabel.size());
             _lines.remove(k + 1);

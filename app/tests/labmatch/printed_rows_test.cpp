@@ -257,6 +257,8 @@ QList<Case> cases()
             named({ "Lipase Serum Calcium", "67", "H", "U/L", "13 - 60" }),
             read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
             named({ "Alkaline Phosphatase Total Protein", "U/L", "98", "40 - 129" }),
+            named({ "Gamma Glutamyl Transferase (GGT) Total Protein", "51", "U/L", "5 - 61" }),
+            named({ "Random Blood Sugar Beta HCG", "104", "98", "04/12/2024", "70 - 140" }),
             read({ "Mean Corpuscular Hb Concentration (MCHC)", "33.3", "g/dL", "31.5 - 34.5" }, { "mchc", "33.3", "g/dL" }),
             read({ "Creatinine (Jaffe, 2009)", "1.1", "mg/dL", "0.7 - 1.3" }, { "creat", "1.1", "mg/dL" }) },
           true,
