@@ -189,11 +189,20 @@ bool Mutator::specimenWord(Line &line, Result &result)
     if (!ofBlood(result))
         return false;
     if (chance(0.35)) {
-        // Urine's: the urine test of that name, or named.
+        // Urine's: the urine test of that name, or named. A test the
+        // catalogue names as the urine's ("Urine albumin creatinine ratio")
+        // stays itself; a method in brackets names no other test.
         const QString renamed
             = chance(0.5) ? QStringLiteral("Urine ") + name : name + QStringLiteral(", Urine");
-        const QStringList codes = known(QStringLiteral("Urine ") + name);
         rename(line, result, renamed);
+        if (_catalog.names.value(result.code).contains(QLatin1String("urine"), Qt::CaseInsensitive))
+            return true;
+        static const QRegularExpression brackets = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\))"));
+        QStringList codes = known(QStringLiteral("Urine ") + name);
+        for (const QString &code : known(QStringLiteral("Urine ") + QString(name).remove(brackets))) {
+            if (!codes.contains(code))
+                codes.append(code);
+        }
         renamedAway(result, codes);
         return true;
     }
