@@ -148,7 +148,11 @@ bool Mutator::wordInName(Line &line, Result &result)
                 return false;
         }
         rename(line, result, renamed);
-        renamedAway(result, {});
+        // A share's own test ("Polymorphs %") prints its unit there.
+        if (_catalog.canonicalUnits.value(result.code) == QLatin1String("%") && result.unit.isEmpty())
+            result.unit = QStringLiteral("%");
+        else
+            renamedAway(result, {});
         return true;
     }
     default: {
