@@ -3,6 +3,7 @@
 #include "alias_keys.h"
 #include "ecma_regex.h"
 #include "lab_alias_keys.h"
+#include "match_text.h"
 #include "printed_result.h"
 #include "report_sections.h"
 #include "string_similarity.h"
@@ -207,9 +208,9 @@ private:
                    QString &reason) const
     {
         const ExactCode exact = [this](const QString &label) { return exactCode(label); };
-        // A method in brackets names no specimen's test: "Pus Cells (IFCC 2002)" is the name's.
+        // A method beside the name names no specimen's test: "Pus Cells (IFCC 2002)" is the name's.
         std::optional<QString> own = codeInSection(specimen, row.cleanName, std::nullopt, exact);
-        if (const QString named = withoutMethodBrackets(row.rawName); !own && named != trim(row.rawName))
+        if (const QString named = withoutMethods(row.rawName); !own && named != splitWords(row.rawName).join(u' '))
             own = codeInSection(specimen, named, std::nullopt, exact);
         if (own) {
             codes = {*own};

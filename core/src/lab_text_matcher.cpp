@@ -1476,8 +1476,9 @@ std::optional<QString> TextMatchRun::_resolveCode(const QString &label, const QS
     std::optional<QString> code = resolveLabelCode(_catalog, label, unit);
     // A specimen's word names its test only with the whole name: "Serum" before
     // "Glucose, Fasting (Plasma)" makes no random glucose of its first piece.
+    // A method beside the name names no specimen's test ("Pus Cells CLIA").
     if (_specimen) {
-        code = codeInSection(*_specimen, label, code, [&](const QString &named) {
+        code = codeInSection(*_specimen, withoutMethods(label), code, [&](const QString &named) {
             return resolveCode(_catalog, named, unit, KeyMatch::whole);
         });
     }

@@ -1020,17 +1020,22 @@ bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowT
     return number || printsAResultFrom(row, nameEnd, numbers) || ecmaTest(wordResult, row.mid(nameEnd));
 }
 
-QString withoutMethodBrackets(const QString &name)
+QString withoutMethods(const QString &name)
 {
     static const QRegularExpression bracket = ecmaRegex(QStringLiteral(R"(\s*\(([^()]*)\))"));
-    return trim(replaceAllMatches(name, bracket, [](const QRegularExpressionMatch &m) {
+    const auto isMethod = [](const QString &word) {
+        const QString key = compactAliasKey(word);
+        return isMethodWord(key)
+            || (!key.isEmpty() && std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isDigit(); }));
+    };
+    const QString bare = replaceAllMatches(name, bracket, [&isMethod](const QRegularExpressionMatch &m) {
         const QStringList words = splitWords(m.captured(1));
-        const bool method = !words.isEmpty() && std::all_of(words.cbegin(), words.cend(), [](const QString &word) {
-            const QString key = compactAliasKey(word);
-            return isMethodWord(key) || (!key.isEmpty() && std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isDigit(); }));
-        });
-        return method ? QString() : m.captured(0);
-    }));
+        return !words.isEmpty() && std::all_of(words.cbegin(), words.cend(), isMethod) ? QString() : m.captured(0);
+    });
+    QStringList words = splitWords(bare);
+    while (words.size() > 1 && isMethod(words.last()))
+        words.removeLast();
+    return words.join(QLatin1Char(' '));
 }
 
 QString printedRowKey(const QString &row)

@@ -126,10 +126,11 @@ enum class RowText { matched, printed };
 // 36 %."). A line a path neither stored nor named is named when it is one.
 bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowText text = RowText::matched);
 
-// The name without the brackets that hold only a method and its year
-// ("Pus Cells (IFCC 2002)" is "Pus Cells"); an abbreviation's brackets
+// The name without the methods printed beside it: brackets that hold only
+// a method and its year, or a method's word after the name ("Pus Cells (IFCC
+// 2002)", "Pus Cells CLIA" are "Pus Cells"); an abbreviation's brackets
 // ("Reaction (pH)") stay.
-QString withoutMethodBrackets(const QString &name);
+QString withoutMethods(const QString &name);
 
 // The letters and digits of a row, lower-cased: a row as the word boxes
 // give it and as cleaned text prints it compare alike (the clean-up writes

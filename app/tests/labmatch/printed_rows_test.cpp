@@ -284,6 +284,12 @@ QList<Case> cases()
             readOrNamed({ "Colour (Kinetic, IFCC)", "Brown" }, { "stool_colour", "Brown", "" }),
             readOrNamed({ "Pus Cells (Spectrophotometry)", "1-2", "/hpf", "0 - 5" }, { "stool_pus_cells", "1-2", "/hpf" }),
             readOrNamed({ "Occult Blood (Enzymatic)", "Not Detected" }, { "stool_occult_blood", "Not Detected", "" }) } },
+        { "a stool examination's row with a method's column",
+          { kHeader, heading({ "STOOL ROUTINE EXAMINATION" }),
+            readOrNamed({ "Pus Cells", "CLIA", "Nil", "/hpf", "0 - 5" }, { "stool_pus_cells", "Nil", "/hpf" }),
+            readOrNamed({ "Colour", "Photometry", "Brown" }, { "stool_colour", "Brown", "" }) },
+          true,
+          false },
         // Rows that print nothing but their test's parts stay read.
         { "methods, specimens, qualifiers and flags beside a name",
           { kHeader, read({ "Haemoglobin (Photometry)", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
