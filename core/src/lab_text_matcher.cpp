@@ -498,9 +498,15 @@ void TextMatchRun::_joinWrappedNames()
         const bool upperCase = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLower(); });
         if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest) || upperCase)
             return false;
+        // Nor is a name whose cells follow on the next line ("D-Dimer" / "0.3
+        // µg/mL FEU Up to 0.5") the rest of the row above.
+        static const QRegularExpression cellsFirst
+            = ecmaRegex(QStringLiteral(R"(^\s*(?:[(\[]\s*)?(?:[<>≤≥]=?\s*)?\d|^\s*up\s*to\b)"), Ci);
         if (restAt + 1 < _lines.size()) {
-            const QRegularExpressionMatch label = bandLabel.match(_lines.at(restAt + 1));
-            if (label.hasMatch() && isBandLabel(label.captured(1)))
+            const QString &next = _lines.at(restAt + 1);
+            const QRegularExpressionMatch label = bandLabel.match(next);
+            if ((label.hasMatch() && isBandLabel(label.captured(1))) || ecmaTest(cellsFirst, next)
+                || _isKnownUnit(splitWords(next).value(0)) || _isCellsOfNameAbove(next))
                 return false;
         }
         const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());

@@ -271,7 +271,10 @@ QList<Case> cases()
         { "a name above its cells below a whole row, in a narrow column",
           { kHeader, read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
             heading({ "Platelets" }), readOrNamed({ "", "250", "10^3/µL", "150 - 410" }, { "plt", "250", "10^3/µL" }),
-            read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }) },
+            read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
+            heading({ "Estimated Average Glucose (eAG)" }), read({ "", "68-117", "mg/dL", "87" }, { "eag", "87", "mg/dL" }),
+            // Pasted, no pass reads these cells yet: left out, not named.
+            heading({ "D-Dimer" }), { { "", "0.3", "µg/mL FEU", "Up to 0.5" }, Stored { "d_dimer", "0.3", "µg/mL FEU" }, false, false, false } },
           true,
           true,
           false,
