@@ -429,8 +429,11 @@ bool Mutator::bands(Line &line, Result &result)
         return false;
     }
     line.cells[line.rangeCell] = text;
-    result.flagKnown = knownFlag;
-    result.flag = flag;
+    // A flag printed beside the value stays the flag.
+    if (!result.flagPrinted) {
+        result.flagKnown = knownFlag;
+        result.flag = flag;
+    }
     return true;
 }
 

@@ -74,6 +74,7 @@ struct Result
     bool flagKnown = false;
     std::optional<ObservationFlag> flag {};
     bool flagPrintedOnly = false; // the flag is a printed H or L: no range is printed
+    bool flagPrinted = false; // an H or L is printed beside the value: it is the flag, whatever the range
     // Copied without tabs, a cumulative row that leaves a result column empty
     // loses which column each of its results stands under: pasted, its
     // current result cannot be told, and the line must be named.

@@ -1026,22 +1026,25 @@ private:
         return line;
     }
 
-    // The flag of a result against the range its row prints (rounded as
-    // printed), else its printed flag, else none.
+    // The flag a row prints beside its value, else that of its result
+    // against the range it prints (rounded as printed), else none. A printed
+    // flag is the lab's own call: where the value and range are rounded
+    // ("1.00 L 1.00 - 1.03") it still holds.
     static void setFlag(Result &result, const NumericTest &test, bool rangePrinted, const QString &printedFlag)
     {
         const double scale = std::pow(10.0, test.decimals);
         const auto printed = [scale](std::optional<double> limit) {
             return limit ? std::optional(std::round(*limit * scale) / scale) : std::nullopt;
         };
-        if (rangePrinted) {
+        result.flagPrinted = !printedFlag.isEmpty();
+        if (rangePrinted && !result.flagPrinted) {
             // A one-sided range is printed as "< 5" or "> 5": a value on its limit may be either side.
             const bool strict = !test.low || !test.high;
             std::tie(result.flagKnown, result.flag)
                 = flagAgainst(result.number, result.comparison, printed(test.low), printed(test.high), strict);
         } else {
             result.flagKnown = true;
-            result.flagPrintedOnly = !printedFlag.isEmpty();
+            result.flagPrintedOnly = !rangePrinted && result.flagPrinted;
             result.flag = printedFlag.isEmpty() ? std::nullopt
                 : printedFlag.startsWith(QLatin1Char('H')) ? std::optional(ObservationFlag::high)
                                                           : std::optional(ObservationFlag::low);
