@@ -98,7 +98,9 @@ bool agePeriodAt(const QString &text, qsizetype at)
 QString bandLabelOf(const QString &span)
 {
     static const QRegularExpression separator = ecmaRegex(QStringLiteral(R"((?:^|\s)/(?=\s|$)|;|\|)"));
-    static const QRegularExpression edges = ecmaRegex(QStringLiteral(R"(^[\s,/;|:=\-–]+|[\s,/;|:=\-–]+$)"));
+    // A bracket the range opens ("[135 - 145]") is no part of a label.
+    static const QRegularExpression edges
+        = ecmaRegex(QStringLiteral(R"(^[\s,/;|:=\-–\])]+|[\s,/;|:=\-–\[(]+$)"));
     QString label = span;
     qsizetype cut = -1;
     for (QRegularExpressionMatchIterator it = separator.globalMatch(label); it.hasNext();)
@@ -163,7 +165,7 @@ bool endsBlock(const QString &line)
         = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
     return isLabSectionOrPanelTitle(line) || ecmaTest(labpat::tableWindowEndLine(), line)
         || ecmaTest(interpretationStart, line) || ecmaTest(labpat::pageSeparatorLine(), line)
-        || isEducationalProse(line) || isInterpretationSentence(line);
+        || isEducationalProse(line) || isInterpretationSentence(line) || isAddressOrContactLine(line);
 }
 
 // What ends a block as its last line: a unit printed under the bands, or a
@@ -187,6 +189,7 @@ struct Owner
     QString rest;
     bool valueBelow = false; // a name whose value stands on the next line
     bool ownValue = false; // a row with the test's value
+    QString value {}; // that value as printed, where the row was read so
 };
 
 // "ng/mL Sufficiency": the unit of a band wrapped onto the next line, then
@@ -201,7 +204,7 @@ bool startsWithUnit(const QString &text)
 bool endsInRangeStart(const QString &text)
 {
     static const QRegularExpression rangeStart
-        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|—|to)|[<>≤≥=]|\bup\s*to)$)"), Ci);
+        = ecmaRegex(QStringLiteral(R"((?:(?<![A-Za-z])\d\s*(?:-|–|—|to)|[<>≤≥=]|\bup\s*to)$)"), Ci);
     return ecmaTest(rangeStart, trim(text));
 }
 
@@ -211,8 +214,8 @@ bool endsInRangeStart(const QString &text)
 std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolve)
 {
     static const QRegularExpression row = ecmaRegex(
-        QStringLiteral(R"(^((?:\d+-)?[A-Za-z(](?:[A-Za-z0-9 /\-\(\),%\.']|\+(?=[)+]|\s+[<>]?\d)){0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
-                       R"((?![\d.]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
+        QStringLiteral(R"(^((?:\d+-|\d+\s+(?=[A-Za-z]{2}))?[A-Za-z(](?:[A-Za-z0-9 /\-\(\),%\.']|\+(?=[)+]|\s+[<>]?\d)){0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
+                       R"((?![\d.)]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
     // "High: >= 60" is a band's label, no flag.
     static const QRegularExpression flag
@@ -244,7 +247,21 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
         QStringLiteral(R"(^\s*[<>]?\d+(?:[.,]\d+)?(?:\s*(?:High|Low|H|L)\b\*?)?\s+)") + kDateMask + QStringLiteral("+"), Ci);
     if (const QRegularExpressionMatch previous = previousResult.match(withDatesMasked(rest)); previous.hasMatch())
         rest = rest.mid(previous.capturedEnd());
-    return Owner { name, code, trim(rest), false, true };
+    // A code column's number, or earlier results and dates set otherwise,
+    // before the range or bands: no part of a band's label.
+    static const QRegularExpression earlierCells = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:(?:[<>]?\d+(?:\.\d+)?|\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4})(?:\s+[HL]\b)?\s+(?!(?:-|–|—|to)\s*\d))+)"),
+        Ci);
+    const QString beforeCells = rest;
+    rest = replaceFirstMatch(rest, earlierCells, [](const QRegularExpressionMatch &) { return QString(); });
+    // After a code column's number ("Potassium 04 5.2 mmol/L L ..."), the
+    // unit and flag of the value that follows.
+    if (rest != beforeCells) {
+        rest = withoutFlag(rest);
+        if (const QString after = unitAtStart(rest, {}); !after.isEmpty())
+            rest = withoutFlag(rest.mid(rest.indexOf(after) + after.size()));
+    }
+    return Owner { name, code, trim(rest), false, true, m.captured(2) };
 }
 
 // "Epithelial Cells Occasional /hpf 0 - 5": a test's row with a result in
@@ -375,10 +392,17 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
     QString open;
     if (!owner.rest.isEmpty()) {
         QString rest;
-        // The row's own range is no band: only labelled ones count on its line.
+        // The row's own range is no band: only labelled ones count on its
+        // line. Its cells before the first band (a unit, an earlier result)
+        // are no part of a label ("gm% Low: < 12").
+        static const QRegularExpression cells = ecmaRegex(QStringLiteral(R"(^(?:\S*[\d/%°µ^]\S*\s+)+)"));
         for (const RefBand &band : readBandRun(owner.rest, &rest)) {
-            if (band.label())
-                block.bands.append(band);
+            const QString label = band.label()
+                ? trim(replaceFirstMatch(*band.label() + QLatin1Char(' '), cells,
+                                         [](const QRegularExpressionMatch &) { return QString(); }))
+                : QString();
+            if (!label.isEmpty())
+                block.bands.append(RefBand(label, band.low(), band.high()));
         }
         const QString left = openRest(rest);
         if (!block.bands.isEmpty() || isLabelLine(left, false))
@@ -488,8 +512,39 @@ const QList<RefBand> *LabelledBandMap::find(const QString &key) const
     return it == _index.cend() ? nullptr : &_entries[*it].second;
 }
 
-void LabelledBandMap::insert(const QString &key, const QList<RefBand> &bands)
+QString rowKeyOf(const QString &text)
 {
+    static const QRegularExpression decimalComma = ecmaRegex(QStringLiteral(R"((?<=\d),(?=\d))"));
+    static const QRegularExpression signs = ecmaRegex(QStringLiteral(R"([^a-z0-9.]+)"));
+    QString key = replaceAllMatches(text.toLower(), decimalComma, QStringLiteral("."));
+    return trim(replaceAllMatches(key, signs, QStringLiteral(" ")));
+}
+
+bool isRowOf(const QString &line, const QString &row)
+{
+    if (row.isEmpty())
+        return false;
+    const QString key = rowKeyOf(line);
+    return key == row || key.startsWith(row + QLatin1Char(' '));
+}
+
+const QList<RefBand> *LabelledBandMap::findRow(const QString &line) const
+{
+    for (const auto &[row, bands] : _rows) {
+        if (isRowOf(line, row))
+            return &bands;
+    }
+    return nullptr;
+}
+
+void LabelledBandMap::insert(const QString &key, const QList<RefBand> &bands, const QString &row)
+{
+    if (row.isEmpty())
+        _rowOfKey.remove(key);
+    else {
+        _rowOfKey.insert(key, row);
+        _rows.emplace_back(row, bands);
+    }
     const auto it = _index.constFind(key);
     if (it != _index.cend()) {
         _entries[*it].second = bands;
@@ -516,8 +571,10 @@ LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text, const Test
         }
         const BandBlock block = readBandBlock(lines, i + (owner->valueBelow ? 2 : 1), *owner, resolveTest);
         const QString key = normAnalyteKey(owner->name);
-        if (key.size() >= 2 && block.bands.size() >= 2)
-            map.insert(key, block.bands);
+        if (key.size() >= 2 && block.bands.size() >= 2) {
+            const bool ownRow = owner->ownValue && !owner->value.isEmpty();
+            map.insert(key, block.bands, ownRow ? rowKeyOf(owner->name + QLatin1Char(' ') + owner->value) : QString());
+        }
         i = std::max(block.end, i + 1);
     }
     return map;
@@ -559,24 +616,31 @@ std::optional<QString> exactBiologicalRefBandsKey(const LabelledBandMap &map, co
     return std::nullopt;
 }
 
-std::optional<QList<RefBand>> lookupBiologicalRefBands(const LabelledBandMap &map, const QString &code,
-                                                       const QString &name, const QString &sourceLine,
-                                                       const QSet<QString> &claimed)
+std::optional<QString> biologicalRefBandsKey(const LabelledBandMap &map, const QString &code, const QString &name,
+                                             const QString &sourceLine, const QSet<QString> &claimed)
 {
     if (map.isEmpty())
         return std::nullopt;
     if (const std::optional<QString> key = exactBiologicalRefBandsKey(map, code, name, sourceLine))
-        return *map.find(*key);
+        return key;
     for (const QString &candidate : bandKeyCandidates(code, name, sourceLine)) {
         if (candidate.size() < 2)
             continue;
         for (const auto &[key, bands] : map.entries()) {
             if (bands.size() >= 2 && !claimed.contains(key)
                 && (key.startsWith(candidate) || candidate.startsWith(key)))
-                return bands;
+                return key;
         }
     }
     return std::nullopt;
+}
+
+std::optional<QList<RefBand>> lookupBiologicalRefBands(const LabelledBandMap &map, const QString &code,
+                                                       const QString &name, const QString &sourceLine,
+                                                       const QSet<QString> &claimed)
+{
+    const std::optional<QString> key = biologicalRefBandsKey(map, code, name, sourceLine, claimed);
+    return key ? std::optional(*map.find(*key)) : std::nullopt;
 }
 
 } // namespace corvane

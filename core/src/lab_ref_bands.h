@@ -29,12 +29,29 @@ public:
     const QList<RefBand> *find(const QString &key) const;
 
     // A key that is already present keeps its place and takes the new bands.
-    void insert(const QString &key, const QList<RefBand> &bands);
+    // `row` is the row with its own value the bands were printed on or
+    // under (rowKeyOf), none for a heading's.
+    void insert(const QString &key, const QList<RefBand> &bands, const QString &row = QString());
+
+    // The row a key's bands belong to, none for a heading's.
+    QString rowOf(const QString &key) const { return _rowOfKey.value(key); }
+    // The bands printed on or under the row `line` is, or none.
+    const QList<RefBand> *findRow(const QString &line) const;
 
 private:
     std::vector<Entry> _entries;
     QHash<QString, size_t> _index;
+    QHash<QString, QString> _rowOfKey;
+    std::vector<std::pair<QString, QList<RefBand>>> _rows; // by rowKeyOf
 };
+
+// A printed row folded so the same row read from a PDF's cells or as pasted
+// text compares equal: lower case, a decimal comma as a point, every other
+// run of signs one blank.
+QString rowKeyOf(const QString &text);
+
+// True when `line` is the row `row` (a rowKeyOf of its name and value) starts.
+bool isRowOf(const QString &line, const QString &row);
 
 // A label made of band words only ("Borderline High", "Very high", "Near
 // Optimal", "Pregnant women 1st trimester"), never a test's name.
@@ -76,6 +93,9 @@ QList<RefBand> readBandRun(const QString &text, QString *rest = nullptr);
 std::optional<QList<RefBand>> lookupBiologicalRefBands(const LabelledBandMap &map, const QString &code,
                                                        const QString &name, const QString &sourceLine,
                                                        const QSet<QString> &claimed = {});
+// The key lookupBiologicalRefBands takes the bands of, or none.
+std::optional<QString> biologicalRefBandsKey(const LabelledBandMap &map, const QString &code, const QString &name,
+                                             const QString &sourceLine, const QSet<QString> &claimed = {});
 // The key a line's bands have exactly, or none.
 std::optional<QString> exactBiologicalRefBandsKey(const LabelledBandMap &map, const QString &code,
                                                   const QString &name, const QString &sourceLine);

@@ -1440,11 +1440,25 @@ bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, c
             = exactBiologicalRefBandsKey(bandMap, line.code, line.name, line.sourceLine))
             claimed.insert(*key);
     }
+    // Bands printed on or under a row with its own value are that row's
+    // alone: never those of another line of the same name ("Neutrophils"
+    // as a share and as a count).
+    const auto readAsAnotherLine = [&lines](const ParsedLabLine &line, const QString &row) {
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const ParsedLabLine &other) {
+            return &other != &line && isRowOf(other.sourceLine, row) && !isRowOf(line.sourceLine, row);
+        });
+    };
     for (ParsedLabLine &line : lines) {
         if (hasBands(line.bands))
             continue;
-        const std::optional<QList<RefBand>> bands
-            = lookupBiologicalRefBands(bandMap, line.code, line.name, line.sourceLine, claimed);
+        std::optional<QList<RefBand>> bands;
+        if (const QList<RefBand> *own = bandMap.findRow(line.sourceLine)) {
+            bands = *own;
+        } else if (const std::optional<QString> key
+                   = biologicalRefBandsKey(bandMap, line.code, line.name, line.sourceLine, claimed)) {
+            if (!readAsAnotherLine(line, bandMap.rowOf(*key)))
+                bands = *bandMap.find(*key);
+        }
         if (!bands || bands->size() < 2)
             continue;
         line.bands = bands;
