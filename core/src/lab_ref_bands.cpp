@@ -258,7 +258,7 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
     // unit and flag of the value that follows.
     if (rest != beforeCells) {
         rest = withoutFlag(rest);
-        if (const QString after = unitAtStart(rest, {}); !after.isEmpty())
+        if (const QString after = unitAtStart(rest, {}); !after.isEmpty() && !after.front().isDigit())
             rest = withoutFlag(rest.mid(rest.indexOf(after) + after.size()));
     }
     return Owner { name, code, trim(rest), false, true, m.captured(2) };
@@ -395,7 +395,8 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
         // The row's own range is no band: only labelled ones count on its
         // line. Its cells before the first band (a unit, an earlier result)
         // are no part of a label ("gm% Low: < 12").
-        static const QRegularExpression cells = ecmaRegex(QStringLiteral(R"(^(?:\S*[\d/%°µ^]\S*\s+)+)"));
+        static const QRegularExpression cells = ecmaRegex(
+            QStringLiteral(R"(^(?:[\d/.\-]+(?=[A-Za-z]{2})|(?!\d+(?:st|nd|rd|th)\b)\S*[\d/%°µ^]\S*\s+)+)"), Ci);
         for (const RefBand &band : readBandRun(owner.rest, &rest)) {
             const QString label = band.label()
                 ? trim(replaceFirstMatch(*band.label() + QLatin1Char(' '), cells,

@@ -254,11 +254,12 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     return !namesTest || !namesTest(text) || !namesTest(name.text()) || namesTest(whole);
 }
 
-// A cell whose range goes on below ("11.0 to", "4000 -", "Up to").
+// A cell whose range goes on below ("11.0 to", "4000 -", "Up to", a band's
+// "High: >").
 const QRegularExpression &openRangeCell()
 {
-    static const QRegularExpression re
-        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|to)|(?:^|\s)up\s+to)$)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression re = ecmaRegex(
+        QStringLiteral(R"((?:\d\s*(?:-|–|to)|(?:^|\s)up\s+to|(?:^|\s)[<>≤≥]=?)$)"), EcmaFlag::CaseInsensitive);
     return re;
 }
 
@@ -278,6 +279,11 @@ bool endsOpenRange(const LayoutCell &cell, const LayoutCell &lone, double lineHe
     if (!ecmaTest(openRangeCell(), trim(cell.text())))
         return false;
     if (isBelowCell(cell, lone, lineHeight))
+        return true;
+    // A list of bands wraps at its column's edge, which the cell may have
+    // run past on its left ("15/04/2024Low: < 2.0, High: >" / "7.0").
+    static const QRegularExpression sign = ecmaRegex(QStringLiteral(R"([<>≤≥]=?$)"));
+    if (ecmaTest(sign, trim(cell.text())) && lone.x > cell.x && lone.x < cell.x + cell.width)
         return true;
     // The range's first word: its first limit, or "Up" of "Up to".
     for (auto word = cell.words.crbegin(); word != cell.words.crend(); ++word) {

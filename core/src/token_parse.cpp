@@ -596,15 +596,22 @@ void readValue(const QString &valueText, ParsedExtractionRow &parsed)
 
 // The texts of a row's cells, a date run into the next column's word
 // ("01/10/2024Urine", an older result's date set close to a specimen's
-// cell) split in two, and so is a column's cell run into another's.
+// cell) split in two, and so is a column's cell run into another's, or a
+// date whose year of four digits runs into the next column's range or band
+// ("01/05/20244 - 11", "15/04/2024Low:").
 QStringList printedCellsOf(const LayoutRow &row)
 {
+    static const QRegularExpression yearRunIn
+        = ecmaRegex(QStringLiteral(R"((?<![\d.])\d{1,2}([/.\-])\d{1,2}\1(?:19|20)\d{2}(?=[^\s/.\-]))"));
     QStringList texts;
     for (const LayoutCell &cell : row.cells) {
         const QString text = cell.text();
         const qsizetype dateEnd = withDatesMasked(text).lastIndexOf(kDateMask) + 1;
+        const QRegularExpressionMatch runIn = yearRunIn.match(text);
         if (dateEnd > 0 && dateEnd + 1 < text.size() && text.at(dateEnd).isLetter() && text.at(dateEnd + 1).isLetter())
             texts << text.left(dateEnd) << text.mid(dateEnd);
+        else if (runIn.hasMatch())
+            texts << text.left(runIn.capturedEnd()) << text.mid(runIn.capturedEnd());
         else if (!text.isEmpty())
             texts << (texts.isEmpty() ? QStringList { text } : withColumnCellsApart(text));
     }
