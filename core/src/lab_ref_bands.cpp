@@ -163,7 +163,9 @@ bool endsBlock(const QString &line)
 {
     static const QRegularExpression interpretationStart
         = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
-    return isLabSectionOrPanelTitle(line) || ecmaTest(labpat::tableWindowEndLine(), line)
+    // A telephone number with its area code ("0484-2345678") is no range.
+    static const QRegularExpression phoneNumber = ecmaRegex(QStringLiteral(R"((?<![\d.,])0\d{2,4}[\s\-]?\d{6,8}(?![\d.,]))"));
+    return ecmaTest(phoneNumber, line) || isLabSectionOrPanelTitle(line) || ecmaTest(labpat::tableWindowEndLine(), line)
         || ecmaTest(interpretationStart, line) || ecmaTest(labpat::pageSeparatorLine(), line)
         || isEducationalProse(line) || isInterpretationSentence(line) || isAddressOrContactLine(line);
 }
@@ -397,12 +399,20 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
         // are no part of a label ("gm% Low: < 12").
         static const QRegularExpression cells = ecmaRegex(
             QStringLiteral(R"(^(?:[\d/.\-]+(?=[A-Za-z]{2})|(?!\d+(?:st|nd|rd|th)\b)\S*[\d/%°µ^]\S*\s+)+)"), Ci);
+        // A word before the first band that neither reads as a band's label
+        // nor is set as one ("mmHg 60 - 80") is the row's unit.
+        const auto labelsBand = [&owner](const QString &label) {
+            static const QRegularExpression colon = ecmaRegex(QStringLiteral(R"(^\s*:)"));
+            const qsizetype at = owner.rest.indexOf(label);
+            return isBandLabel(label) || isNormalBand(RefBand(label))
+                || (at >= 0 && ecmaTest(colon, owner.rest.mid(at + label.size())));
+        };
         for (const RefBand &band : readBandRun(owner.rest, &rest)) {
             const QString label = band.label()
                 ? trim(replaceFirstMatch(*band.label() + QLatin1Char(' '), cells,
                                          [](const QRegularExpressionMatch &) { return QString(); }))
                 : QString();
-            if (!label.isEmpty())
+            if (!label.isEmpty() && (!block.bands.isEmpty() || labelsBand(label)))
                 block.bands.append(RefBand(label, band.low(), band.high()));
         }
         const QString left = openRest(rest);
