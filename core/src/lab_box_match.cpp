@@ -134,7 +134,7 @@ qsizetype valueEndIn(const ParsedExtractionRow &row, const QString &line)
 {
     const QString value = trim(row.valueText);
     const qsizetype nameEnd = std::max<qsizetype>(0, line.indexOf(row.rawName) + row.rawName.size());
-    const qsizetype valueAt = line.indexOf(value, nameEnd);
+    const qsizetype valueAt = valueCellAt(line, value, nameEnd);
     return valueAt < 0 ? -1 : valueAt + value.size();
 }
 

@@ -1442,11 +1442,13 @@ bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, c
     }
     // Bands printed on or under a row with its own value are that row's
     // alone: never those of another line of the same name ("Neutrophils"
-    // as a share and as a count).
-    const auto readAsAnotherLine = [&lines](const ParsedLabLine &line, const QString &row) {
-        return std::any_of(lines.cbegin(), lines.cend(), [&](const ParsedLabLine &other) {
-            return &other != &line && isRowOf(other.sourceLine, row) && !isRowOf(line.sourceLine, row);
-        });
+    // as a share and as a count), nor of one whose name starts the same.
+    // Found by name, they are the line's only where its value is the row's.
+    const auto anotherRows = [](const ParsedLabLine &line, const QString &row) {
+        if (row.isEmpty())
+            return false;
+        const std::optional<double> rowValue = parseDouble(row.section(QLatin1Char(' '), -1));
+        return !rowValue || parseReportedValue(line.value).numeric != rowValue;
     };
     for (ParsedLabLine &line : lines) {
         if (hasBands(line.bands))
@@ -1456,7 +1458,7 @@ bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, c
             bands = *own;
         } else if (const std::optional<QString> key
                    = biologicalRefBandsKey(bandMap, line.code, line.name, line.sourceLine, claimed)) {
-            if (!readAsAnotherLine(line, bandMap.rowOf(*key)))
+            if (!anotherRows(line, bandMap.rowOf(*key)))
                 bands = *bandMap.find(*key);
         }
         if (!bands || bands->size() < 2)
@@ -1576,7 +1578,7 @@ std::optional<std::pair<QString, QString>> TextMatchRun::_unitEndingLabel(const 
 // there: a sign may be printed apart from its number ("<99" as "< 99").
 std::pair<qsizetype, qsizetype> printedValueAt(const QString &line, const QString &value, qsizetype from)
 {
-    const qsizetype at = line.indexOf(value, from);
+    const qsizetype at = valueCellAt(line, value, from);
     static const QString signs = QStringLiteral("<>≤≥");
     if (at >= 0 || value.size() < 2 || !signs.contains(value.front()))
         return { at, value.size() };

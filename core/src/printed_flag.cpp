@@ -65,6 +65,24 @@ qsizetype afterUnit(const QString &line, qsizetype at, const QString &unit)
 
 } // namespace
 
+qsizetype valueCellAt(const QString &line, const QString &value, qsizetype from)
+{
+    static const QRegularExpression rangeAfter = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|—|to)\s*\d)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression rangeBefore = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|—|to)\s*$)"), EcmaFlag::CaseInsensitive);
+    const qsizetype first = line.indexOf(value, from);
+    if (value.isEmpty())
+        return first;
+    const auto numberChar = [](QChar c) { return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(','); };
+    for (qsizetype at = first; at >= 0; at = line.indexOf(value, at + 1)) {
+        const qsizetype end = at + value.size();
+        const bool inNumber = (at > 0 && numberChar(line.at(at - 1)) && value.front().isDigit())
+            || (end < line.size() && line.at(end).isDigit() && value.back().isDigit());
+        if (!inNumber && !ecmaTest(rangeAfter, line.mid(end)) && !ecmaTest(rangeBefore, line.left(at)))
+            return at;
+    }
+    return first;
+}
+
 std::optional<ObservationFlag> printedFlagOf(const QString &line, qsizetype valueEnd, const QString &unit,
                                              std::optional<double> value, const RefLimits &range)
 {

@@ -16,6 +16,12 @@ namespace corvane {
 // called critical are critical; a bare "Critical" points the way `value`
 // lies from `range`, and gives none where that tells no way. None where no
 // mark stands there, and for a band's label ("Low: < 40", "High risk").
+// Where `value` stands as a cell of its own in `line`, from `from` on: its
+// first print that is neither part of a longer number nor a limit of a
+// range ("1.00 to 1.03 1.00 L" prints the value after the range); else its
+// first print; -1 where it is not printed.
+qsizetype valueCellAt(const QString &line, const QString &value, qsizetype from = 0);
+
 std::optional<ObservationFlag> printedFlagOf(const QString &line, qsizetype valueEnd, const QString &unit = {},
                                              std::optional<double> value = std::nullopt,
                                              const RefLimits &range = {});
