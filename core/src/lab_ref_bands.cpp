@@ -401,17 +401,23 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
             QStringLiteral(R"(^(?:[\d/.\-]+(?=[A-Za-z]{2})|(?!\d+(?:st|nd|rd|th)\b)\S*[\d/%°µ^]\S*\s+)+)"), Ci);
         // A word before the first band that neither reads as a band's label
         // nor is set as one ("mmHg 60 - 80") is the row's unit.
-        const auto labelsBand = [&owner](const QString &label) {
+        const auto isLabel = [](const QString &label) { return isBandLabel(label) || isNormalBand(RefBand(label)); };
+        const auto labelsBand = [&owner, &isLabel](const QString &label) {
             static const QRegularExpression colon = ecmaRegex(QStringLiteral(R"(^\s*:)"));
             const qsizetype at = owner.rest.indexOf(label);
-            return isBandLabel(label) || isNormalBand(RefBand(label))
-                || (at >= 0 && ecmaTest(colon, owner.rest.mid(at + label.size())));
+            return isLabel(label) || (at >= 0 && ecmaTest(colon, owner.rest.mid(at + label.size())));
         };
         for (const RefBand &band : readBandRun(owner.rest, &rest)) {
-            const QString label = band.label()
+            QString label = band.label()
                 ? trim(replaceFirstMatch(*band.label() + QLatin1Char(' '), cells,
                                          [](const QRegularExpressionMatch &) { return QString(); }))
                 : QString();
+            // "bpm Low": the longest run of last words that is a band's label.
+            const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (qsizetype k = 1; block.bands.isEmpty() && !isLabel(label) && k < words.size(); ++k) {
+                if (const QString tail = words.mid(k).join(QLatin1Char(' ')); isLabel(tail))
+                    label = tail;
+            }
             if (!label.isEmpty() && (!block.bands.isEmpty() || labelsBand(label)))
                 block.bands.append(RefBand(label, band.low(), band.high()));
         }
