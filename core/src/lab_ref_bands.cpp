@@ -211,13 +211,13 @@ bool endsInRangeStart(const QString &text)
 }
 
 // A test's row: a name (an ion's with its charge, "K+"), its own value (a
-// number, never the low end of a range), an optional flag and unit, and what
-// follows.
+// number, never the low end of a range nor the start of a word, "3rd"), an
+// optional flag and unit, and what follows.
 std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolve)
 {
     static const QRegularExpression row = ecmaRegex(
         QStringLiteral(R"(^((?:\d+-|\d+\s+(?=[A-Za-z]{2}))?[A-Za-z(](?:[A-Za-z0-9 /\-\(\),%\.']|\+(?=[)+]|\s+[<>]?\d)){0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
-                       R"((?![\d.)]|-[A-Za-z])(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
+                       R"((?![\d.)]|-[A-Za-z]|[A-Za-z]{2})(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
     // "High: >= 60" is a band's label, no flag.
     static const QRegularExpression flag
