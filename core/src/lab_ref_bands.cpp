@@ -164,10 +164,12 @@ bool endsBlock(const QString &line)
     static const QRegularExpression interpretationStart
         = ecmaRegex(QStringLiteral(R"(^interpretation\b)"), Ci);
     // A telephone number with its area code ("0484-2345678") is no range.
-    static const QRegularExpression phoneNumber = ecmaRegex(QStringLiteral(R"((?<![\d.,])0\d{2,4}[\s\-]?\d{6,8}(?![\d.,]))"));
-    return ecmaTest(phoneNumber, line) || isLabSectionOrPanelTitle(line) || ecmaTest(labpat::tableWindowEndLine(), line)
-        || ecmaTest(interpretationStart, line) || ecmaTest(labpat::pageSeparatorLine(), line)
-        || isEducationalProse(line) || isInterpretationSentence(line) || isAddressOrContactLine(line);
+    static const QRegularExpression phoneNumber
+        = ecmaRegex(QStringLiteral(R"((?<![\d.,])0\d{2,4}[\s\-]?\d{6,8}(?![\d.,]))"));
+    return ecmaTest(phoneNumber, line) || isLabSectionOrPanelTitle(line)
+        || ecmaTest(labpat::tableWindowEndLine(), line) || ecmaTest(interpretationStart, line)
+        || ecmaTest(labpat::pageSeparatorLine(), line) || isEducationalProse(line)
+        || isInterpretationSentence(line) || isAddressOrContactLine(line);
 }
 
 // What ends a block as its last line: a unit printed under the bands, or a
@@ -216,8 +218,9 @@ bool endsInRangeStart(const QString &text)
 std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolve)
 {
     static const QRegularExpression row = ecmaRegex(
-        QStringLiteral(R"(^((?:\d+-|\d+\s+(?=[A-Za-z]{2}))?[A-Za-z(](?:[A-Za-z0-9 /\-\(\),%\.']|\+(?=[)+]|\s+[<>]?\d)){0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
-                       R"((?![\d.)]|-[A-Za-z]|[A-Za-z]{2})(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
+        QStringLiteral(
+            R"(^((?:\d+-|\d+\s+(?=[A-Za-z]{2}))?[A-Za-z(](?:[A-Za-z0-9 /\-\(\),%\.']|\+(?=[)+]|\s+[<>]?\d)){0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
+            R"((?![\d.)]|-[A-Za-z]|[A-Za-z]{2})(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
     // "High: >= 60" is a band's label, no flag.
     static const QRegularExpression flag
@@ -252,7 +255,8 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
     // A code column's number, or earlier results and dates set otherwise,
     // before the range or bands: no part of a band's label.
     static const QRegularExpression earlierCells = ecmaRegex(
-        QStringLiteral(R"(^\s*(?:(?:[<>]?\d+(?:\.\d+)?|\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4})(?:\s+[HL]\b)?\s+(?!(?:-|–|—|to)\s*\d))+)"),
+        QStringLiteral(
+            R"(^\s*(?:(?:[<>]?\d+(?:\.\d+)?|\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4})(?:\s+[HL]\b)?\s+(?!(?:-|–|—|to)\s*\d))+)"),
         Ci);
     const QString beforeCells = rest;
     rest = replaceFirstMatch(rest, earlierCells, [](const QRegularExpressionMatch &) { return QString(); });
@@ -398,10 +402,12 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
         // line. Its cells before the first band (a unit, an earlier result)
         // are no part of a label ("gm% Low: < 12").
         static const QRegularExpression cells = ecmaRegex(
-            QStringLiteral(R"(^(?:[\d/.\-]+(?=[A-Za-z]{2})|(?!\d+(?:st|nd|rd|th)\b)\S*[\d/%°µ^]\S*\s+)+)"), Ci);
+            QStringLiteral(R"(^(?:[\d/.\-]+(?=[A-Za-z]{2})|(?!\d+(?:st|nd|rd|th)\b)\S*[\d/%°µ^]\S*\s+)+)"),
+            Ci);
         // A word before the first band that neither reads as a band's label
         // nor is set as one ("mmHg 60 - 80") is the row's unit.
-        const auto isLabel = [](const QString &label) { return isBandLabel(label) || isNormalBand(RefBand(label)); };
+        const auto isLabel
+            = [](const QString &label) { return isBandLabel(label) || isNormalBand(RefBand(label)); };
         const auto labelsBand = [&owner, &isLabel](const QString &label) {
             static const QRegularExpression colon = ecmaRegex(QStringLiteral(R"(^\s*:)"));
             const qsizetype at = owner.rest.indexOf(label);
@@ -529,6 +535,11 @@ const QList<RefBand> *LabelledBandMap::find(const QString &key) const
     return it == _index.cend() ? nullptr : &_entries[*it].second;
 }
 
+namespace {
+
+// A printed row folded so the same row read from a PDF's cells or as pasted
+// text compares equal: lower case, a decimal comma as a point, every other
+// run of signs one blank.
 QString rowKeyOf(const QString &text)
 {
     static const QRegularExpression decimalComma = ecmaRegex(QStringLiteral(R"((?<=\d),(?=\d))"));
@@ -537,6 +548,7 @@ QString rowKeyOf(const QString &text)
     return trim(replaceAllMatches(key, signs, QStringLiteral(" ")));
 }
 
+// True when `line` is the row `row` (a folded name and value) starts.
 bool isRowOf(const QString &line, const QString &row)
 {
     if (row.isEmpty())
@@ -544,6 +556,8 @@ bool isRowOf(const QString &line, const QString &row)
     const QString key = rowKeyOf(line);
     return key == row || key.startsWith(row + QLatin1Char(' '));
 }
+
+} // namespace
 
 const QList<RefBand> *LabelledBandMap::findRow(const QString &line) const
 {
@@ -556,9 +570,9 @@ const QList<RefBand> *LabelledBandMap::findRow(const QString &line) const
 
 void LabelledBandMap::insert(const QString &key, const QList<RefBand> &bands, const QString &row)
 {
-    if (row.isEmpty())
+    if (row.isEmpty()) {
         _rowOfKey.remove(key);
-    else {
+    } else {
         _rowOfKey.insert(key, row);
         _rows.emplace_back(row, bands);
     }
@@ -590,7 +604,8 @@ LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text, const Test
         const QString key = normAnalyteKey(owner->name);
         if (key.size() >= 2 && block.bands.size() >= 2) {
             const bool ownRow = owner->ownValue && !owner->value.isEmpty();
-            map.insert(key, block.bands, ownRow ? rowKeyOf(owner->name + QLatin1Char(' ') + owner->value) : QString());
+            map.insert(key, block.bands,
+                       ownRow ? rowKeyOf(owner->name + QLatin1Char(' ') + owner->value) : QString());
         }
         i = std::max(block.end, i + 1);
     }
@@ -633,8 +648,9 @@ std::optional<QString> exactBiologicalRefBandsKey(const LabelledBandMap &map, co
     return std::nullopt;
 }
 
-std::optional<QString> biologicalRefBandsKey(const LabelledBandMap &map, const QString &code, const QString &name,
-                                             const QString &sourceLine, const QSet<QString> &claimed)
+std::optional<QString> biologicalRefBandsKey(const LabelledBandMap &map, const QString &code,
+                                             const QString &name, const QString &sourceLine,
+                                             const QSet<QString> &claimed)
 {
     if (map.isEmpty())
         return std::nullopt;

@@ -30,7 +30,7 @@ public:
 
     // A key that is already present keeps its place and takes the new bands.
     // `row` is the row with its own value the bands were printed on or
-    // under (rowKeyOf), none for a heading's.
+    // under (its name and value, folded), none for a heading's.
     void insert(const QString &key, const QList<RefBand> &bands, const QString &row = QString());
 
     // The row a key's bands belong to, none for a heading's.
@@ -42,16 +42,8 @@ private:
     std::vector<Entry> _entries;
     QHash<QString, size_t> _index;
     QHash<QString, QString> _rowOfKey;
-    std::vector<std::pair<QString, QList<RefBand>>> _rows; // by rowKeyOf
+    std::vector<std::pair<QString, QList<RefBand>>> _rows; // by their row, folded
 };
-
-// A printed row folded so the same row read from a PDF's cells or as pasted
-// text compares equal: lower case, a decimal comma as a point, every other
-// run of signs one blank.
-QString rowKeyOf(const QString &text);
-
-// True when `line` is the row `row` (a rowKeyOf of its name and value) starts.
-bool isRowOf(const QString &line, const QString &row);
 
 // A label made of band words only ("Borderline High", "Very high", "Near
 // Optimal", "Pregnant women 1st trimester"), never a test's name.
@@ -94,8 +86,9 @@ std::optional<QList<RefBand>> lookupBiologicalRefBands(const LabelledBandMap &ma
                                                        const QString &name, const QString &sourceLine,
                                                        const QSet<QString> &claimed = {});
 // The key lookupBiologicalRefBands takes the bands of, or none.
-std::optional<QString> biologicalRefBandsKey(const LabelledBandMap &map, const QString &code, const QString &name,
-                                             const QString &sourceLine, const QSet<QString> &claimed = {});
+std::optional<QString> biologicalRefBandsKey(const LabelledBandMap &map, const QString &code,
+                                             const QString &name, const QString &sourceLine,
+                                             const QSet<QString> &claimed = {});
 // The key a line's bands have exactly, or none.
 std::optional<QString> exactBiologicalRefBandsKey(const LabelledBandMap &map, const QString &code,
                                                   const QString &name, const QString &sourceLine);

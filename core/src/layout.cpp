@@ -258,8 +258,9 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
 // "High: >").
 const QRegularExpression &openRangeCell()
 {
-    static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"((?:\d\s*(?:-|–|to)|(?:^|\s)up\s+to|(?:^|\s)[<>≤≥]=?)$)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression re
+        = ecmaRegex(QStringLiteral(R"((?:\d\s*(?:-|–|to)|(?:^|\s)up\s+to|(?:^|\s)[<>≤≥]=?)$)"),
+                    EcmaFlag::CaseInsensitive);
     return re;
 }
 

@@ -67,12 +67,15 @@ qsizetype afterUnit(const QString &line, qsizetype at, const QString &unit)
 
 qsizetype valueCellAt(const QString &line, const QString &value, qsizetype from)
 {
-    static const QRegularExpression rangeAfter = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|—|to)\s*\d)"), EcmaFlag::CaseInsensitive);
-    static const QRegularExpression rangeBefore = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|—|to)\s*$)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression rangeAfter
+        = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|—|to)\s*\d)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression rangeBefore
+        = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|—|to)\s*$)"), EcmaFlag::CaseInsensitive);
     const qsizetype first = line.indexOf(value, from);
     if (value.isEmpty())
         return first;
-    const auto numberChar = [](QChar c) { return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(','); };
+    const auto numberChar
+        = [](QChar c) { return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(','); };
     for (qsizetype at = first; at >= 0; at = line.indexOf(value, at + 1)) {
         const qsizetype end = at + value.size();
         const bool inNumber = (at > 0 && numberChar(line.at(at - 1)) && value.front().isDigit())
