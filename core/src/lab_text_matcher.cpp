@@ -1150,13 +1150,18 @@ void TextMatchRun::_labelThenValueRows()
         const qsizetype v = *valueAt;
         qsizetype i = v + 1;
         const auto lineAt = [&](qsizetype index) { return index < count ? _lines.at(index) : QString(); };
+        // The next test's name alone on its line ("PCV") is no unit.
+        const auto unitLineAt = [&](qsizetype index) {
+            const QString line = lineAt(index);
+            return isUnitOnlyLine(line) && (_isKnownUnit(line) || !_resolveCode(line));
+        };
         if (unit.isEmpty() && i < count && ecmaTest(labpat::loneDashLine(), lineAt(i)))
             i = v + 2;
-        if (unit.isEmpty() && i < count && isUnitOnlyLine(lineAt(i))) {
+        if (unit.isEmpty() && i < count && unitLineAt(i)) {
             if (!isAccessionLikeValue(value, lineAt(i))) {
                 unit = lineAt(i);
                 i += 1;
-            } else if (i + 1 < count && isUnitOnlyLine(lineAt(i + 1))) {
+            } else if (i + 1 < count && unitLineAt(i + 1)) {
                 unit = lineAt(i + 1);
                 i += 2;
             } else {
@@ -1171,8 +1176,7 @@ void TextMatchRun::_labelThenValueRows()
                 i += 1;
             }
         }
-        if (unit.isEmpty() && i < count && isUnitOnlyLine(lineAt(i))
-            && !isAccessionLikeValue(value, lineAt(i))) {
+        if (unit.isEmpty() && i < count && unitLineAt(i) && !isAccessionLikeValue(value, lineAt(i))) {
             unit = lineAt(i);
             i += 1;
         }

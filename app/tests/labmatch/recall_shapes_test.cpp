@@ -456,3 +456,16 @@ TEST_F(RecallShapesTest, ACumulativeReportPastedWithItsCurrentColumnKnown)
     };
     expectEachStored(shapes);
 }
+
+// A test's name alone on its line, its cells on the next: the row is the
+// two lines, and a word on the line after them (the next test's name alone)
+// is no unit of it.
+TEST_F(RecallShapesTest, ANameAboveItsValuesTakesNoWordOfTheNextName)
+{
+    const QList<Shape> shapes {
+        { "a value line without a unit, the next name alone below it",
+          { { "INR" }, { "", "1.2", "", "0.8 - 1.2" }, { "PCV" }, { "", "49", "%", "(36 - 50)" } },
+          { { "inr", "1.2", "", 0.8, 1.2 }, { "hct", "49", "%", 36.0, 50.0 } } },
+    };
+    expectEachStored(shapes);
+}
