@@ -22,6 +22,8 @@ constexpr double kSameLineSlack = 0.5;
 constexpr double kMultilineReach = 1.2;
 // How far apart, in a line's height, left edges stand and are still one column's.
 constexpr double kColumnEdgeSlack = 0.05;
+// Less than a blank's width, in a line's height: words of one run.
+constexpr double kBlank = 0.4;
 // A wrapped line's top stands at most this much of a line below the last
 // line's bottom: lines of one cell are set at the type's own spacing.
 constexpr double kNextLineGap = 0.5;
@@ -339,14 +341,20 @@ std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow 
 {
     if (!isShortRestBelow(above, row))
         return std::nullopt;
+    // A cell whose words go on a blank after it ran on over a column's
+    // edge, where it was split: it ended further right, not here. A value
+    // after it is the next column's ("mL/min/1.73" | "133").
     const double x = row.cells.first().x;
     for (qsizetype c = 1; c + 1 < above.cells.size(); ++c) {
         const LayoutCell &cell = above.cells.at(c);
         // Set right of the cell before it: a report of one cell a line
         // stacks its cells in one column instead.
         const LayoutCell &before = above.cells.at(c - 1);
+        const LayoutCell &next = above.cells.at(c + 1);
+        const bool runsOn = next.x - (cell.x + cell.width) < kBlank * above.height
+            && ecmaTest(wordsStart(), trim(next.text()));
         if (std::abs(cell.x - x) <= kColumnEdgeSlack * above.height && cell.x >= before.x + before.width
-            && ecmaTest(wordsStart(), trim(cell.text())))
+            && !runsOn && ecmaTest(wordsStart(), trim(cell.text())))
             return c;
     }
     return std::nullopt;
