@@ -101,14 +101,25 @@ QString canonicalTokens(QString text)
 }
 
 // A summary line of several results becomes one line per result before any
-// pass takes the long line for prose.
+// pass takes the long line for prose. A unit alone on the line after it is
+// its last value's, wrapped at the margin ("..., RBS = 125" / "mg/dL").
 QString resultListsAsLines(const QString &text)
 {
+    static const QRegularExpression endsInValue = ecmaRegex(QStringLiteral(R"(\d$)"));
+    static const QRegularExpression unit = ecmaRegex(QStringLiteral(R"(^(?=\S*[/%^])[A-Za-zµμ%/][A-Za-z0-9µμ%/^.]*$)"));
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char(';')))
         return text;
+    const QStringList printed = text.split(QLatin1Char('\n'));
     QStringList lines;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        lines += resultListPieces(line);
+    for (qsizetype i = 0; i < printed.size(); ++i) {
+        QStringList pieces = resultListPieces(printed.at(i));
+        const QString next = i + 1 < printed.size() ? trim(printed.at(i + 1)) : QString();
+        if (pieces.size() > 1 && ecmaTest(endsInValue, trim(pieces.last())) && ecmaTest(unit, next)) {
+            pieces.last() = trim(pieces.last()) + QLatin1Char(' ') + next;
+            ++i;
+        }
+        lines += pieces;
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

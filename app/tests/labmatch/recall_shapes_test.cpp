@@ -334,6 +334,9 @@ TEST_F(RecallShapesTest, AShortSummaryOfSeveralTestsOnOneLine)
 {
     const QList<QStringList> table { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } };
     const QList<Stored> haemoglobin { { "hb", "13.5", "g/dL", 13.0, 17.0 } };
+    const QList<Path> kAllPaths { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow };
+    // A wide name column: the summary runs on over the unit's and range's.
+    const QList<double> kNarrowResultColumns { 40, 290, 345, 400, 455, 505 };
     const QList<Shape> shapes {
         { "colons, units and ranges",
           table + QList<QStringList> { { "FBS: 104 mg/dL (70 - 100); HbA1c: 6.2 % (< 5.7)" } },
@@ -356,6 +359,27 @@ TEST_F(RecallShapesTest, AShortSummaryOfSeveralTestsOnOneLine)
         { "a caption in the name's column",
           table + QList<QStringList> { { "Remarks", "RBS: 103, HbA1c: 5.1, FBS: 81" } },
           haemoglobin + QList<Stored> { { "glu_r", "103" }, { "hba1c", "5.1" }, { "glu_f", "81" } } },
+        // Each unit is its own value's, the last one's too.
+        { "a caption in the name's column, units and a remark after",
+          { { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" },
+            { "Remarks", "RBS 78 mg/dL, Hb 18 g/dL, HbA1c 4.6 % - review with physician" } },
+          QList<Stored> { { "creat", "0.9", "mg/dL", 0.7, 1.3 },
+                          { "glu_r", "78", "mg/dL" },
+                          { "hb", "18", "g/dL" },
+                          { "hba1c", "4.6", "%" } },
+          kAllPaths,
+          false,
+          kNarrowResultColumns },
+        { "a caption in the name's column, units after signs",
+          { { "Impression", "PPBS = 61 mg/dL, TSH = 4.9 µIU/mL, RBS = 125 mg/dL" },
+            { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" } },
+          { { "creat", "0.9", "mg/dL", 0.7, 1.3 },
+            { "glu_pp", "61", "mg/dL" },
+            { "tsh", "4.9", "µIU/mL" },
+            { "glu_r", "125", "mg/dL" } },
+          kAllPaths,
+          false,
+          kNarrowResultColumns },
         { "units and ranges, semicolons between",
           table
               + QList<QStringList> { { "Na 139 mmol/L (135 - 145); K 5.9 H mmol/L (3.5 - 5.1); Cl 102 mmol/L "
