@@ -101,12 +101,14 @@ QString canonicalTokens(QString text)
 }
 
 // A summary line of several results becomes one line per result before any
-// pass takes the long line for prose. A unit alone on the line after it is
-// its last value's, wrapped at the margin ("..., RBS = 125" / "mg/dL").
+// pass takes the long line for prose. A line that starts with a unit after
+// it goes on with its last value, wrapped at the margin ("..., RBS = 125" /
+// "mg/dL, Hb = 16 g/dL").
 QString resultListsAsLines(const QString &text)
 {
     static const QRegularExpression endsInValue = ecmaRegex(QStringLiteral(R"(\d$)"));
-    static const QRegularExpression unit = ecmaRegex(QStringLiteral(R"(^(?=\S*[/%^])[A-Za-zµμ%/][A-Za-z0-9µμ%/^.]*$)"));
+    static const QRegularExpression unitFirst
+        = ecmaRegex(QStringLiteral(R"(^(?=[^\s,;]*[/%^])[A-Za-zµμ%/][A-Za-z0-9µμ%/^.]*(?:$|\s*[,;]))"));
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char(';')))
         return text;
     const QStringList printed = text.split(QLatin1Char('\n'));
@@ -114,9 +116,12 @@ QString resultListsAsLines(const QString &text)
     for (qsizetype i = 0; i < printed.size(); ++i) {
         QStringList pieces = resultListPieces(printed.at(i));
         const QString next = i + 1 < printed.size() ? trim(printed.at(i + 1)) : QString();
-        if (pieces.size() > 1 && ecmaTest(endsInValue, trim(pieces.last())) && ecmaTest(unit, next)) {
-            pieces.last() = trim(pieces.last()) + QLatin1Char(' ') + next;
-            ++i;
+        if (pieces.size() > 1 && ecmaTest(endsInValue, trim(pieces.last())) && ecmaTest(unitFirst, next)) {
+            const QStringList joined = resultListPieces(trim(printed.at(i)) + QLatin1Char(' ') + next);
+            if (joined.size() >= pieces.size()) {
+                pieces = joined;
+                ++i;
+            }
         }
         lines += pieces;
     }

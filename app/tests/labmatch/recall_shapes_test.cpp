@@ -380,6 +380,17 @@ TEST_F(RecallShapesTest, AShortSummaryOfSeveralTestsOnOneLine)
           kAllPaths,
           false,
           kNarrowResultColumns },
+        { "a caption in the name's column, results after the unit wrapped",
+          { { "Impression", "PPBS = 61 mg/dL, TSH = 4.9 µIU/mL, RBS = 125 mg/dL, Hb = 16 g/dL" },
+            { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" } },
+          { { "creat", "0.9", "mg/dL", 0.7, 1.3 },
+            { "glu_pp", "61", "mg/dL" },
+            { "tsh", "4.9", "µIU/mL" },
+            { "glu_r", "125", "mg/dL" },
+            { "hb", "16", "g/dL" } },
+          kAllPaths,
+          false,
+          kNarrowResultColumns },
         { "units and ranges, semicolons between",
           table
               + QList<QStringList> { { "Na 139 mmol/L (135 - 145); K 5.9 H mmol/L (3.5 - 5.1); Cl 102 mmol/L "
