@@ -736,6 +736,14 @@ void TextMatchRun::_findSections(const QString &sourceText)
     QStringList printed;
     QStringList printedNames;
     QList<qsizetype> passedAt; // of each printed line, the last line the walk passed; -1 before any
+    // "HDL Cholesterol," / "80 mg/dL > 40" / "Urine": the words below a
+    // name's values, where its comma says it goes on, are its rest.
+    static const QRegularExpression valueFirst = ecmaRegex(QStringLiteral(R"(^[<>]?\s*\d)"));
+    const auto restOfName = [](const QStringList &before) {
+        return before.size() >= 2 && before.at(before.size() - 2).endsWith(QLatin1Char(','))
+            && ecmaTest(valueFirst, before.last());
+    };
+    QStringList before; // the lines passed
     SectionWalk walk;
     qsizetype passes = 0;
     for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
@@ -744,7 +752,9 @@ void TextMatchRun::_findSections(const QString &sourceText)
             continue;
         const bool marker = ecmaTest(labpat::pageSeparatorLine(), line);
         if (!marker) {
-            walk.pass(line, _headingSpecimen(line), _printsTest(line));
+            const bool rest = restOfName(before);
+            walk.pass(line, rest ? std::nullopt : _headingSpecimen(line), rest || _printsTest(line));
+            before.append(line);
             ++passes;
         }
         printed.append(compactAliasKey(line));
