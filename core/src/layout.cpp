@@ -163,9 +163,10 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest, const Unit
     if (text.isEmpty() || !ecmaTest(valueStart, text))
         return false;
     // "25 Hydroxy Vitamin" | "86": a number and words alone in the first
-    // cell start a name wrapped below, never a value.
-    static const QRegularExpression numberAndWords
-        = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2,}(?:\s+[A-Za-z][A-Za-z\-]*)+$)"));
+    // cell start a name wrapped below, never a value; after a number, words
+    // run on into an address ("12 Lab Lane, Unit 4").
+    static const QRegularExpression numberAndWords = ecmaRegex(
+        QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2,}(?:(?:\s+[A-Za-z][A-Za-z\-]*)+$|\s+[A-Za-z]{2,},\s))"));
     const QString first = row.cells.first().text();
     return !namesTest || !ecmaTest(numberedName, first) || (!namesTest(first) && !ecmaTest(numberAndWords, first));
 }

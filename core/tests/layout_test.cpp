@@ -167,6 +167,16 @@ TEST(LayoutRebuild, WordsUnderARowsNameContinueItUnlessTheyNameATestOfTheirOwn)
                                          + line({ QStringLiteral("Concentration (MCHC)") }, 112),
                                      namesTest)),
               QStringList { "Mean Cell Haemoglobin Concentration (MCHC) 33.1" });
+    // An address below the name's rest is no value of a name it starts: a
+    // number, then words.
+    const NamesTest glucose = [](const QString &text) { return text.startsWith(QLatin1String("Plasma Glucose")); };
+    EXPECT_EQ(rowTexts(rebuildLayout(line({ QStringLiteral("Plasma Glucose"), QStringLiteral("73"),
+                                            QStringLiteral("mg/dl") },
+                                          100)
+                                         + line({ QStringLiteral("Fasting, Serum") }, 112)
+                                         + line({ QStringLiteral("12 Lab Lane, Unit 4, Leeds LS2 9JT") }, 124),
+                                     glucose)),
+              (QStringList { "Plasma Glucose Fasting, Serum 73 mg/dl", "12 Lab Lane, Unit 4, Leeds LS2 9JT" }));
 }
 
 // Cells set a little below their name, as a value centred beside a name of
