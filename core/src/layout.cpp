@@ -671,14 +671,21 @@ std::optional<std::pair<WordBox, WordBox>> splitAcrossEdge(const WordBox &word, 
 }
 
 // "cells/cumm11137" across a column's edge: a unit run into the value set
-// at the edge. Split where the word's end is a number and its start a unit.
+// at the edge. Split where the word's end is a number and its start a unit,
+// or its start a number and its end a unit ("1.32mmol/L": a range's end run
+// into the unit set at the edge, in the name's cell too where the cells
+// stand on a line of their own).
 std::optional<std::pair<WordBox, WordBox>> splitUnitFromValue(const WordBox &word, const ColumnEdge &edge,
-                                                              const UnitsTest &unitsTest)
+                                                              const UnitsTest &unitsTest, bool nameCell)
 {
     static const QRegularExpression unitThenNumber = ecmaRegex(QStringLiteral(R"(^(.*[^\d.,])(\d+(?:[.,]\d+)?)$)"));
-    const QRegularExpressionMatch m = unitThenNumber.match(word.text);
-    if (!m.hasMatch() || !unitsTest(m.captured(1)))
-        return std::nullopt;
+    static const QRegularExpression numberThenUnit = ecmaRegex(QStringLiteral(R"(^(\d+(?:[.,]\d+)?\]?)([^\d.,\]].*)$)"));
+    QRegularExpressionMatch m = nameCell ? QRegularExpressionMatch() : unitThenNumber.match(word.text);
+    if (!m.hasMatch() || !unitsTest(m.captured(1))) {
+        m = numberThenUnit.match(word.text);
+        if (!m.hasMatch() || !unitsTest(m.captured(2)))
+            return std::nullopt;
+    }
     const double x = (edge.from + edge.to) / 2;
     WordBox head = word;
     head.text = m.captured(1);
@@ -747,8 +754,8 @@ QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesT
                         before.append(w.text);
                     split = splitAcrossEdge(word, *across, before.join(QLatin1Char(' ')), namesTest, unitsTest);
                 }
-                if (!split && c > 0 && table && unitsTest && across != edges.cend())
-                    split = splitUnitFromValue(word, *across, unitsTest);
+                if (!split && table && unitsTest && across != edges.cend())
+                    split = splitUnitFromValue(word, *across, unitsTest, c == 0);
                 if (split) {
                     words.append(split->first);
                     cells.append(cellOf(std::move(words)));

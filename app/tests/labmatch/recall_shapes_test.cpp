@@ -453,6 +453,27 @@ TEST_F(RecallShapesTest, ABloodGasNameWithItsConcentrationPrefix)
             { "ck", "150", "U/L", 30.0, 200.0 } } },
     };
     expectEachStored(shapes);
+    // In a PDF, where the name's column is wide and a lab's code, the range
+    // or the unit stands between the name and the value.
+    const QList<Shape> pdf {
+        { "a code, a range or a unit before the value, in a PDF",
+          { { "BLOOD GAS ANALYSIS" },
+            { "Parameter", "Result", "Unit", "Reference Range" },
+            { "cNa+", "05", "141", "mmol/L" },
+            { "cCa++", "1.12 - 1.32", "mmol/L", "1.26" },
+            { "cK", "[3.5 - 5.1]", "mmol/L", "4.2" },
+            { "cHCO3-", "mmol/L", "25", "22 - 29" },
+            { "cCl-", "< 110", "mmol/L", "[98 - 107]" } },
+          { { "na", "141", "mmol/L" },
+            { "ca_ion", "1.26", "mmol/L", 1.12, 1.32 },
+            { "k", "4.2", "mmol/L", 3.5, 5.1 },
+            { "bicarb", "25", "mmol/L", 22.0, 29.0 },
+            { "cl", "<110", "mmol/L", 98.0, 107.0 } },
+          { Path::pdfColumns, Path::pdfCellsBelow },
+          true,
+          { 40, 290, 345, 400, 455, 505 } },
+    };
+    expectEachStored(pdf);
 }
 
 // A cumulative report copied as text, one blank between its cells: the
