@@ -673,12 +673,14 @@ void TextMatchRun::_joinWrappedNames()
 // read or named as the row passes read it on one line. A value and its unit
 // and range alone below the name are the label pass's.
 // A line of a row's cells printed from another column than the value's,
-// under a name alone on the line above: a code, a limit or a range, a
-// specimen or a unit first, or a value an older result and its date follow.
+// under a name alone on the line above: a code, a limit or a range (in
+// brackets too), a specimen or a unit first, a value an older result and
+// its date follow, or a value the label pass cannot read alone (its unit of
+// two words, "mL/min/1.73 m²").
 bool TextMatchRun::_isCellsOfNameAbove(const QString &cells) const
 {
     static const QRegularExpression cellsStart = ecmaRegex(
-        QStringLiteral(R"(^(?:[<>≤≥]|0\d|\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d)"
+        QStringLiteral(R"(^(?:[<>≤≥]|[(\[]?\s*\d+(?:[.,]\d+)?(?=\s))"
                        R"(|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d))"),
         Ci);
     const auto valueOfDatedRow = [](const QString &cells) {
