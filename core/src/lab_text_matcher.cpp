@@ -738,25 +738,29 @@ void TextMatchRun::_findSections(const QString &sourceText)
     QStringList printed;
     QStringList printedNames;
     QList<qsizetype> passedAt; // of each printed line, the last line the walk passed; -1 before any
-    // "HDL Cholesterol," / "80 mg/dL > 40" / "Urine": the words below a
-    // name's values, where its comma says it goes on, are its rest.
-    static const QRegularExpression valueFirst = ecmaRegex(QStringLiteral(R"(^[<>]?\s*\d)"));
-    const auto restOfName = [](const QStringList &before) {
-        return before.size() >= 2 && before.at(before.size() - 2).endsWith(QLatin1Char(','))
-            && ecmaTest(valueFirst, before.last());
+    // A name wrapped round its values heads nothing: "Urine PLT" over
+    // "163 K/uL 150 - 410", nor "Urine" below "HDL Cholesterol," and its
+    // values, where the comma says the name goes on.
+    static const QRegularExpression valueFirst = ecmaRegex(QStringLiteral(R"(^[<>]?\s*\d+(?:[.,]\d+)?(?:\s|$))"));
+    QStringList lines;
+    for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
+        if (const QString line = trim(raw); !line.isEmpty())
+            lines.append(line);
+    }
+    const auto ofValues = [&lines](qsizetype at) {
+        const bool overValues = at + 1 < lines.size() && ecmaTest(valueFirst, lines.at(at + 1));
+        const bool restBelowValues = at >= 2 && lines.at(at - 2).endsWith(QLatin1Char(','))
+            && ecmaTest(valueFirst, lines.at(at - 1));
+        return overValues || restBelowValues;
     };
-    QStringList before; // the lines passed
     SectionWalk walk;
     qsizetype passes = 0;
-    for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
-        const QString line = trim(raw);
-        if (line.isEmpty())
-            continue;
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        const QString &line = lines.at(at);
         const bool marker = ecmaTest(labpat::pageSeparatorLine(), line);
         if (!marker) {
-            const bool rest = restOfName(before);
-            walk.pass(line, rest ? std::nullopt : _headingSpecimen(line), rest || _printsTest(line));
-            before.append(line);
+            const bool name = ofValues(at);
+            walk.pass(line, name ? std::nullopt : _headingSpecimen(line), name || _printsTest(line));
             ++passes;
         }
         printed.append(compactAliasKey(line));
