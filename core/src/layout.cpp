@@ -672,18 +672,20 @@ std::optional<std::pair<WordBox, WordBox>> splitAcrossEdge(const WordBox &word, 
 
 // "cells/cumm11137" across a column's edge: a unit run into the value set
 // at the edge. Split where the word's end is a number and its start a unit,
-// or its start a number and its end a unit ("1.32mmol/L": a range's end run
-// into the unit set at the edge, in the name's cell too where the cells
-// stand on a line of their own).
+// or its start a number or a word and its end a unit ("1.32mmol/L": a
+// range's end run into the unit set at the edge; "Occasional/hpf"), in the
+// name's cell too where the cells stand on a line of their own.
 std::optional<std::pair<WordBox, WordBox>> splitUnitFromValue(const WordBox &word, const ColumnEdge &edge,
                                                               const UnitsTest &unitsTest, bool nameCell)
 {
     static const QRegularExpression unitThenNumber = ecmaRegex(QStringLiteral(R"(^(.*[^\d.,])(\d+(?:[.,]\d+)?)$)"));
-    static const QRegularExpression numberThenUnit = ecmaRegex(QStringLiteral(R"(^(\d+(?:[.,]\d+)?\]?)([^\d.,\]].*)$)"));
+    // A number, or a result in words ("Occasional/hpf"), and then its unit.
+    static const QRegularExpression numberThenUnit = ecmaRegex(
+        QStringLiteral(R"(^(\d+(?:[.,]\d+)?\]?|[A-Za-z][A-Za-z\-]*(?=/))([^\d.,\]].*)$)"));
     QRegularExpressionMatch m = nameCell ? QRegularExpressionMatch() : unitThenNumber.match(word.text);
     if (!m.hasMatch() || !unitsTest(m.captured(1))) {
         m = numberThenUnit.match(word.text);
-        if (!m.hasMatch() || !unitsTest(m.captured(2)))
+        if (!m.hasMatch() || !unitsTest(m.captured(2)) || unitsTest(word.text))
             return std::nullopt;
     }
     const double x = (edge.from + edge.to) / 2;
@@ -732,8 +734,9 @@ QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesT
     for (LayoutRow &row : rows) {
         // A line of one cell may be a sentence, whose words stand anywhere;
         // a word run across an edge into a unit is split there all the same
-        // (a name over its cells set lower).
-        const bool table = row.cells.size() >= 2;
+        // (a name over its cells set lower), as is a line of one word (the
+        // cells set lower).
+        const bool table = row.cells.size() >= 2 || (row.cells.size() == 1 && row.cells.first().words.size() == 1);
         QList<LayoutCell> cells;
         for (qsizetype c = 0; c < row.cells.size(); ++c) {
             QList<WordBox> words;

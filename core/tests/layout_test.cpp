@@ -253,7 +253,7 @@ TEST(LayoutRebuild, AWordAtAColumnsEdgeStartsACellThere)
         return QStringList { "Alanine Transaminase", "Haemoglobin" }.contains(text);
     };
     const UnitsTest units = [](const QString &text) {
-        return QStringList { "IU/L", "U/L", "g/dL", "ng/dL", "mmol/L" }.contains(text);
+        return QStringList { "IU/L", "U/L", "g/dL", "ng/dL", "mmol/L", "/hpf" }.contains(text);
     };
     const struct {
         const char *what;
@@ -291,6 +291,9 @@ TEST(LayoutRebuild, AWordAtAColumnsEdgeStartsACellThere)
           { at("Calcium", 40, 110, 37), at("1.12", 150, 110, 18), at("-", 170, 110, 4),
             at("1.32mmol/L", 176, 110, 55) },
           { { "Calcium", "1.12 - 1.32", "mmol/L" } } },
+        { "a result in words run into the unit set at the edge, on a line of its own",
+          { at("Occasional/hpf", 150, 110, 75) },
+          { { "Occasional", "/hpf" } } },
         { "a line of one cell, a sentence, keeps its words together",
           { at("Your", 40, 110, 24), at("result", 68, 110, 34), at("was", 106, 110, 20), at("well", 130, 110, 18),
             at("within", 150, 110, 34), at("range", 188, 110, 30) },

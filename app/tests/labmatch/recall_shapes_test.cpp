@@ -214,8 +214,11 @@ TEST_F(RecallShapesTest, AUrineBlockUnderItsExaminationHeadingsIsTheUrines)
             { "u_glucose", "Absent" },
             { "u_protein", "+" } } },
     };
-    for (const Shape &shape : shapes) {
+    for (Shape shape : shapes) {
         SCOPED_TRACE(shape.name);
+        expectStored(shape);
+        // In a wide name column, a word result filling the result's.
+        shape.columns = { 40, 290, 345, 400, 455, 505 };
         expectStored(shape);
         // Read as under a heading that says urine.
         Shape headed = shape;
