@@ -680,7 +680,7 @@ void TextMatchRun::_joinWrappedNames()
 bool TextMatchRun::_isCellsOfNameAbove(const QString &cells) const
 {
     static const QRegularExpression cellsStart = ecmaRegex(
-        QStringLiteral(R"(^(?:[<>≤≥]|[(\[]?\s*\d+(?:[.,]\d+)?(?=\s))"
+        QStringLiteral(R"(^(?:[<>≤≥]|[(\[]?\s*\d+(?:[.,]\d+)?(?:\s*(?:-|–|to)\s*\d|(?=\s)))"
                        R"(|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d))"),
         Ci);
     const auto valueOfDatedRow = [](const QString &cells) {

@@ -342,6 +342,7 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
         { { { "Packed Cell Volume (PCV)" }, { "", "(36 - 50)", "%", "49" } }, "hct=49" },
         { { { "Estimated GFR" }, { "", "137", "mL/min/1.73 m²", "> 90" } }, "egfr=137" },
         { { { "ESR" }, { "", "9", "mm/1st hr", "0-20" } }, "esr=9" },
+        { { { "Random Blood Sugar" }, { "", "70-140", "mg/dL", "< 161" } }, "glu_r=<161" },
     };
     QList<Shape> shapes;
     for (const auto &[lines, stored] : rows) {
