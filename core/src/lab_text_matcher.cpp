@@ -673,12 +673,14 @@ void TextMatchRun::_joinWrappedNames()
 // read or named as the row passes read it on one line. A value and its unit
 // and range alone below the name are the label pass's.
 // A line of a row's cells printed from another column than the value's,
-// under a name alone on the line above: a code, a limit or a range, a
-// specimen or a unit first, or a value an older result and its date follow.
+// under a name alone on the line above: a code, a limit or a range (in
+// brackets too), a specimen or a unit first, a value an older result and
+// its date follow, or a value the label pass cannot read alone (its unit of
+// two words, "mL/min/1.73 m²").
 bool TextMatchRun::_isCellsOfNameAbove(const QString &cells) const
 {
     static const QRegularExpression cellsStart = ecmaRegex(
-        QStringLiteral(R"(^(?:[<>≤≥]|0\d|\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d)"
+        QStringLiteral(R"(^(?:[<>≤≥]|[(\[]?\s*\d+(?:[.,]\d+)?(?:\s*(?:-|–|to)\s*\d|(?=\s)))"
                        R"(|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d))"),
         Ci);
     const auto valueOfDatedRow = [](const QString &cells) {
@@ -736,15 +738,29 @@ void TextMatchRun::_findSections(const QString &sourceText)
     QStringList printed;
     QStringList printedNames;
     QList<qsizetype> passedAt; // of each printed line, the last line the walk passed; -1 before any
+    // A name wrapped round its values heads nothing: "Urine PLT" over
+    // "163 K/uL 150 - 410", nor "Urine" below "HDL Cholesterol," and its
+    // values, where the comma says the name goes on.
+    static const QRegularExpression valueFirst = ecmaRegex(QStringLiteral(R"(^[<>]?\s*\d+(?:[.,]\d+)?(?:\s|$))"));
+    QStringList lines;
+    for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
+        if (const QString line = trim(raw); !line.isEmpty())
+            lines.append(line);
+    }
+    const auto ofValues = [&lines](qsizetype at) {
+        const bool overValues = at + 1 < lines.size() && ecmaTest(valueFirst, lines.at(at + 1));
+        const bool restBelowValues = at >= 2 && lines.at(at - 2).endsWith(QLatin1Char(','))
+            && ecmaTest(valueFirst, lines.at(at - 1));
+        return overValues || restBelowValues;
+    };
     SectionWalk walk;
     qsizetype passes = 0;
-    for (const QString &raw : printedText(sourceText).split(lineBreaks)) {
-        const QString line = trim(raw);
-        if (line.isEmpty())
-            continue;
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        const QString &line = lines.at(at);
         const bool marker = ecmaTest(labpat::pageSeparatorLine(), line);
         if (!marker) {
-            walk.pass(line, _headingSpecimen(line), _printsTest(line));
+            const bool name = ofValues(at);
+            walk.pass(line, name ? std::nullopt : _headingSpecimen(line), name || _printsTest(line));
             ++passes;
         }
         printed.append(compactAliasKey(line));
@@ -1150,13 +1166,18 @@ void TextMatchRun::_labelThenValueRows()
         const qsizetype v = *valueAt;
         qsizetype i = v + 1;
         const auto lineAt = [&](qsizetype index) { return index < count ? _lines.at(index) : QString(); };
+        // The next test's name alone on its line ("PCV") is no unit.
+        const auto unitLineAt = [&](qsizetype index) {
+            const QString line = lineAt(index);
+            return isUnitOnlyLine(line) && (_isKnownUnit(line) || !_resolveCode(line));
+        };
         if (unit.isEmpty() && i < count && ecmaTest(labpat::loneDashLine(), lineAt(i)))
             i = v + 2;
-        if (unit.isEmpty() && i < count && isUnitOnlyLine(lineAt(i))) {
+        if (unit.isEmpty() && i < count && unitLineAt(i)) {
             if (!isAccessionLikeValue(value, lineAt(i))) {
                 unit = lineAt(i);
                 i += 1;
-            } else if (i + 1 < count && isUnitOnlyLine(lineAt(i + 1))) {
+            } else if (i + 1 < count && unitLineAt(i + 1)) {
                 unit = lineAt(i + 1);
                 i += 2;
             } else {
@@ -1171,8 +1192,7 @@ void TextMatchRun::_labelThenValueRows()
                 i += 1;
             }
         }
-        if (unit.isEmpty() && i < count && isUnitOnlyLine(lineAt(i))
-            && !isAccessionLikeValue(value, lineAt(i))) {
+        if (unit.isEmpty() && i < count && unitLineAt(i) && !isAccessionLikeValue(value, lineAt(i))) {
             unit = lineAt(i);
             i += 1;
         }

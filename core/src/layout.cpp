@@ -22,6 +22,8 @@ constexpr double kSameLineSlack = 0.5;
 constexpr double kMultilineReach = 1.2;
 // How far apart, in a line's height, left edges stand and are still one column's.
 constexpr double kColumnEdgeSlack = 0.05;
+// Less than a blank's width, in a line's height: words of one run.
+constexpr double kBlank = 0.4;
 // A wrapped line's top stands at most this much of a line below the last
 // line's bottom: lines of one cell are set at the type's own spacing.
 constexpr double kNextLineGap = 0.5;
@@ -161,9 +163,10 @@ bool looksValueOnly(const LayoutRow &row, const NamesTest &namesTest, const Unit
     if (text.isEmpty() || !ecmaTest(valueStart, text))
         return false;
     // "25 Hydroxy Vitamin" | "86": a number and words alone in the first
-    // cell start a name wrapped below, never a value.
-    static const QRegularExpression numberAndWords
-        = ecmaRegex(QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2,}(?:\s+[A-Za-z][A-Za-z\-]*)+$)"));
+    // cell start a name wrapped below, never a value; after a number, words
+    // run on into an address ("12 Lab Lane, Unit 4").
+    static const QRegularExpression numberAndWords = ecmaRegex(
+        QStringLiteral(R"(^\d{1,3}[\s\-]?[A-Za-z]{2,}(?:(?:\s+[A-Za-z][A-Za-z\-]*)+$|\s+[A-Za-z]{2,},\s))"));
     const QString first = row.cells.first().text();
     return !namesTest || !ecmaTest(numberedName, first) || (!namesTest(first) && !ecmaTest(numberAndWords, first));
 }
@@ -346,14 +349,20 @@ std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow 
 {
     if (!isShortRestBelow(above, row))
         return std::nullopt;
+    // A cell whose words go on a blank after it ran on over a column's
+    // edge, where it was split: it ended further right, not here. A value
+    // after it is the next column's ("mL/min/1.73" | "133").
     const double x = row.cells.first().x;
     for (qsizetype c = 1; c + 1 < above.cells.size(); ++c) {
         const LayoutCell &cell = above.cells.at(c);
         // Set right of the cell before it: a report of one cell a line
         // stacks its cells in one column instead.
         const LayoutCell &before = above.cells.at(c - 1);
+        const LayoutCell &next = above.cells.at(c + 1);
+        const bool runsOn = next.x - (cell.x + cell.width) < kBlank * above.height
+            && ecmaTest(wordsStart(), trim(next.text()));
         if (std::abs(cell.x - x) <= kColumnEdgeSlack * above.height && cell.x >= before.x + before.width
-            && ecmaTest(wordsStart(), trim(cell.text())))
+            && !runsOn && ecmaTest(wordsStart(), trim(cell.text())))
             return c;
     }
     return std::nullopt;
@@ -669,14 +678,23 @@ std::optional<std::pair<WordBox, WordBox>> splitAcrossEdge(const WordBox &word, 
 }
 
 // "cells/cumm11137" across a column's edge: a unit run into the value set
-// at the edge. Split where the word's end is a number and its start a unit.
+// at the edge. Split where the word's end is a number and its start a unit,
+// or its start a number or a word and its end a unit ("1.32mmol/L": a
+// range's end run into the unit set at the edge; "Occasional/hpf"), in the
+// name's cell too where the cells stand on a line of their own.
 std::optional<std::pair<WordBox, WordBox>> splitUnitFromValue(const WordBox &word, const ColumnEdge &edge,
-                                                              const UnitsTest &unitsTest)
+                                                              const UnitsTest &unitsTest, bool nameCell)
 {
     static const QRegularExpression unitThenNumber = ecmaRegex(QStringLiteral(R"(^(.*[^\d.,])(\d+(?:[.,]\d+)?)$)"));
-    const QRegularExpressionMatch m = unitThenNumber.match(word.text);
-    if (!m.hasMatch() || !unitsTest(m.captured(1)))
-        return std::nullopt;
+    // A number, or a result in words ("Occasional/hpf"), and then its unit.
+    static const QRegularExpression numberThenUnit = ecmaRegex(
+        QStringLiteral(R"(^(\d+(?:[.,]\d+)?\]?|[A-Za-z][A-Za-z\-]*(?=/))([^\d.,\]].*)$)"));
+    QRegularExpressionMatch m = nameCell ? QRegularExpressionMatch() : unitThenNumber.match(word.text);
+    if (!m.hasMatch() || !unitsTest(m.captured(1))) {
+        m = numberThenUnit.match(word.text);
+        if (!m.hasMatch() || !unitsTest(m.captured(2)) || unitsTest(word.text))
+            return std::nullopt;
+    }
     const double x = (edge.from + edge.to) / 2;
     WordBox head = word;
     head.text = m.captured(1);
@@ -723,8 +741,9 @@ QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesT
     for (LayoutRow &row : rows) {
         // A line of one cell may be a sentence, whose words stand anywhere;
         // a word run across an edge into a unit is split there all the same
-        // (a name over its cells set lower).
-        const bool table = row.cells.size() >= 2;
+        // (a name over its cells set lower), as is a line of one word (the
+        // cells set lower).
+        const bool table = row.cells.size() >= 2 || (row.cells.size() == 1 && row.cells.first().words.size() == 1);
         QList<LayoutCell> cells;
         for (qsizetype c = 0; c < row.cells.size(); ++c) {
             QList<WordBox> words;
@@ -745,8 +764,8 @@ QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesT
                         before.append(w.text);
                     split = splitAcrossEdge(word, *across, before.join(QLatin1Char(' ')), namesTest, unitsTest);
                 }
-                if (!split && c > 0 && table && unitsTest && across != edges.cend())
-                    split = splitUnitFromValue(word, *across, unitsTest);
+                if (!split && table && unitsTest && across != edges.cend())
+                    split = splitUnitFromValue(word, *across, unitsTest, c == 0);
                 if (split) {
                     words.append(split->first);
                     cells.append(cellOf(std::move(words)));

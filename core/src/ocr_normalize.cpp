@@ -101,14 +101,30 @@ QString canonicalTokens(QString text)
 }
 
 // A summary line of several results becomes one line per result before any
-// pass takes the long line for prose.
+// pass takes the long line for prose. A line that starts with a unit after
+// it goes on with its last value, wrapped at the margin ("..., RBS = 125" /
+// "mg/dL, Hb = 16 g/dL").
 QString resultListsAsLines(const QString &text)
 {
+    static const QRegularExpression endsInValue = ecmaRegex(QStringLiteral(R"(\d$)"));
+    static const QRegularExpression unitFirst
+        = ecmaRegex(QStringLiteral(R"(^(?=[^\s,;]*[/%^])[A-Za-zµμ%/][A-Za-z0-9µμ%/^.]*(?:$|\s*[,;]))"));
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char(';')))
         return text;
+    const QStringList printed = text.split(QLatin1Char('\n'));
     QStringList lines;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        lines += resultListPieces(line);
+    for (qsizetype i = 0; i < printed.size(); ++i) {
+        QStringList pieces = resultListPieces(printed.at(i));
+        const QString next = i + 1 < printed.size() ? trim(printed.at(i + 1)) : QString();
+        if (pieces.size() > 1 && ecmaTest(endsInValue, trim(pieces.last())) && ecmaTest(unitFirst, next)) {
+            const QStringList joined = resultListPieces(trim(printed.at(i)) + QLatin1Char(' ') + next);
+            if (joined.size() >= pieces.size()) {
+                pieces = joined;
+                ++i;
+            }
+        }
+        lines += pieces;
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -416,8 +416,9 @@ bool isPartOfPrintedNumber(const QString &line, const QString &value)
     static const QRegularExpression plainValue = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*(\d+(?:\.\d+)?)$)"));
     // A number after a comparison is a limit: "< 150 210" is a limit and a
     // value; after a range's dash, its end: "70-140 162" is a range and a value.
+    // A nought starts no number: "09 156" is a lab's code and a value.
     static const QRegularExpression grouped = ecmaRegex(QStringLiteral(
-        R"((?<![\d.,A-Za-z])(?<![<>≤≥=\-–]|[<>≤≥=\-–]\s|to\s)(?:)" CORVANE_GROUPED(R"([ \u2009\u202f\u00a0])") R"()(?![\d]|[.,]\d))"));
+        R"((?<![\d.,A-Za-z])(?<![<>≤≥=\-–]|[<>≤≥=\-–]\s|to\s)(?!0)(?:)" CORVANE_GROUPED(R"([ \u2009\u202f\u00a0])") R"()(?![\d]|[.,]\d))"));
     const QRegularExpressionMatch v = plainValue.match(value);
     if (!v.hasMatch())
         return false;

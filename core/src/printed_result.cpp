@@ -256,10 +256,12 @@ PrintedResultCheck checkPrintedResult(const PrintedResult &result, const UnitAli
 
     // "1000 to cells/µL <948 3000", "60.0 to <79.7 83.0": a range left open,
     // its end wrapped below in a narrow cell and read after the cells beside
-    // it (or taken into the name); no number of the row is certain.
+    // it (or taken into the name); no number of the row is certain. An ion's
+    // charge after a number glued to its name opens none ("cHCO3- mmol/L 25").
     static const QRegularExpression openRange = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|—|to)\s+(?:[A-Za-zµμ]|[<>≤≥]))"), Ci);
     if (std::any_of(numbers.cbegin(), numbers.cend(), [&](const Number &n) {
-            return ecmaTest(openRange, row.mid(n.end));
+            const bool ofAWord = n.start > 0 && row.at(n.start - 1).isLetter();
+            return !ofAWord && ecmaTest(openRange, row.mid(n.end));
         }))
         return PrintedResultCheck::another;
 

@@ -112,6 +112,24 @@ const QRegularExpression &stoolWordAtStart()
     return word;
 }
 
+// A row only a blood gas prints: a gas, its bicarbonate or base excess, or
+// an analyser's concentration ("cK+", "ctHb"). Such rows beside a "pH" tell
+// it is the blood's.
+QString bloodGasWordOf(const QString &line)
+{
+    static const QRegularExpression gas = ecmaRegex(
+        QStringLiteral(R"(^(pa?co2|pa?o2|c?hco3|(?:actual\s+|standard\s+)?base\s+excess|sa?o2|fio2|p50)(?![a-z0-9]))"),
+        EcmaFlag::CaseInsensitive);
+    // Case tells the analyser's "cK" from creatine kinase's "CK".
+    static const QRegularExpression concentration
+        = ecmaRegex(QStringLiteral(R"(^c(t?(?:Na|K|Cl|Ca|Mg|Lac|Glu|Hb|CO2|HCO3|Crea))(?![a-z]))"));
+    const QString t = trim(line);
+    QRegularExpressionMatch m = gas.match(t);
+    if (!m.hasMatch())
+        m = concentration.match(t);
+    return m.hasMatch() ? compactAliasKey(m.captured(1)) : QString();
+}
+
 } // namespace
 
 std::optional<Specimen> specimenOfHeading(const QString &line)
@@ -173,6 +191,7 @@ void SectionWalk::pass(const QString &line, std::optional<Specimen> named, bool 
     if (!named) {
         passed.urineWord = urineWordOf(line);
         passed.stoolWord = ecmaTest(stoolWordAtStart(), trim(line));
+        passed.bloodGasWord = bloodGasWordOf(line);
     }
     _passed.append(passed);
 }
@@ -201,6 +220,24 @@ QList<std::optional<Specimen>> SectionWalk::specimens() const
         if (urineWords.size() >= kUrineWordsThatTell && !stool) {
             for (qsizetype k = at; k < end; ++k)
                 specimens[k] = Specimen::urine;
+        }
+        at = end - 1;
+    }
+    // Rows under no heading are the blood gas's where two of its own words
+    // print among them.
+    constexpr qsizetype kBloodGasWordsThatTell = 2;
+    for (qsizetype at = 0; at < _passed.size(); ++at) {
+        if (specimens.at(at))
+            continue;
+        QSet<QString> gasWords;
+        qsizetype end = at;
+        for (; end < _passed.size() && !specimens.at(end) && (end == at || !_passed.at(end).endsBlock); ++end) {
+            if (!_passed.at(end).bloodGasWord.isEmpty())
+                gasWords.insert(_passed.at(end).bloodGasWord);
+        }
+        if (gasWords.size() >= kBloodGasWordsThatTell) {
+            for (qsizetype k = at; k < end; ++k)
+                specimens[k] = Specimen::blood;
         }
         at = end - 1;
     }

@@ -34,7 +34,9 @@ bool isSectionHeading(const QString &line);
 // ("PHYSICAL EXAMINATION", "MICROSCOPIC EXAMINATION"), outside a urine or
 // stool section, is the urine's where its rows print the urine's own words
 // (colour, appearance, specific gravity, reaction, pus cells, casts) and no
-// word of a stool examination's.
+// word of a stool examination's. Rows under no heading are the blood's
+// where two of a blood gas's own words start rows among them (pCO2, HCO3,
+// an analyser's "cK+"): its "pH" is no urine's.
 class SectionWalk
 {
 public:
@@ -56,6 +58,7 @@ private:
         bool examinationPart = false; // "CHEMICAL EXAMINATION"
         QString urineWord; // the urine's own word the row starts with
         bool stoolWord = false;
+        QString bloodGasWord; // the blood gas's own word the row starts with
     };
 
     QList<Passed> _passed;

@@ -167,6 +167,16 @@ TEST(LayoutRebuild, WordsUnderARowsNameContinueItUnlessTheyNameATestOfTheirOwn)
                                          + line({ QStringLiteral("Concentration (MCHC)") }, 112),
                                      namesTest)),
               QStringList { "Mean Cell Haemoglobin Concentration (MCHC) 33.1" });
+    // An address below the name's rest is no value of a name it starts: a
+    // number, then words.
+    const NamesTest glucose = [](const QString &text) { return text.startsWith(QLatin1String("Plasma Glucose")); };
+    EXPECT_EQ(rowTexts(rebuildLayout(line({ QStringLiteral("Plasma Glucose"), QStringLiteral("73"),
+                                            QStringLiteral("mg/dl") },
+                                          100)
+                                         + line({ QStringLiteral("Fasting, Serum") }, 112)
+                                         + line({ QStringLiteral("12 Lab Lane, Unit 4, Leeds LS2 9JT") }, 124),
+                                     glucose)),
+              (QStringList { "Plasma Glucose Fasting, Serum 73 mg/dl", "12 Lab Lane, Unit 4, Leeds LS2 9JT" }));
 }
 
 // Cells set a little below their name, as a value centred beside a name of
@@ -243,7 +253,7 @@ TEST(LayoutRebuild, AWordAtAColumnsEdgeStartsACellThere)
         return QStringList { "Alanine Transaminase", "Haemoglobin" }.contains(text);
     };
     const UnitsTest units = [](const QString &text) {
-        return QStringList { "IU/L", "U/L", "g/dL", "ng/dL" }.contains(text);
+        return QStringList { "IU/L", "U/L", "g/dL", "ng/dL", "mmol/L", "/hpf" }.contains(text);
     };
     const struct {
         const char *what;
@@ -272,6 +282,18 @@ TEST(LayoutRebuild, AWordAtAColumnsEdgeStartsACellThere)
           { at("Estimated", 40, 110, 50), at("GFR", 93, 110, 22), at("mL/min/1.73", 150, 110, 53),
             at("133", 205, 110, 18), at("m²", 150, 122, 12) },
           { { "Estimated GFR", "mL/min/1.73 m²", "133" } } },
+        { "a line run on over a column's edge, wrapped at the margin: the next line is none of its cells' rest",
+          { at("Remarks", 40, 110, 40), at("FBS", 150, 110, 18), at("104", 171, 110, 31), at("mg/dL,", 205, 110, 30),
+            at("Hb", 238, 110, 12), at("13", 253, 110, 10), at("-", 266, 110, 4), at("review", 273, 110, 30),
+            at("with", 150, 122, 20), at("physician", 173, 122, 40) },
+          { { "Remarks", "FBS 104", "mg/dL, Hb 13 - review" }, { "with physician" } } },
+        { "a range's end run into the unit set at the edge",
+          { at("Calcium", 40, 110, 37), at("1.12", 150, 110, 18), at("-", 170, 110, 4),
+            at("1.32mmol/L", 176, 110, 55) },
+          { { "Calcium", "1.12 - 1.32", "mmol/L" } } },
+        { "a result in words run into the unit set at the edge, on a line of its own",
+          { at("Occasional/hpf", 150, 110, 75) },
+          { { "Occasional", "/hpf" } } },
         { "a line of one cell, a sentence, keeps its words together",
           { at("Your", 40, 110, 24), at("result", 68, 110, 34), at("was", 106, 110, 20), at("well", 130, 110, 18),
             at("within", 150, 110, 34), at("range", 188, 110, 30) },

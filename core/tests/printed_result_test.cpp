@@ -61,6 +61,9 @@ TEST(PrintedResult, IsAResultCellOfItsOwnAndTheOnlyOne)
         { "5.4", "HbA1c came back at 5.4 %", "HbA1c", no, no, own },
         { "Reactive", "HBsAg Reactive (3.10) < 1.00 Non Reactive", "HBsAg", no, no, own },
         { "106", "LDL Cholesterol 106 mg/dL Optimal : <100 / Near Optimal : 100 -", "LDL Cholesterol", no, 100.0, own },
+        // An ion's charge after its name's number opens no range.
+        { "25", "cHCO3- mmol/L 25 22 - 29", "cHCO3-", 22.0, 29.0, own },
+        { "<30", "cHCO3- < 30 mmol/L [22 - 29]", "cHCO3-", 22.0, 29.0, own },
         // Digits grouped, a decimal comma.
         { "6820", "Total WBC Count 6,820 cells/cumm", "Total WBC Count", no, no, own },
         { "1.015", "Creatinine 1,015 mg/dL", "Creatinine", no, no, own },

@@ -147,6 +147,9 @@ TEST(UnreadNumber, IsTheNumberAValueWasCutFrom)
         { "Age: 45, Sex: M", "45", false },
         { "HDL Cholesterol > 50 61 mg/dL", "61", false },
         { "Triglycerides < 150 210 mg/dL", "210", false },
+        // A lab's code before the value: no number starts with a nought.
+        { "Alkaline Phosphatase 09 156 U/L 40 - 129", "156", false },
+        { "cNa+ 05 141 mmol/L", "141", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(isPartOfPrintedNumber(QString::fromUtf8(c.line), QString::fromUtf8(c.value)), c.cut) << c.line;

@@ -338,6 +338,11 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
         { { { "Serum Ferritin" }, { "", "Serum", "45", "ng/mL", "30 - 400" } }, "ferritin=45" },
         { { { "Free T4" }, { "", "01", "1.7", "ng/dL", "0.8 - 1.8" } }, "ft4=1.7" },
         { { { "Thyroid Stimulating Hormone" }, { "", "0.4 - 4.5", "µIU/mL", "2.4" } }, "tsh=2.4" },
+        // A range in brackets first, a unit of two words: no value line of its own.
+        { { { "Packed Cell Volume (PCV)" }, { "", "(36 - 50)", "%", "49" } }, "hct=49" },
+        { { { "Estimated GFR" }, { "", "137", "mL/min/1.73 m²", "> 90" } }, "egfr=137" },
+        { { { "ESR" }, { "", "9", "mm/1st hr", "0-20" } }, "esr=9" },
+        { { { "Random Blood Sugar" }, { "", "70-140", "mg/dL", "< 161" } }, "glu_r=<161" },
     };
     QList<Shape> shapes;
     for (const auto &[lines, stored] : rows) {

@@ -214,8 +214,11 @@ TEST_F(RecallShapesTest, AUrineBlockUnderItsExaminationHeadingsIsTheUrines)
             { "u_glucose", "Absent" },
             { "u_protein", "+" } } },
     };
-    for (const Shape &shape : shapes) {
+    for (Shape shape : shapes) {
         SCOPED_TRACE(shape.name);
+        expectStored(shape);
+        // In a wide name column, a word result filling the result's.
+        shape.columns = { 40, 290, 345, 400, 455, 505 };
         expectStored(shape);
         // Read as under a heading that says urine.
         Shape headed = shape;
@@ -334,6 +337,9 @@ TEST_F(RecallShapesTest, AShortSummaryOfSeveralTestsOnOneLine)
 {
     const QList<QStringList> table { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } };
     const QList<Stored> haemoglobin { { "hb", "13.5", "g/dL", 13.0, 17.0 } };
+    const QList<Path> kAllPaths { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow };
+    // A wide name column: the summary runs on over the unit's and range's.
+    const QList<double> kNarrowResultColumns { 40, 290, 345, 400, 455, 505 };
     const QList<Shape> shapes {
         { "colons, units and ranges",
           table + QList<QStringList> { { "FBS: 104 mg/dL (70 - 100); HbA1c: 6.2 % (< 5.7)" } },
@@ -356,6 +362,38 @@ TEST_F(RecallShapesTest, AShortSummaryOfSeveralTestsOnOneLine)
         { "a caption in the name's column",
           table + QList<QStringList> { { "Remarks", "RBS: 103, HbA1c: 5.1, FBS: 81" } },
           haemoglobin + QList<Stored> { { "glu_r", "103" }, { "hba1c", "5.1" }, { "glu_f", "81" } } },
+        // Each unit is its own value's, the last one's too.
+        { "a caption in the name's column, units and a remark after",
+          { { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" },
+            { "Remarks", "RBS 78 mg/dL, Hb 18 g/dL, HbA1c 4.6 % - review with physician" } },
+          QList<Stored> { { "creat", "0.9", "mg/dL", 0.7, 1.3 },
+                          { "glu_r", "78", "mg/dL" },
+                          { "hb", "18", "g/dL" },
+                          { "hba1c", "4.6", "%" } },
+          kAllPaths,
+          false,
+          kNarrowResultColumns },
+        { "a caption in the name's column, units after signs",
+          { { "Impression", "PPBS = 61 mg/dL, TSH = 4.9 µIU/mL, RBS = 125 mg/dL" },
+            { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" } },
+          { { "creat", "0.9", "mg/dL", 0.7, 1.3 },
+            { "glu_pp", "61", "mg/dL" },
+            { "tsh", "4.9", "µIU/mL" },
+            { "glu_r", "125", "mg/dL" } },
+          kAllPaths,
+          false,
+          kNarrowResultColumns },
+        { "a caption in the name's column, results after the unit wrapped",
+          { { "Impression", "PPBS = 61 mg/dL, TSH = 4.9 µIU/mL, RBS = 125 mg/dL, Hb = 16 g/dL" },
+            { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" } },
+          { { "creat", "0.9", "mg/dL", 0.7, 1.3 },
+            { "glu_pp", "61", "mg/dL" },
+            { "tsh", "4.9", "µIU/mL" },
+            { "glu_r", "125", "mg/dL" },
+            { "hb", "16", "g/dL" } },
+          kAllPaths,
+          false,
+          kNarrowResultColumns },
         { "units and ranges, semicolons between",
           table
               + QList<QStringList> { { "Na 139 mmol/L (135 - 145); K 5.9 H mmol/L (3.5 - 5.1); Cl 102 mmol/L "
@@ -418,6 +456,27 @@ TEST_F(RecallShapesTest, ABloodGasNameWithItsConcentrationPrefix)
             { "ck", "150", "U/L", 30.0, 200.0 } } },
     };
     expectEachStored(shapes);
+    // In a PDF, where the name's column is wide and a lab's code, the range
+    // or the unit stands between the name and the value.
+    const QList<Shape> pdf {
+        { "a code, a range or a unit before the value, in a PDF",
+          { { "BLOOD GAS ANALYSIS" },
+            { "Parameter", "Result", "Unit", "Reference Range" },
+            { "cNa+", "05", "141", "mmol/L" },
+            { "cCa++", "1.12 - 1.32", "mmol/L", "1.26" },
+            { "cK", "[3.5 - 5.1]", "mmol/L", "4.2" },
+            { "cHCO3-", "mmol/L", "25", "22 - 29" },
+            { "cCl-", "< 110", "mmol/L", "[98 - 107]" } },
+          { { "na", "141", "mmol/L" },
+            { "ca_ion", "1.26", "mmol/L", 1.12, 1.32 },
+            { "k", "4.2", "mmol/L", 3.5, 5.1 },
+            { "bicarb", "25", "mmol/L", 22.0, 29.0 },
+            { "cl", "<110", "mmol/L", 98.0, 107.0 } },
+          { Path::pdfColumns, Path::pdfCellsBelow },
+          true,
+          { 40, 290, 345, 400, 455, 505 } },
+    };
+    expectEachStored(pdf);
 }
 
 // A cumulative report copied as text, one blank between its cells: the
@@ -453,6 +512,19 @@ TEST_F(RecallShapesTest, ACumulativeReportPastedWithItsCurrentColumnKnown)
           { { "urea", "28", "mg/dL", 15.0, 40.0 }, { "uric", "7.9", "mg/dL", 3.5, 7.2 } },
           { Path::pasted },
           true },
+    };
+    expectEachStored(shapes);
+}
+
+// A test's name alone on its line, its cells on the next: the row is the
+// two lines, and a word on the line after them (the next test's name alone)
+// is no unit of it.
+TEST_F(RecallShapesTest, ANameAboveItsValuesTakesNoWordOfTheNextName)
+{
+    const QList<Shape> shapes {
+        { "a value line without a unit, the next name alone below it",
+          { { "INR" }, { "", "1.2", "", "0.8 - 1.2" }, { "PCV" }, { "", "49", "%", "(36 - 50)" } },
+          { { "inr", "1.2", "", 0.8, 1.2 }, { "hct", "49", "%", 36.0, 50.0 } } },
     };
     expectEachStored(shapes);
 }
