@@ -219,7 +219,7 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
 {
     static const QRegularExpression row = ecmaRegex(
         QStringLiteral(
-            R"(^((?:\d+-|\d+\s+(?=[A-Za-z]{2}))?[A-Za-z(](?:[A-Za-z0-9 /\-\(\),%\.']|\+(?=[)+]|\s+[<>]?\d)){0,60}?)\s*[:=]?\s+([<>]?\d+(?:\.\d+)?))"
+            R"(^((?:\d+-|\d+\s+(?=[A-Za-z]{2}))?[A-Za-z(](?:[A-Za-z0-9 /\-\(\),%\.']|\+(?=[)+]|\s+[<>]?\d)){0,60}?)\s*[:=]?\s+([<>]?(?:\s(?=\d))?\d+(?:\.\d+)?))"
             R"((?![\d.)]|-[A-Za-z]|[A-Za-z]{2})(?!\s*(?:-|–|—|to)\s*\d)(.*)$)"),
         Ci);
     // "High: >= 60" is a band's label, no flag.
@@ -228,16 +228,27 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
     const QRegularExpressionMatch m = row.match(line);
     if (!m.hasMatch())
         return std::nullopt;
-    const QString name = trim(m.captured(1));
+    QString name = trim(m.captured(1));
     if (isBandLabel(name) || ecmaTest(labpat::refBandLabelLine(), line) || endsInRangeStart(name)
         || startsWithUnit(name))
         return std::nullopt;
-    const std::optional<QString> code = resolve ? resolve(name) : std::nullopt;
-    // "Severe Deficiency : <10": a limit, not a value, unless the name is a test's.
-    if (m.captured(2).front() == QLatin1Char('<') || m.captured(2).front() == QLatin1Char('>')) {
-        if (!code)
-            return std::nullopt;
+    std::optional<QString> code = resolve ? resolve(name) : std::nullopt;
+    const QString value = m.captured(2);
+    const bool limit = value.front() == QLatin1Char('<') || value.front() == QLatin1Char('>');
+    // "GGT U/L <64 5 - 61": the unit may stand between the name and a limit.
+    bool unitBefore = false;
+    if (const qsizetype space = name.lastIndexOf(QLatin1Char(' ')); limit && !code && resolve && space > 0) {
+        const QString last = name.mid(space + 1);
+        if (unitAtStart(last, {}) == last) {
+            code = resolve(trim(name.left(space)));
+            unitBefore = code.has_value();
+            if (unitBefore)
+                name = trim(name.left(space));
+        }
     }
+    // "Severe Deficiency : <10": a limit, not a value, unless the name is a test's.
+    if (limit && !code)
+        return std::nullopt;
     // The flag may stand before the unit or after it ("53 mmol/mol H (<42)").
     const auto withoutFlag = [](const QString &text) {
         return replaceFirstMatch(text, flag, [](const QRegularExpressionMatch &) { return QString(); });
@@ -267,7 +278,12 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
         if (const QString after = unitAtStart(rest, {}); !after.isEmpty() && !after.front().isDigit())
             rest = withoutFlag(rest.mid(rest.indexOf(after) + after.size()));
     }
-    return Owner { name, code, trim(rest), false, true, m.captured(2) };
+    // A limit set apart from its sign, or after a unit, is a row's value
+    // only with the row's own range after it; a band's limit has none.
+    const bool signApart = limit && value.at(1).isSpace();
+    if ((signApart || unitBefore) && nextRangeStart(plainRangeText(trim(rest)), 0) != 0)
+        return std::nullopt;
+    return Owner { name, code, trim(rest), false, true, value };
 }
 
 // "Epithelial Cells Occasional /hpf 0 - 5": a test's row with a result in

@@ -158,7 +158,10 @@ TEST(LabRefBands, ALineStartsAnotherTestOnlyWhenItsNameIsATestsOrItPrintsAValue)
                                                      { "serum iron", "iron" },
                                                      { "iron", "iron" },
                                                      { "hba1c", "hba1c" },
-                                                     { "total cholesterol", "tc" } };
+                                                     { "total cholesterol", "tc" },
+                                                     { "basophils", "baso_pct" },
+                                                     { "eosinophils", "eos_pct" },
+                                                     { "alt (enzymatic)", "alt" } };
         const auto it = names.constFind(label.toLower());
         return it == names.cend() ? std::nullopt : std::optional(*it);
     };
@@ -196,6 +199,13 @@ TEST(LabRefBands, ALineStartsAnotherTestOnlyWhenItsNameIsATestsOrItPrintsAValue)
         // An unknown name with its own value starts a block of its own.
         { { "Ferritin 45 ng/mL", "Normal : 30 - 400", "Lipoprotein (a) 25 mg/dL", "Desirable : < 30", "High : >= 50" },
           { { "lipoproteina", { band("Desirable", std::nullopt, 30), band("High", 50, std::nullopt) } } } },
+        // A row whose result is a limit, with its own range after it, is
+        // the next test's row (even the same test's, in another unit), not
+        // bands of the row above: its unit may stand before the value, its
+        // sign apart from the number.
+        { { "Basophils 1.3 % (0.0 - 2.0)", "ALT (Enzymatic) U/L <49 7 to 55" }, {} },
+        { { "Eosinophils 3.5 % 1.0 - 6.0", "Eosinophils < 3.8 % 1.0 - 6.0" }, {} },
+        { { "Basophils 1.3 % (0.0 - 2.0)", "Basophils < 0.1 x10^9/L Up to 0.1" }, {} },
     };
     for (const auto &c : cases)
         EXPECT_EQ(entries(c.lines), c.expected) << reportLines(c.lines).toStdString();
