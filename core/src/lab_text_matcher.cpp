@@ -494,9 +494,11 @@ void TextMatchRun::_joinWrappedNames()
     // A name above a band's label ("Total Cholesterol" / "Desirable: < 200")
     // heads the bands, no row's.
     static const QRegularExpression bandLabel = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z\s\-]*?)\s*:)"));
+    // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
+    static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
     const auto twoNames = [&](const QString &first, const QString &rest, qsizetype restAt) {
         const bool upperCase = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLower(); });
-        if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest) || upperCase)
+        if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest))
             return false;
         // Nor is a name whose cells follow on the next line ("D-Dimer" / "0.3
         // µg/mL FEU Up to 0.5") the rest of the row above.
@@ -515,6 +517,11 @@ void TextMatchRun::_joinWrappedNames()
             firstCode = _exactCode(replaceAllMatches(first, methodOrSpecimen, QString()));
         const std::optional<QString> restCode = _exactCode(withoutMethod);
         if (!firstCode || !restCode)
+            return false;
+        // A name in capitals ("TSH") may head its own row below; alone, with
+        // none of it below, it is the rest of the row above.
+        if (upperCase && restAt + 1 < _lines.size()
+            && _resolveCode(nameBeforeNumber.match(_lines.at(restAt + 1)).captured(1)) == restCode)
             return false;
         // Known whole by its words ("LDL" / "Cholesterol"), it is one name.
         // "Gamma Glutamyl Transferase (GGT)" / "Total Protein" is known by the
@@ -542,15 +549,27 @@ void TextMatchRun::_joinWrappedNames()
     };
     // A word the catalogue knows as a unit may end a name too ("Albumin/Globulin" / "Ratio").
     static const QRegularExpression nameWord = ecmaRegex(QStringLiteral(R"(^[A-Za-z]{4,}$)"));
-    // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
-    static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
     // "Glucose, 2 Hours Post   81": hours or an order go on with the name.
     static const QRegularExpression numberedNameBeforeNumber = ecmaRegex(QStringLiteral(
         R"(^([A-Za-z][^\d<>≤≥]*?(?:\d{1,2}\s*(?:st|nd|rd|th|hrs?|hours?)\b[^\d<>≤≥]*?)+)\s+[<>≤≥]?\s*\d)"), Ci);
     static const QRegularExpression nameEndingInNumber = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z ,\-()]*\s\d{1,2}$)"));
     static const QRegularExpression startsWithNumber = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?\s*)?\d)"));
+    // "Beta HCG (Jaffe,   4.2 ..." / "2009) Ferritin": a method's year closes
+    // the bracket below the row, and another test's name follows it.
+    static const QRegularExpression yearClosing = ecmaRegex(QStringLiteral(R"(^\s*\d{4}\)\s*(\S.*)$)"));
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
+        if (const QRegularExpressionMatch year = yearClosing.match(after);
+            year.hasMatch() && _lines.at(k).lastIndexOf(u'(') > _lines.at(k).lastIndexOf(u')')) {
+            const QString stem = trim(_lines.at(k).left(_lines.at(k).lastIndexOf(u'(')));
+            const QString rest = trim(year.captured(1));
+            if (_exactCode(rest) && !_exactCode(stem + QLatin1Char(' ') + rest)) {
+                _nameUnread(_lines.at(k) + QLatin1Char(' ') + after);
+                _lines.remove(k, 2);
+                --k;
+                continue;
+            }
+        }
         // Most lines print a number: no part of a name that goes on.
         // Judged without a method whose year alone holds its digits.
         const QString withoutYear = replaceAllMatches(after, methodOrSpecimen, QString());
@@ -608,6 +627,9 @@ void TextMatchRun::_joinWrappedNames()
             row = matchSameLineRangeUnitLabRow(cells);
         if (!row)
             row = matchSameLineLabRow(cells);
+        // "Dengue NS1 Antigen   Negative" / "TSH": a result in words ends the name too.
+        if (!row)
+            row = matchTextResultRow(cells);
         const QString printedLabel = row ? row->label : nameBeforeNumber.match(line).captured(1);
         if (printedLabel.isEmpty() || !line.startsWith(printedLabel) || _isKnownUnit(printedLabel))
             continue;

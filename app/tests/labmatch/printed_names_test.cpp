@@ -728,3 +728,32 @@ TEST_F(NamedShapesTest, ASummaryInASentenceGivesEveryPair)
     EXPECT_EQ(pasted(QStringLiteral("Your sugar was high: FBS 161 mg/dl after 12 hours of fasting, HbA1c 8.0%.")).lines,
               (QList<LineView> { { "glu_f", "161", "mg/dL" }, { "hba1c", "8.0", "%" } }));
 }
+
+// Copied from a narrow name column, the rest of a row's name stands alone
+// on the line below its cells. Where that rest is another test's name, the
+// row prints no test the catalogue knows: it is named, never stored as the
+// test of its first line.
+TEST_F(NamedShapesTest, AnotherTestsNameWrappedBelowARowIsNamed)
+{
+    const QString next = QStringLiteral("Haemoglobin   13.5   g/dL   13.0 - 17.0");
+    const struct
+    {
+        const char *shape;
+        QString text;
+        QString named;
+    } cases[] = {
+        { "a result in words, the rest in capitals", "Dengue NS1 Antigen   Negative\nTSH", "Dengue NS1 Antigen" },
+        { "a result in words, the rest of two words", "Malaria Antigen   Positive\nUrea Nitrogen", "Malaria Antigen" },
+        { "a number, the rest in capitals", "Prothrombin Time   11.6   sec   11.0 to 13.5\nGGT", "Prothrombin Time" },
+        { "a method's year closing its bracket, then another test's name",
+          "Beta HCG (Jaffe,   4.2   mIU/mL   < 5.0\n2009) Ferritin", "Beta HCG" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const Reading read = pasted(c.text + QLatin1Char('\n') + next);
+        EXPECT_EQ(read.lines, (QList<LineView> { { "hb", "13.5", "g/dL", 13.0, 17.0 } }));
+        EXPECT_TRUE(std::any_of(read.leftOut.cbegin(), read.leftOut.cend(),
+                                [&c](const QString &line) { return line.startsWith(c.named); }))
+            << read.leftOut.join(QLatin1String(" | ")).toStdString();
+    }
+}
