@@ -57,6 +57,23 @@ bool startsAResultCell(const QString &row, const Word &word, const UnitAliasMap 
     return !unitAtStart(rest, unitAliases).isEmpty() || ecmaTest(wordResult, rest);
 }
 
+// "Free T4  01  1.7 ng/dL": a lab's code of two digits, zero first, right
+// after the name with a value and its unit after it. No value is printed
+// with a zero before its tens, and the number by the unit is the value.
+bool isPaddedCodeBeforeValue(const QString &row, const QList<Word> &words, qsizetype i, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression padded = ecmaRegex(QStringLiteral(R"(^0\d$)"));
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?$)"));
+    const auto text = [&](qsizetype w) { return row.mid(words.at(w).start, words.at(w).end - words.at(w).start); };
+    if (i + 2 >= words.size() || !ecmaTest(padded, text(i)) || !ecmaTest(number, text(i + 1)))
+        return false;
+    for (qsizetype w = 0; w < i; ++w) {
+        if (startsAResultCell(row, words.at(w), unitAliases) && !text(w).front().isLetter())
+            return false;
+    }
+    return !unitAtStart(row.mid(words.at(i + 2).start), unitAliases).isEmpty();
+}
+
 } // namespace
 
 std::optional<NamedColumnCell> namedColumnCell(const QString &cell)
@@ -137,6 +154,10 @@ RowWithoutColumns withoutColumnCells(const QString &row, const UnitAliasMap &uni
     constexpr qsizetype kLongestCell = 3;
     QList<Run> runs;
     for (qsizetype i = 1; i < words.size(); ++i) {
+        if (isPaddedCodeBeforeValue(row, words, i, unitAliases)) {
+            runs.append({ i, i, false });
+            continue;
+        }
         for (qsizetype n = std::min(kLongestCell, words.size() - i); n >= 1; --n) {
             const QString text = row.mid(words.at(i).start, words.at(i + n - 1).end - words.at(i).start);
             const std::optional<NamedColumnCell> cell = namedColumnCell(text);

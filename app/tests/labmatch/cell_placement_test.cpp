@@ -158,6 +158,7 @@ TEST_F(CellPlacementTest, ACellBelongsToTheRowItsNamesLineIsOn)
         { "a specimen", { "Serum", "Plasma", "Serum", "Whole Blood", "Serum" } },
         { "a method", { "ISE", "ISE", "Urease", "Enzymatic", "ISE" } },
         { "a code", { "CH101", "CH102", "CH118", "CH120", "CH103" } },
+        { "a code of two digits", { "01", "07", "04", "10", "09" } },
         { "a category", { "Biochemistry", "Biochemistry", "Routine", "Routine", "Special" } },
         { "a previous result", { "141", "4.6", "6.0", "92", "103" } },
     };
@@ -171,7 +172,8 @@ TEST_F(CellPlacementTest, ACellBelongsToTheRowItsNamesLineIsOn)
     for (const auto &[kind, cells] : extras) {
         // Before the value, or between the value and its unit (where a code
         // or an older result there was read already).
-        const bool firstOnly = kind == QLatin1String("a code") || kind == QLatin1String("a previous result");
+        const bool twoDigits = kind == QLatin1String("a code of two digits");
+        const bool firstOnly = kind == QLatin1String("a code") || twoDigits || kind == QLatin1String("a previous result");
         for (qsizetype at = 1; at <= (firstOnly ? 1 : 2); ++at) {
             Shape shape { QStringLiteral("%1 column at %2").arg(kind).arg(at) };
             shape.rows.append({ "RENAL FUNCTION TEST" });
@@ -190,6 +192,13 @@ TEST_F(CellPlacementTest, ACellBelongsToTheRowItsNamesLineIsOn)
             QList<QString> header = kHeader;
             header.insert(at, titleOf(kind));
             shape.header = header;
+            // Untitled, a code with a zero first is told from the value
+            // before its unit, pasted too; "10" is not, and its row is named.
+            if (twoDigits) {
+                shape.paths |= pasted;
+                shape.stored.removeAll(QStringLiteral("creat=88"));
+                shape.named = { "Creatinine" };
+            }
             // Pasted, an older result's column is told by its title too; a
             // row without an older result cannot say which column its one
             // number stands in.
@@ -337,6 +346,9 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
         { { { "Platelet Count" }, { "", "213", "H", "240", "16/03/2024", "150 to 410" } }, "plt=213" },
         { { { "Serum Ferritin" }, { "", "Serum", "45", "ng/mL", "30 - 400" } }, "ferritin=45" },
         { { { "Free T4" }, { "", "01", "1.7", "ng/dL", "0.8 - 1.8" } }, "ft4=1.7" },
+        // Codes a pasted line cannot tell from a value: not two digits, or no unit after the value.
+        { { { "Free T4" }, { "", "010", "1.7", "ng/dL", "0.8 - 1.8" } }, "ft4=1.7" },
+        { { { "Free T4" }, { "", "01", "1.7", "", "0.8 - 1.8" } }, "ft4=1.7" },
         { { { "Thyroid Stimulating Hormone" }, { "", "0.4 - 4.5", "µIU/mL", "2.4" } }, "tsh=2.4" },
         // A range in brackets first, a unit of two words: no value line of its own.
         { { { "Packed Cell Volume (PCV)" }, { "", "(36 - 50)", "%", "49" } }, "hct=49" },
@@ -353,10 +365,14 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
         shape.rows += lines;
         shape.rows.append({ "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" });
         shape.stored = { stored, "hb=13.5", "creat=0.9" };
-        static const QRegularExpression code = ecmaRegex(QStringLiteral(R"(^0\d+$)"));
-        if (ecmaTest(code, lines.last().at(1))) {
-            // Pasted, a code's cell is not told from a value's: the row is
-            // named, as it is on one line.
+        // Pasted, a code of two digits with a zero first, then a value and
+        // its unit, is told from the value; any other code is not, and the
+        // row is named, as it is on one line.
+        static const QRegularExpression told = ecmaRegex(QStringLiteral(R"(^0\d$)"));
+        const QStringList &cells = lines.last();
+        const bool code = cells.size() > 3 && cells.at(2).front().isDigit() && !cells.at(1).contains(u' ')
+            && cells.at(1).front().isDigit();
+        if (code && !(ecmaTest(told, cells.at(1)) && !cells.at(3).isEmpty())) {
             Shape named = shape;
             named.paths = pasted;
             named.stored = { "hb=13.5", "creat=0.9" };
