@@ -21,30 +21,9 @@ const QRegularExpression &labCodeRe()
     return code;
 }
 
-struct Word
-{
-    qsizetype start = 0;
-    qsizetype end = 0;
-};
-
-QList<Word> wordsOf(const QString &row)
-{
-    QList<Word> words;
-    for (qsizetype i = 0; i < row.size();) {
-        while (i < row.size() && isTrimSpace(row.at(i)))
-            ++i;
-        const qsizetype start = i;
-        while (i < row.size() && !isTrimSpace(row.at(i)))
-            ++i;
-        if (i > start)
-            words.append({ start, i });
-    }
-    return words;
-}
-
 // A word that is one of a result's cells, or starts one: a number, a
 // comparison, a flag, a unit, a result in words.
-bool startsAResultCell(const QString &row, const Word &word, const UnitAliasMap &unitAliases)
+bool startsAResultCell(const QString &row, const WordSpan &word, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression signOrFlag = ecmaRegex(
         QStringLiteral(R"(^(?:[<>≤≥]=?|\(?(?:HH|LL|H|L|High|Low|Critical|Abnormal)\)?\*?|[*↑↓])$)"), Ci);
@@ -60,7 +39,7 @@ bool startsAResultCell(const QString &row, const Word &word, const UnitAliasMap 
 // "Free T4  01  1.7 ng/dL": a lab's code of two digits, zero first, right
 // after the name with a value and its unit after it. No value is printed
 // with a zero before its tens, and the number by the unit is the value.
-bool isPaddedCodeBeforeValue(const QString &row, const QList<Word> &words, qsizetype i, const UnitAliasMap &unitAliases)
+bool isPaddedCodeBeforeValue(const QString &row, const QList<WordSpan> &words, qsizetype i, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression padded = ecmaRegex(QStringLiteral(R"(^0\d$)"));
     static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?$)"));
@@ -142,7 +121,7 @@ QStringList withColumnCellsApart(const QString &cell)
 RowWithoutColumns withoutColumnCells(const QString &row, const UnitAliasMap &unitAliases,
                                      const QSet<QString> &nameWords)
 {
-    const QList<Word> words = wordsOf(row);
+    const QList<WordSpan> words = wordSpans(row);
     // The runs of words that read as a column's cell, the longest at each
     // place; never the first word, which starts the name.
     struct Run
@@ -189,7 +168,7 @@ RowWithoutColumns withoutColumnCells(const QString &row, const UnitAliasMap &uni
     };
     // ", Serum" after a name is the name's own: where it was measured.
     const auto endsAName = [&](const Run &run) {
-        const Word &before = words.at(run.first - 1);
+        const WordSpan &before = words.at(run.first - 1);
         return row.at(before.end - 1) == u',';
     };
     QList<Run> columns;

@@ -542,28 +542,6 @@ bool isTranslatedName(const QString &text, const LabTextCatalog &catalog)
     });
 }
 
-// One word of a row, where it stands.
-struct RowWord
-{
-    qsizetype start = 0;
-    qsizetype end = 0;
-};
-
-QList<RowWord> wordsOf(const QString &row)
-{
-    QList<RowWord> words;
-    for (qsizetype i = 0; i < row.size();) {
-        while (i < row.size() && isTrimSpace(row.at(i)))
-            ++i;
-        const qsizetype start = i;
-        while (i < row.size() && !isTrimSpace(row.at(i)))
-            ++i;
-        if (i > start)
-            words.append({ start, i });
-    }
-    return words;
-}
-
 // Which characters of a row some part of it accounts for.
 class Accounted
 {
@@ -584,7 +562,7 @@ public:
             take(m.capturedStart(), m.capturedEnd());
         }
     }
-    bool taken(const RowWord &word) const { return _done.at(word.start); }
+    bool taken(const WordSpan &word) const { return _done.at(word.start); }
 
 private:
     QList<bool> _done;
@@ -593,7 +571,7 @@ private:
 // A band's label before its limit ("Near Optimal : 100 - 129", "Males 13 -
 // 17", "Deficiency: <20"), or after another band whose list wraps before its
 // limit ("Desirable : <200 / Borderline"): the run of words is taken.
-void takeBandLabels(const QString &row, const QList<RowWord> &words, Accounted &accounted)
+void takeBandLabels(const QString &row, const QList<WordSpan> &words, Accounted &accounted)
 {
     static const QRegularExpression limitAhead = ecmaRegex(QStringLiteral(R"(^\s*[:=]?\s*(?:[<>≤≥]|\d|up\s*to\b))"),
                                                            EcmaFlag::CaseInsensitive);
@@ -606,8 +584,8 @@ void takeBandLabels(const QString &row, const QList<RowWord> &words, Accounted &
     constexpr qsizetype kLongestLabel = 4;
     for (qsizetype i = 0; i < words.size(); ++i) {
         for (qsizetype n = std::min(kLongestLabel, words.size() - i); n >= 1; --n) {
-            const RowWord &first = words.at(i);
-            const RowWord &last = words.at(i + n - 1);
+            const WordSpan &first = words.at(i);
+            const WordSpan &last = words.at(i + n - 1);
             QString label = row.mid(first.start, last.end - first.start);
             const bool colon = label.endsWith(QLatin1Char(':'));
             while (!label.isEmpty() && isOuterMark(label.back()))
@@ -786,13 +764,13 @@ QStringList leftOver(const PrintedRow &printed, const LabTextCatalog &catalog, b
     accounted.takeMatches(wordResult, row, valueEnd, row.size());
 
     const bool wordsResult = !parseReportedValue(printed.value).numeric.has_value();
-    QList<RowWord> words = wordsOf(row);
-    words.removeIf([&accounted](const RowWord &word) { return accounted.taken(word); });
+    QList<WordSpan> words = wordSpans(row);
+    words.removeIf([&accounted](const WordSpan &word) { return accounted.taken(word); });
     takeBandLabels(row, words, accounted);
 
     QStringList left;
     qsizetype unitEnd = 0; // of a unit of several words
-    for (const RowWord &at : std::as_const(words)) {
+    for (const WordSpan &at : std::as_const(words)) {
         if (at.start < unitEnd || accounted.taken(at))
             continue;
         const QString printedWord = row.mid(at.start, at.end - at.start);

@@ -23,4 +23,19 @@ QString trim(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QList<WordSpan> wordSpans(const QString &line)
+{
+    QList<WordSpan> words;
+    for (qsizetype i = 0; i < line.size();) {
+        while (i < line.size() && isTrimSpace(line.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < line.size() && !isTrimSpace(line.at(i)))
+            ++i;
+        if (i > start)
+            words.append({ start, i });
+    }
+    return words;
+}
+
 } // namespace corvane
