@@ -209,13 +209,48 @@ bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
 // name cell, left of its value, in a row that has a value.
 bool isLoneUnit(const LayoutRow &row, const NamesTest &namesTest);
 
+// Where the name's words end in a row's first cell: after all of them
+// where other cells follow, else before a result in words set too close to
+// the name to stand apart ("Dengue NS1 Antigen Negative").
+qsizetype nameWordsEnd(const LayoutRow &row)
+{
+    const QList<WordBox> &words = row.cells.first().words;
+    if (row.cells.size() > 1)
+        return words.size();
+    QString rest;
+    for (qsizetype j = words.size() - 1; j >= 1; --j) {
+        rest = rest.isEmpty() ? words.at(j).text : words.at(j).text + QLatin1Char(' ') + rest;
+        if (ecmaTest(labpat::textResult(), rest))
+            return j;
+    }
+    return words.size();
+}
+
 bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest &namesTest)
 {
-    // The row above holds a result: a number after its name ("<76", "1.0 to 2.1 1.6" count too).
-    const bool aboveHasResult = std::any_of(above.cells.cbegin() + 1, above.cells.cend(),
-                                            [](const LayoutCell &cell) { return containsAsciiDigit(cell.text()); });
-    if (above.page != row.page || above.cells.size() < 2 || row.cells.size() != 1 || !looksNameOnly(row)
+    if (above.cells.isEmpty())
+        return false;
+    const qsizetype nameEnd = nameWordsEnd(above);
+    const bool resultRunIn = nameEnd < above.cells.first().words.size();
+    // The row above holds a result: a number after its name ("<76", "1.0 to 2.1 1.6" count too), or a
+    // result in words ("Negative").
+    const bool aboveHasResult = resultRunIn
+        || std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [](const LayoutCell &cell) {
+               return containsAsciiDigit(cell.text()) || isWordResultCell(cell);
+           });
+    if (above.page != row.page || (above.cells.size() < 2 && !resultRunIn) || row.cells.size() != 1
         || isLoneUnit(row, namesTest) || !aboveHasResult || !closeEnoughToMerge(above, row))
+        return false;
+    const LayoutCell &name = above.cells.first();
+    // Set at the type's own spacing under the name, the line is the cell's
+    // next, in capitals or with a number too ("Transferase (GGT)" / "SpO2",
+    // "(Jaffe," / "2009) FT3"): a heading stands further off.
+    const bool nextLineOfCell = row.top - bottomOf(name) <= kWrappedLineGap * row.height;
+    // "2009) FT3": a method's year closes the bracket the name opened.
+    static const QRegularExpression yearClosing = ecmaRegex(QStringLiteral(R"(^\d{4}\)\s*[A-Za-z])"));
+    const bool closesBracket = nextLineOfCell && name.text().lastIndexOf(QLatin1Char('(')) > name.text().lastIndexOf(QLatin1Char(')'))
+        && ecmaTest(yearClosing, trim(row.text()));
+    if (!looksNameOnly(row) && !closesBracket)
         return false;
     // Words only: a heading in capitals ("LIPID PROFILE"), a labelled line
     // ("Method : ...", "Desirable : < 200"), the report's closing line ("End
@@ -227,14 +262,16 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     // A method's year in brackets is no number of a result ("Ratio (Jaffe, 2009)").
     static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
     const QString words = replaceAllMatches(text, method, QString());
+    const LayoutCell &part = row.cells.first();
+    const double cellsStart = resultRunIn ? name.words.at(nameEnd).x : above.cells.at(1).x;
+    if (std::abs(part.x - name.x) > above.height || part.x + part.width >= cellsStart)
+        return false;
     // An abbreviation in brackets ("(MCHC)") ends a name; capitals alone head a section.
     const bool bracketed = text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')'));
-    if ((text == text.toUpper() && !bracketed) || text.contains(QLatin1Char(':'))
-        || (containsAsciiDigit(words) && !ecmaTest(labpat::qualifierNumberWords(), words)) || isSectionHeading(text))
-        return false;
-    const LayoutCell &name = above.cells.first();
-    const LayoutCell &part = row.cells.first();
-    if (std::abs(part.x - name.x) > above.height || part.x + part.width >= above.cells.at(1).x)
+    if ((!nextLineOfCell
+         && ((text == text.toUpper() && !bracketed)
+             || (containsAsciiDigit(words) && !ecmaTest(labpat::qualifierNumberWords(), words))))
+        || text.contains(QLatin1Char(':')) || isSectionHeading(text))
         return false;
     // Where the row's cells stand lower than its name, a name's next line
     // still follows the name's own last line: "Monocytes" over "7 | 2 to 10"
@@ -252,7 +289,7 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     // Set at the type's own spacing under the name, it is the cell's next
     // line, whatever its words name ("Ionised Calcium" / "Platelets" is one
     // name, and no test's): the row is read with all of it.
-    if (row.top - bottomOf(name) <= kWrappedLineGap * row.height)
+    if (nextLineOfCell)
         return true;
     return !namesTest || !namesTest(text) || !namesTest(name.text()) || namesTest(whole);
 }
@@ -548,7 +585,10 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                 && !endsRangeAbove(merged.last(), rows.at(i + 1));
             if (!namesNextRow) {
                 LayoutRow &above = merged.last();
-                above.cells.first().words += r.cells.first().words;
+                QList<WordBox> &nameWords = above.cells.first().words;
+                const qsizetype at = nameWordsEnd(above);
+                for (qsizetype k = 0; k < r.cells.first().words.size(); ++k)
+                    nameWords.insert(at + k, r.cells.first().words.at(k));
                 above.cells.first().width
                     = std::max(above.cells.first().width, r.cells.first().x + r.cells.first().width - above.cells.first().x);
                 above.height = r.top + r.height - above.top;
