@@ -747,6 +747,15 @@ TEST_F(NamedShapesTest, AnotherTestsNameWrappedBelowARowIsNamed)
         { "a number, the rest in capitals", "Prothrombin Time   11.6   sec   11.0 to 13.5\nGGT", "Prothrombin Time" },
         { "a method's year closing its bracket, then another test's name",
           "Beta HCG (Jaffe,   4.2   mIU/mL   < 5.0\n2009) Ferritin", "Beta HCG" },
+        // A number glued to a name's letters is no cell of its own.
+        { "a name of three lines, its last another test's with a number",
+          "Gamma Glutamyl   51   U/L\nTransferase (GGT)\nSpO2", "Gamma Glutamyl" },
+        { "another test's name over two lines, after a method",
+          "Total Proteins   8.2   g/dL   6.0 - 8.3\n(Calculated) Folic\nAcid", "Total Proteins" },
+        { "another test's name after a method cited with its year",
+          "Cholesterol, Total   mg/dL   120   Up to 200\n(ECLIA, 2019) eGFR\n(CKD-EPI)", "Cholesterol, Total" },
+        { "the cells between the name's lines, then methods and another test's name",
+          "Serum Bilirubin\n<0.7   mg/dL\n(Total) (Jaffe, 2009) hs Troponin T", "Serum Bilirubin" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shape);

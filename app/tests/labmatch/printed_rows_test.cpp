@@ -277,7 +277,7 @@ QList<Case> cases()
             read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
             named({ "Dengue NS1 Antigen LH", "Negative" }),
             read({ "Chloride", "101", "mmol/L", "98 - 107" }, { "cl", "101", "mmol/L" }) },
-          false,
+          true,
           true,
           false,
           kNarrowColumns,
