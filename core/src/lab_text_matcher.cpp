@@ -566,7 +566,7 @@ void TextMatchRun::_joinWrappedNames()
     // the bracket below the row, and another test's name follows it.
     static const QRegularExpression yearClosing = ecmaRegex(QStringLiteral(R"(^\s*\d{4}\)\s*(\S.*)$)"));
     // "(ECLIA, 2019) eGFR": a method cited with its year before the name's rest.
-    static const QRegularExpression methodWithYear = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\b\d{4}\))"));
+    static const QRegularExpression methodWithYear = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\b\d{4}\)|^\s*\d{4}\))"));
     // A number no letter is glued to: "FT3", "SpO2", "HbA1c" print none.
     static const QRegularExpression numberOfItsOwn = ecmaRegex(QStringLiteral(R"((?<![A-Za-z\d.,])\d+(?![A-Za-z]))"));
     // A line that may be a name's rest below its row: words, with no number
@@ -606,10 +606,16 @@ void TextMatchRun::_joinWrappedNames()
                 || isTableHeader(line) || ecmaTest(labpat::reportClosingLine(), line) || line.contains(u':')
                 || printsNoResult(line) || isInterpretationSentence(line))
                 return 0;
-            if (headsTheLineBelow(end))
+            // A row of its own: a result in words ("Crystals  Uric acid ++"),
+            // or a unit with no result ("hs-CRP  mg/L").
+            if (headsTheLineBelow(end) || matchTextResultRow(line) || _unitEndingLabel(line))
                 return 0;
             rest = rest.isEmpty() ? line : rest + QLatin1Char(' ') + line;
-            const std::optional<QString> named = _exactCode(withoutMethods(replaceAllMatches(rest, firstLinesRest, QString())));
+            // Another test's name ends the rest, whole ("Count" / "FBS" below "Absolute Lymphocyte").
+            const QStringList words = splitWords(withoutMethods(replaceAllMatches(rest, firstLinesRest, QString())));
+            std::optional<QString> named;
+            for (qsizetype first = 0; !named && first < words.size(); ++first)
+                named = _exactCode(words.mid(first).join(QLatin1Char(' ')));
             if (!named)
                 continue;
             // A name in capitals ("TSH") may head its own row below.
@@ -1334,6 +1340,7 @@ void TextMatchRun::_sentencePairs()
         if (pages.passMarker(line))
             continue;
         QList<Hit> pairs;
+        QList<std::pair<qsizetype, qsizetype>> spans; // of each pair: where its name and its value start
         bool worded = false; // a pair joined by words ("glucose was 92"): a sentence, not a row
         QList<QRegularExpressionMatch> numbers;
         for (auto it = number.globalMatch(line); it.hasNext();) {
@@ -1390,9 +1397,21 @@ void TextMatchRun::_sentencePairs()
                 const bool repeated = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &h) { return h.code == *code; });
                 if (!repeated) {
                     pairs.append({ *code, value.captured(0), line.mid(start, end - start), pages.page(), unit, {}, {}, name });
+                    spans.append({ start, value.capturedStart(0) });
                     worded = worded || std::any_of(joint.cbegin(), joint.cend(), [](QChar c) { return c.isLetter(); });
                 }
                 break;
+            }
+        }
+        // "T4 (Thyroxine) 25 Hydroxy Vitamin D 20": a number another pair's
+        // name starts with is no value.
+        for (qsizetype i = pairs.size() - 1; i >= 0; --i) {
+            const qsizetype valueAt = spans.at(i).second;
+            if (std::any_of(spans.cbegin(), spans.cend(), [valueAt](const auto &other) {
+                    return valueAt >= other.first && valueAt < other.second;
+                })) {
+                pairs.removeAt(i);
+                spans.removeAt(i);
             }
         }
         // The last words above and the pair's name name a test together.

@@ -288,6 +288,8 @@ QList<Case> cases()
           { kHeader, named({ "CRP hs-CRP", "2.3", "mg/L", "< 5.0" }),
             read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
             named({ "Hb HbA1c", "3.7", "%", "4.0 - 5.6" }),
+            // The number another test's name starts with is no result.
+            named({ "T4 (Thyroxine) 25 Hydroxy Vitamin D", "20", "L", "ng/mL" }),
             read({ "Hemoglobin A1c", "5.4", "%", "4.0 - 5.6" }, { "hba1c", "5.4", "%" }),
             read({ "HDL Cholesterol", "52", "mg/dL", "> 40" }, { "hdl", "52", "mg/dL" }) } },
         // A name alone on its line whose cells follow on the next is the
