@@ -496,6 +496,7 @@ void TextMatchRun::_joinWrappedNames()
     static const QRegularExpression bandLabel = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z\s\-]*?)\s*:)"));
     // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
     static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
+    static const QRegularExpression wordResultFirst = ecmaRegex(QStringLiteral("^\\s*") + labpat::textResultSource(), Ci);
     // A name whose cells or bands follow on the next line ("D-Dimer" / "0.3
     // µg/mL FEU Up to 0.5") heads them: no rest of the row above.
     const auto headsTheLineBelow = [&](qsizetype at) {
@@ -508,8 +509,6 @@ void TextMatchRun::_joinWrappedNames()
         const QRegularExpressionMatch label = bandLabel.match(next);
         // A result in words first ("Negative", "Reactive (3.10) < 1.00") is
         // the name's cell; a unit alone on its line ("mg/L") is none.
-        static const QRegularExpression wordResultFirst
-            = ecmaRegex(QStringLiteral("^\\s*") + labpat::textResultSource(), Ci);
         return (label.hasMatch() && isBandLabel(label.captured(1))) || ecmaTest(cellsFirst, next)
             || ecmaTest(wordResultFirst, next)
             || (_isKnownUnit(splitWords(next).value(0)) && containsAsciiDigit(next)) || _isCellsOfNameAbove(next);
@@ -652,7 +651,7 @@ void TextMatchRun::_joinWrappedNames()
         const bool numberEndsFirstPart = k > 0 && ecmaTest(nameEndingInNumber, _lines.at(k - 1));
         // "Dengue NS1 Antigen" / "Negative" / "LH": a result in words between them too.
         if (k > 0
-            && (valueLine(line) || ecmaTest(labpat::textResult(), line)
+            && (valueLine(line) || ecmaTest(wordResultFirst, line)
                 || (numberEndsFirstPart && ecmaTest(startsWithNumber, line)))
             && (_isNamePart(_lines.at(k - 1)) || numberEndsFirstPart)) {
             const QString &before = _lines.at(k - 1);

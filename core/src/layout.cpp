@@ -197,6 +197,15 @@ double bottomOf(const LayoutCell &cell)
     return bottom;
 }
 
+// The highest edge of a cell's words.
+double topOf(const LayoutCell &cell)
+{
+    double top = std::numeric_limits<double>::infinity();
+    for (const WordBox &word : cell.words)
+        top = std::min(top, word.y);
+    return top;
+}
+
 bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
 {
     const double reach = kMultilineReach * r.height;
@@ -469,6 +478,37 @@ void takeCellRest(LayoutCell &wrapped, const LayoutCell &rest)
     wrapped.width = std::max(wrapped.width, rest.x + rest.width - wrapped.x);
 }
 
+// Cells wrapped together onto the line below their row: every cell of the
+// line set at the type's own spacing under a cell of the row, the first
+// under the name ("HIV I & II Antibody" | "Reactive" over "eGFR" | "(3.10)").
+// Each is the rest of the cell above it; where each goes, by index.
+// With `underName` false, the cells of a line wrapped under the row's
+// result cells alone ("(3.10)" under "Reactive").
+std::optional<QList<qsizetype>> restsOfCellsAbove(const LayoutRow &above, const LayoutRow &row, bool underName = true)
+{
+    if (above.page != row.page || row.cells.size() < (underName ? 2 : 1) || above.cells.size() < row.cells.size()
+        || (underName
+            && (!ecmaTest(wordsStart(), trim(row.cells.first().text()))
+                || isSectionHeading(trim(row.cells.first().text())))))
+        return std::nullopt;
+    QList<qsizetype> under;
+    for (const LayoutCell &cell : row.cells) {
+        qsizetype at = -1;
+        for (qsizetype c = under.isEmpty() ? 0 : under.last() + 1; c < above.cells.size(); ++c) {
+            const LayoutCell &over = above.cells.at(c);
+            if (std::abs(cell.x - over.x) <= kColumnEdgeSlack * above.height
+                && std::abs(topOf(cell) - bottomOf(over)) <= kWrappedLineGap * row.height) {
+                at = c;
+                break;
+            }
+        }
+        if (at < 0 || (under.isEmpty() && (at == 0) != underName))
+            return std::nullopt;
+        under.append(at);
+    }
+    return under;
+}
+
 // A value run into the name's last word ("(Calculated) 4.3") with the cells
 // after it set lower, as a value centred beside a name is: a flag or a unit
 // that starts within the row above, right of all its cells, goes on with
@@ -570,6 +610,18 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             ++i;
             continue;
         }
+        if (const auto under = merged.isEmpty() ? std::nullopt : restsOfCellsAbove(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            for (qsizetype k = 0; k < under->size(); ++k) {
+                if (under->at(k) == 0)
+                    above.cells.first().words += r.cells.at(k).words;
+                else
+                    takeCellRest(above.cells[under->at(k)], r.cells.at(k));
+            }
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
         if (!merged.isEmpty() && continuesRowToTheRight(merged.last(), r)) {
             LayoutRow &above = merged.last();
             above.cells += r.cells;
@@ -581,6 +633,8 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
                 && closeEnoughToMerge(r, rows.at(i + 1))
                 && (looksValueOnly(rows.at(i + 1), namesTest, unitsTest) || holdsCellsOfName(r, rows.at(i + 1), namesTest))
+                // "(3.10)" set under the result's cell is that cell's rest, no value of this part's.
+                && !restsOfCellsAbove(merged.last(), rows.at(i + 1), false)
                 // A number set below "4000 -" ends that range, never a value of this part's.
                 && !endsRangeAbove(merged.last(), rows.at(i + 1));
             if (!namesNextRow) {

@@ -276,6 +276,7 @@ QList<Case> cases()
             named({ "Beta HCG (Jaffe, 2009) FT3", "4.2", "mIU/mL", "< 5.0" }),
             read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
             named({ "Dengue NS1 Antigen LH", "Negative" }),
+            named({ "HIV I & II Antibody eGFR", "Reactive (3.10)", "< 1.00 Non Reactive" }),
             read({ "Chloride", "101", "mmol/L", "98 - 107" }, { "cl", "101", "mmol/L" }) },
           true,
           true,
