@@ -609,6 +609,15 @@ void TextMatchRun::_joinWrappedNames()
             // or a unit with no result ("hs-CRP  mg/L").
             if (headsTheLineBelow(end) || matchTextResultRow(line) || _unitEndingLabel(line))
                 return 0;
+            // "Absolute Lymphocyte" / "CH148  3.2  10^3/µL": a line of numbers
+            // whose first words name no test may be the name's cells.
+            if (end + 1 < _lines.size()) {
+                const QString &below = _lines.at(end + 1);
+                const QRegularExpressionMatch number = numberOfItsOwn.match(below);
+                const QString words = number.hasMatch() ? trim(below.left(number.capturedStart())) : QString();
+                if (number.hasMatch() && (words.isEmpty() || !_resolveCode(words)))
+                    return 0;
+            }
             rest = rest.isEmpty() ? line : rest + QLatin1Char(' ') + line;
             // Another test's name ends the rest, whole ("Count" / "FBS" below "Absolute Lymphocyte").
             const QStringList words = splitWords(withoutMethods(replaceAllMatches(rest, firstLinesRest, QString())));

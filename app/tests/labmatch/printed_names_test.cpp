@@ -754,6 +754,8 @@ TEST_F(NamedShapesTest, AnotherTestsNameWrappedBelowARowIsNamed)
           "Total Proteins   8.2   g/dL   6.0 - 8.3\n(Calculated) Folic\nAcid", "Total Proteins" },
         { "another test's name after a method cited with its year",
           "Cholesterol, Total   mg/dL   120   Up to 200\n(ECLIA, 2019) eGFR\n(CKD-EPI)", "Cholesterol, Total" },
+        { "another test's name that names a share and a count alike",
+          "Calcium, Total   8.8   mg/dL   8.6 - 10.3\nNeutrophils", "Calcium, Total" },
         { "the cells between the name's lines, then the name's rest and another test's name",
           "Absolute Lymphocyte\n2.2   10^3/µL   (1.0 - 3.0)\nCount FBS", "Absolute Lymphocyte" },
         { "the cells between the name's lines, then methods and another test's name",
