@@ -626,7 +626,7 @@ void TextMatchRun::_joinWrappedNames()
                 named = _exactCode(words.mid(first).join(QLatin1Char(' ')));
             if (!named)
                 continue;
-            // A name in capitals ("TSH") may head its own row below.
+            // The row's own test again, or a name that heads its own row below ("TSH" / "TSH 2.1").
             if (*named == *own
                 || (end + 1 < _lines.size() && _resolveCode(nameBeforeNumber.match(_lines.at(end + 1)).captured(1)) == named))
                 return 0;
