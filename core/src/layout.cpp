@@ -226,13 +226,15 @@ qsizetype nameWordsEnd(const LayoutRow &row)
     const QList<WordBox> &words = row.cells.first().words;
     if (row.cells.size() > 1)
         return words.size();
+    // The whole result: "Not Detected", never its last word.
+    qsizetype end = words.size();
     QString rest;
     for (qsizetype j = words.size() - 1; j >= 1; --j) {
         rest = rest.isEmpty() ? words.at(j).text : words.at(j).text + QLatin1Char(' ') + rest;
         if (ecmaTest(labpat::textResult(), rest))
-            return j;
+            end = j;
     }
-    return words.size();
+    return end;
 }
 
 bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest &namesTest)
