@@ -496,21 +496,28 @@ void TextMatchRun::_joinWrappedNames()
     static const QRegularExpression bandLabel = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z\s\-]*?)\s*:)"));
     // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
     static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
+    static const QRegularExpression wordResultFirst = ecmaRegex(QStringLiteral("^\\s*") + labpat::textResultSource(), Ci);
+    // A name whose cells or bands follow on the next line ("D-Dimer" / "0.3
+    // µg/mL FEU Up to 0.5") heads them: no rest of the row above.
+    const auto headsTheLineBelow = [&](qsizetype at) {
+        // "25-OH Vitamin D": a number of a name starts no cells.
+        static const QRegularExpression cellsFirst = ecmaRegex(
+            QStringLiteral(R"(^\s*(?:[(\[]\s*)?(?:[<>≤≥]=?\s*)?\d(?![\d.,]*-?[A-Za-z])|^\s*up\s*to\b)"), Ci);
+        if (at + 1 >= _lines.size())
+            return false;
+        const QString &next = _lines.at(at + 1);
+        const QRegularExpressionMatch label = bandLabel.match(next);
+        // A result in words first ("Negative", "Reactive (3.10) < 1.00") is
+        // the name's cell; a unit alone on its line ("mg/L") is none.
+        return (label.hasMatch() && isBandLabel(label.captured(1))) || ecmaTest(cellsFirst, next)
+            || ecmaTest(wordResultFirst, next)
+            || (_isKnownUnit(splitWords(next).value(0)) && containsAsciiDigit(next)) || _isCellsOfNameAbove(next);
+    };
     const auto twoNames = [&](const QString &first, const QString &rest, qsizetype restAt) {
         const bool upperCase = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLower(); });
-        if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest))
+        if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest)
+            || headsTheLineBelow(restAt))
             return false;
-        // Nor is a name whose cells follow on the next line ("D-Dimer" / "0.3
-        // µg/mL FEU Up to 0.5") the rest of the row above.
-        static const QRegularExpression cellsFirst
-            = ecmaRegex(QStringLiteral(R"(^\s*(?:[(\[]\s*)?(?:[<>≤≥]=?\s*)?\d|^\s*up\s*to\b)"), Ci);
-        if (restAt + 1 < _lines.size()) {
-            const QString &next = _lines.at(restAt + 1);
-            const QRegularExpressionMatch label = bandLabel.match(next);
-            if ((label.hasMatch() && isBandLabel(label.captured(1))) || ecmaTest(cellsFirst, next)
-                || _isKnownUnit(splitWords(next).value(0)) || _isCellsOfNameAbove(next))
-                return false;
-        }
         const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
         std::optional<QString> firstCode = _exactCode(first);
         if (!firstCode)
@@ -557,6 +564,77 @@ void TextMatchRun::_joinWrappedNames()
     // "Beta HCG (Jaffe,   4.2 ..." / "2009) Ferritin": a method's year closes
     // the bracket below the row, and another test's name follows it.
     static const QRegularExpression yearClosing = ecmaRegex(QStringLiteral(R"(^\s*\d{4}\)\s*(\S.*)$)"));
+    // "(ECLIA, 2019) eGFR": a method cited with its year before the name's rest.
+    static const QRegularExpression methodWithYear = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\b\d{4}\)|^\s*\d{4}\))"));
+    // A number no letter is glued to: "FT3", "SpO2", "HbA1c" print none.
+    static const QRegularExpression numberOfItsOwn = ecmaRegex(QStringLiteral(R"((?<![A-Za-z\d.,])\d+(?![A-Za-z]))"));
+    // A line that may be a name's rest below its row: words, with no number
+    // of their own but a method's year, no row of its own, and no cells of
+    // its own on the line after it.
+    const auto nameRestAt = [&](qsizetype at) {
+        const QString &after = _lines.at(at);
+        // Judged without a method whose year alone holds its digits.
+        const QString withoutYear = replaceAllMatches(after, methodOrSpecimen, QString());
+        const QString afterName
+            = containsAsciiDigit(withoutYear) ? replaceAllMatches(after, methodWithYear, QString()) : withoutYear;
+        // "Protein Trace" below "Reaction (pH) 6.0": a row of its own, a test's result in words.
+        const std::optional<SameLineLabMatch> wordRow = matchTextResultRow(after);
+        return !((ecmaTest(numberOfItsOwn, afterName) && !ecmaTest(labpat::qualifierNumberWords(), afterName))
+                 || !(_isNamePart(containsAsciiDigit(after) ? afterName : after) || ecmaTest(nameWord, afterName))
+                 || (wordRow && _exactCode(wordRow->label))
+                 || (at + 1 < _lines.size()
+                     && (ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(at + 1)))
+                         || _isCellsOfNameAbove(_lines.at(at + 1)))));
+    };
+    // "Total Proteins 8.2 g/dl" / "(Calculated) Folic" / "Acid": the lines
+    // below a row that end its name with another test's whole name (after
+    // the first line's methods or specimen) make the row no test's; how many
+    // they are, else none.
+    static const QRegularExpression firstLinesRest = ecmaRegex(QStringLiteral(R"(^\s*(?:\d{4}\)\s*)?(?:\([^()]*\)\s*)*)"));
+    const auto restNamesAnother = [&](const QString &label, qsizetype from) -> qsizetype {
+        const std::optional<QString> own = _resolveCode(label);
+        if (!own)
+            return 0;
+        constexpr qsizetype kLongestRest = 3; // lines
+        QString rest;
+        for (qsizetype end = from; end < std::min(_lines.size(), from + kLongestRest) && (end == from || nameRestAt(end));
+             ++end) {
+            const QString &line = _lines.at(end);
+            const bool upperCase = std::none_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLower(); });
+            if (isSectionHeading(line) || isHeadingWithoutSpecimen(line) || (upperCase && _headingSpecimen(line))
+                || isTableHeader(line) || ecmaTest(labpat::reportClosingLine(), line) || line.contains(u':')
+                || printsNoResult(line) || isInterpretationSentence(line))
+                return 0;
+            // A row of its own: a result in words ("Crystals  Uric acid ++"),
+            // or a unit with no result ("hs-CRP  mg/L").
+            if (headsTheLineBelow(end) || matchTextResultRow(line) || _unitEndingLabel(line))
+                return 0;
+            // "Absolute Lymphocyte" / "CH148  3.2  10^3/µL": a line of numbers
+            // whose first words name no test may be the name's cells.
+            if (end + 1 < _lines.size()) {
+                const QString &below = _lines.at(end + 1);
+                const QRegularExpressionMatch number = numberOfItsOwn.match(below);
+                const QString words = number.hasMatch() ? trim(below.left(number.capturedStart())) : QString();
+                if (number.hasMatch() && (words.isEmpty() || !_resolveCode(words)))
+                    return 0;
+            }
+            rest = rest.isEmpty() ? line : rest + QLatin1Char(' ') + line;
+            // Another test's name ends the rest, whole ("Count" / "FBS" below "Absolute Lymphocyte").
+            const QStringList words = splitWords(withoutMethods(replaceAllMatches(rest, firstLinesRest, QString())));
+            std::optional<QString> named;
+            for (qsizetype first = 0; !named && first < words.size(); ++first)
+                named = _exactCode(words.mid(first).join(QLatin1Char(' ')));
+            if (!named)
+                continue;
+            // The row's own test again, or a name that heads its own row below ("TSH" / "TSH 2.1").
+            if (*named == *own
+                || (end + 1 < _lines.size() && _resolveCode(nameBeforeNumber.match(_lines.at(end + 1)).captured(1)) == named))
+                return 0;
+            const QString name = label + QLatin1Char(' ') + rest;
+            return wordsLeftOver({ *own, {}, {}, name, name }, _catalog).isEmpty() ? 0 : end - from + 1;
+        }
+        return 0;
+    };
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &after = _lines.at(k + 1);
         if (const QRegularExpressionMatch year = yearClosing.match(after);
@@ -571,17 +649,7 @@ void TextMatchRun::_joinWrappedNames()
             }
         }
         // Most lines print a number: no part of a name that goes on.
-        // Judged without a method whose year alone holds its digits.
-        const QString withoutYear = replaceAllMatches(after, methodOrSpecimen, QString());
-        const QString &afterName = containsAsciiDigit(withoutYear) ? after : withoutYear;
-        // "Protein Trace" below "Reaction (pH) 6.0": a row of its own, a test's result in words.
-        const std::optional<SameLineLabMatch> wordRow = matchTextResultRow(after);
-        if ((containsAsciiDigit(afterName) && !ecmaTest(labpat::qualifierNumberWords(), afterName))
-            || !(_isNamePart(containsAsciiDigit(after) ? afterName : after) || ecmaTest(nameWord, afterName))
-            || (wordRow && _exactCode(wordRow->label))
-            || (k + 2 < _lines.size()
-                && (ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(k + 2)))
-                    || _isCellsOfNameAbove(_lines.at(k + 2)))))
+        if (!nameRestAt(k + 1))
             continue;
         const QString &line = _lines.at(k);
         // "Glucose tolerance 2" / "4.39 < 7.77" / "hour": a name's first part
@@ -590,7 +658,10 @@ void TextMatchRun::_joinWrappedNames()
         // Its values may start with a code column, a range or a sign
         // ("03 9.17 mmol/L < 7.77", "< 7.77 2.08").
         const bool numberEndsFirstPart = k > 0 && ecmaTest(nameEndingInNumber, _lines.at(k - 1));
-        if (k > 0 && (valueLine(line) || (numberEndsFirstPart && ecmaTest(startsWithNumber, line)))
+        // "Dengue NS1 Antigen" / "Negative" / "LH": a result in words between them too.
+        if (k > 0
+            && (valueLine(line) || ecmaTest(wordResultFirst, line)
+                || (numberEndsFirstPart && ecmaTest(startsWithNumber, line)))
             && (_isNamePart(_lines.at(k - 1)) || numberEndsFirstPart)) {
             const QString &before = _lines.at(k - 1);
             if (wraps(before, after)) {
@@ -604,6 +675,12 @@ void TextMatchRun::_joinWrappedNames()
             } else if (twoNames(before, after, k + 1)) {
                 _lines[k - 1] = before + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
                 _lines.remove(k, 2);
+                _nameUnread(_lines.at(k - 1));
+                --k;
+            } else if (const qsizetype rest = restNamesAnother(before, k + 1); rest > 0) {
+                _lines[k - 1] = before + QLatin1Char(' ') + _lines.mid(k + 1, rest).join(QLatin1Char(' '))
+                    + QLatin1Char(' ') + line;
+                _lines.remove(k, rest + 1);
                 _nameUnread(_lines.at(k - 1));
                 --k;
             }
@@ -685,6 +762,11 @@ void TextMatchRun::_joinWrappedNames()
             // "Glucose - Post" / "Prandial (PP) (CLIA)": the words below make
             // it another test, though not one the catalogue spells whole.
             _nameUnread(line);
+        } else if (const qsizetype rest = restNamesAnother(label, k + 1); rest > 0) {
+            _lines[k] = label + QLatin1Char(' ') + _lines.mid(k + 1, rest).join(QLatin1Char(' ')) + unit
+                + line.mid(printedLabel.size());
+            _lines.remove(k + 1, rest);
+            _nameUnread(_lines.at(k));
         }
     }
 }
@@ -1266,6 +1348,7 @@ void TextMatchRun::_sentencePairs()
         if (pages.passMarker(line))
             continue;
         QList<Hit> pairs;
+        QList<std::pair<qsizetype, qsizetype>> spans; // of each pair: where its name and its value start
         bool worded = false; // a pair joined by words ("glucose was 92"): a sentence, not a row
         QList<QRegularExpressionMatch> numbers;
         for (auto it = number.globalMatch(line); it.hasNext();) {
@@ -1322,9 +1405,21 @@ void TextMatchRun::_sentencePairs()
                 const bool repeated = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &h) { return h.code == *code; });
                 if (!repeated) {
                     pairs.append({ *code, value.captured(0), line.mid(start, end - start), pages.page(), unit, {}, {}, name });
+                    spans.append({ start, value.capturedStart(0) });
                     worded = worded || std::any_of(joint.cbegin(), joint.cend(), [](QChar c) { return c.isLetter(); });
                 }
                 break;
+            }
+        }
+        // "T4 (Thyroxine) 25 Hydroxy Vitamin D 20": a number another pair's
+        // name starts with is no value.
+        for (qsizetype i = pairs.size() - 1; i >= 0; --i) {
+            const qsizetype valueAt = spans.at(i).second;
+            if (std::any_of(spans.cbegin(), spans.cend(), [valueAt](const auto &other) {
+                    return valueAt >= other.first && valueAt < other.second;
+                })) {
+                pairs.removeAt(i);
+                spans.removeAt(i);
             }
         }
         // The last words above and the pair's name name a test together.

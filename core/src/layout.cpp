@@ -197,6 +197,15 @@ double bottomOf(const LayoutCell &cell)
     return bottom;
 }
 
+// The highest edge of a cell's words.
+double topOf(const LayoutCell &cell)
+{
+    double top = std::numeric_limits<double>::infinity();
+    for (const WordBox &word : cell.words)
+        top = std::min(top, word.y);
+    return top;
+}
+
 bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
 {
     const double reach = kMultilineReach * r.height;
@@ -209,13 +218,50 @@ bool closeEnoughToMerge(const LayoutRow &r, const LayoutRow &s)
 // name cell, left of its value, in a row that has a value.
 bool isLoneUnit(const LayoutRow &row, const NamesTest &namesTest);
 
+// Where the name's words end in a row's first cell: after all of them
+// where other cells follow, else before a result in words set too close to
+// the name to stand apart ("Dengue NS1 Antigen Negative").
+qsizetype nameWordsEnd(const LayoutRow &row)
+{
+    const QList<WordBox> &words = row.cells.first().words;
+    if (row.cells.size() > 1)
+        return words.size();
+    // The whole result: "Not Detected", never its last word.
+    qsizetype end = words.size();
+    QString rest;
+    for (qsizetype j = words.size() - 1; j >= 1; --j) {
+        rest = rest.isEmpty() ? words.at(j).text : words.at(j).text + QLatin1Char(' ') + rest;
+        if (ecmaTest(labpat::textResult(), rest))
+            end = j;
+    }
+    return end;
+}
+
 bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest &namesTest)
 {
-    // The row above holds a result: a number after its name ("<76", "1.0 to 2.1 1.6" count too).
-    const bool aboveHasResult = std::any_of(above.cells.cbegin() + 1, above.cells.cend(),
-                                            [](const LayoutCell &cell) { return containsAsciiDigit(cell.text()); });
-    if (above.page != row.page || above.cells.size() < 2 || row.cells.size() != 1 || !looksNameOnly(row)
+    if (above.cells.isEmpty())
+        return false;
+    const qsizetype nameEnd = nameWordsEnd(above);
+    const bool resultRunIn = nameEnd < above.cells.first().words.size();
+    // The row above holds a result: a number after its name ("<76", "1.0 to 2.1 1.6" count too), or a
+    // result in words ("Negative").
+    const bool aboveHasResult = resultRunIn
+        || std::any_of(above.cells.cbegin() + 1, above.cells.cend(), [](const LayoutCell &cell) {
+               return containsAsciiDigit(cell.text()) || isWordResultCell(cell);
+           });
+    if (above.page != row.page || (above.cells.size() < 2 && !resultRunIn) || row.cells.size() != 1
         || isLoneUnit(row, namesTest) || !aboveHasResult || !closeEnoughToMerge(above, row))
+        return false;
+    const LayoutCell &name = above.cells.first();
+    // Set at the type's own spacing under the name, the line is the cell's
+    // next, in capitals or with a number too ("Transferase (GGT)" / "SpO2",
+    // "(Jaffe," / "2009) FT3"): a heading stands further off.
+    const bool nextLineOfCell = row.top - bottomOf(name) <= kWrappedLineGap * row.height;
+    // "2009) FT3": a method's year closes the bracket the name opened.
+    static const QRegularExpression yearClosing = ecmaRegex(QStringLiteral(R"(^\d{4}\)\s*[A-Za-z])"));
+    const bool closesBracket = nextLineOfCell && name.text().lastIndexOf(QLatin1Char('(')) > name.text().lastIndexOf(QLatin1Char(')'))
+        && ecmaTest(yearClosing, trim(row.text()));
+    if (!looksNameOnly(row) && !closesBracket)
         return false;
     // Words only: a heading in capitals ("LIPID PROFILE"), a labelled line
     // ("Method : ...", "Desirable : < 200"), the report's closing line ("End
@@ -227,14 +273,16 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     // A method's year in brackets is no number of a result ("Ratio (Jaffe, 2009)").
     static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
     const QString words = replaceAllMatches(text, method, QString());
+    const LayoutCell &part = row.cells.first();
+    const double cellsStart = resultRunIn ? name.words.at(nameEnd).x : above.cells.at(1).x;
+    if (std::abs(part.x - name.x) > above.height || part.x + part.width >= cellsStart)
+        return false;
     // An abbreviation in brackets ("(MCHC)") ends a name; capitals alone head a section.
     const bool bracketed = text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')'));
-    if ((text == text.toUpper() && !bracketed) || text.contains(QLatin1Char(':'))
-        || (containsAsciiDigit(words) && !ecmaTest(labpat::qualifierNumberWords(), words)) || isSectionHeading(text))
-        return false;
-    const LayoutCell &name = above.cells.first();
-    const LayoutCell &part = row.cells.first();
-    if (std::abs(part.x - name.x) > above.height || part.x + part.width >= above.cells.at(1).x)
+    if ((!nextLineOfCell
+         && ((text == text.toUpper() && !bracketed)
+             || (containsAsciiDigit(words) && !ecmaTest(labpat::qualifierNumberWords(), words))))
+        || text.contains(QLatin1Char(':')) || isSectionHeading(text))
         return false;
     // Where the row's cells stand lower than its name, a name's next line
     // still follows the name's own last line: "Monocytes" over "7 | 2 to 10"
@@ -252,7 +300,7 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     // Set at the type's own spacing under the name, it is the cell's next
     // line, whatever its words name ("Ionised Calcium" / "Platelets" is one
     // name, and no test's): the row is read with all of it.
-    if (row.top - bottomOf(name) <= kWrappedLineGap * row.height)
+    if (nextLineOfCell)
         return true;
     return !namesTest || !namesTest(text) || !namesTest(name.text()) || namesTest(whole);
 }
@@ -432,6 +480,37 @@ void takeCellRest(LayoutCell &wrapped, const LayoutCell &rest)
     wrapped.width = std::max(wrapped.width, rest.x + rest.width - wrapped.x);
 }
 
+// Cells wrapped together onto the line below their row: every cell of the
+// line set at the type's own spacing under a cell of the row, the first
+// under the name ("HIV I & II Antibody" | "Reactive" over "eGFR" | "(3.10)").
+// Each is the rest of the cell above it; where each goes, by index.
+// With `underName` false, the cells of a line wrapped under the row's
+// result cells alone ("(3.10)" under "Reactive").
+std::optional<QList<qsizetype>> restsOfCellsAbove(const LayoutRow &above, const LayoutRow &row, bool underName = true)
+{
+    if (above.page != row.page || row.cells.size() < (underName ? 2 : 1) || above.cells.size() < row.cells.size()
+        || (underName
+            && (!ecmaTest(wordsStart(), trim(row.cells.first().text()))
+                || isSectionHeading(trim(row.cells.first().text())))))
+        return std::nullopt;
+    QList<qsizetype> under;
+    for (const LayoutCell &cell : row.cells) {
+        qsizetype at = -1;
+        for (qsizetype c = under.isEmpty() ? 0 : under.last() + 1; c < above.cells.size(); ++c) {
+            const LayoutCell &over = above.cells.at(c);
+            if (std::abs(cell.x - over.x) <= kColumnEdgeSlack * above.height
+                && std::abs(topOf(cell) - bottomOf(over)) <= kWrappedLineGap * row.height) {
+                at = c;
+                break;
+            }
+        }
+        if (at < 0 || (under.isEmpty() && (at == 0) != underName))
+            return std::nullopt;
+        under.append(at);
+    }
+    return under;
+}
+
 // A value run into the name's last word ("(Calculated) 4.3") with the cells
 // after it set lower, as a value centred beside a name is: a flag or a unit
 // that starts within the row above, right of all its cells, goes on with
@@ -533,6 +612,18 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             ++i;
             continue;
         }
+        if (const auto under = merged.isEmpty() ? std::nullopt : restsOfCellsAbove(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            for (qsizetype k = 0; k < under->size(); ++k) {
+                if (under->at(k) == 0)
+                    above.cells.first().words += r.cells.at(k).words;
+                else
+                    takeCellRest(above.cells[under->at(k)], r.cells.at(k));
+            }
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
         if (!merged.isEmpty() && continuesRowToTheRight(merged.last(), r)) {
             LayoutRow &above = merged.last();
             above.cells += r.cells;
@@ -544,11 +635,16 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             const bool namesNextRow = i + 1 < rows.size() && rows.at(i + 1).page == r.page
                 && closeEnoughToMerge(r, rows.at(i + 1))
                 && (looksValueOnly(rows.at(i + 1), namesTest, unitsTest) || holdsCellsOfName(r, rows.at(i + 1), namesTest))
+                // "(3.10)" set under the result's cell is that cell's rest, no value of this part's.
+                && !restsOfCellsAbove(merged.last(), rows.at(i + 1), false)
                 // A number set below "4000 -" ends that range, never a value of this part's.
                 && !endsRangeAbove(merged.last(), rows.at(i + 1));
             if (!namesNextRow) {
                 LayoutRow &above = merged.last();
-                above.cells.first().words += r.cells.first().words;
+                QList<WordBox> &nameWords = above.cells.first().words;
+                const qsizetype at = nameWordsEnd(above);
+                for (qsizetype k = 0; k < r.cells.first().words.size(); ++k)
+                    nameWords.insert(at + k, r.cells.first().words.at(k));
                 above.cells.first().width
                     = std::max(above.cells.first().width, r.cells.first().x + r.cells.first().width - above.cells.first().x);
                 above.height = r.top + r.height - above.top;

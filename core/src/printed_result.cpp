@@ -848,6 +848,39 @@ bool isNoUnit(const QString &unit)
             || namedColumnCell(unit).has_value());
 }
 
+// The tests the catalogue knows by the name, whole.
+QStringList testsNamed(const QString &name, const LabTextCatalog &catalog)
+{
+    QStringList codes = catalog.aliases.value(compactAliasKey(name));
+    for (const QString &code : catalog.aliases.value(spacedAliasKey(name))) {
+        if (!codes.contains(code))
+            codes.append(code);
+    }
+    return codes;
+}
+
+// True when the name is two tests' names side by side, one of them no
+// name of the test ("CRP hs-CRP", "Hb HbA1c"), though every word of it is
+// one of the test's: the row is neither test's. A name the catalogue knows
+// whole as the test's ("Hemoglobin A1c", "PT INR") is one name.
+bool isTwoTestsNames(const QString &name, const QString &code, const LabTextCatalog &catalog)
+{
+    QStringList words = splitWords(withoutMethods(name));
+    words.removeIf([](const QString &word) {
+        const QString key = compactAliasKey(word);
+        return key.isEmpty() || isMethodWord(key) || specimenOfWord(key).has_value();
+    });
+    if (words.size() < 2 || testsNamed(words.join(QLatin1Char(' ')), catalog).contains(code))
+        return false;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QStringList first = testsNamed(words.mid(0, i).join(QLatin1Char(' ')), catalog);
+        const QStringList rest = testsNamed(words.mid(i).join(QLatin1Char(' ')), catalog);
+        if (!first.isEmpty() && !rest.isEmpty() && !(first.contains(code) && rest.contains(code)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QStringList wordsLeftOver(const PrintedRow &printed, const LabTextCatalog &catalog)
@@ -861,7 +894,7 @@ RowOfTest checkRowOfTest(const PrintedRow &row, const LabTextCatalog &catalog)
     // it, or with another word for it, is named.
     bool printsOwnUnit = false;
     const QStringList left = leftOver(row, catalog, &printsOwnUnit);
-    if (isNoUnit(row.unit) || (printsOwnUnit && trim(row.unit).isEmpty()))
+    if (isNoUnit(row.unit) || (printsOwnUnit && trim(row.unit).isEmpty()) || isTwoTestsNames(row.name, row.code, catalog))
         return {};
     if (left.isEmpty()) {
         if (isResultOfTest(catalog, row.code, row.value, row.unit))

@@ -747,6 +747,19 @@ TEST_F(NamedShapesTest, AnotherTestsNameWrappedBelowARowIsNamed)
         { "a number, the rest in capitals", "Prothrombin Time   11.6   sec   11.0 to 13.5\nGGT", "Prothrombin Time" },
         { "a method's year closing its bracket, then another test's name",
           "Beta HCG (Jaffe,   4.2   mIU/mL   < 5.0\n2009) Ferritin", "Beta HCG" },
+        // A number glued to a name's letters is no cell of its own.
+        { "a name of three lines, its last another test's with a number",
+          "Gamma Glutamyl   51   U/L\nTransferase (GGT)\nSpO2", "Gamma Glutamyl" },
+        { "another test's name over two lines, after a method",
+          "Total Proteins   8.2   g/dL   6.0 - 8.3\n(Calculated) Folic\nAcid", "Total Proteins" },
+        { "another test's name after a method cited with its year",
+          "Cholesterol, Total   mg/dL   120   Up to 200\n(ECLIA, 2019) eGFR\n(CKD-EPI)", "Cholesterol, Total" },
+        { "another test's name that names a share and a count alike",
+          "Calcium, Total   8.8   mg/dL   8.6 - 10.3\nNeutrophils", "Calcium, Total" },
+        { "the cells between the name's lines, then the name's rest and another test's name",
+          "Absolute Lymphocyte\n2.2   10^3/µL   (1.0 - 3.0)\nCount FBS", "Absolute Lymphocyte" },
+        { "the cells between the name's lines, then methods and another test's name",
+          "Serum Bilirubin\n<0.7   mg/dL\n(Total) (Jaffe, 2009) hs Troponin T", "Serum Bilirubin" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shape);

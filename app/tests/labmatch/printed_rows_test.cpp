@@ -266,6 +266,33 @@ QList<Case> cases()
           false,
           kNarrowColumns,
           true },
+        // Set at its type's own spacing below the name, a name's last line is
+        // its rest whatever it prints: capitals, a number, a method's year
+        // closing its bracket, or a result in words beside its first line.
+        { "another test's name in capitals or with a number on a wrapped name's last line",
+          { kHeader, named({ "Gamma Glutamyl Transferase (GGT) SpO2", "51", "U/L", "5 - 61" }),
+            read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
+            named({ "C-Reactive Protein (CRP) (Hexokinase) MCV", "2.5", "mg/L", "< 5.0" }),
+            named({ "Beta HCG (Jaffe, 2009) FT3", "4.2", "mIU/mL", "< 5.0" }),
+            read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
+            named({ "Dengue NS1 Antigen LH", "Negative" }),
+            named({ "HIV I & II Antibody eGFR", "Reactive (3.10)", "< 1.00 Non Reactive" }),
+            read({ "Chloride", "101", "mmol/L", "98 - 107" }, { "cl", "101", "mmol/L" }) },
+          true,
+          true,
+          false,
+          kNarrowColumns,
+          true },
+        // Two tests' names side by side, every word one of the test's names:
+        // neither test's row. A name the catalogue knows whole is one name.
+        { "two tests' names side by side",
+          { kHeader, named({ "CRP hs-CRP", "2.3", "mg/L", "< 5.0" }),
+            read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
+            named({ "Hb HbA1c", "3.7", "%", "4.0 - 5.6" }),
+            // The number another test's name starts with is no result.
+            named({ "T4 (Thyroxine) 25 Hydroxy Vitamin D", "20", "L", "ng/mL" }),
+            read({ "Hemoglobin A1c", "5.4", "%", "4.0 - 5.6" }, { "hba1c", "5.4", "%" }),
+            read({ "HDL Cholesterol", "52", "mg/dL", "> 40" }, { "hdl", "52", "mg/dL" }) } },
         // A name alone on its line whose cells follow on the next is the
         // next row's, no rest of the row above.
         { "a name above its cells below a whole row, in a narrow column",
