@@ -359,6 +359,27 @@ bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
                        [&](const LayoutCell &cell) { return endsOpenRange(cell, lone, above.height); });
 }
 
+// The cell of `above` whose range `end` ends. A cell set apart from the
+// rest of its line ("Insufficiency: 8 -" | "11, Optimal: 12 -", a list of
+// bands wrapped in its column) goes on in the next cell: the range left
+// open is the last one of the line.
+std::optional<qsizetype> cellOfRangeEnd(const LayoutRow &above, const LayoutCell &end)
+{
+    static const QRegularExpression numberFirst = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?=?\s*\d)"));
+    for (qsizetype c = 0; c < above.cells.size(); ++c) {
+        if (!endsOpenRange(above.cells.at(c), end, above.height))
+            continue;
+        if (c + 1 < above.cells.size() && ecmaTest(numberFirst, trim(above.cells.at(c + 1).text()))) {
+            for (qsizetype last = above.cells.size() - 1; last > c; --last) {
+                if (ecmaTest(openRangeCell(), trim(above.cells.at(last).text())))
+                    return last;
+            }
+        }
+        return c;
+    }
+    return std::nullopt;
+}
+
 // A wrapped name's second part beside its range's end ("Count (TLC)" |
 // "11000" under "Total Leukocyte" | "4000 -"): both the row's above.
 bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
@@ -577,12 +598,8 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             if (nameAndRange)
                 above.cells.first().words += r.cells.first().words;
             const LayoutCell &end = r.cells.last();
-            for (LayoutCell &cell : above.cells) {
-                if (endsOpenRange(cell, end, above.height)) {
-                    cell.words += end.words;
-                    break;
-                }
-            }
+            if (const std::optional<qsizetype> c = cellOfRangeEnd(above, end))
+                above.cells[*c].words += end.words;
             above.height = r.top + r.height - above.top;
             ++i;
             continue;
