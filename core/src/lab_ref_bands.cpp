@@ -373,7 +373,17 @@ std::optional<Owner> testNamedByBandLabel(const QString &line, const TestNameRes
     const std::optional<QString> code = resolve(label);
     if (!code)
         return std::nullopt;
-    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // A number after the name's first word is the row's value ("Eosinophils
+    // x10^3/µL 0.17 Low: < 0.02"): the bands are that row's, not the name's.
+    static const QRegularExpression number
+        = ecmaRegex(QStringLiteral(R"((?<![\w.,^/\-])\d+(?:[.,]\d+)?(?![\w.,^/\-]))"));
+    const qsizetype firstWordEnd = plain.indexOf(QLatin1Char(' '));
+    QRegularExpressionMatch value = firstWordEnd < 0 ? QRegularExpressionMatch()
+                                                     : number.match(plain.left(at), firstWordEnd);
+    if (value.hasMatch() && agePeriodAt(plain, value.capturedEnd()))
+        value = QRegularExpressionMatch();
+    const QStringList words = (value.hasMatch() ? plain.left(value.capturedStart()) : label)
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     qsizetype nameWords = words.size();
     for (qsizetype k = words.size() - 1; k >= 1; --k) {
         if (resolve(words.mid(0, k).join(QLatin1Char(' '))) == code) {
@@ -382,6 +392,8 @@ std::optional<Owner> testNamedByBandLabel(const QString &line, const TestNameRes
         }
     }
     const QString name = words.mid(0, nameWords).join(QLatin1Char(' '));
+    if (value.hasMatch())
+        return Owner { name, code, trim(plain.mid(value.capturedEnd())), false, true, value.captured(0) };
     qsizetype cut = 0;
     for (qsizetype w = 0; w < nameWords; ++w)
         cut = plain.indexOf(words.at(w), cut) + words.at(w).size();
