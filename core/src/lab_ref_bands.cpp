@@ -370,11 +370,9 @@ std::optional<Owner> testNamedByBandLabel(const QString &line, const TestNameRes
     const QString label = bandLabelOf(plain.left(at));
     if (label.isEmpty() || isBandLabel(label) || plain.indexOf(label) != 0)
         return std::nullopt;
-    const std::optional<QString> code = resolve(label);
-    if (!code)
-        return std::nullopt;
     // A number after the name's first word is the row's value ("Eosinophils
-    // x10^3/µL 0.17 Low: < 0.02"): the bands are that row's, not the name's.
+    // x10^3/µL 0.17 Low: < 0.02"): the bands are that row's, not the name's,
+    // and the name is before it.
     static const QRegularExpression number
         = ecmaRegex(QStringLiteral(R"((?<![\w.,^/\-])\d+(?:[.,]\d+)?(?![\w.,^/\-]))"));
     const qsizetype firstWordEnd = plain.indexOf(QLatin1Char(' '));
@@ -384,6 +382,12 @@ std::optional<Owner> testNamedByBandLabel(const QString &line, const TestNameRes
         value = QRegularExpressionMatch();
     const QStringList words = (value.hasMatch() ? plain.left(value.capturedStart()) : label)
                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::optional<QString> code = resolve(label);
+    // "Absolute Neutrophil Count x10^3/µL": the longest run of first words that names a test.
+    for (qsizetype k = words.size(); !code && value.hasMatch() && k >= 1; --k)
+        code = resolve(words.mid(0, k).join(QLatin1Char(' ')));
+    if (!code)
+        return std::nullopt;
     qsizetype nameWords = words.size();
     for (qsizetype k = words.size() - 1; k >= 1; --k) {
         if (resolve(words.mid(0, k).join(QLatin1Char(' '))) == code) {
@@ -614,13 +618,24 @@ QString rowKeyOf(const QString &text)
     return trim(replaceAllMatches(key, signs, QStringLiteral(" ")));
 }
 
-// True when `line` is the row `row` (a folded name and value) starts.
+// True when `line` is the row `row` (a folded name and value) starts, or
+// the row with its unit between the name and the value ("Eosinophils
+// x10^9/L 0.27").
 bool isRowOf(const QString &line, const QString &row)
 {
+    constexpr qsizetype kMostUnitWords = 3;
     if (row.isEmpty())
         return false;
     const QString key = rowKeyOf(line);
-    return key == row || key.startsWith(row + QLatin1Char(' '));
+    if (key == row || key.startsWith(row + QLatin1Char(' ')))
+        return true;
+    const qsizetype lastBlank = row.lastIndexOf(QLatin1Char(' '));
+    const QString name = row.left(lastBlank);
+    if (lastBlank <= 0 || !key.startsWith(name + QLatin1Char(' ')))
+        return false;
+    const QStringList after = key.mid(name.size() + 1).split(QLatin1Char(' '));
+    const qsizetype at = after.indexOf(row.mid(lastBlank + 1));
+    return at > 0 && at <= kMostUnitWords;
 }
 
 } // namespace
