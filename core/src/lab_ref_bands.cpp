@@ -184,6 +184,42 @@ bool closesBlock(const QString &line)
         || (ecmaTest(labpat::labUnitToken(), line) && line.size() <= 16 && !line.contains(QLatin1Char(' ')));
 }
 
+// A line that starts with a value and the cells after it, not with a range
+// nor an age ("60 years and above").
+bool startsWithValue(const QString &line)
+{
+    static const QRegularExpression valueFirst
+        = ecmaRegex(QStringLiteral(R"(^[<>]?\d+(?:[.,]\d+)?\s+(?=[A-Za-z%µμ/\d]))"), Ci);
+    const QString plain = plainRangeText(line);
+    const QRegularExpressionMatch value = valueFirst.match(plain);
+    return value.hasMatch() && nextRangeStart(plain, 0) != 0 && !agePeriodAt(plain, value.capturedEnd());
+}
+
+// A line below a row that is the row of a test whose name the catalogue
+// does not know whole (wrapped, or with a word added): a value first, with
+// a flag, unit or more cells after it ("4.1 % Low: < 4.0", "0.5 1.4
+// 23/10/2024 Optimal: < 3.5"), or a limit that is its value with its own
+// range after it ("Total Leucocyte /cumm < 6501 4000 to 11,000", "< 0.6
+// mg/dL Up to 3.5"), or a result before a limit. None is a band of the row
+// above.
+bool isRowOfOtherTest(const QString &line)
+{
+    if (startsWithValue(line))
+        return true;
+    const QList<RefBand> bands = readBandRun(line);
+    if (bands.isEmpty())
+        return false;
+    // A decimal before the first limit is a result ("Antibody Reactive (3.10) < 1.00").
+    static const QRegularExpression decimal = ecmaRegex(QStringLiteral(R"(\d[.,]\d)"));
+    if (ecmaTest(decimal, bands.first().label().value_or(QString())))
+        return true;
+    const auto labelsBand = [](const std::optional<QString> &label) {
+        return label && (isBandLabel(*label) || isNormalBand(RefBand(*label)));
+    };
+    return bands.size() >= 2 && (!bands.at(0).low() || !bands.at(0).high()) && !labelsBand(bands.at(0).label())
+        && !labelsBand(bands.at(1).label());
+}
+
 // The test a line is the row or heading of, and what it prints after its
 // value: the first bands of its block.
 struct Owner
@@ -334,10 +370,24 @@ std::optional<Owner> testNamedByBandLabel(const QString &line, const TestNameRes
     const QString label = bandLabelOf(plain.left(at));
     if (label.isEmpty() || isBandLabel(label) || plain.indexOf(label) != 0)
         return std::nullopt;
-    const std::optional<QString> code = resolve(label);
+    // A number after the name's first word is the row's value ("Eosinophils
+    // x10^3/µL 0.17 Low: < 0.02"): the bands are that row's, not the name's,
+    // and the name is before it.
+    static const QRegularExpression number
+        = ecmaRegex(QStringLiteral(R"((?<![\w.,^/\-])\d+(?:[.,]\d+)?(?![\w.,^/\-]))"));
+    const qsizetype firstWordEnd = plain.indexOf(QLatin1Char(' '));
+    QRegularExpressionMatch value = firstWordEnd < 0 ? QRegularExpressionMatch()
+                                                     : number.match(plain.left(at), firstWordEnd);
+    if (value.hasMatch() && agePeriodAt(plain, value.capturedEnd()))
+        value = QRegularExpressionMatch();
+    const QStringList words = (value.hasMatch() ? plain.left(value.capturedStart()) : label)
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::optional<QString> code = resolve(label);
+    // "Absolute Neutrophil Count x10^3/µL": the longest run of first words that names a test.
+    for (qsizetype k = words.size(); !code && value.hasMatch() && k >= 1; --k)
+        code = resolve(words.mid(0, k).join(QLatin1Char(' ')));
     if (!code)
         return std::nullopt;
-    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     qsizetype nameWords = words.size();
     for (qsizetype k = words.size() - 1; k >= 1; --k) {
         if (resolve(words.mid(0, k).join(QLatin1Char(' '))) == code) {
@@ -346,6 +396,8 @@ std::optional<Owner> testNamedByBandLabel(const QString &line, const TestNameRes
         }
     }
     const QString name = words.mid(0, nameWords).join(QLatin1Char(' '));
+    if (value.hasMatch())
+        return Owner { name, code, trim(plain.mid(value.capturedEnd())), false, true, value.captured(0) };
     qsizetype cut = 0;
     for (qsizetype w = 0; w < nameWords; ++w)
         cut = plain.indexOf(words.at(w), cut) + words.at(w).size();
@@ -452,6 +504,8 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
         if (ecmaTest(rangeCaption, line))
             continue;
         if (endsBlock(line))
+            break;
+        if (open.isEmpty() && isRowOfOtherTest(line))
             break;
         QString text = line;
         if (const std::optional<Owner> other = ownerOf(lines, j, resolve, true)) {
@@ -564,13 +618,24 @@ QString rowKeyOf(const QString &text)
     return trim(replaceAllMatches(key, signs, QStringLiteral(" ")));
 }
 
-// True when `line` is the row `row` (a folded name and value) starts.
+// True when `line` is the row `row` (a folded name and value) starts, or
+// the row with its unit between the name and the value ("Eosinophils
+// x10^9/L 0.27").
 bool isRowOf(const QString &line, const QString &row)
 {
+    constexpr qsizetype kMostUnitWords = 3;
     if (row.isEmpty())
         return false;
     const QString key = rowKeyOf(line);
-    return key == row || key.startsWith(row + QLatin1Char(' '));
+    if (key == row || key.startsWith(row + QLatin1Char(' ')))
+        return true;
+    const qsizetype lastBlank = row.lastIndexOf(QLatin1Char(' '));
+    const QString name = row.left(lastBlank);
+    if (lastBlank <= 0 || !key.startsWith(name + QLatin1Char(' ')))
+        return false;
+    const QStringList after = key.mid(name.size() + 1).split(QLatin1Char(' '));
+    const qsizetype at = after.indexOf(row.mid(lastBlank + 1));
+    return at > 0 && at <= kMostUnitWords;
 }
 
 } // namespace
@@ -611,12 +676,22 @@ LabelledBandMap extractBiologicalRefBandsByLabel(const QString &text, const Test
             ++i;
             continue;
         }
-        const std::optional<Owner> owner = ownerOf(lines, i, resolveTest);
+        std::optional<Owner> owner = ownerOf(lines, i, resolveTest);
         if (!owner) {
             ++i;
             continue;
         }
-        const BandBlock block = readBandBlock(lines, i + (owner->valueBelow ? 2 : 1), *owner, resolveTest);
+        qsizetype from = i + (owner->valueBelow ? 2 : 1);
+        // A name whose row's cells stand on the next line with its bands
+        // ("Serum Bilirubin" / "0.8 mg/dL Low: < 0.2 High: > 1.2"): that line
+        // is its row, and its value no part of a band's label.
+        if (!owner->ownValue && !owner->valueBelow && from < n && startsWithValue(lines.at(from))) {
+            if (std::optional<Owner> row = testRow(owner->name + QLatin1Char(' ') + lines.at(from), resolveTest)) {
+                owner = std::move(row);
+                ++from;
+            }
+        }
+        const BandBlock block = readBandBlock(lines, from, *owner, resolveTest);
         const QString key = normAnalyteKey(owner->name);
         if (key.size() >= 2 && block.bands.size() >= 2) {
             const bool ownRow = owner->ownValue && !owner->value.isEmpty();

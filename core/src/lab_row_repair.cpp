@@ -226,6 +226,10 @@ std::optional<ValueRow> StackedRows::readValueRow(qsizetype k)
     qsizetype next = k + 1;
     if (const auto m = labpat::valueUnitLineRe().match(_lines.at(k)); m.hasMatch()) {
         value = m.captured(1);
+        // A flag between the value and its unit is the value's ("78 H U/L").
+        if (const QString flag = trim(_lines.at(k).mid(m.capturedEnd(1), m.capturedStart(2) - m.capturedEnd(1)));
+            !flag.isEmpty())
+            value += QLatin1Char(' ') + flag;
         unit = m.captured(2);
         if (hasCaptured(m, 3) && hasCaptured(m, 4))
             range = m.captured(3) + QLatin1Char('-') + m.captured(4);

@@ -1950,6 +1950,13 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
                                          { hit.low, hit.high });
     else if (number && valueAt >= 0)
         line.printedFlag = printedFlagOf(hit.sourceLine, valueEnd, hit.unit, number, { hit.low, hit.high });
+    // The row's cells on the line below its name ("CPK" / "356 High U/L"),
+    // where the name may hold the value's digits ("Vitamin D (25-OH)" / "25 L").
+    if (const std::optional<double> number = parseReportedValue(line.value).numeric;
+        number && !line.printedFlag && printed != hit.sourceLine) {
+        if (const auto [at, size] = ownValueAt(printed, hit.label, hit.value); at >= 0)
+            line.printedFlag = printedFlagOf(printed, at + size, hit.unit, number, { hit.low, hit.high });
+    }
     line.sourceLine = hit.sourceLine;
     line.page = hit.page;
 

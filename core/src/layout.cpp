@@ -359,18 +359,62 @@ bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
                        [&](const LayoutCell &cell) { return endsOpenRange(cell, lone, above.height); });
 }
 
+// The cell of `above` whose range `end` ends. A cell set apart from the
+// rest of its line ("Insufficiency: 8 -" | "11, Optimal: 12 -", a list of
+// bands wrapped in its column) goes on in the next cell: the range left
+// open is the last one of the line.
+std::optional<qsizetype> cellOfRangeEnd(const LayoutRow &above, const LayoutCell &end)
+{
+    static const QRegularExpression numberFirst = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?=?\s*\d)"));
+    for (qsizetype c = 0; c < above.cells.size(); ++c) {
+        if (!endsOpenRange(above.cells.at(c), end, above.height))
+            continue;
+        if (c + 1 < above.cells.size() && ecmaTest(numberFirst, trim(above.cells.at(c + 1).text()))) {
+            for (qsizetype last = above.cells.size() - 1; last > c; --last) {
+                if (ecmaTest(openRangeCell(), trim(above.cells.at(last).text())))
+                    return last;
+            }
+        }
+        return c;
+    }
+    // A list of bands wrapped to its column's left edge, its last range left
+    // open at the line's end ("Low: < 31.5 Normal:" | "31.5 -" over "34.5
+    // High: > 34.5").
+    const qsizetype last = above.cells.size() - 1;
+    if (last >= 2 && ecmaTest(openRangeCell(), trim(above.cells.at(last).text()))) {
+        for (qsizetype b = 1; b < last; ++b) {
+            const LayoutCell &cell = above.cells.at(b);
+            if (isBelowCell(cell, end, above.height) && cell.text().contains(QLatin1Char(':')))
+                return last;
+        }
+    }
+    return std::nullopt;
+}
+
+// The cells of a row after its first, as one.
+LayoutCell restOfRow(const LayoutRow &row)
+{
+    LayoutCell rest = row.cells.at(1);
+    for (qsizetype c = 2; c < row.cells.size(); ++c) {
+        rest.words += row.cells.at(c).words;
+        rest.width = row.cells.at(c).x + row.cells.at(c).width - rest.x;
+    }
+    return rest;
+}
+
 // A wrapped name's second part beside its range's end ("Count (TLC)" |
-// "11000" under "Total Leukocyte" | "4000 -"): both the row's above.
+// "11000" under "Total Leukocyte" | "4000 -"), or beside the rest of a list
+// of bands ("(MCHC)" | "34.5 High: > 34.5" under "... Normal: 31.5 -"):
+// both the row's above.
 bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
 {
-    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?$)"));
-    if (above.page != row.page || row.cells.size() != 2 || above.cells.size() < 2 || !closeEnoughToMerge(above, row)
-        || containsAsciiDigit(row.cells.first().text()) || !ecmaTest(number, trim(row.cells.at(1).text()))
+    static const QRegularExpression number
+        = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?(?:$|\s+[A-Za-z][A-Za-z ]*:))"));
+    if (above.page != row.page || row.cells.size() < 2 || above.cells.size() < 2 || !closeEnoughToMerge(above, row)
+        || containsAsciiDigit(row.cells.first().text()) || !ecmaTest(number, trim(restOfRow(row).text()))
         || std::abs(row.cells.first().x - above.cells.first().x) > above.height)
         return false;
-    const LayoutCell &lone = row.cells.at(1);
-    return std::any_of(above.cells.cbegin() + 1, above.cells.cend(),
-                       [&](const LayoutCell &cell) { return endsOpenRange(cell, lone, above.height); });
+    return cellOfRangeEnd(above, row.cells.at(1)).value_or(0) > 0; // never the name's cell
 }
 
 // Starts with a letter or a unit's sign: words, not a value.
@@ -576,13 +620,9 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             LayoutRow &above = merged.last();
             if (nameAndRange)
                 above.cells.first().words += r.cells.first().words;
-            const LayoutCell &end = r.cells.last();
-            for (LayoutCell &cell : above.cells) {
-                if (endsOpenRange(cell, end, above.height)) {
-                    cell.words += end.words;
-                    break;
-                }
-            }
+            const LayoutCell end = nameAndRange ? restOfRow(r) : r.cells.last();
+            if (const std::optional<qsizetype> c = cellOfRangeEnd(above, end))
+                above.cells[*c].words += end.words;
             above.height = r.top + r.height - above.top;
             ++i;
             continue;
