@@ -73,7 +73,24 @@ std::optional<NamedColumnCell> namedColumnCell(const QString &cell)
         QStringLiteral(R"(^(?:(?:clinical\s+)?(?:bio)?chemistry|ha?ematology|serology|immunology|endocrinology)"
                        R"(|microbiology|clinical\s+pathology|routine|special|general)$)"),
         Ci);
+    // Most cells are none of the forms: one pass over the text tells so for
+    // those read without regard to case, instead of one pass each. A form
+    // added above goes into this list too.
+    static const QRegularExpression anyOfThem = [&] {
+        QString either;
+        for (const QRegularExpression *form : { &urine, &stool, &blood, &method, &department })
+            either += (either.isEmpty() ? QString() : QStringLiteral("|")) + QStringLiteral("(?:") + form->pattern()
+                + QStringLiteral(")");
+        return QRegularExpression(either, urine.patternOptions());
+    }();
     const QString text = trim(cell);
+    // A lab's code starts with a capital and is ten characters at most.
+    constexpr qsizetype kLongestLabCode = 10;
+    const auto mayBeLabCode = [&text] {
+        return !text.isEmpty() && text.size() <= kLongestLabCode && text.front() >= u'A' && text.front() <= u'Z';
+    };
+    if (!ecmaTest(anyOfThem, text))
+        return mayBeLabCode() && ecmaTest(labCodeRe(), text) ? std::optional(NamedColumnCell {}) : std::nullopt;
     if (ecmaTest(urine, text))
         return NamedColumnCell { Specimen::urine };
     if (ecmaTest(stool, text))

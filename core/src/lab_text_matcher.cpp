@@ -2082,10 +2082,15 @@ QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &printedLa
     }
     // Else the longest catalogue key the label starts or ends with.
     if (entries.isEmpty() && match == KeyMatch::orLongestEnd && n.size() >= kShortestFallbackKey) {
-        for (const QString &key : catalog.keysLongestFirst) {
-            if (key.size() < kShortestFallbackKey)
-                break;
-            if (n.size() - key.size() <= kFallbackSlack && (n.startsWith(key) || n.endsWith(key))) {
+        // Looked up by length, longest first, rather than by walking every
+        // key: of a start and an end of one length, the key listed first.
+        for (qsizetype length = n.size(); length >= kShortestFallbackKey && n.size() - length <= kFallbackSlack;
+             --length) {
+            // Entries lie in the catalogue's order: the one listed first lies first.
+            const QStringList *start = catalog.aliases.find(n.left(length));
+            const QStringList *end = catalog.aliases.find(n.right(length));
+            if (start || end) {
+                const QString key = !end || (start && std::less<>()(start, end)) ? n.left(length) : n.right(length);
                 const QString rest = n.startsWith(key) ? n.mid(key.size()) : n.left(n.size() - key.size());
                 for (const QString &code : *catalog.aliases.find(key)) {
                     if (const std::optional<QString> told = testToldByRest(catalog, code, rest))
@@ -2109,10 +2114,48 @@ QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &printedLa
     return codes;
 }
 
+// The codes each label was found by, for one reading: its passes look up the
+// same names many times over. matchLabText keeps one for its run, on its
+// thread; outside a run every lookup is made afresh.
+class KeyCodesMemo
+{
+public:
+    explicit KeyCodesMemo(const LabTextCatalog &catalog)
+        : _catalog(&catalog)
+        , _outer(_current)
+    {
+        _current = this;
+    }
+    ~KeyCodesMemo() { _current = _outer; }
+    KeyCodesMemo(const KeyCodesMemo &) = delete;
+    KeyCodesMemo &operator=(const KeyCodesMemo &) = delete;
+
+    static QStringList codes(const LabTextCatalog &catalog, const QString &label, KeyMatch match)
+    {
+        KeyCodesMemo *memo = _current;
+        if (!memo || memo->_catalog != &catalog)
+            return bestKeyCodes(catalog, label, match);
+        const QString key = QString::number(int(match)) + u':' + label;
+        if (const auto found = memo->_codes.constFind(key); found != memo->_codes.cend())
+            return *found;
+        const QStringList codes = bestKeyCodes(catalog, label, match);
+        memo->_codes.insert(key, codes);
+        return codes;
+    }
+
+private:
+    static thread_local KeyCodesMemo *_current;
+    const LabTextCatalog *_catalog;
+    KeyCodesMemo *_outer;
+    QHash<QString, QStringList> _codes;
+};
+
+thread_local KeyCodesMemo *KeyCodesMemo::_current = nullptr;
+
 std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString &label, const QString &unit,
                                    KeyMatch match)
 {
-    const QStringList codes = bestKeyCodes(catalog, label, match);
+    const QStringList codes = KeyCodesMemo::codes(catalog, label, match);
     if (codes.isEmpty())
         return std::nullopt;
     const QString code = pickAmong(catalog, codes, unit);
@@ -2137,7 +2180,11 @@ bool namesRatioOfTwoTests(const LabTextCatalog &catalog, const QString &label)
 bool numberGoesOnIntoAName(const LabTextCatalog &catalog, const QString &nameWithNumber)
 {
     const QString key = compactAliasKey(nameWithNumber);
-    return std::any_of(catalog.keysLongestFirst.cbegin(), catalog.keysLongestFirst.cend(),
+    // Longest first: only the keys before the first no longer than this one.
+    const QStringList &keys = catalog.keysLongestFirst;
+    return std::any_of(keys.cbegin(),
+                       std::partition_point(keys.cbegin(), keys.cend(),
+                                            [&key](const QString &known) { return known.size() > key.size(); }),
                        [&key](const QString &known) { return known.size() > key.size() && known.startsWith(key); });
 }
 
@@ -2149,6 +2196,7 @@ QString pageCodeKey(int page, const QString &code)
 QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText,
                                   QStringList *unread, QStringList *unstored)
 {
+    const KeyCodesMemo memo(catalog);
     TextMatchRun run(catalog);
     QList<ParsedLabLine> lines = run.run(text, bandText);
     const auto add = [](const QStringList &named, QStringList *to) {
