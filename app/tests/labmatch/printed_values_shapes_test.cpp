@@ -312,11 +312,11 @@ QList<Shape> shapes()
         { "a number in the name's brackets",
           { { "Creatinine (Jaffe, 2009)", "1.1", "mg/dL", "0.7 - 1.3" } },
           { { "creat", "1.1", "mg/dL", 0.7, 1.3 } } },
-        // Pasted, "02" may be the value; the boxes place it in a code's cell.
+        // "02" is a lab's code: no value is printed with a zero before its tens.
         { "a lab's code column before a signed value",
           { { "Troponin I", "02", "<0.01", "ng/mL", "0.00-0.04", "02" } },
+          { { "trop_i", "<0.01", "ng/mL", 0.0, 0.04 } },
           {},
-          { "Troponin I 02 <0.01 ng/mL 0.00-0.04 02" },
           nullptr,
           0,
           false,

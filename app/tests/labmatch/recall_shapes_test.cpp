@@ -528,3 +528,49 @@ TEST_F(RecallShapesTest, ANameAboveItsValuesTakesNoWordOfTheNextName)
     };
     expectEachStored(shapes);
 }
+
+// A value's row with the lab's columns beside the value: the previous result
+// and its date, or a lab's code of two digits, zero first, before it. The
+// value alone is the result, the row printed under its name or beside it.
+TEST_F(RecallShapesTest, AValueBesideAPreviousResultOrACodeIsTheRowsResult)
+{
+    const QList<Shape> shapes {
+        // Two numbers that blanks could group ("105 100") are a value and a
+        // previous result where a date follows the second.
+        { "a previous result of three digits, the name above",
+          { { "Chloride" }, { "", "105", "100", "26/01/2024", "98 - 107" } },
+          { { "cl", "105", "", 98.0, 107.0 } } },
+        { "a value of two digits and a previous result of three, no range",
+          { { "Total T3" }, { "", "88", "144", "08/04/2024" } },
+          { { "t3", "88" } } },
+        { "a previous result of three digits beside the name",
+          { { "Ferritin", "253", "106", "19/02/2024", "15-400" } },
+          { { "ferritin", "253", "", 15.0, 400.0 } } },
+        // The previous result the same as the value: its date's day is no lone number.
+        { "the previous result the value's own, the name above",
+          { { "Hb" }, { "", "14", "14", "07/12/2024", "12-17" } },
+          { { "hb", "14", "", 12.0, 17.0 } } },
+        { "the previous result the value's own, with a flag",
+          { { "Sodium", "148", "High", "148", "14/08/2024" } },
+          { { "na", "148" } } },
+        { "a urine's specific gravity and its previous result",
+          { { "URINE ROUTINE EXAMINATION" },
+            { "Specific Gravity", "1.010", "1.010", "23/08/2024", "(1.005 - 1.030)" } },
+          { { "u_sg", "1.010", "", 1.005, 1.03 } } },
+        // A code column with no unit after the value: a range or nothing follows.
+        { "a code before a value and its range, no unit",
+          { { "URINE ROUTINE EXAMINATION" }, { "pH", "02", "6.5", "4.6 - 8.0" } },
+          { { "u_ph", "6.5", "", 4.6, 8.0 } } },
+        { "a code before a value that ends the row",
+          { { "INR" }, { "", "01", "1.1" } },
+          { { "inr", "1.1" } } },
+        { "a code before a value with its sign",
+          { { "MCH" }, { "", "08", "< 31", "pg", "27 to 32" } },
+          { { "mch", "<31", "pg", 27.0, 32.0 } } },
+        { "a code after a name with a number of its own",
+          { { "25 Hydroxy Vitamin D" }, { "", "01", "83", "ng/mL", "30 - 100" } },
+          { { "vitd", "83", "ng/mL", 30.0, 100.0 } } },
+    };
+    expectEachStored(shapes);
+}
+
