@@ -242,12 +242,14 @@ QList<Shape> shapes()
           {},
           { "CA 19-9 01 19 U/mL Up to 37" },
           "PDF" },
+        // Right after the name, a range after it, a signed number is the
+        // value: a limit has no range beside it.
         { "a value whose sign stands apart, nothing but its column telling it from a limit",
           { { "Fibrinogen", "mg/dL", "< 286" },
             { "Potassium", "< 3.7", "4.0", "01/11/2024", "3.5 to 5.1" },
             { "Alk Phos", "< 76", "", "40 - 129" } },
-          {},
-          { "Fibrinogen mg/dL < 286", "Potassium < 3.7 4.0 01/11/2024 3.5 to 5.1", "Alk Phos < 76 40 - 129" },
+          { { "alp", "<76", "", 40.0, 129.0 } },
+          { "Fibrinogen mg/dL < 286", "Potassium < 3.7 4.0 01/11/2024 3.5 to 5.1" },
           nullptr,
           0,
           false,

@@ -574,3 +574,38 @@ TEST_F(RecallShapesTest, AValueBesideAPreviousResultOrACodeIsTheRowsResult)
     expectEachStored(shapes);
 }
 
+// A value printed with its sign apart ("< 1.1") right after the name, and a
+// range after it: the value, as where its unit follows.
+TEST_F(RecallShapesTest, ASignedValueBeforeItsRangeIsTheValue)
+{
+    const QList<Shape> shapes {
+        { "the name above, a range in brackets",
+          { { "INR" }, { "", "< 1.1", "", "(0.8 - 1.2)" } },
+          { { "inr", "<1.1", "", 0.8, 1.2 } } },
+        { "beside the name, no unit",
+          { { "Potassium", "< 3.1", "", "3.5 - 5.1" } },
+          { { "k", "<3.1", "", 3.5, 5.1 } } },
+        { "a name that ends in a digit, its unit after the value",
+          { { "Free T3", "< 2.0", "pg/mL", "2.0 - 4.4" } },
+          { { "ft3", "<2.0", "pg/mL", 2.0, 4.4 } } },
+        { "a urine's specific gravity",
+          { { "URINE ROUTINE EXAMINATION" }, { "Specific Gravity", "< 1.005", "", "1.005 - 1.030" } },
+          { { "u_sg", "<1.005", "", 1.005, 1.03 } } },
+    };
+    expectEachStored(shapes);
+}
+
+// A name alone above its row's cells, the range printed first in words
+// ("Up to 200"): the two lines are one row, as with a range in figures.
+TEST_F(RecallShapesTest, ANameAboveItsCellsThatStartWithALimitInWords)
+{
+    const QList<Shape> shapes {
+        { "a limit, its unit and the value",
+          { { "Cholesterol" }, { "", "Up to 200", "mg/dL", "118" } },
+          { { "tc", "118", "mg/dL", none, 200.0 } } },
+        { "a limit, its unit, the value and its flag",
+          { { "LDL Cholesterol" }, { "", "Up to 100", "mg/dL", "106", "High" } },
+          { { "ldl", "106", "mg/dL", none, 100.0 } } },
+    };
+    expectEachStored(shapes);
+}
