@@ -54,16 +54,12 @@ bool isPaddedCodeBeforeValue(const QString &row, const QList<WordSpan> &words, q
         ++value;
     if (!ecmaTest(number, text(value)) || (value > i + 1 && !ecmaTest(plainNumber, text(value))))
         return false;
-    // Only the name's words before it: digits in a word of the name ("CA
-    // 19-9", "(25-OH)") or before one ("25 Hydroxy") are the name's.
+    // Only the name's words before it: a number a word of the name follows
+    // ("25 Hydroxy") is the name's.
     for (qsizetype w = 0; w < i; ++w) {
-        const QString word = text(w);
-        const bool namesWord = word.front().isLetter() || std::any_of(word.cbegin(), word.cend(), [](QChar c) {
-            return c.isLetter() || c == u'-';
-        });
         const bool beforeANameWord = w + 1 < i && text(w + 1).front().isLetter()
             && unitAtStart(row.mid(words.at(w + 1).start), unitAliases).isEmpty();
-        if (startsAResultCell(row, words.at(w), unitAliases) && !namesWord && !beforeANameWord)
+        if (startsAResultCell(row, words.at(w), unitAliases) && !text(w).front().isLetter() && !beforeANameWord)
             return false;
     }
     if (value + 1 >= words.size())

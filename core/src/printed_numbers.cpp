@@ -424,9 +424,10 @@ bool isPartOfPrintedNumber(const QString &line, const QString &value)
         return false;
     const QString digits = v.captured(1);
     // "105 100 26/01/2024": a value and a previous result its date follows,
-    // where no range of the line is grouped by blanks.
+    // where no range of the line is grouped by blanks. A PDF may run the
+    // date's year into the next cell ("26/01/202498 - 107").
     static const QRegularExpression dateAfter
-        = ecmaRegex(QStringLiteral(R"(^\s+\d{1,4}([/.\-])\d{1,2}\1\d{2,4}(?!\d))"));
+        = ecmaRegex(QStringLiteral(R"(^\s+\d{1,4}([/.\-])\d{1,2}\1(?:\d{4}|\d{2}(?!\d)))"));
     const bool blankGroupedRange = printsBlankGroupedRange(line);
     const auto valueAndPrevious = [&](const QRegularExpressionMatch &m) {
         const QString number = m.captured(0);
