@@ -433,7 +433,8 @@ bool TextMatchRun::_signedRow(const QString &line, int page)
     return true;
 }
 
-// A line of words only that may be one part of a wrapped name.
+// A line of words only that may be one part of a wrapped name: no row of
+// its own ("LDL Cholesterol < 100 mg/dL 86" is one, its limit first).
 bool TextMatchRun::_isNamePart(const QString &line) const
 {
     const bool words = std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); });
@@ -441,7 +442,8 @@ bool TextMatchRun::_isNamePart(const QString &line) const
         && !ecmaTest(labpat::valueLineRe(), line) && !ecmaTest(valueWithRangeLine(), line)
         && !ecmaTest(rangeOnlyLine(), line) && !isCaptionOrRangeLine(line)
         && !(ecmaTest(unitWordLine(), line) && _isKnownUnit(line)) && !matchSameLineRangeUnitLabRow(line)
-        && !matchSameLineLabRow(line) && !matchDottedLabRow(line) && !matchAgilusLayoutRow(line);
+        && !matchSameLineLabRow(line) && !matchDottedLabRow(line) && !matchAgilusLayoutRow(line)
+        && !matchLimitBeforeValueRow(line);
 }
 
 // A name wrapped round its value ("Mean Corpuscular" / "30.5 pg 27 - 32" /
@@ -802,17 +804,25 @@ void TextMatchRun::_joinNamesAboveTheirCells()
         const QString &cells = _lines.at(k + 1);
         if (!_isCellsOfNameAbove(cells))
             continue;
-        const std::optional<QString> code = _exactCode(name);
+        static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+        // "Serum Bilirubin (Total)": a name the catalogue spells without the
+        // part in its brackets, that part naming no other test.
+        std::optional<QString> code = _exactCode(name);
+        if (!code && name.endsWith(u')')) {
+            const std::optional<QString> stem = _exactCode(trim(replaceAllMatches(name, method, QString())));
+            if (stem && _resolveCode(name) == stem)
+                code = stem;
+        }
         if (!code)
             continue;
         // "Plasma Glucose" / "82  99  03/10/2024" / "Fasting": a name wrapped
         // round its cells, its rest making another test or none the
-        // catalogue knows, is no name alone.
+        // catalogue knows, is no name alone. A formula below ("Anion Gap =
+        // Na - (Cl + HCO3)") is no rest of a name.
         if (k + 2 < _lines.size()) {
-            static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
             const QString rest = trim(replaceAllMatches(_lines.at(k + 2), method, QString()));
-            if (!rest.isEmpty() && _isNamePart(rest) && rest != rest.toUpper() && !_exactCode(rest)
-                && _resolveCode(name + QLatin1Char(' ') + rest) != code)
+            if (!rest.isEmpty() && !rest.contains(u'=') && _isNamePart(rest) && rest != rest.toUpper()
+                && !_exactCode(rest) && _resolveCode(name + QLatin1Char(' ') + rest) != code)
                 continue;
         }
         _lines[k] = name + QLatin1Char(' ') + cells;

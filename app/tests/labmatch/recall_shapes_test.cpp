@@ -517,14 +517,26 @@ TEST_F(RecallShapesTest, ACumulativeReportPastedWithItsCurrentColumnKnown)
 }
 
 // A test's name alone on its line, its cells on the next: the row is the
-// two lines, and a word on the line after them (the next test's name alone)
-// is no unit of it.
+// two lines, and the line after them (the next test's name alone, the next
+// row, a formula) is no unit of it and no rest of its name.
 TEST_F(RecallShapesTest, ANameAboveItsValuesTakesNoWordOfTheNextName)
 {
     const QList<Shape> shapes {
         { "a value line without a unit, the next name alone below it",
           { { "INR" }, { "", "1.2", "", "0.8 - 1.2" }, { "PCV" }, { "", "49", "%", "(36 - 50)" } },
           { { "inr", "1.2", "", 0.8, 1.2 }, { "hct", "49", "%", 36.0, 50.0 } } },
+        { "a code before the value, the next row's limit printed before its value",
+          { { "Serum Creatinine" },
+            { "", "06", "1.3", "mg/dL", "(0.5 - 1.3)" },
+            { "LDL Cholesterol", "< 100", "mg/dL", "86" } },
+          { { "creat", "1.3", "mg/dL", 0.5, 1.3 }, { "ldl", "86", "mg/dL", none, 100.0 } } },
+        { "a name with its specimen and its part in brackets",
+          { { "Serum Bilirubin (Total)" }, { "", "07", "0.4", "mg/dL", "0.2 to 1.2" }, { "Globulin" },
+            { "", "3.5", "g/dL", "(2.0 - 3.5)" } },
+          { { "bil_t", "0.4", "mg/dL", 0.2, 1.2 }, { "glob", "3.5", "g/dL", 2.0, 3.5 } } },
+        { "a formula below the cells",
+          { { "A/G Ratio" }, { "", "1.5", "2.4", "15/04/2024", "1.0 - 2.1" }, { "Anion Gap = Na - (Cl + HCO3) = 12" } },
+          { { "ag_ratio", "1.5", "", 1.0, 2.1 } } },
     };
     expectEachStored(shapes);
 }
