@@ -37,20 +37,35 @@ bool startsAResultCell(const QString &row, const WordSpan &word, const UnitAlias
 }
 
 // "Free T4  01  1.7 ng/dL": a lab's code of two digits, zero first, right
-// after the name with a value and its unit after it. No value is printed
-// with a zero before its tens, and the number by the unit is the value.
+// after the name with a value after it, and its unit, its range or nothing
+// after that ("pH  02  9.1  4.6 - 8.0", "INR  01  < 0.7"). No value is
+// printed with a zero before its tens, and the number after it is the value.
 bool isPaddedCodeBeforeValue(const QString &row, const QList<WordSpan> &words, qsizetype i, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression padded = ecmaRegex(QStringLiteral(R"(^0\d$)"));
-    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?$)"));
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?)?\d+(?:[.,]\d+)?$)"));
+    static const QRegularExpression sign = ecmaRegex(QStringLiteral(R"(^[<>≤≥]=?$)"));
+    static const QRegularExpression plainNumber = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?$)"));
     const auto text = [&](qsizetype w) { return row.mid(words.at(w).start, words.at(w).end - words.at(w).start); };
-    if (i + 2 >= words.size() || !ecmaTest(padded, text(i)) || !ecmaTest(number, text(i + 1)))
+    if (i + 1 >= words.size() || !ecmaTest(padded, text(i)))
         return false;
+    qsizetype value = i + 1;
+    if (ecmaTest(sign, text(value)) && value + 1 < words.size())
+        ++value;
+    if (!ecmaTest(number, text(value)) || (value > i + 1 && !ecmaTest(plainNumber, text(value))))
+        return false;
+    // Only the name's words before it: a number a word of the name follows
+    // ("25 Hydroxy") is the name's.
     for (qsizetype w = 0; w < i; ++w) {
-        if (startsAResultCell(row, words.at(w), unitAliases) && !text(w).front().isLetter())
+        const bool beforeANameWord = w + 1 < i && text(w + 1).front().isLetter()
+            && unitAtStart(row.mid(words.at(w + 1).start), unitAliases).isEmpty();
+        if (startsAResultCell(row, words.at(w), unitAliases) && !text(w).front().isLetter() && !beforeANameWord)
             return false;
     }
-    return !unitAtStart(row.mid(words.at(i + 2).start), unitAliases).isEmpty();
+    if (value + 1 >= words.size())
+        return true;
+    const QString rest = row.mid(words.at(value + 1).start);
+    return !unitAtStart(rest, unitAliases).isEmpty() || readPrintedRange(rest, unitAliases).has_value();
 }
 
 } // namespace

@@ -433,7 +433,8 @@ bool TextMatchRun::_signedRow(const QString &line, int page)
     return true;
 }
 
-// A line of words only that may be one part of a wrapped name.
+// A line of words only that may be one part of a wrapped name: no row of
+// its own ("LDL Cholesterol < 100 mg/dL 86" is one, its limit first).
 bool TextMatchRun::_isNamePart(const QString &line) const
 {
     const bool words = std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); });
@@ -441,7 +442,8 @@ bool TextMatchRun::_isNamePart(const QString &line) const
         && !ecmaTest(labpat::valueLineRe(), line) && !ecmaTest(valueWithRangeLine(), line)
         && !ecmaTest(rangeOnlyLine(), line) && !isCaptionOrRangeLine(line)
         && !(ecmaTest(unitWordLine(), line) && _isKnownUnit(line)) && !matchSameLineRangeUnitLabRow(line)
-        && !matchSameLineLabRow(line) && !matchDottedLabRow(line) && !matchAgilusLayoutRow(line);
+        && !matchSameLineLabRow(line) && !matchDottedLabRow(line) && !matchAgilusLayoutRow(line)
+        && !matchLimitBeforeValueRow(line);
 }
 
 // A name wrapped round its value ("Mean Corpuscular" / "30.5 pg 27 - 32" /
@@ -777,14 +779,14 @@ void TextMatchRun::_joinWrappedNames()
 // read or named as the row passes read it on one line. A value and its unit
 // and range alone below the name are the label pass's.
 // A line of a row's cells printed from another column than the value's,
-// under a name alone on the line above: a code, a limit or a range (in
-// brackets too), a specimen or a unit first, a value an older result and
-// its date follow, or a value the label pass cannot read alone (its unit of
-// two words, "mL/min/1.73 m²").
+// under a name alone on the line above: a code, a limit ("< 5", "Up to 5")
+// or a range (in brackets too), a specimen or a unit first, a value an
+// older result and its date follow, or a value the label pass cannot read
+// alone (its unit of two words, "mL/min/1.73 m²").
 bool TextMatchRun::_isCellsOfNameAbove(const QString &cells) const
 {
     static const QRegularExpression cellsStart = ecmaRegex(
-        QStringLiteral(R"(^(?:[<>≤≥]|[(\[]?\s*\d+(?:[.,]\d+)?(?:\s*(?:-|–|to)\s*\d|(?=\s)))"
+        QStringLiteral(R"(^(?:[<>≤≥]|up\s*to\s*\d|[(\[]?\s*\d+(?:[.,]\d+)?(?:\s*(?:-|–|to)\s*\d|(?=\s)))"
                        R"(|(?:serum|plasma|whole\s+blood|urine|stool)\s+[<>≤≥]?\s*\d))"),
         Ci);
     const auto valueOfDatedRow = [](const QString &cells) {
@@ -802,17 +804,25 @@ void TextMatchRun::_joinNamesAboveTheirCells()
         const QString &cells = _lines.at(k + 1);
         if (!_isCellsOfNameAbove(cells))
             continue;
-        const std::optional<QString> code = _exactCode(name);
+        static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+        // "Serum Bilirubin (Total)": a name the catalogue spells without the
+        // part in its brackets, that part naming no other test.
+        std::optional<QString> code = _exactCode(name);
+        if (!code && name.endsWith(u')')) {
+            const std::optional<QString> stem = _exactCode(trim(replaceAllMatches(name, method, QString())));
+            if (stem && _resolveCode(name) == stem)
+                code = stem;
+        }
         if (!code)
             continue;
         // "Plasma Glucose" / "82  99  03/10/2024" / "Fasting": a name wrapped
         // round its cells, its rest making another test or none the
-        // catalogue knows, is no name alone.
+        // catalogue knows, is no name alone. A formula below ("Anion Gap =
+        // Na - (Cl + HCO3)") is no rest of a name.
         if (k + 2 < _lines.size()) {
-            static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
             const QString rest = trim(replaceAllMatches(_lines.at(k + 2), method, QString()));
-            if (!rest.isEmpty() && _isNamePart(rest) && rest != rest.toUpper() && !_exactCode(rest)
-                && _resolveCode(name + QLatin1Char(' ') + rest) != code)
+            if (!rest.isEmpty() && !rest.contains(u'=') && _isNamePart(rest) && rest != rest.toUpper()
+                && !_exactCode(rest) && _resolveCode(name + QLatin1Char(' ') + rest) != code)
                 continue;
         }
         _lines[k] = name + QLatin1Char(' ') + cells;
@@ -983,16 +993,27 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
     // printed first ("ESR 0 to 20 mm/hr < 9", "Potassium 3.5 to 5.1 < 4.7").
     // Last in the row, only a whole range before it tells it for the value
     // ("Hgb (12 - 17) g/dL < 14"): after a unit alone ("Fibrinogen mg/dL <
-    // 286") it may be a limit.
-    static const QRegularExpression signApart
-        = ecmaRegex(QStringLiteral(R"(([<>])\s+(?=\d+(?:\.\d+)?(?:(\s+[A-Za-z/%µμ])|\s*$)))"));
-    static const QRegularExpression nameBefore = ecmaRegex(QStringLiteral(R"([A-Za-z)+\-]\s$)"));
+    // 286") it may be a limit. Right after the name with a range after it
+    // ("INR < 1.1 (0.8 - 1.2)") it is the value: a limit has no range beside it.
+    static const QRegularExpression signApart = ecmaRegex(QStringLiteral(
+        R"(([<>])\s+(?=\d+(?:\.\d+)?(?:(\s+[A-Za-z/%µμ])|(\s+[(\[]?\d+(?:\.\d+)?\s*(?:-|–|to)\s*\d)|\s*$)))"));
+    // A name's last word may end in digits ("Free T3").
+    static const QRegularExpression nameBefore = ecmaRegex(QStringLiteral(R"((?:[A-Za-z)+\-]|(?<![\w.,])[A-Za-z]+\d{1,3})\s$)"));
     static const QRegularExpression rangeBefore = ecmaRegex(
         QStringLiteral(R"(\d\s*(?:-|–|to)\s*\d+(?:\.\d+)?[)\]]?(?:\s+[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*)?\s$)"), Ci);
     const QRegularExpressionMatch sign = signApart.match(line);
     const QString signBefore = line.left(sign.capturedStart());
+    // Before a range, only the name: after a unit ("/cumm < 6501 4000 to
+    // 11,000") the name may have wrapped round the row, and no reading of
+    // its sign is certain.
+    const auto afterTheName = [&] {
+        const QStringList words = splitWords(signBefore);
+        return ecmaTest(nameBefore, signBefore) && !words.isEmpty() && !_isKnownUnit(words.last());
+    };
     const bool signedValue = sign.hasMatch()
-        && (hasCaptured(sign, 2) ? ecmaTest(nameBefore, signBefore) : ecmaTest(rangeBefore, signBefore));
+        && (hasCaptured(sign, 2)       ? ecmaTest(nameBefore, signBefore)
+                : hasCaptured(sign, 3) ? afterTheName()
+                                       : ecmaTest(rangeBefore, signBefore));
     const std::optional<QString> signJoined = signedValue
         ? std::optional(signBefore + sign.captured(1) + line.mid(sign.capturedEnd()))
         : std::nullopt;

@@ -423,11 +423,22 @@ bool isPartOfPrintedNumber(const QString &line, const QString &value)
     if (!v.hasMatch())
         return false;
     const QString digits = v.captured(1);
+    // "105 100 26/01/2024": a value and a previous result its date follows,
+    // where no range of the line is grouped by blanks. A PDF may run the
+    // date's year into the next cell ("26/01/202498 - 107").
+    static const QRegularExpression dateAfter
+        = ecmaRegex(QStringLiteral(R"(^\s+\d{1,4}([/.\-])\d{1,2}\1(?:\d{4}|\d{2}(?!\d)))"));
+    const bool blankGroupedRange = printsBlankGroupedRange(line);
+    const auto valueAndPrevious = [&](const QRegularExpressionMatch &m) {
+        const QString number = m.captured(0);
+        const qsizetype blanks = std::count_if(number.cbegin(), number.cend(), [](QChar c) { return !c.isDigit(); });
+        return blanks == 1 && !blankGroupedRange && ecmaTest(dateAfter, line.mid(m.capturedEnd()));
+    };
 
     QList<std::pair<qsizetype, qsizetype>> groups;
     for (auto it = grouped.globalMatch(line); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (!ecmaTest(plainRangeAfterRe(), line.mid(m.capturedEnd())))
+        if (!ecmaTest(plainRangeAfterRe(), line.mid(m.capturedEnd())) && !valueAndPrevious(m))
             groups.append({ m.capturedStart(), m.capturedEnd() });
     }
     const auto isDigitAt = [&line](qsizetype i) { return i >= 0 && i < line.size() && line.at(i).isDigit(); };
@@ -456,8 +467,9 @@ bool isPartOfPrintedNumber(const QString &line, const QString &value)
 
 bool isFollowedByALoneNumber(const QString &line, const QString &value)
 {
+    // A number a slash follows is a date's day ("14  14  22/03/2024"), no lone number.
     static const QRegularExpression loneNumber = ecmaRegex(
-        QStringLiteral(R"(^\s+\d+(?:[.,]\d+)?(?![\d.,])(?!\s*(?:-|–|to)\s*\d)(?!\s+[<>]?\d))"), EcmaFlag::CaseInsensitive);
+        QStringLiteral(R"(^\s+\d+(?:[.,]\d+)?(?![\d.,/])(?!\s*(?:-|–|to)\s*\d)(?!\s+[<>]?\d))"), EcmaFlag::CaseInsensitive);
     if (value.isEmpty() || !value.front().isDigit())
         return false;
     const auto partOfNumber = [&line](qsizetype i) {

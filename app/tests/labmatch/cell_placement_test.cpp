@@ -346,7 +346,8 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
         { { { "Platelet Count" }, { "", "213", "H", "240", "16/03/2024", "150 to 410" } }, "plt=213" },
         { { { "Serum Ferritin" }, { "", "Serum", "45", "ng/mL", "30 - 400" } }, "ferritin=45" },
         { { { "Free T4" }, { "", "01", "1.7", "ng/dL", "0.8 - 1.8" } }, "ft4=1.7" },
-        // Codes a pasted line cannot tell from a value: not two digits, or no unit after the value.
+        // A code of three digits, which a pasted line cannot tell from a
+        // value; one of two digits, zero first, it can, with no unit after the value too.
         { { { "Free T4" }, { "", "010", "1.7", "ng/dL", "0.8 - 1.8" } }, "ft4=1.7" },
         { { { "Free T4" }, { "", "01", "1.7", "", "0.8 - 1.8" } }, "ft4=1.7" },
         { { { "Thyroid Stimulating Hormone" }, { "", "0.4 - 4.5", "µIU/mL", "2.4" } }, "tsh=2.4" },
@@ -365,14 +366,14 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
         shape.rows += lines;
         shape.rows.append({ "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" });
         shape.stored = { stored, "hb=13.5", "creat=0.9" };
-        // Pasted, a code of two digits with a zero first, then a value and
-        // its unit, is told from the value; any other code is not, and the
-        // row is named, as it is on one line.
+        // Pasted, a code of two digits with a zero first, then a value, is
+        // told from the value; any other code is not, and the row is named,
+        // as it is on one line.
         static const QRegularExpression told = ecmaRegex(QStringLiteral(R"(^0\d$)"));
         const QStringList &cells = lines.last();
         const bool code = cells.size() > 3 && cells.at(2).front().isDigit() && !cells.at(1).contains(u' ')
             && cells.at(1).front().isDigit();
-        if (code && !(ecmaTest(told, cells.at(1)) && !cells.at(3).isEmpty())) {
+        if (code && !ecmaTest(told, cells.at(1))) {
             Shape named = shape;
             named.paths = pasted;
             named.stored = { "hb=13.5", "creat=0.9" };

@@ -388,7 +388,8 @@ QList<NamedShape> namedShapes()
             { "hbsag", "Non Reactive", "" },
             { "u_sg", "1.010", "", 1.005, 1.030 } } },
         // A number of the name wrapped with it: the words below end the name.
-        // Pasted, "03" may be the value; the boxes place it in a code's cell.
+        // "03" after the name's number is a lab's code: no value is printed
+        // with a zero before its tens, and a value follows it.
         { "a name that wraps after a number of its own, its values between or beside",
           { { header },
             { { "Glucose tolerance 2" }, 16 },
@@ -397,13 +398,9 @@ QList<NamedShape> namedShapes()
             { { "Glucose tolerance 1", "< 7.77", "2.08" } },
             { { "hour" }, 12 },
             { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } } },
-          { { "glu_ogtt_1h", "2.08", "", none, 7.77 }, { "hb", "13.5", "g/dL", 13.0, 17.0 } },
-          {},
-          {},
-          { { { "glu_ogtt_1h", "2.08", "", none, 7.77 },
-              { "glu_ogtt_2h", "9.17", "mmol/L", none, 7.77 },
-              { "hb", "13.5", "g/dL", 13.0, 17.0 } } },
-          { { "Glucose tolerance 2 hour 03 9.17 mmol/L < 7.77" } } },
+          { { "glu_ogtt_1h", "2.08", "", none, 7.77 },
+            { "glu_ogtt_2h", "9.17", "mmol/L", none, 7.77 },
+            { "hb", "13.5", "g/dL", 13.0, 17.0 } } },
         { "a qualifier no test has is named, never taken for random glucose",
           { { header },
             { { "Glucose 3 hrs after 75 g load", "150", "mg/dL", "70 - 140" } },

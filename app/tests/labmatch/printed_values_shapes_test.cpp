@@ -242,12 +242,14 @@ QList<Shape> shapes()
           {},
           { "CA 19-9 01 19 U/mL Up to 37" },
           "PDF" },
+        // Right after the name, a range after it, a signed number is the
+        // value: a limit has no range beside it.
         { "a value whose sign stands apart, nothing but its column telling it from a limit",
           { { "Fibrinogen", "mg/dL", "< 286" },
             { "Potassium", "< 3.7", "4.0", "01/11/2024", "3.5 to 5.1" },
             { "Alk Phos", "< 76", "", "40 - 129" } },
-          {},
-          { "Fibrinogen mg/dL < 286", "Potassium < 3.7 4.0 01/11/2024 3.5 to 5.1", "Alk Phos < 76 40 - 129" },
+          { { "alp", "<76", "", 40.0, 129.0 } },
+          { "Fibrinogen mg/dL < 286", "Potassium < 3.7 4.0 01/11/2024 3.5 to 5.1" },
           nullptr,
           0,
           false,
@@ -312,11 +314,11 @@ QList<Shape> shapes()
         { "a number in the name's brackets",
           { { "Creatinine (Jaffe, 2009)", "1.1", "mg/dL", "0.7 - 1.3" } },
           { { "creat", "1.1", "mg/dL", 0.7, 1.3 } } },
-        // Pasted, "02" may be the value; the boxes place it in a code's cell.
+        // "02" is a lab's code: no value is printed with a zero before its tens.
         { "a lab's code column before a signed value",
           { { "Troponin I", "02", "<0.01", "ng/mL", "0.00-0.04", "02" } },
+          { { "trop_i", "<0.01", "ng/mL", 0.0, 0.04 } },
           {},
-          { "Troponin I 02 <0.01 ng/mL 0.00-0.04 02" },
           nullptr,
           0,
           false,

@@ -517,14 +517,113 @@ TEST_F(RecallShapesTest, ACumulativeReportPastedWithItsCurrentColumnKnown)
 }
 
 // A test's name alone on its line, its cells on the next: the row is the
-// two lines, and a word on the line after them (the next test's name alone)
-// is no unit of it.
+// two lines, and the line after them (the next test's name alone, the next
+// row, a formula) is no unit of it and no rest of its name.
 TEST_F(RecallShapesTest, ANameAboveItsValuesTakesNoWordOfTheNextName)
 {
     const QList<Shape> shapes {
         { "a value line without a unit, the next name alone below it",
           { { "INR" }, { "", "1.2", "", "0.8 - 1.2" }, { "PCV" }, { "", "49", "%", "(36 - 50)" } },
           { { "inr", "1.2", "", 0.8, 1.2 }, { "hct", "49", "%", 36.0, 50.0 } } },
+        { "a code before the value, the next row's limit printed before its value",
+          { { "Serum Creatinine" },
+            { "", "06", "1.3", "mg/dL", "(0.5 - 1.3)" },
+            { "LDL Cholesterol", "< 100", "mg/dL", "86" } },
+          { { "creat", "1.3", "mg/dL", 0.5, 1.3 }, { "ldl", "86", "mg/dL", none, 100.0 } } },
+        { "a name with its specimen and its part in brackets",
+          { { "Serum Bilirubin (Total)" }, { "", "07", "0.4", "mg/dL", "0.2 to 1.2" }, { "Globulin" },
+            { "", "3.5", "g/dL", "(2.0 - 3.5)" } },
+          { { "bil_t", "0.4", "mg/dL", 0.2, 1.2 }, { "glob", "3.5", "g/dL", 2.0, 3.5 } } },
+        { "a formula below the cells",
+          { { "A/G Ratio" }, { "", "1.5", "2.4", "15/04/2024", "1.0 - 2.1" }, { "Anion Gap = Na - (Cl + HCO3) = 12" } },
+          { { "ag_ratio", "1.5", "", 1.0, 2.1 } } },
+    };
+    expectEachStored(shapes);
+}
+
+// A value's row with the lab's columns beside the value: the previous result
+// and its date, or a lab's code of two digits, zero first, before it. The
+// value alone is the result, the row printed under its name or beside it.
+TEST_F(RecallShapesTest, AValueBesideAPreviousResultOrACodeIsTheRowsResult)
+{
+    const QList<Shape> shapes {
+        // Two numbers that blanks could group ("105 100") are a value and a
+        // previous result where a date follows the second.
+        { "a previous result of three digits, the name above",
+          { { "Chloride" }, { "", "105", "100", "26/01/2024", "98 - 107" } },
+          { { "cl", "105", "", 98.0, 107.0 } } },
+        { "a previous result of three digits in a column close by",
+          { { "Glucose - Fasting" }, { "", "71", "109", "25/06/2024", "70 - 100" } },
+          { { "glu_f", "71", "", 70.0, 100.0 } },
+          { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow },
+          false,
+          { 40, 290, 345, 400, 455, 505, 550 } },
+        { "a value of two digits and a previous result of three, no range",
+          { { "Total T3" }, { "", "88", "144", "08/04/2024" } },
+          { { "t3", "88" } } },
+        { "a previous result of three digits beside the name",
+          { { "Ferritin", "253", "106", "19/02/2024", "15-400" } },
+          { { "ferritin", "253", "", 15.0, 400.0 } } },
+        // The previous result the same as the value: its date's day is no lone number.
+        { "the previous result the value's own, the name above",
+          { { "Hb" }, { "", "14", "14", "07/12/2024", "12-17" } },
+          { { "hb", "14", "", 12.0, 17.0 } } },
+        { "the previous result the value's own, with a flag",
+          { { "Sodium", "148", "High", "148", "14/08/2024" } },
+          { { "na", "148" } } },
+        { "a urine's specific gravity and its previous result",
+          { { "URINE ROUTINE EXAMINATION" },
+            { "Specific Gravity", "1.010", "1.010", "23/08/2024", "(1.005 - 1.030)" } },
+          { { "u_sg", "1.010", "", 1.005, 1.03 } } },
+        // A code column with no unit after the value: a range or nothing follows.
+        { "a code before a value and its range, no unit",
+          { { "URINE ROUTINE EXAMINATION" }, { "pH", "02", "6.5", "4.6 - 8.0" } },
+          { { "u_ph", "6.5", "", 4.6, 8.0 } } },
+        { "a code before a value that ends the row",
+          { { "INR" }, { "", "01", "1.1" } },
+          { { "inr", "1.1" } } },
+        { "a code before a value with its sign",
+          { { "MCH" }, { "", "08", "< 31", "pg", "27 to 32" } },
+          { { "mch", "<31", "pg", 27.0, 32.0 } } },
+        { "a code after a name with a number of its own",
+          { { "25 Hydroxy Vitamin D" }, { "", "01", "83", "ng/mL", "30 - 100" } },
+          { { "vitd", "83", "ng/mL", 30.0, 100.0 } } },
+    };
+    expectEachStored(shapes);
+}
+
+// A value printed with its sign apart ("< 1.1") right after the name, and a
+// range after it: the value, as where its unit follows.
+TEST_F(RecallShapesTest, ASignedValueBeforeItsRangeIsTheValue)
+{
+    const QList<Shape> shapes {
+        { "the name above, a range in brackets",
+          { { "INR" }, { "", "< 1.1", "", "(0.8 - 1.2)" } },
+          { { "inr", "<1.1", "", 0.8, 1.2 } } },
+        { "beside the name, no unit",
+          { { "Potassium", "< 3.1", "", "3.5 - 5.1" } },
+          { { "k", "<3.1", "", 3.5, 5.1 } } },
+        { "a name that ends in a digit, its unit after the value",
+          { { "Free T3", "< 2.0", "pg/mL", "2.0 - 4.4" } },
+          { { "ft3", "<2.0", "pg/mL", 2.0, 4.4 } } },
+        { "a urine's specific gravity",
+          { { "URINE ROUTINE EXAMINATION" }, { "Specific Gravity", "< 1.005", "", "1.005 - 1.030" } },
+          { { "u_sg", "<1.005", "", 1.005, 1.03 } } },
+    };
+    expectEachStored(shapes);
+}
+
+// A name alone above its row's cells, the range printed first in words
+// ("Up to 200"): the two lines are one row, as with a range in figures.
+TEST_F(RecallShapesTest, ANameAboveItsCellsThatStartWithALimitInWords)
+{
+    const QList<Shape> shapes {
+        { "a limit, its unit and the value",
+          { { "Cholesterol" }, { "", "Up to 200", "mg/dL", "118" } },
+          { { "tc", "118", "mg/dL", none, 200.0 } } },
+        { "a limit, its unit, the value and its flag",
+          { { "LDL Cholesterol" }, { "", "Up to 100", "mg/dL", "106", "High" } },
+          { { "ldl", "106", "mg/dL", none, 100.0 } } },
     };
     expectEachStored(shapes);
 }
