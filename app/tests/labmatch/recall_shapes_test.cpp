@@ -479,6 +479,36 @@ TEST_F(RecallShapesTest, ABloodGasNameWithItsConcentrationPrefix)
     expectEachStored(pdf);
 }
 
+// A value, then an earlier result and its date, no unit: two numbers of
+// three digits (or one repeated) that joined would make no result the test
+// can have are the value and the earlier result, never a number in groups.
+TEST_F(RecallShapesTest, AValueBesideAnEarlierResultAndItsDate)
+{
+    const QList<Shape> shapes {
+        { "numbers of three digits",
+          { { "Sodium", "137", "135", "02/04/2024", "[135 - 145]" },
+            { "Chloride", "103", "101", "06/03/2024" },
+            { "Glucose Fasting", "112", "135", "02/04/2024", "70 - 100" } },
+          { { "na", "137", "", 135.0, 145.0 }, { "cl", "103", "" }, { "glu_f", "112", "", 70.0, 100.0 } } },
+        { "a blood gas's names, the earlier result the same",
+          { { "BLOOD GAS ANALYSIS" },
+            { "cNa", "144", "147", "04/02/2024" },
+            { "cCl-", "103", "103", "01/01/2024", "[98 - 107]" },
+            { "cHCO3-", "27", "25", "03/11/2024", "[22 - 29]" },
+            { "ctHb", "16", "16", "19/08/2024", "12 - 17" } },
+          { { "na", "144", "" },
+            { "cl", "103", "", 98.0, 107.0 },
+            { "bicarb", "27", "", 22.0, 29.0 },
+            { "hb", "16", "", 12.0, 17.0 } } },
+    };
+    expectEachStored(shapes);
+    // Joined, these groups make a count the test can have: the row is named.
+    const Shape counts { "a count in groups, a date after",
+                         { { "Total Leucocyte Count", "9", "777", "02/04/2024" } },
+                         {} };
+    expectStored(counts);
+}
+
 // A cumulative report copied as text, one blank between its cells: the
 // header says which column is this report's, and a row that prints a result
 // under each column is read from it; a row short of a result cannot tell
