@@ -472,9 +472,11 @@ bool isFollowedByALoneNumber(const QString &line, const QString &value)
         return i >= 0 && i < line.size()
             && (line.at(i).isDigit() || line.at(i) == QLatin1Char('.') || line.at(i) == QLatin1Char(','));
     };
+    // A range's end is no value: "13 - 60 60" prints a range and its value.
+    static const QRegularExpression rangeBefore = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|to)\s*$)"), EcmaFlag::CaseInsensitive);
     for (qsizetype at = line.indexOf(value); at >= 0; at = line.indexOf(value, at + 1)) {
         const qsizetype end = at + value.size();
-        const bool ownNumber = !partOfNumber(at - 1) && !partOfNumber(end);
+        const bool ownNumber = !partOfNumber(at - 1) && !partOfNumber(end) && !ecmaTest(rangeBefore, line.left(at));
         if (ownNumber && ecmaTest(loneNumber, line.mid(end)))
             return true;
     }
