@@ -325,6 +325,24 @@ TEST_F(RecallShapesTest, ARangePrintedBeforeTheValue)
         shape.columns = kRangeFirstColumns;
         expectStored(shape);
     }
+    // Columns as narrow as the range: it may run up to the value's cell.
+    const Shape narrow { "no unit, the range in a narrow result column",
+                         { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+                           { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" },
+                           { "Progesterone", "0.3 to 79.5", "88.9", "H" },
+                           { "Blood Urea Nitrogen (BUN)", "2.50 - 7.14", "3.79" },
+                           { "Magnesium", "0.70 - 0.99", "0.95" },
+                           { "Bilirubin", "(0.2 - 1.2)", "mg/dL", "0.9" } },
+                         { { "hb", "13.5", "g/dL", 13.0, 17.0 },
+                           { "creat", "0.9", "mg/dL", 0.7, 1.3 },
+                           { "progesterone", "88.9", "", 0.3, 79.5 },
+                           { "bun", "3.79", "", 2.5, 7.14 },
+                           { "mg", "0.95", "", 0.7, 0.99 },
+                           { "bil_t", "0.9", "mg/dL", 0.2, 1.2 } },
+                         { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow },
+                         false,
+                         { 40, 290, 345, 400, 455, 505 } };
+    expectStored(narrow);
     const QList<Shape> pasted {
         // After a whole range, a sign apart from its number is the value's.
         { "a value with its sign apart after the range",
