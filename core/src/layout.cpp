@@ -346,11 +346,11 @@ bool endsOpenRange(const LayoutCell &cell, const LayoutCell &lone, double lineHe
 }
 
 // A lone number just below a cell of the row above that ends its range
-// ("11.0 to" / "13.5", a range wrapped in a narrow column): the range's end,
-// never a value of its own.
+// ("11.0 to" / "13.5", "[135 -" / "145]", a range wrapped in a narrow
+// column): the range's end, never a value of its own.
 bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
 {
-    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?$)"));
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?[)\]]?$)"));
     if (above.page != row.page || row.cells.size() != 1 || !ecmaTest(number, trim(row.text()))
         || !closeEnoughToMerge(above, row))
         return false;
@@ -409,7 +409,7 @@ LayoutCell restOfRow(const LayoutRow &row)
 bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
 {
     static const QRegularExpression number
-        = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?(?:$|\s+[A-Za-z][A-Za-z ]*:))"));
+        = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?[)\]]?(?:$|\s+[A-Za-z][A-Za-z ]*:))"));
     if (above.page != row.page || row.cells.size() < 2 || above.cells.size() < 2 || !closeEnoughToMerge(above, row)
         || containsAsciiDigit(row.cells.first().text()) || !ecmaTest(number, trim(restOfRow(row).text()))
         || std::abs(row.cells.first().x - above.cells.first().x) > above.height)
