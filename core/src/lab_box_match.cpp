@@ -71,8 +71,8 @@ std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString 
     const std::optional<CommaReadings> readings = hasUndecidedNumber(row.sourceLine, mark)
         ? commaReadings(printed.mid(comparator.size()))
         : std::nullopt;
+    const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
     if (readings) {
-        const QString unit = row.unitCode.value_or(row.unitRaw.value_or(QString()));
         const bool decimalFits = !brokenPhysicalLimit(text, code, readings->asDecimal, unit);
         const bool thousandsFits = !brokenPhysicalLimit(text, code, readings->asThousands, unit);
         if (decimalFits == thousandsFits)
@@ -83,7 +83,8 @@ std::optional<QString> valueOfRow(const ParsedExtractionRow &row, const QString 
         printed = comparator + plainPrintedNumbers(printed.mid(comparator.size()),
                                                    decimalFits == comma ? DecimalMark::comma : DecimalMark::point);
     }
-    if (isPartOfPrintedNumber(row.sourceLine, printed))
+    const auto mayBe = [&](double number) { return mayBeResultOf(text, code, number, unit); };
+    if (isPartOfPrintedNumber(row.sourceLine, printed, mayBe))
         return std::nullopt;
     return reportedValueText(joinDigitGroups(printed));
 }

@@ -13,6 +13,7 @@
 #include "printed_result.h"
 #include "text_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -155,6 +156,19 @@ std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, 
     if (limit->low <= canonical && canonical <= limit->high)
         return std::nullopt;
     return *limit;
+}
+
+bool mayBeResultOf(const LabTextCatalog &catalog, const QString &code, double value, const QString &unit)
+{
+    if (!brokenPhysicalLimit(catalog, code, value, unit))
+        return true;
+    if (!trim(unit).isEmpty())
+        return false;
+    const QString canonical = catalog.canonicalUnits.value(code);
+    const QList<double> scales = countScaleFactors(canonical);
+    return std::any_of(scales.cbegin(), scales.cend(), [&](double scale) {
+        return !brokenPhysicalLimit(catalog, code, value * scale, canonical);
+    });
 }
 
 std::optional<ObservationFlag> flagAsSaved(const ParsedLabLine &line)

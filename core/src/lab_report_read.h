@@ -93,4 +93,9 @@ std::optional<QString> testOfUnitlessValue(const LabTextCatalog &catalog, const 
 std::optional<PhysicalLimit> brokenPhysicalLimit(const LabTextCatalog &catalog, const QString &code,
                                                  double value, const QString &unit);
 
+// True when `value` may be a result of the test as printed in `unit`: inside
+// its physical limits, or, printed without a unit, inside them in any scale
+// labs print counts in.
+bool mayBeResultOf(const LabTextCatalog &catalog, const QString &code, double value, const QString &unit);
+
 } // namespace corvane

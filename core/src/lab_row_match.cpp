@@ -89,6 +89,12 @@ const QRegularExpression &dottedLabRe()
     return re;
 }
 
+// A unit, or a unit and a short word of it, before a value ("mm/1st hr",
+// "µg/mL FEU", "mL/min/1.73 m²").
+#define CORVANE_ROW_UNIT_OF_TWO_WORDS                                                                \
+    R"(((?=[^\s]*[A-Za-z%µμ])(?!up\s*to(?![A-Za-z]))[A-Za-z/%µμ°\-][A-Za-z0-9/%µμ^.\-]*)"            \
+    R"((?:\s[A-Za-z²³]{1,3}(?=\s+[<>]?\s*\d))?))"
+
 // Label, a comparison and its limit or a range, then the value: "HDL
 // Cholesterol > 50 61 mg/dL", "TG Up to 150 mg/dL 66", "MCH (27 - 32) 27".
 const QRegularExpression &limitBeforeValueRe()
@@ -97,7 +103,7 @@ const QRegularExpression &limitBeforeValueRe()
         QStringLiteral("^" CORVANE_ROW_LABEL
                        R"(\s*:?\s+(?:(<=?|>=?|≤|≥|up\s*to)\s*(\d+(?:\.\d+)?))"
                        R"(|[\(\[]\s*(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?)\s*[\)\]]|(\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(\d+(?:\.\d+)?))\s+)"
-                       R"((?:)" CORVANE_ROW_UNIT R"(\s+)?)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG
+                       R"((?:)" CORVANE_ROW_UNIT_OF_TWO_WORDS R"(\s+)?)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG
                        R"((?:\s+)" CORVANE_ROW_UNIT R"()?\s*$)"),
         Ci);
     return re;
@@ -132,6 +138,7 @@ const QRegularExpression &textResultRowRe()
 #undef CORVANE_ROW_LABEL
 #undef CORVANE_VALUE
 #undef CORVANE_ROW_UNIT
+#undef CORVANE_ROW_UNIT_OF_TWO_WORDS
 #undef CORVANE_FLAG
 #undef CORVANE_RANGE_OR_LIMIT
 #undef CORVANE_ANY_GAP

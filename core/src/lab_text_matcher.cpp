@@ -1841,7 +1841,8 @@ void TextMatchRun::_addHit(const Hit &hit)
         return;
     }
     // "1" of "1,015" or "9" of "9 777" is no value the report printed.
-    if (isPartOfPrintedNumber(hit.sourceLine, hit.value))
+    const auto mayBe = [&](double number) { return mayBeResultOf(_catalog, hit.code, number, hit.unit); };
+    if (isPartOfPrintedNumber(hit.sourceLine, hit.value, mayBe))
         return _nameUnread(hit.sourceLine);
     _addCheckedHit(hit);
 }

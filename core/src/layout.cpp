@@ -346,11 +346,11 @@ bool endsOpenRange(const LayoutCell &cell, const LayoutCell &lone, double lineHe
 }
 
 // A lone number just below a cell of the row above that ends its range
-// ("11.0 to" / "13.5", a range wrapped in a narrow column): the range's end,
-// never a value of its own.
+// ("11.0 to" / "13.5", "[135 -" / "145]", a range wrapped in a narrow
+// column): the range's end, never a value of its own.
 bool endsRangeAbove(const LayoutRow &above, const LayoutRow &row)
 {
-    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?$)"));
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?[)\]]?$)"));
     if (above.page != row.page || row.cells.size() != 1 || !ecmaTest(number, trim(row.text()))
         || !closeEnoughToMerge(above, row))
         return false;
@@ -409,7 +409,7 @@ LayoutCell restOfRow(const LayoutRow &row)
 bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
 {
     static const QRegularExpression number
-        = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?\)?(?:$|\s+[A-Za-z][A-Za-z ]*:))"));
+        = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?[)\]]?(?:$|\s+[A-Za-z][A-Za-z ]*:))"));
     if (above.page != row.page || row.cells.size() < 2 || above.cells.size() < 2 || !closeEnoughToMerge(above, row)
         || containsAsciiDigit(row.cells.first().text()) || !ecmaTest(number, trim(restOfRow(row).text()))
         || std::abs(row.cells.first().x - above.cells.first().x) > above.height)
@@ -842,6 +842,46 @@ std::optional<std::pair<WordBox, WordBox>> splitUnitFromValue(const WordBox &wor
     return std::pair { head, tail };
 }
 
+// "7.143.79" across a column's edge: a range's end run into the value set
+// at the edge, no blank between. Split where the two pieces are numbers and
+// their boundary stands at the edge (a point set half a digit wide); none
+// where no boundary is that close, as the digits alone cannot tell.
+std::optional<std::pair<WordBox, WordBox>> splitNumbersAtEdge(const WordBox &word, const ColumnEdge &edge)
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?$)"));
+    static const QRegularExpression twoNumbers = ecmaRegex(QStringLiteral(R"(^\d+[.,]\d+[.,]\d+$)"));
+    if (!ecmaTest(twoNumbers, word.text))
+        return std::nullopt;
+    const auto widthOf = [](QStringView text) {
+        double units = 0;
+        for (const QChar c : text)
+            units += c.isDigit() ? 1.0 : 0.5;
+        return units;
+    };
+    const double unit = word.w / widthOf(word.text);
+    const double x = (edge.from + edge.to) / 2;
+    std::optional<qsizetype> at;
+    for (qsizetype i = 1; i < word.text.size(); ++i) {
+        if (!ecmaTest(number, word.text.left(i)) || !ecmaTest(number, word.text.mid(i)))
+            continue;
+        if (std::abs(word.x + unit * widthOf(QStringView(word.text).left(i)) - x) < unit / 2) {
+            if (at)
+                return std::nullopt;
+            at = i;
+        }
+    }
+    if (!at)
+        return std::nullopt;
+    WordBox head = word;
+    head.text = word.text.left(*at);
+    head.w = std::max(1.0, x - word.x);
+    WordBox tail = word;
+    tail.text = word.text.mid(*at);
+    tail.x = x;
+    tail.w = std::max(1.0, word.right() - x);
+    return std::pair { head, tail };
+}
+
 LayoutCell cellOf(QList<WordBox> words)
 {
     LayoutCell cell;
@@ -902,6 +942,8 @@ QList<LayoutRow> withCellsSplitAtColumnEdges(QList<LayoutRow> rows, const NamesT
                 }
                 if (!split && table && unitsTest && across != edges.cend())
                     split = splitUnitFromValue(word, *across, unitsTest, c == 0);
+                if (!split && across != edges.cend())
+                    split = splitNumbersAtEdge(word, *across);
                 if (split) {
                     words.append(split->first);
                     cells.append(cellOf(std::move(words)));

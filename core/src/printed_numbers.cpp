@@ -411,7 +411,7 @@ bool hasUndecidedNumber(const QString &line, DecimalMark mark)
     return markOf(evidenceOf(line)) == DecimalMark::unknown && !printsWholeCounts(line);
 }
 
-bool isPartOfPrintedNumber(const QString &line, const QString &value)
+bool isPartOfPrintedNumber(const QString &line, const QString &value, const std::function<bool(double)> &mayBe)
 {
     static const QRegularExpression plainValue = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*(\d+(?:\.\d+)?)$)"));
     // A number after a comparison is a limit: "< 150 210" is a limit and a
@@ -438,8 +438,16 @@ bool isPartOfPrintedNumber(const QString &line, const QString &value)
     QList<std::pair<qsizetype, qsizetype>> groups;
     for (auto it = grouped.globalMatch(line); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (!ecmaTest(plainRangeAfterRe(), line.mid(m.capturedEnd())) && !valueAndPrevious(m))
-            groups.append({ m.capturedStart(), m.capturedEnd() });
+        if (ecmaTest(plainRangeAfterRe(), line.mid(m.capturedEnd())) || valueAndPrevious(m))
+            continue;
+        // Groups that make a number the test cannot take are two numbers
+        // ("137 135 02/04/2024": a sodium and its previous result).
+        if (mayBe) {
+            const std::optional<double> whole = parseDouble(withoutMarks(m));
+            if (whole && !mayBe(*whole))
+                continue;
+        }
+        groups.append({ m.capturedStart(), m.capturedEnd() });
     }
     const auto isDigitAt = [&line](qsizetype i) { return i >= 0 && i < line.size() && line.at(i).isDigit(); };
     const auto isMarkAt
@@ -469,16 +477,18 @@ bool isFollowedByALoneNumber(const QString &line, const QString &value)
 {
     // A number a slash follows is a date's day ("14  14  22/03/2024"), no lone number.
     static const QRegularExpression loneNumber = ecmaRegex(
-        QStringLiteral(R"(^\s+\d+(?:[.,]\d+)?(?![\d.,/])(?!\s*(?:-|–|to)\s*\d)(?!\s+[<>]?\d))"), EcmaFlag::CaseInsensitive);
+        QStringLiteral(R"(^\s+\d+(?:[.,]\d+)?(?![\d.,])(?!/\d)(?!\s*(?:-|–|to)\s*\d)(?!\s+[<>]?\d))"), EcmaFlag::CaseInsensitive);
     if (value.isEmpty() || !value.front().isDigit())
         return false;
     const auto partOfNumber = [&line](qsizetype i) {
         return i >= 0 && i < line.size()
             && (line.at(i).isDigit() || line.at(i) == QLatin1Char('.') || line.at(i) == QLatin1Char(','));
     };
+    // A range's end is no value: "13 - 60 60" prints a range and its value.
+    static const QRegularExpression rangeBefore = ecmaRegex(QStringLiteral(R"(\d\s*(?:-|–|to)\s*$)"), EcmaFlag::CaseInsensitive);
     for (qsizetype at = line.indexOf(value); at >= 0; at = line.indexOf(value, at + 1)) {
         const qsizetype end = at + value.size();
-        const bool ownNumber = !partOfNumber(at - 1) && !partOfNumber(end);
+        const bool ownNumber = !partOfNumber(at - 1) && !partOfNumber(end) && !ecmaTest(rangeBefore, line.left(at));
         if (ownNumber && ecmaTest(loneNumber, line.mid(end)))
             return true;
     }

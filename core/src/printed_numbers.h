@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Numbers as reports print them: a decimal comma or point, digits grouped by
@@ -70,14 +71,16 @@ bool hasUndecidedNumber(const QString &line, DecimalMark mark);
 // True when `value`, as read from `line`, is only a piece of a number the
 // line prints: the part before a comma or point and more digits ("1" of
 // "1,015"), or one group of digits apart by blanks ("9" of "9 777"), at every
-// place it stands in the line as digits of their own.
-bool isPartOfPrintedNumber(const QString &line, const QString &value);
+// place it stands in the line as digits of their own. With `mayBe`, only
+// groups that join into a number it allows count.
+bool isPartOfPrintedNumber(const QString &line, const QString &value,
+                           const std::function<bool(double)> &mayBe = {});
 
 // True when, where `value` stands in `line` as a number of its own, one more
 // plain number follows it alone ("Glucose 1 90 mg/dL"): the row prints two
 // numbers where it has room for one, and neither is certain to be the result.
-// A range after the value ("182 200 - 239") and a row of columns ("13.5 12.0
-// 17.0") are no such thing.
+// A range after the value ("182 200 - 239"), a row of columns ("13.5 12.0
+// 17.0") and a date ("12 12 04/02/2024") are no such thing.
 bool isFollowedByALoneNumber(const QString &line, const QString &value);
 
 } // namespace corvane

@@ -424,7 +424,11 @@ qsizetype limitCellBeforeValue(const QStringList &cells, const UnitAliasMap &uni
             if (next < cells.size() && isUnit(cells.at(next), unitAliases))
                 ++next;
             const QStringList words = next < cells.size() ? splitWords(cells.at(next)) : QStringList();
-            return !words.isEmpty() && isPlainNumber(words.first()) ? i : -1;
+            // After a whole range, a number with its sign is the value too ("(12 - 17) | g/dL | < 14").
+            const QString value = !words.isEmpty() && isComparator(words.first()) && words.size() > 1
+                ? words.at(1)
+                : !words.isEmpty() && startsWithComparator(words.first()) ? words.first().mid(1) : words.value(0);
+            return isPlainNumber(value) ? i : -1;
         }
         if (!isValueLike(cells.at(i)))
             continue;

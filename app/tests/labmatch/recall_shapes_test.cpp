@@ -298,12 +298,51 @@ TEST_F(RecallShapesTest, ARangePrintedBeforeTheValue)
           { { "tc", "182", "mg/dL", none, 200.0 },
             { "hdl", "36", "mg/dL", 40.0, none },
             { "alt", "52", "U/L", none, 40.0 } } },
+        { "a unit of two words, or of a number and a word",
+          { { "ESR", "0 - 20", "mm/1st hr", "18" },
+            { "Estimated GFR", "> 90", "mL/min/1.73 m²", "75", "L" },
+            { "D-Dimer", "< 0.5", "µg/mL FEU", "0.3" } },
+          { { "esr", "18", "mm/1st hr", 0.0, 20.0 },
+            { "egfr", "75", "mL/min/1.73 m²", 90.0, none },
+            { "d_dimer", "0.3", "µg/mL FEU", none, 0.5 } } },
+        { "a value with its sign after the range",
+          { { "Amylase", "(28 - 100)", "U/L", "<107" },
+            { "Haemoglobin", "(12 - 17)", "g/dL", "< 14" },
+            { "Eosinophils", "1.0 - 6.0", "%", "< 7.3" } },
+          { { "amylase", "<107", "U/L", 28.0, 100.0 },
+            { "hb", "<14", "g/dL", 12.0, 17.0 },
+            { "eos_pct", "<7.3", "%", 1.0, 6.0 } } },
+        { "no unit, the value a limit or past it",
+          { { "Lipase", "13 - 60", "60" },
+            { "Magnesium", "0.70 - 0.99", "0.95" },
+            { "MPV", "7.5 to 11.5", "12.1", "H" } },
+          { { "lipase", "60", "", 13.0, 60.0 },
+            { "mg", "0.95", "", 0.7, 0.99 },
+            { "mpv", "12.1", "", 7.5, 11.5 } } },
     };
     for (Shape shape : shapes) {
         SCOPED_TRACE(shape.name);
         shape.columns = kRangeFirstColumns;
         expectStored(shape);
     }
+    // Columns as narrow as the range: it may run up to the value's cell.
+    const Shape narrow { "no unit, the range in a narrow result column",
+                         { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+                           { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" },
+                           { "Progesterone", "0.3 to 79.5", "88.9", "H" },
+                           { "Blood Urea Nitrogen (BUN)", "2.50 - 7.14", "3.79" },
+                           { "Magnesium", "0.70 - 0.99", "0.95" },
+                           { "Bilirubin", "(0.2 - 1.2)", "mg/dL", "0.9" } },
+                         { { "hb", "13.5", "g/dL", 13.0, 17.0 },
+                           { "creat", "0.9", "mg/dL", 0.7, 1.3 },
+                           { "progesterone", "88.9", "", 0.3, 79.5 },
+                           { "bun", "3.79", "", 2.5, 7.14 },
+                           { "mg", "0.95", "", 0.7, 0.99 },
+                           { "bil_t", "0.9", "mg/dL", 0.2, 1.2 } },
+                         { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow },
+                         false,
+                         { 40, 290, 345, 400, 455, 505 } };
+    expectStored(narrow);
     const QList<Shape> pasted {
         // After a whole range, a sign apart from its number is the value's.
         { "a value with its sign apart after the range",
@@ -466,17 +505,49 @@ TEST_F(RecallShapesTest, ABloodGasNameWithItsConcentrationPrefix)
             { "cCa++", "1.12 - 1.32", "mmol/L", "1.26" },
             { "cK", "[3.5 - 5.1]", "mmol/L", "4.2" },
             { "cHCO3-", "mmol/L", "25", "22 - 29" },
-            { "cCl-", "< 110", "mmol/L", "[98 - 107]" } },
+            { "cCl-", "< 110", "mmol/L", "[98 - 107]" },
+            { "cGlu", "[3.89 - 7.77]", "mmol/L", "4.88" } },
           { { "na", "141", "mmol/L" },
             { "ca_ion", "1.26", "mmol/L", 1.12, 1.32 },
             { "k", "4.2", "mmol/L", 3.5, 5.1 },
             { "bicarb", "25", "mmol/L", 22.0, 29.0 },
-            { "cl", "<110", "mmol/L", 98.0, 107.0 } },
+            { "cl", "<110", "mmol/L", 98.0, 107.0 },
+            { "glu_r", "4.88", "mmol/L", 3.89, 7.77 } },
           { Path::pdfColumns, Path::pdfCellsBelow },
           true,
           { 40, 290, 345, 400, 455, 505 } },
     };
     expectEachStored(pdf);
+}
+
+// A value, then an earlier result and its date, no unit: two numbers of
+// three digits (or one repeated) that joined would make no result the test
+// can have are the value and the earlier result, never a number in groups.
+TEST_F(RecallShapesTest, AValueBesideAnEarlierResultAndItsDate)
+{
+    const QList<Shape> shapes {
+        { "numbers of three digits",
+          { { "Sodium", "137", "135", "02/04/2024", "[135 - 145]" },
+            { "Chloride", "103", "101", "06/03/2024" },
+            { "Glucose Fasting", "112", "135", "02/04/2024", "70 - 100" } },
+          { { "na", "137", "", 135.0, 145.0 }, { "cl", "103", "" }, { "glu_f", "112", "", 70.0, 100.0 } } },
+        { "a blood gas's names, the earlier result the same",
+          { { "BLOOD GAS ANALYSIS" },
+            { "cNa", "144", "147", "04/02/2024" },
+            { "cCl-", "103", "103", "01/01/2024", "[98 - 107]" },
+            { "cHCO3-", "27", "25", "03/11/2024", "[22 - 29]" },
+            { "ctHb", "16", "16", "19/08/2024", "12 - 17" } },
+          { { "na", "144", "" },
+            { "cl", "103", "", 98.0, 107.0 },
+            { "bicarb", "27", "", 22.0, 29.0 },
+            { "hb", "16", "", 12.0, 17.0 } } },
+    };
+    expectEachStored(shapes);
+    // Joined, these groups make a count the test can have: the row is named.
+    const Shape counts { "a count in groups, a date after",
+                         { { "Total Leucocyte Count", "9", "777", "02/04/2024" } },
+                         {} };
+    expectStored(counts);
 }
 
 // A cumulative report copied as text, one blank between its cells: the
