@@ -438,10 +438,13 @@ bool isPartOfPrintedNumber(const QString &line, const QString &value, const std:
     QList<std::pair<qsizetype, qsizetype>> groups;
     for (auto it = grouped.globalMatch(line); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (ecmaTest(plainRangeAfterRe(), line.mid(m.capturedEnd())) || valueAndPrevious(m))
+        if (ecmaTest(plainRangeAfterRe(), line.mid(m.capturedEnd())))
             continue;
         // Groups that make a number the test cannot take are two numbers
-        // ("137 135 02/04/2024": a sodium and its previous result).
+        // ("137 135 02/04/2024": a sodium and its previous result); where the
+        // test is not known yet, a date after them tells the same.
+        if (!mayBe && valueAndPrevious(m))
+            continue;
         if (mayBe) {
             const std::optional<double> whole = parseDouble(withoutMarks(m));
             if (whole && !mayBe(*whole))
