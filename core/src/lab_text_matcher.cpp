@@ -279,6 +279,15 @@ private:
     int _page = 1;
 };
 
+// A row above a line that goes on with its name: the name as its first
+// line prints it, and the lines of the name and of the row's cells.
+struct RowAbove
+{
+    qsizetype nameAt = 0;
+    qsizetype cellsAt = 0;
+    QString name;
+};
+
 // One run of the matcher over one text.
 class TextMatchRun
 {
@@ -319,6 +328,8 @@ private:
     bool _isNamePart(const QString &line) const;
     bool _isCellsOfNameAbove(const QString &cells) const;
     void _joinWrappedNames();
+    std::optional<RowAbove> _rowWhoseNameGoesOn(const QStringList &lines, qsizetype at) const;
+    void _joinNameRestsBelowRows();
     void _joinNamesAboveTheirCells();
     void _sameLineRows();
     std::optional<Hit> _sameLineHit(const QString &line, int page);
@@ -371,6 +382,7 @@ QList<ParsedLabLine> TextMatchRun::run(const QString &text, const QString &bandT
     for (QString &line : _lines)
         line = cumulative.currentOnly(line);
     _joinWrappedNames();
+    _joinNameRestsBelowRows();
     _joinNamesAboveTheirCells();
     _findSections(bandText);
     _sameLineRows();
@@ -431,6 +443,97 @@ bool TextMatchRun::_signedRow(const QString &line, int page)
     _addHit({ _resolveCode(m.captured(1), unit).value_or(*code), value, line, page, sanitizeReportedLabUnit(unit),
               low, high, m.captured(1) });
     return true;
+}
+
+// The name a row prints before its cells: up to its first number after a
+// blank, outside the name's brackets and no part of a word ("HbA1c (Jaffe,
+// 2009),  4.4", "Vitamin D, 25-Hydroxy  85"); where a bracket never closes,
+// up to the first such number ("Pulse Rate (Jaffe,  77  93").
+QString nameBeforeCells(const QString &line)
+{
+    static const QRegularExpression cellStart
+        = ecmaRegex(QStringLiteral(R"(\s+(?:[<>≤≥]=?\s*)?\d+(?:[.,]\d+)*(?![\d.,]|-?[A-Za-z]))"));
+    qsizetype first = -1;
+    for (auto it = cellStart.globalMatch(line); it.hasNext();) {
+        const qsizetype at = it.next().capturedStart();
+        const QString before = line.left(at);
+        if (first < 0)
+            first = at;
+        if (before.count(QLatin1Char('(')) <= before.count(QLatin1Char(')')))
+            return trim(before);
+    }
+    return first < 0 ? QString() : trim(line.left(first));
+}
+
+// The row whose name's last line, wrapped in its column, is lines[at], told
+// by the line's form alone: a share's mark, a bracket, a comma or a small
+// letter first ("%", "(RBS), Urine", "tolerance 1 hour"), a bracket closed
+// that the name left open ("2009) (%)", "Blood)"), or any words after a name
+// that ends on a comma. Copied from a narrow column, the rest follows the
+// row ("Dengue NS1 Antigen,  Negative" / "Urine") or the row's cells between
+// the name's lines ("Vitamin D," / "ng/mL  < 71  30 - 100" / "25-Hydroxy (%)").
+std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lines, qsizetype at) const
+{
+    static const QRegularExpression cellsFirst = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:[<>≤≥]=?\s*)?\d|^\s*\S*[/%]\S*\s+(?:[<>≤≥]=?\s*)?\d|^\s*up\s*to\b)"), Ci);
+    // "25 Hydroxy Vitamin D": a number before the name's first word.
+    static const QRegularExpression numberFirst = ecmaRegex(QStringLiteral(R"(^\s*\d{1,3}(?=[\s\-]+[A-Za-z]))"));
+    // Marks no name's first line starts with.
+    static const QRegularExpression marked = ecmaRegex(QStringLiteral(R"(^(?:[(%,]|[A-Za-z\d]+\)))"));
+    static const QRegularExpression smallLetterFirst = ecmaRegex(QStringLiteral("^[a-z]"));
+    // A unit alone is the row's, wrapped in its column; a share's mark is
+    // no unit of a test that is no share either way.
+    static const QRegularExpression share = ecmaRegex(QStringLiteral(R"(^\(?%\)?$)"));
+    const QString rest = at >= 1 && at < lines.size() ? trim(lines.at(at)) : QString();
+    if (rest.isEmpty() || !isWrappedNameLine(rest) || matchTextResultRow(rest) || isTableHeader(rest)
+        || isHeadingWithoutSpecimen(rest) || printsNoResult(rest) || isInterpretationSentence(rest)
+        || (_isKnownUnit(rest) && !ecmaTest(share, rest)))
+        return std::nullopt;
+    const QString above = trim(lines.at(at - 1));
+    const bool nameLineFirst = at >= 2 && isWrappedNameLine(replaceAllMatches(lines.at(at - 2), numberFirst, QString()))
+        && !matchTextResultRow(lines.at(at - 2)) && (ecmaTest(cellsFirst, above) || ecmaTest(labpat::wordResultCell(), above));
+    RowAbove row { at - 1, at - 1, {} };
+    if (nameLineFirst)
+        row = { at - 2, at - 1, trim(lines.at(at - 2)) };
+    else if (const std::optional<SameLineLabMatch> words = matchTextResultRow(above))
+        row.name = trim(words->label);
+    else
+        row.name = nameBeforeCells(above);
+    const QString words = trim(replaceAllMatches(row.name, numberFirst, QString()));
+    if (words.isEmpty() || !words.front().isLetter() || (!nameLineFirst && !above.startsWith(row.name)))
+        return std::nullopt;
+    // The row prints a result after its name; a method's year closing its
+    // bracket is none ("(Jaffe," / "2009)" is no row).
+    static const QRegularExpression yearClosing = ecmaRegex(QStringLiteral(R"(^\s*\d{4}\))"));
+    if (!nameLineFirst && ecmaTest(yearClosing, above.mid(row.name.size())))
+        return std::nullopt;
+    const bool bracketOpen = row.name.count(QLatin1Char('(')) > row.name.count(QLatin1Char(')'));
+    const bool goesOn = row.name.endsWith(QLatin1Char(',')) || row.name.endsWith(QLatin1Char('-')) || bracketOpen;
+    const bool smallLetter = ecmaTest(smallLetterFirst, rest);
+    if (!goesOn && !smallLetter && !ecmaTest(marked, rest))
+        return std::nullopt;
+    if (ecmaTest(marked, rest))
+        return row;
+    // Words over cells of their own are the next row's name ("Cholesterol"
+    // / "Up to 200  mg/dL  118", "eGFR" / "98  mL/min"). After a small
+    // letter, one word is a unit's rest ("m²"), a test's name or a unit
+    // makes another row ("hs-CRP mg/L"), and a word no test's name holds
+    // is a remark's ("with physician").
+    const QString next = at + 1 < lines.size() ? lines.at(at + 1) : QString();
+    if ((ecmaTest(cellsFirst, next) || _isCellsOfNameAbove(next))
+        && !isWrappedNameLine(replaceAllMatches(next, numberFirst, QString())))
+        return std::nullopt;
+    if (!goesOn) {
+        const QStringList words = splitWords(rest);
+        const bool unit
+            = std::any_of(words.cbegin(), words.cend(), [this](const QString &word) { return _isKnownUnit(word); });
+        const bool namesWords = std::all_of(words.cbegin(), words.cend(), [this](const QString &word) {
+            return containsAsciiDigit(word) || _catalog.anyNameWords.contains(compactAliasKey(word));
+        });
+        if (words.size() < 2 || unit || !namesWords || _exactCode(rest))
+            return std::nullopt;
+    }
+    return row;
 }
 
 // A line of words only that may be one part of a wrapped name: no row of
@@ -773,6 +876,43 @@ void TextMatchRun::_joinWrappedNames()
     }
 }
 
+// A name's last line left below its row by the join above, its words not
+// the rest of the test's name ("Random Blood Sugar  130 mg/dL" / "%", or
+// the cells between the name's lines and "(RBS), Urine" below them). With
+// it the row is a test the catalogue knows by all its words, or it is
+// named: the rest is never passed over. A rest of methods, their years or
+// a specimen the test is done on leaves the row as it was.
+void TextMatchRun::_joinNameRestsBelowRows()
+{
+    for (qsizetype k = 1; k < _lines.size(); ++k) {
+        const std::optional<RowAbove> row = _rowWhoseNameGoesOn(_lines, k);
+        if (!row)
+            continue;
+        const QString rest = trim(_lines.at(k));
+        const QString whole = row->name + QLatin1Char(' ') + rest;
+        const auto allWordsOf = [&](const std::optional<QString> &code) {
+            return code && wordsLeftOver({ *code, {}, {}, whole, whole }, _catalog).isEmpty();
+        };
+        const std::optional<QString> own = _resolveCode(row->name);
+        if (allWordsOf(own))
+            continue;
+        // Where the first line names no test, the row was no test's without
+        // its rest either.
+        const std::optional<QString> other = _resolveCode(whole);
+        if (!own && (!other || allWordsOf(other)))
+            continue;
+        const QString &cellsLine = _lines.at(row->cellsAt);
+        const QString cells = row->nameAt == row->cellsAt
+            ? cellsLine.mid(cellsLine.indexOf(row->name) + row->name.size())
+            : QLatin1Char(' ') + cellsLine;
+        _lines[row->nameAt] = whole + cells;
+        _lines.remove(row->nameAt + 1, k - row->nameAt);
+        if (!allWordsOf(other))
+            _nameUnread(_lines.at(row->nameAt));
+        k = row->nameAt;
+    }
+}
+
 // A test's name alone on its line and the row's cells on the next, printed
 // from another column than the value's ("Alkaline Phosphatase" / "04  57
 // U/L", "U/L  21  7 - 55", "213  H  240  16/03/2024  150 to 410"): one row,
@@ -861,11 +1001,11 @@ void TextMatchRun::_findSections(const QString &sourceText)
         if (const QString line = trim(raw); !line.isEmpty())
             lines.append(line);
     }
-    const auto ofValues = [&lines](qsizetype at) {
+    const auto ofValues = [this, &lines](qsizetype at) {
         const bool overValues = at + 1 < lines.size() && ecmaTest(valueFirst, lines.at(at + 1));
         const bool restBelowValues = at >= 2 && lines.at(at - 2).endsWith(QLatin1Char(','))
             && ecmaTest(valueFirst, lines.at(at - 1));
-        return overValues || restBelowValues;
+        return overValues || restBelowValues || _rowWhoseNameGoesOn(lines, at).has_value();
     };
     SectionWalk walk;
     qsizetype passes = 0;

@@ -250,15 +250,21 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
                return containsAsciiDigit(cell.text()) || isWordResultCell(cell);
            });
     if (above.page != row.page || (above.cells.size() < 2 && !resultRunIn) || row.cells.size() != 1
-        || isLoneUnit(row, namesTest) || !aboveHasResult || !closeEnoughToMerge(above, row))
+        || !aboveHasResult || !closeEnoughToMerge(above, row))
         return false;
     const LayoutCell &name = above.cells.first();
     // Set at the type's own spacing under the name, the line is the cell's
     // next, in capitals or with a number too ("Transferase (GGT)" / "SpO2",
     // "(Jaffe," / "2009) FT3"): a heading stands further off.
     const bool nextLineOfCell = row.top - bottomOf(name) <= kWrappedLineGap * row.height;
-    // "2009) FT3": a method's year closes the bracket the name opened.
-    static const QRegularExpression yearClosing = ecmaRegex(QStringLiteral(R"(^\d{4}\)\s*[A-Za-z])"));
+    // A unit alone is the row's, wrapped in its column; a share's mark on
+    // the name's next line is no unit of a test that is no share either way.
+    const QString mark = trim(row.text());
+    const bool shareMark = nextLineOfCell && (mark == QLatin1String("%") || mark == QLatin1String("(%)"));
+    if (isLoneUnit(row, namesTest) && !shareMark)
+        return false;
+    // "2009) FT3", "2009) (%)": a method's year closes the bracket the name opened.
+    static const QRegularExpression yearClosing = ecmaRegex(QStringLiteral(R"(^\d{4}\)\s*[A-Za-z(%])"));
     const bool closesBracket = nextLineOfCell && name.text().lastIndexOf(QLatin1Char('(')) > name.text().lastIndexOf(QLatin1Char(')'))
         && ecmaTest(yearClosing, trim(row.text()));
     if (!looksNameOnly(row) && !closesBracket)

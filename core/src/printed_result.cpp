@@ -677,6 +677,13 @@ QStringList leftOver(const PrintedRow &printed, const LabTextCatalog &catalog, b
     qsizetype nameEnd = 0;
     // The name as printed (`asPrinted`) or as the catalogue spells it.
     const auto isTestsName = [&test](const QString &printedName, bool asPrinted) {
+        // "Urine Glucose, Fasting (Plasma)": a specimen the catalogue's
+        // spelling leaves out with the brackets is still the name's.
+        const QStringList printedWords = splitWords(printedName);
+        if (std::any_of(printedWords.cbegin(), printedWords.cend(), [&test](const QString &word) {
+                return specimenOfWord(compactAliasKey(word)) && test.partOfWord(word) == TestWords::Part::none;
+            }))
+            return false;
         QStringList spellings = catalogueSpellings(printedName);
         if (asPrinted)
             spellings.prepend(printedName);

@@ -2,6 +2,7 @@
 
 #include "alias_keys.h"
 #include "ecma_regex.h"
+#include "lab_line_patterns.h"
 #include "match_text.h"
 #include "text_util.h"
 
@@ -161,6 +162,23 @@ std::optional<Specimen> specimenOfHeading(const QString &line)
 bool isHeadingWithoutSpecimen(const QString &line)
 {
     return isDepartmentHeading(line) || isExaminationPart(line);
+}
+
+bool isWrappedNameLine(const QString &line)
+{
+    static const QRegularExpression bracketed = ecmaRegex(QStringLiteral(R"(\([^()]*\)|^\s*\d{4}\))"));
+    // Digits of a word ("NS1", "25-Hydroxy") are none of their own.
+    static const QRegularExpression ownNumber
+        = ecmaRegex(QStringLiteral(R"((?<![A-Za-z\d.,])(?<![A-Za-z]-)\d+(?:[.,]\d+)?(?![\d.,]|-?[A-Za-z]))"));
+    const QString text = trim(line);
+    const bool letters = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+    const QString outside = replaceAllMatches(text, bracketed, QStringLiteral(" "));
+    if (!(letters || text.contains(QLatin1Char('%'))) || text.contains(QLatin1Char(':'))
+        || (ecmaTest(ownNumber, outside) && !ecmaTest(labpat::qualifierNumberWords(), outside))
+        || ecmaTest(labpat::reportClosingLine(), text) || isSectionHeading(text))
+        return false;
+    // Capitals alone head a section; an abbreviation in brackets ends a name.
+    return !letters || text != text.toUpper() || text.startsWith(QLatin1Char('('));
 }
 
 bool isSectionHeading(const QString &line)

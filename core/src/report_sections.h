@@ -23,6 +23,14 @@ std::optional<Specimen> specimenOfHeading(const QString &line);
 // never the rest of a name wrapped onto it.
 bool isSectionHeading(const QString &line);
 
+// True for a line that may be the last line of a name wrapped in its
+// column, set below its row: besides words, it may hold what no other line
+// does, a share's mark, a bracket with numbers of the name, or a method's year
+// closing a bracket the line above opened ("%", "(25-OH Vit D)%",
+// "25-Hydroxy (%)", "2009) (%)"). A number of its own (a qualifier's hours
+// aside), a label, a heading or the report's closing line is something else.
+bool isWrappedNameLine(const QString &line);
+
 // Follows the section each line of a report sits under, read top to
 // bottom (page markers left out): a heading that names a specimen starts
 // one; a department's or a panel's heading that names none ("SPECIAL

@@ -283,6 +283,35 @@ QList<Case> cases()
           false,
           kNarrowColumns,
           true },
+        // A specimen in brackets is no method the name may leave out.
+        { "a specimen in brackets that is not the test's",
+          { kHeader, named({ "Urine Glucose, Fasting (Plasma)", "mg/dL", "72", "70 - 100" }),
+            read({ "Glucose, Fasting (Plasma)", "92", "mg/dL", "70 - 100" }, { "glu_f", "92", "mg/dL" }) } },
+        // The last line of a wrapped name may hold the word that makes it
+        // another test's, or no test's: a share's mark, a specimen the test
+        // is not done on, the rest of a name a bracket left open. Methods and
+        // a specimen that agrees leave the row its test's.
+        { "a word that makes the name no test's on a wrapped name's last line",
+          { kHeader, named({ "Random Blood Sugar %", "130", "mg/dL", "(70 - 140)" }),
+            read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }),
+            named({ "Random Blood Sugar (RBS), Urine", "57", "Low", "mg/dL", "70 - 140" }),
+            named({ "Dengue NS1 Antigen, Urine", "Negative" }),
+            named({ "25 Hydroxy Vitamin D (25-OH Vit D)%", "115", "High", "ng/mL", "30 - 100" }),
+            named({ "Pulse Rate (Jaffe, 2009) (%)", "77", "93", "11/02/2024", "60 to 100" }),
+            named({ "Serum Potassium (Photometry), Urine", "5.5", "High", "mmol/L", "3.5 - 5.1" }),
+            named({ "Conjugated Bilirubin %", "0.4", "H", "0.2", "03/04/2024", "0.0 - 0.3" }),
+            named({ "Vitamin D, 25-Hydroxy (%)", "ng/mL", "< 71", "30 - 100" }),
+            named({ "Mean Corpuscular Haemoglobin Concentration (MCHC) (%)", "33.9", "g/dL" }),
+            read({ "Potassium", "4.2", "mmol/L", "3.5 - 5.1" }, { "k", "4.2", "mmol/L" }),
+            read({ "Serum Calcium (Jaffe, 2009) (IFCC 2002)", "8.2", "Low", "mg/dL", "8.6 - 10.3" }, { "ca", "8.2", "mg/dL" }),
+            readOrNamed({ "Dengue NS1 Antigen, Serum", "Positive" }, { "dengue_ns1", "Positive", "" }),
+            read({ "Total Leucocyte Count", "6149", "/cumm", "4000 - 11000" }, { "wbc", "6149", "/cumm" }),
+            read({ "Mean Corpuscular Haemoglobin Concentration (MCHC)", "33.3", "g/dL", "31.5 - 34.5" }, { "mchc", "33.3", "g/dL" }) },
+          true,
+          true,
+          false,
+          kNarrowColumns,
+          true },
         // Two tests' names side by side, every word one of the test's names:
         // neither test's row. A name the catalogue knows whole is one name.
         { "two tests' names side by side",
