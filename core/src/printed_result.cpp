@@ -821,7 +821,8 @@ QStringList leftOver(const PrintedRow &printed, const LabTextCatalog &catalog, b
         const QString key = compactAliasKey(rest);
         // "ABO Group A Positive": a letter before a result in words is of
         // the result, never a flag.
-        const bool flag = isFlagWord(key) && (at.start >= valueStart || !wordsResult);
+        // "Lipoprotein (a)%": a share's mark makes a letter no flag.
+        const bool flag = isFlagWord(key) && !word.contains(QLatin1Char('%')) && (at.start >= valueStart || !wordsResult);
         if (!hasLetter(rest) || flag || isRangeWord(key) || (at.start < valueStart && isCaptionWord(key)))
             continue;
         // "... 3.5 - 7.2 mg/dL ZX": the lab's code closing a row after its range or unit.

@@ -119,7 +119,7 @@ QList<Case> cases()
             read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }),
             readOrNamed({ "cNa+", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }) } },
         { "a share printed under a count's name",
-          { kHeader, named({ "CD4 %", "27", "%", "30 - 61" }),
+          { kHeader, named({ "CD4 %", "27", "%", "30 - 61" }), named({ "Lipoprotein (a)%", "18", "mg/dL" }),
             read({ "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, { "hb", "13.5", "g/dL" }) } },
         { "a ratio under a protein's initials",
           { kHeader, named({ "TP", "85", "%", "70 - 100" }),
