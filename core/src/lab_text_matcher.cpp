@@ -2244,21 +2244,37 @@ QStringList bestKeyCodes(const LabTextCatalog &catalog, const QString &printedLa
     }
     // Else the longest catalogue key the label starts or ends with.
     if (entries.isEmpty() && match == KeyMatch::orLongestEnd && n.size() >= kShortestFallbackKey) {
+        // Where the label's words part, as positions in the compact key: a key
+        // that starts or ends inside a word ("Whole Blood Bilirubin" ends with
+        // "D Bilirubin") yields to a shorter one along the words. Words run
+        // together ("SerumCreatinine") leave no part, and any key stands.
+        QList<qsizetype> parts { 0 };
+        for (const QString &word : spacedAliasKey(label).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            parts.append(parts.last() + word.size());
+        const bool partsKnown = parts.last() == n.size();
+        const auto alongWords = [&](qsizetype at) { return !partsKnown || parts.contains(at); };
         // Looked up by length, longest first, rather than by walking every
         // key: of a start and an end of one length, the key listed first.
+        QString found;
         for (qsizetype length = n.size(); length >= kShortestFallbackKey && n.size() - length <= kFallbackSlack;
              --length) {
             // Entries lie in the catalogue's order: the one listed first lies first.
             const QStringList *start = catalog.aliases.find(n.left(length));
             const QStringList *end = catalog.aliases.find(n.right(length));
-            if (start || end) {
-                const QString key = !end || (start && std::less<>()(start, end)) ? n.left(length) : n.right(length);
-                const QString rest = n.startsWith(key) ? n.mid(key.size()) : n.left(n.size() - key.size());
-                for (const QString &code : *catalog.aliases.find(key)) {
-                    if (const std::optional<QString> told = testToldByRest(catalog, code, rest))
-                        entries.append({ key.size(), *told });
-                }
+            const bool startAlong = start && alongWords(length);
+            const bool endAlong = end && alongWords(n.size() - length);
+            if (startAlong || endAlong) {
+                found = startAlong && (!endAlong || std::less<>()(start, end)) ? n.left(length) : n.right(length);
                 break;
+            }
+            if ((start || end) && found.isEmpty())
+                found = !end || (start && std::less<>()(start, end)) ? n.left(length) : n.right(length);
+        }
+        if (!found.isEmpty()) {
+            const QString rest = n.startsWith(found) ? n.mid(found.size()) : n.left(n.size() - found.size());
+            for (const QString &code : *catalog.aliases.find(found)) {
+                if (const std::optional<QString> told = testToldByRest(catalog, code, rest))
+                    entries.append({ found.size(), *told });
             }
         }
     }

@@ -216,6 +216,8 @@ QList<Case> cases()
             named({ "Corrected CA 19-9", "< 46", "U/mL", "Up to 37" }),
             named({ "TG (Hexokinase) CA 19-9", "136", "mg/dL" }),
             readOrNamed({ "Whole Blood BUN (Photometry)", "20", "mg/dL" }, { "bun", "20", "mg/dL" }),
+            // "...Blood Bilirubin" ends with the letters of "D Bilirubin".
+            readOrNamed({ "Whole Blood Bilirubin", "05", "1.0", "mg/dL", "(0.2 - 1.2)" }, { "bil_t", "1.0", "mg/dL" }),
             named({ "Urine INR", "1.3", "High" }),
             read({ "Sodium", "139", "mmol/L", "135 - 145" }, { "na", "139", "mmol/L" }) } },
         // Set below its name, a cell of words is a row of its own to the
