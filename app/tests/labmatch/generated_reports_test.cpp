@@ -1546,16 +1546,12 @@ const ReadFloor kReadFloors[] {
     { 25, 2000, { 72.75, 73.77, 73.04 } },
 };
 
-// The gates, and a table of the figures they judge, per path. The gates
-// marked open are the reader's goals it does not meet yet: they print
-// "open" and fail only with CORVANE_GENERATED_ALL_GATES=1, while the others
-// (no path reads less than before, no wrong value in a row printed as the
-// known layouts print it) fail every run.
+// The gates, and a table of the figures they judge, per path: no path reads
+// less than before, no wrong value and no wrong flag, few lines left out
+// unnamed, and each family read back. Any gate missed fails the run.
 QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsigned count)
 {
     QStringList failed;
-    const bool allGates = qEnvironmentVariableIsSet("CORVANE_GENERATED_ALL_GATES");
-    bool open = false; // of the gate of the row being printed
     const auto share = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
     const auto row = [&](const QString &label, const std::function<QString(const Tally &)> &cell, const QString &gate,
                          const std::function<bool(const Tally &, qsizetype)> &passes) {
@@ -1566,12 +1562,11 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
             line += cell(t).rightJustified(22);
             if (passes && !passes(t, i)) {
                 ok = false;
-                if (!open || allGates)
-                    failed << label + QStringLiteral(" (") + kPaths.at(i) + QStringLiteral("): ") + cell(t)
-                        + QStringLiteral(", gate ") + gate;
+                failed << label + QStringLiteral(" (") + kPaths.at(i) + QStringLiteral("): ") + cell(t)
+                    + QStringLiteral(", gate ") + gate;
             }
         }
-        line += QStringLiteral("   ") + gate.leftJustified(28) + (passes ? (ok ? "ok" : open && !allGates ? "open" : "FAIL") : "");
+        line += QStringLiteral("   ") + gate.leftJustified(28) + (passes ? (ok ? "ok" : "FAIL") : "");
         std::printf("%s\n", qPrintable(line));
     };
     const ReadFloor *floor = nullptr;
@@ -1604,7 +1599,6 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
             return t.byMutation.value(QStringLiteral("none")).wrong == 0
                 && t.byMutation.value(QStringLiteral("none, a family's report")).wrong == 0;
         });
-    open = true;
     row("left out unnamed",
         [&](const Tally &t) {
             return QStringLiteral("%1 % (%2/%3)").arg(share(t.all.unnamed, t.all.owed), 0, 'f', 2).arg(t.all.unnamed).arg(t.all.owed);
