@@ -293,6 +293,22 @@ std::optional<Owner> testRow(const QString &line, const TestNameResolver &resolv
     const QString unit = unitAtStart(rest, {});
     if (!unit.isEmpty())
         rest = withoutFlag(rest.mid(rest.indexOf(unit) + unit.size()));
+    // "Glucose 2 hrs after meal 122": the number and the words after it are
+    // the name's where the name with them is a test's.
+    static const QRegularExpression nameGoesOn = ecmaRegex(QStringLiteral(R"(^\s*[a-z]{2,}\s)"));
+    if (resolve && !limit && ecmaTest(nameGoesOn, rest)) {
+        QString masked = line;
+        masked.replace(m.capturedStart(2), m.capturedLength(2), QString(m.capturedLength(2), QLatin1Char('x')));
+        const QRegularExpressionMatch longer = row.match(masked);
+        const QString longerName = longer.hasMatch() ? trim(line.left(longer.capturedEnd(1))) : QString();
+        if (const std::optional<QString> longerCode = longerName.isEmpty() ? std::nullopt : resolve(longerName)) {
+            if (std::optional<Owner> whole = testRow(masked, resolve)) {
+                whole->name = longerName;
+                whole->code = longerCode;
+                return whole;
+            }
+        }
+    }
     // A previous result and its date ("7.6 03/08/2024") are columns of the
     // row, no band's label.
     static const QRegularExpression previousResult = ecmaRegex(

@@ -2048,8 +2048,11 @@ void TextMatchRun::_addCheckedHit(const Hit &hit)
             Hit withUnit = hit;
             withUnit.unit = whole;
             if (!hit.low && !hit.high) {
+                // A lab's code or a method may stand between it and the range.
+                const QString fromUnit
+                    = withoutColumnCells(hit.sourceLine.mid(unitAt), _catalog.unitAliases, _catalog.anyNameWords).cells;
                 if (const std::optional<PrintedRange> range
-                    = readPrintedRange(hit.sourceLine.mid(unitAt + whole.size()), _catalog.unitAliases)) {
+                    = readPrintedRange(fromUnit.mid(whole.size()), _catalog.unitAliases)) {
                     withUnit.low = range->low;
                     withUnit.high = range->high;
                 }

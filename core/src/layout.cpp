@@ -343,8 +343,14 @@ bool endsOpenRange(const LayoutCell &cell, const LayoutCell &lone, double lineHe
     static const QRegularExpression sign = ecmaRegex(QStringLiteral(R"([<>≤≥]=?$)"));
     if (ecmaTest(sign, trim(cell.text())) && lone.x > cell.x && lone.x < cell.x + cell.width)
         return true;
-    // The range's first word: its first limit, or "Up" of "Up to".
+    // The range's first word: its first limit, or "Up" of "Up to". An older
+    // result's date may run into that limit ("19/10/2024135 to" / "145"):
+    // the limit then starts inside the word.
+    static const QRegularExpression dateRunIn
+        = ecmaRegex(QStringLiteral(R"(^\d{1,2}([/.\-])\d{1,2}\1(?:19|20)\d{2}\d)"));
     for (auto word = cell.words.crbegin(); word != cell.words.crend(); ++word) {
+        if (ecmaTest(dateRunIn, word->text))
+            return lone.x > word->x && lone.x <= word->x + word->w;
         if (containsAsciiDigit(word->text) || word->text.compare(QLatin1String("up"), Qt::CaseInsensitive) == 0)
             return std::abs(lone.x - word->x) <= lineHeight;
     }
@@ -410,12 +416,12 @@ LayoutCell restOfRow(const LayoutRow &row)
 
 // A wrapped name's second part beside its range's end ("Count (TLC)" |
 // "11000" under "Total Leukocyte" | "4000 -"), or beside the rest of a list
-// of bands ("(MCHC)" | "34.5 High: > 34.5" under "... Normal: 31.5 -"):
+// of bands ("(MCHC)" | "34.5 ; High: > 34.5" under "... Normal: 31.5 -"):
 // both the row's above.
 bool endsNameAndRangeAbove(const LayoutRow &above, const LayoutRow &row)
 {
     static const QRegularExpression number
-        = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?[)\]]?(?:$|\s+[A-Za-z][A-Za-z ]*:))"));
+        = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)?[)\]]?(?:$|\s*[;,]?\s+[A-Za-z][A-Za-z ]*:))"));
     if (above.page != row.page || row.cells.size() < 2 || above.cells.size() < 2 || !closeEnoughToMerge(above, row)
         || containsAsciiDigit(row.cells.first().text()) || !ecmaTest(number, trim(restOfRow(row).text()))
         || std::abs(row.cells.first().x - above.cells.first().x) > above.height)
