@@ -1528,12 +1528,11 @@ unsigned fromEnvironment(const char *name, unsigned fallback)
 
 const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the name" };
 
-// The share read as printed on main at 8d0c43a (before the fixes that the
-// mutation pass and the families were written for), over this generator's
-// reports, cut to two decimals: no path may read less. Measured for the
-// default run (427, 443 and 434 of 573 results), for seeds 1-24 (659, 677
-// and 667 of 893) and for the wider walk (50278, 50984 and 50476 of 69105);
-// other runs have no floor.
+// The share read as printed, cut to two decimals: no path may read less.
+// Measured for the default run (537, 555 and 555 of 568, 573 and 573
+// results), for seeds 1-24 (835, 862 and 862 of 886, 893 and 893) and for
+// the wider walk (65219, 66415 and 66396 of 68775, 69140 and 69140); other
+// runs have no floor.
 struct ReadFloor
 {
     unsigned first;
@@ -1541,9 +1540,9 @@ struct ReadFloor
     double percent[3]; // per path, in the order of kPaths
 };
 const ReadFloor kReadFloors[] {
-    { 1, 16, { 74.52, 77.31, 75.74 } },
-    { 1, 24, { 73.79, 75.81, 74.69 } },
-    { 25, 2000, { 72.75, 73.77, 73.04 } },
+    { 1, 16, { 94.54, 96.85, 96.85 } },
+    { 1, 24, { 94.24, 96.52, 96.52 } },
+    { 25, 2000, { 94.82, 96.05, 96.03 } },
 };
 
 // The gates, and a table of the figures they judge, per path: no path reads
