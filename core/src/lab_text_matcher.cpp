@@ -1409,6 +1409,14 @@ void TextMatchRun::_labelThenValueRows()
                     captionRange = rangeOnLine(_lines.at(k));
                 if (!isCaptionOrRangeLine(_lines.at(k)) && _resolveCode(_lines.at(k)))
                     break;
+                // A test's row with its own value between ("Hemoglobin" /
+                // "Cortisol (Morning) 10.0 µg/dL" / "128"): the value further
+                // down is no longer this name's.
+                static const QRegularExpression nameThenNumber
+                    = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d]*?)\s+[<>]?\d)"));
+                if (const QRegularExpressionMatch row = nameThenNumber.match(_lines.at(k));
+                    row.hasMatch() && _resolveCode(trim(row.captured(1))))
+                    break;
                 continue;
             }
             value = m.captured(1);

@@ -608,6 +608,11 @@ TEST_F(RecallShapesTest, ANameAboveItsValuesTakesNoWordOfTheNextName)
         { "a formula below the cells",
           { { "A/G Ratio" }, { "", "1.5", "2.4", "15/04/2024", "1.0 - 2.1" }, { "Anion Gap = Na - (Cl + HCO3) = 12" } },
           { { "ag_ratio", "1.5", "", 1.0, 2.1 } } },
+        // The value below a row of its own is no longer the name's above it.
+        { "a row with its own value between the name and a value",
+          { { "Hemoglobin" }, { "Cortisol (Morning)", "10.0", "ug/dL", "6.2 - 19.4" }, { "Adjusted Fasting" },
+            { "", "128", "", "16 to 149" }, { "Insulin" } },
+          { { "cortisol", "10.0", "ug/dL", 6.2, 19.4 } } },
     };
     expectEachStored(shapes);
 }
