@@ -797,6 +797,21 @@ std::vector<ColumnEdge> columnEdges(const QList<LayoutRow> &rows)
     return edges;
 }
 
+// A word run across a column's edge, as the two words either side of it.
+std::pair<WordBox, WordBox> splitAtEdge(const WordBox &word, const ColumnEdge &edge, const QString &headText,
+                                        const QString &tailText)
+{
+    const double x = (edge.from + edge.to) / 2;
+    WordBox head = word;
+    head.text = headText;
+    head.w = std::max(1.0, x - word.x);
+    WordBox tail = word;
+    tail.text = tailText;
+    tail.x = x;
+    tail.w = std::max(1.0, word.right() - x);
+    return { head, tail };
+}
+
 // "TransaminaseIU/L" across a column's edge: the word's start ends the name
 // the cell's words before it begin, its end is the unit set at the edge.
 // Split where the start then names a test and the end is a unit ("g/dL"
@@ -814,15 +829,7 @@ std::optional<std::pair<WordBox, WordBox>> splitAcrossEdge(const WordBox &word, 
     }
     if (!at)
         return std::nullopt;
-    const double x = (edge.from + edge.to) / 2;
-    WordBox head = word;
-    head.text = word.text.left(*at);
-    head.w = std::max(1.0, x - word.x);
-    WordBox tail = word;
-    tail.text = word.text.mid(*at);
-    tail.x = x;
-    tail.w = std::max(1.0, word.right() - x);
-    return std::pair { head, tail };
+    return splitAtEdge(word, edge, word.text.left(*at), word.text.mid(*at));
 }
 
 // "cells/cumm11137" across a column's edge: a unit run into the value set
@@ -843,15 +850,7 @@ std::optional<std::pair<WordBox, WordBox>> splitUnitFromValue(const WordBox &wor
         if (!m.hasMatch() || !unitsTest(m.captured(2)) || unitsTest(word.text))
             return std::nullopt;
     }
-    const double x = (edge.from + edge.to) / 2;
-    WordBox head = word;
-    head.text = m.captured(1);
-    head.w = std::max(1.0, x - word.x);
-    WordBox tail = word;
-    tail.text = m.captured(2);
-    tail.x = x;
-    tail.w = std::max(1.0, word.right() - x);
-    return std::pair { head, tail };
+    return splitAtEdge(word, edge, m.captured(1), m.captured(2));
 }
 
 // "7.143.79" across a column's edge: a range's end run into the value set
@@ -884,14 +883,7 @@ std::optional<std::pair<WordBox, WordBox>> splitNumbersAtEdge(const WordBox &wor
     }
     if (!at)
         return std::nullopt;
-    WordBox head = word;
-    head.text = word.text.left(*at);
-    head.w = std::max(1.0, x - word.x);
-    WordBox tail = word;
-    tail.text = word.text.mid(*at);
-    tail.x = x;
-    tail.w = std::max(1.0, word.right() - x);
-    return std::pair { head, tail };
+    return splitAtEdge(word, edge, word.text.left(*at), word.text.mid(*at));
 }
 
 LayoutCell cellOf(QList<WordBox> words)
