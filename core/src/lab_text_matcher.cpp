@@ -497,8 +497,13 @@ std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lin
         row = { at - 2, at - 1, trim(lines.at(at - 2)) };
     else if (const std::optional<SameLineLabMatch> words = matchTextResultRow(above))
         row.name = trim(words->label);
-    else
-        row.name = nameBeforeCells(above);
+    else {
+        // A column's cell or the unit between the name and its value
+        // ("Plasma Glucose  IM442  mg/dL  80") is no part of the name.
+        row.name = nameBeforeCells(withoutColumnCells(above, _catalog.unitAliases, _catalog.anyNameWords).cells);
+        if (const std::optional<std::pair<QString, QString>> split = _unitEndingLabel(row.name))
+            row.name = split->first;
+    }
     const QString words = trim(replaceAllMatches(row.name, numberFirst, QString()));
     if (words.isEmpty() || !words.front().isLetter() || (!nameLineFirst && !above.startsWith(row.name)))
         return std::nullopt;
@@ -510,7 +515,34 @@ std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lin
     const bool bracketOpen = row.name.count(QLatin1Char('(')) > row.name.count(QLatin1Char(')'));
     const bool goesOn = row.name.endsWith(QLatin1Char(',')) || row.name.endsWith(QLatin1Char('-')) || bracketOpen;
     const bool smallLetter = ecmaTest(smallLetterFirst, rest);
-    if (!goesOn && !smallLetter && !ecmaTest(marked, rest))
+    // Words that make the row another test the catalogue knows ("Plasma
+    // Glucose  80" / "Fasting") are its name's rest whatever their form,
+    // unless they head what follows: the next row's cells ("Chloride" /
+    // "101  mmol/L") or band labels ("Total Cholesterol" / "Desirable: < 200").
+    static const QRegularExpression bandLabel = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z\s\-]*?)\s*:)"));
+    const QString below = at + 1 < lines.size() ? lines.at(at + 1) : QString();
+    const QRegularExpressionMatch labelBelow = bandLabel.match(below);
+    const bool headsBands = labelBelow.hasMatch() && isBandLabel(labelBelow.captured(1));
+    const bool headsCells = ecmaTest(cellsFirst, below) || _isCellsOfNameAbove(below);
+    const auto makesAnotherTest = [&](const QString &name) {
+        if (headsBands || headsCells)
+            return false;
+        const std::optional<QString> own = resolveLabelCode(_catalog, name, QString());
+        const std::optional<QString> withRest = resolveLabelCode(_catalog, name + QLatin1Char(' ') + rest, QString());
+        return own && withRest && own != withRest && !containsAsciiDigit(rest);
+    };
+    bool makesAnother = makesAnotherTest(row.name);
+    // A specimen's cell before the value ("Plasma Glucose  Serum  80") may
+    // stand between the name and its rest.
+    if (const qsizetype lastWord = row.name.lastIndexOf(u' '); !makesAnother && !nameLineFirst && lastWord > 0) {
+        const std::optional<NamedColumnCell> cell = namedColumnCell(row.name.mid(lastWord + 1));
+        const QString stem = trim(row.name.left(lastWord));
+        if (cell && cell->specimen && makesAnotherTest(stem)) {
+            row.name = stem;
+            makesAnother = true;
+        }
+    }
+    if (!goesOn && !smallLetter && !makesAnother && !ecmaTest(marked, rest))
         return std::nullopt;
     if (ecmaTest(marked, rest))
         return row;
@@ -523,7 +555,7 @@ std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lin
     if ((ecmaTest(cellsFirst, next) || _isCellsOfNameAbove(next))
         && !isWrappedNameLine(replaceAllMatches(next, numberFirst, QString())))
         return std::nullopt;
-    if (!goesOn) {
+    if (!goesOn && !makesAnother) {
         const QStringList words = splitWords(rest);
         const bool unit
             = std::any_of(words.cbegin(), words.cend(), [this](const QString &word) { return _isKnownUnit(word); });

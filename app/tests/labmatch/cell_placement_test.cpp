@@ -395,6 +395,60 @@ TEST_F(CellPlacementTest, ANameAloneOnItsLineTakesTheCellsOnTheNext)
     expectRead(shapes);
 }
 
+// "Plasma Glucose  IM442  mg/dL  80" with "Fasting" below was stored as a
+// random glucose: a column's cell or the unit between the name and the
+// value stopped the name's rest from joining it. Every column and order of
+// cells: the row is the whole name's test, or named, never its first line's.
+TEST_F(CellPlacementTest, ANamesRestBelowItsRowReachesItPastTheColumnsBetween)
+{
+    const struct
+    {
+        QString first, rest, value, unit, range, whole, firstAlone;
+    } names[] = {
+        { "Plasma Glucose", "Fasting", "80", "mg/dL", "70 - 100", "glu_f", "glu_r" },
+        { "Blood Urea", "Nitrogen (BUN)", "14", "mg/dL", "7 - 20", "bun", "urea" },
+    };
+    const QStringList extras { {}, "IM442", "Hexokinase", "Serum", "Biochemistry", "CH-118" };
+    const QList<double> kNarrowName { 40, 135, 210, 270, 340, 420 };
+    const QList<QList<int>> orders { { 0, 1, 2 }, { 1, 0, 2 }, { 2, 1, 0 }, { 0, 2, 1 } };
+    for (const auto &name : names) {
+        for (const QString &extra : extras) {
+            for (const QList<int> &order : orders) {
+                const QStringList parts { name.value, name.unit, name.range };
+                QStringList cells { name.first };
+                for (const int part : order)
+                    cells.append(parts.at(part));
+                if (!extra.isEmpty())
+                    cells.insert(1, extra);
+                // Pasted, the rest is copied on a line of its own; the PDF
+                // wraps the whole name in a narrow column.
+                Shape shape { cells.join(QStringLiteral(" | ")) + QStringLiteral(" / ") + name.rest };
+                shape.rows = { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" }, cells, { name.rest },
+                               { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" } };
+                Shape printed = shape;
+                printed.columns = kNarrowName;
+                printed.rows.removeAt(2);
+                printed.rows[1][0] = name.first + QLatin1Char(' ') + name.rest;
+                ASSERT_EQ(tableCellLines(printed.rows.at(1).first(), kNarrowName.at(1) - kNarrowName.at(0)),
+                          (QStringList { name.first, name.rest }));
+                for (const Path path : { pasted, inColumns, cellsBelow }) {
+                    SCOPED_TRACE(QString(shape.name + QStringLiteral(", ") + pathName(path)).toStdString());
+                    const LabReportReading reading = read(path == pasted ? shape : printed, path);
+                    for (const ParsedLabLine &line : reading.lines) {
+                        EXPECT_NE(line.code, name.firstAlone);
+                        if (line.code == name.whole)
+                            EXPECT_EQ(line.value, name.value);
+                    }
+                    const bool stored = std::any_of(reading.lines.cbegin(), reading.lines.cend(),
+                                                    [&](const ParsedLabLine &line) { return line.code == name.whole; });
+                    EXPECT_TRUE(stored || isNamed(name.first, reading.unread))
+                        << "neither stored nor named; named: " << reading.unread.join(" | ").toStdString();
+                }
+            }
+        }
+    }
+}
+
 // A cumulative report whose current column is certain: the newest column
 // last, its header repeated at the top of the next page. A name that
 // reaches nearer the first result column than the end of the "Test" title

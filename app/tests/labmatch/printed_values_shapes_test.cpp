@@ -583,22 +583,20 @@ QList<Shape> shapes()
           {},
           QStringList { "Proteins : 5.9 g/dl." },
           QList<Stored> { { "mchc", "31.6", "g/dl" } } },
-        // A name wrapped round its cells that the text does not read is named
-        // whole. The PDF sets the name whole and reads it, and still names
-        // the row its name's first line makes with the cells.
+        // A name wrapped round its cells is read whole once joined. The PDF
+        // still names the row its name's first line makes with the cells.
         { "a name wrapped round its cells that names no test until joined",
           { { "Sodium", "139", "mmol/L", "135 - 145" },
             { "Capillary Blood" },
             { "", "< 76", "mg/dL", "70 - 140" },
             { "Glucose" } },
-          { { "na", "139", "mmol/L", 135.0, 145.0 } },
-          { "Capillary Blood < 76 mg/dL 70 - 140 Glucose" },
+          { { "glu_cap", "<76", "mg/dL", 70.0, 140.0 }, { "na", "139", "mmol/L", 135.0, 145.0 } },
+          {},
           nullptr,
           0,
           false,
           {},
-          QStringList { "Capillary Blood < 76 mg/dL 70 - 140" },
-          QList<Stored> { { "glu_cap", "<76", "mg/dL", 70.0, 140.0 }, { "na", "139", "mmol/L", 135.0, 145.0 } } },
+          QStringList { "Capillary Blood < 76 mg/dL 70 - 140" } },
         // Taken for prose by the clean-up, a sentence of results no pass
         // reads is named all the same.
         { "sentences of results the clean-up takes for prose",
