@@ -544,17 +544,27 @@ void takeCellRest(LayoutCell &wrapped, const LayoutCell &rest)
 // result cells alone ("(3.10)" under "Reactive").
 std::optional<QList<qsizetype>> restsOfCellsAbove(const LayoutRow &above, const LayoutRow &row, bool underName = true)
 {
+    // A name's rest may open a bracket ("(Photometry)").
+    static const QRegularExpression nameRestStart = ecmaRegex(QStringLiteral(R"(^\(?[A-Za-zµμ°%/])"));
     if (above.page != row.page || row.cells.size() < (underName ? 2 : 1) || above.cells.size() < row.cells.size()
         || (underName
-            && (!ecmaTest(wordsStart(), trim(row.cells.first().text()))
+            && (!ecmaTest(nameRestStart, trim(row.cells.first().text()))
                 || isSectionHeading(trim(row.cells.first().text())))))
         return std::nullopt;
+    // The line's last cell may go on from a last cell above that ran past
+    // its column's edge on the left ("27/08/2024Deficiency: ... ;" over
+    // "Optimal: 3.89 - 5.55", a list of bands wrapped in its column).
+    const auto startsWithin = [&](const LayoutCell &cell, qsizetype c) {
+        const LayoutCell &over = above.cells.at(c);
+        return &cell == &row.cells.last() && c == above.cells.size() - 1 && cell.x > over.x
+            && cell.x < over.x + over.width;
+    };
     QList<qsizetype> under;
     for (const LayoutCell &cell : row.cells) {
         qsizetype at = -1;
         for (qsizetype c = under.isEmpty() ? 0 : under.last() + 1; c < above.cells.size(); ++c) {
             const LayoutCell &over = above.cells.at(c);
-            if (std::abs(cell.x - over.x) <= kColumnEdgeSlack * above.height
+            if ((std::abs(cell.x - over.x) <= kColumnEdgeSlack * above.height || startsWithin(cell, c))
                 && std::abs(topOf(cell) - bottomOf(over)) <= kWrappedLineGap * row.height) {
                 at = c;
                 break;
