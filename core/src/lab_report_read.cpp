@@ -4,6 +4,7 @@
 #include "count_units.h"
 #include "lab_box_match.h"
 #include "lab_parse_quality.h"
+#include "lab_ref_bands.h"
 #include "lab_row_match.h"
 #include "lab_text_matcher.h"
 #include "observation_value.h"
@@ -226,6 +227,43 @@ void nameRowsTheCleanUpDropped(const QString &text, const LabTextCatalog &catalo
     }
 }
 
+// A range read from a band the row labels as a grade ("Deficiency: < 20
+// Insufficiency: 20 - 29") is that band, not the test's range: the row's
+// labelled bands give the range and the flag, also where none is normal.
+void readRangeFromGradedBands(ParsedLabLine &line)
+{
+    if ((line.bands && !line.bands->isEmpty()) || (!line.low && !line.high))
+        return;
+    // A band's label is the run of last words before its range that reads
+    // as one ("... Vitamin D 75 Deficiency").
+    const auto labelOf = [](const std::optional<QString> &printed) -> std::optional<QString> {
+        const QStringList words = printed.value_or(QString()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype k = 0; k < words.size(); ++k) {
+            const QString tail = words.mid(k).join(QLatin1Char(' '));
+            if (isBandLabel(tail) || isNormalBand(RefBand(tail)))
+                return tail;
+        }
+        return std::nullopt;
+    };
+    QList<RefBand> bands;
+    bool rangeIsAGrade = false;
+    for (const RefBand &printed : readBandRun(line.sourceLine)) {
+        const std::optional<QString> label = labelOf(printed.label());
+        if (!label)
+            continue;
+        const RefBand band(label, printed.low(), printed.high());
+        rangeIsAGrade = rangeIsAGrade
+            || (band.low() == line.low && band.high() == line.high && bandBetweenGrades({ band }).has_value());
+        bands.append(band);
+    }
+    if (!rangeIsAGrade || bands.size() < 2)
+        return;
+    const RefLimits limits = limitsWithBands({}, bands);
+    line.low = limits.low;
+    line.high = limits.high;
+    line.bands = bands;
+}
+
 } // namespace
 
 void markSecondClaims(QList<ParsedLabLine> &lines, const LabTextCatalog &catalog)
@@ -273,6 +311,8 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
     // of a test left unread: the review is not asked about it.
     reading.unread.removeIf(printsNoResult);
     markSecondClaims(reading.lines, tables.textCatalog());
+    for (ParsedLabLine &line : reading.lines)
+        readRangeFromGradedBands(line);
     for (ParsedLabLine &line : reading.lines) {
         if (!line.bands)
             continue;

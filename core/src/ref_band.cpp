@@ -255,7 +255,9 @@ std::optional<RefBand> bandBetweenGrades(const QList<RefBand> &bands)
             return std::nullopt;
         }
     }
-    if (!any || !top || !bottom || !(*top < *bottom))
+    // Grades on one side only ("Deficiency: < 20", "Insufficiency: 20 -
+    // 29"): what lies past all of them.
+    if (!any || (!top && !bottom) || (top && bottom && !(*top < *bottom)))
         return std::nullopt;
     return RefBand(std::nullopt, top, bottom, true);
 }

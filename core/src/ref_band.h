@@ -89,7 +89,8 @@ bool isNormalBand(const RefBand &band);
 // Where no band is called normal but every bounded band grades a result low
 // ("Low", "Deficient", "Non-immune") or high ("High", "Elevated", "Toxic")
 // and those below leave a gap to those above ("Low: < 40", "High: >= 60"),
-// the gap as a band marked safe; none otherwise.
+// the gap as a band marked safe, open on a side no band grades ("Deficient:
+// < 20", "Insufficient: 20 - 29" leave above 29); none otherwise.
 std::optional<RefBand> bandBetweenGrades(const QList<RefBand> &bands);
 
 // What the bounded bands span together, a side left open where one of them

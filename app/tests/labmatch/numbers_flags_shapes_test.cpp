@@ -191,6 +191,17 @@ QList<Shape> shapes()
           {},
           pdfColumns | pdfBelow,
           { 40, 150, 205, 260, 315, 365, 410 } },
+        // Neither band the row prints is normal: a range read from one of
+        // them is that band, and a value above every low grade is no high.
+        { "bands that grade only low values, another row after them",
+          { { "25 Hydroxy Vitamin D", "75", "Deficiency: < 20  Insufficiency: 20 - 29" },
+            { "Vitamin B12", "450", "pg/mL", "211 - 911" },
+            { "Ferritin", "12", "ng/mL", "Deficient: < 15, Low: 15 - 30" },
+            { "Folate", "2.1", "ng/mL", "Deficiency: < 3  Insufficiency: 3 - 5.9" } },
+          { { "b12", "450", "pg/mL", 211.0, 911.0, Flag::normal },
+            { "ferritin", "12", "ng/mL", 30.0, none, Flag::low },
+            { "folate", "2.1", "ng/mL", 5.9, none, Flag::low },
+            { "vitd", "75", "", 29.0, none, Flag::normal } } },
         { "bands on a count's row whose unit stands before its value are no share's",
           { { "Eosinophils", "02", "2.8", "%", "1.0-6.0" },
             { "Note: Eosinophils 6.1-7.2 % suggests prediabetes" },
