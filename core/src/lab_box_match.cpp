@@ -313,6 +313,39 @@ QList<ParsedLabLine> matchCleanedText(LabCatalogSource &tables, const QString &t
     return matchLabText(tables.textCatalog(), normalizeOcrLabText(text), bandText, unread);
 }
 
+// A range's closing bracket with the next column's word run into it
+// ("120)Calculated", "145]HM-193": a method or a code set close by a narrow
+// column) is two words, split where the bracket closes, each its share of
+// the box's width.
+QList<WordBox> withRangeBracketsApart(const QList<WordBox> &boxes)
+{
+    static const QRegularExpression edge = ecmaRegex(QStringLiteral(R"((?<=\d[)\]])(?=[A-Za-z]))"));
+    QList<WordBox> out;
+    out.reserve(boxes.size());
+    for (const WordBox &box : boxes) {
+        qsizetype from = 0;
+        for (auto it = edge.globalMatch(box.text); it.hasNext();) {
+            const qsizetype at = it.next().capturedStart();
+            WordBox piece = box;
+            piece.text = box.text.mid(from, at - from);
+            piece.x = box.x + box.w * from / box.text.size();
+            piece.w = box.w * (at - from) / box.text.size();
+            out.append(piece);
+            from = at;
+        }
+        if (from == 0) {
+            out.append(box);
+            continue;
+        }
+        WordBox last = box;
+        last.text = box.text.mid(from);
+        last.x = box.x + box.w * from / box.text.size();
+        last.w = box.right() - last.x;
+        out.append(last);
+    }
+    return out;
+}
+
 // Groups of digits set apart by a thin space reach us as words of their own
 // ("2" "08" "685"), closer than a blank would set them: such a run is one
 // number when its groups are those of a number ("2 08 685", "9 777").
@@ -467,7 +500,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         kept.append(box);
         kept.last().text = word;
     }
-    kept = withThinSpacedGroupsJoined(withSplitNumbersJoined(kept));
+    kept = withRangeBracketsApart(withThinSpacedGroupsJoined(withSplitNumbersJoined(kept)));
     QStringList words;
     for (const WordBox &box : std::as_const(kept))
         words.append(box.text);

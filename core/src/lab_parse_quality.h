@@ -37,4 +37,8 @@ QString detachHlFlags(const QString &text);
 // mmol/L", so the row reads as one with a flag column.
 QString withGluedFlagsApart(const QString &text);
 
+// A range in brackets with a word run into its end set apart from the word:
+// "(90 - 120)Calculated" becomes "(90 - 120) Calculated".
+QString withBracketedRangesApart(const QString &text);
+
 } // namespace corvane

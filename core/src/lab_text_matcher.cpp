@@ -221,7 +221,8 @@ QStringList matchableLines(const QString &text)
     static const QRegularExpression lineBreaks = ecmaRegex(QStringLiteral(R"([\r\n]+)"));
     const QString printed = printedText(text);
     const QString prepared
-        = stripInterpretationBlocks(withGluedFlagsApart(detachHlFlags(plainPrintedNumbers(printed, decimalMarkOf(printed)))));
+        = stripInterpretationBlocks(withBracketedRangesApart(
+            withGluedFlagsApart(detachHlFlags(plainPrintedNumbers(printed, decimalMarkOf(printed))))));
     QStringList lines;
     for (const QString &raw : prepared.split(lineBreaks)) {
         for (const QString &line : resultListPieces(trim(raw))) {
