@@ -115,7 +115,7 @@ const QRegularExpression &unitBeforeValueRe()
 {
     static const QRegularExpression re = ecmaRegex(
         QStringLiteral("^" CORVANE_ROW_LABEL R"((?<=[A-Za-z)])\s+)"
-                       R"(((?=[^\s]*[A-Za-z%µμ])(?=[^\s]*[/%^])[A-Za-z/%µμ][A-Za-z0-9/%µμ^.\-]*))"
+                       R"(((?=[^\s]*[A-Za-z%µμ])(?=[^\s]*[/%^°])[A-Za-z/%µμ°][A-Za-z0-9/%µμ^.\-]*))"
                        R"(\s+)" CORVANE_VALUE R"(\s*)" CORVANE_FLAG R"((?:\s+[\(\[]?)" CORVANE_RANGE_OR_LIMIT R"([\)\]]?)?\s*$)"),
         Ci);
     return re;

@@ -338,6 +338,7 @@ private:
     bool _isPhysicallyPossible(const Hit &hit) const;
     bool _isFollowedByNameWord(const QString &line, const SameLineLabMatch &m) const;
     std::optional<SameLineLabMatch> _rowOfNumberedName(const QString &line, const SameLineLabMatch &m) const;
+    std::optional<SameLineLabMatch> _nameWithItsNumber(const QString &line, const SameLineLabMatch &m) const;
     void _nameUnread(const QString &line);
     void _dottedRows();
     void _labelThenValueRows();
@@ -1245,6 +1246,8 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
             m->unit = split->second;
         }
     }
+    if (std::optional<SameLineLabMatch> whole = _nameWithItsNumber(line, *m))
+        m = whole;
     // "HbA1c 8.2 H 7.6 03/08/2024 4.0 - 5.6": the range ends a row whose
     // previous result and date stand between.
     if (!m->low && !m->high) {
@@ -1374,6 +1377,32 @@ std::optional<SameLineLabMatch> TextMatchRun::_rowOfNumberedName(const QString &
         rest->label = name;
         return rest;
     }
+    return std::nullopt;
+}
+
+// "CA 125  21  U/mL", "CA 19-9  21  U/mL": the number read as the value,
+// or one between the name read and the value, is the name's where the
+// catalogue spells the name whole with it, as another test than the name
+// without ("CA", calcium): the row read with that name.
+std::optional<SameLineLabMatch> TextMatchRun::_nameWithItsNumber(const QString &line, const SameLineLabMatch &m) const
+{
+    static const QRegularExpression brackets = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\))"));
+    const qsizetype at = valueAt(line, m);
+    const std::optional<SameLineLabMatch> whole = at < 0 ? std::nullopt : _rowOfNumberedName(line, m);
+    if (!whole || !whole->label.startsWith(m.label))
+        return std::nullopt;
+    // One word right after the name read.
+    const QString number = trim(whole->label.mid(m.label.size()));
+    if (!containsAsciiDigit(number) || number.contains(u' '))
+        return std::nullopt;
+    const std::optional<QString> numbered
+        = resolveCode(_catalog, replaceAllMatches(whole->label, brackets, QString()), QString(), KeyMatch::whole);
+    if (!numbered || numbered == _exactCode(m.label))
+        return std::nullopt;
+    const qsizetype labelEnd = line.indexOf(m.label) + m.label.size();
+    const bool numberBetween = at > labelEnd && containsAsciiDigit(line.mid(labelEnd, at - labelEnd));
+    if (at < whole->label.size() || (numberBetween && whole->value == m.value))
+        return whole;
     return std::nullopt;
 }
 

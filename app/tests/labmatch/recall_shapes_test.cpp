@@ -668,6 +668,33 @@ TEST_F(RecallShapesTest, AValueBesideAPreviousResultOrACodeIsTheRowsResult)
     expectEachStored(shapes);
 }
 
+// "CA 125  21  U/mL" and "CA 19-9  21  U/mL" were named as pasted text: the
+// name's own number read as the value, or as a range. The catalogue spells
+// those names with their numbers. A unit of a degree's sign printed before
+// the value ("°C  36.5") is a unit like any other.
+TEST_F(RecallShapesTest, ANameWithANumberOfItsOwnAndAUnitBeforeTheValue)
+{
+    const QList<Shape> shapes {
+        { "a tumour marker's number, no range",
+          { { "CA 125", "21", "U/mL" } },
+          { { "ca125", "21", "U/mL" } } },
+        { "a tumour marker's number with a dash, a limit after",
+          { { "CA 19-9", "21", "U/mL", "< 37" }, { "CA 15-3", "18", "U/mL", "< 30" } },
+          { { "ca15_3", "18", "U/mL", std::nullopt, 30.0 }, { "ca19_9", "21", "U/mL", std::nullopt, 37.0 } } },
+        { "a tumour marker's number, an earlier result and its date before the limit",
+          { { "CA 19-9", "36", "19", "14/01/2024", "< 37" } },
+          { { "ca19_9", "36", "", std::nullopt, 37.0 } } },
+        // The value is no number of a name the catalogue knows by its bracket.
+        { "a name known by its bracket, an earlier result and its date after the value",
+          { { "Glucose, Post Prandial (PP)" }, { "", "107", "93", "10/04/2024", "70 - 140" } },
+          { { "glu_pp", "107", "", 70.0, 140.0 } } },
+        { "a degree's sign before the value",
+          { { "Temperature", "°C", "36.5", "(36.1 - 37.2)" } },
+          { { "temp", "36.5", "°C", 36.1, 37.2 } } },
+    };
+    expectEachStored(shapes);
+}
+
 // A value printed with its sign apart ("< 1.1") right after the name, and a
 // range after it: the value, as where its unit follows.
 TEST_F(RecallShapesTest, ASignedValueBeforeItsRangeIsTheValue)
