@@ -1529,9 +1529,9 @@ unsigned fromEnvironment(const char *name, unsigned fallback)
 const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the name" };
 
 // The share read as printed, cut to two decimals: no path may read less.
-// Measured for the default run (537, 555 and 555 of 568, 573 and 573
-// results), for seeds 1-24 (835, 862 and 862 of 886, 893 and 893) and for
-// the wider walk (65219, 66415 and 66396 of 68775, 69140 and 69140); other
+// Measured for the default run (540, 555 and 555 of 568, 573 and 573
+// results), for seeds 1-24 (840, 863 and 863 of 886, 893 and 893) and for
+// the wider walk (65360, 66424 and 66407 of 68775, 69140 and 69140); other
 // runs have no floor.
 struct ReadFloor
 {
@@ -1540,9 +1540,9 @@ struct ReadFloor
     double percent[3]; // per path, in the order of kPaths
 };
 const ReadFloor kReadFloors[] {
-    { 1, 16, { 94.54, 96.85, 96.85 } },
-    { 1, 24, { 94.24, 96.52, 96.52 } },
-    { 25, 2000, { 94.82, 96.05, 96.03 } },
+    { 1, 16, { 95.07, 96.85, 96.85 } },
+    { 1, 24, { 94.80, 96.64, 96.64 } },
+    { 25, 2000, { 95.03, 96.07, 96.04 } },
 };
 
 // The gates, and a table of the figures they judge, per path: no path reads
