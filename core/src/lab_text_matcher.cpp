@@ -1350,6 +1350,18 @@ bool TextMatchRun::_isFollowedByNameWord(const QString &line, const SameLineLabM
         && w.compare(QLatin1String("Low"), Qt::CaseInsensitive) != 0;
 }
 
+// The value, unit and range after a name, read as a row of their own.
+std::optional<SameLineLabMatch> rowAfterName(const QString &name, const QString &cells)
+{
+    const QString row = QStringLiteral("Name ") + cells;
+    std::optional<SameLineLabMatch> rest = matchSameLineRangeUnitLabRow(row);
+    if (!rest)
+        rest = matchSameLineLabRow(row);
+    if (rest)
+        rest->label = name;
+    return rest;
+}
+
 // The row of a line whose name holds numbers of its own, and whose row as
 // read otherwise took one of them for its value: the shortest start of the
 // line before a plain number that holds a digit and names a test by one of
@@ -1367,42 +1379,37 @@ std::optional<SameLineLabMatch> TextMatchRun::_rowOfNumberedName(const QString &
         const QString name = trim(line.left(w.capturedStart()));
         if (name.size() <= m.label.size() || !containsAsciiDigit(name) || !_exactCode(name))
             continue;
-        // The value, unit and range after the name, read as a row of their own.
-        const QString row = QStringLiteral("Name ") + line.mid(w.capturedStart());
-        std::optional<SameLineLabMatch> rest = matchSameLineRangeUnitLabRow(row);
-        if (!rest)
-            rest = matchSameLineLabRow(row);
-        if (!rest)
-            return std::nullopt;
-        rest->label = name;
-        return rest;
+        return rowAfterName(name, line.mid(w.capturedStart()));
     }
     return std::nullopt;
 }
 
-// "CA 125  21  U/mL", "CA 19-9  21  U/mL": the number read as the value,
-// or one between the name read and the value, is the name's where the
-// catalogue spells the name whole with it, as another test than the name
-// without ("CA", calcium): the row read with that name.
+// "CA 125  21  U/mL", "CA 19-9  21  U/mL": the word right after the name
+// read, holding a number, is the name's where the catalogue spells the
+// name whole with it, as another test than the name without ("CA",
+// calcium): the row read with that name, where the number was read as the
+// value or the value read follows it.
 std::optional<SameLineLabMatch> TextMatchRun::_nameWithItsNumber(const QString &line, const SameLineLabMatch &m) const
 {
+    static const QRegularExpression nextWord = ecmaRegex(QStringLiteral(R"(^\s+(\S*\d\S*))"));
     static const QRegularExpression brackets = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\))"));
-    const qsizetype at = valueAt(line, m);
-    const std::optional<SameLineLabMatch> whole = at < 0 ? std::nullopt : _rowOfNumberedName(line, m);
-    if (!whole || !whole->label.startsWith(m.label))
+    const qsizetype labelAt = line.indexOf(m.label);
+    if (labelAt < 0)
         return std::nullopt;
-    // One word right after the name read.
-    const QString number = trim(whole->label.mid(m.label.size()));
-    if (!containsAsciiDigit(number) || number.contains(u' '))
+    const qsizetype labelEnd = labelAt + m.label.size();
+    const QRegularExpressionMatch number = nextWord.match(line.mid(labelEnd));
+    if (!number.hasMatch())
         return std::nullopt;
+    const qsizetype nameEnd = labelEnd + number.capturedEnd(1);
+    const QString name = trim(line.left(nameEnd));
     const std::optional<QString> numbered
-        = resolveCode(_catalog, replaceAllMatches(whole->label, brackets, QString()), QString(), KeyMatch::whole);
+        = resolveCode(_catalog, replaceAllMatches(name, brackets, QString()), QString(), KeyMatch::whole);
     if (!numbered || numbered == _exactCode(m.label))
         return std::nullopt;
-    const qsizetype labelEnd = line.indexOf(m.label) + m.label.size();
-    const bool numberBetween = at > labelEnd && containsAsciiDigit(line.mid(labelEnd, at - labelEnd));
-    if (at < whole->label.size() || (numberBetween && whole->value == m.value))
-        return whole;
+    const std::optional<SameLineLabMatch> rest = rowAfterName(name, line.mid(nameEnd));
+    const qsizetype at = valueAt(line, m);
+    if (rest && at >= 0 && (at < nameEnd || rest->value == m.value))
+        return rest;
     return std::nullopt;
 }
 

@@ -1531,7 +1531,7 @@ const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the
 // The share read as printed, cut to two decimals: no path may read less.
 // Measured for the default run (540, 555 and 555 of 568, 573 and 573
 // results), for seeds 1-24 (840, 863 and 863 of 886, 893 and 893) and for
-// the wider walk (65360, 66424 and 66407 of 68775, 69140 and 69140); other
+// the wider walk (65380, 66424 and 66407 of 68775, 69140 and 69140); other
 // runs have no floor.
 struct ReadFloor
 {
@@ -1542,7 +1542,7 @@ struct ReadFloor
 const ReadFloor kReadFloors[] {
     { 1, 16, { 95.07, 96.85, 96.85 } },
     { 1, 24, { 94.80, 96.64, 96.64 } },
-    { 25, 2000, { 95.03, 96.07, 96.04 } },
+    { 25, 2000, { 95.06, 96.07, 96.04 } },
 };
 
 // The gates, and a table of the figures they judge, per path: no path reads
