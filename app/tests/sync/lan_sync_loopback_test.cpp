@@ -480,7 +480,7 @@ TEST_F(LanSyncLoopbackTest, TwoEditsInARowAgainstAHubWhoseClockRunsAheadBothReac
                                ->id;
     ASSERT_TRUE(syncWith(*joiner.service, hub).ok());
 
-    for (const QString value : { QStringLiteral("99"), QStringLiteral("77") }) {
+    for (const QString &value : { QStringLiteral("99"), QStringLiteral("77") }) {
         SCOPED_TRACE(value.toStdString());
         joiner.store.clock.advanceMs(60'000);
         clock.advanceMs(60'000);
