@@ -2,6 +2,7 @@
 
 #include "ecma_regex.h"
 #include "extract_pipeline.h"
+#include "lab_parse_quality.h"
 #include "lab_ref_bands.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
@@ -319,12 +320,11 @@ QList<ParsedLabLine> matchCleanedText(LabCatalogSource &tables, const QString &t
 // the box's width.
 QList<WordBox> withRangeBracketsApart(const QList<WordBox> &boxes)
 {
-    static const QRegularExpression edge = ecmaRegex(QStringLiteral(R"((?<=\d[)\]])(?=[A-Za-z]))"));
     QList<WordBox> out;
     out.reserve(boxes.size());
     for (const WordBox &box : boxes) {
         qsizetype from = 0;
-        for (auto it = edge.globalMatch(box.text); it.hasNext();) {
+        for (auto it = wordRunIntoBracket().globalMatch(box.text); it.hasNext();) {
             const qsizetype at = it.next().capturedStart();
             WordBox piece = box;
             piece.text = box.text.mid(from, at - from);

@@ -213,15 +213,17 @@ QString withGluedFlagsApart(const QString &text)
     });
 }
 
+const QRegularExpression &wordRunIntoBracket()
+{
+    static const QRegularExpression edge = ecmaRegex(QStringLiteral(R"((?<=\d[)\]])(?=[A-Za-z]))"));
+    return edge;
+}
+
 QString withBracketedRangesApart(const QString &text)
 {
-    // "(90 - 120)Calculated": a column's word run into the range's bracket.
-    static const QRegularExpression runIn = ecmaRegex(QStringLiteral(
-        R"(([(\[]\s*(?:[<>≤≥]=?\s*)?\d+(?:[.,]\d+)?(?:\s*(?:-|–|to)\s*\d+(?:[.,]\d+)?)?\s*[)\]])(?=[A-Za-z]))"));
     if (!text.contains(QLatin1Char(')')) && !text.contains(QLatin1Char(']')))
         return text;
-    return replaceAllMatches(text, runIn,
-                             [](const QRegularExpressionMatch &m) -> QString { return m.captured(1) + QLatin1Char(' '); });
+    return replaceAllMatches(text, wordRunIntoBracket(), QStringLiteral(" "));
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 // Line tests shared by the report-text passes and the lab-text matcher. All
@@ -37,7 +38,11 @@ QString detachHlFlags(const QString &text);
 // mmol/L", so the row reads as one with a flag column.
 QString withGluedFlagsApart(const QString &text);
 
-// A range in brackets with a word run into its end set apart from the word:
+// Where a word runs into the closing bracket after a number: between
+// "120)" and "Calculated", "145]" and "HM-193" (a column's word set close).
+const QRegularExpression &wordRunIntoBracket();
+
+// A word run into a closing bracket after a number set apart from it:
 // "(90 - 120)Calculated" becomes "(90 - 120) Calculated".
 QString withBracketedRangesApart(const QString &text);
 

@@ -57,6 +57,17 @@ bool isBandLabel(const QString &label)
     return ecmaTest(bandWords, t) || ecmaTest(labpat::refBandLabelLine(), t);
 }
 
+QString bandLabelAtEnd(const QString &text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        const QString tail = words.mid(k).join(QLatin1Char(' '));
+        if (isBandLabel(tail) || isNormalBand(RefBand(tail)))
+            return tail;
+    }
+    return QString();
+}
+
 bool isBandLimitAfterName(const QString &label, const QString &value)
 {
     const QString limit = trim(value);
@@ -503,11 +514,9 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
                                          [](const QRegularExpressionMatch &) { return QString(); }))
                 : QString();
             // "bpm Low": the longest run of last words that is a band's label.
-            const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            for (qsizetype k = 1; block.bands.isEmpty() && !isLabel(label) && k < words.size(); ++k) {
-                if (const QString tail = words.mid(k).join(QLatin1Char(' ')); isLabel(tail))
-                    label = tail;
-            }
+            if (const QString tail = block.bands.isEmpty() && !isLabel(label) ? bandLabelAtEnd(label) : QString();
+                !tail.isEmpty())
+                label = tail;
             if (!label.isEmpty() && (!block.bands.isEmpty() || labelsBand(label)))
                 block.bands.append(RefBand(label, band.low(), band.high()));
         }

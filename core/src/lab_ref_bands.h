@@ -49,6 +49,11 @@ private:
 // Optimal", "Pregnant women 1st trimester"), never a test's name.
 bool isBandLabel(const QString &label);
 
+// The longest run of last words of `text` that reads as a band's label
+// ("bpm Low" gives "Low", "Vitamin D 75 Deficiency" "Deficiency"); empty
+// where none does.
+QString bandLabelAtEnd(const QString &text);
+
 // True for a line that reads a range in a sentence ("HbA1c 42-47 mmol/mol
 // suggests prediabetes", "values above 126 indicate diabetes"): an
 // interpretation, no band and no range of the test.

@@ -234,22 +234,12 @@ void readRangeFromGradedBands(ParsedLabLine &line)
 {
     if ((line.bands && !line.bands->isEmpty()) || (!line.low && !line.high))
         return;
-    // A band's label is the run of last words before its range that reads
-    // as one ("... Vitamin D 75 Deficiency").
-    const auto labelOf = [](const std::optional<QString> &printed) -> std::optional<QString> {
-        const QStringList words = printed.value_or(QString()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (qsizetype k = 0; k < words.size(); ++k) {
-            const QString tail = words.mid(k).join(QLatin1Char(' '));
-            if (isBandLabel(tail) || isNormalBand(RefBand(tail)))
-                return tail;
-        }
-        return std::nullopt;
-    };
     QList<RefBand> bands;
     bool rangeIsAGrade = false;
     for (const RefBand &printed : readBandRun(line.sourceLine)) {
-        const std::optional<QString> label = labelOf(printed.label());
-        if (!label)
+        // "... Vitamin D 75 Deficiency": the label is the last words.
+        const QString label = bandLabelAtEnd(printed.label().value_or(QString()));
+        if (label.isEmpty())
             continue;
         const RefBand band(label, printed.low(), printed.high());
         rangeIsAGrade = rangeIsAGrade

@@ -329,6 +329,7 @@ private:
     bool _isNamePart(const QString &line) const;
     bool _isCellsOfNameAbove(const QString &cells) const;
     void _joinWrappedNames();
+    bool _headsTheLineBelow(const QStringList &lines, qsizetype at) const;
     std::optional<RowAbove> _rowWhoseNameGoesOn(const QStringList &lines, qsizetype at) const;
     void _joinNameRestsBelowRows();
     void _joinNamesAboveTheirCells();
@@ -467,11 +468,38 @@ QString nameBeforeCells(const QString &line)
     return first < 0 ? QString() : trim(line.left(first));
 }
 
-// The row whose name's last line, wrapped in its column, is lines[at], told
-// by the line's form alone: a share's mark, a bracket, a comma or a small
-// letter first ("%", "(RBS), Urine", "tolerance 1 hour"), a bracket closed
-// that the name left open ("2009) (%)", "Blood)"), or any words after a name
-// that ends on a comma. Copied from a narrow column, the rest follows the
+// "Desirable: < 200": a band's label first, with its colon.
+bool startsWithBandLabel(const QString &line)
+{
+    static const QRegularExpression bandLabel = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z\s\-]*?)\s*:)"));
+    const QRegularExpressionMatch label = bandLabel.match(line);
+    return label.hasMatch() && isBandLabel(label.captured(1));
+}
+
+// A name whose cells, result or bands follow on the next line ("D-Dimer" /
+// "0.3 µg/mL FEU Up to 0.5", "Total Cholesterol" / "Desirable: < 200")
+// heads them: no rest of the row above.
+bool TextMatchRun::_headsTheLineBelow(const QStringList &lines, qsizetype at) const
+{
+    static const QRegularExpression wordResultFirst = ecmaRegex(QStringLiteral("^\\s*") + labpat::textResultSource(), Ci);
+    // "25-OH Vitamin D": a number of a name starts no cells.
+    static const QRegularExpression cellsFirst = ecmaRegex(
+        QStringLiteral(R"(^\s*(?:[(\[]\s*)?(?:[<>≤≥]=?\s*)?\d(?![\d.,]*-?[A-Za-z])|^\s*up\s*to\b)"), Ci);
+    if (at + 1 >= lines.size())
+        return false;
+    const QString &next = lines.at(at + 1);
+    // A result in words first ("Negative", "Reactive (3.10) < 1.00") is
+    // the name's cell; a unit alone on its line ("mg/L") is none.
+    return startsWithBandLabel(next) || ecmaTest(cellsFirst, next)
+        || ecmaTest(wordResultFirst, next) || (_isKnownUnit(splitWords(next).value(0)) && containsAsciiDigit(next))
+        || _isCellsOfNameAbove(next);
+}
+
+// The row whose name's last line, wrapped in its column, is lines[at]: told
+// by the line's form (a share's mark, a bracket, a comma or a small letter
+// first: "%", "(RBS), Urine", "tolerance 1 hour"; a bracket closed that the
+// name left open: "2009) (%)", "Blood)"; any words after a name that ends
+// on a comma), or by words that make the row another test. Copied from a narrow column, the rest follows the
 // row ("Dengue NS1 Antigen,  Negative" / "Urine") or the row's cells between
 // the name's lines ("Vitamin D," / "ng/mL  < 71  30 - 100" / "25-Hydroxy (%)").
 std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lines, qsizetype at) const
@@ -519,15 +547,12 @@ std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lin
     const bool smallLetter = ecmaTest(smallLetterFirst, rest);
     // Words that make the row another test the catalogue knows ("Plasma
     // Glucose  80" / "Fasting") are its name's rest whatever their form,
-    // unless they head what follows: the next row's cells ("Chloride" /
-    // "101  mmol/L") or band labels ("Total Cholesterol" / "Desirable: < 200").
-    static const QRegularExpression bandLabel = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z\s\-]*?)\s*:)"));
-    const QString below = at + 1 < lines.size() ? lines.at(at + 1) : QString();
-    const QRegularExpressionMatch labelBelow = bandLabel.match(below);
-    const bool headsBands = labelBelow.hasMatch() && isBandLabel(labelBelow.captured(1));
-    const bool headsCells = ecmaTest(cellsFirst, below) || _isCellsOfNameAbove(below);
+    // unless they head the next row's cells ("Chloride" / "101  mmol/L") or
+    // band labels ("Total Cholesterol" / "Desirable: < 200").
+    const QString next = at + 1 < lines.size() ? lines.at(at + 1) : QString();
+    const bool nextIsCells = ecmaTest(cellsFirst, next) || _isCellsOfNameAbove(next);
     const auto makesAnotherTest = [&](const QString &name) {
-        if (headsBands || headsCells)
+        if (nextIsCells || startsWithBandLabel(next))
             return false;
         const std::optional<QString> own = resolveLabelCode(_catalog, name, QString());
         const std::optional<QString> withRest = resolveLabelCode(_catalog, name + QLatin1Char(' ') + rest, QString());
@@ -553,9 +578,7 @@ std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lin
     // letter, one word is a unit's rest ("m²"), a test's name or a unit
     // makes another row ("hs-CRP mg/L"), and a word no test's name holds
     // is a remark's ("with physician").
-    const QString next = at + 1 < lines.size() ? lines.at(at + 1) : QString();
-    if ((ecmaTest(cellsFirst, next) || _isCellsOfNameAbove(next))
-        && !isWrappedNameLine(replaceAllMatches(next, numberFirst, QString())))
+    if (nextIsCells && !isWrappedNameLine(replaceAllMatches(next, numberFirst, QString())))
         return std::nullopt;
     if (!goesOn && !makesAnother) {
         const QStringList words = splitWords(rest);
@@ -632,26 +655,10 @@ void TextMatchRun::_joinWrappedNames()
     // whole; no test's row is read from it.
     // A name above a band's label ("Total Cholesterol" / "Desirable: < 200")
     // heads the bands, no row's.
-    static const QRegularExpression bandLabel = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z\s\-]*?)\s*:)"));
     // "TC/HDL Cholesterol   < 5.0   1.4": the name before a range printed first.
     static const QRegularExpression nameBeforeNumber = ecmaRegex(QStringLiteral(R"(^([A-Za-z][^\d<>≤≥]*?)\s+[<>≤≥]?\s*\d)"));
     static const QRegularExpression wordResultFirst = ecmaRegex(QStringLiteral("^\\s*") + labpat::textResultSource(), Ci);
-    // A name whose cells or bands follow on the next line ("D-Dimer" / "0.3
-    // µg/mL FEU Up to 0.5") heads them: no rest of the row above.
-    const auto headsTheLineBelow = [&](qsizetype at) {
-        // "25-OH Vitamin D": a number of a name starts no cells.
-        static const QRegularExpression cellsFirst = ecmaRegex(
-            QStringLiteral(R"(^\s*(?:[(\[]\s*)?(?:[<>≤≥]=?\s*)?\d(?![\d.,]*-?[A-Za-z])|^\s*up\s*to\b)"), Ci);
-        if (at + 1 >= _lines.size())
-            return false;
-        const QString &next = _lines.at(at + 1);
-        const QRegularExpressionMatch label = bandLabel.match(next);
-        // A result in words first ("Negative", "Reactive (3.10) < 1.00") is
-        // the name's cell; a unit alone on its line ("mg/L") is none.
-        return (label.hasMatch() && isBandLabel(label.captured(1))) || ecmaTest(cellsFirst, next)
-            || ecmaTest(wordResultFirst, next)
-            || (_isKnownUnit(splitWords(next).value(0)) && containsAsciiDigit(next)) || _isCellsOfNameAbove(next);
-    };
+    const auto headsTheLineBelow = [this](qsizetype at) { return _headsTheLineBelow(_lines, at); };
     const auto twoNames = [&](const QString &first, const QString &rest, qsizetype restAt) {
         const bool upperCase = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLower(); });
         if (matchTextResultRow(rest) || isSectionHeading(rest) || isHeadingWithoutSpecimen(rest)
