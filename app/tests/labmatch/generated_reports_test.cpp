@@ -13,7 +13,11 @@
 // A mutation pass then breaks a share of the rows as layouts the generator
 // does not compose break them (words in names, word results, extra columns,
 // other locales' number marks, labelled bands, lines that print no result put
-// among the rows); each broken row's Result says what it may be stored as.
+// among the rows), and a second one as what stands around rows breaks them
+// (specimens' letters before names, results on lines of their own, message
+// pairs, a urine or stool block with a row either could print, rows whose
+// range comes first with rows below); each broken row's Result says what it
+// may be stored as, and where it must keep the range its row prints.
 // Each seed also composes a short report of one family of shapes whose recall
 // is reported apart. Each stored line's flag is checked too. The run ends in
 // one table of its figures and gates: no wrong value or flag, the share read
@@ -1243,6 +1247,8 @@ struct Counts
     int flags = 0; // stored results whose printed band, range or flag tells their flag
     int wrongFlags = 0; // of those, stored with another flag
     int printedFlagLost = 0; // of those, none stored where only a printed H or L gives one
+    int ranges = 0; // stored results whose row's own range must be kept
+    int wrongRanges = 0; // of those, stored with another range
     int noResultLines = 0; // lines that print no result (letterhead, notes, formulas)
     int noResultNamed = 0; // of those, named among the lines not read
 };
@@ -1438,6 +1444,24 @@ protected:
             const Result *result = at >= 0 ? &results.at(at).first : nullptr;
             if (right != claims.cend()) {
                 read.insert(at);
+                if (result->rangeKnown) {
+                    const auto same = [](std::optional<double> a, std::optional<double> b) {
+                        return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) < 1e-9 * std::max(1.0, std::abs(*a)));
+                    };
+                    const bool kept = same(line.low, result->low) && same(line.high, result->high);
+                    for (Counts *counts : countsOf(*result)) {
+                        ++counts->ranges;
+                        counts->wrongRanges += !kept;
+                    }
+                    if (!kept) {
+                        const auto limit = [](std::optional<double> v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+                        std::printf("WRONG RANGE | %s%s | stored %s = %s [%s] %s .. %s, the row prints %s .. %s | \"%s\"\n",
+                                    where.c_str(), qPrintable(result->mutation.isEmpty() ? composed : result->mutation),
+                                    qPrintable(line.code), qPrintable(line.value), qPrintable(line.unit),
+                                    qPrintable(limit(line.low)), qPrintable(limit(line.high)), qPrintable(limit(result->low)),
+                                    qPrintable(limit(result->high)), qPrintable(results.at(at).second));
+                    }
+                }
                 if (result->kind != Kind::number || !result->flagKnown)
                     continue;
                 const std::optional<ObservationFlag> flag = flagAsSaved(line);
@@ -1529,10 +1553,10 @@ unsigned fromEnvironment(const char *name, unsigned fallback)
 const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the name" };
 
 // The share read as printed, cut to two decimals: no path may read less.
-// Measured for the default run (540, 555 and 555 of 568, 573 and 573
-// results), for seeds 1-24 (840, 863 and 863 of 886, 893 and 893) and for
-// the wider walk (65380, 66424 and 66407 of 68775, 69140 and 69140); other
-// runs have no floor.
+// Measured for the default run (545, 557 and 559 of 572, 577 and 577
+// results), for seeds 1-24 (844, 862 and 867 of 890, 897 and 897) and for
+// the wider walk (65380, 66424 and 66407 of 68775, 69140 and 69140, before
+// the rows broken by what stands around them); other runs have no floor.
 struct ReadFloor
 {
     unsigned first;
@@ -1540,8 +1564,8 @@ struct ReadFloor
     double percent[3]; // per path, in the order of kPaths
 };
 const ReadFloor kReadFloors[] {
-    { 1, 16, { 95.07, 96.85, 96.85 } },
-    { 1, 24, { 94.80, 96.64, 96.64 } },
+    { 1, 16, { 95.27, 96.53, 96.88 } },
+    { 1, 24, { 94.83, 96.09, 96.65 } },
     { 25, 2000, { 95.06, 96.07, 96.04 } },
 };
 
@@ -1616,6 +1640,9 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         [](const Tally &t, qsizetype) { return t.all.wrongFlags == 0; });
     row("  of them, a printed H/L with no range, none kept",
         [](const Tally &t) { return QString::number(t.all.printedFlagLost); }, {}, {});
+    row("wrong ranges, of the rows that must keep theirs",
+        [](const Tally &t) { return QStringLiteral("%1 of %2").arg(t.all.wrongRanges).arg(t.all.ranges); }, "0",
+        [](const Tally &t, qsizetype) { return t.all.wrongRanges == 0; });
     for (const QString &family : Generator::families()) {
         row("recall: " + family,
             [&](const Tally &t) {
@@ -1631,6 +1658,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
     std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows):\n");
     QStringList kinds { QStringLiteral("none"), QStringLiteral("none, a family's report") };
     kinds += Mutator::kinds();
+    kinds += SurroundingsMutator::kinds();
     for (const QString &kind : std::as_const(kinds)) {
         row("  " + kind,
             [&](const Tally &t) {
@@ -1660,6 +1688,7 @@ TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
     for (unsigned seed = first; seed < first + count; ++seed) {
         Report report = Generator(seed, shapes, sources).compose(seed);
         Mutator(seed, shapes.numeric, tables->textCatalog()).mutate(report);
+        SurroundingsMutator(seed, tables->textCatalog()).mutate(report);
         const Report family = Generator(Generator::familySeed(seed), shapes, sources).composeFamily(seed);
         for (const Report *each : { static_cast<const Report *>(&report), &family }) {
             if (qEnvironmentVariableIsSet("CORVANE_GENERATED_PRINT")) {
