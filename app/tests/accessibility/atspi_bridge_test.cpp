@@ -174,8 +174,9 @@ TEST_F(AtSpiBridge, WhatASheetCoversStaysTheSameObjectsInertUntilItClosesThenRea
           [](QWidget *page, QWidget *) { press(page, QStringLiteral("Undo Stretch")); } },
         { "an editor over a page",
           [this](const Steps &steps) {
+              // The narrow layout, whose button floats over the list.
               auto *page = new MedicinesScreen(
-                  *store, [] {}, true);
+                  *store, [] {}, false);
               show(page);
               steps(page, named<QAbstractButton>(page, QStringLiteral("Add medicine")));
           },
@@ -194,6 +195,8 @@ TEST_F(AtSpiBridge, WhatASheetCoversStaysTheSameObjectsInertUntilItClosesThenRea
           [](QWidget *, QWidget *field) { QTest::keyClick(field, Qt::Key_Return); }, "Syrup" },
     };
 
+    // The app joins the accessibility bus with its first window shown.
+    show(new QWidget);
     atspi_client::Probe probe(atspi_client::script(QStringLiteral("atspi_probe.py")));
     ASSERT_TRUE(probe.ready());
     for (const auto &c : cases) {
@@ -273,8 +276,9 @@ TEST_F(AtSpiBridge, WhatASheetCoversStaysTheSameObjectsInertUntilItClosesThenRea
                 EXPECT_TRUE(has(now, "states", "showing")) << paths.at(i).toStdString();
                 EXPECT_TRUE(has(now, "states", "enabled")) << paths.at(i).toStdString();
             }
-            if (c.chosen)
+            if (c.chosen) {
                 EXPECT_EQ(after.constLast().value(QLatin1String("text")).toString(), QLatin1String(c.chosen));
+            }
             bool opened = false;
             onNextRoute([&opened](Route *) { opened = true; });
             EXPECT_TRUE(probe.press(paths.last()).contains(QLatin1String("pressed")));

@@ -111,7 +111,7 @@ TEST_F(CoveredAccessibility, WhatARouteCoversKeepsItsObjectsInertUntilItClosesTh
     QObject::connect(lateButton, &QPushButton::clicked, [&lateClicks] { ++lateClicks; });
     column->addWidget(lateButton);
     settle();
-    for (qsizetype i = 0; i < std::size(objects); ++i) {
+    for (qsizetype i = 0; i < std::ssize(objects); ++i) {
         const Object &object = objects[i];
         SCOPED_TRACE(object.what);
         if (object.madeUnder) {
@@ -135,7 +135,7 @@ TEST_F(CoveredAccessibility, WhatARouteCoversKeepsItsObjectsInertUntilItClosesTh
 
     dialog->dismiss();
     settle();
-    for (qsizetype i = 0; i < std::size(objects); ++i) {
+    for (qsizetype i = 0; i < std::ssize(objects); ++i) {
         const Object &object = objects[i];
         SCOPED_TRACE(object.what);
         ASSERT_EQ(QAccessible::accessibleInterface(ids.at(i)), nodes.at(i)) << "the object was retired";
