@@ -192,7 +192,7 @@ TEST_F(AtSpiBridge, WhatASheetCoversStaysTheSameObjectsInertUntilItClosesThenRea
               });
               showMedicineEditorDialog(window.get(), *store, {});
           },
-          [](QWidget *, QWidget *field) { QTest::keyClick(field, Qt::Key_Return); }, "Syrup" },
+          [](QWidget *, QWidget *field) { QTest::mouseClick(field, Qt::LeftButton); }, "Syrup" },
     };
 
     // The app joins the accessibility bus with its first window shown.
