@@ -210,11 +210,27 @@ TEST_F(AtSpiBridge, WhatASheetCoversStaysTheSameObjectsInertUntilItClosesThenRea
             QStringList paths;
             for (const QJsonObject &node : kept) {
                 ASSERT_FALSE(node.isEmpty()) << "the reader meets the whole and the control";
-                EXPECT_TRUE(has(node, "states", "showing"));
-                EXPECT_TRUE(has(node, "states", "enabled"));
                 paths << node.value(QLatin1String("path")).toString();
             }
-            const QString readKept = QStringLiteral("read ") + paths.join(u' ');
+            // What the kept references answer now: the same names and roles,
+            // showing and enabled or neither. Empty when one no longer answers.
+            const auto readKept = [&](bool shown) {
+                const QList<QJsonObject> now = probe.nodes(QStringLiteral("read ") + paths.join(u' '));
+                for (qsizetype i = 0; i < kept.size(); ++i) {
+                    const QJsonObject node = now.value(i);
+                    if (node.isEmpty()) {
+                        ADD_FAILURE() << paths.at(i).toStdString() << " no longer answers";
+                        return QList<QJsonObject>();
+                    }
+                    EXPECT_EQ(node.value(QLatin1String("name")), kept.at(i).value(QLatin1String("name")));
+                    EXPECT_EQ(node.value(QLatin1String("role")), kept.at(i).value(QLatin1String("role")));
+                    EXPECT_EQ(has(node, "states", "showing"), shown) << paths.at(i).toStdString();
+                    EXPECT_EQ(has(node, "states", "enabled"), shown) << paths.at(i).toStdString();
+                }
+                return now;
+            };
+
+            ASSERT_FALSE(readKept(true).isEmpty());
 
             bool checked = false;
             onNextRoute([&](Route *sheet) {
@@ -231,16 +247,7 @@ TEST_F(AtSpiBridge, WhatASheetCoversStaysTheSameObjectsInertUntilItClosesThenRea
                 });
                 guard.start();
 
-                const QList<QJsonObject> covered = probe.nodes(readKept);
-                ASSERT_EQ(covered.size(), kept.size());
-                for (qsizetype i = 0; i < kept.size(); ++i) {
-                    const QJsonObject &now = covered.at(i);
-                    ASSERT_FALSE(now.isEmpty()) << paths.at(i).toStdString() << " no longer answers";
-                    EXPECT_EQ(now.value(QLatin1String("name")), kept.at(i).value(QLatin1String("name")));
-                    EXPECT_EQ(now.value(QLatin1String("role")), kept.at(i).value(QLatin1String("role")));
-                    EXPECT_FALSE(has(now, "states", "showing")) << paths.at(i).toStdString();
-                    EXPECT_FALSE(has(now, "states", "enabled")) << paths.at(i).toStdString();
-                }
+                ASSERT_FALSE(readKept(false).isEmpty());
                 const QPointer<Route> beneath = qobject_cast<Route *>(whole);
                 probe.press(paths.last());
                 atspi_client::serveUntil([&stacked] { return stacked > 0; }, 500);
@@ -266,16 +273,8 @@ TEST_F(AtSpiBridge, WhatASheetCoversStaysTheSameObjectsInertUntilItClosesThenRea
             c.open(whole, control);
             ASSERT_TRUE(checked);
 
-            const QList<QJsonObject> after = probe.nodes(readKept);
-            ASSERT_EQ(after.size(), kept.size());
-            for (qsizetype i = 0; i < kept.size(); ++i) {
-                const QJsonObject &now = after.at(i);
-                ASSERT_FALSE(now.isEmpty()) << paths.at(i).toStdString() << " no longer answers";
-                EXPECT_EQ(now.value(QLatin1String("name")), kept.at(i).value(QLatin1String("name")));
-                EXPECT_EQ(now.value(QLatin1String("role")), kept.at(i).value(QLatin1String("role")));
-                EXPECT_TRUE(has(now, "states", "showing")) << paths.at(i).toStdString();
-                EXPECT_TRUE(has(now, "states", "enabled")) << paths.at(i).toStdString();
-            }
+            const QList<QJsonObject> after = readKept(true);
+            ASSERT_FALSE(after.isEmpty());
             if (c.chosen) {
                 EXPECT_EQ(after.constLast().value(QLatin1String("text")).toString(), QLatin1String(c.chosen));
             }

@@ -105,49 +105,44 @@ TEST_F(CoveredAccessibility, WhatARouteCoversKeepsItsObjectsInertUntilItClosesTh
         ids.append(QAccessible::uniqueId(node));
     }
 
+    // Each object is still the one the cache holds by its id, reads as
+    // covered or not, and is done through its node; then it has been done as
+    // many times as it should.
+    const auto checkAndAct = [&](bool covered, int times) {
+        for (qsizetype i = 0; i < std::ssize(objects); ++i) {
+            const Object &object = objects[i];
+            SCOPED_TRACE(object.what);
+            if (!nodes.at(i)) {
+                nodes[i] = object.find();
+                ASSERT_NE(nodes.at(i), nullptr);
+                ids[i] = QAccessible::uniqueId(nodes.at(i));
+            }
+            // Checked before the node is touched: a retired one would dangle.
+            ASSERT_EQ(QAccessible::accessibleInterface(ids.at(i)), nodes.at(i)) << "the object was retired";
+            QAccessibleInterface *node = nodes.at(i);
+            EXPECT_EQ(object.find(), node);
+            ASSERT_TRUE(node->isValid());
+            EXPECT_EQ(node->state().invisible, covered);
+            EXPECT_EQ(node->state().offscreen, covered);
+            EXPECT_EQ(node->state().disabled, covered);
+            object.act(node);
+        }
+        settle();
+        for (const Object &object : objects)
+            EXPECT_EQ(object.done(), times) << object.what;
+    };
+
     auto *dialog = new LumenaryDialog(QStringLiteral("Add medicine"), std::nullopt, new QLineEdit, {});
     dialog->open(home);
     lateButton = new QPushButton(QStringLiteral("Undo"));
     QObject::connect(lateButton, &QPushButton::clicked, [&lateClicks] { ++lateClicks; });
     column->addWidget(lateButton);
     settle();
-    for (qsizetype i = 0; i < std::ssize(objects); ++i) {
-        const Object &object = objects[i];
-        SCOPED_TRACE(object.what);
-        if (object.madeUnder) {
-            nodes[i] = object.find();
-            ASSERT_NE(nodes.at(i), nullptr);
-            ids[i] = QAccessible::uniqueId(nodes.at(i));
-        }
-        // Checked before the node is touched: on a retired one it would dangle.
-        ASSERT_EQ(QAccessible::accessibleInterface(ids.at(i)), nodes.at(i)) << "the object was retired";
-        QAccessibleInterface *node = nodes.at(i);
-        EXPECT_EQ(object.find(), node);
-        ASSERT_TRUE(node->isValid());
-        EXPECT_TRUE(node->state().invisible);
-        EXPECT_TRUE(node->state().offscreen);
-        EXPECT_TRUE(node->state().disabled);
-        object.act(node);
-    }
-    settle();
-    for (const Object &object : objects)
-        EXPECT_EQ(object.done(), 0) << object.what << " was done while covered";
+    checkAndAct(true, 0);
 
     dialog->dismiss();
     settle();
-    for (qsizetype i = 0; i < std::ssize(objects); ++i) {
-        const Object &object = objects[i];
-        SCOPED_TRACE(object.what);
-        ASSERT_EQ(QAccessible::accessibleInterface(ids.at(i)), nodes.at(i)) << "the object was retired";
-        QAccessibleInterface *node = nodes.at(i);
-        EXPECT_EQ(object.find(), node);
-        EXPECT_FALSE(node->state().invisible);
-        EXPECT_FALSE(node->state().disabled);
-        object.act(node);
-    }
-    settle();
-    for (const Object &object : objects)
-        EXPECT_EQ(object.done(), 1) << object.what << " was not done once the route closed";
+    checkAndAct(false, 1);
 }
 
 } // namespace
