@@ -1352,7 +1352,7 @@ protected:
         const bool below = path == QLatin1String("PDF, cells below the name");
         QList<TableLine> lines;
         for (const Line &line : report.lines)
-            lines.append({ line.cells, below && line.row ? 20.0 : 16.0, below && line.row ? 5.0 : 0.0, line.newPage });
+            lines.append(reportTableLine(line.cells, line.row, below, line.newPage));
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         writeTableLinesPdf(file, lines, report.columns);
         return readReportPdf(*tables, file, kNow);
