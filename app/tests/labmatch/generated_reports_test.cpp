@@ -39,6 +39,7 @@
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
+#include "letters_and_digits.h"
 #include "observation_value.h"
 #include "support/pdf_file.h"
 
@@ -1253,17 +1254,6 @@ struct Tally
     QMap<QString, Counts> byMutation; // "none" for a seed's rows as composed, another key for a family's report
     QMap<QString, Counts> byFamily; // rows of a family's shape, as composed
 };
-
-// The letters and digits of a text, lower-cased.
-QString lettersAndDigits(const QString &text)
-{
-    QString key;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            key.append(c.toLower());
-    }
-    return key;
-}
 
 bool storedAsPrinted(const Result &result, const QString &stored)
 {

@@ -16,6 +16,7 @@
 #include "flag.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
+#include "letters_and_digits.h"
 #include "observation_value.h"
 #include "support/pdf_file.h"
 
@@ -327,16 +328,6 @@ struct Figures
         return *this;
     }
 };
-
-QString lettersAndDigits(const QString &text)
-{
-    QString key;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            key.append(c.toLower());
-    }
-    return key;
-}
 
 // The words of a text, lower-cased: runs of letters or digits.
 QSet<QString> wordsOf(const QString &text)
