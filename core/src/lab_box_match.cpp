@@ -311,7 +311,7 @@ QString cleanedPagedText(const QList<LayoutRow> &rows)
 QList<ParsedLabLine> matchCleanedText(LabCatalogSource &tables, const QString &text, const QString &bandText,
                                       QStringList *unread)
 {
-    return matchLabText(tables.textCatalog(), normalizeOcrLabText(text), bandText, unread);
+    return matchPrintedLabText(tables.textCatalog(), text, bandText, unread);
 }
 
 // A range's closing bracket with the next column's word run into it

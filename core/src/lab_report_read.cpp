@@ -295,7 +295,7 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
     if (boxes && boxes->size() >= kFewestBoxes)
         reading.lines = matchLabBoxes(tables, *boxes, text, text, &reading.unread);
     else
-        reading.lines = matchLabText(tables.textCatalog(), normalizeOcrLabText(text), text, &reading.unread);
+        reading.lines = matchPrintedLabText(tables.textCatalog(), text, text, &reading.unread);
     nameRowsTheCleanUpDropped(text, tables.textCatalog(), reading);
     // Whichever pass gave up on it, a line that prints no result is no line
     // of a test left unread: the review is not asked about it.
