@@ -16,6 +16,7 @@ struct HubRequest
     QString path; // without the query
     std::optional<QString> requestId; // the "requestId" query parameter
     std::optional<QString> token; // header x-corvane-token
+    std::optional<QString> pulledUpdates; // header x-corvane-pulled-updates
     std::optional<QString> contentType;
     std::optional<QString> origin;
     QByteArray body;

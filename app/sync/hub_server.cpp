@@ -217,6 +217,8 @@ private:
             };
             if (name == "x-corvane-token")
                 first(_request.token);
+            else if (name == "x-corvane-pulled-updates")
+                first(_request.pulledUpdates);
             else if (name == "content-type")
                 first(_request.contentType);
             else if (name == "origin")

@@ -28,6 +28,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -193,10 +194,45 @@ bool pausedThere(const LanReply &reply)
     return reply.status == 503 && reply.body.contains("sync_paused");
 }
 
-int countOf(const QJsonObject &object, const QString &key)
+// A count a hub answered, fractions dropped; none when it sent none. Kept
+// within what a vault can hold, whatever the hub sent.
+std::optional<int> sentCount(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
-    return value.isDouble() ? int(std::trunc(value.toDouble())) : 0;
+    if (!value.isDouble())
+        return std::nullopt;
+    return int(std::clamp(std::trunc(value.toDouble()), 0.0, 1e9));
+}
+
+int countOf(const QJsonObject &object, const QString &key)
+{
+    return sentCount(object, key).value_or(0);
+}
+
+// The header by which a device tells the hub how many updates its pull
+// brought; a device without it says nothing.
+const QByteArray kPulledUpdatesHeader = QByteArrayLiteral("x-corvane-pulled-updates");
+
+std::optional<int> pulledUpdatesOf(const HubRequest &request)
+{
+    if (!request.pulledUpdates)
+        return std::nullopt;
+    bool ok = false;
+    const int count = request.pulledUpdates->toInt(&ok);
+    return ok && count >= 0 ? std::optional(count) : std::nullopt;
+}
+
+// What an exchange updated on this device and on the other, told beside the
+// new rows on both devices' lines (an edit is no new row on either side);
+// "there" is left out when the other device does not say.
+QString updatesNote(int here, std::optional<int> there)
+{
+    if (here + there.value_or(0) == 0)
+        return {};
+    QString note = QStringLiteral("; updated ") + QString::number(here) + QStringLiteral(" here");
+    if (there)
+        note += QStringLiteral(", ") + QString::number(*there) + QStringLiteral(" there");
+    return note;
 }
 
 // Whether a merge stopped after some of its steps had committed.
@@ -1075,7 +1111,7 @@ HubResponse LanSyncService::_routeVaultPost(const HubRequest &request, int sessi
     const QDateTime arrived = _now();
     std::optional<QDateTime> peerClock;
     const MergeCounts counts = _mergeSerialised(_openVault(request.body, _vaultSecret), peerClock);
-    return _mergedAnswer(deviceId, counts, peerClock, arrived);
+    return _mergedAnswer(deviceId, counts, peerClock, arrived, pulledUpdatesOf(request));
 }
 
 void LanSyncService::_serveVaultGet(const HubRespond &answer)
@@ -1118,6 +1154,7 @@ void LanSyncService::_serveVaultPost(HubRequest request, int sessionIndex, const
     }
     const QString deviceId = _sessions.at(sessionIndex).peer.deviceId;
     const QDateTime arrived = _now();
+    const std::optional<int> updatedThere = pulledUpdatesOf(request);
     const quint64 epoch = _syncEpoch;
     VaultPayload::Context context = VaultPayload::Context::of(_store);
     _merging = true;
@@ -1131,9 +1168,9 @@ void LanSyncService::_serveVaultPost(HubRequest request, int sessionIndex, const
             return Merged { counts, payload.exportedAt() };
         },
         this,
-        [this, answer, deviceId, arrived](Merged merged) {
+        [this, answer, deviceId, arrived, updatedThere](Merged merged) {
             _merging = false;
-            answer(_mergedAnswer(deviceId, merged.first, merged.second, arrived));
+            answer(_mergedAnswer(deviceId, merged.first, merged.second, arrived, updatedThere));
         },
         [this, answer, epoch, deviceId](const std::exception_ptr &error) {
             _merging = false;
@@ -1165,7 +1202,8 @@ std::optional<QString> LanSyncService::_peerName(const QString &deviceId) const
 }
 
 HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCounts &counts,
-                                          const std::optional<QDateTime> &peerClock, const QDateTime &arrived)
+                                          const std::optional<QDateTime> &peerClock, const QDateTime &arrived,
+                                          std::optional<int> updatedThere)
 {
     // The session may have been revoked while the merge ran.
     const std::optional<QString> peerName = _peerName(deviceId);
@@ -1173,20 +1211,22 @@ HubResponse LanSyncService::_mergedAnswer(const QString &deviceId, const MergeCo
         _lastSyncByDevice.insert(deviceId, _now());
         _noteClockOf(deviceId, peerClock, arrived);
     }
-    _statusMessage = QStringLiteral("Merged from ") + peerName.value_or(QStringLiteral("peer")) + QStringLiteral(": ")
-        + QString::number(counts.reportsAdded) + QStringLiteral(" reports, ")
-        + QString::number(counts.careRowsAdded) + QStringLiteral(" care rows");
-    if (counts.rowsUpdated > 0)
-        *_statusMessage += QStringLiteral("; updated ") + QString::number(counts.rowsUpdated);
+    _statusMessage = QStringLiteral("Merged from ") + peerName.value_or(QStringLiteral("peer"))
+        + QStringLiteral(": ") + QString::number(counts.reportsAdded) + QStringLiteral(" reports, ")
+        + QString::number(counts.careRowsAdded) + QStringLiteral(" care rows")
+        + updatesNote(counts.rowsUpdated(), updatedThere);
     Q_EMIT changed();
 
+    // The three counts are the rows written, as every device reads them, an
+    // edit among them; how many of those were updates goes beside them.
     OrderedJson body = OrderedJson::object();
     body.insert(QStringLiteral("ok"), OrderedJson::boolean(true));
     body.insert(QStringLiteral("profilesAdded"), OrderedJson::integer(counts.profilesAdded));
-    body.insert(QStringLiteral("reportsAdded"), OrderedJson::integer(counts.reportsAdded));
-    body.insert(QStringLiteral("careRowsAdded"), OrderedJson::integer(counts.careRowsAdded));
-    // An older hub leaves this out and counts its updates among the rows added.
-    body.insert(QStringLiteral("rowsUpdated"), OrderedJson::integer(counts.rowsUpdated));
+    body.insert(QStringLiteral("reportsAdded"),
+                OrderedJson::integer(counts.reportsAdded + counts.reportsUpdated));
+    body.insert(QStringLiteral("careRowsAdded"),
+                OrderedJson::integer(counts.careRowsAdded + counts.careRowsUpdated));
+    body.insert(QStringLiteral("rowsUpdated"), OrderedJson::integer(counts.rowsUpdated()));
     return jsonAnswer(200, body);
 }
 
@@ -1771,9 +1811,12 @@ void LanSyncService::_push(const PairedHub &hub, PulledAndSealed step, quint64 e
         finish(SyncOutcome<QString>::failed(_sentenceOf(error, "sync")));
     };
     const int pulled = step.counts.reportsAdded + step.counts.careRowsAdded;
-    const int updatedHere = step.counts.rowsUpdated;
+    const int updatedHere = step.counts.rowsUpdated();
+    // The hub's line counts what this pull took from it, as this line does.
+    LanHttpClient::Headers headers = vaultHeaders(hub);
+    headers.append({ kPulledUpdatesHeader, QByteArray::number(updatedHere) });
     _client->post(
-        hub.host, hub.port, QStringLiteral("/v1/vault"), vaultHeaders(hub), std::exchange(step.push, {}),
+        hub.host, hub.port, QStringLiteral("/v1/vault"), headers, std::exchange(step.push, {}),
         _vaultTimeoutMs, this, [this, hub, pulled, updatedHere, epoch, finish, fail](const LanReply &push) {
             try {
                 if (!push.status)
@@ -1781,24 +1824,23 @@ void LanSyncService::_push(const PairedHub &hub, PulledAndSealed step, quint64 e
                 if (pausedThere(push))
                     throw StateError(QStringLiteral("Sync is paused on ") + hub.name + QLatin1Char('.'));
                 int pushed = 0;
-                int updatedThere = 0;
+                std::optional<int> updatedThere;
                 if (*push.status == 200) {
+                    // The rows the hub wrote; a hub that tells its updates
+                    // apart has them among these.
                     const QJsonObject answer = bodyObject(push.body);
-                    pushed = countOf(answer, QStringLiteral("reportsAdded"))
-                        + countOf(answer, QStringLiteral("careRowsAdded"));
-                    updatedThere = countOf(answer, QStringLiteral("rowsUpdated"));
+                    updatedThere = sentCount(answer, QStringLiteral("rowsUpdated"));
+                    pushed = std::max(0,
+                                      countOf(answer, QStringLiteral("reportsAdded"))
+                                          + countOf(answer, QStringLiteral("careRowsAdded"))
+                                          - updatedThere.value_or(0));
                 }
                 if (!_exchangeStillWanted(epoch))
                     throw StateError(kSyncPaused);
                 _lastSyncByDevice.insert(hub.deviceId, _now());
-                QString line = QStringLiteral("Synced with ") + hub.name + QStringLiteral(": pulled ")
+                const QString line = QStringLiteral("Synced with ") + hub.name + QStringLiteral(": pulled ")
                     + QString::number(pulled) + QStringLiteral(", they added ") + QString::number(pushed)
-                    + QStringLiteral(" from us (reports + care)");
-                // An edit is no new row on either side.
-                if (updatedHere + updatedThere > 0)
-                    line += QStringLiteral("; updated ") + QString::number(updatedHere)
-                        + QStringLiteral(" here, ") + QString::number(updatedThere)
-                        + QStringLiteral(" there");
+                    + QStringLiteral(" from us (reports + care)") + updatesNote(updatedHere, updatedThere);
                 _statusMessage = line;
                 Q_EMIT changed();
                 finish(SyncOutcome<QString>::success(line));

@@ -288,9 +288,12 @@ private:
     void _serveVaultGet(const HubRespond &answer);
     void _serveVaultPost(HubRequest request, int sessionIndex, const HubRespond &answer);
     // peerClock: the device's time at its export, as its payload says;
-    // arrived: this device's time when the payload came.
+    // arrived: this device's time when the payload came; updatedThere: the
+    // updates the device took from this vault in the pull before, when it
+    // says.
     HubResponse _mergedAnswer(const QString &deviceId, const MergeCounts &counts,
-                              const std::optional<QDateTime> &peerClock, const QDateTime &arrived);
+                              const std::optional<QDateTime> &peerClock, const QDateTime &arrived,
+                              std::optional<int> updatedThere);
     // Keeps how far the device's clock, at the time it sent, ran ahead of
     // this one's when its payload arrived (a long merge after it is no part
     // of the gap).

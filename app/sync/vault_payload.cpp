@@ -70,6 +70,25 @@ const SyncedTable kObservations { QStringLiteral("observations"), QStringLiteral
                                   Remap::Always };
 const SyncedTable kAttachments { QStringLiteral("attachments"), QStringLiteral("attachment"), Remap::Never };
 
+// Rows that are parts of a record of another table, which a column of
+// theirs points at: what changed is that record.
+struct PartTable
+{
+    QString table;
+    QString ownerColumn;
+    QString ownerTable;
+};
+
+const QList<PartTable> &partTables()
+{
+    static const QList<PartTable> parts = {
+        { QStringLiteral("observation"), QStringLiteral("report_id"), QStringLiteral("report") },
+        { QStringLiteral("medication_schedule"), QStringLiteral("medication_id"),
+          QStringLiteral("medication") },
+    };
+    return parts;
+}
+
 const QList<SyncedTable> &habitTables()
 {
     static const QList<SyncedTable> tables = {
@@ -567,8 +586,6 @@ public:
     enum class Written { nothing, added, updated };
     // Writes the row when it stands over the one stored (looked up now).
     Written merge(const IncomingRow &row);
-    // Counts what merge wrote.
-    static void count(Written written, RowsWritten &into);
 
 private:
     void _write(const QJsonObject &row, bool update);
@@ -588,6 +605,58 @@ private:
     std::optional<Statement> _whole; // prepared for the first tie
     std::map<QString, Statement> _writers;
     LastWriter _last[2];
+};
+
+// Counts what a merge wrote, record by record (see MergeCounts).
+class VaultPayload::Tally
+{
+public:
+    void note(const QString &table, const IncomingRow &row, TableMerge::Written written)
+    {
+        if (written == TableMerge::Written::nothing)
+            return;
+        for (const PartTable &part : partTables()) {
+            if (part.table != table)
+                continue;
+            const QJsonValue owner = row.cells.value(part.ownerColumn);
+            if (owner.isString())
+                _partsWritten[part.ownerTable].insert(owner.toString());
+            return;
+        }
+        const bool report = table == kReports.table;
+        if (written == TableMerge::Written::added)
+            ++(report ? _counts.reportsAdded : _counts.careRowsAdded);
+        else
+            ++(report ? _counts.reportsUpdated : _counts.careRowsUpdated);
+        if (hasParts(table))
+            _recordsWritten[table].insert(row.id);
+    }
+
+    // A record whose parts were written without it counts as updated.
+    void addTo(MergeCounts &counts) const
+    {
+        counts.careRowsAdded += _counts.careRowsAdded;
+        counts.reportsAdded += _counts.reportsAdded;
+        counts.careRowsUpdated += _counts.careRowsUpdated;
+        counts.reportsUpdated += _counts.reportsUpdated;
+        for (auto owners = _partsWritten.cbegin(); owners != _partsWritten.cend(); ++owners) {
+            const QSet<QString> written = _recordsWritten.value(owners.key());
+            const auto alone = std::count_if(owners->cbegin(), owners->cend(),
+                                             [&written](const QString &id) { return !written.contains(id); });
+            (owners.key() == kReports.table ? counts.reportsUpdated : counts.careRowsUpdated) += int(alone);
+        }
+    }
+
+private:
+    static bool hasParts(const QString &table)
+    {
+        return std::any_of(partTables().cbegin(), partTables().cend(),
+                           [&table](const PartTable &part) { return part.ownerTable == table; });
+    }
+
+    MergeCounts _counts;
+    QHash<QString, QSet<QString>> _recordsWritten; // of the tables that have parts, by table
+    QHash<QString, QSet<QString>> _partsWritten; // the records they belong to, by table
 };
 
 MergeCounts VaultPayload::mergeFromExportJson(const QString &json)
@@ -674,6 +743,7 @@ MergeCounts VaultPayload::_mergeInSteps(const Payload &payload, const std::funct
     // before it, so every step leaves the vault whole.
     MergeCounts counts;
     ProfileMapping mapping;
+    Tally tally;
     // The rows the committed steps changed: a stop after any of them leaves
     // them in place, and says so.
     qint64 committed = 0;
@@ -691,21 +761,14 @@ MergeCounts VaultPayload::_mergeInSteps(const Payload &payload, const std::funct
                 for (IncomingRow &row : table.rows)
                     remapProfile(row.cells, mapping, table.synced.remap);
             }
-            const RowsWritten written = _mergeRowsInSteps(table.rows, table.synced.table, check, committed);
-            // Readings travel with their reports, which count for them.
-            if (table.synced.table == kObservations.table)
-                continue;
-            if (table.synced.table == kReports.table)
-                counts.reportsAdded = written.added;
-            else
-                counts.careRowsAdded += written.added;
-            counts.rowsUpdated += written.updated;
+            _mergeRowsInSteps(table.rows, table.synced.table, tally, check, committed);
         }
     } catch (...) {
         if (committed > 0)
             throw MergeStoppedPartWay(std::current_exception());
         throw;
     }
+    tally.addTo(counts);
     return counts;
 }
 
@@ -715,33 +778,25 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
     ProfileMapping mapping;
     _mergeProfiles(payload.array(QStringLiteral("profiles")), mapping, counts);
 
+    Tally tally;
     const auto merged = [&](const Rows &rows, const SyncedTable &table) {
         QList<IncomingRow> incoming = _incomingRows(rows, table.table);
         if (table.remap != Remap::Never) {
             for (IncomingRow &row : incoming)
                 remapProfile(row.cells, mapping, table.remap);
         }
-        RowsWritten written;
         // Most tables of a payload are empty: nothing to prepare for them.
         if (incoming.isEmpty())
-            return written;
+            return;
         TableMerge merge(_db, table.table);
         for (const IncomingRow &row : std::as_const(incoming))
-            TableMerge::count(merge.merge(row), written);
-        return written;
-    };
-    const auto mergedCare = [&](const Rows &rows, const SyncedTable &table) {
-        const RowsWritten written = merged(rows, table);
-        counts.careRowsAdded += written.added;
-        counts.rowsUpdated += written.updated;
+            tally.note(table.table, row, merge.merge(row));
     };
 
     const Rows reports(payload, kReports.key);
     const Rows observations(payload, kObservations.key);
     if (_isDbReportRow(reports)) {
-        const RowsWritten written = merged(reports, kReports);
-        counts.reportsAdded = written.added;
-        counts.rowsUpdated += written.updated;
+        merged(reports, kReports);
         merged(observations, kObservations);
     } else if (_store) {
         // Panels are written through the store, which reads the profiles
@@ -758,10 +813,11 @@ MergeCounts VaultPayload::_merge(const Payload &payload)
     }
 
     for (const SyncedTable &table : careTables())
-        mergedCare(Rows(payload, table.key), table);
-    mergedCare(Rows(payload, kAttachments.key), kAttachments);
+        merged(Rows(payload, table.key), table);
+    merged(Rows(payload, kAttachments.key), kAttachments);
     for (const SyncedTable &table : habitTables())
-        mergedCare(Rows(payload, table.key), table);
+        merged(Rows(payload, table.key), table);
+    tally.addTo(counts);
     return counts;
 }
 
@@ -1031,14 +1087,11 @@ QList<VaultPayload::IncomingRow> VaultPayload::_incomingRows(const Rows &rows, c
     return incoming;
 }
 
-VaultPayload::RowsWritten VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows,
-                                                          const QString &table,
-                                                          const std::function<void()> &check,
-                                                          qint64 &committed)
+void VaultPayload::_mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table, Tally &tally,
+                                     const std::function<void()> &check, qint64 &committed)
 {
-    RowsWritten written;
     if (rows.isEmpty())
-        return written;
+        return;
     TableMerge merge(_db, table);
     // The rows that may win, judged on one read of what is stored, without
     // the write lock; each is judged again as it is written.
@@ -1054,24 +1107,20 @@ VaultPayload::RowsWritten VaultPayload::_mergeRowsInSteps(const QList<IncomingRo
     qsizetype next = 0;
     while (next < candidates.size()) {
         const qint64 before = _db.totalChanges();
-        const RowsWritten step = _db.transaction([&] {
+        // A step that fails stops the whole merge, so what it noted is never counted.
+        _db.transaction([&] {
             check();
-            RowsWritten stepWritten;
             QElapsedTimer took;
             took.start();
             do {
-                TableMerge::count(merge.merge(*candidates.at(next)), stepWritten);
+                tally.note(table, *candidates.at(next), merge.merge(*candidates.at(next)));
                 ++next;
             } while (next < candidates.size() && took.elapsed() < kWriteStepMs);
             check();
-            return stepWritten;
         });
-        written.added += step.added;
-        written.updated += step.updated;
         committed += _db.totalChanges() - before;
         _db.letWaitingWritersIn();
     }
-    return written;
 }
 
 // ---- One table's merge
@@ -1145,14 +1194,6 @@ QHash<QString, VaultPayload::StoredStamp> VaultPayload::TableMerge::storedStamps
         stamps.insert(all.columnText(0), storedStampOf(all, 1));
     }
     return stamps;
-}
-
-void VaultPayload::TableMerge::count(Written written, RowsWritten &into)
-{
-    if (written == Written::added)
-        ++into.added;
-    else if (written == Written::updated)
-        ++into.updated;
 }
 
 VaultPayload::TableMerge::Written VaultPayload::TableMerge::merge(const IncomingRow &row)

@@ -24,17 +24,21 @@ class Clock;
 class Database;
 class LocalStore;
 
-// What one merge wrote: rows that were new here, and reports and care rows
-// that were here already and took the newer version sent (an edit made on
-// the other device).
+// What one merge wrote, record by record: records that were new here, and
+// reports and care records that were here already and took the newer version
+// sent (an edit made on the other device). A report's readings and a
+// medicine's schedule rows are parts of their record and count for it, once,
+// however many of them changed.
 struct MergeCounts
 {
     int careRowsAdded = 0;
     int profilesAdded = 0;
     int reportsAdded = 0;
-    int rowsUpdated = 0;
+    int careRowsUpdated = 0;
+    int reportsUpdated = 0;
 
-    int rowsWritten() const { return careRowsAdded + profilesAdded + reportsAdded + rowsUpdated; }
+    int rowsUpdated() const { return careRowsUpdated + reportsUpdated; }
+    int rowsWritten() const { return careRowsAdded + profilesAdded + reportsAdded + rowsUpdated(); }
 
     friend bool operator==(const MergeCounts &, const MergeCounts &) = default;
 };
@@ -162,6 +166,7 @@ private:
     struct Rows;
     class Pieces;
     class TableMerge;
+    class Tally;
     using ProfileMapping = QHash<QString, QString>;
 
     qsizetype _estimatedSize();
@@ -174,15 +179,10 @@ private:
     MergeCounts _mergeInSteps(const Payload &payload, const std::function<void()> &stillWanted);
     // The rows of a table with their stamps; the write clock goes past them.
     QList<IncomingRow> _incomingRows(const Rows &rows, const QString &table);
-    // The rows of one table a merge wrote.
-    struct RowsWritten
-    {
-        int added = 0;
-        int updated = 0;
-    };
-    // Adds the rows each committed step changed to `committed`.
-    RowsWritten _mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table,
-                                  const std::function<void()> &check, qint64 &committed);
+    // Notes each row written in the tally; adds the rows each committed step
+    // changed to `committed`.
+    void _mergeRowsInSteps(const QList<IncomingRow> &rows, const QString &table, Tally &tally,
+                           const std::function<void()> &check, qint64 &committed);
     void _mergeProfiles(const QJsonArray &profiles, ProfileMapping &mapping, MergeCounts &counts);
     int _mergeArchiveReports(const QJsonArray &reports, const QJsonArray &observations,
                              const ProfileMapping &mapping);

@@ -31,55 +31,46 @@ QString shownName(const AttachmentRecord &attachment)
     return attachment.fileName.value_or(QStringLiteral("Attachment"));
 }
 
-// What a row says besides its file name, so that rows of one name are told
-// apart: their size, and the day each was attached where the size is the
-// same too (the card shows that day then); rows alike in all of it by their
-// place among them.
-struct RowFacts
-{
-    QString name; // what the row's controls are named after
-    bool showsDay = false;
-};
+} // namespace
 
-QList<RowFacts> rowFacts(const QList<AttachmentRecord> &attachments)
+QList<ListedFileFacts> listedFileFacts(const QList<ListedFile> &files)
 {
-    const auto sameAs = [&attachments](qsizetype i, auto &&alike) {
+    const auto sameAs = [&files](qsizetype i, auto &&alike) {
         QList<qsizetype> same;
-        for (qsizetype j = 0; j < attachments.size(); ++j) {
-            if (alike(attachments.at(i), attachments.at(j)))
+        for (qsizetype j = 0; j < files.size(); ++j) {
+            if (alike(files.at(i), files.at(j)))
                 same.append(j);
         }
         return same;
     };
-    const auto sameName = [](const AttachmentRecord &a, const AttachmentRecord &b) {
-        return shownName(a) == shownName(b);
-    };
-    const auto sameSize = [&sameName](const AttachmentRecord &a, const AttachmentRecord &b) {
+    const auto sameName = [](const ListedFile &a, const ListedFile &b) { return a.name == b.name; };
+    const auto sameSize = [&sameName](const ListedFile &a, const ListedFile &b) {
         return sameName(a, b) && roundedKilobytes(a.byteSize) == roundedKilobytes(b.byteSize);
     };
-    const auto sameDay = [&sameSize](const AttachmentRecord &a, const AttachmentRecord &b) {
-        return sameSize(a, b) && a.createdAt.date() == b.createdAt.date();
+    const auto sameDay = [&sameSize](const ListedFile &a, const ListedFile &b) {
+        return sameSize(a, b) && a.addedOn == b.addedOn;
     };
-    QList<RowFacts> facts;
-    for (qsizetype i = 0; i < attachments.size(); ++i) {
-        const AttachmentRecord &attachment = attachments.at(i);
-        RowFacts row { shownName(attachment) };
-        if (sameAs(i, sameName).size() > 1) {
-            row.name += QStringLiteral(", %1 KB").arg(roundedKilobytes(attachment.byteSize));
+    QList<ListedFileFacts> facts;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const ListedFile &file = files.at(i);
+        ListedFileFacts row { file.name };
+        row.showsSize = sameAs(i, sameName).size() > 1;
+        if (row.showsSize) {
+            row.rowName += QStringLiteral(", %1 KB").arg(roundedKilobytes(file.byteSize));
             row.showsDay = sameAs(i, sameSize).size() > 1;
         }
         if (row.showsDay) {
-            row.name += QStringLiteral(", added ") + dayMonthYearText(attachment.createdAt.date());
+            // A file waiting to be saved has no day yet: its place tells it apart.
+            if (file.addedOn)
+                row.rowName += QStringLiteral(", added ") + dayMonthYearText(*file.addedOn);
             const QList<qsizetype> alike = sameAs(i, sameDay);
             if (alike.size() > 1)
-                row.name += QStringLiteral(", %1 of %2").arg(alike.indexOf(i) + 1).arg(alike.size());
+                row.rowName += QStringLiteral(", %1 of %2").arg(alike.indexOf(i) + 1).arg(alike.size());
         }
         facts.append(row);
     }
     return facts;
 }
-
-} // namespace
 
 const QStringList &clinicalFileExtensions()
 {
@@ -229,10 +220,13 @@ void ClinicalAttachmentsSection::_render()
         column->addWidget(attach);
         first = attach;
     } else {
-        const QList<RowFacts> facts = rowFacts(_attachments);
+        QList<ListedFile> listed;
+        for (const AttachmentRecord &attachment : std::as_const(_attachments))
+            listed.append({ shownName(attachment), attachment.byteSize, attachment.createdAt.date() });
+        const QList<ListedFileFacts> facts = listedFileFacts(listed);
         for (qsizetype i = 0; i < _attachments.size(); ++i) {
             const AttachmentRecord &attachment = _attachments.at(i);
-            QWidget *row = _row(attachment, facts.at(i).name, facts.at(i).showsDay);
+            QWidget *row = _row(attachment, facts.at(i).rowName, facts.at(i).showsDay);
             column->addWidget(row);
             column->addSpacing(8);
             if (!first)

@@ -3,12 +3,14 @@
 #include "data/models.h"
 #include "platform/file_services.h"
 
+#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -25,6 +27,26 @@ struct PendingClinicalFile
 
     friend bool operator==(const PendingClinicalFile &, const PendingClinicalFile &) = default;
 };
+
+// A file in a list of a record's files, as far as it tells the file apart
+// from others of its name.
+struct ListedFile
+{
+    QString name {};
+    qint64 byteSize = 0;
+    std::optional<QDate> addedOn {}; // none while it waits to be saved
+};
+
+// What tells a listed file apart from the others of its name: its size, and
+// where that is the same too, the day it was added; those alike in all of it
+// by their place among them.
+struct ListedFileFacts
+{
+    QString rowName; // what the row's controls are named after
+    bool showsSize = false; // its name is not the only one
+    bool showsDay = false; // nor is its size
+};
+QList<ListedFileFacts> listedFileFacts(const QList<ListedFile> &files);
 
 // The extensions the attach dialog offers.
 const QStringList &clinicalFileExtensions();

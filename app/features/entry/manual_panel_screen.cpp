@@ -32,6 +32,7 @@
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -544,6 +545,11 @@ void ManualPanelScreen::_rebuildFiles()
         }
         delete item;
     }
+    // Files of one name are told apart as a report's saved files are.
+    QList<ListedFile> listed;
+    for (const PendingClinicalFile &file : std::as_const(_pendingFiles))
+        listed.append({ file.name, QFileInfo(file.path).size(), std::nullopt });
+    const QList<ListedFileFacts> facts = listedFileFacts(listed);
     for (qsizetype i = 0; i < _pendingFiles.size(); ++i) {
         const PendingClinicalFile file = _pendingFiles.at(i);
         auto *row = new QWidget;
@@ -551,11 +557,20 @@ void ManualPanelScreen::_rebuildFiles()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         line->addWidget(new GlyphView(Glyph::AttachFile, 18, LumenaryColors::Token::InkSubtle));
-        line->addWidget(new TextLabel(file.name, TextRole::BodyMedium), 1);
-        auto *remove = new IconButton(Glyph::Close, QStringLiteral("Remove ") + file.name, 18,
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new TextLabel(file.name, TextRole::BodyMedium));
+        if (facts.at(i).showsSize) {
+            texts->addWidget(new TextLabel(QString::number(roundedKilobytes(listed.at(i).byteSize))
+                                               + QStringLiteral(" KB"),
+                                           TextRole::BodySmall));
+        }
+        line->addLayout(texts, 1);
+        auto *remove = new IconButton(Glyph::Close, QStringLiteral("Remove ") + facts.at(i).rowName, 18,
                                       LumenaryColors::Token::InkSubtle);
-        connect(remove, &QToolButton::clicked, this, [this, file] {
-            _pendingFiles.removeOne(file);
+        connect(remove, &QToolButton::clicked, this, [this, i] {
+            if (i < _pendingFiles.size())
+                _pendingFiles.removeAt(i);
             _rebuildFiles();
         });
         line->addWidget(remove);

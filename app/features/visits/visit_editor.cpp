@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,9 +66,10 @@ DrugNameField *medicineNameField(DrugIndex *drugs)
     return new DrugNameField(QStringLiteral("Medication name"), QString(), QString(), false, nullptr, drugs);
 }
 
-// A row of one listed item with a button at its end.
+// A row of one listed item with a button at its end, the button named after
+// the row (by default its text).
 QWidget *itemRow(const QString &text, const QString &secondLine, const QString &buttonText,
-                 const std::function<void()> &onButton)
+                 const std::function<void()> &onButton, const QString &rowName = {})
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -81,7 +83,7 @@ QWidget *itemRow(const QString &text, const QString &secondLine, const QString &
         texts->addWidget(careSmallText(secondLine));
     layout->addLayout(texts, 1);
     auto *button = new LumenaryButton(ButtonKind::Text, buttonText);
-    button->setAccessibleName(buttonText + QStringLiteral(" ") + text);
+    button->setAccessibleName(buttonText + QStringLiteral(" ") + (rowName.isEmpty() ? text : rowName));
     QObject::connect(button, &QPushButton::clicked, button, onButton);
     layout->addWidget(button);
     return row;
@@ -274,17 +276,34 @@ private:
 
     void _showFiles()
     {
-        QList<QWidget *> rows;
-        for (const AttachmentRecord &file : _state->existingFiles) {
+        // Files of one name, saved or waiting, are told apart as a visit's
+        // files are in its pane.
+        QList<ListedFile> listed;
+        for (const AttachmentRecord &file : std::as_const(_state->existingFiles)) {
             const QString name = file.fileName && !file.fileName->isEmpty() ? *file.fileName : QStringLiteral("Attachment");
-            rows.append(itemRow(name, QString(), QStringLiteral("Remove"), [this, id = file.id] {
+            listed.append({ name, file.byteSize, file.createdAt.date() });
+        }
+        for (const PendingClinicalFile &file : std::as_const(_state->pendingFiles))
+            listed.append({ file.name, QFileInfo(file.path).size(), std::nullopt });
+        const QList<ListedFileFacts> facts = listedFileFacts(listed);
+        const auto row = [&listed, &facts](qsizetype i, const std::function<void()> &remove) {
+            QString told;
+            if (facts.at(i).showsSize)
+                told = QString::number(roundedKilobytes(listed.at(i).byteSize)) + QStringLiteral(" KB");
+            if (facts.at(i).showsDay && listed.at(i).addedOn)
+                told += kDot + QStringLiteral("added ") + dayMonthYearText(*listed.at(i).addedOn);
+            return itemRow(listed.at(i).name, told, QStringLiteral("Remove"), remove, facts.at(i).rowName);
+        };
+        QList<QWidget *> rows;
+        for (const AttachmentRecord &file : std::as_const(_state->existingFiles)) {
+            rows.append(row(rows.size(), [this, id = file.id] {
                 _state->existingFiles.removeIf([&id](const AttachmentRecord &f) { return f.id == id; });
                 _state->filesToRemove.insert(id);
                 _showFiles();
             }));
         }
         for (qsizetype i = 0; i < _state->pendingFiles.size(); ++i) {
-            rows.append(itemRow(_state->pendingFiles.at(i).name, QString(), QStringLiteral("Remove"), [this, i] {
+            rows.append(row(rows.size(), [this, i] {
                 if (i < _state->pendingFiles.size())
                     _state->pendingFiles.removeAt(i);
                 _showFiles();

@@ -276,11 +276,79 @@ TEST_P(VaultPayloadPathTest, TheLaterStampWinsThenADeletionThenTheGreaterContent
         const MergeCounts counts
             = merge(*store, payloadWith({ { QStringLiteral("notes"), QJsonArray { row } } }));
         // The note was here: a version that stands over it is an update.
-        EXPECT_EQ(counts, (MergeCounts { .rowsUpdated = c.written ? 1 : 0 }));
+        EXPECT_EQ(counts, (MergeCounts { .careRowsUpdated = c.written ? 1 : 0 }));
         EXPECT_EQ(firstRow(store->db(), QStringLiteral("SELECT title FROM note WHERE id = ?"), { noteId })
                       ->text(QStringLiteral("title")),
                   c.written ? QLatin1String(c.incomingTitle) : QLatin1String("Local"));
     }
+}
+
+// A medicine's schedule rows are part of it, as a report's readings are of
+// the report: a medicine saved by its editor (its schedule retired and
+// written anew) is one record written, new or updated, however many of its
+// rows changed.
+TEST_P(VaultPayloadPathTest, AMedicineCountsOnceWithItsScheduleRows)
+{
+    const ProfileRecord alice = addProfile(QStringLiteral("Alice"));
+    PeerStore peer;
+    merge(*peer, exportOf(*store));
+    const auto schedule = [this](const QString &medicine, const QString &time) {
+        store->softDeleteMedicationSchedules(medicine);
+        store->addMedicationSchedule(medicine, { time });
+    };
+    const auto saved = [&](const QString &name, const QString &strength) {
+        return MedicationInput { .name = name, .kind = QStringLiteral("allopathic"), .strength = strength };
+    };
+    QString metformin;
+    QString statin;
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        MergeCounts counts;
+    } cases[] = {
+        { "two new medicines, each with its schedule",
+          [&] {
+              metformin = store->addMedication(alice.id,
+                                               saved(QStringLiteral("Metformin"), QStringLiteral("500 mg")));
+              schedule(metformin, QStringLiteral("08:00"));
+              statin = store->addMedication(alice.id,
+                                            saved(QStringLiteral("Atorvastatin"), QStringLiteral("10 mg")));
+              schedule(statin, QStringLiteral("21:00"));
+          },
+          { .careRowsAdded = 2 } },
+        { "a strength edited, the schedule saved anew",
+          [&] {
+              store->updateMedication(metformin, saved(QStringLiteral("Metformin"), QStringLiteral("850 mg")),
+                                      std::nullopt);
+              schedule(metformin, QStringLiteral("08:00"));
+          },
+          { .careRowsUpdated = 1 } },
+        { "a dose time alone changed",
+          [&] { schedule(statin, QStringLiteral("22:00")); },
+          { .careRowsUpdated = 1 } },
+        { "both medicines edited",
+          [&] {
+              for (const QString &id : { metformin, statin }) {
+                  store->updateMedication(id, saved(QStringLiteral("Renamed"), QStringLiteral("1 mg")),
+                                          std::nullopt);
+                  schedule(id, QStringLiteral("07:00"));
+              }
+          },
+          { .careRowsUpdated = 2 } },
+        { "a medicine deleted with its schedule",
+          [&] { store->softDeleteMedication(statin); },
+          { .careRowsUpdated = 1 } },
+        { "nothing changed", [] {}, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advanceMs(60'000);
+        c.change();
+        EXPECT_EQ(merge(*peer, exportOf(*store)), c.counts);
+    }
+    EXPECT_EQ(peer->listAllMedications(alice.id).size(), 1);
+    EXPECT_EQ(peer->listAllMedicationSchedules().size(), 1);
 }
 
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
@@ -513,7 +581,7 @@ TEST_F(VaultPayloadTest, APeerThatSendsProfilesWithoutAStampStillSyncs)
     const QJsonObject former = payloadWith({ { QStringLiteral("profiles"), QJsonArray { profile } },
                                              { QStringLiteral("notes"), QJsonArray { row } } });
 
-    EXPECT_EQ(merge(*store, former).rowsUpdated, 1);
+    EXPECT_EQ(merge(*store, former).careRowsUpdated, 1);
     EXPECT_EQ(profileNames(*store), QStringList { QStringLiteral("Alicia") });
     EXPECT_EQ(noteBody(*store, note), QStringLiteral("there"));
     EXPECT_EQ(merge(*store, former), MergeCounts {});

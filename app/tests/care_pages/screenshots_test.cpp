@@ -9,7 +9,10 @@
 #include "platform/preferences.h"
 #include "support/screenshot.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScrollArea>
+#include <QTemporaryDir>
 
 namespace corvane {
 namespace {
@@ -124,6 +127,51 @@ TEST_F(CareScreenshots, PagesAndDialogs)
         });
         doctors->addDoctor();
     }
+}
+
+// The edit dialog holding a saved file and three waiting to be saved, all of
+// one name, at the smallest window and a larger one.
+TEST_F(CareScreenshots, VisitEditorWithFilesOfOneName)
+{
+    const VisitRecord visit = store->listVisits(profileId).constFirst();
+    clock.setNow(QDateTime(QDate(2025, 12, 18), QTime(11, 0)));
+    store->addAttachmentBytes(QByteArray(2048, 's'), QStringLiteral("visit"), visit.id,
+                              QStringLiteral("application/pdf"), QStringLiteral("scan.pdf"));
+    QTemporaryDir dir;
+    QStringList picked;
+    for (const auto &[folder, size] : { std::pair { "1", 2048 }, { "2", 2048 }, { "3", 5120 } }) {
+        QDir(dir.path()).mkpath(QLatin1String(folder));
+        QFile file(dir.filePath(QLatin1String(folder) + QStringLiteral("/scan.pdf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+        picked.append(file.fileName());
+    }
+    for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+        for (const Brightness b : { Brightness::light, Brightness::dark }) {
+            applyLumenaryTheme(b);
+            const QString tag
+                = QStringLiteral("%1-%2").arg(size.width()).arg(b == Brightness::light ? "light" : "dark");
+            show(paper(new QWidget));
+            files.picker->queued.append(picked);
+            onRoute(
+                [&](Route *route) {
+                    click(route, QStringLiteral("Add another file"));
+                    QAbstractButton *last = buttonNamed(route, QStringLiteral("Remove scan.pdf, 5 KB"));
+                    for (QWidget *up = last ? last->parentWidget() : nullptr; up; up = up->parentWidget()) {
+                        if (auto *area = qobject_cast<QScrollArea *>(up))
+                            area->ensureWidgetVisible(last, 0, 40);
+                    }
+                    save(QStringLiteral("visit-editor-files-of-one-name-%1").arg(tag));
+                },
+                [&] {
+                    return promptEditVisit(
+                        window.get(), [] {}, *store, visit, services());
+                });
+        }
+    }
+    applyLumenaryTheme(Brightness::light);
 }
 
 } // namespace

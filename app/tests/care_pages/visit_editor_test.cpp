@@ -5,6 +5,7 @@
 #include "widgets/drug_name_field.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 namespace corvane {
 namespace {
@@ -257,6 +258,67 @@ TEST_F(VisitEditorTest, FilesAreStoredOnSaveAndRemovedOnlyOnSave)
         save(route);
     }));
     EXPECT_TRUE(store->listAttachments(QStringLiteral("visit"), visit.id).isEmpty());
+}
+
+// Files of one name, saved or waiting to be saved, are told apart as a
+// visit's files are in its pane: by their size, then the day each was saved,
+// then their place among those alike in all of it. Removing one names the
+// rest anew, and Save stores the ones left.
+TEST_F(VisitEditorTest, FilesOfOneNameAreToldApartWhetherSavedOrWaiting)
+{
+    const VisitRecord visit = addVisit(clock.now(), QStringLiteral("Cough"));
+    clock.setNow(QDateTime(QDate(2026, 1, 3), QTime(9, 0)));
+    store->addAttachmentBytes(QByteArray(2048, 's'), QStringLiteral("visit"), visit.id,
+                              QStringLiteral("application/pdf"), QStringLiteral("scan.pdf"));
+    QTemporaryDir dir;
+    const auto file = [&dir](const QString &folder, const QString &name, const QByteArray &content) {
+        QDir(dir.path()).mkpath(folder);
+        QFile out(dir.filePath(folder + QLatin1Char('/') + name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return out.fileName();
+    };
+    const QByteArray first(2048, 'a');
+    const QByteArray second(2048, 'b');
+    files.picker->queued.append(
+        { file(QStringLiteral("1"), QStringLiteral("scan.pdf"), first),
+          file(QStringLiteral("2"), QStringLiteral("scan.pdf"), second),
+          file(QStringLiteral("3"), QStringLiteral("scan.pdf"), QByteArray(5120, 'c')),
+          file(QStringLiteral("1"), QStringLiteral("note.pdf"), "%PDF-1.4 note") });
+    const auto removeNames = [](Route *route) {
+        QStringList names;
+        for (QAbstractButton *button : route->findChildren<QAbstractButton *>()) {
+            if (button->accessibleName().startsWith(QStringLiteral("Remove ")) && button->isVisibleTo(route))
+                names.append(button->accessibleName());
+        }
+        return names;
+    };
+    ASSERT_TRUE(edit(visit, [&](Route *route) {
+        click(route, QStringLiteral("Add another file"));
+        EXPECT_EQ(
+            removeNames(route),
+            (QStringList { "Remove scan.pdf, 2 KB, added 3 Jan 2026", "Remove scan.pdf, 2 KB, 1 of 2",
+                           "Remove scan.pdf, 2 KB, 2 of 2", "Remove scan.pdf, 5 KB", "Remove note.pdf" }));
+        // What a sighted user reads under each name of the kind.
+        QStringList shown;
+        for (const QLabel *label : route->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(route))
+                shown.append(label->text());
+        }
+        for (const char *line : { "2 KB · added 3 Jan 2026", "2 KB", "5 KB" })
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line;
+        click(route, QStringLiteral("Remove scan.pdf, 2 KB, 2 of 2"));
+        EXPECT_EQ(removeNames(route),
+                  (QStringList { "Remove scan.pdf, 2 KB, added 3 Jan 2026", "Remove scan.pdf, 2 KB",
+                                 "Remove scan.pdf, 5 KB", "Remove note.pdf" }));
+        save(route);
+    }));
+    QList<QByteArray> stored;
+    for (const AttachmentRecord &saved : store->listAttachments(QStringLiteral("visit"), visit.id))
+        stored.append(store->blobContent(saved.sha256));
+    EXPECT_EQ(stored.size(), 4);
+    EXPECT_TRUE(stored.contains(first));
+    EXPECT_FALSE(stored.contains(second));
 }
 
 TEST_F(VisitEditorTest, AStoreThatFailsIsReportedAndNothingIsClaimed)

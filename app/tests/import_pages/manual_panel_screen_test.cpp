@@ -19,6 +19,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -384,6 +386,50 @@ TEST_F(ManualEntryTest, SaveAndContinueKeepsTheDateAndStartsAfresh)
     screen->save();
     EXPECT_EQ(reports().size(), 2);
     EXPECT_TRUE(finished);
+}
+
+// Files of one name waiting to be saved are told apart as a report's saved
+// files are: by their size, then by their place among those of one size.
+TEST_F(ManualEntryTest, FilesOfOneNameAreToldApartBeforeTheyAreSaved)
+{
+    open();
+    screen->bindPanel(panelNamed(QStringLiteral("Lipid Profile")));
+    const auto file = [this](const QString &folder, const QString &name, const QByteArray &content) {
+        QDir(files.path()).mkpath(folder);
+        QFile out(files.filePath(folder + QLatin1Char('/') + name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return out.fileName();
+    };
+    const QStringList picked { file(QStringLiteral("1"), QStringLiteral("scan.pdf"), QByteArray(2048, 'a')),
+                               file(QStringLiteral("2"), QStringLiteral("scan.pdf"), QByteArray(2048, 'b')),
+                               file(QStringLiteral("3"), QStringLiteral("scan.pdf"), QByteArray(5120, 'c')),
+                               file(QStringLiteral("1"), QStringLiteral("note.pdf"), "%PDF-1.4 note") };
+    QList<QStringList> pathPicks { picked };
+    QList<std::optional<PickedFile>> none;
+    screen->setFilePicker(std::make_unique<QueuedFilePicker>(&none, &pathPicks));
+    screen->attachFiles();
+    const auto removeNames = [this] {
+        QCoreApplication::processEvents(); // the rows show once the event loop turns
+        QStringList names;
+        for (QAbstractButton *button : screen->findChildren<QAbstractButton *>()) {
+            if (nameOf(button).startsWith(QStringLiteral("Remove ")) && button->isVisibleTo(screen))
+                names.append(nameOf(button));
+        }
+        return names;
+    };
+    EXPECT_EQ(removeNames(),
+              (QStringList { "Remove scan.pdf, 2 KB, 1 of 2", "Remove scan.pdf, 2 KB, 2 of 2",
+                             "Remove scan.pdf, 5 KB", "Remove note.pdf" }));
+    QAbstractButton *second = named<QAbstractButton>(screen, QStringLiteral("Remove scan.pdf, 2 KB, 2 of 2"));
+    ASSERT_NE(second, nullptr);
+    second->click();
+    EXPECT_EQ(removeNames(),
+              (QStringList { "Remove scan.pdf, 2 KB", "Remove scan.pdf, 5 KB", "Remove note.pdf" }));
+    QStringList left;
+    for (const PendingClinicalFile &pending : screen->pendingFiles())
+        left.append(pending.path);
+    EXPECT_EQ(left, (QStringList { picked.at(0), picked.at(2), picked.at(3) }));
 }
 
 TEST_F(ManualEntryTest, AStoreFailureIsShownAndTheValuesStay)

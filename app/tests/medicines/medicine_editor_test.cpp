@@ -260,6 +260,53 @@ TEST_F(MedicineEditorTest, TwoDoseTimesAtOneClockTimeAreRefusedWithAMessage)
     EXPECT_EQ(result, std::nullopt);
 }
 
+// A refused Save says why while the dialog stays open, and the message
+// covers neither Cancel nor Save, at the smallest window and a larger one.
+TEST_F(MedicineEditorTest, ARefusedSaveLeavesCancelAndSaveInSight)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(MedicineEditor &)> refused;
+        QString message;
+    } cases[] = {
+        { "two doses at one time",
+          [](MedicineEditor &shown) { shown.addDoseRow(QStringLiteral("08:00"), QStringLiteral("1")); },
+          QStringLiteral("Two doses are at 8:00 AM. Change the time of one, or remove it.") },
+        { "no day picked",
+          [](MedicineEditor &shown) {
+              shown.setFreqMode(FreqMode::specific);
+              shown.applyDayMask(QStringLiteral("0000000"));
+          },
+          QStringLiteral("Pick at least one day for this medicine.") },
+    };
+    auto *page = new QWidget;
+    show(page);
+    for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width()));
+            onRoute(
+                [&](Route *route) {
+                    QTest::keyClicks(route->findChild<DrugNameField *>()->lineEdit(), QStringLiteral("Zinc"));
+                    c.refused(*route->findChild<MedicineEditor *>());
+                    press(route, QStringLiteral("Save"));
+                    ASSERT_FALSE(route->isFinished());
+                    ASSERT_EQ(snackText(), c.message);
+                    const SnackBar *snack = navigator->findChild<SnackBar *>();
+                    for (const QString &action : { QStringLiteral("Cancel"), QStringLiteral("Save") }) {
+                        const QWidget *button = named<QAbstractButton>(route, action);
+                        ASSERT_NE(button, nullptr);
+                        const QRect shown(button->mapTo(navigator, QPoint()), button->size());
+                        EXPECT_FALSE(shown.intersects(snack->geometry())) << action.toStdString();
+                    }
+                },
+                [&] { return showMedicineEditorDialog(page, *store, {}, std::nullopt, drugIndex.get()); });
+        }
+    }
+}
+
 TEST_F(MedicineEditorTest, EditingLoadsTheStoredMedicineAndSchedule)
 {
     const MedicalItem stored

@@ -509,6 +509,41 @@ TEST_F(MedicinesScreenshots, PageWithThreeMedicinesAndTheEditor)
     applyLumenaryTheme(Brightness::light);
 }
 
+// Save refused for two doses at one time: the message and the dialog's
+// Cancel and Save, at the smallest window and a larger one.
+TEST_F(MedicinesScreenshots, TheEditorRefusingTwoDosesAtOneTime)
+{
+    const QString out = screenshotDir();
+    if (out.isEmpty())
+        GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+    profile();
+    addMedicine(QStringLiteral("Metformin"), { "08:00" }, { .strength = QStringLiteral("500 mg") });
+    showPage();
+    for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
+        window->resize(size);
+        navigator->setGeometry(window->rect());
+        for (const Brightness brightness : { Brightness::light, Brightness::dark }) {
+            applyLumenaryTheme(brightness);
+            const QString name = QStringLiteral("medicine-editor-two-doses-at-one-time-%1-%2")
+                                     .arg(size.width())
+                                     .arg(brightness == Brightness::light ? "light" : "dark");
+            screen->rebuild();
+            onRoute(
+                [&](Route *route) {
+                    route->findChild<MedicineEditor *>()->addDoseRow(QStringLiteral("08:00"),
+                                                                     QStringLiteral("1"));
+                    press(route, QStringLiteral("Save"));
+                    EXPECT_TRUE(saveScreenshot(window.get(), out, name));
+                },
+                [&] {
+                    return showMedicineEditorDialog(
+                        screen, *store, {}, store->listMedications(profile()).constFirst(), drugIndex.get());
+                });
+        }
+    }
+    applyLumenaryTheme(Brightness::light);
+}
+
 TEST_F(MedicinesScreenshots, SingleColumnAndTheActiveMedicationPage)
 {
     const QString out = screenshotDir();

@@ -1,5 +1,6 @@
 #include "dart_date.h"
 #include "data/db_query.h"
+#include "data/store_transaction.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/this_device.h"
 #include "state_error.h"
@@ -7,9 +8,12 @@
 #include "support/held_worker.h"
 #include "support/loopback_http_server.h"
 #include "support/peer_store.h"
+#include "support/qt_printers.h"
+#include "sync/lan_http_client.h"
 #include "sync/sealed_envelope.h"
 #include "sync/sync_await.h"
 #include "sync/sync_fixture.h"
+#include "sync/vault_payload.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -611,10 +615,11 @@ TEST_F(LanSyncLoopbackTest, TheClockLineGivesTheGapAtArrivalToTheNearestDay)
     }
 }
 
-// A row edited on one device is an update on the other, whichever of the
-// two edited it: the joining device's line and the hub's say "updated", and
-// only new rows count as pulled or added.
-TEST_F(LanSyncLoopbackTest, AnEditedRowCountsAsAnUpdateInBothDirections)
+// A record edited on one device is an update on both devices' lines,
+// whichever of the two edited it; only new records count as pulled or added.
+// A medicine saved by its editor (its schedule row retired and written anew)
+// is one record.
+TEST_F(LanSyncLoopbackTest, AnEditCountsAsOneUpdateOnBothLinesWhicheverDeviceMadeIt)
 {
     JoiningDevice joiner;
     approveWhenAsked();
@@ -629,9 +634,15 @@ TEST_F(LanSyncLoopbackTest, AnEditedRowCountsAsAnUpdateInBothDirections)
                                ->addManualPanel(clock.now(), ann.id, QStringLiteral("Blood"),
                                                 { line(QStringLiteral("HGB"), QStringLiteral("14")) })
                                ->id;
+    const QString medicine = inStoreTransaction(*store, [&] {
+        const QString id = store->addMedication(
+            ann.id, { .name = QStringLiteral("Metformin"), .kind = QStringLiteral("allopathic") });
+        store->addMedicationSchedule(id, { QStringLiteral("08:00") });
+        return id;
+    });
     const QString synced = QStringLiteral("Synced with ") + thisDeviceDefaultName() + QStringLiteral(": ");
     EXPECT_EQ(syncWith(*joiner.service, hub).value.value_or(QString()),
-              synced + QStringLiteral("pulled 2, they added 0 from us (reports + care)"));
+              synced + QStringLiteral("pulled 3, they added 0 from us (reports + care)"));
 
     const auto renameHabit = [&habit](LocalStore &on, const QString &title) {
         on.updateHabit(
@@ -642,6 +653,24 @@ TEST_F(LanSyncLoopbackTest, AnEditedRowCountsAsAnUpdateInBothDirections)
         on.updateManualPanel(on.reports().first().collectedAt, report,
                              { line(QStringLiteral("HGB"), value) });
     };
+    // As the medicine editor saves: the medicine, then its schedule anew.
+    const auto editStrength = [&medicine](LocalStore &on, const QString &strength) {
+        inStoreTransaction(on, [&] {
+            on.updateMedication(medicine,
+                                { .name = QStringLiteral("Metformin"),
+                                  .kind = QStringLiteral("allopathic"),
+                                  .strength = strength },
+                                std::nullopt);
+            on.softDeleteMedicationSchedules(medicine);
+            on.addMedicationSchedule(medicine, { QStringLiteral("08:00") });
+        });
+    };
+    const QString editedHere
+        = QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 0 here, 1 there");
+    const QString editedOnHub
+        = QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 1 here, 0 there");
+    const QString mergedEdit = QStringLiteral("0 reports, 0 care rows; updated 1 here, 0 there");
+    const QString pulledEdit = QStringLiteral("0 reports, 0 care rows; updated 0 here, 1 there");
     const struct
     {
         const char *name;
@@ -650,18 +679,17 @@ TEST_F(LanSyncLoopbackTest, AnEditedRowCountsAsAnUpdateInBothDirections)
         QString hubLine; // after the exchange
     } cases[] = {
         { "a habit edited on the joining device",
-          [&] { renameHabit(*joiner.store, QStringLiteral("Walk far")); },
-          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 0 here, 1 there"),
-          QStringLiteral("0 reports, 0 care rows; updated 1") },
-        { "a habit edited on the hub", [&] { renameHabit(*store, QStringLiteral("Walk near")); },
-          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 1 here, 0 there"),
-          QStringLiteral("0 reports, 0 care rows") },
+          [&] { renameHabit(*joiner.store, QStringLiteral("Walk far")); }, editedHere, mergedEdit },
+        { "a habit edited on the hub", [&] { renameHabit(*store, QStringLiteral("Walk near")); }, editedOnHub,
+          pulledEdit },
         { "a report edited on the joining device", [&] { editReport(*joiner.store, QStringLiteral("15")); },
-          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 0 here, 1 there"),
-          QStringLiteral("0 reports, 0 care rows; updated 1") },
-        { "a report edited on the hub", [&] { editReport(*store, QStringLiteral("16")); },
-          QStringLiteral("pulled 0, they added 0 from us (reports + care); updated 1 here, 0 there"),
-          QStringLiteral("0 reports, 0 care rows") },
+          editedHere, mergedEdit },
+        { "a report edited on the hub", [&] { editReport(*store, QStringLiteral("16")); }, editedOnHub,
+          pulledEdit },
+        { "a medicine's strength edited on the joining device",
+          [&] { editStrength(*joiner.store, QStringLiteral("500 mg")); }, editedHere, mergedEdit },
+        { "a medicine's strength edited on the hub", [&] { editStrength(*store, QStringLiteral("850 mg")); },
+          editedOnHub, pulledEdit },
         { "nothing edited", [] {}, QStringLiteral("pulled 0, they added 0 from us (reports + care)"),
           QStringLiteral("0 reports, 0 care rows") },
     };
@@ -678,6 +706,66 @@ TEST_F(LanSyncLoopbackTest, AnEditedRowCountsAsAnUpdateInBothDirections)
     EXPECT_EQ(joiner.store->listHabits(ann.id).first().value(QStringLiteral("title")),
               QStringLiteral("Walk near"));
     EXPECT_EQ(store->observations().first().valueReported, QStringLiteral("16"));
+    EXPECT_EQ(joiner.store->listAllMedications(ann.id).first().strength, QStringLiteral("850 mg"));
+}
+
+// A device that sums the hub's "reportsAdded" and "careRowsAdded" as what it
+// pushed still counts an edit: the rows the hub wrote, updates among them,
+// and beside them how many of those were updates.
+TEST_F(LanSyncLoopbackTest, TheHubsAnswerToAPushedEditCountsItAmongTheRowsItWrote)
+{
+    JoiningDevice joiner;
+    approveWhenAsked();
+    const PairedHub hub = *pair(*joiner.service, hubAddress(), service->pairingPin()).value;
+    const ProfileRecord ann
+        = store->createProfile({ .name = QStringLiteral("Ann"), .relation = QStringLiteral("self") });
+    const QString note = store->addNote(ann.id,
+                                        { .title = QStringLiteral("Flu"),
+                                          .body = QStringLiteral("Fever"),
+                                          .whenKind = QStringLiteral("none") });
+    ASSERT_TRUE(syncWith(*joiner.service, hub).ok());
+
+    LanHttpClient client;
+    const auto push = [&] {
+        std::optional<LanReply> reply;
+        QObject receiver;
+        client.post(QStringLiteral("127.0.0.1"), service->hubPort(), QStringLiteral("/v1/vault"),
+                    { { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json") },
+                      { QByteArrayLiteral("x-corvane-token"), hub.token.toUtf8() } },
+                    VaultPayload(*joiner.store).exportSealed(hub.pin), 60'000, &receiver,
+                    [&reply](LanReply got) { reply = std::move(got); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 60'000));
+        return reply.value_or(LanReply {});
+    };
+    joiner.store.clock.advanceMs(60'000);
+    joiner.store->updateNote(note,
+                             { .title = QStringLiteral("Flu"),
+                               .body = QStringLiteral("Fever, then a cough"),
+                               .whenKind = QStringLiteral("none") });
+    const struct
+    {
+        const char *name;
+        QByteArray answer;
+        QString hubLine;
+    } cases[] = {
+        { "an edited note",
+          "{\"ok\":true,\"profilesAdded\":0,\"reportsAdded\":0,\"careRowsAdded\":1,\"rowsUpdated\":1}",
+          QStringLiteral("0 reports, 0 care rows; updated 1 here") },
+        { "the same again",
+          "{\"ok\":true,\"profilesAdded\":0,\"reportsAdded\":0,\"careRowsAdded\":0,\"rowsUpdated\":0}",
+          QStringLiteral("0 reports, 0 care rows") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LanReply answer = push();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, c.answer);
+        EXPECT_EQ(service->statusMessage().value_or(QString()),
+                  QStringLiteral("Merged from ") + joiner.service->deviceName() + QStringLiteral(": ")
+                      + c.hubLine);
+    }
+    EXPECT_EQ(store->listNotes(ann.id).first().value(QStringLiteral("body")),
+              QStringLiteral("Fever, then a cough"));
 }
 
 } // namespace corvane

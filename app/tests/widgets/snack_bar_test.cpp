@@ -1,7 +1,12 @@
 #include "kit_fixture.h"
 
+#include "widgets/buttons.h"
+#include "widgets/fit_scroll_area.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QVBoxLayout>
 
 using namespace corvane;
 using namespace std::chrono_literals;
@@ -39,4 +44,93 @@ TEST_F(SnackBarTest, StaysAboveRoutesPushedAfterIt)
     EXPECT_GT(children.indexOf(snack), children.indexOf(dialog));
     EXPECT_TRUE(snack->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(snack->textFormat(), Qt::PlainText);
+}
+
+namespace {
+
+// What of the route's buttons shows on screen, in the navigator's terms:
+// a button in a scrolling column shows only where its viewport does.
+QStringList buttonsUnder(const QRect &area, const Route &route, const Navigator &navigator)
+{
+    QStringList covered;
+    for (QAbstractButton *button : route.findChildren<QAbstractButton *>()) {
+        if (!button->isVisible())
+            continue;
+        QRect shown(button->mapTo(&navigator, QPoint()), button->size());
+        for (const QWidget *up = button->parentWidget(); up && up != &navigator; up = up->parentWidget())
+            shown &= QRect(up->mapTo(&navigator, QPoint()), up->size());
+        if (shown.intersects(area))
+            covered.append(button->text().isEmpty() ? button->accessibleName() : button->text());
+    }
+    return covered;
+}
+
+// A form taller than the window, in a scrolling column, with the actions
+// at the dialog's foot, as the medicine editor has them.
+LumenaryDialog *tallForm()
+{
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    for (int i = 0; i < 30; ++i)
+        column->addWidget(new LumenaryButton(ButtonKind::Text, QStringLiteral("Option %1").arg(i + 1)));
+    auto *scroll = new FitScrollArea;
+    scroll->setWidget(form);
+    scroll->setWidgetResizable(true);
+    return new LumenaryDialog(QStringLiteral("Edit medicine"), std::nullopt, scroll, [](LumenaryDialog &) {
+        return QList<QWidget *> { new LumenaryButton(ButtonKind::Text, QStringLiteral("Cancel")),
+                                  new LumenaryButton(ButtonKind::Filled, QStringLiteral("Save")) };
+    });
+}
+
+} // namespace
+
+// A message shown over a dialog or a sheet covers none of its buttons, so
+// that after a refusal the user still sees Cancel and Save; where the foot of
+// the window is clear it stays there.
+TEST_F(SnackBarTest, AMessageOverADialogOrASheetCoversNoneOfItsButtons)
+{
+    const QString text = QStringLiteral("Two doses are at 8:00 AM. Change the time of one, or remove it.");
+    const struct
+    {
+        const char *name;
+        std::function<Route *()> make;
+        bool atTheFoot;
+    } cases[] = {
+        { "a form taller than the window", &tallForm, false },
+        { "a short question",
+          [] {
+              return new LumenaryDialog(QStringLiteral("Remove file?"), std::nullopt, nullptr,
+                                        [](LumenaryDialog &) {
+                                            return QList<QWidget *> { new LumenaryButton(
+                                                ButtonKind::Danger, QStringLiteral("Remove")) };
+                                        });
+          },
+          true },
+        { "an option sheet",
+          [] {
+              QStringList labels;
+              for (int i = 0; i < 12; ++i)
+                  labels.append(QStringLiteral("Form %1").arg(i + 1));
+              return new OptionSheet(QStringLiteral("Form"), labels, QList<bool>(12, false));
+          },
+          false },
+    };
+    for (const QSize size : { QSize(1100, 700), QSize(1440, 900) }) {
+        window.resize(size);
+        navigator->setGeometry(window.rect());
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width()));
+            Route *route = c.make();
+            route->open(home);
+            QApplication::processEvents();
+            SnackBar *snack = SnackBar::show(route->panel(), text);
+            EXPECT_EQ(buttonsUnder(snack->geometry(), *route, *navigator), QStringList {});
+            EXPECT_EQ(snack->geometry().bottom() == navigator->height() - 24 - 1, c.atTheFoot);
+            // When the route closes, the message goes back to the foot.
+            route->dismiss();
+            QApplication::processEvents();
+            EXPECT_EQ(snack->geometry().bottom(), navigator->height() - 24 - 1);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
