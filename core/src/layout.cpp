@@ -308,8 +308,12 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     const QString whole = nameText + QLatin1Char(' ') + text;
     // "Chemical Examination", "Additional Tests" head the rows below; so
     // does "Electrolytes" set a row's space below, not at the name's own
-    // spacing.
-    if (isHeadingWithoutSpecimen(text) || (!nextLineOfCell && specimenOfHeading(text)))
+    // spacing. A heading is words alone: a bracket or a comma goes on with
+    // a name ("Thyroid Stimulating" / "Hormone (TSH)", "25 Hydroxy Vitamin" /
+    // "D, Serum").
+    static const QRegularExpression wordsAlone = ecmaRegex(QStringLiteral(R"(^[A-Za-z]+(?:\s+[A-Za-z&]+)*$)"));
+    if (isHeadingWithoutSpecimen(text)
+        || (!nextLineOfCell && ecmaTest(wordsAlone, text) && specimenOfHeading(text)))
         return namesTest && namesTest(whole);
     // Set at the type's own spacing under the name, it is the cell's next
     // line, whatever its words name ("Ionised Calcium" / "Platelets" is one
