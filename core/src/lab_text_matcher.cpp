@@ -140,6 +140,23 @@ std::optional<PrintedRange> rangeAfterDate(const QString &rest, const UnitAliasM
     return range;
 }
 
+// "AST 50 * U/L < 40": the range or limit after a value's flag, star or
+// arrow and its unit, where it is all the line has left; none otherwise.
+std::optional<PrintedRange> rangeAfterFlagAndUnit(const QString &rest, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression flag
+        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])(?=\s|$))?\s*)"), Ci);
+    const qsizetype unitAt = flag.match(rest).capturedEnd();
+    const QString unit = unitAtStart(rest.mid(unitAt), unitAliases);
+    const QString after = rest.mid(unitAt + unit.size());
+    std::optional<PrintedRange> range = readPrintedRange(after, unitAliases);
+    if (!range || !trim(plainRangeText(after).mid(range->end)).isEmpty())
+        return std::nullopt;
+    if (range->unit.isEmpty())
+        range->unit = unit;
+    return range;
+}
+
 // True when one of the label's own catalogue keys (the whole, a bracket, a
 // piece) names the test.
 bool namedByAKeyOf(const LabTextCatalog &catalog, const QString &label, const QString &code)
@@ -1270,6 +1287,12 @@ std::optional<TextMatchRun::Hit> TextMatchRun::_sameLineHit(const QString &print
             m->high = dated->high;
             if (m->unit.isEmpty())
                 m->unit = sanitizeReportedLabUnit(dated->unit);
+        } else if (const std::optional<PrintedRange> limit
+                   = at < 0 ? std::nullopt : rangeAfterFlagAndUnit(rest, _catalog.unitAliases)) {
+            m->low = limit->low;
+            m->high = limit->high;
+            if (m->unit.isEmpty())
+                m->unit = sanitizeReportedLabUnit(limit->unit);
         }
     }
     if (isBandLimitAfterName(m->label, m->value))
@@ -1574,7 +1597,7 @@ void TextMatchRun::_labelThenValueRows()
 std::optional<PrintedRange> TextMatchRun::_captionedRange(const QString &line, QString *unit) const
 {
     static const QRegularExpression caption = ecmaRegex(
-        QStringLiteral(R"(^(?:(?:biological\s+)?ref(?:erence)?\.?\s*(?:range|interval)|normal\s+(?:range|values?))\s*:?\s*)"),
+        QStringLiteral(R"(^(?:(?:biological\s+)?ref(?:erence)?\.?\s*(?:range|interval)|normal\s+(?:range|values?)|range(?=\s*:))\s*:?\s*)"),
         Ci);
     const QRegularExpressionMatch m = caption.match(line);
     if (!m.hasMatch())
@@ -1606,6 +1629,8 @@ void TextMatchRun::_sentencePairs()
         QStringLiteral(R"((?:(?<=[A-Za-z])-|\s*(?:[:=]|\b(?:was|were|is|are|of|at|came\s+back\s+(?:at|as)|measured|reads?)(?:\s*[:=])?)?\s*)$)"), Ci);
     static const QRegularExpression word = ecmaRegex(QStringLiteral(R"(\S+)"));
     static const QRegularExpression clauseEnd = ecmaRegex(QStringLiteral(R"([,;:.!?<>≤≥=]$)"));
+    static const QRegularExpression wordEndingClause
+        = ecmaRegex(QStringLiteral(R"(^\s+(?!(?:and|or)\b)([^\s\d,;:.!?()\[\]]+)\s*[,;.!?])"), Ci);
     // "5.7 - 6.4" and "120/80" print no value of their own.
     static const QRegularExpression goesOn = ecmaRegex(QStringLiteral(R"(^\s*(?:-|–|to\b|/)\s*\d)"), Ci);
     static const QRegularExpression unitWord = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z%µμ/][A-Za-z0-9%µμ/^]*))"));
@@ -1625,6 +1650,7 @@ void TextMatchRun::_sentencePairs()
         QList<Hit> pairs;
         QList<std::pair<qsizetype, qsizetype>> spans; // of each pair: where its name and its value start
         bool worded = false; // a pair joined by words ("glucose was 92") or a hyphen: a sentence, not a row
+        bool unitNotKnown = false; // a pair's value followed by a word the catalogue knows as no unit
         QList<QRegularExpressionMatch> numbers;
         for (auto it = number.globalMatch(line); it.hasNext();) {
             const QRegularExpressionMatch value = it.next();
@@ -1667,6 +1693,11 @@ void TextMatchRun::_sentencePairs()
                 unit = unitAtStart(rest.mid(at), _catalog.unitAliases);
                 unitEnd = unit.isEmpty() ? 0 : at + unit.size();
             }
+            // "platelets 2.4 lakh.": a word that ends the clause right after
+            // the value stands where its unit would; one the catalogue does not
+            // know leaves the pair without the unit it printed.
+            const bool unknownUnit = unit.isEmpty() && ecmaTest(wordEndingClause, rest)
+                && !_isKnownUnit(wordEndingClause.match(rest).captured(1));
             // The whole name: the most words that name a test.
             for (qsizetype w = first; w < words.size(); ++w) {
                 const qsizetype start = words.at(w).capturedStart(0);
@@ -1676,6 +1707,10 @@ void TextMatchRun::_sentencePairs()
                 const std::optional<QString> code = _exactCode(name, unit);
                 if (!code)
                     continue;
+                if (unknownUnit) {
+                    unitNotKnown = true;
+                    break;
+                }
                 const qsizetype end = value.capturedEnd(0) + unitEnd;
                 const bool repeated = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &h) { return h.code == *code; });
                 if (!repeated) {
@@ -1721,8 +1756,9 @@ void TextMatchRun::_sentencePairs()
             }
             // The end of a name the line above began ("... and your Total" /
             // "Proteins : 5.9 g/dl."): which test it is, no reading is certain.
-            if (continuesAbove && pairs.size() == 1 && line.startsWith(pairs.first().sourceLine)
-                && namedWithAbove(pairs.first()))
+            if ((continuesAbove && pairs.size() == 1 && line.startsWith(pairs.first().sourceLine)
+                 && namedWithAbove(pairs.first()))
+                || unitNotKnown)
                 _nameUnread(line);
             continue;
         }
@@ -1767,7 +1803,7 @@ void TextMatchRun::_sentencePairs()
                 _heldPairs.append(pair.sourceLine);
             }
         }
-        if (!stored)
+        if (!stored || unitNotKnown)
             _nameUnread(line);
     }
 }

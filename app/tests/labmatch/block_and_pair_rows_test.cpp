@@ -273,6 +273,16 @@ TEST_F(BlockAndPairRowsTest, AResultOnItsOwnLineUnderItsTestsName)
             { "ferritin", "85", "ng/mL", 30.0, 400.0, ObservationFlag::normal },
             { "crp", "7.2", "mg/L", none, 5.0, ObservationFlag::high },
             { "tsh", "2.4", "µIU/mL" } } },
+        // "Range:" alone captions a range too; stored without it, the value
+        // would carry no flag.
+        { "the range's caption a single word",
+          { kHeader,
+            { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+            { "Glucose, Fasting" },
+            { "Result: 5.4 mmol/L" },
+            { "Range: 3.0 - 6.0 mmol/L" } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 },
+            { "glu_f", "5.4", "mmol/L", 3.0, 6.0, ObservationFlag::normal } } },
     };
     for (const Report &report : reports)
         expectRead(report);
@@ -301,6 +311,15 @@ TEST_F(BlockAndPairRowsTest, NameValuePairsJoinedByAHyphenInAMessage)
             { "Impression: Base Excess -2.1 mmol/L, Anti-TPO 35 IU/mL, HBs-Antigen negative." },
             { "Urea-28 mg/dl, CA 19-9 21 U/mL" } },
           { { "hb", "13.5", "g/dL", 13.0, 17.0 }, orNamed("Urea-28", { "urea", "28", "mg/dl" }) } },
+        // A word the catalogue knows as no unit where the unit stands: the
+        // value is never stored without the unit it printed.
+        { "a pair's unit the catalogue does not know",
+          { kHeader,
+            { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+            { "Hb-13.2 g/dl, platelets 2.4 lakh." },
+            { "Your platelets were 2.1 lakh." } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 }, orNamed("Hb-13.2", { "hb", "13.2", "g/dl" }) },
+          { "Hb-13.2 g/dl, platelets", "Your platelets were" } },
     };
     for (const Report &report : reports)
         expectRead(report);
@@ -340,6 +359,27 @@ TEST_F(BlockAndPairRowsTest, RowsBelowARangeFirstRowAreNoBandsOfIt)
             { "Harnsaeure", "2,4 - 5,7", "mg/dl", "4,9" },
             { "Natrium", "136 - 145", "mmol/l", "141" } },
           { orNamed("HbA1c", { "hba1c", "6.4", "%", none, 6.0, ObservationFlag::high }) } },
+    };
+    for (const Report &report : reports)
+        expectRead(report);
+}
+
+// A star beside a value marks it out of range; the unit and the limit after
+// it are still the row's, and tell its flag.
+TEST_F(BlockAndPairRowsTest, AStarredValueKeepsTheRangeAfterItsUnit)
+{
+    const QStringList header { "Test", "Result", "", "Unit", "Reference Range" };
+    const QList<Report> reports {
+        { "limits and a range after a star",
+          { header,
+            { "GPT/ALT", "44", "*", "U/L", "< 41" },
+            { "HDL Cholesterol", "35", "*", "mg/dL", "> 40" },
+            { "Creatinine", "1.5", "*", "mg/dL", "0.7 - 1.3" },
+            { "Potassium", "4.2", "", "mmol/L", "3.5 - 5.1" } },
+          { { "alt", "44", "U/L", none, 41.0, ObservationFlag::high },
+            { "hdl", "35", "mg/dL", 40.0, none, ObservationFlag::low },
+            { "creat", "1.5", "mg/dL", 0.7, 1.3, ObservationFlag::high },
+            { "k", "4.2", "mmol/L", 3.5, 5.1, ObservationFlag::normal } } },
     };
     for (const Report &report : reports)
         expectRead(report);
