@@ -3,6 +3,8 @@
 
 #include "theme/lumenary_theme.h"
 #include "theme/scroll_behavior.h"
+#include "widgets/buttons.h"
+#include "widgets/card.h"
 #include "widgets/navigator.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/slim_scroll_bar.h"
@@ -131,6 +133,30 @@ std::unique_ptr<QWidget> labelHeldToOneLine(const QString &text, int width)
     return window;
 }
 
+// A dose in a card as wide as the window's pane: the name beside Skip and
+// Taken in a plain row.
+enum class Row { plain };
+std::unique_ptr<QWidget> doseBesideButtons(Row form)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *card = new Card(Card::Shape::Inner);
+    auto *name = new TextLabel(QStringLiteral("Levothyroxine"));
+    name->setWordWrap(true);
+    auto *skip = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Skip"));
+    auto *taken = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Taken"));
+    if (form == Row::plain) {
+        auto *row = new QHBoxLayout(card);
+        row->addWidget(name, 1);
+        row->addWidget(skip);
+        row->addWidget(taken);
+    }
+    column->addWidget(card);
+    pageScrollArea(content, window.get())->setGeometry(0, 0, 200, 300);
+    return window;
+}
+
 // A column whose content is made taller than what it holds.
 std::unique_ptr<QWidget> columnTallerThanItsText()
 {
@@ -250,6 +276,9 @@ TEST(FitCheck, ContentPastAScrollAreaNeedsAVisibleBar)
         { "a kit label narrower than a word",
           [] { return columnOfKitText("Hypercholesterolaemia", 60, Selectable::no); }, false },
         { "a kit label given one line for three", [] { return labelHeldToOneLine(longLink(), 300); }, true },
+        // A name breaks inside a word only where its pane is narrower than
+        // the word: beside buttons, the buttons give way.
+        { "a name split beside buttons", [] { return doseBesideButtons(Row::plain); }, true },
         { "a message quoting an ID", [] { return snackWithId(); }, false },
         { "a column with blank space at its end", [] { return columnTallerThanItsText(); }, true },
         // A dialog's own edges count: one taller than its window runs off
