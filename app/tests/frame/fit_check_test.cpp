@@ -3,6 +3,7 @@
 
 #include "theme/lumenary_theme.h"
 #include "theme/scroll_behavior.h"
+#include "widgets/action_row.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/navigator.h"
@@ -134,8 +135,9 @@ std::unique_ptr<QWidget> labelHeldToOneLine(const QString &text, int width)
 }
 
 // A dose in a card as wide as the window's pane: the name beside Skip and
-// Taken in a plain row.
-enum class Row { plain };
+// Taken in a plain row, or in the kit's row, which lays the buttons under
+// the name when they leave it too little room.
+enum class Row { plain, kit };
 std::unique_ptr<QWidget> doseBesideButtons(Row form)
 {
     auto window = std::make_unique<QWidget>();
@@ -151,6 +153,11 @@ std::unique_ptr<QWidget> doseBesideButtons(Row form)
         row->addWidget(name, 1);
         row->addWidget(skip);
         row->addWidget(taken);
+    } else {
+        auto *row = new ActionRow(card);
+        row->setText(name);
+        row->addAction(skip);
+        row->addAction(taken);
     }
     column->addWidget(card);
     pageScrollArea(content, window.get())->setGeometry(0, 0, 200, 300);
@@ -279,6 +286,7 @@ TEST(FitCheck, ContentPastAScrollAreaNeedsAVisibleBar)
         // A name breaks inside a word only where its pane is narrower than
         // the word: beside buttons, the buttons give way.
         { "a name split beside buttons", [] { return doseBesideButtons(Row::plain); }, true },
+        { "a name over the buttons in the kit's row", [] { return doseBesideButtons(Row::kit); }, false },
         { "a message quoting an ID", [] { return snackWithId(); }, false },
         { "a column with blank space at its end", [] { return columnTallerThanItsText(); }, true },
         // A dialog's own edges count: one taller than its window runs off

@@ -1,6 +1,8 @@
 #include "support/long_text.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"
+#include "widgets/action_row.h"
+#include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/flow_layout.h"
 #include "widgets/lazy_column.h"
@@ -94,6 +96,14 @@ TEST_F(WrappedTextTest, ALabelGetsTheHeightItsTextNeedsInEveryContainerOfTheKit)
               (new MasonryLayout(cards))->addWidget(inBoxOf(new Card, label));
               return cards;
           } },
+        { "a row with buttons",
+          [](TextLabel *label) {
+              auto *row = new PressableBox(12, {});
+              auto *actions = new ActionRow(row);
+              actions->setText(label);
+              actions->addAction(new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Mark done")));
+              return row;
+          } },
         { "a lazy column",
           [](TextLabel *label) {
               auto *scroll = new ColumnScrollArea;
@@ -118,3 +128,48 @@ TEST_F(WrappedTextTest, ALabelGetsTheHeightItsTextNeedsInEveryContainerOfTheKit)
     }
 }
 
+// A dose as Reminders and Today list it: its time, its name over its kind,
+// and Skip and Taken. Beside the buttons while each word of the name fits
+// the room they leave; under the text once it does not, so that a name
+// breaks inside a word only when the word is wider than the whole row.
+TEST_F(WrappedTextTest, ARowLaysItsButtonsUnderItsTextWhereAWordWouldBreakBesideThem)
+{
+    const QStringList names = longMedicineNames() << longSyrupName();
+    for (const QString &name : names) {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *card = new Card(Card::Shape::Inner);
+        auto *row = new ActionRow(card);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->setLead(new TextLabel(QStringLiteral("08:00")));
+        auto *texts = new QVBoxLayout;
+        auto *title = wrapped(name);
+        texts->addWidget(title);
+        texts->addWidget(wrapped(QStringLiteral("Tablet \u00b7 500 mg")));
+        row->setText(texts);
+        auto *skip = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Skip"));
+        auto *taken = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Taken"));
+        row->addAction(skip);
+        row->addAction(taken);
+        column->addWidget(card);
+        column->addStretch(1);
+        bool sawBeside = false;
+        bool sawUnder = false;
+        for (int width = 400; width >= 80; width -= 4) {
+            settle(window, width);
+            const std::string where = name.toStdString() + " at " + std::to_string(width);
+            const int textRoom = row->contentsRect().width() - row->itemAt(0)->geometry().width() - row->spacing();
+            // Whole unless wider than all the room the row has for text.
+            EXPECT_GE(title->width(), std::min(title->widestWord(), textRoom)) << where;
+            EXPECT_GE(title->height(), title->heightForWidth(title->width())) << where;
+            for (const QWidget *button : { skip, taken }) {
+                EXPECT_FALSE(button->geometry().intersects(title->geometry())) << where;
+                EXPECT_LE(button->geometry().right(), card->contentsRect().right()) << where;
+                EXPECT_LE(button->geometry().bottom(), card->contentsRect().bottom()) << where;
+            }
+            (row->actionsUnderText() ? sawUnder : sawBeside) = true;
+        }
+        EXPECT_TRUE(sawBeside && sawUnder) << name.toStdString();
+    }
+}
