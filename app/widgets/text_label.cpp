@@ -291,6 +291,22 @@ TextLabel::Drawing TextLabel::_layOutIn(QTextLayout &layout, const QRect &box) c
     const int height = _layOut(layout, box.width(), &drawing.cut);
     drawing.count = layout.lineCount();
     drawing.origin = QPointF(box.left(), box.top());
+    if (height > box.height() && drawing.count > 1) {
+        // Given less height than its lines need: the first lines that fit,
+        // from the top, the last of them ending in "…"; never a middle part.
+        int fit = 1;
+        while (fit < drawing.count) {
+            const QTextLine next = layout.lineAt(fit);
+            if (qCeil(next.y() + next.height()) > box.height())
+                break;
+            ++fit;
+        }
+        if (fit < drawing.count) {
+            drawing.count = fit;
+            drawing.cut = true;
+        }
+        return drawing;
+    }
     if (alignment() & Qt::AlignVCenter)
         drawing.origin.ry() += (box.height() - height) / 2;
     else if (alignment() & Qt::AlignBottom)
@@ -333,10 +349,13 @@ void TextLabel::paintEvent(QPaintEvent *event)
             x += box.width() - across;
         painter.drawText(QPointF(x, origin.y() + line.y() + line.ascent()), rest);
     }
-    if (_maxLines > 0) {
+    // What is cut shows whole in the tooltip; a tooltip of the label's own
+    // stays while nothing is cut.
+    if (drawing.cut || _tipShowsText || _maxLines > 0) {
         const QString tip = drawing.cut ? plainToolTip(text()) : QString();
         if (toolTip() != tip)
             setToolTip(tip);
+        _tipShowsText = drawing.cut;
     }
 }
 

@@ -20,7 +20,8 @@ namespace corvane {
 // no more width than one character: a column that narrows wraps its text
 // further instead of being pushed wider than its pane. Where a summary
 // must stay short, its lines can be capped: the last one shown then ends
-// in "…" and the whole text is the tooltip.
+// in "…" and the whole text is the tooltip. So does a label given less
+// height than its lines need: it shows the first lines that fit.
 class TextLabel : public QLabel
 {
     Q_OBJECT
@@ -103,6 +104,8 @@ private:
     Measures &_measures() const;
 
     int _maxLines = 0;
+    // Whether the tooltip is the text, set because the text was cut.
+    bool _tipShowsText = false;
     mutable Measures _measured;
 };
 

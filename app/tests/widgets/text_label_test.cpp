@@ -97,11 +97,17 @@ TEST_F(TextLabelTest, GivenLessHeightThanItsLinesItShowsTheFirstOnesAndEndsInAnE
         label.setWordWrap(true);
         label.setAlignment(alignment);
         label.setParent(&window);
-        const int threeLines = 3 * label.fontMetrics().lineSpacing();
+        TextLabel capped(text);
+        capped.setWordWrap(true);
+        capped.setMaxLines(3);
+        capped.setParent(&window);
+        capped.ensurePolished();
+        const int threeLines = capped.heightForWidth(160);
         label.setGeometry(0, 0, 160, threeLines);
         label.show();
-        ASSERT_GT(label.heightForWidth(160), 2 * threeLines) << "the text needs more than six lines";
+        ASSERT_GE(label.heightForWidth(160), 2 * threeLines) << "the text needs six lines or more";
         QApplication::processEvents();
+        label.repaint();
 
         bool elided = false;
         const QList<TextLabel::DrawnLine> lines = label.drawnLines(&elided);
@@ -118,6 +124,7 @@ TEST_F(TextLabelTest, GivenLessHeightThanItsLinesItShowsTheFirstOnesAndEndsInAnE
         // Given the height it needs, the whole text shows and the tooltip goes.
         label.resize(160, label.heightForWidth(160));
         QApplication::processEvents();
+        label.repaint();
         label.drawnLines(&elided);
         EXPECT_FALSE(elided) << int(alignment);
         EXPECT_TRUE(label.toolTip().isEmpty()) << int(alignment);
