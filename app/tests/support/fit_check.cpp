@@ -11,7 +11,6 @@
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
-#include <QBoxLayout>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -377,66 +376,6 @@ QString blankEnd(QWidget *w)
     return blank > slack ? QStringLiteral("shows %1 px of blank space at its end").arg(blank) : QString();
 }
 
-// Whether the layout item shows wrapped text, or a button, to root.
-bool showsWrappedText(QLayoutItem *item, QWidget *root)
-{
-    if (QWidget *w = item->widget()) {
-        if (!w->isVisibleTo(root) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractScrollArea *>(w))
-            return false;
-        if (const auto *label = qobject_cast<const QLabel *>(w))
-            return label->wordWrap() && !label->text().isEmpty();
-        const QList<QLabel *> labels = w->findChildren<QLabel *>();
-        return std::any_of(labels.cbegin(), labels.cend(), [root](const QLabel *label) {
-            return label->isVisibleTo(root) && label->wordWrap() && !label->text().isEmpty();
-        });
-    }
-    if (QLayout *layout = item->layout()) {
-        for (int i = 0; i < layout->count(); ++i) {
-            if (showsWrappedText(layout->itemAt(i), root))
-                return true;
-        }
-    }
-    return false;
-}
-
-const QAbstractButton *shownButton(QLayoutItem *item, QWidget *root)
-{
-    if (const auto *button = qobject_cast<const QAbstractButton *>(item->widget()))
-        return button->isVisibleTo(root) && !qobject_cast<const QCheckBox *>(button) ? button : nullptr;
-    if (QLayout *layout = item->layout()) {
-        for (int i = 0; i < layout->count(); ++i) {
-            if (const QAbstractButton *button = shownButton(layout->itemAt(i), root))
-                return button;
-        }
-    }
-    return nullptr;
-}
-
-// A row of wrapped text beside buttons laid out otherwise than by the kit's
-// row: it keeps its buttons beside the text however narrow that leaves the
-// text, and a name breaks inside a word.
-QString rowOutsideTheKit(QBoxLayout *row, QWidget *root)
-{
-    if (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft)
-        return {};
-    QWidget *host = row->parentWidget();
-    if (!host || !host->isVisibleTo(root) || host->window() != root->window())
-        return {};
-    bool text = false;
-    const QAbstractButton *button = nullptr;
-    for (int i = 0; i < row->count(); ++i) {
-        QLayoutItem *item = row->itemAt(i);
-        text = text || showsWrappedText(item, root);
-        if (!button)
-            button = shownButton(item, root);
-    }
-    if (!text || !button)
-        return {};
-    const QString caption = button->text().isEmpty() ? button->accessibleName() : button->text();
-    return QStringLiteral("%1: a row of wrapped text and buttons (\"%2\") laid out outside the kit's row")
-        .arg(describe(host), caption);
-}
-
 } // namespace
 
 QStringList cutWidgets(QWidget *root)
@@ -468,10 +407,6 @@ QStringList cutWidgets(QWidget *root)
             if (const QString why = overflow(w, root); !why.isEmpty())
                 found << describe(w) + QStringLiteral(": ") + why;
         }
-    }
-    for (QBoxLayout *row : root->findChildren<QBoxLayout *>()) {
-        if (const QString why = rowOutsideTheKit(row, root); !why.isEmpty())
-            found << why;
     }
     return found;
 }

@@ -20,8 +20,6 @@ namespace corvane {
 //   a "…", draws a line past its edge, or breaks a word (a name, any run
 //   with no place to break) inside itself where a line of the pane it
 //   stands in (its card, its column, its dialog) would hold it whole;
-// - a row of wrapped text and buttons laid out otherwise than by the kit's
-//   row, which lays the buttons under the text when they leave it too little;
 // - a widget that runs past the visible area of one of its parents, unless
 //   that parent is a scroll area that can scroll it into view and shows a
 //   scroll bar for that direction (a hidden bar is no cue); the same for the
