@@ -39,6 +39,7 @@
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
+#include "letters_and_digits.h"
 #include "observation_value.h"
 #include "support/pdf_file.h"
 
@@ -1254,17 +1255,6 @@ struct Tally
     QMap<QString, Counts> byFamily; // rows of a family's shape, as composed
 };
 
-// The letters and digits of a text, lower-cased.
-QString lettersAndDigits(const QString &text)
-{
-    QString key;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            key.append(c.toLower());
-    }
-    return key;
-}
-
 bool storedAsPrinted(const Result &result, const QString &stored)
 {
     const ParsedObservationValue value = parseReportedValue(stored);
@@ -1352,7 +1342,7 @@ protected:
         const bool below = path == QLatin1String("PDF, cells below the name");
         QList<TableLine> lines;
         for (const Line &line : report.lines)
-            lines.append({ line.cells, below && line.row ? 20.0 : 16.0, below && line.row ? 5.0 : 0.0, line.newPage });
+            lines.append(reportTableLine(line.cells, line.row, below, line.newPage));
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         writeTableLinesPdf(file, lines, report.columns);
         return readReportPdf(*tables, file, kNow);
