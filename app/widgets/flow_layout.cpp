@@ -91,7 +91,12 @@ int FlowLayout::_arrange(const QRect &rect, bool apply) const
         if (item->isEmpty())
             continue;
         QSize size = item->sizeHint();
-        size.setWidth(qMin(size.width(), area.width()));
+        if (size.width() > area.width()) {
+            // Narrowed to the line, wrapped text takes more lines.
+            size.setWidth(area.width());
+            if (item->hasHeightForWidth())
+                size.setHeight(item->heightForWidth(size.width()));
+        }
         if (x > area.x() && x + size.width() > area.right() + 1) {
             x = area.x();
             y += lineHeight + _gap;

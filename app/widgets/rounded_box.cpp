@@ -61,6 +61,9 @@ PressableBox::PressableBox(qreal radius, ColorOf fill, ColorOf border, QWidget *
     , _fill(std::move(fill))
     , _border(std::move(border))
 {
+    // A button's policy would hold the row to its hint: as wide as its text
+    // on one line and as tall as that, however much the text wraps.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 QSize PressableBox::sizeHint() const

@@ -20,7 +20,9 @@ SelectableCard::SelectableCard(const QString &title, QWidget *parent)
     , _row(new QHBoxLayout(this))
     , _lines(new QVBoxLayout)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its lines at the width it gets (a fixed height is the one
+    // its title would need on a line of its own).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     _title->setPixelSize(15);
     _title->setWeight(QFont::Bold);
     _title->setWordWrap(true);

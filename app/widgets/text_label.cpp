@@ -3,6 +3,8 @@
 #include "theme/style_property.h"
 
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtMath>
@@ -107,7 +109,7 @@ TextLabel::Measures &TextLabel::_measures() const
     const QMargins margins = _textMargins();
     if (_measured.text != shown || _measured.font != font() || _measured.alignment != alignment()
         || _measured.margins != margins || _measured.maxLines != _maxLines)
-        _measured = { shown, font(), alignment(), margins, _maxLines, {}, {} };
+        _measured = { shown, font(), alignment(), margins, _maxLines, {}, -1, {} };
     return _measured;
 }
 
@@ -201,6 +203,122 @@ int TextLabel::heightForWidth(int width) const
     return height;
 }
 
+int TextLabel::widestWord() const
+{
+    Measures &measures = _measures();
+    if (measures.widestWord >= 0)
+        return measures.widestWord;
+    const QMargins m = measures.margins;
+    int widest = 0;
+    if (!_wrapsText()) {
+        widest = QLabel::minimumSizeHint().width() - m.left() - m.right();
+    } else {
+        const QString shown = text();
+        const QFontMetrics metrics(font());
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+        qsizetype from = 0;
+        for (qsizetype to = breaks.toNextBoundary(); to > 0; to = breaks.toNextBoundary()) {
+            widest = std::max(widest, metrics.horizontalAdvance(shown.mid(from, to - from).trimmed()));
+            from = to;
+        }
+    }
+    measures.widestWord = std::max(0, widest) + m.left() + m.right();
+    return measures.widestWord;
+}
+
+QList<TextLabel::DrawnLine> TextLabel::drawnLines(bool *elided) const
+{
+    if (elided)
+        *elided = false;
+    QList<DrawnLine> lines;
+    if (text().isEmpty() || !pixmap().isNull())
+        return lines;
+    if (!_laysOutItself()) {
+        // Selectable text: the lines of the document QLabel draws.
+        if (const QTextDocument *document = findChild<QTextDocument *>(); document && wordWrap()) {
+            // As QLabel places it: aligned in its box while it fits, from the top once it does not.
+            const QRect box = rect().marginsRemoved(_textMargins());
+            const qreal spare = std::max<qreal>(0, box.height() - document->size().height());
+            QPointF origin = box.topLeft();
+            if (alignment() & Qt::AlignVCenter)
+                origin.ry() += spare / 2;
+            else if (alignment() & Qt::AlignBottom)
+                origin.ry() += spare;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                const QTextLayout *layout = block.layout();
+                for (int i = 0; layout && i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    const qreal top = origin.y() + layout->position().y() + line.y();
+                    lines.append({ block.position() + line.textStart(), line.textLength(), line.naturalTextWidth(),
+                                   top, top + line.height() });
+                }
+            }
+            return lines;
+        }
+        // One line for each of the text's own.
+        int start = 0;
+        qreal top = contentsRect().top() + margin();
+        for (const QString &line : text().split(QLatin1Char('\n'))) {
+            lines.append({ start, int(line.size()), qreal(fontMetrics().horizontalAdvance(line)), top,
+                           top + fontMetrics().height() });
+            start += line.size() + 1;
+            top += fontMetrics().lineSpacing();
+        }
+        return lines;
+    }
+    QTextLayout layout;
+    const QRect box = rect().marginsRemoved(_textMargins());
+    const Drawing drawing = _layOutIn(layout, box);
+    for (int i = 0; i < drawing.count; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const qreal top = drawing.origin.y() + line.y();
+        if (i == drawing.count - 1 && drawing.cut) {
+            const QString rest = _elidedRest(line, box.width());
+            lines.append({ line.textStart(), int(text().size()) - line.textStart(),
+                           qreal(fontMetrics().horizontalAdvance(rest)), top, top + line.height() });
+        } else {
+            lines.append({ line.textStart(), line.textLength(), line.naturalTextWidth(), top, top + line.height() });
+        }
+    }
+    if (elided)
+        *elided = drawing.cut;
+    return lines;
+}
+
+TextLabel::Drawing TextLabel::_layOutIn(QTextLayout &layout, const QRect &box) const
+{
+    Drawing drawing;
+    const int height = _layOut(layout, box.width(), &drawing.cut);
+    drawing.count = layout.lineCount();
+    drawing.origin = QPointF(box.left(), box.top());
+    if (height > box.height() && drawing.count > 1) {
+        // Given less height than its lines need: the first lines that fit,
+        // from the top, the last of them ending in "…"; never a middle part.
+        int fit = 1;
+        while (fit < drawing.count) {
+            const QTextLine next = layout.lineAt(fit);
+            if (qCeil(next.y() + next.height()) > box.height())
+                break;
+            ++fit;
+        }
+        if (fit < drawing.count) {
+            drawing.count = fit;
+            drawing.cut = true;
+        }
+        return drawing;
+    }
+    if (alignment() & Qt::AlignVCenter)
+        drawing.origin.ry() += (box.height() - height) / 2;
+    else if (alignment() & Qt::AlignBottom)
+        drawing.origin.ry() += box.height() - height;
+    return drawing;
+}
+
+QString TextLabel::_elidedRest(const QTextLine &line, int width) const
+{
+    return fontMetrics().elidedText(text().mid(line.textStart()).simplified(), Qt::ElideRight, width);
+}
+
 void TextLabel::paintEvent(QPaintEvent *event)
 {
     if (!_laysOutItself()) {
@@ -211,24 +329,18 @@ void TextLabel::paintEvent(QPaintEvent *event)
     drawFrame(&painter);
     const QRect box = rect().marginsRemoved(_textMargins());
     QTextLayout layout;
-    bool cut = false;
-    const int height = _layOut(layout, box.width(), &cut);
-    QPointF origin(box.left(), box.top());
-    if (alignment() & Qt::AlignVCenter)
-        origin.ry() += (box.height() - height) / 2;
-    else if (alignment() & Qt::AlignBottom)
-        origin.ry() += box.height() - height;
+    const Drawing drawing = _layOutIn(layout, box);
+    const QPointF origin = drawing.origin;
     painter.setPen(palette().color(foregroundRole()));
-    const int last = layout.lineCount() - 1;
+    const int last = drawing.count - 1;
     for (int i = 0; i < last; ++i)
         layout.lineAt(i).draw(&painter, origin);
-    if (last >= 0 && !cut) {
+    if (last >= 0 && !drawing.cut) {
         layout.lineAt(last).draw(&painter, origin);
     } else if (last >= 0) {
         // The last line shown ends in "…" over what is left of the text.
         const QTextLine line = layout.lineAt(last);
-        QString rest = text().mid(line.textStart()).simplified();
-        rest = fontMetrics().elidedText(rest, Qt::ElideRight, box.width());
+        const QString rest = _elidedRest(line, box.width());
         qreal x = origin.x();
         const int across = fontMetrics().horizontalAdvance(rest);
         if (alignment() & Qt::AlignHCenter)
@@ -237,10 +349,13 @@ void TextLabel::paintEvent(QPaintEvent *event)
             x += box.width() - across;
         painter.drawText(QPointF(x, origin.y() + line.y() + line.ascent()), rest);
     }
-    if (_maxLines > 0) {
-        const QString tip = cut ? plainToolTip(text()) : QString();
+    // What is cut shows whole in the tooltip; a tooltip of the label's own
+    // stays while nothing is cut.
+    if (drawing.cut || _tipShowsText || _maxLines > 0) {
+        const QString tip = drawing.cut ? plainToolTip(text()) : QString();
         if (toolTip() != tip)
             setToolTip(tip);
+        _tipShowsText = drawing.cut;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "data/local_store.h"
 #include "error_report.h"
 #include "text_util.h"
+#include "widgets/action_row.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
@@ -15,7 +16,6 @@
 #include "widgets/text_label.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -194,14 +194,14 @@ QWidget *TodaysDosesPanel::_doseTile(const MedicationDoseSlot &slot)
 {
     auto *card = new Card(Card::Shape::Inner);
     const bool compact = _dense || _mode == TodaysDosesMode::detailList;
-    auto *row = new QHBoxLayout(card);
+    auto *row = new ActionRow(card);
     if (compact)
         row->setContentsMargins(10, 8, 10, 8);
     else
         row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(8);
 
-    row->addWidget(styledText(storedTimeText(slot.hm), 14, QFont::Bold, Token::Ink));
+    row->setLead(styledText(storedTimeText(slot.hm), 14, QFont::Bold, Token::Ink));
     auto *middle = new QVBoxLayout;
     middle->setSpacing(2);
     auto *name = styledText(slot.name, 14, QFont::DemiBold, Token::Ink);
@@ -214,19 +214,19 @@ QWidget *TodaysDosesPanel::_doseTile(const MedicationDoseSlot &slot)
     // Beside the two buttons the column is narrow in a side card.
     detailLine->setWordWrap(true);
     middle->addWidget(detailLine);
-    row->addLayout(middle, 1);
+    row->setText(middle);
 
     if (slot.status == kTaken) {
-        row->addWidget(styledText(QStringLiteral("Taken"), 14, QFont::Bold, Token::Teal));
+        row->addAction(styledText(QStringLiteral("Taken"), 14, QFont::Bold, Token::Teal));
     } else if (slot.status == kSkipped) {
-        row->addWidget(styledText(QStringLiteral("Skipped"), 14, QFont::DemiBold, Token::InkSubtle));
+        row->addAction(styledText(QStringLiteral("Skipped"), 14, QFont::DemiBold, Token::InkSubtle));
     } else {
         const QString which = slot.name + QStringLiteral(" at ") + storedTimeText(slot.hm);
         auto *skip = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Skip"));
         auto *taken = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Taken"));
         for (LumenaryButton *button : { skip, taken }) {
             nameForRow(button, which);
-            row->addWidget(button);
+            row->addAction(button);
         }
         connect(skip, &QAbstractButton::clicked, this, [this, slot] { _mark(slot, kSkipped); });
         connect(taken, &QAbstractButton::clicked, this, [this, slot] { _mark(slot, kTaken); });

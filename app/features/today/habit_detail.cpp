@@ -78,8 +78,7 @@ public:
     int leastWidth() const
     {
         const QMargins margins = layout()->contentsMargins();
-        return qMax(_label->sizeHint().width(), _value->minimumSizeHint().width()) + margins.left()
-            + margins.right();
+        return qMax(_label->sizeHint().width(), _value->widestWord()) + margins.left() + margins.right();
     }
 
 private:
@@ -387,11 +386,11 @@ QWidget *HabitDetailScreen::_header()
     identity->addWidget(new IconTile(habit_page::habitIconFor(habit)), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new TextLabel(today_page::habitTitle(habit), TextRole::HeadlineMedium);
-    title->setPixelSize(26);
-    title->setWeight(QFont::DemiBold);
-    title->setWordWrap(true);
-    texts->addWidget(title);
+    _title = new TextLabel(today_page::habitTitle(habit), TextRole::HeadlineMedium);
+    _title->setPixelSize(26);
+    _title->setWeight(QFont::DemiBold);
+    _title->setWordWrap(true);
+    texts->addWidget(_title);
     const QVariant mask = habit.value(QStringLiteral("days_mask"));
     QString line = habitScheduleLabel(
         mask.isNull() || !mask.isValid() ? std::nullopt : std::optional<QString>(mask.toString()));
@@ -436,10 +435,11 @@ void HabitDetailScreen::_arrange(int bodyWidth)
         return;
     const QMargins margins = _body->layout()->contentsMargins();
     const int width = bodyWidth - margins.left() - margins.right();
-    // The buttons stand beside the title while it keeps a readable column,
-    // else under it.
+    // The buttons stand beside the title while it keeps a readable column
+    // with each of its words whole, else under it.
     const int buttons = _actions->sizeHint().width() - _actions->contentsMargins().left();
-    const int besideWidth = kIconTileSize + kHeaderGap + kTitleRoom + kHeaderGap + buttons;
+    const int titleRoom = qMax(kTitleRoom, _title->widestWord());
+    const int besideWidth = kIconTileSize + kHeaderGap + titleRoom + kHeaderGap + buttons;
     const bool beside = width >= besideWidth;
     _headerRow->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     _actions->setContentsMargins(beside ? 0 : kIconTileSize + kHeaderGap, 0, 0, 0);

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace corvane {
 
 class LocalStore;
+class TextLabel;
 class ReminderNotifications;
 class Route;
 
@@ -83,6 +84,7 @@ private:
     QWidget *_body = nullptr;
     QBoxLayout *_headerRow = nullptr;
     QHBoxLayout *_actions = nullptr;
+    TextLabel *_title = nullptr;
     QBoxLayout *_chipRows = nullptr;
 };
 

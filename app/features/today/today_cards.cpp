@@ -6,6 +6,7 @@
 #include "features/settings/health_connect_screen.h"
 #include "platform/clock.h"
 #include "theme/lumenary_marks.h"
+#include "widgets/action_row.h"
 #include "widgets/avatar.h"
 #include "widgets/buttons.h"
 #include "widgets/elided_label.h"
@@ -457,25 +458,28 @@ void FamilyTodayCard::_render()
     for (const ProfileRecord &profile : _store.profiles()) {
         auto *line = new QWidget;
         line->setAccessibleName(profile.name);
-        auto *row = new QHBoxLayout(line);
+        auto *row = new ActionRow(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         const QString initial = profile.name.isEmpty() ? QStringLiteral("?") : profile.name.left(1).toUpper();
-        row->addWidget(new Avatar(initial, 0, 14));
+        row->setLead(new Avatar(initial, 0, 14));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *name = styled(profile.name, 14, QFont::DemiBold, Token::Ink);
         auto *status = styled(statusLine(profile.id), 12, QFont::Normal, Token::InkSubtle);
         status->setObjectName(QStringLiteral("familyStatus"));
+        // A long name wraps whole words beside the count and Log, or takes the
+        // row's width with them under it.
+        for (TextLabel *text : { name, status })
+            text->setWordWrap(true);
         texts->addWidget(name);
         texts->addWidget(status);
-        row->addLayout(texts, 1);
+        row->setText(texts);
         auto *count = styled(countText(profile.id), 12, QFont::Bold, Token::InkSubtle);
         count->setObjectName(QStringLiteral("familyCount"));
-        row->addWidget(count);
-        row->addSpacing(8);
+        row->addAction(count);
         if (active == profile.id) {
-            row->addWidget(styled(QStringLiteral("You"), 12, QFont::Normal, Token::InkSubtle));
+            row->addAction(styled(QStringLiteral("You"), 12, QFont::Normal, Token::InkSubtle));
         } else {
             auto *log = new LumenaryButton(ButtonKind::Text, QStringLiteral("Log"));
             log->setAccessibleName(QStringLiteral("Log for ") + profile.name);
@@ -485,7 +489,7 @@ void FamilyTodayCard::_render()
                 if (_onChanged)
                     _onChanged();
             });
-            row->addWidget(log);
+            row->addAction(log);
         }
         lines->addWidget(line);
     }

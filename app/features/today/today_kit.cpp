@@ -52,6 +52,8 @@ HoverChipArea::HoverChipArea(int radius)
     : _radius(radius)
 {
     setCursor(Qt::PointingHandCursor);
+    // As tall as its row's text at the width it gets, not a button's one line.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void HoverChipArea::paintEvent(QPaintEvent *)

@@ -9,6 +9,7 @@
 #include "features/today/habit_editor.h"
 #include "features/today/today_cards.h"
 #include "platform/clock.h"
+#include "widgets/action_row.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/kit_accessibility.h"
@@ -294,7 +295,7 @@ QWidget *TodayScreen::_habitRow(const DbRow &habit)
     // A click anywhere outside the row's buttons opens the habit.
     auto *area = new today_kit::HoverChipArea(12);
     area->setAccessibleName(view.title);
-    auto *row = new QHBoxLayout(area);
+    auto *row = new ActionRow(area);
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(10);
     auto *texts = new QVBoxLayout;
@@ -312,27 +313,27 @@ QWidget *TodayScreen::_habitRow(const DbRow &habit)
         texts->addSpacing(6);
         texts->addWidget(new ProgressLine(view.progress));
     }
-    row->addLayout(texts, 1);
+    row->setText(texts);
     const bool done = view.state == HabitDayState::Done;
     if (view.yesNo) {
         auto *button = new LumenaryButton(done ? ButtonKind::Tonal : ButtonKind::Outlined,
                                           done ? QStringLiteral("Undo") : QStringLiteral("Mark done"));
         nameForRow(button, view.title);
         connect(button, &QPushButton::clicked, this, [this, id, done] { toggleHabit(id, !done); });
-        row->addWidget(button);
+        row->addAction(button);
     } else {
         const bool none = view.state == HabitDayState::None;
         auto *log
             = new LumenaryButton(ButtonKind::Filled, none ? QStringLiteral("Log") : QStringLiteral("Update"));
         nameForRow(log, view.title);
         connect(log, &QPushButton::clicked, this, [this, id] { toggleHabit(id, true); });
-        row->addWidget(log);
+        row->addAction(log);
         if (!none) {
             auto *clear = new IconButton(Glyph::DeleteOutline, QStringLiteral("Clear today’s log"), 20,
                                          Token::InkSubtle);
             nameForRow(clear, view.title);
             connect(clear, &QToolButton::clicked, this, [this, id] { toggleHabit(id, false); });
-            row->addWidget(clear);
+            row->addAction(clear);
         }
     }
     connect(area, &QAbstractButton::clicked, this, [this, id] { openHabit(id); });

@@ -21,7 +21,8 @@ namespace corvane {
 // member, has a full history: reports in and out of range, a visit with a
 // file, a medicine, conditions, allergies, immunizations, a procedure,
 // family history and emergency contacts. Her free text holds a link and an
-// ID that no line is wide enough for.
+// ID that no line is wide enough for; the names of a relative, a medicine,
+// a test and a doctor are as long as households write them.
 class FitFixture : public CatalogScreenFixture
 {
 public:
@@ -94,6 +95,8 @@ private:
                   "('vldl', 'VLDL cholesterol', 'VLDL', 'mg/dL', 'heart'), "
                   "('chol_hdl', 'Total cholesterol to HDL ratio', NULL, 'ratio', 'heart'), "
                   "('weight', 'Weight', NULL, 'kg', 'general')",
+                  QStringLiteral("INSERT INTO parameter VALUES ('hba1c', '%1', 'HbA1c', '%', 'metabolic')")
+                      .arg(longTestName()),
                   "INSERT INTO panel_parameter VALUES ('lipid', 'ldl', 3), ('lipid', 'trig', 4), "
                   "('lipid', 'vldl', 5), ('lipid', 'chol_hdl', 6)",
                   "INSERT INTO parameter_alias VALUES ('ldl cholesterol', 'ldl'), ('ldlcholesterol', 'ldl'), "
@@ -121,6 +124,7 @@ private:
                                .relation = QStringLiteral("spouse"),
                                .dob = QStringLiteral("1986-11-20") });
         store->createProfile({ .name = QStringLiteral("Lata Iyer"), .relation = QStringLiteral("Aunt") });
+        store->createProfile({ .name = longPersonName(), .relation = QStringLiteral("mother") });
         store->reload();
 
         // Glucose always inside its range, TSH rising past its upper limit.
@@ -144,7 +148,8 @@ private:
         addReport(QStringLiteral("Thyroid and sugar"), now.addDays(-3),
                   { ranged(QStringLiteral("tsh"), QStringLiteral("4.6"), 0.4, 4.0, QStringLiteral("uIU/mL")),
                     ranged(QStringLiteral("glu_f"), QStringLiteral("90"), 70, 100),
-                    ranged(QStringLiteral("hb"), QStringLiteral("11.2"), 12, 16, QStringLiteral("g/dL")) });
+                    ranged(QStringLiteral("hb"), QStringLiteral("11.2"), 12, 16, QStringLiteral("g/dL")),
+                    ranged(QStringLiteral("hba1c"), QStringLiteral("7.4"), 4, 5.6, QStringLiteral("%")) });
         store->recordVital(QStringLiteral("weight"), ann.id, QStringLiteral("Weight"), QStringLiteral("kg"),
                            QStringLiteral("63.5"));
 
@@ -167,6 +172,15 @@ private:
                                .instructions = QStringLiteral("At night; leaflet ") + longLink() });
         store->upsertProvider(ann.id,
                               { .name = QStringLiteral("Dr Meera Rao"), .clinic = QStringLiteral("City Clinic") });
+        store->upsertProvider(ann.id,
+                              { .name = longDoctorName(),
+                                .specialty = QStringLiteral("Endocrinology and Diabetology"),
+                                .clinic = QStringLiteral("Lakeside Hospital") });
+        const QString metformin = store->addMedication(ann.id,
+                                                       { .name = longMedicineNames().at(2),
+                                                         .kind = QStringLiteral("allopathic"),
+                                                         .strength = QStringLiteral("500 mg") });
+        store->addMedicationSchedule(metformin, { QStringLiteral("08:00"), QStringLiteral("20:00") });
         visit = store->addVisit(ann.id,
                                 { .doctorName = QStringLiteral("Dr Meera Rao"),
                                   .visitedAt = now.addDays(-18),

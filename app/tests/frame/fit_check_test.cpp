@@ -3,6 +3,9 @@
 
 #include "theme/lumenary_theme.h"
 #include "theme/scroll_behavior.h"
+#include "widgets/action_row.h"
+#include "widgets/buttons.h"
+#include "widgets/card.h"
 #include "widgets/navigator.h"
 #include "widgets/page_scroll_area.h"
 #include "widgets/slim_scroll_bar.h"
@@ -131,6 +134,36 @@ std::unique_ptr<QWidget> labelHeldToOneLine(const QString &text, int width)
     return window;
 }
 
+// A dose in a card as wide as the window's pane: the name beside Skip and
+// Taken in a plain row, or in the kit's row, which lays the buttons under
+// the name when they leave it too little room.
+enum class Row { plain, kit };
+std::unique_ptr<QWidget> doseBesideButtons(Row form)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *card = new Card(Card::Shape::Inner);
+    auto *name = new TextLabel(QStringLiteral("Levothyroxine"));
+    name->setWordWrap(true);
+    auto *skip = new LumenaryButton(ButtonKind::Outlined, QStringLiteral("Skip"));
+    auto *taken = new LumenaryButton(ButtonKind::Filled, QStringLiteral("Taken"));
+    if (form == Row::plain) {
+        auto *row = new QHBoxLayout(card);
+        row->addWidget(name, 1);
+        row->addWidget(skip);
+        row->addWidget(taken);
+    } else {
+        auto *row = new ActionRow(card);
+        row->setText(name);
+        row->addAction(skip);
+        row->addAction(taken);
+    }
+    column->addWidget(card);
+    pageScrollArea(content, window.get())->setGeometry(0, 0, 200, 300);
+    return window;
+}
+
 // A column whose content is made taller than what it holds.
 std::unique_ptr<QWidget> columnTallerThanItsText()
 {
@@ -250,6 +283,10 @@ TEST(FitCheck, ContentPastAScrollAreaNeedsAVisibleBar)
         { "a kit label narrower than a word",
           [] { return columnOfKitText("Hypercholesterolaemia", 60, Selectable::no); }, false },
         { "a kit label given one line for three", [] { return labelHeldToOneLine(longLink(), 300); }, true },
+        // A name breaks inside a word only where its pane is narrower than
+        // the word: beside buttons, the buttons give way.
+        { "a name split beside buttons", [] { return doseBesideButtons(Row::plain); }, true },
+        { "a name over the buttons in the kit's row", [] { return doseBesideButtons(Row::kit); }, false },
         { "a message quoting an ID", [] { return snackWithId(); }, false },
         { "a column with blank space at its end", [] { return columnTallerThanItsText(); }, true },
         // A dialog's own edges count: one taller than its window runs off

@@ -12,24 +12,25 @@ namespace corvane {
 class HomeFixture : public CatalogScreenFixture
 {
 public:
-    void SetUp() override
+    void SetUp() override { setUpWithCatalog(catalogRows()); }
+
+    static QStringList catalogRows()
     {
-        setUpWithCatalog(
-            { "INSERT INTO body_system VALUES ('blood', 'Blood', 'red and white cells'), "
-              "('heart', 'Heart & vessels', 'cholesterol and fats'), ('kidney', 'Kidneys', 'filtering'), "
-              "('metabolic', 'Metabolic', 'sugar'), ('thyroid', 'Thyroid', 'thyroid gland'), "
-              "('endocrine', 'Endocrine', NULL)",
-              "INSERT INTO parameter VALUES ('chol', 'Total Cholesterol', NULL, 'mg/dL', 'heart'), "
-              "('ldl', 'LDL Cholesterol', NULL, 'mg/dL', 'heart'), "
-              "('hdl', 'HDL Cholesterol', NULL, 'mg/dL', 'heart'), "
-              "('trig', 'Triglycerides', NULL, 'mg/dL', 'heart'), "
-              "('tsh', 'TSH', NULL, 'uIU/mL', 'thyroid'), ('ft4', 'Free T4', NULL, 'ng/dL', 'thyroid'), "
-              "('creat', 'Creatinine', NULL, 'mg/dL', NULL), "
-              "('glu', 'Fasting Plasma Glucose Level', NULL, 'mg/dL', 'metabolic'), "
-              "('hb', 'Haemoglobin', NULL, 'g/dL', 'blood'), ('alt', 'ALT', NULL, 'U/L', 'liver')",
-              "INSERT INTO parameter_system VALUES ('creat', 'kidney'), ('creat', 'blood')",
-              "INSERT INTO system_info (system_code, lang, name, what_it_does, key_tests) VALUES "
-              "('thyroid', 'en', 'Thyroid', 'Sets the pace of the body''s energy use.', 'TSH; Free T4')" });
+        return { "INSERT INTO body_system VALUES ('blood', 'Blood', 'red and white cells'), "
+                 "('heart', 'Heart & vessels', 'cholesterol and fats'), ('kidney', 'Kidneys', 'filtering'), "
+                 "('metabolic', 'Metabolic', 'sugar'), ('thyroid', 'Thyroid', 'thyroid gland'), "
+                 "('endocrine', 'Endocrine', NULL)",
+                 "INSERT INTO parameter VALUES ('chol', 'Total Cholesterol', NULL, 'mg/dL', 'heart'), "
+                 "('ldl', 'LDL Cholesterol', NULL, 'mg/dL', 'heart'), "
+                 "('hdl', 'HDL Cholesterol', NULL, 'mg/dL', 'heart'), "
+                 "('trig', 'Triglycerides', NULL, 'mg/dL', 'heart'), "
+                 "('tsh', 'TSH', NULL, 'uIU/mL', 'thyroid'), ('ft4', 'Free T4', NULL, 'ng/dL', 'thyroid'), "
+                 "('creat', 'Creatinine', NULL, 'mg/dL', NULL), "
+                 "('glu', 'Fasting Plasma Glucose Level', NULL, 'mg/dL', 'metabolic'), "
+                 "('hb', 'Haemoglobin', NULL, 'g/dL', 'blood'), ('alt', 'ALT', NULL, 'U/L', 'liver')",
+                 "INSERT INTO parameter_system VALUES ('creat', 'kidney'), ('creat', 'blood')",
+                 "INSERT INTO system_info (system_code, lang, name, what_it_does, key_tests) VALUES "
+                 "('thyroid', 'en', 'Thyroid', 'Sets the pace of the body''s energy use.', 'TSH; Free T4')" };
     }
 
     static ManualObservationInput high(const QString &code) { return ranged(code, QStringLiteral("250"), 0, 200); }

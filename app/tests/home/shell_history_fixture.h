@@ -17,13 +17,19 @@ namespace corvane {
 // history, a visit with its findings and a file, a doctor and a note, and
 // two habits logged since June: the newest, selected, has a long name, an
 // amount, a day note and a chart link. Its free text holds what people
-// paste into it: links and IDs that no line is wide enough for.
+// paste into it: links and IDs that no line is wide enough for. Beside
+// them, names as long as households write them: a third habit, five more
+// medicines with doses today, a test, a doctor seen at an older visit and
+// a member of the family.
 class ShellHistoryFixture : public HomeFixture
 {
 public:
     void SetUp() override
     {
-        HomeFixture::SetUp();
+        setUpWithCatalog(catalogRows()
+                         << QStringLiteral(
+                                "INSERT INTO parameter VALUES ('hba1c', '%1', 'HbA1c', '%', 'metabolic')")
+                                .arg(longTestName()));
         sync = std::make_unique<LanSyncService>(*store);
         history();
     }
@@ -61,6 +67,8 @@ private:
                   { ranged(QStringLiteral("glu"), QStringLiteral("108"), 70, 100) });
         addReport(QStringLiteral("Complete Blood Count"), now.addDays(-10),
                   { ranged(QStringLiteral("hb"), QStringLiteral("11.2"), 12, 16, QStringLiteral("g/dL")) });
+        addReport(QStringLiteral("Sugar review"), now.addDays(-5),
+                  { ranged(QStringLiteral("hba1c"), QStringLiteral("7.4"), 4, 5.6, QStringLiteral("%")) });
         addReport(
             QStringLiteral("Thyroid recheck"), now.addDays(-3),
             { ranged(QStringLiteral("tsh"), QStringLiteral("4.6"), 0.4, 4.0, QStringLiteral("uIU/mL")) });
@@ -76,6 +84,7 @@ private:
         details.bloodGroup = QStringLiteral("B+");
         details.heightCm = 164;
         store->updateProfile(ann.id, std::nullopt, details);
+        store->createProfile({ .name = longPersonName(), .relation = QStringLiteral("mother") });
         store->reload();
         store->recordVital(QStringLiteral("weight"), ann.id, QStringLiteral("Weight"), QStringLiteral("kg"),
                            QStringLiteral("81.5"));
@@ -83,6 +92,14 @@ private:
         store->addAllergy(ann.id, QStringLiteral("Penicillin"), QStringLiteral("Hives; see ") + longLink(),
                           QStringLiteral("Severe"));
         store->addFamilyHistory(ann.id, QStringLiteral("Thyroid disease"), QStringLiteral("Mother"));
+        store->upsertProvider(ann.id,
+                              { .name = longDoctorName(),
+                                .specialty = QStringLiteral("Endocrinology and Diabetology"),
+                                .clinic = QStringLiteral("Lakeside Hospital") });
+        store->addVisit(ann.id,
+                        { .doctorName = longDoctorName(),
+                          .visitedAt = now.addDays(-75),
+                          .reason = QStringLiteral("Sugar and thyroid review") });
         store->upsertProvider(ann.id,
                               { .name = QStringLiteral("Dr Meera Rao"),
                                 .specialty = QStringLiteral("Endocrinology"),
@@ -103,6 +120,7 @@ private:
         store->addAttachmentBytes(QByteArray("%PDF"), QStringLiteral("visit"), visit.id,
                                   QStringLiteral("application/pdf"),
                                   QStringLiteral("thyroid-review-prescription-and-notes.pdf"));
+        medicines();
         const QString medicine = store->addMedication(
             ann.id,
             { .name = QStringLiteral("Thyronorm"),
@@ -125,10 +143,43 @@ private:
         habits();
     }
 
+    // Older than the medicine prescribed at the visit, so that it stays the
+    // one selected; eight doses today with it.
+    void medicines()
+    {
+        const QDateTime now = clock.now();
+        clock.setNow(now.addDays(-40));
+        const QStringList times[] = { { QStringLiteral("06:30") },
+                                      { QStringLiteral("08:00") },
+                                      { QStringLiteral("08:00"), QStringLiteral("20:00") },
+                                      { QStringLiteral("21:30") } };
+        const QStringList names = longMedicineNames();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString id = store->addMedication(ann.id,
+                                                    { .name = names.at(i),
+                                                      .kind = QStringLiteral("allopathic"),
+                                                      .strength = QStringLiteral("500 mg") });
+            store->addMedicationSchedule(id, times[i]);
+        }
+        const QString syrup = store->addMedication(ann.id,
+                                                   { .name = longSyrupName(),
+                                                     .kind = QStringLiteral("allopathic"),
+                                                     .strength = QStringLiteral("5 ml"),
+                                                     .dosageForm = QStringLiteral("Syrup") });
+        store->addMedicationSchedule(syrup, { QStringLiteral("13:00") });
+        clock.setNow(now);
+    }
+
     void habits()
     {
         const QDateTime now = clock.now();
         const QDate today = now.date();
+        // The oldest habit: listed last.
+        clock.setNow(QDateTime(QDate(2026, 5, 30), QTime(8, 0)));
+        store->addHabit(ann.id,
+                        { .title = longHabitName(),
+                          .kind = QStringLiteral("yes_no"),
+                          .daysMask = QStringLiteral("1111111") });
         clock.setNow(QDateTime(QDate(2026, 6, 1), QTime(8, 0)));
         const QString tablet = store->addHabit(ann.id,
                                                { .title = QStringLiteral("Thyroid tablet"),

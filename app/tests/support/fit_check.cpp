@@ -2,9 +2,13 @@
 
 #include "support/screenshot.h"
 #include "theme/lumenary_theme.h"
+#include "widgets/card.h"
 #include "widgets/elided_label.h"
 #include "widgets/navigator.h"
 #include "widgets/page_scroll_area.h"
+#include "widgets/rounded_box.h"
+#include "widgets/selectable_card.h"
+#include "widgets/text_label.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -20,10 +24,14 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+#include <QtMath>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace corvane {
 namespace {
@@ -55,6 +63,90 @@ QString describe(const QWidget *w)
     return QStringLiteral("%1 \"%2\" (%3x%4)").arg(path.join(QLatin1Char('>')), text).arg(w->width()).arg(w->height());
 }
 
+QAbstractScrollArea *areaOfViewport(QWidget *w)
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(w ? w->parentWidget() : nullptr);
+    return area && area->viewport() == w ? area : nullptr;
+}
+
+// How wide a line of the pane the widget stands in is: the nearest card, a
+// scroll area's content or a dialog's panel, inside its layout's margins.
+int paneRoom(const QWidget *w)
+{
+    const QWidget *pane = w->window();
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        QWidget *up = p->parentWidget();
+        const auto *route = qobject_cast<const Route *>(up);
+        if (qobject_cast<const Card *>(p) || qobject_cast<const SelectableCard *>(p)
+            || qobject_cast<const RoundedBox *>(p) || areaOfViewport(up) || (route && route->panel() == p)) {
+            pane = p;
+            break;
+        }
+    }
+    int room = pane->contentsRect().width();
+    if (const QLayout *layout = pane->layout())
+        room -= layout->contentsMargins().left() + layout->contentsMargins().right();
+    return room;
+}
+
+// What of a wrapped kit label's text is not drawn as a person can read it:
+// lines cut by the label's edges (a part from the middle of the text), text
+// left out without a "…" that says so, a line that runs past the label's
+// edge, or a run of text with no place to break inside it (a name, a word)
+// broken where a line of its pane would hold it whole. Such a run breaks
+// only when it is wider than the pane.
+QString unreadText(const TextLabel *label)
+{
+    bool elided = false;
+    const QList<TextLabel::DrawnLine> lines = label->drawnLines(&elided);
+    if (lines.isEmpty())
+        return {};
+    const QRect box = label->contentsRect().marginsRemoved(
+        QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
+    const int width = box.width();
+    const QString text = label->text();
+    const QFontMetrics metrics(label->font());
+    for (const TextLabel::DrawnLine &line : lines) {
+        if (line.top < box.top() - slack || line.bottom > box.bottom() + 1 + slack)
+            return QStringLiteral("draws \"%1\" cut by its edges (%2 to %3 px in %4)")
+                .arg(text.mid(line.start, line.length).simplified())
+                .arg(qFloor(line.top))
+                .arg(qCeil(line.bottom))
+                .arg(box.height());
+        if (line.width > width + slack)
+            return QStringLiteral("\"%1\" runs past its label: %2 px in %3")
+                .arg(text.mid(line.start, line.length).simplified())
+                .arg(qCeil(line.width))
+                .arg(width);
+    }
+    const int shownEnd = lines.constLast().start + lines.constLast().length;
+    if (!elided && !text.mid(shownEnd).trimmed().isEmpty())
+        return QStringLiteral("shows less than its text without ending in \u2026");
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const int at = lines.at(i).start;
+        if (at <= 0 || at >= text.size())
+            continue;
+        breaks.setPosition(at);
+        if (breaks.isAtBoundary())
+            continue;
+        const qsizetype from = breaks.toPreviousBoundary();
+        breaks.setPosition(at);
+        const qsizetype to = breaks.toNextBoundary();
+        const QString word = text.mid(from, to - from).trimmed();
+        const int needs = metrics.horizontalAdvance(word);
+        const int room = paneRoom(label);
+        if (needs <= room)
+            return QStringLiteral("splits \"%1\" inside itself at %2 px, where a line of its pane (%3 px) "
+                                  "holds its %4 px")
+                .arg(word)
+                .arg(width)
+                .arg(room)
+                .arg(needs);
+    }
+    return {};
+}
+
 // Why the widget's own text or minimum does not fit the room it has.
 QString cutText(QWidget *w)
 {
@@ -76,6 +168,10 @@ QString cutText(QWidget *w)
             const int word = label->minimumSizeHint().width();
             if (word > has.width() + slack)
                 return QStringLiteral("a word needs %1 px width, has %2").arg(word).arg(has.width());
+            if (const auto *kit = qobject_cast<const TextLabel *>(label)) {
+                if (const QString why = unreadText(kit); !why.isEmpty())
+                    return why;
+            }
             const int need = label->heightForWidth(has.width());
             if (need > has.height() + slack)
                 return QStringLiteral("wrapped text needs %1 px height, has %2").arg(need).arg(has.height());
@@ -143,12 +239,6 @@ QString cutText(QWidget *w)
             return QStringLiteral("squeezed below its width %1").arg(w->sizeHint().width());
     }
     return {};
-}
-
-QAbstractScrollArea *areaOfViewport(QWidget *w)
-{
-    auto *area = qobject_cast<QAbstractScrollArea *>(w ? w->parentWidget() : nullptr);
-    return area && area->viewport() == w ? area : nullptr;
 }
 
 // Content past an area's edge is there to find only when the area scrolls

@@ -16,6 +16,10 @@ namespace corvane {
 //   narrower than its caption, a wrapped label shorter than its lines, or
 //   narrower than a word it cannot break); labels that elide with "…" are
 //   fine, as long as the whole text is their tooltip;
+// - a kit label that draws lines cut by its edges, leaves text out without
+//   a "…", draws a line past its edge, or breaks a word (a name, any run
+//   with no place to break) inside itself where a line of the pane it
+//   stands in (its card, its column, its dialog) would hold it whole;
 // - a widget that runs past the visible area of one of its parents, unless
 //   that parent is a scroll area that can scroll it into view and shows a
 //   scroll bar for that direction (a hidden bar is no cue); the same for the

@@ -1,3 +1,4 @@
+#include "support/long_text.h"
 #include "support/qt_printers.h"
 #include "theme/bundled_fonts.h"
 #include "theme/lumenary_theme.h"
@@ -80,5 +81,52 @@ TEST_F(TextLabelTest, ANewToneRecoloursALabelAlreadyShown)
         label->setTone(tone);
         EXPECT_EQ(label->property("tone").toString(), tokenName(tone));
         EXPECT_EQ(label->palette().color(label->foregroundRole()), LumenaryColors::color(tone));
+    }
+}
+
+// A label given less height than its lines need shows its first lines and
+// ends the last one shown in "…", with the whole text as its tooltip,
+// however it aligns its text: never a part from the middle, cut at both
+// ends.
+TEST_F(TextLabelTest, GivenLessHeightThanItsLinesItShowsTheFirstOnesAndEndsInAnEllipsis)
+{
+    const QString text = longHabitName();
+    for (const Qt::Alignment alignment : { Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignTop,
+                                           Qt::AlignLeft | Qt::AlignBottom, Qt::Alignment(Qt::AlignCenter) }) {
+        TextLabel label(text);
+        label.setWordWrap(true);
+        label.setAlignment(alignment);
+        label.setParent(&window);
+        TextLabel capped(text);
+        capped.setWordWrap(true);
+        capped.setMaxLines(3);
+        capped.setParent(&window);
+        capped.ensurePolished();
+        const int threeLines = capped.heightForWidth(160);
+        label.setGeometry(0, 0, 160, threeLines);
+        label.show();
+        ASSERT_GE(label.heightForWidth(160), 2 * threeLines) << "the text needs six lines or more";
+        QApplication::processEvents();
+        label.repaint();
+
+        bool elided = false;
+        const QList<TextLabel::DrawnLine> lines = label.drawnLines(&elided);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first().start, 0) << int(alignment);
+        EXPECT_TRUE(elided) << int(alignment);
+        for (const TextLabel::DrawnLine &line : lines) {
+            EXPECT_GE(line.top, 0) << int(alignment);
+            EXPECT_LE(line.bottom, threeLines) << int(alignment);
+        }
+        EXPECT_EQ(lines.size(), 3) << int(alignment);
+        EXPECT_EQ(label.toolTip(), plainToolTip(text)) << int(alignment);
+
+        // Given the height it needs, the whole text shows and the tooltip goes.
+        label.resize(160, label.heightForWidth(160));
+        QApplication::processEvents();
+        label.repaint();
+        label.drawnLines(&elided);
+        EXPECT_FALSE(elided) << int(alignment);
+        EXPECT_TRUE(label.toolTip().isEmpty()) << int(alignment);
     }
 }
