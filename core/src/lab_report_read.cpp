@@ -278,7 +278,7 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
             account.named(row);
     }
     for (const ParsedLabLine &line : std::as_const(reading.lines))
-        account.stored(line.sourceLine);
+        account.stored(line.sourceLine, line.value);
     account.close();
     reading.unread = account.namedRows();
     markSecondClaims(reading.lines, tables.textCatalog());

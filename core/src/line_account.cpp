@@ -2,6 +2,7 @@
 
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
+#include "lab_ref_bands.h"
 #include "printed_numbers.h"
 #include "printed_result.h"
 #include "text_util.h"
@@ -45,24 +46,47 @@ public:
     }
 
     bool isEmpty() const { return _key.isEmpty(); }
+
+    // True when each of this row's words is one of `other`'s, each used
+    // once: a line a stored row took whole with words of another line
+    // ("Glucose tolerance 1 < 7.77 2.08" of "... 1 hour < 7.77 2.08").
+    bool isWordsOf(const RowKey &other) const
+    {
+        QStringList theirs = other.words();
+        const QStringList mine = words();
+        return mine.size() > 1 && std::all_of(mine.cbegin(), mine.cend(), [&theirs](const QString &word) {
+                   return theirs.removeOne(word);
+               });
+    }
     // The row's character the key starts at.
     qsizetype firstAt() const { return _at.isEmpty() ? 0 : _at.first(); }
 
     // The span of this row's characters that holds `other` whole, its first
-    // word to its last; none where it does not.
-    std::optional<std::pair<qsizetype, qsizetype>> find(const RowKey &other) const
+    // word to its last, starting at `from` or after; none where it does not.
+    std::optional<std::pair<qsizetype, qsizetype>> find(const RowKey &other, qsizetype from = 0) const
     {
         if (other._key.isEmpty())
             return std::nullopt;
         for (qsizetype at = _key.indexOf(other._key); at >= 0; at = _key.indexOf(other._key, at + 1)) {
             const qsizetype end = at + other._key.size();
-            if (_starts.at(at) && (end == _key.size() || _starts.at(end)))
+            if (_at.at(at) >= from && _starts.at(at) && (end == _key.size() || _starts.at(end)))
                 return std::pair { _at.at(at), _at.at(end - 1) + 1 };
         }
         return std::nullopt;
     }
 
 private:
+    QStringList words() const
+    {
+        QStringList words;
+        for (qsizetype i = 0; i < _key.size(); ++i) {
+            if (_starts.at(i) || words.isEmpty())
+                words.append(QString());
+            words.last().append(_key.at(i));
+        }
+        return words;
+    }
+
     QString _key;
     QList<qsizetype> _at;
     QList<bool> _starts;
@@ -93,17 +117,28 @@ void LineAccount::setLines(const QStringList &lines)
     _mark = decimalMarkOf(_lines.join(QLatin1Char('\n')));
 }
 
-void LineAccount::stored(const QString &row)
+void LineAccount::stored(const QString &row, const QString &value)
 {
-    if (!trim(row).isEmpty())
-        _stored.append(row);
+    if (trim(row).isEmpty())
+        return;
+    _stored.append(row);
+    // The row as stored may have left out a column its line prints (a
+    // previous result, a date): its name and, after it, its value still
+    // hold the line.
+    const qsizetype at = value.isEmpty() ? -1 : row.indexOf(value);
+    if (at > 0)
+        _storedHeads.append({ row.left(at), value });
 }
 
 void LineAccount::named(const QString &row)
 {
     const QString printed = trim(row);
-    if (!printed.isEmpty() && !printsNoResult(printed) && !_named.contains(printed))
-        _named.append(printed);
+    // Whichever pass gave up on it, a line that prints no result (a detail
+    // of the report, a legend's sentence) is no row left unread.
+    if (printed.isEmpty() || printsNoResult(printed) || printsAReportDetail(printed)
+        || isInterpretationSentence(printed) || _named.contains(printed))
+        return;
+    _named.append(printed);
 }
 
 void LineAccount::close()
@@ -111,15 +146,28 @@ void LineAccount::close()
     QList<RowKey> held;
     for (const QString &row : std::as_const(_stored) + _named)
         held.append(RowKey(row));
+    const qsizetype storedCount = _stored.size();
+    QList<std::pair<RowKey, RowKey>> heads; // name, value
+    for (const auto &[name, value] : std::as_const(_storedHeads))
+        heads.append({ RowKey(name), RowKey(value) });
     // The line less the rows held inside it; none where a row held holds it.
-    const auto rest = [&held](const QString &line) -> std::optional<QString> {
+    const auto rest = [&held, &heads, storedCount](const QString &line) -> std::optional<QString> {
         const RowKey key(line);
         QString left = line;
-        for (const RowKey &row : std::as_const(held)) {
-            if (row.find(key))
+        const auto blank = [&left](std::pair<qsizetype, qsizetype> span) {
+            left.replace(span.first, span.second - span.first, QString(span.second - span.first, u' '));
+        };
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            const RowKey &row = held.at(i);
+            if (row.find(key) || (i < storedCount && key.isWordsOf(row)))
                 return std::nullopt;
             if (const auto span = key.find(row))
-                left.replace(span->first, span->second - span->first, QString(span->second - span->first, u' '));
+                blank(*span);
+        }
+        for (const auto &[name, value] : std::as_const(heads)) {
+            const auto span = key.find(name);
+            if (span && key.find(value, span->second))
+                blank({ span->first, line.size() });
         }
         return left;
     };

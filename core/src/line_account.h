@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace corvane {
 
 // Where each line of a report ends: in a result stored from it, among the
@@ -25,11 +27,13 @@ public:
     // lines, or the rows a PDF's layout rebuilt. Replaces any given before.
     void setLines(const QStringList &lines);
 
-    // A row a result was stored from.
-    void stored(const QString &row);
+    // A row a result was stored from, and the value stored as the row
+    // prints it.
+    void stored(const QString &row, const QString &value = {});
 
     // A row named as not read. A line that prints no result (an address, a
-    // phone number, a formula) is never named.
+    // phone number, a formula, a detail of the report, a legend) is never
+    // named.
     void named(const QString &row);
 
     // Names each line printed as a test's row that no row stored or named
@@ -44,6 +48,7 @@ private:
     QStringList _lines;
     DecimalMark _mark = DecimalMark::unknown; // of the report's lines
     QStringList _stored;
+    QList<std::pair<QString, QString>> _storedHeads; // a stored row's name and value
     QStringList _named;
 };
 

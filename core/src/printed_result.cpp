@@ -1067,19 +1067,24 @@ QString otherLanguageWordResultSource()
         R"(|(?:не\s+)?обнаружен[оаы]?|отрицательн[а-яё]*|положительн[а-яё]*)(?=$|[\s,;.)]))");
 }
 
-// The caption of a detail of the report or of a note, in the languages
-// reports print them in: "Age", "Page", "Sample ID", "Alter", "Hinweis".
+// The captions of the report's details and notes, in the languages reports
+// print them in: "Age", "Page", "Sample ID", "Alter", "Hinweis".
+QString detailCaptionSource()
+{
+    return QStringLiteral(
+        R"((?:patient|name|age|sex|gender|dob|date|time|collected|received|reported|registered|printed)"
+        R"(|sample|specimen|lab|ref|referred|consultant|doctor|dr|page|uhid|mrn|id|barcode|bill|invoice)"
+        R"(|visit|ward|bed|room|reg|regd|form|no|accession|order|episode|note|notes|comments?|remarks?)"
+        R"(|interpretation|impression|advice|method|methodology|alter|geschlecht|datum|seite|hinweis)"
+        R"(|bemerkung|kommentar|anmerkung|beurteilung|befund|auftrag|einsender|âge|sexe|remarque|edad)"
+        R"(|sexo|fecha|nota|commento|ålder|kön|возраст|пол|дата|страница|примечание|комментарий)(?=$|[^A-Za-z]))");
+}
+
+// A name that starts with a detail's caption.
 bool isDetailCaption(const QString &name)
 {
-    static const QRegularExpression caption = ecmaRegex(
-        QStringLiteral(
-            R"(^(?:patient|name|age|sex|gender|dob|date|time|collected|received|reported|registered|printed)"
-            R"(|sample|specimen|lab|ref|referred|consultant|doctor|dr|page|uhid|mrn|id|barcode|bill|invoice)"
-            R"(|visit|ward|bed|room|reg|regd|form|no|accession|order|episode|note|notes|comments?|remarks?)"
-            R"(|interpretation|impression|advice|method|methodology|alter|geschlecht|datum|seite|hinweis)"
-            R"(|bemerkung|kommentar|anmerkung|beurteilung|befund|auftrag|einsender|âge|sexe|remarque|edad)"
-            R"(|sexo|fecha|nota|commento|ålder|kön|возраст|пол|дата|страница|примечание|комментарий)(?=$|[^A-Za-z]))"),
-        EcmaFlag::CaseInsensitive);
+    static const QRegularExpression caption
+        = ecmaRegex(QLatin1Char('^') + detailCaptionSource(), EcmaFlag::CaseInsensitive);
     return ecmaTest(caption, name);
 }
 
@@ -1127,6 +1132,17 @@ bool isFlagMark(const QString &word)
 
 } // namespace
 
+bool printsAReportDetail(const QString &line)
+{
+    // "Form 12B", "Page 1 of 2", "Sample ID: 240312-0087": captions alone
+    // before the first figure.
+    static const QRegularExpression detail = ecmaRegex(QStringLiteral(R"(^[\s*•]*)") + detailCaptionSource()
+                                                           + QStringLiteral(R"((?:[\s:.#/-]+)") + detailCaptionSource()
+                                                           + QStringLiteral(R"()*[\s:.#/-]*\d)"),
+                                                       EcmaFlag::CaseInsensitive);
+    return ecmaTest(detail, line);
+}
+
 bool printsCellsWithoutName(const QString &line, const UnitAliasMap &unitAliases)
 {
     static const QRegularExpression words = ecmaRegex(QStringLiteral(R"(^(?:)") + labpat::textResultSource()
@@ -1173,7 +1189,15 @@ bool looksLikeRowOfAnyName(const QString &line, const LabTextCatalog &catalog)
         return m.hasMatch() && isNameInAnyScript(m.captured(1), catalog.unitAliases) && !ecmaTest(negation, m.captured(1));
     }
     static const QRegularExpression signs = ecmaRegex(QStringLiteral(R"([\s:=<>≤≥]+$)"));
-    const QString name = replaceAllMatches(row.left(firstNumber->start), signs, QString());
+    QString name = replaceAllMatches(row.left(firstNumber->start), signs, QString());
+    // "LDL Cholesterol mg/dL < 35 < 100": the unit before the value.
+    bool unitFirst = false;
+    if (const QList<WordSpan> words = wordSpans(name); words.size() > 1) {
+        const QString last = name.mid(words.last().start, words.last().end - words.last().start);
+        unitFirst = isUnitWord(last, catalog.unitAliases) || isUnitShaped(last);
+        if (unitFirst)
+            name = replaceAllMatches(name.left(words.last().start), signs, QString());
+    }
     if (!isNameInAnyScript(name, catalog.unitAliases))
         return false;
     const auto value = std::find_if(firstNumber, numbers.cend(),
@@ -1189,7 +1213,7 @@ bool looksLikeRowOfAnyName(const QString &line, const LabTextCatalog &catalog)
     // range beside it.
     const QString before = row.mid(name.size(), value->start - name.size());
     const QString after = row.mid(value->end);
-    bool shown = ecmaTest(range, before) || ecmaTest(range, after);
+    bool shown = unitFirst || ecmaTest(range, before) || ecmaTest(range, after);
     qsizetype wordsAfter = 0; // of neither the unit nor a flag nor a range
     const QList<WordSpan> spans = wordSpans(after);
     for (qsizetype i = 0; i < spans.size(); ++i) {

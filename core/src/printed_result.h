@@ -136,6 +136,10 @@ bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowT
 // sentences are none.
 bool looksLikeRowOfAnyName(const QString &line, const LabTextCatalog &catalog);
 
+// True for a line that prints a detail of the report, its captions alone
+// before the first figure ("Form 12B", "Page 1 of 2", "Age: 37 Yrs").
+bool printsAReportDetail(const QString &line);
+
 // True for a line of a row's cells printed apart from its name: it starts
 // with the value, in figures or in words (English or another language's:
 // "nicht reaktiv"), or with the unit before it ("mg/dL < 35 < 100").

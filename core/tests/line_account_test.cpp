@@ -46,6 +46,7 @@ TEST(LineAccount, ARowOfAnyNameIsToldFromTheReportsOtherLines)
         { "Natrium 136 - 145 mmol/l 139", true },
         { "P-Natrium 138 mmol/L", true },
         { "Troponin T hs < 3 ng/l", true },
+        { "Cholesterin HDL   mg/dl   < 35   < 100", true },
         { "HBs-Antigen nicht reaktiv", true },
         { "nicht reaktiv", false },
         { "Nitrit negativ", true },
@@ -90,12 +91,15 @@ TEST(LineAccount, NamesEachLineLeftWithoutAFateOnceInTheReportsOrder)
                        s("--- page 2 of 2 ---"), s("Urea   5,1   mmol/l"), s("Leukozyten"), s("6,1   /nl   3,9 - 10,2"),
                        s("Calcium   2,41"), s("Tel: 089 1234 5678") });
     // What the paths did: one row stored as cleaned up, one named twice
-    // (whole and in part), an address named by mistake.
+    // (whole and in part), an address, a form's number and a legend
+    // named by mistake.
     account.stored(s("Haemoglobin 13.5 g/dl 13.5 - 17.5"));
     account.named(s("Calcium 2.41"));
     account.named(s("Urea 5.1 mmol/l"));
     account.named(s("Urea 5.1"));
     account.named(s("Tel: 089 1234 5678"));
+    account.named(s("Form 12B"));
+    account.named(s("* Urea 5.7 - 6.4 mg/dL indicates prediabetes"));
     account.close();
     EXPECT_EQ(account.namedRows(), QStringList({ s("Harnstoff   29   mg/dl   17 - 43"), s("Urea 5.1 mmol/l"),
                                                  s("Leukozyten 6,1   /nl   3,9 - 10,2"), s("Calcium 2.41") }));
@@ -110,4 +114,29 @@ TEST(LineAccount, ALineHoldsARowOnlyWordForWord)
     account.stored(s("Urea 13"));
     account.close();
     EXPECT_EQ(account.namedRows(), QStringList { s("Urea 135 mg/dL 15 - 45") });
+}
+
+TEST(LineAccount, AStoredRowHoldsItsLineHoweverThePathRebuiltIt)
+{
+    const LabTextCatalog catalog = accountCatalog();
+    const struct
+    {
+        const char *line;
+        const char *stored;
+        const char *value;
+    } cases[] = {
+        // A previous result and its date left out of the row as stored.
+        { "Urea   41   38   10/10/2024   15 - 45", "Urea 41 15 - 45", "41" },
+        // The newest result last.
+        { "Urea   38   41 H   mg/dL   15 - 45", "Urea 41 H mg/dL 15 - 45", "41" },
+        // A name's second line taken into the row.
+        { "Glucose Random 2   < 140   98", "Glucose Random 2 hour < 140 98", "98" },
+    };
+    for (const auto &c : cases) {
+        LineAccount account(catalog);
+        account.setLines({ s(c.line) });
+        account.stored(s(c.stored), s(c.value));
+        account.close();
+        EXPECT_EQ(account.namedRows(), QStringList()) << c.line;
+    }
 }
