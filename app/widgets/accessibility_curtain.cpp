@@ -14,10 +14,12 @@ namespace corvane {
 
 namespace {
 
+using Kind = AccessibilityCurtain::Kind;
+
 // Qt's accessibility cache numbers its interfaces upwards from here.
 constexpr QAccessible::Id kFirstId = QAccessible::Id(INT_MAX) + 1;
 
-// What a covered object has in the cache in place of its interface. Being
+// What a withdrawn object has in the cache in place of its interface. Being
 // invalid, the bridge answers nothing for it, and an event of its object
 // never reaches the bridge.
 class CoveredAccessible : public QAccessibleInterface
@@ -55,9 +57,210 @@ private:
     QPointer<QObject> _object;
 };
 
+// What the bridge is given for a widget: the interface the kit or Qt made
+// for it, held inside, answers every question, except while an inert
+// curtain covers the widget: then it reads as neither showing nor enabled,
+// and its actions, edits and values set do nothing. The held interface has
+// an id of its own in the cache, which no question of the bridge leads to;
+// it goes with this one.
+class CurtainedAccessible
+    : public QAccessibleInterface
+    , public QAccessibleActionInterface
+    , public QAccessibleValueInterface
+{
+public:
+    CurtainedAccessible(QObject *object, QAccessibleInterface *held);
+    ~CurtainedAccessible() override;
+
+    bool isValid() const override
+    {
+        QAccessibleInterface *h = held();
+        return h && h->isValid();
+    }
+    QObject *object() const override { return _object; }
+    QWindow *window() const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->window() : nullptr;
+    }
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->relations(match) : QList<QPair<QAccessibleInterface *, QAccessible::Relation>>();
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        QAccessibleInterface *h = held();
+        return h && !covered() ? h->focusChild() : nullptr;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->childAt(x, y) : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->parent() : nullptr;
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->child(index) : nullptr;
+    }
+    int childCount() const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->childCount() : 0;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->indexOfChild(child) : -1;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->text(t) : QString();
+    }
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (QAccessibleInterface *h = held(); h && !covered())
+            h->setText(t, text);
+    }
+    QRect rect() const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->rect() : QRect();
+    }
+    QAccessible::Role role() const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->role() : QAccessible::NoRole;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessibleInterface *h = held();
+        QAccessible::State s = h ? h->state() : QAccessible::State();
+        if (!h || covered()) {
+            s.invisible = true;
+            s.offscreen = true;
+            s.disabled = true;
+            s.focused = false;
+        }
+        return s;
+    }
+    QColor foregroundColor() const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->foregroundColor() : QColor();
+    }
+    QColor backgroundColor() const override
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->backgroundColor() : QColor();
+    }
+    void virtual_hook(int id, void *data) override
+    {
+        if (QAccessibleInterface *h = held())
+            h->virtual_hook(id, data);
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        QAccessibleInterface *h = held();
+        if (!h)
+            return nullptr;
+        switch (t) {
+        case QAccessible::ActionInterface:
+            return h->actionInterface() ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+        case QAccessible::ValueInterface:
+            return h->valueInterface() ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+        case QAccessible::EditableTextInterface:
+            return covered() ? nullptr : h->interface_cast(t);
+        default:
+            return h->interface_cast(t);
+        }
+    }
+
+    // The actions stay listed, so that a reader that counted them asks for
+    // the one it meant; done while covered, they do nothing.
+    QStringList actionNames() const override
+    {
+        QAccessibleActionInterface *a = heldActions();
+        return a ? a->actionNames() : QStringList();
+    }
+    QString localizedActionName(const QString &name) const override
+    {
+        QAccessibleActionInterface *a = heldActions();
+        return a ? a->localizedActionName(name) : QString();
+    }
+    QString localizedActionDescription(const QString &name) const override
+    {
+        QAccessibleActionInterface *a = heldActions();
+        return a ? a->localizedActionDescription(name) : QString();
+    }
+    void doAction(const QString &name) override
+    {
+        if (QAccessibleActionInterface *a = heldActions(); a && !covered())
+            a->doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        QAccessibleActionInterface *a = heldActions();
+        return a ? a->keyBindingsForAction(name) : QStringList();
+    }
+
+    QVariant currentValue() const override
+    {
+        QAccessibleValueInterface *v = heldValue();
+        return v ? v->currentValue() : QVariant();
+    }
+    void setCurrentValue(const QVariant &value) override
+    {
+        if (QAccessibleValueInterface *v = heldValue(); v && !covered())
+            v->setCurrentValue(value);
+    }
+    QVariant maximumValue() const override
+    {
+        QAccessibleValueInterface *v = heldValue();
+        return v ? v->maximumValue() : QVariant();
+    }
+    QVariant minimumValue() const override
+    {
+        QAccessibleValueInterface *v = heldValue();
+        return v ? v->minimumValue() : QVariant();
+    }
+    QVariant minimumStepSize() const override
+    {
+        QAccessibleValueInterface *v = heldValue();
+        return v ? v->minimumStepSize() : QVariant();
+    }
+
+private:
+    // Looked up by its id: whatever deletes it first, nothing here dangles.
+    QAccessibleInterface *held() const { return QAccessible::accessibleInterface(_heldId); }
+    QAccessibleActionInterface *heldActions() const
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->actionInterface() : nullptr;
+    }
+    QAccessibleValueInterface *heldValue() const
+    {
+        QAccessibleInterface *h = held();
+        return h ? h->valueInterface() : nullptr;
+    }
+    bool covered() const { return AccessibilityCurtain::hides(_object); }
+
+    // Kept apart from the held interface's, so that the cache forgets this
+    // one by its object however it goes.
+    QPointer<QObject> _object;
+    QAccessible::Id _heldId;
+};
+
 // The process-wide side of the curtains: the hooks into Qt's accessibility
-// and what they keep track of. Made at the first curtain drawn; it lives as
-// long as the hooks, to the end of the process.
+// and what they keep track of. Made at the first curtain drawn, or before;
+// it lives as long as the hooks, to the end of the process.
 class CurtainHooks : public QObject
 {
 public:
@@ -69,26 +272,33 @@ public:
         return *s_hooks;
     }
 
-    void cover(QWidget *content)
+    void cover(QWidget *content, Kind kind)
     {
         if (_covered.isEmpty())
             qApp->installEventFilter(this);
-        _covered.append(content);
+        _covered.append({ content, kind });
         _prune();
-        _withdraw(content);
+        _withdraw(content, kind);
     }
 
-    void uncover(const QWidget *content)
+    void uncover(const QWidget *content, Kind kind)
     {
-        _covered.removeIf(
-            [content](const QPointer<QWidget> &covered) { return !covered || covered == content; });
+        bool found = false;
+        _covered.removeIf([&](const Covered &covered) {
+            if (!covered.content)
+                return true;
+            if (found || covered.content != content || covered.kind != kind)
+                return false;
+            found = true;
+            return true;
+        });
         if (_covered.isEmpty())
             qApp->removeEventFilter(this);
-        // What stood in for objects no longer covered goes; their interfaces
-        // are made again when next asked for.
+        // What stood in for objects no longer withdrawn goes; their
+        // interfaces are made again when next asked for.
         const QList<const QAccessibleInterface *> standIns(_standIns.cbegin(), _standIns.cend());
         for (const QAccessibleInterface *standIn : standIns) {
-            if (!_standIns.contains(standIn) || hides(standIn->object()))
+            if (!_standIns.contains(standIn) || withdraws(standIn->object()))
                 continue;
             QAccessible::deleteAccessibleInterface(
                 QAccessible::uniqueId(const_cast<QAccessibleInterface *>(standIn)));
@@ -96,58 +306,97 @@ public:
     }
 
     void forget(const QAccessibleInterface *standIn) { _standIns.remove(standIn); }
+    void hold(QAccessible::Id held) { _held.insert(held); }
+    void release(QAccessible::Id held) { _held.remove(held); }
 
-    bool hides(const QObject *object) const
+    // Behind a curtain of either kind.
+    bool hides(const QObject *object) const { return _behind(object, false); }
+    // Behind a withdrawing curtain.
+    bool withdraws(const QObject *object) const { return _behind(object, true); }
+
+    // The last factory installed is asked first.
+    static void askFirst()
+    {
+        QAccessible::removeFactory(&CurtainHooks::_factory);
+        QAccessible::installFactory(&CurtainHooks::_factory);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Moved in from outside: what the cache made for it before goes, or
+        // under an inert curtain what does not follow it.
+        if (event->type() == QEvent::ChildAdded) {
+            QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (withdraws(child))
+                _withdraw(child, Kind::Withdrawn);
+            else if (hides(child))
+                _withdraw(child, Kind::Inert);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Covered
+    {
+        QPointer<QWidget> content;
+        Kind kind;
+    };
+
+    CurtainHooks()
+    {
+        _previousHandler = QAccessible::installUpdateHandler(&CurtainHooks::_update);
+        askFirst();
+    }
+
+    bool _behind(const QObject *object, bool withdrawnOnly) const
     {
         for (const QObject *up = object; up; up = up->parent()) {
-            for (const QPointer<QWidget> &covered : _covered) {
-                if (covered == up)
+            for (const Covered &covered : _covered) {
+                if (covered.content == up && (!withdrawnOnly || covered.kind == Kind::Withdrawn))
                     return true;
             }
         }
         return false;
     }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // Moved in from outside: what the cache made for it before goes.
-        if (event->type() == QEvent::ChildAdded) {
-            QObject *child = static_cast<QChildEvent *>(event)->child();
-            if (hides(child))
-                _withdraw(child);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    CurtainHooks()
-    {
-        _previousHandler = QAccessible::installUpdateHandler(&CurtainHooks::_update);
-        _askFirst();
-    }
-
     static QAccessibleInterface *_factory(const QString &, QObject *object)
     {
         CurtainHooks &hooks = instance();
-        if (hooks._covered.isEmpty() || !object || !hooks.hides(object))
+        if (!object || hooks._making.contains(object))
             return nullptr;
-        auto *standIn = new CoveredAccessible(object);
-        hooks._standIns.insert(standIn);
-        return standIn;
+        if (!hooks._covered.isEmpty() && hooks.withdraws(object)) {
+            auto *standIn = new CoveredAccessible(object);
+            hooks._standIns.insert(standIn);
+            return standIn;
+        }
+        return object->isWidgetType() ? hooks._wrap(object) : nullptr;
+    }
+
+    // The interface the factories after this one make for the object, held
+    // in one of ours. Qt's cache is the only way to them: it keeps the held
+    // interface under an id of its own.
+    QAccessibleInterface *_wrap(QObject *object)
+    {
+        _making.insert(object);
+        QAccessibleInterface *held = QAccessible::queryAccessibleInterface(object);
+        _making.remove(object);
+        return held ? new CurtainedAccessible(object, held) : nullptr;
     }
 
     static void _update(QAccessibleEvent *event)
     {
         CurtainHooks &hooks = instance();
         if (!hooks._covered.isEmpty()) {
-            // Only an object with a real interface gets this far: one made
-            // before it moved in, or by a factory installed since.
             if (QObject *object = event->object()) {
-                if (hooks.hides(object)) {
-                    hooks._withdraw(object);
+                if (hooks.withdraws(object)) {
+                    // Only an object with a real interface gets this far: one
+                    // made before it moved in, or by a factory installed since.
+                    hooks._withdraw(object, Kind::Withdrawn);
                     return;
                 }
+                if (hooks.hides(object))
+                    return;
             } else if (hooks._hidesInterface(QAccessible::accessibleInterface(event->uniqueId()))) {
                 return;
             }
@@ -183,19 +432,12 @@ private:
         return false;
     }
 
-    // The last factory installed is asked first.
-    static void _askFirst()
-    {
-        QAccessible::removeFactory(&CurtainHooks::_factory);
-        QAccessible::installFactory(&CurtainHooks::_factory);
-    }
-
-    // Notes the real interfaces made since the last look, by object; any of a
-    // covered object goes at once.
+    // Notes the interfaces made since the last look, by object; any of a
+    // withdrawn object goes at once.
     void _index()
     {
         // A factory installed while the curtain is drawn comes before ours.
-        _askFirst();
+        askFirst();
         // Ids are handed out in rising order: one taken now lies past every
         // id in use.
         const QAccessible::Id end = QAccessible::registerAccessibleInterface(new CoveredAccessible(nullptr));
@@ -207,7 +449,7 @@ private:
             QObject *object = iface ? iface->object() : nullptr;
             if (!object || _standIns.contains(iface))
                 continue;
-            if (hides(object))
+            if (withdraws(object))
                 QAccessible::deleteAccessibleInterface(id);
             else
                 _real.insert(object, id);
@@ -227,19 +469,30 @@ private:
         }
     }
 
-    // Deletes every real interface of the object and of everything in it:
-    // every one, as an object can have several (one made while a base class
-    // was being built), each reachable by its id.
-    void _withdraw(QObject *root)
+    // Whether the interface stays with its object under an inert curtain:
+    // one of ours, or the one it holds.
+    bool _staysInert(QAccessible::Id id, QAccessibleInterface *iface) const
+    {
+        return _held.contains(id) || dynamic_cast<CurtainedAccessible *>(iface);
+    }
+
+    // Deletes the interfaces of the object and of everything in it, every
+    // one, as an object can have several (one made while a base class was
+    // being built), each reachable by its id. Under an inert curtain only
+    // those that would not read as covered go (made before the hooks were
+    // taken): the object gets one of ours when next asked for.
+    void _withdraw(QObject *root, Kind kind)
     {
         _index();
         QObjectList objects = root->findChildren<QObject *>();
         objects.prepend(root);
         for (const QObject *object : std::as_const(objects)) {
             const QList<QAccessible::Id> ids = _real.values(object);
-            _real.remove(object);
             for (const QAccessible::Id id : ids) {
                 QAccessibleInterface *iface = QAccessible::accessibleInterface(id);
+                if (iface && iface->object() == object && kind == Kind::Inert && _staysInert(id, iface))
+                    continue;
+                _real.remove(object, id);
                 if (iface && iface->object() == object)
                     QAccessible::deleteAccessibleInterface(id);
             }
@@ -248,8 +501,10 @@ private:
 
     static inline CurtainHooks *s_hooks = nullptr;
 
-    QList<QPointer<QWidget>> _covered;
+    QList<Covered> _covered;
     QSet<const QAccessibleInterface *> _standIns;
+    QSet<QAccessible::Id> _held;
+    QSet<const QObject *> _making;
     QMultiHash<const QObject *, QAccessible::Id> _real;
     QAccessible::Id _indexedTo = kFirstId;
     QAccessible::UpdateHandler _previousHandler = nullptr;
@@ -261,10 +516,25 @@ CoveredAccessible::~CoveredAccessible()
         hooks->forget(this);
 }
 
+CurtainedAccessible::CurtainedAccessible(QObject *object, QAccessibleInterface *held)
+    : _object(object)
+    , _heldId(QAccessible::uniqueId(held))
+{
+    CurtainHooks::instance().hold(_heldId);
+}
+
+CurtainedAccessible::~CurtainedAccessible()
+{
+    if (CurtainHooks *hooks = CurtainHooks::existing())
+        hooks->release(_heldId);
+    QAccessible::deleteAccessibleInterface(_heldId);
+}
+
 } // namespace
 
-AccessibilityCurtain::AccessibilityCurtain(QWidget *content)
+AccessibilityCurtain::AccessibilityCurtain(QWidget *content, Kind kind)
     : _content(content)
+    , _kind(kind)
 { }
 
 AccessibilityCurtain::~AccessibilityCurtain()
@@ -282,7 +552,7 @@ void AccessibilityCurtain::draw()
     if (_drawn || !_content)
         return;
     _drawn = true;
-    CurtainHooks::instance().cover(_content);
+    CurtainHooks::instance().cover(_content, _kind);
 }
 
 void AccessibilityCurtain::open()
@@ -290,7 +560,15 @@ void AccessibilityCurtain::open()
     if (!_drawn)
         return;
     _drawn = false;
-    CurtainHooks::instance().uncover(_content);
+    CurtainHooks::instance().uncover(_content, _kind);
+}
+
+void AccessibilityCurtain::prepare()
+{
+    CurtainHooks::instance();
+    // A factory installed since (the kit's, with its first widget) would
+    // make interfaces that no curtain keeps inert.
+    CurtainHooks::askFirst();
 }
 
 bool AccessibilityCurtain::hides(const QObject *object)

@@ -1,5 +1,6 @@
 #include "widgets/kit_accessibility.h"
 
+#include "widgets/accessibility_curtain.h"
 #include "widgets/card_list.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/menu_pill.h"
@@ -325,13 +326,19 @@ protected:
         return { _view->viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size() };
     }
 
-    // Shown only while the view shows and the box lies in its viewport.
+    // Shown only while the view shows, the box lies in its viewport and no
+    // sheet or dialog covers the view; covered, it is not enabled either.
     void markShowing(QAccessible::State &s, const QRect &inViewport) const
     {
-        const bool showing = _view && _view->isVisible() && _view->viewport()->rect().intersects(inViewport);
+        const bool covered = isCovered();
+        const bool showing
+            = _view && !covered && _view->isVisible() && _view->viewport()->rect().intersects(inViewport);
         s.invisible = !showing;
         s.offscreen = !showing;
+        s.disabled = covered;
     }
+    // Covered, its actions do nothing.
+    bool isCovered() const { return _view && AccessibilityCurtain::hides(_view); }
 
     QPointer<CardListView> _view;
 };
@@ -375,7 +382,7 @@ public:
     QStringList actionNames() const override { return { showMenuAction(), pressAction() }; }
     void doAction(const QString &action) override
     {
-        if (!isValid() || (action != showMenuAction() && action != pressAction()))
+        if (!isValid() || isCovered() || (action != showMenuAction() && action != pressAction()))
             return;
         const QPointer<CardListView> view = _view;
         const QString key = _key;
@@ -503,7 +510,7 @@ public:
     }
     void doAction(const QString &action) override
     {
-        if (_heading || !isValid())
+        if (_heading || !isValid() || isCovered())
             return;
         const QPointer<CardListView> view = _view;
         const QString key = _key;
@@ -614,6 +621,8 @@ public:
                                                                             : QModelIndex();
     }
     bool isHeading() const { return index().flags() == Qt::NoItemFlags; }
+    // Behind a sheet or dialog: neither showing nor enabled, and its action does nothing.
+    bool isCovered() const { return _view && AccessibilityCurtain::hides(_view); }
     bool clickable() const { return _view && _view->property(kClickableListProperty).toBool(); }
 
     bool isValid() const override { return index().isValid(); }
@@ -659,10 +668,12 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s;
+        const bool covered = isCovered();
         const bool showing
-            = _view && _view->isVisible() && _view->viewport()->rect().intersects(viewportRect());
+            = _view && !covered && _view->isVisible() && _view->viewport()->rect().intersects(viewportRect());
         s.invisible = !showing;
         s.offscreen = !showing;
+        s.disabled = covered;
         if (!isHeading() && clickable()) {
             s.focusable = true;
             s.focused = _view->hasFocus() && _view->currentIndex() == index();
@@ -679,7 +690,7 @@ public:
     }
     void doAction(const QString &action) override
     {
-        if (action != pressAction() || !isValid() || isHeading() || !clickable())
+        if (action != pressAction() || !isValid() || isHeading() || !clickable() || isCovered())
             return;
         const QPointer<QAbstractItemView> view = _view;
         const QPersistentModelIndex row = index();

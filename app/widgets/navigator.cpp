@@ -202,6 +202,9 @@ Navigator::Navigator(QWidget *parent)
 {
     // Its accessible interface is the kit's, which lists only what is not covered.
     installKitAccessibility(this);
+    // Before anything it will cover gets an interface: what a route covers
+    // keeps the objects a screen reader knows.
+    AccessibilityCurtain::prepare();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { _onFocusChanged(now); });
 }
 
@@ -314,7 +317,8 @@ void Navigator::_coverBeneathTop()
     for (QWidget *widget : std::as_const(beneath)) {
         if (_covers(widget))
             continue;
-        _curtains.push_back(std::make_unique<AccessibilityCurtain>(widget));
+        _curtains.push_back(
+            std::make_unique<AccessibilityCurtain>(widget, AccessibilityCurtain::Kind::Inert));
         _curtains.back()->draw();
         changed = true;
     }

@@ -16,7 +16,7 @@ class Navigator;
 // Dialogs and sheets draw a barrier over what lies beneath; a click on it or
 // Escape dismisses them with no result. Keyboard focus stays inside the top
 // layer while it is open, and what lies beneath is out of a screen reader's
-// reach as it is out of the mouse's.
+// reach as it is out of the mouse's, yet keeps the objects the reader knows.
 class Route : public QWidget
 {
     Q_OBJECT
@@ -78,9 +78,10 @@ private:
 // sits above the navigator, so it covers the routes too.
 //
 // The top route alone can be used: the home and the routes beneath it stand
-// behind a curtain for accessibility clients (a screen reader neither sees
-// nor presses them, even through a reference kept from before) and the
-// focus does not go there, until the route above them closes.
+// behind an inert curtain for accessibility clients (a screen reader's walk
+// does not reach them; a reference it kept from before reads them as neither
+// showing nor enabled and presses nothing) and the focus does not go there,
+// until the route above them closes; then that reference reads them again.
 class Navigator : public QWidget
 {
     Q_OBJECT

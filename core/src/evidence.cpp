@@ -286,6 +286,25 @@ private:
         }
         if (!codes.isEmpty())
             return {kExactAliasBase, kExactAlias};
+        // "P-CRP", "U-Glucose": the name behind a specimen's letters, with the
+        // specimen's words where the catalogue spells it so, else the
+        // specimen's own test of the name, else the name's.
+        if (const std::optional<SpecimenPrefix> prefix = specimenPrefix(row.rawName)) {
+            const QString name = withoutMethods(prefix->name);
+            std::optional<QString> code = exactCode(prefix->words + QLatin1Char(' ') + name);
+            if (!code) {
+                // "U-TSH": the name's test all the same, which the letters then name.
+                code = codeInSection(prefix->specimen, name, exactCode(name),
+                                     [this](const QString &label) { return exactCode(label); })
+                           .value_or(exactCode(name).value_or(QString()));
+            }
+            if (code && code->isEmpty())
+                code.reset();
+            if (code) {
+                codes = {*code};
+                return {kExactAliasBase, kExactAlias};
+            }
+        }
 
         const QString &name = row.cleanName;
         // A name that is the first word or words of a test's name is no more

@@ -100,10 +100,18 @@ const QRegularExpression &refBandLabelLine()
 
 const QRegularExpression &headerNoise()
 {
+    // "Result: 101 mg/dL" captions a value and "Reference Range: 70 - 100" a
+    // range: no header, though "Result 1  Result 2" and dates are.
+    static const QString value = QStringLiteral(
+        R"((?!\s*:?\s*[<>]?\s*\d+(?:[.,]\d+)?(?![.,/\-]?\d)(?!\s+(?:results?|previous|current)\b)))");
+    static const QString range
+        = QStringLiteral(R"((?!(?:\s+interval)?\s*:?\s*[(\[]?\s*(?:[<>≤≥]\s*|up\s*to\s*)?\d))");
     static const QRegularExpression re = ecmaRegex(
-        QStringLiteral(R"(^(test description|value\(s\)|unit\(s\)|reference range|patient|barcode|sample)"
-                       R"(|report|laboratory|redcliffe|fib\b|liver function|package|speciali[sz]ed chemistry)"
-                       R"(|diagnostic report|biological reference|test report status|results?|units?)\b)"),
+        QStringLiteral(R"(^(test description|value\(s\)|unit\(s\)|reference range)") + range
+            + QStringLiteral(R"(|patient|barcode|sample)"
+                             R"(|report|laboratory|redcliffe|fib\b|liver function|package|speciali[sz]ed chemistry)"
+                             R"(|diagnostic report|biological reference)")
+            + range + QStringLiteral(R"(|test report status|results?\b)") + value + QStringLiteral(R"(|units?)\b)"),
         Ci);
     return re;
 }

@@ -365,21 +365,19 @@ std::optional<Owner> testRowInWords(const QString &line, const TestNameResolver 
 }
 
 // "Hgb (12 - 17) g/dL < 14": a test's row that prints its range before its
-// value; that range is its own, no band.
+// value; that range is its own, no band. A name the catalogue does not know
+// ("Harnsaeure 2,4 - 5,7 mg/dl 4,9") heads such a row all the same: a line
+// with a name and a value of its own is a row, and its label no band's.
 std::optional<Owner> testRowRangeFirst(const QString &line, const TestNameResolver &resolve)
 {
     static const QRegularExpression signApart = ecmaRegex(QStringLiteral(R"(([<>])\s+(?=\d))"));
-    if (!resolve)
-        return std::nullopt;
     const std::optional<SameLineLabMatch> row
         = matchLimitBeforeValueRow(replaceAllMatches(line, signApart, [](const QRegularExpressionMatch &m) {
               return m.captured(1);
           }));
-    if (!row)
+    if (!row || isBandLabel(row->label) || !looksLikeAnalyteLabelLine(row->label))
         return std::nullopt;
-    const std::optional<QString> code = resolve(row->label);
-    if (!code)
-        return std::nullopt;
+    const std::optional<QString> code = resolve ? resolve(row->label) : std::nullopt;
     return Owner { row->label, code, QString(), false, true };
 }
 
@@ -442,7 +440,8 @@ std::optional<Owner> testHeading(const QStringList &lines, qsizetype i, const Te
         || isLabSectionOrPanelTitle(line) || isEducationalProse(line))
         return std::nullopt;
     const QString *next = i + 1 < lines.size() ? &lines.at(i + 1) : nullptr;
-    const bool valueBelow = next && ecmaTest(bareValueRe(), *next);
+    // "Result <10" under the name is its value too: no band.
+    const bool valueBelow = next && ecmaTest(bareValueRe(), withoutValueCaption(*next));
     if (resolve) {
         if (const std::optional<QString> code = resolve(line))
             return Owner { line, code, QString(), valueBelow };

@@ -67,7 +67,11 @@ bool isTableColumnTitles(const QString &line)
         QStringLiteral(R"(biological\s*reference\s*interval|test\s*report\s*status|^(?:results?|units?)\s*$)"
                        R"(|results?\s+biological|test\s*report\s*status\s+results)"),
         Ci);
-    return ecmaTest(re, line);
+    // "Biological Reference Interval: 150 - 410" under a result captions its range.
+    static const QRegularExpression rangeCaption = ecmaRegex(
+        QStringLiteral(R"(\binterval\s*:?\s*(?:[(\[]\s*)?(?:\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d|(?:[<>≤≥]|up\s*to)\s*\d))"),
+        Ci);
+    return ecmaTest(re, line) && !ecmaTest(rangeCaption, line);
 }
 
 // Lines of the letterhead and patient block that come before the table.

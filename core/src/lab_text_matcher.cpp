@@ -100,15 +100,6 @@ bool isCaptionOrRangeLine(const QString &line)
     return ecmaTest(caption, line) || ecmaTest(range, line);
 }
 
-// A value line without the caption it may start with ("Value 139 mmol/L").
-QString withoutCaption(const QString &line)
-{
-    static const QRegularExpression caption = ecmaRegex(
-        QStringLiteral(R"(^(?:value|result|observed(?:\s+value)?|your\s+(?:value|result))\s*:?\s+(?=[<>]?\d))"), Ci);
-    const QRegularExpressionMatch m = caption.match(line);
-    return m.hasMatch() ? line.mid(m.capturedEnd(0)) : line;
-}
-
 // A range with an optional unit after it, anywhere in a line.
 struct RangeOnLine
 {
@@ -343,6 +334,7 @@ private:
     void _nameUnread(const QString &line);
     void _dottedRows();
     void _labelThenValueRows();
+    std::optional<PrintedRange> _captionedRange(const QString &line, QString *unit = nullptr) const;
     void _sentencePairs();
     void _nameRowsNotStored();
     void _attachBands(const QString &bandText);
@@ -550,7 +542,8 @@ std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lin
     // unless they head the next row's cells ("Chloride" / "101  mmol/L") or
     // band labels ("Total Cholesterol" / "Desirable: < 200").
     const QString next = at + 1 < lines.size() ? lines.at(at + 1) : QString();
-    const bool nextIsCells = ecmaTest(cellsFirst, next) || _isCellsOfNameAbove(next);
+    // "Serum Creatinine" / "Result : 1.1 mg/dL": a captioned value is cells too.
+    const bool nextIsCells = ecmaTest(cellsFirst, next) || withoutValueCaption(next) != next || _isCellsOfNameAbove(next);
     const auto makesAnotherTest = [&](const QString &name) {
         if (nextIsCells || startsWithBandLabel(next))
             return false;
@@ -729,7 +722,7 @@ void TextMatchRun::_joinWrappedNames()
                  || !(_isNamePart(containsAsciiDigit(after) ? afterName : after) || ecmaTest(nameWord, afterName))
                  || (wordRow && _exactCode(wordRow->label))
                  || (at + 1 < _lines.size()
-                     && (ecmaTest(valueWithRangeLine(), withoutCaption(_lines.at(at + 1)))
+                     && (ecmaTest(valueWithRangeLine(), withoutValueCaption(_lines.at(at + 1)))
                          || _isCellsOfNameAbove(_lines.at(at + 1)))));
     };
     // "Total Proteins 8.2 g/dl" / "(Calculated) Folic" / "Acid": the lines
@@ -842,6 +835,10 @@ void TextMatchRun::_joinWrappedNames()
             --k;
             continue;
         }
+        // A captioned value or range ("Result: 101 mg/dL", "Ref. Range: 70 -
+        // 100") is no row with a name.
+        if (withoutValueCaption(line) != line || _captionedRange(line))
+            continue;
         // As the row passes read it: a range or limit before the value ends
         // the name, and so does a column's cell ("Total Cholesterol / Enzymatic 6.1").
         const QString cells = withoutColumnCells(line, _catalog.unitAliases, _catalog.anyNameWords).cells;
@@ -974,7 +971,7 @@ bool TextMatchRun::_isCellsOfNameAbove(const QString &cells) const
         return cells.front().isDigit() && withDatesMasked(cells).contains(kDateMask);
     };
     return containsAsciiDigit(cells) && !ecmaTest(labpat::pageSeparatorLine(), cells)
-        && !ecmaTest(valueWithRangeLine(), withoutCaption(cells)) && !ecmaTest(rangeOnlyLine(), cells)
+        && !ecmaTest(valueWithRangeLine(), withoutValueCaption(cells)) && !ecmaTest(rangeOnlyLine(), cells)
         && (ecmaTest(cellsStart, cells) || valueOfDatedRow(cells) || _isKnownUnit(splitWords(cells).value(0)));
 }
 
@@ -982,7 +979,8 @@ void TextMatchRun::_joinNamesAboveTheirCells()
 {
     for (qsizetype k = 0; k + 1 < _lines.size(); ++k) {
         const QString &name = _lines.at(k);
-        const QString &cells = _lines.at(k + 1);
+        // "Result 1.1 0.7 - 1.3 mg/dL": the caption is no part of the cells.
+        const QString cells = withoutValueCaption(_lines.at(k + 1));
         if (!_isCellsOfNameAbove(cells))
             continue;
         static const QRegularExpression method = ecmaRegex(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
@@ -1479,7 +1477,7 @@ void TextMatchRun::_labelThenValueRows()
                 break;
             if (consumed.contains(k))
                 continue;
-            const QRegularExpressionMatch m = valueWithRangeLine().match(withoutCaption(_lines.at(k)));
+            const QRegularExpressionMatch m = valueWithRangeLine().match(withoutValueCaption(_lines.at(k)));
             if (!m.hasMatch()) {
                 if (!captionRange)
                     captionRange = rangeOnLine(_lines.at(k));
@@ -1533,11 +1531,16 @@ void TextMatchRun::_labelThenValueRows()
                 i += 1;
             }
         }
-        if (!low && i < count) {
+        if (!low && !high && i < count) {
             const QRegularExpressionMatch range = rangeOnlyLine().match(lineAt(i));
             if (range.hasMatch()) {
                 low = capturedNumber(range, 1);
                 high = capturedNumber(range, 2);
+                i += 1;
+            } else if (const std::optional<PrintedRange> captioned = _captionedRange(lineAt(i), &unit)) {
+                // "Reference Range: 70 - 100 mg/dL" on the line below the value.
+                low = captioned->low;
+                high = captioned->high;
                 i += 1;
             }
         }
@@ -1557,8 +1560,30 @@ void TextMatchRun::_labelThenValueRows()
         const QString code = _resolveCode(label, unit).value_or(*labelCode);
         for (qsizetype k = v; k < i; ++k)
             consumed.insert(k);
-        _addHit({ code, value, label, pages.page(), unit, low, high, label, label + QLatin1Char(' ') + _lines.at(v) });
+        // The caption before the value is no word of the row ("CRP" / "Your Result: 0.4 mg/L").
+        _addHit({ code, value, label, pages.page(), unit, low, high, label,
+                  label + QLatin1Char(' ') + withoutValueCaption(_lines.at(v)) });
     }
+}
+
+// A range on a line of its own after its caption ("Ref. Range: < 5.0
+// mg/L"), a unit after it or none; where the value printed none, that unit
+// is the value's. None for any other line.
+std::optional<PrintedRange> TextMatchRun::_captionedRange(const QString &line, QString *unit) const
+{
+    static const QRegularExpression caption = ecmaRegex(
+        QStringLiteral(R"(^(?:(?:biological\s+)?ref(?:erence)?\.?\s*(?:range|interval)|normal\s+(?:range|values?))\s*:?\s*)"),
+        Ci);
+    const QRegularExpressionMatch m = caption.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString rest = plainRangeText(line.mid(m.capturedEnd()));
+    const std::optional<PrintedRange> range = readPrintedRange(rest, _catalog.unitAliases);
+    if (!range || !trim(rest.mid(range->end)).isEmpty())
+        return std::nullopt;
+    if (unit && unit->isEmpty())
+        *unit = range->unit;
+    return range;
 }
 
 // Name–value pairs inside a sentence ("your results: FBS 161 mg/dl, PPBS 250
@@ -1569,11 +1594,14 @@ void TextMatchRun::_labelThenValueRows()
 // the page gave.
 void TextMatchRun::_sentencePairs()
 {
-    static const QRegularExpression number
-        = ecmaRegex(QStringLiteral(R"((?<![A-Za-z0-9.,\-+−<>≤≥=/])\d+(?:\.\d+)?(?!\d)(?![.,]\d))"));
-    // What joins a name to its value: "HbA1c: 5.4", "glucose was 92", "HbA1c came back at 5.4".
+    // A hyphen glued between a name's last letter and a number joins them
+    // in a message ("FBS-118 mg/dl"); one after a blank signs the number, one
+    // after a digit spans a range or a date.
+    static const QRegularExpression number = ecmaRegex(
+        QStringLiteral(R"((?:(?<![A-Za-z0-9.,\-+−<>≤≥=/])|(?<=[A-Za-z]-))\d+(?:\.\d+)?(?!\d)(?![.,]\d))"));
+    // What joins a name to its value: "HbA1c: 5.4", "glucose was 92", "HbA1c came back at 5.4", "FBS-118".
     static const QRegularExpression nameEnd = ecmaRegex(
-        QStringLiteral(R"(\s*(?:[:=]|\b(?:was|were|is|are|of|at|came\s+back\s+(?:at|as)|measured|reads?)(?:\s*[:=])?)?\s*$)"), Ci);
+        QStringLiteral(R"((?:(?<=[A-Za-z])-|\s*(?:[:=]|\b(?:was|were|is|are|of|at|came\s+back\s+(?:at|as)|measured|reads?)(?:\s*[:=])?)?\s*)$)"), Ci);
     static const QRegularExpression word = ecmaRegex(QStringLiteral(R"(\S+)"));
     static const QRegularExpression clauseEnd = ecmaRegex(QStringLiteral(R"([,;:.!?<>≤≥=]$)"));
     // "5.7 - 6.4" and "120/80" print no value of their own.
@@ -1594,7 +1622,7 @@ void TextMatchRun::_sentencePairs()
             continue;
         QList<Hit> pairs;
         QList<std::pair<qsizetype, qsizetype>> spans; // of each pair: where its name and its value start
-        bool worded = false; // a pair joined by words ("glucose was 92"): a sentence, not a row
+        bool worded = false; // a pair joined by words ("glucose was 92") or a hyphen: a sentence, not a row
         QList<QRegularExpressionMatch> numbers;
         for (auto it = number.globalMatch(line); it.hasNext();) {
             const QRegularExpressionMatch value = it.next();
@@ -1651,7 +1679,9 @@ void TextMatchRun::_sentencePairs()
                 if (!repeated) {
                     pairs.append({ *code, value.captured(0), line.mid(start, end - start), pages.page(), unit, {}, {}, name });
                     spans.append({ start, value.capturedStart(0) });
-                    worded = worded || std::any_of(joint.cbegin(), joint.cend(), [](QChar c) { return c.isLetter(); });
+                    // "Urea-28 mg/dl": no row's cells join a name so.
+                    worded = worded || joint == QLatin1String("-")
+                        || std::any_of(joint.cbegin(), joint.cend(), [](QChar c) { return c.isLetter(); });
                 }
                 break;
             }
@@ -2417,16 +2447,48 @@ private:
 
 thread_local KeyCodesMemo *KeyCodesMemo::_current = nullptr;
 
+// "P-CRP", "U-Glucose": the name with the specimen's words where the
+// catalogue spells it so, else the name's test, the specimen's own of the
+// name where it has one. Whether the specimen agrees with that test is the
+// row's word account's to tell.
+std::optional<QString> codeOfPrefixedName(const LabTextCatalog &catalog, const SpecimenPrefix &prefix,
+                                          const QString &unit, KeyMatch match)
+{
+    if (const std::optional<QString> spelled
+        = resolveCode(catalog, prefix.words + QLatin1Char(' ') + prefix.name, unit, KeyMatch::whole))
+        return spelled;
+    // "U-TSH": the name's test all the same, which the letters then name.
+    const std::optional<QString> code = resolveCode(catalog, prefix.name, unit, match);
+    const std::optional<QString> own = codeInSection(prefix.specimen, prefix.name, code, [&](const QString &named) {
+        return resolveCode(catalog, named, QString(), KeyMatch::whole);
+    });
+    return own ? own : code;
+}
+
 std::optional<QString> resolveCode(const LabTextCatalog &catalog, const QString &label, const QString &unit,
                                    KeyMatch match)
 {
-    const QStringList codes = KeyCodesMemo::codes(catalog, label, match);
-    if (codes.isEmpty())
-        return std::nullopt;
-    const QString code = pickAmong(catalog, codes, unit);
-    // "Lymphocytes 2.1 x10^9/L" is the count, not the share the name alone gives.
-    return twinByUnit(code, unit, [&catalog](const QString &twin) { return catalog.names.contains(twin); })
-        .value_or(code);
+    const std::optional<SpecimenPrefix> prefix = specimenPrefix(label);
+    // A name behind a specimen's letters is looked up as the name; the whole
+    // label only where the catalogue knows it whole.
+    const QStringList codes
+        = KeyCodesMemo::codes(catalog, label, prefix && match == KeyMatch::orLongestEnd ? KeyMatch::exact : match);
+    std::optional<QString> code;
+    if (!codes.isEmpty()) {
+        code = pickAmong(catalog, codes, unit);
+        // "Lymphocytes 2.1 x10^9/L" is the count, not the share the name alone gives.
+        code = twinByUnit(*code, unit, [&catalog](const QString &twin) { return catalog.names.contains(twin); })
+                   .value_or(*code);
+    }
+    if (prefix) {
+        // "B-Hb" is also the initials of another test ("BHB"): the unit
+        // printed tells which, else the whole name's test stands.
+        const std::optional<QString> prefixed = codeOfPrefixedName(catalog, *prefix, unit, match);
+        if (!code
+            || (prefixed && !unit.isEmpty() && isUnitOfTest(catalog, *prefixed, unit) && !isUnitOfTest(catalog, *code, unit)))
+            return prefixed;
+    }
+    return code;
 }
 
 } // namespace

@@ -122,4 +122,20 @@ QStringList resultListPieces(const QString &line)
     return read;
 }
 
+QString withoutValueCaption(const QString &line)
+{
+    constexpr auto Ci = EcmaFlag::CaseInsensitive;
+    static const QRegularExpression caption = ecmaRegex(
+        QStringLiteral(R"(^(?:value|result|observed(?:\s+value)?|your\s+(?:value|result))\s*:?\s+(?=[<>]?\d))"), Ci);
+    static const QRegularExpression rangeCaption = ecmaRegex(
+        QStringLiteral(R"(\s(?:(?:biological\s+)?ref(?:erence)?\.?\s*(?:range|interval)|normal\s+(?:range|value))\s*:?\s+)"
+                       R"((?=[<>(\[]?\s*\d|up\s*to\b))"),
+        Ci);
+    const QRegularExpressionMatch m = caption.match(line);
+    if (!m.hasMatch())
+        return line;
+    return replaceFirstMatch(line.mid(m.capturedEnd(0)), rangeCaption,
+                             [](const QRegularExpressionMatch &) { return QStringLiteral(" "); });
+}
+
 } // namespace corvane

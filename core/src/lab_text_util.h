@@ -36,6 +36,12 @@ QString joinDigitGroups(const QString &text);
 // brackets.
 QStringList resultListPieces(const QString &line);
 
+// A value's line without the caption it starts with ("Result: 101 mg/dL",
+// "Value 139 mmol/L", "Your Result: 0.4") nor the caption of a range after
+// the value ("Result : 1.1 mg/dL Reference Range: 0.7 - 1.3" reads "1.1
+// mg/dL 0.7 - 1.3"); any other line as it is.
+QString withoutValueCaption(const QString &line);
+
 // The number a capture group holds; none when the group took no part in the
 // match or does not read as a number.
 std::optional<double> capturedNumber(const QRegularExpressionMatch &match, int group);

@@ -299,16 +299,24 @@ bool continuesName(const LayoutRow &above, const LayoutRow &row, const NamesTest
     const bool cellsSetLower = cellsBottom - bottomOf(name) > kSetLower * row.height;
     if (cellsSetLower && row.top - bottomOf(name) > kNextLineGap * row.height)
         return false;
-    const QString whole = name.text() + QLatin1Char(' ') + text;
-    // "Chemical Examination", "Additional Tests" head the rows below.
-    if (isHeadingWithoutSpecimen(text))
+    // The name's own words: a result run into its cell ("Dengue NS1 Antigen
+    // Negative") is none of them.
+    QStringList nameWords;
+    for (qsizetype w = 0; w < nameEnd; ++w)
+        nameWords.append(name.words.at(w).text);
+    const QString nameText = nameWords.join(QLatin1Char(' '));
+    const QString whole = nameText + QLatin1Char(' ') + text;
+    // "Chemical Examination", "Additional Tests" head the rows below; so
+    // does "Electrolytes" set a row's space below, not at the name's own
+    // spacing.
+    if (isHeadingWithoutSpecimen(text) || (!nextLineOfCell && specimenOfHeading(text)))
         return namesTest && namesTest(whole);
     // Set at the type's own spacing under the name, it is the cell's next
     // line, whatever its words name ("Ionised Calcium" / "Platelets" is one
     // name, and no test's): the row is read with all of it.
     if (nextLineOfCell)
         return true;
-    return !namesTest || !namesTest(text) || !namesTest(name.text()) || namesTest(whole);
+    return !namesTest || !namesTest(text) || !namesTest(nameText) || namesTest(whole);
 }
 
 // A cell whose range goes on below ("11.0 to", "4000 -", "Up to", a band's

@@ -15,6 +15,7 @@
 #include "observation_value.h"
 #include "printed_numbers.h"
 #include "printed_range.h"
+#include "report_sections.h"
 #include "result_columns.h"
 #include "string_similarity.h"
 #include "text_util.h"
@@ -488,9 +489,13 @@ public:
         // no share.
         if (!_percent && printed.contains(QLatin1Char('%')))
             return Part::none;
+        // "P-CRP", "fP-Glucose": a specimen's letters stand for its words,
+        // which must agree with the test as the words would.
+        const std::optional<SpecimenPrefix> prefix = specimenPrefix(printed);
+        const QString spelled = prefix ? prefix->words + QLatin1Char(' ') + ionName(prefix->name) : ionName(printed);
         Part part = Part::neutral;
         const QStringList pieces
-            = spacedAliasKey(withInitialsJoined(ionName(printed))).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            = spacedAliasKey(withInitialsJoined(spelled)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         // "Гемоглобин", "г/л": letters of another script name no part of a test.
         if (pieces.isEmpty())
             return Part::none;
@@ -1051,7 +1056,11 @@ bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowT
     // ("BMI 25.5 ISE H kg/m2": a method's column).
     const bool number = std::any_of(numbers.cbegin(), numbers.cend(),
                                     [nameEnd](const Number &n) { return n.start >= nameEnd && n.free && !n.dated; });
-    return number || printsAResultFrom(row, nameEnd, numbers) || ecmaTest(wordResult, row.mid(nameEnd));
+    // "Pus Cells  2-3 /hpf": a count per field is a result, though a span.
+    static const QRegularExpression countPerField
+        = ecmaRegex(QStringLiteral(R"((?<![\d.])\d+\s*-\s*\d+\s*/\s*[hl]pf\b)"), Ci);
+    return number || printsAResultFrom(row, nameEnd, numbers) || ecmaTest(wordResult, row.mid(nameEnd))
+        || ecmaTest(countPerField, row.mid(nameEnd));
 }
 
 namespace {

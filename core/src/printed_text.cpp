@@ -46,6 +46,16 @@ QString withoutInvisible(const QString &text, ControlSpaces spaces)
     return out;
 }
 
+// "S_TSH", "B_Hb": a specimen's letters joined to a test's name by an
+// underscore, as others join them by a hyphen ("S-TSH").
+QString withSpecimenLettersHyphened(const QString &text)
+{
+    if (!text.contains(u'_'))
+        return text;
+    static const QRegularExpression letters = ecmaRegex(QStringLiteral(R"((?<![A-Za-z0-9_])(f?[SPB]|U)_(?=[A-Za-z(]))"));
+    return replaceAllMatches(text, letters, [](const QRegularExpressionMatch &m) -> QString { return m.captured(1) + u'-'; });
+}
+
 } // namespace
 
 QString withoutControlAndFormatChars(const QString &text)
@@ -63,7 +73,7 @@ QString printedText(const QString &text)
     static constexpr char16_t kFirstLigature = 0xFB00;
     static constexpr char16_t kLastLigature = 0xFB06;
     static const char16_t *const kLetters[] = { u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st" };
-    QString out = withoutControlAndFormatChars(text);
+    QString out = withSpecimenLettersHyphened(withoutControlAndFormatChars(text));
     const auto isLigature = [](QChar c) { return c.unicode() >= kFirstLigature && c.unicode() <= kLastLigature; };
     if (std::none_of(out.cbegin(), out.cend(), isLigature))
         return out;

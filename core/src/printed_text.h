@@ -17,7 +17,9 @@ QString typedText(const QString &text);
 
 // The text as it reads: withoutControlAndFormatChars, and the letter
 // ligatures a PDF's text layer may hold (ﬁ, ﬂ, ﬀ, ﬃ, ﬄ, ﬅ, ﬆ) written as their
-// letters, so that "Deﬁciency" reads "Deficiency".
+// letters, so that "Deﬁciency" reads "Deficiency"; a specimen's letters
+// joined to a name by an underscore are joined by a hyphen ("S_TSH" reads
+// "S-TSH").
 QString printedText(const QString &text);
 
 // Where the text printed before a result's value runs on into a number that

@@ -103,14 +103,40 @@ QString urineWordOf(const QString &line)
     return key;
 }
 
-// A row a stool's examination prints and a urine's does not.
-const QRegularExpression &stoolWordAtStart()
+// The urine's own words a stool's examination prints too: alone they tell
+// neither.
+bool isStoolsWordToo(const QString &urineWord)
+{
+    static const QStringList shared { QStringLiteral("colour"), QStringLiteral("reaction"), QStringLiteral("ph"),
+                                      QStringLiteral("puscell") };
+    return shared.contains(urineWord);
+}
+
+// A row both a urine's and a stool's examination print and that only
+// their clear rows tell apart: occult blood, which a urine's strip tests
+// for too.
+bool isEitherSpecimensRow(const QString &line)
+{
+    static const QRegularExpression occultBlood
+        = ecmaRegex(QStringLiteral(R"(^(?:stool\s+|urine\s+)?occult\s+blood\b)"), EcmaFlag::CaseInsensitive);
+    return ecmaTest(occultBlood, trim(line));
+}
+
+// The word a row starts with that a stool's examination prints and a
+// urine's does not, one key for its spellings; empty for any other row.
+QString stoolWordOf(const QString &line)
 {
     static const QRegularExpression word = ecmaRegex(
-        QStringLiteral(R"(^(?:stool\s+)?(?:consistency|occult\s+blood|ova|cysts?|parasites?|undigested|fat\s+globules?)"
+        QStringLiteral(R"(^(?:stool\s+)?(consistency|ova|cysts?|parasites?|undigested|fat\s+globules?)"
                        R"(|starch|vegetable|reducing\s+substances?|trophozoites?|helminth\w*)\b)"),
         EcmaFlag::CaseInsensitive);
-    return word;
+    const QRegularExpressionMatch m = word.match(trim(line));
+    if (!m.hasMatch())
+        return {};
+    QString key = compactAliasKey(m.captured(1));
+    if (key.endsWith(QLatin1Char('s')))
+        key.chop(1);
+    return key;
 }
 
 // A row only a blood gas prints: a gas, its bicarbonate or base excess, or
@@ -157,6 +183,29 @@ std::optional<Specimen> specimenOfHeading(const QString &line)
     if (ecmaTest(blood, t))
         return Specimen::blood;
     return std::nullopt;
+}
+
+std::optional<SpecimenPrefix> specimenPrefix(const QString &label)
+{
+    // Case tells the letters: a lower-case "f" says fasting, the capital the
+    // specimen; a letter of the name runs on after the mark.
+    static const QRegularExpression prefix = ecmaRegex(QStringLiteral(R"(^\s*(f?[SPB]|U)[-_](?=[A-Za-z(]))"));
+    const QRegularExpressionMatch m = prefix.match(label);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString letters = m.captured(1);
+    const QString name = trim(label.mid(m.capturedEnd()));
+    const QString fasting = letters.startsWith(QLatin1Char('f')) ? QStringLiteral("Fasting ") : QString();
+    switch (letters.back().unicode()) {
+    case 'S':
+        return SpecimenPrefix { Specimen::blood, fasting + QStringLiteral("Serum"), name };
+    case 'P':
+        return SpecimenPrefix { Specimen::blood, fasting + QStringLiteral("Plasma"), name };
+    case 'B':
+        return SpecimenPrefix { Specimen::blood, fasting + QStringLiteral("Whole Blood"), name };
+    default:
+        return SpecimenPrefix { Specimen::urine, QStringLiteral("Urine"), name };
+    }
 }
 
 bool isHeadingWithoutSpecimen(const QString &line)
@@ -208,7 +257,8 @@ void SectionWalk::pass(const QString &line, std::optional<Specimen> named, bool 
     passed.examinationPart = isExaminationPart(line);
     if (!named) {
         passed.urineWord = urineWordOf(line);
-        passed.stoolWord = ecmaTest(stoolWordAtStart(), trim(line));
+        passed.stoolWord = stoolWordOf(line);
+        passed.eitherSpecimens = isEitherSpecimensRow(line);
         passed.bloodGasWord = bloodGasWordOf(line);
     }
     _passed.append(passed);
@@ -228,16 +278,32 @@ QList<std::optional<Specimen>> SectionWalk::specimens() const
         if (!start.examinationPart || start.specimen == Specimen::urine || start.specimen == Specimen::stool)
             continue;
         QSet<QString> urineWords;
-        bool stool = false;
+        QSet<QString> stoolWords;
+        bool either = false;
         qsizetype end = at + 1;
         for (; end < _passed.size() && !_passed.at(end).endsBlock; ++end) {
             if (!_passed.at(end).urineWord.isEmpty())
                 urineWords.insert(_passed.at(end).urineWord);
-            stool = stool || _passed.at(end).stoolWord;
+            if (!_passed.at(end).stoolWord.isEmpty())
+                stoolWords.insert(_passed.at(end).stoolWord);
+            either = either || _passed.at(end).eitherSpecimens;
         }
-        if (urineWords.size() >= kUrineWordsThatTell && !stool) {
+        // The rows that tell one specimen outnumber those that tell the
+        // other: a row of the other's stands alone in the block, named.
+        // Beside occult blood, the words both print tell nothing.
+        const qsizetype urineOnly = std::count_if(urineWords.cbegin(), urineWords.cend(),
+                                                  [](const QString &word) { return !isStoolsWordToo(word); });
+        const qsizetype shared = urineWords.size() - urineOnly;
+        std::optional<Specimen> told;
+        if (urineWords.size() >= kUrineWordsThatTell
+            && (urineOnly > stoolWords.size() || (stoolWords.isEmpty() && !either)))
+            told = Specimen::urine;
+        else if (!stoolWords.isEmpty() && stoolWords.size() + shared >= kUrineWordsThatTell
+                 && stoolWords.size() > urineOnly)
+            told = Specimen::stool;
+        if (told) {
             for (qsizetype k = at; k < end; ++k)
-                specimens[k] = Specimen::urine;
+                specimens[k] = *told;
         }
         at = end - 1;
     }

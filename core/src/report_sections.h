@@ -18,6 +18,18 @@ enum class Specimen { urine, stool, blood };
 // Callers keep test names out ("Occult Blood" is no heading).
 std::optional<Specimen> specimenOfHeading(const QString &line);
 
+// A specimen's letters before a test's name, as some laboratories print
+// every name ("P-CRP" plasma, "S_TSH" serum, "B-Hb" whole blood, "U-Glucose"
+// urine, "fP-Glucose" fasting plasma): the specimen, the words the letters
+// stand for, and the name after them. None for any other label.
+struct SpecimenPrefix
+{
+    Specimen specimen;
+    QString words; // "Fasting Plasma"
+    QString name; // "Glucose"
+};
+std::optional<SpecimenPrefix> specimenPrefix(const QString &label);
+
 // True for a line that heads a section of some specimen's tests in words a
 // test's name does not hold ("Routine Urine Examination", "Stool Analysis"):
 // never the rest of a name wrapped onto it.
@@ -38,11 +50,14 @@ bool isWrappedNameLine(const QString &line);
 // at the top of a new page, ends it, and the rows after it are blood's as
 // a report's rows are unless a heading says otherwise. Anything else keeps
 // it: the specimen's own subheadings ("CHEMICAL EXAMINATION"), rows, notes.
-// A routine urine examination printed under the headings of its parts only
-// ("PHYSICAL EXAMINATION", "MICROSCOPIC EXAMINATION"), outside a urine or
-// stool section, is the urine's where its rows print the urine's own words
-// (colour, appearance, specific gravity, reaction, pus cells, casts) and no
-// word of a stool examination's. Rows under no heading are the blood's
+// A routine urine or stool examination printed under the headings of its
+// parts only ("PHYSICAL EXAMINATION", "MICROSCOPIC EXAMINATION"), outside a
+// urine or stool section, is the specimen's its rows tell: the urine's where
+// two rows print the urine's own words (colour, appearance, specific
+// gravity, reaction, pus cells, casts), the stool's where its own words
+// (consistency, ova, cysts) start more rows than those only a urine's has.
+// A row of words both print (colour, pus cells, occult blood) tells neither
+// and is read by the block. Rows under no heading are the blood's
 // where two of a blood gas's own words start rows among them (pCO2, HCO3,
 // an analyser's "cK+"): its "pH" is no urine's.
 class SectionWalk
@@ -65,7 +80,8 @@ private:
         bool endsBlock = false; // a heading that starts or ends a section
         bool examinationPart = false; // "CHEMICAL EXAMINATION"
         QString urineWord; // the urine's own word the row starts with
-        bool stoolWord = false;
+        QString stoolWord; // the stool's own word the row starts with
+        bool eitherSpecimens = false; // a row both print ("Occult Blood")
         QString bloodGasWord; // the blood gas's own word the row starts with
     };
 

@@ -828,8 +828,8 @@ TEST_F(AccessibilityTree, ADropDownOpensOnItsActionAndAnOptionPicksItselfAndClos
     EXPECT_TRUE(opened);
     EXPECT_EQ(rowsSeen, QStringList({ "Self", "Partner*", "Mother" }));
     EXPECT_EQ(field->value(), QStringLiteral("mother"));
-    // What the sheet covered was out of reach while it was open: asked again, it answers anew.
-    combo = QAccessible::queryAccessibleInterface(field);
+    // The sheet left the field's object as it was: the one a reader holds tells the new choice.
+    ASSERT_EQ(QAccessible::queryAccessibleInterface(field), combo);
     EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Mother"));
     EXPECT_EQ(spokenValue(combo), QStringLiteral("Mother"));
 }

@@ -1,6 +1,7 @@
 #include "accessibility/atspi_client.h"
 #include "features/family/family_screen.h"
 #include "features/medicines/medicine_editor.h"
+#include "features/medicines/medicines_screen.h"
 #include "features/today/today_screen.h"
 #include "platform/preferences.h"
 #include "support/screen_fixture.h"
@@ -125,76 +126,166 @@ TEST_F(AtSpiBridge, AReaderHearsTheButtonsARowRepeatsWithTheRowsName)
     EXPECT_TRUE(nodes(tree, QStringLiteral("push button"), QStringLiteral("Edit profile")).isEmpty());
 }
 
-// A sheet covers its page for a screen reader as it does for the mouse.
-// While "Clear today's log?" is open, the page's "Undo" that the reader met
-// before is neither showing nor enabled, pressing it opens nothing (the
-// sheets do not stack), the reader's walk meets nothing of the page and the
-// focus stays in the sheet; once the sheet closes, "Undo" reads and works
-// as before.
-TEST_F(AtSpiBridge, WhatASheetCoversIsInertForAReaderUntilItCloses)
+// What the reader met of the object at the path in its walk; empty when it
+// met none there.
+static QJsonObject nodeAt(const QList<QJsonObject> &tree, const QString &path)
+{
+    for (const QJsonObject &node : tree) {
+        if (node.value(QLatin1String("path")).toString() == path)
+            return node;
+    }
+    return {};
+}
+
+// A sheet covers what lies beneath it for a screen reader as it does for the
+// mouse, and leaves it as it was. A reader keeps a whole (a page or a dialog)
+// and a control in it. While the sheet is open the same objects answer, as
+// neither showing nor enabled, a press on the control opens nothing, the
+// reader's walk meets nothing beneath and the focus stays in the sheet; once
+// the sheet closes the same objects read and work as before.
+TEST_F(AtSpiBridge, WhatASheetCoversStaysTheSameObjectsInertUntilItClosesThenReadsAsBefore)
 {
     const QString ann = addProfile(QStringLiteral("Ann")).id;
-    store->addHabit(ann, { .title = QStringLiteral("Stretch"),
-                           .kind = QStringLiteral("yes_no"),
-                           .daysMask = QStringLiteral("1111111") });
-    auto *page = new TodayScreen(*store, preferences, {}, true, [] {}, [] {});
-    show(page);
-    press(page, QStringLiteral("Mark done Stretch"));
-    const QString undoName = QStringLiteral("Undo Stretch");
-    const auto undoIn = [&undoName](const QList<QJsonObject> &tree) {
-        const QList<QJsonObject> found = nodes(tree, QStringLiteral("push button"), undoName);
-        return found.isEmpty() ? QJsonObject() : found.constFirst();
+    store->addHabit(ann,
+                    { .title = QStringLiteral("Stretch"),
+                      .kind = QStringLiteral("yes_no"),
+                      .daysMask = QStringLiteral("1111111") });
+    // Given the whole and a control in it.
+    using Steps = std::function<void(QWidget *, QWidget *)>;
+    const struct
+    {
+        const char *name;
+        // Shows the whole and runs the steps over it.
+        std::function<void(const Steps &)> over;
+        // Opens the sheet over the whole; returns once it has closed.
+        std::function<void(QWidget *whole, QWidget *control)> open;
+        // The option chosen on the sheet, which the control then reads; the
+        // other sheets are dismissed.
+        const char *chosen = nullptr;
+    } cases[] = {
+        { "a confirm over a page",
+          [this](const Steps &steps) {
+              auto *page = new TodayScreen(
+                  *store, preferences, {}, true, [] {}, [] {});
+              show(page);
+              press(page, QStringLiteral("Mark done Stretch"));
+              steps(page, named<QAbstractButton>(page, QStringLiteral("Undo Stretch")));
+          },
+          [](QWidget *page, QWidget *) { press(page, QStringLiteral("Undo Stretch")); } },
+        { "an editor over a page",
+          [this](const Steps &steps) {
+              // The narrow layout, whose button floats over the list.
+              auto *page = new MedicinesScreen(
+                  *store, [] {}, false);
+              show(page);
+              steps(page, named<QAbstractButton>(page, QStringLiteral("Add medicine")));
+          },
+          [](QWidget *page, QWidget *) { press(page, QStringLiteral("Add medicine")); } },
+        { "a select field's options over its dialog",
+          [this](const Steps &steps) {
+              show(new QWidget);
+              later([this, steps] {
+                  Route *dialog = top();
+                  ASSERT_NE(dialog, nullptr);
+                  steps(dialog, named<SelectFieldBase>(dialog, QStringLiteral("Form")));
+                  dialog->dismiss();
+              });
+              showMedicineEditorDialog(window.get(), *store, {});
+          },
+          [](QWidget *, QWidget *field) { QTest::mouseClick(field, Qt::LeftButton); }, "Syrup" },
     };
 
+    // The app joins the accessibility bus with its first window shown.
+    show(new QWidget);
     atspi_client::Probe probe(atspi_client::script(QStringLiteral("atspi_probe.py")));
     ASSERT_TRUE(probe.ready());
-    const QJsonObject undo = undoIn(probe.nodes(QStringLiteral("walk")));
-    ASSERT_FALSE(undo.isEmpty());
-    EXPECT_TRUE(has(undo, "states", "showing"));
-    EXPECT_TRUE(has(undo, "states", "enabled"));
-    const QString undoPath = undo.value(QLatin1String("path")).toString();
-
-    bool checked = false;
-    onNextRoute([&](Route *sheet) {
-        // A route that opens over the sheet is counted and closed, so that a
-        // press that gets through cannot hold the test in its wait.
-        int stacked = 0;
-        QTimer guard;
-        guard.setInterval(2);
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            if (Route *over = top(); over && over != sheet) {
-                ++stacked;
-                over->dismiss();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ran = false;
+        c.over([&](QWidget *whole, QWidget *control) {
+            ASSERT_NE(control, nullptr);
+            const QList<QJsonObject> before = probe.nodes(QStringLiteral("walk"));
+            const QList<QJsonObject> kept = { nodeAt(before, atspi_client::pathOf(whole)),
+                                              nodeAt(before, atspi_client::pathOf(control)) };
+            QStringList paths;
+            for (const QJsonObject &node : kept) {
+                ASSERT_FALSE(node.isEmpty()) << "the reader meets the whole and the control";
+                paths << node.value(QLatin1String("path")).toString();
             }
+            // What the kept references answer now: the same names and roles,
+            // showing and enabled or neither. Empty when one no longer answers.
+            const auto readKept = [&](bool shown) {
+                const QList<QJsonObject> now = probe.nodes(QStringLiteral("read ") + paths.join(u' '));
+                for (qsizetype i = 0; i < kept.size(); ++i) {
+                    const QJsonObject node = now.value(i);
+                    if (node.isEmpty()) {
+                        ADD_FAILURE() << paths.at(i).toStdString() << " no longer answers";
+                        return QList<QJsonObject>();
+                    }
+                    EXPECT_EQ(node.value(QLatin1String("name")), kept.at(i).value(QLatin1String("name")));
+                    EXPECT_EQ(node.value(QLatin1String("role")), kept.at(i).value(QLatin1String("role")));
+                    EXPECT_EQ(has(node, "states", "showing"), shown) << paths.at(i).toStdString();
+                    EXPECT_EQ(has(node, "states", "enabled"), shown) << paths.at(i).toStdString();
+                }
+                return now;
+            };
+
+            ASSERT_FALSE(readKept(true).isEmpty());
+
+            bool checked = false;
+            onNextRoute([&](Route *sheet) {
+                // A route that opens over the sheet is counted and closed, so
+                // that a press that gets through cannot hold the test in its wait.
+                int stacked = 0;
+                QTimer guard;
+                guard.setInterval(2);
+                QObject::connect(&guard, &QTimer::timeout, [&] {
+                    if (Route *over = top(); over && over != sheet) {
+                        ++stacked;
+                        over->dismiss();
+                    }
+                });
+                guard.start();
+
+                ASSERT_FALSE(readKept(false).isEmpty());
+                const QPointer<Route> beneath = qobject_cast<Route *>(whole);
+                probe.press(paths.last());
+                atspi_client::serveUntil([&stacked] { return stacked > 0; }, 500);
+                EXPECT_EQ(stacked, 0) << "pressing the covered control opened another route";
+                EXPECT_TRUE(!beneath || !beneath->isFinished())
+                    << "pressing the covered control closed its dialog";
+
+                const QList<QJsonObject> tree = probe.nodes(QStringLiteral("walk"));
+                for (const QString &path : std::as_const(paths))
+                    EXPECT_TRUE(nodeAt(tree, path).isEmpty())
+                        << "the reader's walk reached " << path.toStdString();
+                EXPECT_FALSE(nodeAt(tree, atspi_client::pathOf(sheet)).isEmpty())
+                    << "the walk meets the sheet";
+                EXPECT_TRUE(sheet->isAncestorOf(sheet->window()->focusWidget()));
+                checked = true;
+                if (auto *options = qobject_cast<OptionSheet *>(sheet); options && c.chosen) {
+                    for (QAbstractButton *row : options->rows()) {
+                        if (row->text() == QLatin1String(c.chosen))
+                            row->click();
+                    }
+                }
+            });
+            c.open(whole, control);
+            ASSERT_TRUE(checked);
+
+            const QList<QJsonObject> after = readKept(true);
+            ASSERT_FALSE(after.isEmpty());
+            if (c.chosen) {
+                EXPECT_EQ(after.constLast().value(QLatin1String("text")).toString(), QLatin1String(c.chosen));
+            }
+            bool opened = false;
+            onNextRoute([&opened](Route *) { opened = true; });
+            EXPECT_TRUE(probe.press(paths.last()).contains(QLatin1String("pressed")));
+            EXPECT_TRUE(atspi_client::serveUntil([&opened] { return opened; }, 5000));
+            ran = true;
         });
-        guard.start();
-
-        const QList<QJsonObject> kept = probe.nodes(QStringLiteral("read ") + undoPath);
-        ASSERT_EQ(kept.size(), 1);
-        EXPECT_FALSE(has(kept.constFirst(), "states", "showing"));
-        EXPECT_FALSE(has(kept.constFirst(), "states", "enabled"));
-        probe.press(undoPath);
-        atspi_client::serveUntil([&stacked] { return stacked > 0; }, 500);
-        EXPECT_EQ(stacked, 0) << "pressing the covered Undo opened another sheet";
-
-        const QList<QJsonObject> tree = probe.nodes(QStringLiteral("walk"));
-        EXPECT_TRUE(undoIn(tree).isEmpty()) << "the reader's walk reached the covered page";
-        EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QStringLiteral("Keep")).size(), 1);
-        EXPECT_EQ(nodes(tree, QStringLiteral("push button"), QStringLiteral("Clear")).size(), 1);
-        EXPECT_TRUE(sheet->isAncestorOf(sheet->window()->focusWidget()));
-        checked = true;
-    });
-    press(page, undoName);
-    ASSERT_TRUE(checked);
-
-    const QJsonObject back = undoIn(probe.nodes(QStringLiteral("walk")));
-    ASSERT_FALSE(back.isEmpty());
-    EXPECT_TRUE(has(back, "states", "showing"));
-    EXPECT_TRUE(has(back, "states", "enabled"));
-    bool opened = false;
-    onNextRoute([&opened](Route *) { opened = true; });
-    EXPECT_TRUE(probe.press(back.value(QLatin1String("path")).toString()).contains(QLatin1String("pressed")));
-    EXPECT_TRUE(atspi_client::serveUntil([&opened] { return opened; }, 5000));
+        EXPECT_TRUE(ran);
+    }
 }
 
 } // namespace

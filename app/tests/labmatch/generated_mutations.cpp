@@ -20,6 +20,21 @@ const QStringList &Mutator::rowKinds()
     return names;
 }
 
+namespace {
+
+// The tests the catalogue knows under a name, as its keys fold it.
+QStringList knownCodes(const LabTextCatalog &catalog, const QString &name)
+{
+    QStringList codes = catalog.aliases.value(compactAliasKey(name));
+    for (const QString &code : catalog.aliases.value(spacedAliasKey(name))) {
+        if (!codes.contains(code))
+            codes.append(code);
+    }
+    return codes;
+}
+
+} // namespace
+
 const QStringList &Mutator::kinds()
 {
     static const QStringList names = rowKinds() + QStringList { "inserted line" } + unreadKinds();
@@ -74,12 +89,7 @@ QString Mutator::one(const QStringList &list)
 
 QStringList Mutator::known(const QString &name) const
 {
-    QStringList codes = _catalog.aliases.value(compactAliasKey(name));
-    for (const QString &code : _catalog.aliases.value(spacedAliasKey(name))) {
-        if (!codes.contains(code))
-            codes.append(code);
-    }
-    return codes;
+    return knownCodes(_catalog, name);
 }
 
 bool Mutator::ofBlood(const Result &result) const
@@ -555,6 +565,401 @@ void Mutator::interpretation(QList<Line> &lines)
         lines[at].mutation = line.mutation;
     }
     lines.insert(at + 1, line);
+}
+
+// ---- rows read by what stands around them ----
+
+const QStringList &SurroundingsMutator::kinds()
+{
+    static const QStringList names { "specimen prefix", "result on its own line", "message pairs",
+                                     "doubtful row in a block", "range first, rows below" };
+    return names;
+}
+
+SurroundingsMutator::SurroundingsMutator(unsigned seed, const LabTextCatalog &catalog)
+    : _random(seed * 2654435769u + 7u)
+    , _catalog(catalog)
+{ }
+
+bool SurroundingsMutator::chance(double p)
+{
+    return std::uniform_real_distribution<double>(0, 1)(_random) < p;
+}
+
+int SurroundingsMutator::pick(int least, int most)
+{
+    return std::uniform_int_distribution<int>(least, most)(_random);
+}
+
+QString SurroundingsMutator::one(const QStringList &list)
+{
+    return list.at(pick(0, int(list.size()) - 1));
+}
+
+void SurroundingsMutator::mutate(Report &report)
+{
+    // A cumulative report's columns are its own family.
+    if (report.columns == kCumulativeColumns)
+        return;
+    _comma = report.comma;
+    QList<Line> &lines = report.lines;
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        if (!isComposedRow(lines.at(at)) || !chance(0.08))
+            continue;
+        switch (pick(0, 2)) {
+        case 0:
+            if (specimenPrefix(lines[at], lines[at].results.first())) {
+                lines[at].mutation = kinds().at(0);
+                lines[at].results.first().mutation = kinds().at(0);
+            }
+            break;
+        case 1:
+            resultBelowName(lines, at);
+            break;
+        default:
+            rangeFirstRowsBelow(lines, at);
+            break;
+        }
+    }
+    if (!_comma && chance(0.25))
+        messagePairs(lines);
+    if (chance(0.25))
+        blockWithADoubtfulRow(lines);
+}
+
+bool SurroundingsMutator::isComposedRow(const Line &line)
+{
+    return line.row && line.mutation.isEmpty() && line.results.size() == 1 && !line.results.first().code.isEmpty()
+        && line.results.first().family.isEmpty() && line.results.first().mutation.isEmpty();
+}
+
+bool SurroundingsMutator::isPlainNumberRow(const Line &line)
+{
+    static const QStringList flags { "H", "L", "High", "Low" };
+    if (line.results.first().kind != Kind::number || line.valueCell != 1 || line.cells.first().isEmpty())
+        return false;
+    for (qsizetype i = 2; i < line.cells.size(); ++i) {
+        const QString &cell = line.cells.at(i);
+        if (i != line.rangeCell && !flags.contains(cell) && cell != line.results.first().unit)
+            return false;
+    }
+    return line.rangeCell < 0 || line.rangeCell == line.cells.size() - 1;
+}
+
+QString SurroundingsMutator::flagCell(const Line &line)
+{
+    static const QStringList flags { "H", "L", "High", "Low" };
+    for (const QString &cell : line.cells.mid(2)) {
+        if (flags.contains(cell))
+            return cell;
+    }
+    return {};
+}
+
+bool SurroundingsMutator::specimenPrefix(Line &line, Result &result)
+{
+    static const QRegularExpression plainName = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9 ]*$)"));
+    static const QRegularExpression specimen
+        = ecmaRegex(QStringLiteral(R"(\b(?:serum|plasma|blood|urine|stool)\b)"), EcmaFlag::CaseInsensitive);
+    const QString name = line.cells.first();
+    const bool blood = !isSpecimensOwn(result.code)
+        && !_catalog.nameWords.value(result.code).contains(QStringLiteral("urine"));
+    if (!blood || !ecmaTest(plainName, name) || ecmaTest(specimen, name))
+        return false;
+    // Letters of the urine before a blood test's name: the urine's test of
+    // the name, or named.
+    const bool urine = chance(0.2);
+    const QString prefixed = (urine ? QStringLiteral("U-") : one({ "S-", "P-", "B-", "S_", "B_", "P-" })) + name;
+    // "B-Hb" folds to another test's initials ("BHB"): left alone.
+    const QStringList whole = knownCodes(_catalog, prefixed);
+    if (!whole.isEmpty() && !whole.contains(result.code))
+        return false;
+    line.cells.first() = prefixed;
+    result.name = prefixed;
+    if (urine) {
+        result.code.clear();
+        result.alsoAs = knownCodes(_catalog, QStringLiteral("Urine ") + name);
+        result.mustBeNamed = true;
+    }
+    return true;
+}
+
+void SurroundingsMutator::resultBelowName(QList<Line> &lines, qsizetype at)
+{
+    Line row = lines.at(at);
+    if (!isPlainNumberRow(row))
+        return;
+    Result result = row.results.first();
+    const QString kind = kinds().at(1);
+    result.mutation = kind;
+    QString text = one({ "Result: ", "Result : ", "Result ", "Observed Value: ", "Value: " })
+        + row.cells.at(row.valueCell);
+    if (const QString flag = flagCell(row); !flag.isEmpty())
+        text += QLatin1Char(' ') + flag;
+    if (!result.unit.isEmpty())
+        text += QLatin1Char(' ') + result.unit;
+    QList<Line> below;
+    const QString range = row.rangeCell >= 0 ? row.cells.at(row.rangeCell) : QString();
+    const int rangeAt = range.isEmpty() ? 0 : pick(0, 2);
+    if (rangeAt == 1)
+        text += one({ "   Reference Range: ", "   Ref. Range: ", "   Normal Range: " }) + range;
+    Line name { { row.cells.first() } };
+    Line value { { text }, { result } };
+    below << name << value;
+    if (rangeAt == 2)
+        below << Line { { one({ "Reference Range: ", "Ref. Range: ", "Biological Reference Interval: " }) + range } };
+    if (rangeAt == 0 && !range.isEmpty()) {
+        // No range printed: only a printed flag tells the flag.
+        Result &unranged = below[1].results.first();
+        const QString flag = flagCell(row);
+        unranged.flagKnown = true;
+        unranged.flagPrintedOnly = !flag.isEmpty();
+        unranged.flag = flag.isEmpty() ? std::nullopt
+            : flag.startsWith(QLatin1Char('H')) ? std::optional(ObservationFlag::high)
+                                                : std::optional(ObservationFlag::low);
+    }
+    for (Line &line : below)
+        line.mutation = kind;
+    lines.removeAt(at);
+    for (qsizetype i = 0; i < below.size(); ++i)
+        lines.insert(at + i, below.at(i));
+}
+
+void SurroundingsMutator::messagePairs(QList<Line> &lines)
+{
+    static const QRegularExpression shortName = ecmaRegex(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9]*(?: [A-Za-z0-9]*[A-Za-z])?$)"));
+    QList<qsizetype> rows;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line &line = lines.at(i);
+        if (!isComposedRow(line) || !isPlainNumberRow(line))
+            continue;
+        const Result &result = line.results.first();
+        const QStringList codes = knownCodes(_catalog, line.cells.first());
+        if (ecmaTest(shortName, line.cells.first()) && codes == QStringList { result.code } && result.comparison.isEmpty()
+            && result.number < 1000)
+            rows.append(i);
+    }
+    if (rows.size() < 2)
+        return;
+    std::shuffle(rows.begin(), rows.end(), _random);
+    rows = rows.mid(0, pick(2, int(std::min<qsizetype>(4, rows.size()))));
+    std::sort(rows.begin(), rows.end());
+    QStringList pairs;
+    QList<Result> results;
+    for (const qsizetype i : std::as_const(rows)) {
+        const Line &line = lines.at(i);
+        Result result = line.results.first();
+        result.mutation = kinds().at(2);
+        // No range in a message: no flag.
+        result.flagKnown = true;
+        result.flagPrinted = false;
+        result.flagPrintedOnly = false;
+        result.flag = std::nullopt;
+        QString pair = line.cells.first() + QLatin1Char('-') + line.cells.at(line.valueCell);
+        if (!result.unit.isEmpty() && chance(0.7))
+            pair += (result.unit == QLatin1String("%") ? QString() : QStringLiteral(" ")) + result.unit;
+        else
+            result.unit.clear();
+        pairs.append(pair);
+        results.append(result);
+    }
+    Line message { { one({ "", "", "Impression: ", "Remarks: " }) + pairs.join(QStringLiteral(", "))
+                     + one({ ".", ".", "" }) },
+                   results };
+    message.mutation = kinds().at(2);
+    const qsizetype last = rows.last();
+    lines.insert(last + 1, message);
+    for (qsizetype k = rows.size() - 1; k >= 0; --k)
+        lines.removeAt(rows.at(k));
+}
+
+void SurroundingsMutator::blockWithADoubtfulRow(QList<Line> &lines)
+{
+    qsizetype lastRow = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (const Result &result : lines.at(i).results) {
+            // A report of one specimen's section already: its block is its own.
+            if (isSpecimensOwn(result.code) || std::any_of(result.alsoAs.cbegin(), result.alsoAs.cend(), isSpecimensOwn))
+                return;
+        }
+        if (lines.at(i).row)
+            lastRow = i;
+    }
+    if (lastRow < 0)
+        return;
+    struct Row
+    {
+        QString code;
+        QString name;
+        QString result;
+        QString unit {};
+        QString range {};
+        bool number = false;
+    };
+    const bool urine = chance(0.6);
+    const Row doubtful { urine ? "u_blood" : "stool_occult_blood", "Occult Blood",
+                         one(urine ? QStringList { "Negative", "Nil", "Trace" } : QStringList { "Negative", "Not Detected" }) };
+    QList<std::pair<QString, QList<Row>>> parts;
+    if (urine) {
+        parts = { { "Physical Examination",
+                    { { "u_colour", one({ "Colour", "Color" }), one({ "Pale Yellow", "Straw", "Yellow" }) },
+                      { "u_appearance", "Appearance", one({ "Clear", "Slightly Turbid" }) },
+                      { "u_sg", "Specific Gravity", one({ "1.015", "1.020", "1.025" }), {}, {}, true } } },
+                  { "Chemical Examination",
+                    { { "u_protein", one({ "Protein", "Albumin" }), one({ "Nil", "Trace" }) },
+                      { "u_glucose", "Sugar", one({ "Nil", "Absent" }) },
+                      { "u_ketones", "Ketones", "Absent" },
+                      { "u_nitrite", "Nitrite", "Negative" } } },
+                  { "Microscopic Examination",
+                    { { "u_pus_cells", "Pus Cells", one({ "2-3", "0-1" }), "/hpf", "0 - 5" },
+                      { "u_epithelial", "Epithelial Cells", one({ "1-2", "Occasional" }), "/hpf" },
+                      { "u_casts", "Casts", one({ "Nil", "Absent" }) } } } };
+    } else {
+        parts = { { "Macroscopic Examination",
+                    { { "stool_colour", "Colour", one({ "Brown", "Yellowish Brown" }) },
+                      { "stool_consistency", "Consistency", one({ "Semi Solid", "Formed" }) } } },
+                  { "Microscopic Examination",
+                    { { "stool_pus_cells", "Pus Cells", one({ "1-2", "Nil" }), "/hpf", "0 - 5" },
+                      { "stool_ova_cysts", "Ova and Cysts", one({ "Not Seen", "Absent" }) } } } };
+    }
+    QList<Row> &withIt = parts[pick(0, int(parts.size()) - 1)].second;
+    withIt.insert(pick(0, int(withIt.size())), doubtful);
+    const bool upper = chance(0.5);
+    const QString kind = kinds().at(3);
+    QList<Line> block;
+    for (const auto &[heading, rows] : std::as_const(parts)) {
+        block.append(Line { { upper ? heading.toUpper() : heading } });
+        for (const Row &row : rows) {
+            // Now and then a row leaves the block.
+            if (row.code != doubtful.code && !chance(0.8))
+                continue;
+            Result result { row.code, row.number ? Kind::number : Kind::words, row.number ? row.result.toDouble() : 0.0,
+                            {}, row.number ? QString() : row.result };
+            result.name = row.name;
+            result.unit = row.unit;
+            // A report of decimal commas prints the gravity so too.
+            QStringList cells { row.name, row.number && _comma ? QString(row.result).replace(u'.', u',') : row.result };
+            if (!row.unit.isEmpty())
+                cells << row.unit;
+            if (!row.range.isEmpty())
+                cells << row.range;
+            // Its reference printed beside a result in words.
+            if (row.code == doubtful.code && chance(0.4))
+                cells << QStringLiteral("Negative");
+            Line line { cells, { result }, true };
+            if (row.number)
+                line.valueCell = 1;
+            block.append(line);
+        }
+    }
+    for (Line &line : block) {
+        line.mutation = kind;
+        for (Result &result : line.results)
+            result.mutation = kind;
+    }
+    for (qsizetype i = 0; i < block.size(); ++i)
+        lines.insert(lastRow + 1 + i, block.at(i));
+}
+
+void SurroundingsMutator::rangeFirst(Line &line)
+{
+    const QString range = line.cells.at(line.rangeCell);
+    const QString flag = flagCell(line);
+    const QString unit = line.results.first().unit;
+    QStringList cells { line.cells.first(), range };
+    if (!unit.isEmpty())
+        cells << unit;
+    cells << line.cells.at(line.valueCell);
+    line.valueCell = cells.size() - 1;
+    line.rangeCell = 1;
+    if (!flag.isEmpty())
+        cells << flag;
+    line.cells = cells;
+}
+
+std::optional<std::pair<std::optional<double>, std::optional<double>>>
+SurroundingsMutator::limitsOf(const QString &range) const
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(\d+(?:[.,]\d+)?)"));
+    QList<double> limits;
+    for (auto it = number.globalMatch(range); it.hasNext();) {
+        QString digits = it.next().captured(0);
+        if (_comma)
+            digits.replace(QLatin1Char(','), QLatin1Char('.'));
+        else
+            digits.remove(QLatin1Char(','));
+        limits.append(digits.toDouble());
+    }
+    if (limits.size() == 2)
+        return std::pair { std::optional(limits.at(0)), std::optional(limits.at(1)) };
+    if (limits.size() != 1)
+        return std::nullopt;
+    if (range.contains(QLatin1Char('>')))
+        return std::pair { std::optional(limits.first()), std::optional<double>() };
+    return std::pair { std::optional<double>(), std::optional(limits.first()) };
+}
+
+void SurroundingsMutator::rangeFirstRowsBelow(QList<Line> &lines, qsizetype at)
+{
+    if (!isPlainNumberRow(lines.at(at)) || lines.at(at).rangeCell < 0)
+        return;
+    const QString kind = kinds().at(4);
+    const auto mark = [&](Line &line) {
+        const auto limits = limitsOf(line.cells.at(line.rangeCell));
+        if (!limits)
+            return false;
+        rangeFirst(line);
+        line.mutation = kind;
+        Result &result = line.results.first();
+        result.mutation = kind;
+        result.rangeKnown = true;
+        std::tie(result.low, result.high) = *limits;
+        return true;
+    };
+    if (!mark(lines[at]))
+        return;
+    QList<Line> below { Line { { one({ "Electrolytes", "Kidney Function", "Elektrolyte", "Nierenwerte",
+                                       "Lipid Status", "Blutbild" }) } } };
+    below.first().mutation = kind;
+    // Rows the catalogue does not know by their names, in its language's range.
+    static const QList<std::tuple<const char *, double, double, const char *, int>> others {
+        { "Natrium", 136, 145, "mmol/l", 0 }, { "Kalium", 3.5, 5.1, "mmol/l", 1 },
+        { "Harnsaeure", 2.4, 5.7, "mg/dl", 1 }, { "Harnstoff", 17, 43, "mg/dl", 0 },
+        { "Leukozyten", 3.9, 10.2, "/nl", 1 } };
+    const auto printed = [this](double value, int decimals) {
+        QString text = QString::number(value, 'f', decimals);
+        return _comma ? text.replace(QLatin1Char('.'), QLatin1Char(',')) : text;
+    };
+    qsizetype next = at + 1;
+    for (int count = pick(1, 2); count > 0; --count) {
+        if (next < lines.size() && isComposedRow(lines.at(next)) && isPlainNumberRow(lines.at(next))
+            && lines.at(next).rangeCell >= 0 && chance(0.6)) {
+            Line row = lines.takeAt(next);
+            if (mark(row))
+                below.append(row);
+            else
+                lines.insert(next, row);
+            continue;
+        }
+        const auto &[name, low, high, unit, decimals] = others.at(pick(0, int(others.size()) - 1));
+        const double value = std::round((low + (high - low) * pick(0, 12) / 10.0) * std::pow(10.0, decimals))
+            / std::pow(10.0, decimals);
+        Result result { QString(), Kind::number, value };
+        result.name = QString::fromLatin1(name);
+        result.unit = QString::fromLatin1(unit);
+        result.mustBeNamed = false;
+        result.mutation = kind;
+        Line row { { result.name, printed(low, decimals) + QStringLiteral(" - ") + printed(high, decimals),
+                     result.unit, printed(value, decimals) },
+                   { result },
+                   true };
+        row.valueCell = 3;
+        row.rangeCell = 1;
+        row.mutation = kind;
+        below.append(row);
+    }
+    for (qsizetype i = 0; i < below.size(); ++i)
+        lines.insert(at + 1 + i, below.at(i));
 }
 
 } // namespace corvane::generated

@@ -114,4 +114,57 @@ private:
     bool _comma = false;
 };
 
+// Breaks rows the way what stands around them decides them, from a stream
+// of its own, in rows the pass above left as composed: a specimen's letters
+// before a name ("P-CRP"), a urine or stool examination under its parts'
+// headings with a row that fits either specimen ("Occult Blood"), a result
+// on a line of its own under its test's name ("Result: 101 mg/dL"), pairs
+// joined by a hyphen in a message ("FBS-118 mg/dl, TSH-2.4."), and a row
+// whose range comes first with a heading and other such rows below it.
+class SurroundingsMutator
+{
+public:
+    static const QStringList &kinds();
+
+    SurroundingsMutator(unsigned seed, const LabTextCatalog &catalog);
+
+    void mutate(Report &report);
+
+private:
+    bool chance(double p);
+    int pick(int least, int most);
+    QString one(const QStringList &list);
+
+    // A row as composed that the pass may break: one known result, neither
+    // a family's nor broken already.
+    static bool isComposedRow(const Line &line);
+    // Its cells as numberRow lays them out by default: name, value, a flag,
+    // the unit, the range.
+    static bool isPlainNumberRow(const Line &line);
+    static QString flagCell(const Line &line);
+
+    // "P-CRP", "S_TSH": the specimen's letters before the name; letters of
+    // another specimen than the test's make the row named.
+    bool specimenPrefix(Line &line, Result &result);
+    // "Result: 101 mg/dL" on the line below the test's name.
+    void resultBelowName(QList<Line> &lines, qsizetype at);
+    // Short names and their values joined by hyphens in one message line.
+    void messagePairs(QList<Line> &lines);
+    // After the rows, a urine or stool examination under its parts'
+    // headings only, one row of it a name both specimens print.
+    void blockWithADoubtfulRow(QList<Line> &lines);
+    // A row printed range first, a heading, and rows of its shape below:
+    // tests the catalogue knows, or names in another language.
+    void rangeFirstRowsBelow(QList<Line> &lines, qsizetype at);
+
+    // The cells of a default row printed range first; its Result keeps the range.
+    static void rangeFirst(Line &line);
+    // The limits a range cell prints, by the report's decimal mark.
+    std::optional<std::pair<std::optional<double>, std::optional<double>>> limitsOf(const QString &range) const;
+
+    std::mt19937 _random;
+    const LabTextCatalog &_catalog;
+    bool _comma = false;
+};
+
 } // namespace corvane::generated

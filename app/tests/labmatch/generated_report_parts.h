@@ -81,6 +81,12 @@ struct Result
     // current result cannot be told, and the line must be named.
     bool columnLostWhenPasted = false;
 
+    // The range its row prints, where the line must be stored with it (a
+    // row no other row's range or bands may be taken for).
+    bool rangeKnown = false;
+    std::optional<double> low {};
+    std::optional<double> high {};
+
     // The way the mutation pass broke its row; none for a row as composed.
     QString mutation {};
     // The shape whose recall the row counts towards; none for the others.

@@ -13,7 +13,11 @@
 // A mutation pass then breaks a share of the rows as layouts the generator
 // does not compose break them (words in names, word results, extra columns,
 // other locales' number marks, labelled bands, lines that print no result put
-// among the rows); each broken row's Result says what it may be stored as.
+// among the rows), and a second one as what stands around rows breaks them
+// (specimens' letters before names, results on lines of their own, message
+// pairs, a urine or stool block with a row either could print, rows whose
+// range comes first with rows below); each broken row's Result says what it
+// may be stored as, and where it must keep the range its row prints.
 // Each seed also composes a short report of one family of shapes whose recall
 // is reported apart. Each stored line's flag is checked too. Every line's
 // fate is known: a result's line is stored, named or left out unnamed; a
@@ -42,6 +46,7 @@
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
+#include "letters_and_digits.h"
 #include "observation_value.h"
 #include "support/pdf_file.h"
 
@@ -1237,6 +1242,8 @@ struct Counts
     int flags = 0; // stored results whose printed band, range or flag tells their flag
     int wrongFlags = 0; // of those, stored with another flag
     int printedFlagLost = 0; // of those, none stored where only a printed H or L gives one
+    int ranges = 0; // stored results whose row's own range must be kept
+    int wrongRanges = 0; // of those, stored with another range
     int noResultLines = 0; // lines that print no result (letterhead, notes, formulas)
     int noResultNamed = 0; // of those, named among the lines not read
     int namedTwice = 0; // lines held by more than one line named
@@ -1248,20 +1255,6 @@ struct Tally
     QMap<QString, Counts> byMutation; // "none" for a seed's rows as composed, another key for a family's report
     QMap<QString, Counts> byFamily; // rows of a family's shape, as composed
 };
-
-// The letters and digits of a text, lower-cased, a micro sign as the "u"
-// the clean-up writes for it.
-QString lettersAndDigits(const QString &text)
-{
-    QString key;
-    for (const QChar c : text) {
-        if (c == QChar(0x00b5) || c == QChar(0x03bc))
-            key.append(QLatin1Char('u'));
-        else if (c.isLetterOrNumber())
-            key.append(c.toLower());
-    }
-    return key;
-}
 
 bool storedAsPrinted(const Result &result, const QString &stored)
 {
@@ -1350,7 +1343,7 @@ protected:
         const bool below = path == QLatin1String("PDF, cells below the name");
         QList<TableLine> lines;
         for (const Line &line : report.lines)
-            lines.append({ line.cells, below && line.row ? 20.0 : 16.0, below && line.row ? 5.0 : 0.0, line.newPage });
+            lines.append(reportTableLine(line.cells, line.row, below, line.newPage));
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         writeTableLinesPdf(file, lines, report.columns);
         return readReportPdf(*tables, file, kNow);
@@ -1436,6 +1429,24 @@ protected:
             const Result *result = at >= 0 ? &results.at(at).first : nullptr;
             if (right != claims.cend()) {
                 read.insert(at);
+                if (result->rangeKnown) {
+                    const auto same = [](std::optional<double> a, std::optional<double> b) {
+                        return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) < 1e-9 * std::max(1.0, std::abs(*a)));
+                    };
+                    const bool kept = same(line.low, result->low) && same(line.high, result->high);
+                    for (Counts *counts : countsOf(*result)) {
+                        ++counts->ranges;
+                        counts->wrongRanges += !kept;
+                    }
+                    if (!kept) {
+                        const auto limit = [](std::optional<double> v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+                        std::printf("WRONG RANGE | %s%s | stored %s = %s [%s] %s .. %s, the row prints %s .. %s | \"%s\"\n",
+                                    where.c_str(), qPrintable(result->mutation.isEmpty() ? composed : result->mutation),
+                                    qPrintable(line.code), qPrintable(line.value), qPrintable(line.unit),
+                                    qPrintable(limit(line.low)), qPrintable(limit(line.high)), qPrintable(limit(result->low)),
+                                    qPrintable(limit(result->high)), qPrintable(results.at(at).second));
+                    }
+                }
                 if (result->kind != Kind::number || !result->flagKnown)
                     continue;
                 const std::optional<ObservationFlag> flag = flagAsSaved(line);
@@ -1544,13 +1555,11 @@ unsigned fromEnvironment(const char *name, unsigned fallback)
 const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the name" };
 
 // The share read as printed, cut to two decimals: no path may read less.
-// Measured for the default run (523, 539 and 539 of 552, 557 and 557
-// results: the names, units and values the catalogue does not read take
-// rows that were read, 16 of them, out of the results), for seeds 1-24 (840,
-// 863 and 863 of 886, 893 and 893, before those) and for the wider walk
-// (65380, 66424 and 66407 of 68775, 69140 and 69140, before those); other
-// runs have no floor. The results left out unnamed the default run allows
-// per path: the goal is none.
+// Measured for the default run (545, 557 and 559 of 572, 577 and 577
+// results), for seeds 1-24 (844, 862 and 867 of 890, 897 and 897) and for
+// the wider walk (65380, 66424 and 66407 of 68775, 69140 and 69140, before
+// the rows broken by what stands around them); other runs have no floor.
+// The results left out unnamed each run allows per path: the goal is none.
 struct ReadFloor
 {
     unsigned first;
@@ -1559,8 +1568,8 @@ struct ReadFloor
     int leftOutUnnamed[3]; // at most, per path
 };
 const ReadFloor kReadFloors[] {
-    { 1, 16, { 94.74, 96.76, 96.76 }, { 1, 0, 0 } },
-    { 1, 24, { 94.80, 96.64, 96.64 }, { 0, 0, 0 } },
+    { 1, 16, { 95.27, 96.53, 96.88 }, { 0, 0, 0 } },
+    { 1, 24, { 94.83, 96.09, 96.65 }, { 0, 0, 0 } },
     { 25, 2000, { 95.06, 96.07, 96.04 }, { 0, 0, 0 } },
 };
 
@@ -1643,6 +1652,9 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         [](const Tally &t, qsizetype) { return t.all.wrongFlags == 0; });
     row("  of them, a printed H/L with no range, none kept",
         [](const Tally &t) { return QString::number(t.all.printedFlagLost); }, {}, {});
+    row("wrong ranges, of the rows that must keep theirs",
+        [](const Tally &t) { return QStringLiteral("%1 of %2").arg(t.all.wrongRanges).arg(t.all.ranges); }, "0",
+        [](const Tally &t, qsizetype) { return t.all.wrongRanges == 0; });
     for (const QString &family : Generator::families()) {
         row("recall: " + family,
             [&](const Tally &t) {
@@ -1658,6 +1670,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
     std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows):\n");
     QStringList kinds { QStringLiteral("none"), QStringLiteral("none, a family's report") };
     kinds += Mutator::kinds();
+    kinds += SurroundingsMutator::kinds();
     for (const QString &kind : std::as_const(kinds)) {
         row("  " + kind,
             [&](const Tally &t) {
@@ -1687,6 +1700,7 @@ TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
     for (unsigned seed = first; seed < first + count; ++seed) {
         Report report = Generator(seed, shapes, sources).compose(seed);
         Mutator(seed, shapes.numeric, tables->textCatalog()).mutate(report);
+        SurroundingsMutator(seed, tables->textCatalog()).mutate(report);
         const Report family = Generator(Generator::familySeed(seed), shapes, sources).composeFamily(seed);
         for (const Report *each : { static_cast<const Report *>(&report), &family }) {
             if (qEnvironmentVariableIsSet("CORVANE_GENERATED_PRINT")) {

@@ -466,7 +466,8 @@ static QList<QAccessibleInterface *> everyValidInterface()
     QList<QAccessibleInterface *> found;
     for (QAccessible::Id id = QAccessible::Id(INT_MAX) + 1; id < end; ++id) {
         QAccessibleInterface *node = QAccessible::accessibleInterface(id);
-        if (node && node->isValid())
+        // The fresh widget's own interfaces (it has more than one) go with it.
+        if (node && node->isValid() && node->object() != &fresh)
             found.append(node);
     }
     return found;

@@ -41,6 +41,12 @@ void writeTablePdf(const QString &path, const QList<QStringList> &rows, const QL
     writeTableLinesPdf(path, lines, columns);
 }
 
+TableLine reportTableLine(const QStringList &cells, bool row, bool cellsBelowName, bool newPage)
+{
+    const bool lower = row && cellsBelowName;
+    return { cells, lower ? 20.0 : 16.0, lower ? 5.0 : 0.0, newPage };
+}
+
 void encryptPdf(const QString &in, const QString &out, const QString &userPassword,
                 const QString &ownerPassword)
 {

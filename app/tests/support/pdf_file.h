@@ -35,6 +35,12 @@ struct TableLine
     bool newPage = false;
 };
 
+// A printed line of a report as the report tests set it: a result row with
+// `cellsBelowName` stands 20 points under the line before, its cells 5
+// points lower than its name (the second layout they read); any other line
+// 16 points under the line before.
+TableLine reportTableLine(const QStringList &cells, bool row, bool cellsBelowName, bool newPage = false);
+
 // Writes a one-page A4 table in 9.5 pt type, its first line 40 points from
 // the top, the cells at their columns (x in points), as a lab's report sets
 // them: a cell that would run past the next column that prints something, or
