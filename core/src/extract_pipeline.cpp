@@ -2,6 +2,7 @@
 
 #include "alias_keys.h"
 #include "ecma_regex.h"
+#include "header_columns.h"
 #include "report_sections.h"
 #include "result_columns.h"
 #include "token_parse.h"
@@ -78,9 +79,11 @@ ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, cons
     const UnitsTest unitsTest = [&catalog](const QString &text) {
         return catalog.unitAliases.contains(unitAliasKey(text));
     };
-    // Of a cumulative report's columns, only this report's results are read.
-    result.rows = withCurrentResultColumnOnly(splitSideBySideTables(rebuildLayout(boxes, namesTest, unitsTest)),
-                                              &result.unsureRows);
+    // Of a cumulative report's columns, only this report's results are read;
+    // a column its header titles as no part of a result is read as none.
+    result.rows = withCurrentResultColumnOnly(
+        splitSideBySideTables(withoutNamedColumnCells(rebuildLayout(boxes, namesTest, unitsTest))),
+        &result.unsureRows);
     const QList<ClassifiedRow> classified
         = withSpecimenSections(classifyRows(result.rows, knownUnitsOf(catalog)), catalog);
     result.scored = matchAndScore(parseResultTokens(classified, catalog.unitAliases), catalog);

@@ -313,7 +313,7 @@ QList<ParsedLabLine> matchCleanedText(LabCatalogSource &tables, const QString &t
                                       LineAccount *account)
 {
     QStringList named;
-    const QList<ParsedLabLine> lines = matchLabText(tables.textCatalog(), normalizeOcrLabText(text), bandText, &named);
+    const QList<ParsedLabLine> lines = matchPrintedLabText(tables.textCatalog(), text, bandText, &named);
     if (account) {
         account->setLines(text.split(QLatin1Char('\n')));
         for (const QString &row : std::as_const(named))

@@ -272,7 +272,7 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
         reading.lines = matchLabBoxes(tables, *boxes, text, text, &account);
     } else {
         QStringList named;
-        reading.lines = matchLabText(tables.textCatalog(), normalizeOcrLabText(text), text, &named);
+        reading.lines = matchPrintedLabText(tables.textCatalog(), text, text, &named);
         account.setLines(text.split(QLatin1Char('\n')));
         for (const QString &row : std::as_const(named))
             account.named(row);

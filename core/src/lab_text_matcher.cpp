@@ -3,6 +3,7 @@
 #include "alias_keys.h"
 #include "column_cells.h"
 #include "ecma_regex.h"
+#include "header_columns.h"
 #include "lab_alias_keys.h"
 #include "lab_line_patterns.h"
 #include "lab_parse_quality.h"
@@ -14,6 +15,7 @@
 #include "match_text.h"
 #include "number_text.h"
 #include "observation_value.h"
+#include "ocr_normalize.h"
 #include "ordered_map.h"
 #include "printed_flag.h"
 #include "printed_numbers.h"
@@ -2534,6 +2536,42 @@ QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &
     };
     add(run.unread(), unread);
     add(run.unstored(), unstored ? unstored : unread);
+    return lines;
+}
+
+QList<ParsedLabLine> matchPrintedLabText(const LabTextCatalog &catalog, const QString &text,
+                                         const QString &bandText, QStringList *unread)
+{
+    const NamesTest namesTest
+        = [&catalog](const QString &name) { return resolveLabelCode(catalog, name).has_value(); };
+    QStringList uncertain;
+    const QString printed = withoutNamedColumnCells(text, catalog.unitAliases, namesTest, &uncertain);
+    QStringList named;
+    const QList<ParsedLabLine> lines
+        = matchLabText(catalog, normalizeOcrLabText(printed),
+                       withoutNamedColumnCells(bandText, catalog.unitAliases, namesTest), &named);
+    // A row whose cells the table could not tell, its words read as printed,
+    // is named where no line was stored from it.
+    QStringList held;
+    for (const ParsedLabLine &line : lines)
+        held.append(printedRowKey(line.sourceLine));
+    for (const QString &line : std::as_const(named))
+        held.append(printedRowKey(line));
+    held.removeAll(QString());
+    for (const QString &row : std::as_const(uncertain)) {
+        const QString key = printedRowKey(row);
+        const bool isHeld = std::any_of(held.cbegin(), held.cend(), [&key](const QString &other) {
+            return key.contains(other) || other.contains(key);
+        });
+        if (!isHeld && looksLikeResultRow(row, catalog))
+            named.append(row);
+    }
+    if (unread) {
+        for (const QString &line : std::as_const(named)) {
+            if (!unread->contains(line))
+                unread->append(line);
+        }
+    }
     return lines;
 }
 

@@ -24,6 +24,13 @@ namespace corvane {
 QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText,
                                   QStringList *unread = nullptr, QStringList *unstored = nullptr);
 
+// Reads a report's text as printed, before its clean-up: its tables without
+// the cells of the columns their headers title as no part of a result
+// (withoutNamedColumnCells), then cleaned up and matched as matchLabText
+// reads it; the band text is read without those cells too.
+QList<ParsedLabLine> matchPrintedLabText(const LabTextCatalog &catalog, const QString &text, const QString &bandText,
+                                         QStringList *unread = nullptr);
+
 // Gives each line without bands the two or more labelled bands that
 // `bandText` prints for its test (limitsWithBands gives its limits then);
 // the catalogue tells which printed names are tests. False when the text

@@ -30,6 +30,10 @@ public:
             QChar c = row.at(i);
             if (c == QChar(0x00b5) || c == QChar(0x03bc))
                 c = QLatin1Char('u');
+            else if (c == QChar(0x00d7)) // "×10³" as the clean-up writes it, "x10^3"
+                c = QLatin1Char('x');
+            else if (c.isNumber() && c.digitValue() >= 0)
+                c = QChar(u'0' + c.digitValue());
             if (!c.isLetterOrNumber())
                 continue;
             bool starts = _key.isEmpty() || c.isDigit() != _key.back().isDigit();

@@ -866,6 +866,15 @@ bool isNoUnit(const QString &unit)
         = ecmaRegex(QStringLiteral(R"(\s[<>]?\d+(?:[.,]\d+)?\s*(?:-|–|to)\s*\d)"), EcmaFlag::CaseInsensitive);
     if (ecmaTest(range, unit))
         return true;
+    // "Serum/Plasma", "/Plasma": a specimen's words are no unit, whatever marks part them.
+    static const QRegularExpression letters = ecmaRegex(QStringLiteral(R"([^\W\d_]+)"));
+    QStringList runs;
+    for (auto it = letters.globalMatch(unit); it.hasNext();)
+        runs.append(compactAliasKey(it.next().captured(0)));
+    if (!runs.isEmpty() && std::all_of(runs.cbegin(), runs.cend(), [](const QString &run) {
+            return specimenOfWord(run).has_value();
+        }))
+        return true;
     // "L/L", "mg%": a unit's marks make it no word of another part.
     const QString key = compactAliasKey(unit);
     const bool words = std::all_of(unit.cbegin(), unit.cend(), [](QChar c) { return c.isLetter() || isTrimSpace(c); });

@@ -125,6 +125,14 @@ bool isResultWord(const QString &word)
     return ecmaTest(result, word);
 }
 
+// A flag printed after a result ("H", "Low", "↑").
+bool isFlagMark(const QString &word)
+{
+    static const QRegularExpression flag
+        = ecmaRegex(QStringLiteral(R"(^(?:high|low|[HL]\*?|\*+|[↑↓])$)"), Ci);
+    return ecmaTest(flag, word);
+}
+
 bool isNumberWord(const QString &word)
 {
     static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?)?[-+−]?\d)"));
@@ -139,17 +147,41 @@ struct WordCells
     qsizetype current = 0;
 };
 
-// The header's result titles, where they stand side by side, each of whole
-// words, and one is certainly current.
+// A header's title of a column of flags beside a result ("Flag", "H/L").
+bool isFlagTitle(const QString &title)
+{
+    static const QRegularExpression flag = ecmaRegex(QStringLiteral(R"(^(?:flags?|h\s*/\s*l|status)$)"), Ci);
+    return ecmaTest(flag, trim(title));
+}
+
+// The header's result titles, where they stand side by side (a flag's
+// column between them aside: a flag is read with the result before it),
+// each of whole words, and one is certainly current.
 std::optional<WordCells> wordCellsOf(const QStringList &words)
 {
-    const std::optional<ResultColumns> columns = resultColumnsOf(words);
+    std::optional<ResultColumns> columns = resultColumnsOf(words);
+    if (columns && !columns->current) {
+        // "Previous Previous Result": a result's title may follow a previous
+        // one's, which the words alone do not part from it.
+        static const QRegularExpression previous = ecmaRegex(QStringLiteral(R"(^(?:previous|prior)$)"), Ci);
+        static const QRegularExpression result = ecmaRegex(QStringLiteral(R"(^(?:results?|values?)$)"), Ci);
+        QList<qsizetype> cells { 0 };
+        for (qsizetype i = 1; i < words.size(); ++i)
+            cells.append(cells.last()
+                         + (ecmaTest(previous, words.at(i - 1)) && ecmaTest(result, words.at(i))));
+        if (cells.last() > 0)
+            columns = resultColumnsOf(words, cells);
+    }
     if (!columns || !columns->current)
         return std::nullopt;
     for (qsizetype t = 0; t < columns->titles.size(); ++t) {
         const ResultColumns::Title &title = columns->titles.at(t);
-        if (!title.whole || (t > 0 && title.first != columns->titles.at(t - 1).last + 1))
+        if (!title.whole)
             return std::nullopt;
+        for (qsizetype w = t > 0 ? columns->titles.at(t - 1).last + 1 : title.first; w < title.first; ++w) {
+            if (!isFlagTitle(words.at(w)))
+                return std::nullopt;
+        }
     }
     return WordCells { columns->titles.size(), *columns->current };
 }
@@ -161,7 +193,6 @@ QList<std::pair<qsizetype, qsizetype>> resultCellsOf(const QStringList &words)
 {
     static const QRegularExpression number
         = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]=?)?[-+−]?\d+(?:[.,]\d+)?[HL*]?$)"));
-    static const QRegularExpression flag = ecmaRegex(QStringLiteral(R"(^(?:high|low|[HL]\*?|\*+|[↑↓])$)"), Ci);
     static const QRegularExpression rangeJoin = ecmaRegex(QStringLiteral(R"(^(?:-|–|to)$)"), Ci);
     qsizetype at = 1; // a name has a word at least
     while (at < words.size() && !ecmaTest(number, words.at(at)))
@@ -170,7 +201,7 @@ QList<std::pair<qsizetype, qsizetype>> resultCellsOf(const QStringList &words)
     while (at < words.size() && ecmaTest(number, words.at(at))
            && !(at + 1 < words.size() && ecmaTest(rangeJoin, words.at(at + 1)))) {
         qsizetype end = at + 1;
-        while (end < words.size() && ecmaTest(flag, words.at(end)))
+        while (end < words.size() && isFlagMark(words.at(end)))
             ++end;
         cells.append({ at, end });
         at = end;
@@ -296,6 +327,7 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
         std::optional<qsizetype> current; // the current title's cell, where it and every title stand in cells of their own
         QSet<qsizetype> older; // the other titles' cells
         std::optional<WordCells> byWords; // where the header's cells stand one blank apart
+        std::optional<qsizetype> flag; // the cell of a flag's column
     };
     std::optional<Block> block;
     for (const QString &line : lines) {
@@ -323,6 +355,10 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
             block->current = columns->titles.at(*columns->current).first;
             block->older = titled;
             block->older.remove(*block->current);
+            for (qsizetype i = 0; i < cells.size(); ++i) {
+                if (isFlagTitle(cells.at(i)))
+                    block->flag = i;
+            }
             continue;
         }
         if (!block)
@@ -347,7 +383,14 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
             rows.keptWords.insert(key, kept);
             continue;
         }
-        const QStringList cells = cellsOf(line);
+        QStringList cells = cellsOf(line);
+        // A flag's cell left empty leaves no gap of its own: the cells after
+        // it stand one place to the left.
+        if (block->flag && cells.size() < block->cells && *block->flag < cells.size()) {
+            const QStringList words = wordsOf(cells.at(*block->flag));
+            if (words.isEmpty() || !std::all_of(words.cbegin(), words.cend(), isFlagMark))
+                cells.insert(*block->flag, QString());
+        }
         const auto results = [&cells](qsizetype cell) {
             const QStringList words = wordsOf(cells.at(cell));
             return std::all_of(words.cbegin(), words.cend(), isResultWord);

@@ -97,6 +97,9 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
     const QString dated = QStringLiteral("Test\t12/01/2025\t03/08/2024\tUnit\tReference Range");
     const QString spaced = QStringLiteral("Test   03/08/2024   12/01/2025   Unit   Reference Range");
     const QString oneBlank = QStringLiteral("Test 12/01/2025 03/08/2024 Unit Reference Range");
+    const QString flagged = QStringLiteral("Test Result Flag Previous Previous Units Reference Range");
+    const QString flaggedApart
+        = QStringLiteral("Test   Result   Flag   Previous   Previous   Units   Reference Range");
     const struct
     {
         QString header;
@@ -136,6 +139,21 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
         { dated, "WBC\t13\t12\t10^3/\u00b5L\t(4 - 11)", "WBC 13 x10^3/uL (4 - 11)", "WBC 13 12 x10^3/uL (4 - 11)" },
         { QStringLiteral("Test\tResult 1\tResult 2\tUnit"), "Basophils\t1.1\t0.9\t%", "?" },
         { QStringLiteral("Test\tResult\tUnit\tReference Range"), "Urea\t28\tmg/dL\t15 - 40", "" },
+        // A flag's column between the current result and the previous ones,
+        // left empty or not.
+        { flagged, "Potassium 4.6 4.9 4.4 mmol/L 3.5 - 5.1", "Potassium 4.6 mmol/L 3.5 - 5.1" },
+        { flagged, "Sodium 150 H 140 138 mmol/L 135 - 145", "Sodium 150 H mmol/L 135 - 145" },
+        { flaggedApart, "Potassium   4.6   4.9   4.4   mmol/L   3.5 - 5.1",
+          "Potassium 4.6 mmol/L 3.5 - 5.1" },
+        { flaggedApart, "Sodium   150   H   140   138   mmol/L   135 - 145",
+          "Sodium 150 H mmol/L 135 - 145" },
+        { flaggedApart, "Potassium   4.6   4.9   mmol/L   3.5 - 5.1", "?" },
+        { QStringLiteral("Test   Previous   Previous   Result   Flag   Units"),
+          "Creatinine   1.2   1.1   1.6   H   mg/dL", "Creatinine 1.6 H mg/dL" },
+        { QStringLiteral("Test   Previous   Previous   Result   Flag   Units"), "Urea   31   28   26   mg/dL",
+          "Urea 26 mg/dL" },
+        { QStringLiteral("Test Previous Previous Result Flag Units"), "Creatinine 1.2 1.1 1.6 H mg/dL",
+          "Creatinine 1.6 H mg/dL" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row.toStdString());

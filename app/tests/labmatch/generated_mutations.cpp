@@ -5,6 +5,10 @@
 #include "alias_keys.h"
 #include "ecma_regex.h"
 #include "lab_text_catalog.h"
+#include "support/pdf_file.h"
+
+#include <QDate>
+#include <QLocale>
 
 #include <QRegularExpression>
 
@@ -41,9 +45,19 @@ const QStringList &Mutator::kinds()
     return names;
 }
 
+const QStringList &Mutator::tableKinds()
+{
+    static const QStringList names { "named column", "flag column", "two panels" };
+    return names;
+}
+
 Mutator::Mutator(unsigned seed, const QList<NumericTest> &names, const LabTextCatalog &catalog)
     : _random(seed * 2246822519u + 3u)
+<<<<<<< HEAD
     , _unread(seed * 3266489917u + 7u)
+=======
+    , _tables(seed * 2654435769u + 7u)
+>>>>>>> main
     , _names(names)
     , _catalog(catalog)
 { }
@@ -54,7 +68,7 @@ void Mutator::mutate(Report &report)
     const bool cumulative = report.columns == kCumulativeColumns;
     for (Line &line : report.lines) {
         if (!line.row || line.results.size() != 1 || line.results.first().code.isEmpty()
-            || !line.results.first().family.isEmpty() || !chance(0.25))
+            || !line.results.first().family.isEmpty() || !line.mutation.isEmpty() || !chance(0.25))
             continue;
         for (int tries = 0; tries < 6; ++tries) {
             const QString kind = one(rowKinds());
@@ -960,6 +974,319 @@ void SurroundingsMutator::rangeFirstRowsBelow(QList<Line> &lines, qsizetype at)
     }
     for (qsizetype i = 0; i < below.size(); ++i)
         lines.insert(at + 1 + i, below.at(i));
+}
+
+// ---- tables whose header titles columns of their own ----
+
+bool Mutator::tableChance(double p)
+{
+    return std::uniform_real_distribution<double>(0, 1)(_tables) < p;
+}
+
+int Mutator::tablePick(int least, int most)
+{
+    return std::uniform_int_distribution<int>(least, most)(_tables);
+}
+
+QString Mutator::tableOne(const QStringList &list)
+{
+    return list.at(tablePick(0, int(list.size()) - 1));
+}
+
+bool Mutator::tables(Report &report)
+{
+    if (!report.family.isEmpty())
+        return false;
+    if (report.columns == kCumulativeColumns)
+        return flagColumn(report);
+    return tableChance(0.7) ? namedColumn(report) : twoPanels(report);
+}
+
+std::optional<Mutator::Slots> Mutator::slotsOf(const Line &line) const
+{
+    if (!line.row || line.results.size() != 1 || line.cells.size() < 2 || line.cells.first().isEmpty())
+        return std::nullopt;
+    const Result &result = line.results.first();
+    static const QStringList flags { "H", "High", "L", "Low" };
+    Slots slots { line.cells.first() };
+    if (result.kind == Kind::number) {
+        if (line.valueCell < 0)
+            return std::nullopt;
+        slots.value = line.cells.at(line.valueCell);
+        if (line.rangeCell >= 0)
+            slots.range = line.cells.at(line.rangeCell);
+        for (qsizetype i = 1; i < line.cells.size(); ++i) {
+            const QString &cell = line.cells.at(i);
+            if (i == line.valueCell || i == line.rangeCell)
+                continue;
+            if (flags.contains(cell))
+                slots.flag = cell;
+            else if (!result.unit.isEmpty() && cell == result.unit)
+                slots.unit = cell;
+        }
+        return slots;
+    }
+    // A result in words: its cell after the name, then its unit and range.
+    slots.value = line.cells.at(1);
+    for (qsizetype i = 2; i < line.cells.size(); ++i) {
+        const QString &cell = line.cells.at(i);
+        if (!result.unit.isEmpty() && cell == result.unit)
+            slots.unit = cell;
+        else
+            slots.range = slots.range.isEmpty() ? cell : slots.range + QLatin1Char(' ') + cell;
+    }
+    return slots;
+}
+
+Line Mutator::relaid(const Line &line, const Slots &slots, const QStringList &cells, const QString &kind)
+{
+    Line out { cells, line.results, true, line.newPage };
+    out.valueCell = slots.value.isEmpty() ? -1 : cells.indexOf(slots.value);
+    out.rangeCell = slots.range.isEmpty() ? -1 : cells.indexOf(slots.range);
+    out.mutation = kind;
+    for (Result &result : out.results) {
+        result.mutation = kind;
+        // Laid out anew, a row is no longer of its composed shape.
+        result.family.clear();
+    }
+    return out;
+}
+
+bool Mutator::namedColumn(Report &report)
+{
+    struct Column
+    {
+        QStringList titles;
+        QStringList cells;
+    };
+    static const QList<Column> columns {
+        { { "Method", "Methodology", "Technology" },
+          { "Cyanmethemoglobin", "Electrical Impedance", "Jendrassik Grof", "Bromocresol Green", "Ferene",
+            "Flow Cytometry", "Modified Westergren", "Ion Selective Electrode", "Glucose Oxidase Peroxidase",
+            "Arsenazo III", "Uricase PAP", "Kinetic Alkaline Picrate", "Reflectance Photometry",
+            "Chemiluminescent Microparticle Immunoassay", "Sysmex XN Analyser", "Hexokinase G6PDH" } },
+        { { "Comment", "Comments", "Remarks" },
+          { "repeat", "check liver function test", "sample haemolysed", "please correlate clinically",
+            "verified", "repeat in 2 weeks", "see kidney function test", "fasting sample", "rechecked",
+            "lipid profile advised", "repeat potassium", "delta check done" } },
+        { { "Lab", "Site", "Performing Lab" },
+          { "Main Lab", "Kochi", "Central Laboratory", "Unit 2", "Satellite Lab Ernakulam",
+            "Reference Lab" } },
+        { { "Code", "Lab Code" }, {} },
+        { { "Department", "Dept.", "Category" },
+          { "Biochemistry", "Haematology", "Clinical Pathology", "Immunoassay", "Routine Chemistry",
+            "Special Tests" } },
+        { { "Specimen", "Sample Type" }, {} },
+    };
+    const qsizetype kind = tablePick(0, int(columns.size()) - 1);
+    const Column &column = columns.at(kind);
+    const QString title = tableOne(column.titles);
+    // Where the column stands: last, between the unit and the range, or before the result.
+    const int where = tablePick(0, 9);
+    const bool last = where < 6;
+    const bool before = where >= 8;
+    const bool narrow = report.columns == kNarrowColumns;
+    // The range's column is wide enough for every range: a range wrapped
+    // onto a second line is no shape of this column's.
+    if (before)
+        report.columns = narrow ? QList<double> { 40, 150, 230, 280, 310, 395 }
+                                : QList<double> { 40, 220, 300, 350, 380, 465 };
+    else if (last)
+        report.columns = narrow ? QList<double> { 40, 150, 200, 230, 290, 380 }
+                                : QList<double> { 40, 250, 300, 330, 385, 475 };
+    else
+        report.columns = narrow ? QList<double> { 40, 150, 200, 230, 290, 380 }
+                                : QList<double> { 40, 250, 300, 330, 385, 465 };
+    const auto ordered = [&](const QString &name, const QString &value, const QString &flag,
+                             const QString &unit, const QString &range, const QString &named) {
+        if (before)
+            return QStringList { name, named, value, flag, unit, range };
+        if (last)
+            return QStringList { name, value, flag, unit, range, named };
+        return QStringList { name, value, flag, unit, named, range };
+    };
+    const auto cellOf = [&](const Result &result) -> QString {
+        if (!tableChance(0.8))
+            return {};
+        if (column.titles.first() == QLatin1String("Code"))
+            return QStringLiteral("%1%2")
+                .arg(tableOne({ "CH", "HM-", "BC", "IM", "LC" }))
+                .arg(tablePick(10, 999));
+        if (column.titles.first() == QLatin1String("Specimen")) {
+            if (result.code.startsWith(QLatin1String("u_")))
+                return tableOne({ "Urine", "Spot Urine" });
+            if (result.code.startsWith(QLatin1String("stool_")))
+                return QStringLiteral("Stool");
+            return ofBlood(result)
+                ? tableOne({ "Serum", "Plasma", "Whole Blood", "EDTA Whole Blood", "Serum/Plasma" })
+                : QString();
+        }
+        return tableOne(column.cells);
+    };
+    bool header = false;
+    for (Line &line : report.lines) {
+        if (!line.row && line.cells.size() > 1 && line.cells.first() == QLatin1String("Test Description")) {
+            line.cells = ordered(line.cells.first(), "Result", "Flag", "Unit", "Reference Range", title);
+            header = true;
+            continue;
+        }
+        const std::optional<Slots> slots = slotsOf(line);
+        if (!slots)
+            continue;
+        line = relaid(line, *slots,
+                      ordered(slots->name, slots->value, slots->flag, slots->unit, slots->range,
+                              cellOf(line.results.first())),
+                      QStringLiteral("named column"));
+    }
+    return header;
+}
+
+bool Mutator::flagColumn(Report &report)
+{
+    static const QStringList formats { "dd/MM/yyyy", "dd-MMM-yyyy", "dd MMM yyyy", "dd.MM.yyyy" };
+    const auto dateOf = [](const QString &title) {
+        for (const QString &format : formats) {
+            const QDate date = QLocale::c().toDate(title, format);
+            if (date.isValid())
+                return date;
+        }
+        return QDate();
+    };
+    const auto heading = std::find_if(report.lines.cbegin(), report.lines.cend(), [](const Line &line) {
+        return !line.row && line.cells.size() > 3 && line.cells.first() == QLatin1String("Test");
+    });
+    if (heading == report.lines.cend())
+        return false;
+    const Line header = *heading;
+    const QStringList titles = header.cells.mid(1, header.cells.size() - 3);
+    // The current result's column, where the header makes it certain.
+    qsizetype current = -1;
+    static const QStringList currentTitles { "Current", "This Report", "Result", "Current Result" };
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        if (currentTitles.contains(titles.at(i)))
+            current = i;
+        if (titles.at(i).startsWith(QLatin1String("Result ")))
+            return false;
+    }
+    QList<QDate> dates;
+    for (const QString &title : titles)
+        dates.append(dateOf(title));
+    if (current < 0) {
+        for (qsizetype i = 0; i < dates.size(); ++i) {
+            if (dates.at(i).isValid() && (current < 0 || dates.at(i) > dates.at(current)))
+                current = i;
+        }
+    }
+    if (current < 0)
+        return false;
+    // The issue's own layout: "Result | Flag | Previous | Previous", the dates below.
+    const bool datesBelow = tableChance(0.6);
+    QDate taken(2025, 2, 10);
+    QStringList newTitles;
+    QStringList dateCells { QString() };
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const QDate date
+            = dates.at(i).isValid() ? dates.at(i) : taken.addDays(-90 * std::abs(int(i - current)));
+        newTitles.append(!datesBelow        ? titles.at(i)
+                             : i == current ? QStringLiteral("Result")
+                                            : QStringLiteral("Previous"));
+        dateCells.append(QLocale::c().toString(date, QStringLiteral("dd/MM/yyyy")));
+        if (i == current) {
+            newTitles.append(QStringLiteral("Flag"));
+            dateCells.append(QString());
+        }
+    }
+    const QStringList newHeader
+        = QStringList { "Test" } + newTitles + QStringList { "Units", "Reference Range" };
+    // Name, each result's column and the flag's, unit, range.
+    QList<double> x { 40 };
+    double at = 200;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        x.append(at);
+        at += 55;
+        if (i == current) {
+            x.append(at);
+            at += 32;
+        }
+    }
+    x << at << at + 60;
+    report.columns = x;
+    QList<Line> lines;
+    for (const Line &line : std::as_const(report.lines)) {
+        if (!line.row && line.cells == header.cells) {
+            Line titled { newHeader };
+            titled.newPage = line.newPage;
+            lines.append(titled);
+            if (datesBelow)
+                lines.append(Line { dateCells });
+            continue;
+        }
+        if (!line.row || line.cells.size() != header.cells.size()) {
+            lines.append(line);
+            continue;
+        }
+        QStringList cells = line.cells;
+        QString flag;
+        QString &value = cells[current + 1];
+        for (const QString &mark : { QStringLiteral(" H"), QStringLiteral(" L") }) {
+            if (value.endsWith(mark)) {
+                value.chop(mark.size());
+                flag = mark.trimmed();
+            }
+        }
+        cells.insert(current + 2, flag);
+        Line moved = line;
+        moved.cells = cells;
+        moved.mutation = QStringLiteral("flag column");
+        for (Result &result : moved.results) {
+            result.mutation = moved.mutation;
+            result.family.clear();
+        }
+        lines.append(moved);
+    }
+    report.lines = lines;
+    return true;
+}
+
+bool Mutator::twoPanels(Report &report)
+{
+    // Each range's column wide enough for every range, as above.
+    report.columns = { 40, 135, 180, 225, 290, 380, 425, 470 };
+    const double nameWidth = 88;
+    const auto panel = [](const Slots &slots) {
+        const QString value
+            = slots.flag.isEmpty() ? slots.value : slots.value + QLatin1Char(' ') + slots.flag.left(1);
+        return QStringList { slots.name, value, slots.unit, slots.range };
+    };
+    QList<Line> lines;
+    bool header = false;
+    for (qsizetype i = 0; i < report.lines.size(); ++i) {
+        const Line &line = report.lines.at(i);
+        if (!line.row && line.cells.size() > 1 && line.cells.first() == QLatin1String("Test Description")) {
+            lines.append(Line { { "Test", "Result", "Unit", "Range", "Test", "Result", "Unit", "Range" } });
+            header = true;
+            continue;
+        }
+        const std::optional<Slots> left = slotsOf(line);
+        if (!left) {
+            lines.append(line);
+            continue;
+        }
+        const std::optional<Slots> right
+            = i + 1 < report.lines.size() ? slotsOf(report.lines.at(i + 1)) : std::nullopt;
+        Line laid = relaid(line, *left, panel(*left), QStringLiteral("two panels"));
+        laid.valueCell = 1;
+        laid.rangeCell = left->range.isEmpty() ? -1 : 3;
+        if (right && tableCellLines(right->name, nameWidth).size() == 1 && tableChance(0.7)) {
+            const Line other = relaid(report.lines.at(i + 1), *right, panel(*right), laid.mutation);
+            laid.cells += other.cells;
+            laid.results += other.results;
+            ++i;
+        }
+        lines.append(laid);
+    }
+    report.lines = lines;
+    return header;
 }
 
 } // namespace corvane::generated

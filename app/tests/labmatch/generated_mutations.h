@@ -27,8 +27,13 @@ class Mutator
 public:
     // The ways it breaks a report, as the summary names them.
     static const QStringList &kinds();
+<<<<<<< HEAD
     // The ways it breaks a row, drawn for a share of rows; then lines put among them.
     static const QStringList &rowKinds();
+=======
+    // The ways it lays a whole table out anew, as the summary names them.
+    static const QStringList &tableKinds();
+>>>>>>> main
 
     // `names`: tests whose names it may put into another's.
     Mutator(unsigned seed, const QList<NumericTest> &names, const LabTextCatalog &catalog);
@@ -36,6 +41,11 @@ public:
     // Breaks a share of the report's rows, each broken row's Result saying
     // what it may now be stored as, and puts lines among them.
     void mutate(Report &report);
+
+    // Lays a seed's report out anew, its rows unbroken, as a table whose
+    // header titles columns of their own (see below); false where it has
+    // no such table. Drawn from a stream of its own: mutate() draws the same.
+    bool tables(Report &report);
 
 private:
     bool chance(double p);
@@ -91,6 +101,7 @@ private:
     // range of that row, and no result.
     void interpretation(QList<Line> &lines);
 
+<<<<<<< HEAD
     // ---- names, units and results the catalogue does not read ----
     // Drawn from a stream of their own, on rows the pass above left whole.
     static const QStringList &unreadKinds();
@@ -109,6 +120,41 @@ private:
 
     std::mt19937 _random;
     std::mt19937 _unread; // for the names, units and results the catalogue does not read
+=======
+    // ---- tables whose header titles columns of their own ----
+
+    // A row as a table of titled cells prints it: its name, result, flag,
+    // unit and range, each empty where it prints none. Other cells (a code,
+    // a previous result and its date) are left out.
+    struct Slots
+    {
+        QString name;
+        QString value;
+        QString flag;
+        QString unit;
+        QString range;
+    };
+    std::optional<Slots> slotsOf(const Line &line) const;
+    static Line relaid(const Line &line, const Slots &slots, const QStringList &cells, const QString &kind);
+
+    // A column titled "Method", "Comment", "Site", "Code", "Specimen"...
+    // before the result, between the unit and the range, or last, its cells
+    // of one to four free words or empty.
+    bool namedColumn(Report &report);
+    // A cumulative table whose current result's flag stands in a column of
+    // its own between it and the previous results, titled "Result | Flag |
+    // Previous | Previous", their dates on a line below the titles.
+    bool flagColumn(Report &report);
+    // Two tables side by side under one header that titles each: rows of
+    // short names paired on one line.
+    bool twoPanels(Report &report);
+    bool tableChance(double p);
+    int tablePick(int least, int most);
+    QString tableOne(const QStringList &list);
+
+    std::mt19937 _random;
+    std::mt19937 _tables;
+>>>>>>> main
     const QList<NumericTest> &_names; // printed names of tests, to put into other names
     const LabTextCatalog &_catalog;
     bool _comma = false;

@@ -19,13 +19,15 @@
 // range comes first with rows below); each broken row's Result says what it
 // may be stored as, and where it must keep the range its row prints.
 // Each seed also composes a short report of one family of shapes whose recall
-// is reported apart. Each stored line's flag is checked too. Every line's
-// fate is known: a result's line is stored, named or left out unnamed; a
-// line of no result (letterhead, header, heading, note) is named or not. The
-// run ends in one table of its figures and gates: no wrong value or flag,
-// the share read as printed not below main's, no result's line left out
-// unnamed, no line of no result named and no line named twice, and each
-// family's recall at least 0.97.
+// is reported apart, and its report is laid out anew as a table whose header
+// titles columns of their own (a method or comment column, a cumulative
+// table's flag column, two panels side by side), read beside it. Each stored
+// line's flag is checked too. Every line's fate is known: a result's line is
+// stored, named or left out unnamed; a line of no result (letterhead,
+// header, heading, note) is named or not. The run ends in one table of its
+// figures and gates: no wrong value or flag, the share read as printed not
+// below main's, no result's line left out unnamed, no line of no result
+// named and no line named twice, and each family's recall at least 0.97.
 //
 // To add a shape: a way of printing a row goes into numberRow or wordRow, a
 // block of rows into one of the blocks compose() draws from, a line that
@@ -1382,9 +1384,11 @@ protected:
     }
 
     // Counts what a reading stored against what the report prints, and
-    // prints each stored value or flag that is wrong, with its seed.
+    // prints each stored value or flag that is wrong, with its seed. Of a
+    // report `relaid` from a seed's, only the rows laid out anew count, and
+    // not towards the share read, which stays that of the composed reports.
     void judge(const Report &report, const QString &path, const LabReportReading &reading, Tally &tally,
-               bool verbose)
+               bool verbose, bool relaid = false)
     {
         const LabTextCatalog &catalog = tables->textCatalog();
         QList<std::pair<Result, QString>> results; // each with its line as pasted
@@ -1518,12 +1522,14 @@ protected:
         }
         for (qsizetype i = 0; i < results.size(); ++i) {
             const auto &[result, printed] = results.at(i);
+            if (relaid && result.mutation.isEmpty())
+                continue;
             const bool stored = read.contains(i);
             const bool named = !stored && isNamed(result, firstLines.at(i), reading.unread);
             // A result the path's text cannot tell is owed a name, not a read.
             const bool readable = !result.code.isEmpty() && !(result.columnLostWhenPasted && path == QLatin1String("pasted"));
             for (Counts *counts : countsOf(result)) {
-                if (readable) {
+                if (readable && !(relaid && counts == &tally.all)) {
                     ++counts->results;
                     counts->read += stored;
                 }
@@ -1537,6 +1543,9 @@ protected:
             if (!stored && !named && result.mustBeNamed && qEnvironmentVariableIsSet("CORVANE_GENERATED_UNNAMED"))
                 std::printf("UNNAMED | %s%s | left out without being named: \"%s\"\n", where.c_str(),
                             qPrintable(result.mutation.isEmpty() ? composed : result.mutation), qPrintable(printed));
+            if (!stored && relaid && readable && qEnvironmentVariableIsSet("CORVANE_GENERATED_MISSED"))
+                std::printf("MISSED | %s%s | %s: \"%s\"\n", where.c_str(), qPrintable(result.mutation),
+                            named ? "named" : "left out unnamed", qPrintable(printed));
             if (!stored && !result.family.isEmpty() && result.mutation.isEmpty() && readable
                 && (verbose || qEnvironmentVariableIsSet("CORVANE_GENERATED_MISSED")))
                 std::printf("MISSED | %s%s | %s: \"%s\"\n", where.c_str(), qPrintable(result.family),
@@ -1667,9 +1676,22 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
                 return c.results == 0 || c.read >= 0.97 * c.results;
             });
     }
+    row("read as printed: tables laid out anew",
+        [&](const Tally &t) {
+            Counts c;
+            for (const QString &kind : Mutator::tableKinds()) {
+                c.results += t.byMutation.value(kind).results;
+                c.read += t.byMutation.value(kind).read;
+            }
+            return QStringLiteral("%1 % (%2/%3)")
+                .arg(share(c.read, c.results), 0, 'f', 2)
+                .arg(c.read)
+                .arg(c.results);
+        },
+        {}, {});
     std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows):\n");
     QStringList kinds { QStringLiteral("none"), QStringLiteral("none, a family's report") };
-    kinds += Mutator::kinds();
+    kinds += Mutator::kinds() + Mutator::tableKinds();
     kinds += SurroundingsMutator::kinds();
     for (const QString &kind : std::as_const(kinds)) {
         row("  " + kind,
@@ -1699,10 +1721,15 @@ TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
     timer.start();
     for (unsigned seed = first; seed < first + count; ++seed) {
         Report report = Generator(seed, shapes, sources).compose(seed);
+        Report titled = report;
+        const bool relaid = Mutator(seed, shapes.numeric, tables->textCatalog()).tables(titled);
         Mutator(seed, shapes.numeric, tables->textCatalog()).mutate(report);
         SurroundingsMutator(seed, tables->textCatalog()).mutate(report);
         const Report family = Generator(Generator::familySeed(seed), shapes, sources).composeFamily(seed);
-        for (const Report *each : { static_cast<const Report *>(&report), &family }) {
+        QList<const Report *> reports { &report, &family };
+        if (relaid)
+            reports.append(&titled);
+        for (const Report *each : std::as_const(reports)) {
             if (qEnvironmentVariableIsSet("CORVANE_GENERATED_PRINT")) {
                 std::printf("seed %u%s, the report as pasted:\n%s\nits mutated lines:\n", seed,
                             qPrintable(each->family.isEmpty() ? QString() : " (" + each->family + ")"),
@@ -1715,7 +1742,7 @@ TEST_F(GeneratedReportsTest, NoStoredValueIsAnythingButItsTestsPrintedResult)
             for (const QString &path : kPaths) {
                 const LabReportReading reading = read(*each, path);
                 const int failures = tallies[path].all.wrong;
-                judge(*each, path, reading, tallies[path], verbose);
+                judge(*each, path, reading, tallies[path], verbose, each == &titled);
                 if (verbose && tallies[path].all.wrong > failures) {
                     std::printf("seed %u, %s, the report as pasted:\n%s\nnamed as not read:\n%s\n", seed,
                                 qPrintable(path), qPrintable(pastedText(*each)), qPrintable(reading.unread.join('\n')));
