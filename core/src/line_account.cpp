@@ -7,6 +7,8 @@
 #include "printed_result.h"
 #include "text_util.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -77,6 +79,14 @@ public:
                 return std::pair { _at.at(at), _at.at(end - 1) + 1 };
         }
         return std::nullopt;
+    }
+
+    // Its words of digits.
+    QStringList numbers() const
+    {
+        QStringList numbers = words();
+        numbers.removeIf([](const QString &word) { return !word.front().isDigit(); });
+        return numbers;
     }
 
 private:
@@ -152,11 +162,22 @@ void LineAccount::close()
         held.append(RowKey(row));
     const qsizetype storedCount = _stored.size();
     QList<std::pair<RowKey, RowKey>> heads; // name, value
-    for (const auto &[name, value] : std::as_const(_storedHeads))
+    QSet<QString> values; // stored, as their keys spell them
+    for (const auto &[name, value] : std::as_const(_storedHeads)) {
         heads.append({ RowKey(name), RowKey(value) });
+        for (const QString &number : RowKey(value).numbers())
+            values.insert(number);
+    }
     // The line less the rows held inside it; none where a row held holds it.
-    const auto rest = [&held, &heads, storedCount](const QString &line) -> std::optional<QString> {
+    const auto rest = [&held, &heads, &values, storedCount](const QString &line) -> std::optional<QString> {
         const RowKey key(line);
+        // "Your fasting glucose was 92 mg/dL and your HbA1c 5.4 %": a
+        // sentence that gives again results stored from their rows.
+        const QStringList numbers = key.numbers();
+        if (numbers.size() > 1 && std::all_of(numbers.cbegin(), numbers.cend(), [&values](const QString &number) {
+                return values.contains(number);
+            }))
+            return std::nullopt;
         QString left = line;
         const auto blank = [&left](std::pair<qsizetype, qsizetype> span) {
             left.replace(span.first, span.second - span.first, QString(span.second - span.first, u' '));
