@@ -53,11 +53,8 @@ const QStringList &Mutator::tableKinds()
 
 Mutator::Mutator(unsigned seed, const QList<NumericTest> &names, const LabTextCatalog &catalog)
     : _random(seed * 2246822519u + 3u)
-<<<<<<< HEAD
     , _unread(seed * 3266489917u + 7u)
-=======
     , _tables(seed * 2654435769u + 7u)
->>>>>>> main
     , _names(names)
     , _catalog(catalog)
 { }

@@ -27,13 +27,10 @@ class Mutator
 public:
     // The ways it breaks a report, as the summary names them.
     static const QStringList &kinds();
-<<<<<<< HEAD
     // The ways it breaks a row, drawn for a share of rows; then lines put among them.
     static const QStringList &rowKinds();
-=======
     // The ways it lays a whole table out anew, as the summary names them.
     static const QStringList &tableKinds();
->>>>>>> main
 
     // `names`: tests whose names it may put into another's.
     Mutator(unsigned seed, const QList<NumericTest> &names, const LabTextCatalog &catalog);
@@ -101,7 +98,6 @@ private:
     // range of that row, and no result.
     void interpretation(QList<Line> &lines);
 
-<<<<<<< HEAD
     // ---- names, units and results the catalogue does not read ----
     // Drawn from a stream of their own, on rows the pass above left whole.
     static const QStringList &unreadKinds();
@@ -118,9 +114,7 @@ private:
     // "Creatinine Positive mg/dL": a word where the test prints a number; named.
     bool wordForANumber(Line &line, Result &result);
 
-    std::mt19937 _random;
-    std::mt19937 _unread; // for the names, units and results the catalogue does not read
-=======
+
     // ---- tables whose header titles columns of their own ----
 
     // A row as a table of titled cells prints it: its name, result, flag,
@@ -153,8 +147,8 @@ private:
     QString tableOne(const QStringList &list);
 
     std::mt19937 _random;
+    std::mt19937 _unread; // for the names, units and results the catalogue does not read
     std::mt19937 _tables;
->>>>>>> main
     const QList<NumericTest> &_names; // printed names of tests, to put into other names
     const LabTextCatalog &_catalog;
     bool _comma = false;
