@@ -308,10 +308,18 @@ QString cleanedPagedText(const QList<LayoutRow> &rows)
     return cleaned.join(QLatin1Char('\n'));
 }
 
+// The text read alone, its lines the account's.
 QList<ParsedLabLine> matchCleanedText(LabCatalogSource &tables, const QString &text, const QString &bandText,
-                                      QStringList *unread)
+                                      LineAccount *account)
 {
-    return matchPrintedLabText(tables.textCatalog(), text, bandText, unread);
+    QStringList named;
+    const QList<ParsedLabLine> lines = matchPrintedLabText(tables.textCatalog(), text, bandText, &named);
+    if (account) {
+        account->setLines(text.split(QLatin1Char('\n')));
+        for (const QString &row : std::as_const(named))
+            account->named(row);
+    }
+    return lines;
 }
 
 // A range's closing bracket with the next column's word run into it
@@ -488,8 +496,12 @@ QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStrin
 } // namespace
 
 QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox> &boxes,
-                                   const QString &bandText, const QString &text, QStringList *unread)
+                                   const QString &bandText, const QString &text, LineAccount *account)
 {
+    const auto name = [account](const QString &row) {
+        if (account)
+            account->named(row);
+    };
     // A character that prints nothing is no part of the word: a number it
     // splits reads whole.
     QList<WordBox> kept;
@@ -521,11 +533,17 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     if (kept.size() < kFewestBoxes) {
         const QString trimmed = trim(text);
         return trimmed.isEmpty() ? QList<ParsedLabLine>()
-                                 : matchCleanedText(tables, trimmed, bandText, unread);
+                                 : matchCleanedText(tables, trimmed, bandText, account);
     }
 
     const MatchCatalog &catalog = tables.matchCatalog();
     const ExtractionPipelineResult pipeline = runExtractionPipeline(kept, catalog);
+    if (account) {
+        QStringList rows;
+        for (const LayoutRow &row : pipeline.rows)
+            rows.append(row.text());
+        account->setLines(rows);
+    }
     QList<ParsedLabLine> lines;
     QStringList refused;
     QStringList leftToText;
@@ -544,7 +562,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         }
     }
     for (const QString &row : std::as_const(refused))
-        nameUnread(row, unread);
+        name(row);
 
     const QString layoutText = layoutRowsToText(pipeline.rows);
     const bool layoutBlank = trim(layoutText).isEmpty();
@@ -563,7 +581,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
             readKeys.insert(printedRowKey(line.sourceLine));
         for (const QString &row : std::as_const(leftToText)) {
             if (!readKeys.contains(printedRowKey(row)))
-                nameUnread(row, unread);
+                name(row);
         }
     };
     if (lines.isEmpty()) {
@@ -571,13 +589,13 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
             QStringList textUnread;
             const QList<ParsedLabLine> textLines = readAsText(&textUnread);
             for (const QString &row : std::as_const(textUnread) + textUnstored)
-                nameUnread(row, unread);
+                name(row);
             nameRowsLeftUnread(textLines);
             return textLines;
         }
         const QString trimmed = trim(text);
         return trimmed.isEmpty() ? QList<ParsedLabLine>()
-                                 : matchCleanedText(tables, trimmed, bandText, unread);
+                                 : matchCleanedText(tables, trimmed, bandText, account);
     }
     // The rows' own lines get the bands the report prints under their tests
     // too, read from the rows as rebuilt here (a heading is a line of its own
@@ -602,7 +620,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     const QList<ParsedLabLine> textLines = readAsText(&textUnread);
     for (const QString &row : std::as_const(textUnread)) {
         if (!readRows.contains(printedRowKey(row)))
-            nameUnread(row, unread);
+            name(row);
     }
     // A row the text matcher stored nothing from may be one the rows read,
     // its name joined otherwise ("Capillary Blood < 76 mg/dL" of "Capillary
@@ -612,7 +630,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
         if (std::none_of(readRows.cbegin(), readRows.cend(), [&key](const QString &read) {
                 return read.contains(key) || key.contains(read);
             }))
-            nameUnread(row, unread);
+            name(row);
     }
     for (const ParsedLabLine &line : textLines) {
         const QString key = pageCodeKey(line.page, line.code);

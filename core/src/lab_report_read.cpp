@@ -7,6 +7,7 @@
 #include "lab_ref_bands.h"
 #include "lab_row_match.h"
 #include "lab_text_matcher.h"
+#include "line_account.h"
 #include "observation_value.h"
 #include "ocr_normalize.h"
 #include "ordered_map.h"
@@ -201,32 +202,6 @@ bool fitsItsTest(const ParsedLabLine &line, const LabTextCatalog &catalog)
     return !value || !brokenPhysicalLimit(catalog, line.code, *value, line.unit);
 }
 
-// A sentence of the text as printed that prints a test's result, which the
-// clean-up dropped as prose before any pass saw it, is named: no line stored
-// or named already holds it, nor does it hold one.
-void nameRowsTheCleanUpDropped(const QString &text, const LabTextCatalog &catalog, LabReportReading &reading)
-{
-    QStringList known;
-    for (const ParsedLabLine &line : std::as_const(reading.lines))
-        known.append(printedRowKey(line.sourceLine));
-    for (const QString &line : std::as_const(reading.unread))
-        known.append(printedRowKey(line));
-    known.removeAll(QString());
-    for (const QString &printed : text.split(QLatin1Char('\n'))) {
-        const QString line = trim(printed);
-        const QString key = printedRowKey(line);
-        const bool held = std::any_of(known.cbegin(), known.cend(), [&key](const QString &other) {
-            return key.contains(other) || other.contains(key);
-        });
-        if (key.isEmpty() || held || !isEducationalProse(line))
-            continue;
-        if (looksLikeResultRow(line, catalog, RowText::printed)) {
-            reading.unread.append(line);
-            known.append(key);
-        }
-    }
-}
-
 // A range read from a band the row labels as a grade ("Deficiency: < 20
 // Insufficiency: 20 - 29") is that band, not the test's range: the row's
 // labelled bands give the range and the flag, also where none is normal.
@@ -292,14 +267,20 @@ LabReportReading readLabReport(LabCatalogSource &tables, const QString &text,
                                const QString &sex)
 {
     LabReportReading reading;
-    if (boxes && boxes->size() >= kFewestBoxes)
-        reading.lines = matchLabBoxes(tables, *boxes, text, text, &reading.unread);
-    else
-        reading.lines = matchPrintedLabText(tables.textCatalog(), text, text, &reading.unread);
-    nameRowsTheCleanUpDropped(text, tables.textCatalog(), reading);
-    // Whichever pass gave up on it, a line that prints no result is no line
-    // of a test left unread: the review is not asked about it.
-    reading.unread.removeIf(printsNoResult);
+    LineAccount account(tables.textCatalog());
+    if (boxes && boxes->size() >= kFewestBoxes) {
+        reading.lines = matchLabBoxes(tables, *boxes, text, text, &account);
+    } else {
+        QStringList named;
+        reading.lines = matchPrintedLabText(tables.textCatalog(), text, text, &named);
+        account.setLines(text.split(QLatin1Char('\n')));
+        for (const QString &row : std::as_const(named))
+            account.named(row);
+    }
+    for (const ParsedLabLine &line : std::as_const(reading.lines))
+        account.stored(line.sourceLine, line.value);
+    account.close();
+    reading.unread = account.namedRows();
     markSecondClaims(reading.lines, tables.textCatalog());
     for (ParsedLabLine &line : reading.lines)
         readRangeFromGradedBands(line);

@@ -20,8 +20,9 @@ struct LabReportReading
 {
     QList<ParsedLabLine> lines;
     LabReportDates dates;
-    // Lines of a known test whose value could not be read as printed, and
-    // lines that print a test's row and a result that nothing was stored from.
+    // The lines named as not read: each line printed as a test's row (in
+    // any language) that nothing was stored from, once, in the report's
+    // order. No line that prints no result is among them.
     QStringList unread;
 };
 

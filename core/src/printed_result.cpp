@@ -16,6 +16,7 @@
 #include "printed_numbers.h"
 #include "printed_range.h"
 #include "report_sections.h"
+#include "result_columns.h"
 #include "string_similarity.h"
 #include "text_util.h"
 
@@ -493,8 +494,12 @@ public:
         const std::optional<SpecimenPrefix> prefix = specimenPrefix(printed);
         const QString spelled = prefix ? prefix->words + QLatin1Char(' ') + ionName(prefix->name) : ionName(printed);
         Part part = Part::neutral;
-        for (const QString &piece :
-             spacedAliasKey(withInitialsJoined(spelled)).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList pieces
+            = spacedAliasKey(withInitialsJoined(spelled)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // "Гемоглобин", "г/л": letters of another script name no part of a test.
+        if (pieces.isEmpty())
+            return Part::none;
+        for (const QString &piece : pieces) {
             const Part one = partOf(compactAliasKey(piece));
             if (one == Part::none)
                 return Part::none;
@@ -525,9 +530,10 @@ bool isOuterMark(QChar c)
 }
 
 // A name in a lab's own language beside the test's ("Plaquetas" of
-// "Plaquetas / Platelets"): words of letters alone, none of them a word of
-// any test the catalogue knows, nor a specimen, method or a word that makes
-// a test another ("Corrected").
+// "Plaquetas / Platelets", "Гемоглобин" of "Гемоглобин (HGB)"): words of
+// letters alone, in any script, none of them a word of any test the
+// catalogue knows, nor a specimen, method or a word that makes a test
+// another ("Corrected").
 bool isTranslatedName(const QString &text, const LabTextCatalog &catalog)
 {
     static const QSet<QString> otherTest { QStringLiteral("corrected"), QStringLiteral("adjusted"),
@@ -542,8 +548,9 @@ bool isTranslatedName(const QString &text, const LabTextCatalog &catalog)
         if (!std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); }))
             return false;
         const QString key = compactAliasKey(word);
-        return !key.isEmpty() && !catalog.anyNameWords.contains(key) && !specimenOfWord(key) && !isMethodWord(key)
-            && !otherTest.contains(key);
+        return key.isEmpty()
+            || (!catalog.anyNameWords.contains(key) && !specimenOfWord(key) && !isMethodWord(key)
+                && !otherTest.contains(key));
     });
 }
 
@@ -709,11 +716,17 @@ QStringList leftOver(const PrintedRow &printed, const LabTextCatalog &catalog, b
     if (const qsizetype at = name.isEmpty() ? -1 : row.indexOf(name, 0, Qt::CaseInsensitive); at >= 0) {
         nameStart = at;
         nameEnd = at + name.size();
-        // "Plaquetas / Platelets": the name in the lab's language beside the test's.
+        // "Plaquetas / Platelets": the name in the lab's language beside the
+        // test's; "Гемоглобин (HGB)": before the test's name in brackets.
+        static const QRegularExpression bracketed = ecmaRegex(QStringLiteral(R"(^([^()]+?)\s*\(([^()]+)\)$)"));
         const qsizetype slash = name.indexOf(QLatin1Char('/'));
-        const bool bilingual = slash > 0 && name.indexOf(QLatin1Char('/'), slash + 1) < 0
-            && ((isTestsName(name.left(slash), true) && isTranslatedName(name.mid(slash + 1), catalog))
-                || (isTestsName(name.mid(slash + 1), true) && isTranslatedName(name.left(slash), catalog)));
+        const QRegularExpressionMatch inBrackets = bracketed.match(name);
+        const bool bilingual = (slash > 0 && name.indexOf(QLatin1Char('/'), slash + 1) < 0
+                                && ((isTestsName(name.left(slash), true) && isTranslatedName(name.mid(slash + 1), catalog))
+                                    || (isTestsName(name.mid(slash + 1), true)
+                                        && isTranslatedName(name.left(slash), catalog))))
+            || (inBrackets.hasMatch() && isTestsName(inBrackets.captured(2), true)
+                && isTranslatedName(inBrackets.captured(1), catalog));
         if (bilingual || isTestsName(name, false)) {
             accounted.take(at, nameEnd);
             named = true;
@@ -1057,6 +1070,182 @@ bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowT
         = ecmaRegex(QStringLiteral(R"((?<![\d.])\d+\s*-\s*\d+\s*/\s*[hl]pf\b)"), Ci);
     return number || printsAResultFrom(row, nameEnd, numbers) || ecmaTest(wordResult, row.mid(nameEnd))
         || ecmaTest(countPerField, row.mid(nameEnd));
+}
+
+namespace {
+
+// Results in words as reports in other languages print them ("nicht
+// reaktiv", "négatif", "отрицательно"): the catalogue reads English, so such
+// a row is named, never read.
+QString otherLanguageWordResultSource()
+{
+    return QStringLiteral(
+        R"((?:(?:nicht\s+)?(?:reaktiv|nachweisbar)|negativ|positiv|unauff(?:ä|ae)llig)"
+        R"(|(?:non\s+)?r[ée]actif|n[ée]gatif|positif|(?:no\s+)?reactivo|negativo|positivo|ausente|assente)"
+        R"(|(?:не\s+)?обнаружен[оаы]?|отрицательн[а-яё]*|положительн[а-яё]*)(?=$|[\s,;.)]))");
+}
+
+// The captions of the report's details and notes, in the languages reports
+// print them in: "Age", "Page", "Sample ID", "Alter", "Hinweis".
+QString detailCaptionSource()
+{
+    return QStringLiteral(
+        R"((?:patient|name|age|sex|gender|dob|date|time|collected|received|reported|registered|printed)"
+        R"(|sample|specimen|lab|ref|referred|consultant|doctor|dr|page|uhid|mrn|id|barcode|bill|invoice)"
+        R"(|visit|ward|bed|room|reg|regd|form|no|accession|order|episode|note|notes|comments?|remarks?)"
+        R"(|interpretation|impression|advice|method|methodology|alter|geschlecht|datum|seite|hinweis)"
+        R"(|bemerkung|kommentar|anmerkung|beurteilung|befund|auftrag|einsender|âge|sexe|remarque|edad)"
+        R"(|sexo|fecha|nota|commento|ålder|kön|возраст|пол|дата|страница|примечание|комментарий)(?=$|[^A-Za-z]))");
+}
+
+// A name that starts with a detail's caption.
+bool isDetailCaption(const QString &name)
+{
+    static const QRegularExpression caption
+        = ecmaRegex(QLatin1Char('^') + detailCaptionSource(), EcmaFlag::CaseInsensitive);
+    return ecmaTest(caption, name);
+}
+
+// A unit as any script spells one: a word with a slash and letters ("г/л",
+// "/nl", "mmol/ll", "мкмоль/л"), or a share's mark. Not an address's "S/O".
+bool isUnitShaped(const QString &word)
+{
+    static const QRegularExpression kin = ecmaRegex(QStringLiteral(R"(^[sdwc]/o$)"), EcmaFlag::CaseInsensitive);
+    constexpr qsizetype kLongestUnit = 15;
+    if (word == u"%" || word == u"‰")
+        return true;
+    return word.size() <= kLongestUnit && word.contains(u'/') && hasLetter(word) && !ecmaTest(kin, word)
+        && !word.contains(kMasked);
+}
+
+// A test's name as a report in any language prints it: at most six words,
+// starting with a letter of any script or a bracket, none of them a number
+// of its own; never a band's label, a detail's caption or units alone.
+bool isNameInAnyScript(const QString &name, const UnitAliasMap &unitAliases)
+{
+    constexpr qsizetype kLongestName = 6;
+    const QStringList words = splitWords(name);
+    if (words.isEmpty() || words.size() > kLongestName || isDetailCaption(name) || isBandLabel(name)
+        || !(name.front().isLetter() || name.front() == u'(')
+        || std::all_of(words.cbegin(), words.cend(), [&unitAliases](const QString &word) {
+               return isUnitWord(word, unitAliases) || isUnitShaped(word);
+           }))
+        return false;
+    bool twoLetters = false;
+    for (qsizetype i = 1; i < name.size() && !twoLetters; ++i)
+        twoLetters = name.at(i).isLetter() && name.at(i - 1).isLetter();
+    return twoLetters && std::all_of(words.cbegin(), words.cend(), [](const QString &word) {
+        return hasLetter(word) || std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); });
+    });
+}
+
+// A flag beside a value, as reports print it in any language.
+bool isFlagMark(const QString &word)
+{
+    static const QRegularExpression flag = ecmaRegex(
+        QStringLiteral(R"(^(?:[HL]\*?|HH|LL|high|low|hoch|niedrig|\+{1,3}|-|\*{1,2}|↑|↓|\([HL]\))$)"),
+        EcmaFlag::CaseInsensitive);
+    return ecmaTest(flag, word);
+}
+
+} // namespace
+
+bool printsAReportDetail(const QString &line)
+{
+    // "Form 12B", "Page 1 of 2", "Sample ID: 240312-0087": captions alone
+    // before the first figure.
+    static const QRegularExpression detail = ecmaRegex(QStringLiteral(R"(^[\s*•]*)") + detailCaptionSource()
+                                                           + QStringLiteral(R"((?:[\s:.#/-]+)") + detailCaptionSource()
+                                                           + QStringLiteral(R"()*[\s:.#/-]*\d)"),
+                                                       EcmaFlag::CaseInsensitive);
+    return ecmaTest(detail, line);
+}
+
+bool printsCellsWithoutName(const QString &line, const UnitAliasMap &unitAliases)
+{
+    static const QRegularExpression words = ecmaRegex(QStringLiteral(R"(^(?:)") + labpat::textResultSource()
+                                                          + QLatin1Char('|') + otherLanguageWordResultSource()
+                                                          + QStringLiteral(R"()(?:\s|$))"),
+                                                      EcmaFlag::CaseInsensitive);
+    static const QRegularExpression value = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*\d)"));
+    // "mg/dL < 35 < 100": the unit before the value.
+    QString cells = trim(line);
+    const QList<WordSpan> spans = wordSpans(cells);
+    if (!spans.isEmpty() && spans.size() > 1) {
+        const QString first = cells.left(spans.first().end);
+        if (isUnitWord(first, unitAliases) || isUnitShaped(first))
+            cells = cells.mid(spans.at(1).start);
+    }
+    return ecmaTest(value, cells) || ecmaTest(words, cells);
+}
+
+bool looksLikeRowOfAnyName(const QString &line, const LabTextCatalog &catalog)
+{
+    static const QRegularExpression marks = ecmaRegex(QStringLiteral(R"(^(?:[\s*•·>\-–]+|\d{1,2}[.)]\s+))"));
+    static const QRegularExpression wordResult = ecmaRegex(
+        QStringLiteral(R"(^(\S+(?:\s+\S+){0,5}?)\s*:?\s+(?:)") + labpat::textResultSource() + QLatin1Char('|')
+            + otherLanguageWordResultSource() + QStringLiteral(R"())"),
+        EcmaFlag::CaseInsensitive);
+    static const QRegularExpression range = ecmaRegex(
+        QStringLiteral(R"((?:^|[\s(\[])(?:[<>≤≥]=?\s*\d|\d+(?:[.,]\d+)?\s*(?:-|–|—|to|bis|\.\.\.?)\s*\d))"),
+        EcmaFlag::CaseInsensitive);
+    const QString printed = replaceAllMatches(trim(line), marks, QString());
+    if (printed.isEmpty() || printsNoResult(printed) || isInterpretationSentence(printed)
+        || isEducationalProse(printed) || isTableHeader(printed))
+        return false;
+    const QString row = withDatesMasked(plainSpacedNumbers(printed));
+    const QList<Number> numbers = numbersOf(row, catalog.unitAliases);
+    // The name ends where the first number no letter runs into starts.
+    const auto firstNumber = std::find_if(numbers.cbegin(), numbers.cend(), [&row](const Number &n) {
+        return n.start == 0 || !row.at(n.start - 1).isLetter();
+    });
+    if (firstNumber == numbers.cend()) {
+        // "nicht reaktiv" alone is a result's cell, not a name and its result.
+        static const QRegularExpression negation
+            = ecmaRegex(QStringLiteral(R"(^(?:not|non|no|nicht|kein|keine|не)$)"), EcmaFlag::CaseInsensitive);
+        const QRegularExpressionMatch m = wordResult.match(row);
+        return m.hasMatch() && isNameInAnyScript(m.captured(1), catalog.unitAliases) && !ecmaTest(negation, m.captured(1));
+    }
+    static const QRegularExpression signs = ecmaRegex(QStringLiteral(R"([\s:=<>≤≥]+$)"));
+    QString name = replaceAllMatches(row.left(firstNumber->start), signs, QString());
+    // "LDL Cholesterol mg/dL < 35 < 100": the unit before the value.
+    bool unitFirst = false;
+    if (const QList<WordSpan> words = wordSpans(name); words.size() > 1) {
+        const QString last = name.mid(words.last().start, words.last().end - words.last().start);
+        unitFirst = isUnitWord(last, catalog.unitAliases) || isUnitShaped(last);
+        if (unitFirst)
+            name = replaceAllMatches(name.left(words.last().start), signs, QString());
+    }
+    if (!isNameInAnyScript(name, catalog.unitAliases))
+        return false;
+    const auto value = std::find_if(firstNumber, numbers.cend(),
+                                    [](const Number &n) { return n.free && !n.nameWordAfter && !n.dated; });
+    if (value == numbers.cend())
+        return false;
+    // "Wünschenswert: < 200 mg/dl": a band's limit after its label.
+    if (!value->comparison.isEmpty()
+        && (row.mid(name.size(), value->start - name.size()).contains(u':')
+            || isBandLimitAfterName(name, value->comparison + u'0')))
+        return false;
+    // What shows the number to be a result: a flag or a unit after it, or a
+    // range beside it.
+    const QString before = row.mid(name.size(), value->start - name.size());
+    const QString after = row.mid(value->end);
+    bool shown = unitFirst || ecmaTest(range, before) || ecmaTest(range, after);
+    qsizetype wordsAfter = 0; // of neither the unit nor a flag nor a range
+    const QList<WordSpan> spans = wordSpans(after);
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        QString word = after.mid(spans.at(i).start, spans.at(i).end - spans.at(i).start);
+        while (!word.isEmpty() && QStringView(u",;.()[]").contains(word.back()))
+            word.chop(1);
+        const bool unit = isUnitWord(word, catalog.unitAliases) || isUnitShaped(word);
+        shown = shown || ((unit || isFlagMark(word)) && i < 3);
+        if (hasLetter(word) && !unit && !isFlagMark(word) && !isRangeWord(compactAliasKey(word)))
+            ++wordsAfter;
+    }
+    // "Werte über 126 mg/dl sprechen für Diabetes": a sentence runs on.
+    constexpr qsizetype kMostWordsAfter = 3;
+    return shown && wordsAfter <= kMostWordsAfter;
 }
 
 QString withoutMethods(const QString &name)

@@ -126,6 +126,25 @@ enum class RowText { matched, printed };
 // 36 %."). A line a path neither stored nor named is named when it is one.
 bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowText text = RowText::matched);
 
+// True for a line printed as the row of a test the catalogue may not know:
+// a name of letters in any script ("Harnstoff", "Глюкоза (GLU)", "P-Natrium")
+// and after it a result cell that a unit, a range or a flag beside it shows
+// to be one ("29 mg/dl 17 - 43", "5,4 ммоль/л", "12 * mg/L < 5"), or a
+// result in words, English or another language's ("nicht reaktiv"). The
+// report's own details ("Age: 37 Yrs", "Page 1 of 2", "Sample ID:
+// 240312-0087"), a band's limit after its label, notes, addresses and
+// sentences are none.
+bool looksLikeRowOfAnyName(const QString &line, const LabTextCatalog &catalog);
+
+// True for a line that prints a detail of the report, its captions alone
+// before the first figure ("Form 12B", "Page 1 of 2", "Age: 37 Yrs").
+bool printsAReportDetail(const QString &line);
+
+// True for a line of a row's cells printed apart from its name: it starts
+// with the value, in figures or in words (English or another language's:
+// "nicht reaktiv"), or with the unit before it ("mg/dL < 35 < 100").
+bool printsCellsWithoutName(const QString &line, const UnitAliasMap &unitAliases);
+
 // The name without the methods printed beside it: brackets that hold only
 // a method and its year, or a method's word after the name ("Pus Cells (IFCC
 // 2002)", "Pus Cells CLIA" are "Pus Cells"); an abbreviation's brackets

@@ -6,6 +6,7 @@
 #include "lab_box_match.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
+#include "line_account.h"
 #include "ocr_normalize.h"
 #include "ref_band.h"
 
@@ -440,14 +441,16 @@ TEST_F(ReportReadingTest, ACommaOfThreeDigitsIsReadTheOneWayItsTestCanTake)
             << c.report.toStdString();
         EXPECT_EQ(unread, c.unread) << c.report.toStdString();
     }
-    QStringList unread;
+    LineAccount read(catalog.textCatalog());
     EXPECT_EQ(viewsOf(matchLabBoxes(catalog, printedRow({ "Serum Creatinine", "1,015", "mg/dL" }, 100), {}, {},
-                                    &unread)),
+                                    &read)),
               (QList<LineView> { { "creat", "1.015", "mg/dL" } }));
+    EXPECT_EQ(read.namedRows(), QStringList());
+    LineAccount named(catalog.textCatalog());
     EXPECT_EQ(viewsOf(matchLabBoxes(catalog, printedRow({ "Serum Ferritin", "1,015", "ng/mL" }, 100), {}, {},
-                                    &unread)),
+                                    &named)),
               QList<LineView>());
-    EXPECT_EQ(unread, QStringList { "Serum Ferritin 1,015 ng/mL" });
+    EXPECT_EQ(named.namedRows(), QStringList { "Serum Ferritin 1,015 ng/mL" });
 }
 
 TEST_F(ReportReadingTest, NamesWithDigitsKeepTheirValue)

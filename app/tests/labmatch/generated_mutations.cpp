@@ -17,6 +17,13 @@
 
 namespace corvane::generated {
 
+const QStringList &Mutator::rowKinds()
+{
+    static const QStringList names { "word in name", "another test's name", "specimen word", "method in brackets",
+                                     "word result",  "extra column",        "number marks",  "bands" };
+    return names;
+}
+
 namespace {
 
 // The tests the catalogue knows under a name, as its keys fold it.
@@ -34,10 +41,7 @@ QStringList knownCodes(const LabTextCatalog &catalog, const QString &name)
 
 const QStringList &Mutator::kinds()
 {
-    static const QStringList names {
-        "word in name", "another test's name", "specimen word", "method in brackets", "word result",
-        "extra column", "number marks",        "bands",         "inserted line"
-    };
+    static const QStringList names = rowKinds() + QStringList { "inserted line" } + unreadKinds();
     return names;
 }
 
@@ -49,6 +53,7 @@ const QStringList &Mutator::tableKinds()
 
 Mutator::Mutator(unsigned seed, const QList<NumericTest> &names, const LabTextCatalog &catalog)
     : _random(seed * 2246822519u + 3u)
+    , _unread(seed * 3266489917u + 7u)
     , _tables(seed * 2654435769u + 7u)
     , _names(names)
     , _catalog(catalog)
@@ -63,7 +68,7 @@ void Mutator::mutate(Report &report)
             || !line.results.first().family.isEmpty() || !line.mutation.isEmpty() || !chance(0.25))
             continue;
         for (int tries = 0; tries < 6; ++tries) {
-            const QString kind = one(kinds().mid(0, kinds().size() - 1));
+            const QString kind = one(rowKinds());
             if (kind == QLatin1String("extra column")
                 && (cumulative || line.cells.size() >= report.columns.size()))
                 continue;
@@ -75,6 +80,7 @@ void Mutator::mutate(Report &report)
         }
     }
     insertLines(report);
+    unreadNamesAndUnits(report);
 }
 
 bool Mutator::chance(double p)
@@ -1278,6 +1284,181 @@ bool Mutator::twoPanels(Report &report)
     }
     report.lines = lines;
     return header;
+}
+
+} // namespace corvane::generated
+
+// ---- names, units and results the catalogue does not read ----
+
+namespace corvane::generated {
+
+namespace {
+
+// A test's name as labs in other countries print it, and the abbreviation
+// some print beside it in brackets. No script the PDF's font cannot set: its
+// text layer would hold no name.
+struct OtherNames
+{
+    QString code;
+    QStringList names;
+    QString abbreviation;
+};
+
+const QList<OtherNames> &otherNames()
+{
+    static const QList<OtherNames> names {
+        { "hb", { "Гемоглобин", "Emoglobina", "Hämoglobin", "Hemoglobina" }, "HGB" },
+        { "wbc", { "Лейкоциты", "Leukozyten", "Leucocitos", "Globuli bianchi" }, "WBC" },
+        { "rbc", { "Эритроциты", "Erythrozyten", "Globuli rossi" }, "RBC" },
+        { "plt", { "Тромбоциты", "Thrombozyten", "Plaquettes", "Piastrine" }, "PLT" },
+        { "creat", { "Креатинин", "Kreatinin", "Κρεατινίνη", "Creatinina sierica" }, "CREA" },
+        { "urea", { "Мочевина", "Harnstoff", "Ουρία", "Urée" }, "" },
+        { "uric", { "Мочевая кислота", "Harnsäure", "Ουρικό οξύ", "Ácido úrico" }, "" },
+        { "glu_f", { "Глюкоза натощак", "Glukose nüchtern", "Γλυκόζη νηστείας", "Glucemia a digiuno" }, "" },
+        { "glu_r", { "Глюкоза", "Blutzucker", "Γλυκόζη", "Glycémie" }, "" },
+        { "na", { "Натрий", "Natrium", "Νάτριο", "Sodio" }, "Na" },
+        { "k", { "Калий", "Kalium", "Κάλιο", "Potasio" }, "K" },
+        { "cl", { "Хлор", "Chlorid", "Χλώριο" }, "Cl" },
+        { "tc", { "Холестерин общий", "Cholesterin gesamt", "Colesterolo totale", "Cholestérol total" }, "CHOL" },
+        { "tg", { "Триглицериды", "Triglyzeride", "Τριγλυκερίδια" }, "TG" },
+        { "alt", { "Аланинаминотрансфераза", "Alanin-Aminotransferase", "Transaminasa GPT" }, "ALT" },
+        { "ast", { "Аспартатаминотрансфераза", "Aspartat-Aminotransferase", "Transaminasa GOT" }, "AST" },
+        { "alb", { "Альбумин", "Albúmina sérica", "Albumine sérique" }, "ALB" },
+        { "bil_t", { "Билирубин общий", "Gesamtbilirubin", "Bilirrubina total" }, "" },
+        { "crp", { "С-реактивный белок", "C-reaktives Protein", "Protéine C réactive" }, "CRP" },
+        { "tsh", { "Тиреотропный гормон", "Thyreotropin", "Θυρεοειδοτρόπος ορμόνη" }, "TSH" },
+        { "ferritin", { "Ферритин", "Ferritina sérica", "Ferritine sérique" }, "" },
+        { "esr", { "СОЭ", "Blutsenkung", "Vitesse de sédimentation" }, "ESR" },
+    };
+    return names;
+}
+
+// A unit as a lab in another script prints it, or misspelt: none the
+// catalogue knows. No script the PDF's font cannot set (CJK, Arabic): its
+// text layer would hold the slash alone.
+QStringList unitsInAnotherScript(const QString &unit)
+{
+    static const QHash<QString, QStringList> spelled {
+        { "g/dl", { "г/дл", "g/dll" } },
+        { "g/l", { "г/л" } },
+        { "mg/dl", { "мг/дл", "mg/dll" } },
+        { "mg/l", { "мг/л" } },
+        { "mmol/l", { "ммоль/л", "mmol/ll" } },
+        { "umol/l", { "мкмоль/л" } },
+        { "u/l", { "Ед/л", "U/ll" } },
+        { "iu/l", { "МЕ/л" } },
+        { "uiu/ml", { "мкМЕ/мл" } },
+        { "ng/ml", { "нг/мл", "ng/mll" } },
+        { "pg/ml", { "пг/мл" } },
+        { "mm/hr", { "мм/ч" } },
+    };
+    return spelled.value(unitAliasKey(unit));
+}
+
+} // namespace
+
+const QStringList &Mutator::unreadKinds()
+{
+    static const QStringList names { "name in another language", "another language's name, abbreviation in brackets",
+                                     "unit in another script", "value past its limits", "word for a number" };
+    return names;
+}
+
+void Mutator::unreadNamesAndUnits(Report &report)
+{
+    const auto chanceOf = [this](double p) { return std::uniform_real_distribution<double>(0, 1)(_unread) < p; };
+    for (Line &line : report.lines) {
+        if (!line.row || line.results.size() != 1 || line.results.first().code.isEmpty()
+            || !line.results.first().family.isEmpty() || !line.mutation.isEmpty() || line.cells.first().isEmpty()
+            || !chanceOf(0.12))
+            continue;
+        for (int tries = 0; tries < 4; ++tries) {
+            const QString kind
+                = unreadKinds().at(std::uniform_int_distribution<int>(0, int(unreadKinds().size()) - 1)(_unread));
+            Result &result = line.results.first();
+            const bool broken = kind == unreadKinds().at(0)   ? otherLanguageName(line, result, false)
+                : kind == unreadKinds().at(1)                 ? otherLanguageName(line, result, true)
+                : kind == unreadKinds().at(2)                 ? unitInAnotherScript(line, result)
+                : kind == unreadKinds().at(3)                 ? valuePastItsLimits(line, result)
+                                                              : wordForANumber(line, result);
+            if (broken) {
+                line.mutation = kind;
+                result.mutation = kind;
+                break;
+            }
+        }
+    }
+}
+
+bool Mutator::otherLanguageName(Line &line, Result &result, bool abbreviation)
+{
+    const auto names = std::find_if(otherNames().cbegin(), otherNames().cend(),
+                                    [&result](const OtherNames &other) { return other.code == result.code; });
+    if (names == otherNames().cend() || result.kind != Kind::number)
+        return false;
+    QString name = names->names.at(std::uniform_int_distribution<int>(0, int(names->names.size()) - 1)(_unread));
+    if (abbreviation) {
+        // Only an abbreviation the catalogue knows as the test names it.
+        if (names->abbreviation.isEmpty() || known(names->abbreviation) != QStringList { result.code })
+            return false;
+        name += QStringLiteral(" (") + names->abbreviation + QLatin1Char(')');
+        rename(line, result, name);
+        return true;
+    }
+    if (!known(name).isEmpty())
+        return false;
+    const QString code = result.code;
+    rename(line, result, name);
+    // A name one letter from the test's own may read as it: stored so, it is right.
+    renamedAway(result, { code });
+    return true;
+}
+
+bool Mutator::unitInAnotherScript(Line &line, Result &result)
+{
+    if (result.kind != Kind::number || result.unit.isEmpty())
+        return false;
+    const qsizetype at = line.cells.indexOf(result.unit);
+    const QStringList spellings = unitsInAnotherScript(result.unit);
+    if (at < 1 || spellings.isEmpty())
+        return false;
+    const QString unit = spellings.at(std::uniform_int_distribution<int>(0, int(spellings.size()) - 1)(_unread));
+    line.cells[at] = unit;
+    result.unit = unit;
+    renamedAway(result, {});
+    return true;
+}
+
+bool Mutator::valuePastItsLimits(Line &line, Result &result)
+{
+    const PhysicalLimit *limit = _catalog.physicalLimits.find(result.code);
+    if (result.kind != Kind::number || !result.comparison.isEmpty() || line.valueCell < 1 || !limit
+        || unitAliasKey(result.unit) != unitAliasKey(_catalog.canonicalUnits.value(result.code)))
+        return false;
+    // Ten times the most it can take, where that still prints as a value would.
+    const double value = std::ceil(limit->high * 10);
+    constexpr double kLargestPrinted = 100000;
+    if (value >= kLargestPrinted)
+        return false;
+    line.cells[line.valueCell] = printed(value, 0);
+    result.number = value;
+    renamedAway(result, {});
+    return true;
+}
+
+bool Mutator::wordForANumber(Line &line, Result &result)
+{
+    if (result.kind != Kind::number || line.valueCell < 1 || !ofBlood(result))
+        return false;
+    // A name a test of words shares ("Glucose": the urine's) may take the word.
+    for (const QString &code : known(line.cells.first())) {
+        if (code != result.code)
+            return false;
+    }
+    const QStringList words { "Positive", "Negative", "Reactive", "Nil", "Trace", "Present" };
+    line.cells[line.valueCell] = words.at(std::uniform_int_distribution<int>(0, int(words.size()) - 1)(_unread));
+    renamedAway(result, {});
+    return true;
 }
 
 } // namespace corvane::generated

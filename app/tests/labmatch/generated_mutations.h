@@ -27,6 +27,8 @@ class Mutator
 public:
     // The ways it breaks a report, as the summary names them.
     static const QStringList &kinds();
+    // The ways it breaks a row, drawn for a share of rows; then lines put among them.
+    static const QStringList &rowKinds();
     // The ways it lays a whole table out anew, as the summary names them.
     static const QStringList &tableKinds();
 
@@ -96,6 +98,23 @@ private:
     // range of that row, and no result.
     void interpretation(QList<Line> &lines);
 
+    // ---- names, units and results the catalogue does not read ----
+    // Drawn from a stream of their own, on rows the pass above left whole.
+    static const QStringList &unreadKinds();
+    void unreadNamesAndUnits(Report &report);
+    // "Гемоглобин (HGB)", "Harnstoff": a name in another language or
+    // script, with the test's abbreviation in brackets where the catalogue
+    // knows one; stored as the test, or named.
+    bool otherLanguageName(Line &line, Result &result, bool abbreviation);
+    // "131 г/л", "92 mg/dll": a unit in another script or a spelling the
+    // catalogue lacks; named, never stored without its unit.
+    bool unitInAnotherScript(Line &line, Result &result);
+    // "Haemoglobin 250 g/dL": a value the test cannot physically take; named.
+    bool valuePastItsLimits(Line &line, Result &result);
+    // "Creatinine Positive mg/dL": a word where the test prints a number; named.
+    bool wordForANumber(Line &line, Result &result);
+
+
     // ---- tables whose header titles columns of their own ----
 
     // A row as a table of titled cells prints it: its name, result, flag,
@@ -128,6 +147,7 @@ private:
     QString tableOne(const QStringList &list);
 
     std::mt19937 _random;
+    std::mt19937 _unread; // for the names, units and results the catalogue does not read
     std::mt19937 _tables;
     const QList<NumericTest> &_names; // printed names of tests, to put into other names
     const LabTextCatalog &_catalog;

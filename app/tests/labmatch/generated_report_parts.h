@@ -63,8 +63,9 @@ struct Result
     QString words; // what a result in words starts with; a titre as printed
     QString unit; // as printed; none when none is printed
     QString name; // as printed
-    // Left out, the line must be named among those not read as printed: the
-    // catalogue knows its name.
+    // Left out, the line must be named among those not read: it prints a
+    // result, whether or not the catalogue knows its test. None for a row of
+    // a cumulative report that prints no result this time.
     bool mustBeNamed = true;
     // Other tests the line may be stored as, with the value and unit it
     // prints ("Glucose" under a "Urine" specimen word: urine glucose).

@@ -22,10 +22,12 @@
 // is reported apart, and its report is laid out anew as a table whose header
 // titles columns of their own (a method or comment column, a cumulative
 // table's flag column, two panels side by side), read beside it. Each stored
-// line's flag is checked too. The run ends in one table of its figures and
-// gates: no wrong value or flag, the share read as printed not below main's,
-// the share left out unnamed under 2 in 100, and each family's recall at
-// least 0.97.
+// line's flag is checked too. Every line's fate is known: a result's line is
+// stored, named or left out unnamed; a line of no result (letterhead,
+// header, heading, note) is named or not. The run ends in one table of its
+// figures and gates: no wrong value or flag, the share read as printed not
+// below main's, no result's line left out unnamed, no line of no result
+// named and no line named twice, and each family's recall at least 0.97.
 //
 // To add a shape: a way of printing a row goes into numberRow or wordRow, a
 // block of rows into one of the blocks compose() draws from, a line that
@@ -200,7 +202,6 @@ struct SectionTest
 {
     std::optional<NumericTest> number; // else a result in words
     WordTest words;
-    bool knownName = true; // a name the catalogue knows (of another specimen, maybe)
 };
 
 struct Section
@@ -295,8 +296,8 @@ struct Shapes
               { "MACROSCOPIC EXAMINATION", "MICROSCOPIC EXAMINATION", "Physical Examination" } },
             { { "ARTERIAL BLOOD GAS", "ABG", "BLOOD GAS ANALYSIS" },
               { SectionTest { testOfNoCode("pH", "", 7.35, 7.45, 2) },
-                SectionTest { testOfNoCode("pCO2", "mmHg", 35, 45, 0), {}, false },
-                SectionTest { testOfNoCode("pO2", "mmHg", 80, 100, 0), {}, false },
+                SectionTest { testOfNoCode("pCO2", "mmHg", 35, 45, 0) },
+                SectionTest { testOfNoCode("pO2", "mmHg", 80, 100, 0) },
                 number("bicarb", "HCO3", "mmol/L"), number("na", "Sodium", "mmol/L"),
                 number("k", "Potassium", "mmol/L"), number("cl", "Chloride", "mmol/L"),
                 number("lactate", "Lactate", "mmol/L"), number("glu_r", "Glucose", "mg/dL") } },
@@ -654,10 +655,7 @@ private:
                 continue;
             for (const SectionTest &test : section.tests) {
                 if (test.number && test.number->code.isEmpty() && chance(0.8)) {
-                    std::optional<Line> line = numberRow(*test.number, test.number->name, false);
-                    if (line)
-                        line->results.first().mustBeNamed = false;
-                    appendIf(lines, line);
+                    appendIf(lines, numberRow(*test.number, test.number->name, false));
                 }
             }
         }
@@ -741,11 +739,7 @@ private:
                 _used.insert(code);
             if (subheadings && !section.subheadings.isEmpty() && chance(0.3))
                 lines.append(Line { { one(section.subheadings) } });
-            std::optional<Line> line
-                = test.number ? numberRow(*test.number, test.number->name, false) : wordRow(test.words);
-            if (line && !test.knownName)
-                line->results.first().mustBeNamed = false;
-            appendIf(lines, line);
+            appendIf(lines, test.number ? numberRow(*test.number, test.number->name, false) : wordRow(test.words));
         }
     }
 
@@ -826,10 +820,7 @@ private:
                     continue;
                 if (!test.code.isEmpty())
                     _used.insert(test.code);
-                std::optional<Line> line = numberRow(test, test.name, false);
-                if (line && test.code.isEmpty())
-                    line->results.first().mustBeNamed = false;
-                appendIf(lines, line);
+                appendIf(lines, numberRow(test, test.name, false));
             }
         }
         std::swap(_random, _aside);
@@ -1246,6 +1237,8 @@ struct Counts
     int results = 0; // that print a test of the catalogue's
     int read = 0; // of those, stored as printed
     int owed = 0; // results that must be stored or named
+    int stored = 0; // of those, stored as printed
+    int named = 0; // of those, named among the lines not read
     int unnamed = 0; // of those, left out without their line being named
     int wrong = 0; // stored values that are not the result of their test
     int flags = 0; // stored results whose printed band, range or flag tells their flag
@@ -1255,6 +1248,7 @@ struct Counts
     int wrongRanges = 0; // of those, stored with another range
     int noResultLines = 0; // lines that print no result (letterhead, notes, formulas)
     int noResultNamed = 0; // of those, named among the lines not read
+    int namedTwice = 0; // lines held by more than one line named
 };
 
 struct Tally
@@ -1511,6 +1505,21 @@ protected:
                 std::printf("NAMED, NO RESULT | %s | \"%s\"\n", where.c_str(),
                             qPrintable(line.pasted(QStringLiteral(" "))));
         }
+        // A result's line is named once at most: no two lines named hold it whole.
+        for (const Line &line : report.lines) {
+            if (line.results.isEmpty())
+                continue;
+            const QString key = lettersAndDigits(line.pasted(QString()));
+            const qsizetype holding
+                = key.isEmpty() ? 0 : std::count_if(reading.unread.cbegin(), reading.unread.cend(), [&](const QString &unread) {
+                      return lettersAndDigits(unread).contains(key);
+                  });
+            if (holding < 2)
+                continue;
+            ++tally.all.namedTwice;
+            if (qEnvironmentVariableIsSet("CORVANE_GENERATED_UNNAMED"))
+                std::printf("NAMED TWICE | %s | \"%s\"\n", where.c_str(), qPrintable(line.pasted(QStringLiteral(" "))));
+        }
         for (qsizetype i = 0; i < results.size(); ++i) {
             const auto &[result, printed] = results.at(i);
             if (relaid && result.mutation.isEmpty())
@@ -1526,6 +1535,8 @@ protected:
                 }
                 if (result.mustBeNamed) {
                     ++counts->owed;
+                    counts->stored += stored;
+                    counts->named += named;
                     counts->unnamed += !stored && !named;
                 }
             }
@@ -1557,16 +1568,21 @@ const QStringList kPaths { "pasted", "PDF, table columns", "PDF, cells below the
 // results), for seeds 1-24 (844, 862 and 867 of 890, 897 and 897) and for
 // the wider walk (65380, 66424 and 66407 of 68775, 69140 and 69140, before
 // the rows broken by what stands around them); other runs have no floor.
+// The names, units and values the catalogue does not read take rows that
+// were read out of the results (16 of the default run's), so its floor is
+// measured with them (539, 552 and 553 of 568, 573 and 573). The results left
+// out unnamed each run allows per path: the goal is none.
 struct ReadFloor
 {
     unsigned first;
     unsigned count;
     double percent[3]; // per path, in the order of kPaths
+    int leftOutUnnamed[3]; // at most, per path
 };
 const ReadFloor kReadFloors[] {
-    { 1, 16, { 95.27, 96.53, 96.88 } },
-    { 1, 24, { 94.83, 96.09, 96.65 } },
-    { 25, 2000, { 95.06, 96.07, 96.04 } },
+    { 1, 16, { 94.89, 96.33, 96.51 }, { 4, 0, 0 } },
+    { 1, 24, { 94.83, 96.09, 96.65 }, { 0, 0, 0 } },
+    { 25, 2000, { 95.06, 96.07, 96.04 }, { 0, 0, 0 } },
 };
 
 // The gates, and a table of the figures they judge, per path: no path reads
@@ -1622,17 +1638,25 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
             return t.byMutation.value(QStringLiteral("none")).wrong == 0
                 && t.byMutation.value(QStringLiteral("none, a family's report")).wrong == 0;
         });
+    row("result lines: stored / named / left out",
+        [](const Tally &t) {
+            return QStringLiteral("%1 / %2 / %3").arg(t.all.stored).arg(t.all.named).arg(t.all.unnamed);
+        },
+        {}, {});
     row("left out unnamed",
         [&](const Tally &t) {
             return QStringLiteral("%1 % (%2/%3)").arg(share(t.all.unnamed, t.all.owed), 0, 'f', 2).arg(t.all.unnamed).arg(t.all.owed);
         },
-        "< 2 %",
-        [&](const Tally &t, qsizetype) { return share(t.all.unnamed, t.all.owed) < 2.0; });
+        floor ? QStringLiteral("<= %1 / %2 / %3").arg(floor->leftOutUnnamed[0]).arg(floor->leftOutUnnamed[1]).arg(floor->leftOutUnnamed[2])
+              : QStringLiteral("0"),
+        [&](const Tally &t, qsizetype path) { return t.all.unnamed <= (floor ? floor->leftOutUnnamed[path] : 0); });
     row("lines of no result named",
         [](const Tally &t) {
             return QStringLiteral("%1 of %2").arg(t.all.noResultNamed).arg(t.all.noResultLines);
         },
-        {}, {});
+        "0", [](const Tally &t, qsizetype) { return t.all.noResultNamed == 0; });
+    row("lines named twice", [](const Tally &t) { return QString::number(t.all.namedTwice); }, "0",
+        [](const Tally &t, qsizetype) { return t.all.namedTwice == 0; });
     row("wrong values", [](const Tally &t) { return QString::number(t.all.wrong); }, "0",
         [](const Tally &t, qsizetype) { return t.all.wrong == 0; });
     row("wrong flags, of the flags that can be told",

@@ -220,7 +220,9 @@ QList<NamedShape> namedShapes()
             { { "BLOOD GAS ANALYSIS" } },
             { { "pCO2", "39", "", "35 - 45" } },
             { { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } } },
-          { { "hb", "13.5", "g/dL", 13.0, 17.0 } } },
+          { { "hb", "13.5", "g/dL", 13.0, 17.0 } },
+          {},
+          { "pCO2 39 35 - 45" } },
         // As a PDF's text sets a name wrapped round its cells: "Absolute"
         // tells the count. The text cannot tell which words are the name's.
         { "a count's name cut by its cells, a range before the value",
@@ -307,7 +309,7 @@ QList<NamedShape> namedShapes()
             { { "HCO3", "25", "mmol/L", "22 - 29" } } },
           { { "bicarb", "25", "mmol/L", 22.0, 29.0 } },
           {},
-          { "pH 7.48 High 7.35 to 7.45" } },
+          { "pH 7.48 High 7.35 to 7.45", "pCO2 39 mmHg 35 - 45", "pO2 92 mmHg 80 - 100" } },
         { "a blood gas's pH with no heading, above the analyser's concentrations",
           { { header },
             { { "pH", "7.31", "Low", "7.35 - 7.45" } },
@@ -331,7 +333,11 @@ QList<NamedShape> namedShapes()
             { { "pCO2", "48", "High", "41", "08/05/2024", "35 to 45" } },
             { { "pO2", "92", "mmHg", "80 - 100" } },
             { { "HCO3", "25", "mmol/L", "22 - 29" } } },
-          { { "bicarb", "25", "mmol/L", 22.0, 29.0 } } },
+          { { "bicarb", "25", "mmol/L", 22.0, 29.0 } },
+          {},
+          { "pCO2 48 High 41 08/05/2024", "pO2 92 mmHg 80 - 100" },
+          std::nullopt,
+          QStringList { "pCO2 48 High 41 08/05/2024 35 to 45", "pO2 92 mmHg 80 - 100" } },
         { "protein under a chemistry heading is the serum's, pus cells under a stool heading the stool's",
           { { header },
             { { "BIOCHEMISTRY" } },
@@ -414,7 +420,8 @@ QList<NamedShape> namedShapes()
           {},
           { "Glucose 3 hrs after 75 g load 70 - 140 mg/dL 138" } },
         // A name of a few letters, a formula's letter, the first word of
-        // another test's name.
+        // another test's name (a row of a test the catalogue does not know,
+        // named).
         { "short names that are tests; a patient's age, a formula's letter and a bare word that are not",
           { { header },
             { { "Age", "37" } },
@@ -422,7 +429,9 @@ QList<NamedShape> namedShapes()
             { { "Mg", "2.0", "mg/dL", "1.7 - 2.4" } },
             { { "Vitamin", "30", "ng/mL", "30 - 100" } },
             { { "k = 0.7 (females), 0.9 (males)" } } },
-          { { "hct", "40", "%", 36.0, 46.0 }, { "mg", "2.0", "mg/dL", 1.7, 2.4 } } },
+          { { "hct", "40", "%", 36.0, 46.0 }, { "mg", "2.0", "mg/dL", 1.7, 2.4 } },
+          {},
+          { "Vitamin 30 ng/mL 30 - 100" } },
     };
 }
 

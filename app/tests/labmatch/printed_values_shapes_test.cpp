@@ -569,8 +569,8 @@ QList<Shape> shapes()
           0,
           false,
           {},
-          QStringList { "Blood Glucose is 95 mg/dL.",
-                        "On review, your Mean Corpuscular Haemoglobin Concentration (MCHC) : 31.0 g/dl and your Mean" } },
+          QStringList { "On review, your Mean Corpuscular Haemoglobin Concentration (MCHC) : 31.0 g/dl and your Mean",
+                        "Blood Glucose is 95 mg/dL." } },
         // The PDF wraps the sentence inside the last name: its tail below is
         // no row of a test of its own.
         { "a sentence wrapped in a name, its last pair joined by a colon",

@@ -1,0 +1,287 @@
+#include "line_account.h"
+
+#include "ecma_regex.h"
+#include "lab_line_patterns.h"
+#include "lab_ref_bands.h"
+#include "printed_numbers.h"
+#include "printed_result.h"
+#include "text_util.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+// A row's letters and digits, lower-cased as printedRowKey spells them,
+// with the character of the row each stands for and where its words start:
+// one row is found in another only whole words at a time ("Hb 13" is no
+// part of "Hb 13.5"), however either spaces its cells or marks its numbers
+// ("13,8" and "13.8", "136L" and "136 L").
+class RowKey
+{
+public:
+    explicit RowKey(const QString &row)
+    {
+        qsizetype last = -1; // the row's character of the last key character
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            QChar c = row.at(i);
+            if (c == QChar(0x00b5) || c == QChar(0x03bc))
+                c = QLatin1Char('u');
+            else if (c == QChar(0x00d7)) // "×10³" as the clean-up writes it, "x10^3"
+                c = QLatin1Char('x');
+            else if (c.isNumber() && c.digitValue() >= 0)
+                c = QChar(u'0' + c.digitValue());
+            if (!c.isLetterOrNumber())
+                continue;
+            bool starts = _key.isEmpty() || c.isDigit() != _key.back().isDigit();
+            for (qsizetype k = last + 1; k < i && !starts; ++k) {
+                // A decimal or thousands mark between digits parts no word.
+                const bool mark = QStringView(u".,'\u2019").contains(row.at(k)) && c.isDigit();
+                starts = !mark;
+            }
+            _key.append(c.toLower());
+            _at.append(i);
+            _starts.append(starts);
+            last = i;
+        }
+    }
+
+    bool isEmpty() const { return _key.isEmpty(); }
+
+    // True when each of this row's words is one of `other`'s, each used
+    // once: a line a stored row took whole with words of another line
+    // ("Glucose tolerance 1 < 7.77 2.08" of "... 1 hour < 7.77 2.08").
+    bool isWordsOf(const RowKey &other) const
+    {
+        QStringList theirs = other.words();
+        const QStringList mine = words();
+        return mine.size() > 1 && std::all_of(mine.cbegin(), mine.cend(), [&theirs](const QString &word) {
+                   return theirs.removeOne(word);
+               });
+    }
+    // The row's character the key starts at.
+    qsizetype firstAt() const { return _at.isEmpty() ? 0 : _at.first(); }
+
+    // The span of this row's characters that holds `other` whole, its first
+    // word to its last, starting at `from` or after; none where it does not.
+    std::optional<std::pair<qsizetype, qsizetype>> find(const RowKey &other, qsizetype from = 0) const
+    {
+        if (other._key.isEmpty())
+            return std::nullopt;
+        for (qsizetype at = _key.indexOf(other._key); at >= 0; at = _key.indexOf(other._key, at + 1)) {
+            const qsizetype end = at + other._key.size();
+            if (_at.at(at) >= from && _starts.at(at) && (end == _key.size() || _starts.at(end)))
+                return std::pair { _at.at(at), _at.at(end - 1) + 1 };
+        }
+        return std::nullopt;
+    }
+
+    // Its words of digits.
+    QStringList numbers() const
+    {
+        QStringList numbers = words();
+        numbers.removeIf([](const QString &word) { return !word.front().isDigit(); });
+        return numbers;
+    }
+
+private:
+    QStringList words() const
+    {
+        QStringList words;
+        for (qsizetype i = 0; i < _key.size(); ++i) {
+            if (_starts.at(i) || words.isEmpty())
+                words.append(QString());
+            words.last().append(_key.at(i));
+        }
+        return words;
+    }
+
+    QString _key;
+    QList<qsizetype> _at;
+    QList<bool> _starts;
+};
+
+// The line's numbers read by the report's decimal mark ("0,9" is no code
+// with a zero before it in a report of decimal commas).
+bool isRowOfAnyTest(const QString &line, DecimalMark mark, const LabTextCatalog &catalog)
+{
+    const QString plain = plainPrintedNumbers(line, mark);
+    return looksLikeResultRow(plain, catalog, RowText::printed) || looksLikeRowOfAnyName(plain, catalog);
+}
+
+} // namespace
+
+LineAccount::LineAccount(const LabTextCatalog &catalog)
+    : _catalog(catalog)
+{ }
+
+void LineAccount::setLines(const QStringList &lines)
+{
+    _lines.clear();
+    for (const QString &line : lines) {
+        const QString printed = trim(line);
+        if (!printed.isEmpty() && !ecmaTest(labpat::pageSeparatorLine(), printed))
+            _lines.append(printed);
+    }
+    _mark = decimalMarkOf(_lines.join(QLatin1Char('\n')));
+}
+
+void LineAccount::stored(const QString &row, const QString &value)
+{
+    if (trim(row).isEmpty())
+        return;
+    _stored.append(row);
+    // The row as stored may have left out a column its line prints (a
+    // previous result, a date): its name and, after it, its value still
+    // hold the line.
+    const qsizetype at = value.isEmpty() ? -1 : row.indexOf(value);
+    if (at > 0)
+        _storedHeads.append({ row.left(at), value });
+}
+
+void LineAccount::named(const QString &row)
+{
+    const QString printed = trim(row);
+    // Whichever pass gave up on it, a line that prints no result (a detail
+    // of the report, a legend's sentence) is no row left unread.
+    if (printed.isEmpty() || printsNoResult(printed) || printsAReportDetail(printed)
+        || isInterpretationSentence(printed) || _named.contains(printed))
+        return;
+    _named.append(printed);
+}
+
+void LineAccount::close()
+{
+    QList<RowKey> held;
+    for (const QString &row : std::as_const(_stored) + _named)
+        held.append(RowKey(row));
+    const qsizetype storedCount = _stored.size();
+    QList<std::pair<RowKey, RowKey>> heads; // name, value
+    QSet<QString> values; // stored, as their keys spell them
+    for (const auto &[name, value] : std::as_const(_storedHeads)) {
+        heads.append({ RowKey(name), RowKey(value) });
+        for (const QString &number : RowKey(value).numbers())
+            values.insert(number);
+    }
+    // The line less the rows held inside it; none where a row held holds it.
+    const auto rest = [&held, &heads, &values, storedCount](const QString &line) -> std::optional<QString> {
+        const RowKey key(line);
+        // "Your fasting glucose was 92 mg/dL and your HbA1c 5.4 %": a
+        // sentence that gives again results stored from their rows.
+        const QStringList numbers = key.numbers();
+        if (numbers.size() > 1 && std::all_of(numbers.cbegin(), numbers.cend(), [&values](const QString &number) {
+                return values.contains(number);
+            }))
+            return std::nullopt;
+        QString left = line;
+        const auto blank = [&left](std::pair<qsizetype, qsizetype> span) {
+            left.replace(span.first, span.second - span.first, QString(span.second - span.first, u' '));
+        };
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            const RowKey &row = held.at(i);
+            if (row.find(key) || (i < storedCount && key.isWordsOf(row)))
+                return std::nullopt;
+            if (const auto span = key.find(row))
+                blank(*span);
+        }
+        for (const auto &[name, value] : std::as_const(heads)) {
+            const auto span = key.find(name);
+            if (span && key.find(value, span->second))
+                blank({ span->first, line.size() });
+        }
+        return left;
+    };
+    // A line no row held nor touched.
+    const auto untouched = [&rest, this](qsizetype at) {
+        const std::optional<QString> left = at < _lines.size() ? rest(_lines.at(at)) : std::nullopt;
+        return left && *left == _lines.at(at);
+    };
+    const auto cellsAt = [&untouched, this](qsizetype at) {
+        return untouched(at) && printsCellsWithoutName(_lines.at(at), _catalog.unitAliases);
+    };
+    QStringList found;
+    for (qsizetype i = 0; i < _lines.size(); ++i) {
+        const QString &line = _lines.at(i);
+        const std::optional<QString> left = rest(line);
+        if (!left)
+            continue;
+        if (isRowOfAnyTest(*left, _mark, _catalog)) {
+            found.append(line);
+            continue;
+        }
+        if (*left != line || !cellsAt(i + 1))
+            continue;
+        // "Whole Blood LDL" / "mg/dL < 35 < 100" / "Cholesterol": a name
+        // wrapped round its cells, unless the line after its rest is the
+        // next row's cells (names above their cells).
+        const QString &cells = _lines.at(i + 1);
+        if (untouched(i + 2) && !cellsAt(i + 2) && !cellsAt(i + 3)
+            && !isRowOfAnyTest(_lines.at(i + 2), _mark, _catalog)
+            && isRowOfAnyTest(line + QLatin1Char(' ') + _lines.at(i + 2) + QLatin1Char(' ') + cells, _mark, _catalog)) {
+            found.append(line + QLatin1Char(' ') + cells + QLatin1Char(' ') + _lines.at(i + 2));
+            i += 2;
+            continue;
+        }
+        // "Haemoglobin" / "13.5 g/dL 13.0 - 17.0": a name alone above its cells.
+        const QString joined = line + QLatin1Char(' ') + cells;
+        if (isRowOfAnyTest(joined, _mark, _catalog)) {
+            found.append(joined);
+            ++i;
+        }
+    }
+    for (const QString &row : std::as_const(found))
+        named(row);
+}
+
+QStringList LineAccount::namedRows() const
+{
+    QList<RowKey> keys;
+    for (const QString &row : _named)
+        keys.append(RowKey(row));
+    // A row named whole inside another named one is that line again.
+    QList<qsizetype> kept;
+    for (qsizetype i = 0; i < _named.size(); ++i) {
+        bool inOther = false;
+        for (qsizetype j = 0; j < _named.size() && !inOther; ++j) {
+            const bool longer = _named.at(j).size() > _named.at(i).size() || (_named.at(j).size() == _named.at(i).size() && j < i);
+            inOther = j != i && longer && keys.at(j).find(keys.at(i));
+        }
+        if (!inOther)
+            kept.append(i);
+    }
+    // In the report's order: by the line that holds it, else by the line it
+    // starts with (a row joined from several); one of neither stays after
+    // the row named before it.
+    QList<RowKey> lineKeys;
+    for (const QString &line : _lines)
+        lineKeys.append(RowKey(line));
+    const auto lineOf = [&](const RowKey &row) -> std::optional<qsizetype> {
+        for (qsizetype l = 0; l < lineKeys.size(); ++l) {
+            if (lineKeys.at(l).find(row))
+                return l;
+        }
+        for (qsizetype l = 0; l < lineKeys.size(); ++l) {
+            if (const auto span = row.find(lineKeys.at(l)); span && span->first == row.firstAt())
+                return l;
+        }
+        return std::nullopt;
+    };
+    QList<std::pair<qsizetype, qsizetype>> order; // line, row
+    qsizetype previous = -1;
+    for (const qsizetype i : std::as_const(kept)) {
+        previous = lineOf(keys.at(i)).value_or(previous);
+        order.append({ previous, i });
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList rows;
+    for (const auto &[line, row] : std::as_const(order))
+        rows.append(_named.at(row));
+    return rows;
+}
+
+} // namespace corvane
