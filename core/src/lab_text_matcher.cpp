@@ -1711,6 +1711,10 @@ void TextMatchRun::_sentencePairs()
                     unitNotKnown = true;
                     break;
                 }
+                // "CA-125": a name whose number is its own, no pair.
+                if (joint == QLatin1String("-")
+                    && _catalog.aliases.contains(compactAliasKey(name + joint + value.captured(0))))
+                    break;
                 const qsizetype end = value.capturedEnd(0) + unitEnd;
                 const bool repeated = std::any_of(pairs.cbegin(), pairs.cend(), [&](const Hit &h) { return h.code == *code; });
                 if (!repeated) {

@@ -114,6 +114,24 @@ bool isRowOfAnyTest(const QString &line, DecimalMark mark, const LabTextCatalog 
     return looksLikeResultRow(plain, catalog, RowText::printed) || looksLikeRowOfAnyName(plain, catalog);
 }
 
+// The numbers that stand as words of their own, their digits alone as
+// RowKey spells them: the "1" of "HbA1c" is the name's.
+QStringList standaloneNumbers(const QString &line)
+{
+    static const QRegularExpression number
+        = ecmaRegex(QStringLiteral(R"((?<![A-Za-z\d.,])\d+(?:[.,'’]\d+)*(?![A-Za-z\d]))"));
+    QStringList numbers;
+    for (auto it = number.globalMatch(line); it.hasNext();) {
+        QString digits;
+        for (const QChar c : it.next().captured(0)) {
+            if (c.isDigit())
+                digits.append(c);
+        }
+        numbers.append(digits);
+    }
+    return numbers;
+}
+
 } // namespace
 
 LineAccount::LineAccount(const LabTextCatalog &catalog)
@@ -173,7 +191,7 @@ void LineAccount::close()
         const RowKey key(line);
         // "Your fasting glucose was 92 mg/dL and your HbA1c 5.4 %": a
         // sentence that gives again results stored from their rows.
-        const QStringList numbers = key.numbers();
+        const QStringList numbers = standaloneNumbers(line);
         if (numbers.size() > 1 && std::all_of(numbers.cbegin(), numbers.cend(), [&values](const QString &number) {
                 return values.contains(number);
             }))
