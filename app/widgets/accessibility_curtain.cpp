@@ -91,8 +91,16 @@ public:
     }
     QAccessibleInterface *focusChild() const override
     {
+        // A widget that is its window's focus widget without the focus
+        // asks the cache for its own interface's focus child, which is
+        // this one again: asked twice at once, it has none.
         QAccessibleInterface *h = held();
-        return h && !covered() ? h->focusChild() : nullptr;
+        if (!h || covered() || _askingFocusChild)
+            return nullptr;
+        _askingFocusChild = true;
+        QAccessibleInterface *child = h->focusChild();
+        _askingFocusChild = false;
+        return child;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
@@ -256,6 +264,7 @@ private:
     // one by its object however it goes.
     QPointer<QObject> _object;
     QAccessible::Id _heldId;
+    mutable bool _askingFocusChild = false;
 };
 
 // The process-wide side of the curtains: the hooks into Qt's accessibility
