@@ -10,6 +10,7 @@
 #include "flag.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
+#include "printed_result.h"
 #include "support/pdf_file.h"
 
 #include <gtest/gtest.h>
@@ -61,17 +62,6 @@ struct Report
     QList<Path> paths = kPaths;
 };
 
-// The letters and digits of a text, lower-cased.
-QString folded(const QString &text)
-{
-    QString key;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            key.append(c.toLower());
-    }
-    return key;
-}
-
 class BlockAndPairRowsTest : public ShippedCatalogFixture
 {
 protected:
@@ -98,8 +88,8 @@ protected:
 
     static bool isNamed(const QString &row, const QStringList &unread)
     {
-        const QString key = folded(row).left(12);
-        return std::any_of(unread.cbegin(), unread.cend(), [&](const QString &line) { return folded(line).contains(key); });
+        const QString key = printedRowKey(row).left(12);
+        return std::any_of(unread.cbegin(), unread.cend(), [&](const QString &line) { return printedRowKey(line).contains(key); });
     }
 
     void expectRead(const Report &report)

@@ -48,8 +48,8 @@
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "lab_text_matcher.h"
-#include "letters_and_digits.h"
 #include "observation_value.h"
+#include "printed_result.h"
 #include "support/pdf_file.h"
 
 #include <QElapsedTimer>
@@ -1267,7 +1267,7 @@ bool storedAsPrinted(const Result &result, const QString &stored)
             && value.comparator.value_or(QString()) == result.comparison;
     case Kind::words:
         // The whole cell: "Negative" is not what "B Rh Negative" prints.
-        return !value.numeric && lettersAndDigits(stored).startsWith(lettersAndDigits(result.words));
+        return !value.numeric && printedRowKey(stored).startsWith(printedRowKey(result.words));
     case Kind::titre: {
         // As printed ("Positive 1:200"), or its titre alone; never cut to a number.
         static const QRegularExpression titre = ecmaRegex(QStringLiteral(R"(\d+\s*:\s*\d+)"));
@@ -1301,10 +1301,10 @@ bool storedUnitAsPrinted(const QString &printed, const QString &stored, const La
 // name wraps in its column (its row's cells stand beside that line).
 bool isNamed(const Result &result, const QString &firstLine, const QStringList &unread)
 {
-    const QString name = lettersAndDigits(result.name).left(12);
-    const QString first = lettersAndDigits(firstLine).left(12);
+    const QString name = printedRowKey(result.name).left(12);
+    const QString first = printedRowKey(firstLine).left(12);
     return std::any_of(unread.cbegin(), unread.cend(), [&](const QString &line) {
-        const QString key = lettersAndDigits(line);
+        const QString key = printedRowKey(line);
         return key.contains(name) || (first.size() >= 6 && key.contains(first));
     });
 }
@@ -1355,9 +1355,9 @@ protected:
     // as its words tell; none for a line as composed.
     static QString mutationOf(const Report &report, const QString &source)
     {
-        const QString key = lettersAndDigits(source);
+        const QString key = printedRowKey(source);
         for (const Line &line : report.lines) {
-            const QString printed = lettersAndDigits(line.pasted(QString()));
+            const QString printed = printedRowKey(line.pasted(QString()));
             if (!line.mutation.isEmpty() && !printed.isEmpty() && !key.isEmpty()
                 && (key.contains(printed.left(12)) || printed.contains(key.left(12))))
                 return line.mutation;
@@ -1370,7 +1370,7 @@ protected:
                 words.append(word.toLower());
         }
         for (const Line &line : report.lines) {
-            const QString printed = lettersAndDigits(line.pasted(QString()));
+            const QString printed = printedRowKey(line.pasted(QString()));
             if (!line.mutation.isEmpty() && !words.isEmpty()
                 && std::all_of(words.cbegin(), words.cend(), [&](const QString &word) { return printed.contains(word); }))
                 return line.mutation;
@@ -1487,16 +1487,16 @@ protected:
         const auto namesAResult = [&results](const QString &unread) {
             return std::any_of(results.cbegin(), results.cend(),
                                [&](const std::pair<Result, QString> &result) {
-                                   return unread.contains(lettersAndDigits(result.first.name).left(12));
+                                   return unread.contains(printedRowKey(result.first.name).left(12));
                                });
         };
         for (const Line &line : report.lines) {
             if (line.row || !line.results.isEmpty())
                 continue;
-            const QString key = lettersAndDigits(line.pasted(QString()));
+            const QString key = printedRowKey(line.pasted(QString()));
             const bool named = !key.isEmpty()
                 && std::any_of(reading.unread.cbegin(), reading.unread.cend(), [&](const QString &unread) {
-                       const QString printed = lettersAndDigits(unread);
+                       const QString printed = printedRowKey(unread);
                        return printed.contains(key) && !namesAResult(printed);
                    });
             ++tally.all.noResultLines;
@@ -1509,10 +1509,10 @@ protected:
         for (const Line &line : report.lines) {
             if (line.results.isEmpty())
                 continue;
-            const QString key = lettersAndDigits(line.pasted(QString()));
+            const QString key = printedRowKey(line.pasted(QString()));
             const qsizetype holding
                 = key.isEmpty() ? 0 : std::count_if(reading.unread.cbegin(), reading.unread.cend(), [&](const QString &unread) {
-                      return lettersAndDigits(unread).contains(key);
+                      return printedRowKey(unread).contains(key);
                   });
             if (holding < 2)
                 continue;

@@ -16,8 +16,8 @@
 #include "flag.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
-#include "letters_and_digits.h"
 #include "observation_value.h"
+#include "printed_result.h"
 #include "support/pdf_file.h"
 
 #include <QDir>
@@ -357,7 +357,7 @@ bool valueAsPrinted(const QString &printed, const QString &stored)
             && value.comparator == truth.comparator;
     }
     // A result in words: the whole printed cell ("Pale Yellow", not "Pale").
-    return !value.numeric && lettersAndDigits(stored).startsWith(lettersAndDigits(printed));
+    return !value.numeric && printedRowKey(stored).startsWith(printedRowKey(printed));
 }
 
 class WholeReportsTest
