@@ -140,12 +140,20 @@ std::optional<PrintedRange> rangeAfterDate(const QString &rest, const UnitAliasM
     return range;
 }
 
+// A flag a value may have before its unit ("H", "(L)", "H*", a star or an
+// arrow), with the blanks around it; matches empty where there is none.
+const QRegularExpression &flagBeforeUnit()
+{
+    static const QRegularExpression flag
+        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])(?=\s|$))?\s*)"), Ci);
+    return flag;
+}
+
 // "AST 50 * U/L < 40": the range or limit after a value's flag, star or
 // arrow and its unit, where it is all the line has left; none otherwise.
 std::optional<PrintedRange> rangeAfterFlagAndUnit(const QString &rest, const UnitAliasMap &unitAliases)
 {
-    static const QRegularExpression flag
-        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])(?=\s|$))?\s*)"), Ci);
+    const QRegularExpression &flag = flagBeforeUnit();
     const qsizetype unitAt = flag.match(rest).capturedEnd();
     const QString unit = unitAtStart(rest.mid(unitAt), unitAliases);
     const QString after = rest.mid(unitAt + unit.size());
@@ -2061,8 +2069,7 @@ std::pair<qsizetype, qsizetype> ownValueAt(const QString &line, const QString &l
 // none.
 QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
 {
-    static const QRegularExpression flag
-        = ecmaRegex(QStringLiteral(R"(^\s*(?:(?:\(?(?:HH|LL|High|Low|H|L)\)?\*?|[*↑↓])(?=\s|$))?\s*)"), Ci);
+    const QRegularExpression &flag = flagBeforeUnit();
     const auto [at, printedSize] = ownValueAt(hit.sourceLine, hit.label, hit.value);
     if (at < 0)
         return QString();
