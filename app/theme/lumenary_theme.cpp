@@ -24,9 +24,9 @@ QScrollArea > QWidget > QWidget { background: transparent; }
 /* A header is a scroll area too; without its own colours the rule above leaves its sections black. */
 QHeaderView { background: {paper}; border: none; }
 QHeaderView::section { background: {paper}; color: {inkMuted}; border: none; border-right: 1px solid {divider}; border-bottom: 1px solid {border}; padding: 4px 8px; }
-/* Every bar is slim, in the quiet ink: shown while there is more to scroll to, so nothing runs on out of sight unannounced. */
-QScrollBar:vertical { width: 6px; height: 48px; background: transparent; margin: 0; }
-QScrollBar::handle:vertical { background: {inkSubtle}; border-radius: 3px; min-height: 24px; }
+/* Every bar is slim, in the quiet ink: shown while there is more to scroll to, so nothing runs on out of sight unannounced. Its groove keeps clear of the text set against the view's edge (a row's status), which it would seem to cover. */
+QScrollBar:vertical { width: 6px; height: 48px; background: transparent; margin: 0 0 0 2px; }
+QScrollBar::handle:vertical { background: {inkSubtle}; border-radius: 2px; min-height: 24px; }
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
 QScrollBar:horizontal { height: 6px; width: 48px; background: transparent; margin: 0; }

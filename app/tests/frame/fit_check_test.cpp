@@ -187,6 +187,28 @@ std::unique_ptr<QWidget> snackWithId()
     return window;
 }
 
+// A list in the kit's column of rows whose status is set at their right
+// end, as the home page's body systems are.
+std::unique_ptr<QWidget> rowsWithStatusAtTheirEnd()
+{
+    auto window = std::make_unique<QWidget>();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 12; ++i) {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new QLabel(QStringLiteral("Kidneys")), 1);
+        row->addWidget(new QLabel(QStringLiteral("In range")));
+        column->addLayout(row);
+    }
+    auto *area = new ColumnScrollArea(window.get());
+    area->setWidget(content);
+    showSlimScrollBar(area);
+    area->setGeometry(0, 0, 220, 160);
+    return window;
+}
+
 std::unique_ptr<QWidget> listOfRows(int height, Bar bar)
 {
     auto window = std::make_unique<QWidget>();
@@ -288,6 +310,8 @@ TEST(FitCheck, ContentPastAScrollAreaNeedsAVisibleBar)
         { "a name split beside buttons", [] { return doseBesideButtons(Row::plain); }, true },
         { "a name over the buttons in the kit's row", [] { return doseBesideButtons(Row::kit); }, false },
         { "a message quoting an ID", [] { return snackWithId(); }, false },
+        // The bar stands clear of a row's text, never against its end.
+        { "rows with their status at their end", [] { return rowsWithStatusAtTheirEnd(); }, false },
         { "a column with blank space at its end", [] { return columnTallerThanItsText(); }, true },
         // A dialog's own edges count: one taller than its window runs off
         // its top and bottom even where its text does not.

@@ -92,6 +92,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// The household over a catalogue with a body system for every region of
+// the map, each tested, most of them in range: the home page's list of
+// body systems runs on past its card and scrolls.
+class EveryBodySystemFitTest : public ShellHistoryFixture
+{
+protected:
+    QStringList moreCatalogRows() const override
+    {
+        return { "INSERT INTO body_system VALUES ('general', 'General health', NULL), ('lungs', 'Lungs', NULL), "
+                 "('bones', 'Bones', NULL), ('liver', 'Liver', NULL), ('immune', 'Immune', NULL), "
+                 "('adrenal', 'Adrenal', NULL), ('parathyroid', 'Parathyroid', NULL), "
+                 "('pituitary', 'Pituitary', NULL), ('reproductive', 'Reproductive', NULL)",
+                 "INSERT INTO parameter VALUES ('spo2', 'Oxygen saturation', NULL, '%', 'lungs'), "
+                 "('vitd', 'Vitamin D', NULL, 'ng/mL', 'bones'), ('crp', 'CRP', NULL, 'mg/L', 'immune'), "
+                 "('cortisol', 'Cortisol', NULL, 'ug/dL', 'adrenal'), ('pth', 'PTH', NULL, 'pg/mL', 'parathyroid'), "
+                 "('prl', 'Prolactin', NULL, 'ng/mL', 'pituitary'), "
+                 "('fsh', 'FSH', NULL, 'mIU/mL', 'reproductive'), ('bmi', 'BMI', NULL, NULL, 'general')" };
+    }
+};
+
+} // namespace
+
+TEST_F(EveryBodySystemFitTest, HomeWithAScrollingListOfBodySystemsFits)
+{
+    QList<ManualObservationInput> inRange;
+    for (const char *code : { "spo2", "vitd", "crp", "cortisol", "pth", "prl", "fsh", "bmi", "alt", "creat" })
+        inRange.append(normal(QString::fromLatin1(code)));
+    addReport(QStringLiteral("Annual check"), clock.now().addDays(-1), inRange);
+    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+    show(shell);
+    expectNothingCut(window.get(), QStringLiteral("Overview with every body system"), [&](const FitCheck &check) {
+        shell->selectPage(0);
+        check(window.get());
+    });
+}
+
+namespace {
+
 // What of the widget its parents show, in the page's coordinates.
 QRect shownPart(QWidget *w, QWidget *page)
 {

@@ -29,7 +29,8 @@ public:
         setUpWithCatalog(catalogRows()
                          << QStringLiteral(
                                 "INSERT INTO parameter VALUES ('hba1c', '%1', 'HbA1c', '%', 'metabolic')")
-                                .arg(longTestName()));
+                                .arg(longTestName())
+                         << moreCatalogRows());
         sync = std::make_unique<LanSyncService>(*store);
         history();
     }
@@ -39,6 +40,9 @@ public:
         HomeFixture::TearDown();
         sync.reset();
     }
+
+    // What a fixture adds to the catalogue.
+    virtual QStringList moreCatalogRows() const { return {}; }
 
     ThemeController theme { secureStorage };
     UnsupportedBiometrics biometrics;

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextDocumentFragment>
@@ -286,6 +287,91 @@ QString overflow(QWidget *w, QWidget *root)
     return {};
 }
 
+// What of the widget's text its parents let show, in the root's terms: a
+// label's text takes the part of its box its alignment puts it in.
+QRect shownText(QWidget *w, QWidget *root)
+{
+    QRect text = w->contentsRect();
+    if (const auto *label = qobject_cast<const QLabel *>(w); label && !label->wordWrap()) {
+        const int advance = label->fontMetrics().horizontalAdvance(textOf(w));
+        if (advance < text.width()) {
+            const Qt::Alignment across
+                = QStyle::visualAlignment(label->layoutDirection(), label->alignment()) & Qt::AlignHorizontal_Mask;
+            const int left = across & Qt::AlignRight     ? text.right() + 1 - advance
+                : across & Qt::AlignHCenter ? text.left() + (text.width() - advance) / 2
+                                            : text.left();
+            text = QRect(left, text.top(), advance, text.height());
+        }
+    }
+    for (QWidget *c = w; c != root && !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
+        text.translate(c->pos());
+        text &= c->parentWidget()->rect();
+    }
+    return text;
+}
+
+// A scroll bar shown under the root, in the root's terms, with its area.
+struct ShownBar
+{
+    const QAbstractScrollArea *area;
+    QRect rect;
+};
+
+// The scroll bars shown under the root: those that stand for content past
+// their area's edge.
+QList<ShownBar> shownScrollBars(QWidget *root)
+{
+    QList<ShownBar> bars;
+    for (QScrollBar *bar : root->findChildren<QScrollBar *>()) {
+        const QAbstractScrollArea *area = nullptr;
+        for (const QWidget *up = bar->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<const QAbstractScrollArea *>(up);
+        if (!area || !bar->isVisibleTo(root) || bar->maximum() <= bar->minimum() || bar->width() <= 0
+            || bar->height() <= 0 || bar->window() != root->window())
+            continue;
+        // What the bar draws: its groove, inside whatever margin its style keeps.
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.sliderPosition = bar->sliderPosition();
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        bars.append({ area, groove.translated(bar->mapTo(root, QPoint())) });
+    }
+    return bars;
+}
+
+// Text closer to a bar than this reads as running under it: the bar hides
+// the end of its last letter.
+constexpr int kBarClearance = 2;
+
+// A scroll bar drawn over (or against) the text of a row in its area hides
+// the text's end (or its start).
+QString underScrollBar(QWidget *w, QWidget *root, const QList<ShownBar> &bars)
+{
+    if (!qobject_cast<const QLabel *>(w) && !qobject_cast<const QAbstractButton *>(w)
+        && !qobject_cast<const QLineEdit *>(w))
+        return {};
+    if (textOf(w).isEmpty())
+        return {};
+    const QRect text = shownText(w, root);
+    for (const ShownBar &bar : bars) {
+        if (bar.area->isAncestorOf(w) && text.adjusted(-kBarClearance, 0, kBarClearance, 0).intersects(bar.rect))
+            return QStringLiteral("its text (%1,%2 %3x%4) runs under a scroll bar (%5,%6 %7x%8)")
+                .arg(text.x())
+                .arg(text.y())
+                .arg(text.width())
+                .arg(text.height())
+                .arg(bar.rect.x())
+                .arg(bar.rect.y())
+                .arg(bar.rect.width())
+                .arg(bar.rect.height());
+    }
+    return {};
+}
+
 // A list paints its rows rather than holding them as widgets: rows past its
 // view need the same cue.
 QString hiddenRows(QWidget *w)
@@ -388,6 +474,7 @@ QStringList cutWidgets(QWidget *root)
         if (const QString why = panelFit(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
     }
+    const QList<ShownBar> bars = shownScrollBars(root);
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0 || w->window() != root->window())
             continue;
@@ -402,6 +489,8 @@ QStringList cutWidgets(QWidget *root)
         else if (const QString why = blankEnd(w); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
         else if (const QString why = hiddenRows(w); !why.isEmpty())
+            found << describe(w) + QStringLiteral(": ") + why;
+        else if (const QString why = underScrollBar(w, root, bars); !why.isEmpty())
             found << describe(w) + QStringLiteral(": ") + why;
         else if (!textOf(w).isEmpty() || w->layout() == nullptr) {
             if (const QString why = overflow(w, root); !why.isEmpty())

@@ -24,6 +24,8 @@ namespace corvane {
 //   that parent is a scroll area that can scroll it into view and shows a
 //   scroll bar for that direction (a hidden bar is no cue); the same for the
 //   rows a list paints past its view;
+// - a row's text (a label, a button, a field) that runs under the scroll
+//   bar of the area it scrolls in, or against it;
 // - any scroll area that scrolls sideways at all, and one whose content is
 //   taller than it needs, which leaves blank space at the scroll's end.
 QStringList cutWidgets(QWidget *root);
