@@ -5,7 +5,12 @@
 #include "widgets/navigator.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,21 +20,54 @@ namespace corvane {
 namespace {
 constexpr int kMaxWidth = 560;
 constexpr int kMargin = 24;
+// Narrower than this, a message beside a dialog wraps into a column.
+constexpr int kMinWidth = 240;
+// How far a message moves at a time when it looks for a clear place.
+constexpr int kStep = 8;
 
-// Whether any button of the route shows inside the area (of the route's
-// parent): a button in a scrolling column shows only where its viewport does.
-bool coversAButton(const Route &route, const QRect &area)
+// Whether a person reads or presses the widget: a button, a text, a field.
+bool isReadOrPressed(const QWidget *w, bool buttonsOnly)
+{
+    if (qobject_cast<const QAbstractButton *>(w))
+        return true;
+    if (buttonsOnly)
+        return false;
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        return !label->text().isEmpty();
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+        || qobject_cast<const QComboBox *>(w) || qobject_cast<const QTextEdit *>(w)
+        || qobject_cast<const QPlainTextEdit *>(w);
+}
+
+// Where the route shows what a person reads or presses (or only its
+// buttons), in its parent's terms: a widget in a scrolling column shows
+// only where its viewport does.
+QList<QRect> shownParts(const Route &route, bool buttonsOnly)
 {
     const QWidget *host = route.parentWidget();
-    const QList<QAbstractButton *> buttons = route.findChildren<QAbstractButton *>();
-    return std::any_of(buttons.cbegin(), buttons.cend(), [&](const QAbstractButton *button) {
-        if (!button->isVisible())
-            return false;
-        QRect shown(button->mapTo(host, QPoint()), button->size());
-        for (const QWidget *up = button->parentWidget(); up && up != host; up = up->parentWidget())
+    QList<QRect> parts;
+    for (const QWidget *w : route.findChildren<QWidget *>()) {
+        if (!w->isVisible() || !isReadOrPressed(w, buttonsOnly))
+            continue;
+        QRect shown(w->mapTo(host, QPoint()), w->size());
+        for (const QWidget *up = w->parentWidget(); up && up != host; up = up->parentWidget())
             shown &= QRect(up->mapTo(host, QPoint()), up->size());
-        return shown.intersects(area);
-    });
+        if (!shown.isEmpty())
+            parts.append(shown);
+    }
+    return parts;
+}
+
+// The message at its host's foot, this wide, ending at right.
+QRect atTheFoot(const QLabel &message, int width, int right)
+{
+    const int height = message.heightForWidth(width) > 0 ? message.heightForWidth(width) : message.sizeHint().height();
+    return QRect(right - width, message.parentWidget()->height() - height - kMargin, width, height);
+}
+
+bool coversAny(const QList<QRect> &parts, const QRect &area)
+{
+    return std::any_of(parts.cbegin(), parts.cend(), [&](const QRect &part) { return part.intersects(area); });
 }
 
 } // namespace
@@ -79,18 +117,36 @@ void SnackBar::_place()
 {
     const QWidget *host = parentWidget();
     const int width = qMin(kMaxWidth, host->width() - 2 * kMargin);
-    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    QRect area((host->width() - width) / 2, host->height() - height - kMargin, width, height);
-    // Over a dialog or a sheet whose buttons reach the foot (a refusal of its
-    // Save), the message goes to the top, so that the buttons stay in sight.
+    const QRect foot = atTheFoot(*this, width, (host->width() + width) / 2);
     const auto *navigator = qobject_cast<const Navigator *>(host);
     const Route *top = navigator ? navigator->top() : nullptr;
-    if (top && top->kind() != Route::Kind::Page && coversAButton(*top, area)) {
-        const QRect atTop = area.translated(0, kMargin - area.top());
-        if (!coversAButton(*top, atTop))
-            area = atTop;
+    if (!top || top->kind() == Route::Kind::Page) {
+        setGeometry(foot);
+        return;
     }
-    setGeometry(area);
+    // Over a dialog or a sheet (a refusal of its Save), the message covers
+    // none of what the user reads or presses there: the foot when it is
+    // clear, else beside the panel at the foot, else the top, else the
+    // place nearest the foot that is clear. Where none is, it covers no
+    // button at least.
+    QList<QRect> places { foot };
+    const QRect panel(top->panel()->mapTo(host, QPoint()), top->panel()->size());
+    const int beside = qMin(kMaxWidth, host->width() - panel.right() - 1 - 2 * kMargin);
+    if (beside >= kMinWidth)
+        places.append(atTheFoot(*this, beside, host->width() - kMargin));
+    places.append(foot.translated(0, kMargin - foot.top()));
+    for (int y = foot.top() - kStep; y > kMargin; y -= kStep)
+        places.append(foot.translated(0, y - foot.top()));
+    for (const bool buttonsOnly : { false, true }) {
+        const QList<QRect> parts = shownParts(*top, buttonsOnly);
+        for (const QRect &place : std::as_const(places)) {
+            if (!coversAny(parts, place)) {
+                setGeometry(place);
+                return;
+            }
+        }
+    }
+    setGeometry(foot);
 }
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event)

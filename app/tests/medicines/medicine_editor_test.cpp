@@ -261,7 +261,8 @@ TEST_F(MedicineEditorTest, TwoDoseTimesAtOneClockTimeAreRefusedWithAMessage)
 }
 
 // A refused Save says why while the dialog stays open, and the message
-// covers neither Cancel nor Save, at the smallest window and a larger one.
+// covers neither Cancel nor Save nor the title, at the smallest window and a
+// larger one.
 TEST_F(MedicineEditorTest, ARefusedSaveLeavesCancelAndSaveInSight)
 {
     const struct
@@ -301,6 +302,9 @@ TEST_F(MedicineEditorTest, ARefusedSaveLeavesCancelAndSaveInSight)
                         const QRect shown(button->mapTo(navigator, QPoint()), button->size());
                         EXPECT_FALSE(shown.intersects(snack->geometry())) << action.toStdString();
                     }
+                    // Nor the title, which says what was refused.
+                    const QWidget *title = qobject_cast<LumenaryDialog *>(route)->titleLabel();
+                    EXPECT_FALSE(QRect(title->mapTo(navigator, QPoint()), title->size()).intersects(snack->geometry()));
                 },
                 [&] { return showMedicineEditorDialog(page, *store, {}, std::nullopt, drugIndex.get()); });
         }

@@ -6,6 +6,8 @@
 #include "widgets/snack_bar.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 using namespace corvane;
@@ -48,29 +50,40 @@ TEST_F(SnackBarTest, StaysAboveRoutesPushedAfterIt)
 
 namespace {
 
-// What of the route's buttons shows on screen, in the navigator's terms:
-// a button in a scrolling column shows only where its viewport does.
-QStringList buttonsUnder(const QRect &area, const Route &route, const Navigator &navigator)
+// What of the route a person reads or presses shows on screen under the
+// area, in the navigator's terms: a widget in a scrolling column shows only
+// where its viewport does.
+QStringList readUnder(const QRect &area, const Route &route, const Navigator &navigator)
 {
     QStringList covered;
-    for (QAbstractButton *button : route.findChildren<QAbstractButton *>()) {
-        if (!button->isVisible())
+    for (QWidget *w : route.findChildren<QWidget *>()) {
+        const auto *button = qobject_cast<QAbstractButton *>(w);
+        const auto *label = qobject_cast<QLabel *>(w);
+        const auto *field = qobject_cast<QLineEdit *>(w);
+        if (!w->isVisible() || !(button || (label && !label->text().isEmpty()) || field))
             continue;
-        QRect shown(button->mapTo(&navigator, QPoint()), button->size());
-        for (const QWidget *up = button->parentWidget(); up && up != &navigator; up = up->parentWidget())
+        QRect shown(w->mapTo(&navigator, QPoint()), w->size());
+        for (const QWidget *up = w->parentWidget(); up && up != &navigator; up = up->parentWidget())
             shown &= QRect(up->mapTo(&navigator, QPoint()), up->size());
         if (shown.intersects(area))
-            covered.append(button->text().isEmpty() ? button->accessibleName() : button->text());
+            covered.append(button ? button->text() : label ? label->text() : field->text());
     }
     return covered;
 }
 
-// A form taller than the window, in a scrolling column, with the actions
-// at the dialog's foot, as the medicine editor has them.
+bool centredAtTheFoot(const SnackBar &snack, const Navigator &navigator)
+{
+    return snack.geometry().bottom() == navigator.height() - 24 - 1
+        && qAbs(snack.geometry().center().x() - navigator.width() / 2) <= 1;
+}
+
+// A form taller than the window, in a scrolling column, with a field and
+// the actions at the dialog's foot, as the medicine editor has them.
 LumenaryDialog *tallForm()
 {
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
+    column->addWidget(new QLineEdit(QStringLiteral("Metformin")));
     for (int i = 0; i < 30; ++i)
         column->addWidget(new LumenaryButton(ButtonKind::Text, QStringLiteral("Option %1").arg(i + 1)));
     auto *scroll = new FitScrollArea;
@@ -84,10 +97,11 @@ LumenaryDialog *tallForm()
 
 } // namespace
 
-// A message shown over a dialog or a sheet covers none of its buttons, so
-// that after a refusal the user still sees Cancel and Save; where the foot of
-// the window is clear it stays there.
-TEST_F(SnackBarTest, AMessageOverADialogOrASheetCoversNoneOfItsButtons)
+// A message shown over a dialog or a sheet covers none of its buttons, its
+// title or its fields, so that after a refusal the user still sees what was
+// refused, Cancel and Save; where the foot of the window is clear it stays
+// there.
+TEST_F(SnackBarTest, AMessageOverADialogOrASheetCoversNothingOneReadsOrPresses)
 {
     const QString text = QStringLiteral("Two doses are at 8:00 AM. Change the time of one, or remove it.");
     const struct
@@ -124,12 +138,12 @@ TEST_F(SnackBarTest, AMessageOverADialogOrASheetCoversNoneOfItsButtons)
             route->open(home);
             QApplication::processEvents();
             SnackBar *snack = SnackBar::show(route->panel(), text);
-            EXPECT_EQ(buttonsUnder(snack->geometry(), *route, *navigator), QStringList {});
-            EXPECT_EQ(snack->geometry().bottom() == navigator->height() - 24 - 1, c.atTheFoot);
+            EXPECT_EQ(readUnder(snack->geometry(), *route, *navigator), QStringList {});
+            EXPECT_EQ(centredAtTheFoot(*snack, *navigator), c.atTheFoot);
             // When the route closes, the message goes back to the foot.
             route->dismiss();
             QApplication::processEvents();
-            EXPECT_EQ(snack->geometry().bottom(), navigator->height() - 24 - 1);
+            EXPECT_TRUE(centredAtTheFoot(*snack, *navigator));
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
