@@ -4,7 +4,10 @@
 #include "features/visits/reminder_form.h"
 #include "features/visits/reminders_screen.h"
 #include "platform/preferences.h"
+#include "support/keyboard_check.h"
 #include "widgets/buttons.h"
+
+#include <QApplication>
 
 namespace corvane {
 namespace {
@@ -267,6 +270,31 @@ TEST_F(RemindersPageTest, AddingSelectsTheNewReminder)
     EXPECT_EQ(page->selectedId(), page->reminders().constFirst().id);
     EXPECT_EQ(page->list()->selectedKey(), page->selectedId());
     EXPECT_EQ(changes, 1);
+}
+
+// By keyboard alone: Tab goes round every control of the page with today's
+// doses showing, and Space on a dose's Taken marks that dose.
+TEST_F(RemindersPageTest, TabReachesEveryControlAndSpaceMarksADoseTaken)
+{
+    const QString metformin = store->addMedication(profileId, { .name = QStringLiteral("Metformin"),
+                                                                .kind = QStringLiteral("allopathic"),
+                                                                .strength = QStringLiteral("500 mg") });
+    store->addMedicationSchedule(metformin, { "08:00", "20:00" });
+    remind(QStringLiteral("Dentist"), clock.now().addDays(3));
+    open();
+    page->showDoses();
+    QApplication::processEvents();
+    expectTabGoesRoundEveryControl(page, "Reminders with today's doses");
+
+    const QString taken = QStringLiteral("Taken Metformin at 8:00 PM");
+    for (int press = 0; press < 40 && QApplication::focusWidget()->accessibleName() != taken; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->accessibleName(), taken);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    const QList<MedicationDoseSlot> slots = store->listTodaysDoses(profileId);
+    ASSERT_EQ(slots.size(), 2);
+    EXPECT_EQ(slots.at(0).status, std::nullopt);
+    EXPECT_EQ(slots.at(1).status, QStringLiteral("taken"));
 }
 
 } // namespace

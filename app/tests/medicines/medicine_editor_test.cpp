@@ -1,11 +1,13 @@
 #include "features/medicines/medicine_editor.h"
 #include "medicines_fixture.h"
+#include "support/keyboard_check.h"
 #include "support/qt_printers.h"
 #include "widgets/drug_name_field.h"
 #include "widgets/lumenary_dialog.h"
 #include "widgets/text_label.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimeEdit>
 
@@ -308,6 +310,27 @@ TEST_F(MedicineEditorTest, ARefusedSaveLeavesCancelAndSaveInSight)
                 },
                 [&] { return showMedicineEditorDialog(page, *store, {}, std::nullopt, drugIndex.get()); });
         }
+    }
+}
+
+// By keyboard alone: Tab goes round every control of the dialog, whichever
+// frequency shows its fields, two dose rows, Cancel and Save among them.
+TEST_F(MedicineEditorTest, TabGoesRoundEveryControlOfTheDialog)
+{
+    auto *page = new QWidget;
+    show(page);
+    for (const FreqMode mode : { FreqMode::daily, FreqMode::specific, FreqMode::interval }) {
+        SCOPED_TRACE(int(mode));
+        onRoute(
+            [mode](Route *route) {
+                auto *shown = route->findChild<MedicineEditor *>();
+                shown->setFreqMode(mode);
+                shown->addDoseRow(QStringLiteral("20:00"), QStringLiteral("1"));
+                QApplication::processEvents();
+                expectTabGoesRoundEveryControl(route, "the medicine editor");
+                press(route, QStringLiteral("Cancel"));
+            },
+            [&] { return showMedicineEditorDialog(page, *store, {}, std::nullopt, drugIndex.get()); });
     }
 }
 
