@@ -61,13 +61,15 @@ QList<QRect> shownParts(const Route &route, bool buttonsOnly)
 // The message at its host's foot, this wide, ending at right.
 QRect atTheFoot(const QLabel &message, int width, int right)
 {
-    const int height = message.heightForWidth(width) > 0 ? message.heightForWidth(width) : message.sizeHint().height();
+    const int height
+        = message.heightForWidth(width) > 0 ? message.heightForWidth(width) : message.sizeHint().height();
     return QRect(right - width, message.parentWidget()->height() - height - kMargin, width, height);
 }
 
 bool coversAny(const QList<QRect> &parts, const QRect &area)
 {
-    return std::any_of(parts.cbegin(), parts.cend(), [&](const QRect &part) { return part.intersects(area); });
+    return std::any_of(parts.cbegin(), parts.cend(),
+                       [&](const QRect &part) { return part.intersects(area); });
 }
 
 } // namespace

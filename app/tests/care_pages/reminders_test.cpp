@@ -276,9 +276,10 @@ TEST_F(RemindersPageTest, AddingSelectsTheNewReminder)
 // doses showing, and Space on a dose's Taken marks that dose.
 TEST_F(RemindersPageTest, TabReachesEveryControlAndSpaceMarksADoseTaken)
 {
-    const QString metformin = store->addMedication(profileId, { .name = QStringLiteral("Metformin"),
-                                                                .kind = QStringLiteral("allopathic"),
-                                                                .strength = QStringLiteral("500 mg") });
+    const QString metformin = store->addMedication(profileId,
+                                                   { .name = QStringLiteral("Metformin"),
+                                                     .kind = QStringLiteral("allopathic"),
+                                                     .strength = QStringLiteral("500 mg") });
     store->addMedicationSchedule(metformin, { "08:00", "20:00" });
     remind(QStringLiteral("Dentist"), clock.now().addDays(3));
     open();

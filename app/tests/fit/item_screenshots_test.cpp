@@ -21,8 +21,8 @@ namespace {
 // Pictures of the screens this change mends, at the smallest window and a
 // common one, light and dark, for a person to look at: the all-tests chart
 // against reference ranges, dates and times in one pattern, the records
-// pane beside visits and documents, and a dialog's error. Skipped unless
-// CORVANE_SCREENSHOT_DIR names a folder.
+// pane beside visits and documents, a dialog's error and a refused Save.
+// Skipped unless CORVANE_SCREENSHOT_DIR names a folder.
 class ItemScreenshots : public FitFixture
 {
 protected:
@@ -113,11 +113,20 @@ TEST_F(ItemScreenshots, DatesAndTimes)
         show(medicines);
         medicines->selectMedicine(medicine);
         save(QStringLiteral("medicine-pane-") + tag);
-        onRoute([&](Route *) { save(QStringLiteral("medicine-editor-") + tag); },
-                [&] {
-                    return showMedicineEditorDialog(medicines, *store, {},
-                                                    store->listMedications(ann.id).constFirst());
-                });
+        onRoute(
+            [&](Route *route) {
+                save(QStringLiteral("medicine-editor-") + tag);
+                // A refused Save: the message covers neither the title nor the actions.
+                route->findChild<MedicineEditor *>()->addDoseRow(QStringLiteral("08:00"),
+                                                                 QStringLiteral("1"));
+                press(route, QStringLiteral("Save"));
+                save(QStringLiteral("medicine-editor-refused-") + tag);
+                press(route, QStringLiteral("Cancel"));
+            },
+            [&] {
+                return showMedicineEditorDialog(medicines, *store, {},
+                                                store->listMedications(ann.id).constFirst());
+            });
 
         show(new QWidget);
         onRoute([&](Route *) { save(QStringLiteral("habit-editor-") + tag); },

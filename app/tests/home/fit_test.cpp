@@ -100,15 +100,18 @@ class EveryBodySystemFitTest : public ShellHistoryFixture
 protected:
     QStringList moreCatalogRows() const override
     {
-        return { "INSERT INTO body_system VALUES ('general', 'General health', NULL), ('lungs', 'Lungs', NULL), "
-                 "('bones', 'Bones', NULL), ('liver', 'Liver', NULL), ('immune', 'Immune', NULL), "
-                 "('adrenal', 'Adrenal', NULL), ('parathyroid', 'Parathyroid', NULL), "
-                 "('pituitary', 'Pituitary', NULL), ('reproductive', 'Reproductive', NULL)",
-                 "INSERT INTO parameter VALUES ('spo2', 'Oxygen saturation', NULL, '%', 'lungs'), "
-                 "('vitd', 'Vitamin D', NULL, 'ng/mL', 'bones'), ('crp', 'CRP', NULL, 'mg/L', 'immune'), "
-                 "('cortisol', 'Cortisol', NULL, 'ug/dL', 'adrenal'), ('pth', 'PTH', NULL, 'pg/mL', 'parathyroid'), "
-                 "('prl', 'Prolactin', NULL, 'ng/mL', 'pituitary'), "
-                 "('fsh', 'FSH', NULL, 'mIU/mL', 'reproductive'), ('bmi', 'BMI', NULL, NULL, 'general')" };
+        return {
+            "INSERT INTO body_system VALUES ('general', 'General health', NULL), ('lungs', 'Lungs', NULL), "
+            "('bones', 'Bones', NULL), ('liver', 'Liver', NULL), ('immune', 'Immune', NULL), "
+            "('adrenal', 'Adrenal', NULL), ('parathyroid', 'Parathyroid', NULL), "
+            "('pituitary', 'Pituitary', NULL), ('reproductive', 'Reproductive', NULL)",
+            "INSERT INTO parameter VALUES ('spo2', 'Oxygen saturation', NULL, '%', 'lungs'), "
+            "('vitd', 'Vitamin D', NULL, 'ng/mL', 'bones'), ('crp', 'CRP', NULL, 'mg/L', 'immune'), "
+            "('cortisol', 'Cortisol', NULL, 'ug/dL', 'adrenal'), ('pth', 'PTH', NULL, 'pg/mL', "
+            "'parathyroid'), "
+            "('prl', 'Prolactin', NULL, 'ng/mL', 'pituitary'), "
+            "('fsh', 'FSH', NULL, 'mIU/mL', 'reproductive'), ('bmi', 'BMI', NULL, NULL, 'general')"
+        };
     }
 };
 
@@ -122,10 +125,11 @@ TEST_F(EveryBodySystemFitTest, HomeWithAScrollingListOfBodySystemsFits)
     addReport(QStringLiteral("Annual check"), clock.now().addDays(-1), inRange);
     auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
     show(shell);
-    expectNothingCut(window.get(), QStringLiteral("Overview with every body system"), [&](const FitCheck &check) {
-        shell->selectPage(0);
-        check(window.get());
-    });
+    expectNothingCut(window.get(), QStringLiteral("Overview with every body system"),
+                     [&](const FitCheck &check) {
+                         shell->selectPage(0);
+                         check(window.get());
+                     });
 }
 
 namespace {

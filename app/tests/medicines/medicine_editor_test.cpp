@@ -306,7 +306,8 @@ TEST_F(MedicineEditorTest, ARefusedSaveLeavesCancelAndSaveInSight)
                     }
                     // Nor the title, which says what was refused.
                     const QWidget *title = qobject_cast<LumenaryDialog *>(route)->titleLabel();
-                    EXPECT_FALSE(QRect(title->mapTo(navigator, QPoint()), title->size()).intersects(snack->geometry()));
+                    EXPECT_FALSE(QRect(title->mapTo(navigator, QPoint()), title->size())
+                                     .intersects(snack->geometry()));
                 },
                 [&] { return showMedicineEditorDialog(page, *store, {}, std::nullopt, drugIndex.get()); });
         }

@@ -295,11 +295,11 @@ QRect shownText(QWidget *w, QWidget *root)
     if (const auto *label = qobject_cast<const QLabel *>(w); label && !label->wordWrap()) {
         const int advance = label->fontMetrics().horizontalAdvance(textOf(w));
         if (advance < text.width()) {
-            const Qt::Alignment across
-                = QStyle::visualAlignment(label->layoutDirection(), label->alignment()) & Qt::AlignHorizontal_Mask;
-            const int left = across & Qt::AlignRight     ? text.right() + 1 - advance
-                : across & Qt::AlignHCenter ? text.left() + (text.width() - advance) / 2
-                                            : text.left();
+            const Qt::Alignment across = QStyle::visualAlignment(label->layoutDirection(), label->alignment())
+                & Qt::AlignHorizontal_Mask;
+            const int left = across & Qt::AlignRight ? text.right() + 1 - advance
+                : across & Qt::AlignHCenter          ? text.left() + (text.width() - advance) / 2
+                                                     : text.left();
             text = QRect(left, text.top(), advance, text.height());
         }
     }
@@ -337,7 +337,8 @@ QList<ShownBar> shownScrollBars(QWidget *root)
         option.maximum = bar->maximum();
         option.pageStep = bar->pageStep();
         option.sliderPosition = bar->sliderPosition();
-        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        const QRect groove
+            = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
         bars.append({ area, groove.translated(bar->mapTo(root, QPoint())) });
     }
     return bars;
@@ -358,7 +359,8 @@ QString underScrollBar(QWidget *w, QWidget *root, const QList<ShownBar> &bars)
         return {};
     const QRect text = shownText(w, root);
     for (const ShownBar &bar : bars) {
-        if (bar.area->isAncestorOf(w) && text.adjusted(-kBarClearance, 0, kBarClearance, 0).intersects(bar.rect))
+        if (bar.area->isAncestorOf(w)
+            && text.adjusted(-kBarClearance, 0, kBarClearance, 0).intersects(bar.rect))
             return QStringLiteral("its text (%1,%2 %3x%4) runs under a scroll bar (%5,%6 %7x%8)")
                 .arg(text.x())
                 .arg(text.y())
