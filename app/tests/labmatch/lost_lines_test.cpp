@@ -1,0 +1,190 @@
+// No line that prints a result may vanish: each is stored as printed or
+// named among the lines not read. These are the shapes that once fell
+// between the two (two tables side by side with a name wrapped round its
+// value, names the word lists took for something else, values printed with
+// a leading zero). Each case is a small report read as pasted text (a name
+// too wide for its column copied on lines of its own, its value between
+// them) and from a PDF in both of its layouts, against the shipped catalogue.
+
+#include "alias_keys.h"
+#include "lab_catalog_fixture.h"
+#include "lab_report_read.h"
+#include "printed_result.h"
+#include "support/pdf_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace corvane;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
+
+struct Stored
+{
+    QString code;
+    QString value;
+    QString unit;
+};
+
+struct Row
+{
+    QStringList cells;
+    QList<Stored> right {}; // what may be stored from it; none: a line of no result
+    bool mustBeStored = false; // else stored as `right` or named
+};
+
+Row noResult(const QStringList &cells)
+{
+    return { cells };
+}
+
+Row storedOrNamed(const QStringList &cells, const QList<Stored> &right)
+{
+    return { cells, right };
+}
+
+Row stored(const QStringList &cells, const QList<Stored> &right)
+{
+    return { cells, right, true };
+}
+
+struct Case
+{
+    const char *name;
+    QList<double> columns;
+    QList<Row> rows;
+};
+
+const QStringList kTwoPanelsHeader { "Test", "Result", "Unit", "Range", "Test", "Result", "Unit", "Range" };
+const QList<double> kTwoPanels { 40, 130, 165, 215, 300, 390, 425, 475 };
+
+QList<Case> cases()
+{
+    return {
+        // The first table's name wraps in its column: as copied, its value
+        // stands between the name's two lines, the second table's row beside it.
+        { "two tables side by side, a wrapped name in the first",
+          kTwoPanels,
+          { noResult({ "COMPLETE BLOOD COUNT" }), noResult(kTwoPanelsHeader),
+            stored({ "Hemoglobin", "14.1", "g/dL", "13.0-17.0", "Sodium", "139", "mmol/L", "136-145" },
+                   { { "hb", "14.1", "g/dL" }, { "na", "139", "mmol/L" } }),
+            storedOrNamed({ "Mean Corpuscular Volume (MCV)", "78 L", "fl", "(80 - 100)", "Serum Uric Acid", "5.4",
+                            "mg/dl", "(2.4 - 7.0)" },
+                          { { "mcv", "78", "fL" }, { "uric", "5.4", "mg/dL" } }),
+            stored({ "Platelets", "256", "10^3/uL", "150-450", "Potassium", "4.2", "mmol/L", "3.5-5.1" },
+                   { { "plt", "256", "10^3/uL" }, { "k", "4.2", "mmol/L" } }) } },
+    };
+}
+
+class LostLinesTest : public ShippedCatalogFixture
+{
+protected:
+    // As copied from the PDF: cells three blanks apart, a name too wide for
+    // its column on lines of its own with its cells between them.
+    LabReportReading pasted(const Case &shape)
+    {
+        const double nameWidth = shape.columns.at(1) - shape.columns.at(0);
+        const QString gap = QStringLiteral("   ");
+        QStringList text;
+        for (const Row &row : shape.rows) {
+            QStringList cells = row.cells;
+            const QStringList name = row.right.isEmpty() ? QStringList { cells.first() }
+                                                         : tableCellLines(cells.first(), nameWidth);
+            cells.removeFirst();
+            const QString rest = cells.join(gap);
+            if (name.size() > 1)
+                text << name.first() << rest << name.mid(1).join(QLatin1Char(' '));
+            else
+                text << (rest.isEmpty() ? name.first() : name.first() + gap + rest);
+        }
+        return readLabReport(*tables, text.join(QLatin1Char('\n')), std::nullopt, kNow);
+    }
+
+    LabReportReading fromPdf(const Case &shape, bool cellsBelow)
+    {
+        QList<TableLine> lines;
+        for (const Row &row : shape.rows)
+            lines.append(reportTableLine(row.cells, !row.right.isEmpty(), cellsBelow));
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        writeTableLinesPdf(path, lines, shape.columns);
+        return readReportPdf(*tables, path, kNow);
+    }
+
+    bool sameUnit(const QString &printed, const ParsedLabLine &line)
+    {
+        const LabTextCatalog &catalog = tables->textCatalog();
+        const QString key = unitAliasKey(printed);
+        const QString canonical = catalog.unitAliases.value(key, key);
+        return key == unitAliasKey(line.unit) || canonical == line.unit
+            || canonical == catalog.unitAliases.value(unitAliasKey(line.unit));
+    }
+
+    // Every result stored as printed or its row named; a row that reads
+    // plainly is stored; no line of no result named.
+    void expectAccounted(const Case &shape, const LabReportReading &reading)
+    {
+        QString seen = QStringLiteral("stored:");
+        for (const ParsedLabLine &line : reading.lines)
+            seen += QStringLiteral(" %1=%2 [%3];").arg(line.code, line.value, line.unit);
+        seen += QStringLiteral(" named: ") + reading.unread.join(QStringLiteral(" | "));
+        SCOPED_TRACE(seen.toStdString());
+        QList<const ParsedLabLine *> used;
+        for (const Row &row : shape.rows) {
+            const QString printed = row.cells.join(QLatin1Char(' '));
+            const QString key = printedRowKey(printed);
+            const QString nameKey = printedRowKey(row.cells.first()).left(12);
+            const bool named = std::any_of(reading.unread.cbegin(), reading.unread.cend(), [&](const QString &line) {
+                return printedRowKey(line).contains(row.right.isEmpty() ? key : nameKey);
+            });
+            if (row.right.isEmpty()) {
+                EXPECT_FALSE(named) << "named, no result: \"" << printed.toStdString() << "\"";
+                continue;
+            }
+            int storedCount = 0;
+            for (const Stored &right : row.right) {
+                for (const ParsedLabLine &line : reading.lines) {
+                    if (line.code == right.code && line.value == right.value && sameUnit(right.unit, line)
+                        && !used.contains(&line)) {
+                        used.append(&line);
+                        ++storedCount;
+                        break;
+                    }
+                }
+            }
+            if (row.mustBeStored)
+                EXPECT_EQ(storedCount, row.right.size()) << "not read: \"" << printed.toStdString() << "\"";
+            else
+                EXPECT_TRUE(storedCount == row.right.size() || named)
+                    << "lost without a name: \"" << printed.toStdString() << "\"";
+        }
+        for (const ParsedLabLine &line : reading.lines) {
+            EXPECT_TRUE(used.contains(&line)) << "stored " << line.code.toStdString() << " = "
+                                              << line.value.toStdString() << " [" << line.unit.toStdString()
+                                              << "] from \"" << line.sourceLine.toStdString() << "\"";
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(LostLinesTest, EveryResultIsStoredAsPrintedOrNamed)
+{
+    for (const Case &shape : cases()) {
+        SCOPED_TRACE(shape.name);
+        {
+            SCOPED_TRACE("pasted");
+            expectAccounted(shape, pasted(shape));
+        }
+        {
+            SCOPED_TRACE("PDF, cells beside the name");
+            expectAccounted(shape, fromPdf(shape, false));
+        }
+        {
+            SCOPED_TRACE("PDF, cells below the name");
+            expectAccounted(shape, fromPdf(shape, true));
+        }
+    }
+}
