@@ -76,6 +76,17 @@ QList<Case> cases()
                           { { "mcv", "78", "fL" }, { "uric", "5.4", "mg/dL" } }),
             stored({ "Platelets", "256", "10^3/uL", "150-450", "Potassium", "4.2", "mmol/L", "3.5-5.1" },
                    { { "plt", "256", "10^3/uL" }, { "k", "4.2", "mmol/L" } }) } },
+        // Rows of the first table alone, the second's cells left empty.
+        { "two tables side by side, a wrapped name with no row beside it",
+          kTwoPanels,
+          { noResult(kTwoPanelsHeader),
+            stored({ "Iron (CLIA)", "23 L", "ug/dl", "(50 - 175)", "Sodium", "139", "mmol/L", "136-145" },
+                   { { "iron", "23", "ug/dL" }, { "na", "139", "mmol/L" } }),
+            storedOrNamed({ "Dengue NS1 Antigen", "Negative" }, { { "dengue_ns1", "Negative", "" } }),
+            stored({ "Hb", "12", "g/dl" }, { { "hb", "12", "g/dL" } }),
+            storedOrNamed({ "25 Hydroxy Vitamin D (25-OH Vit D)", "65", "ng/mL", "30-100" },
+                          { { "vitd", "65", "ng/mL" } }),
+            stored({ "Basophils", "1.2", "%", "0.0-2.0" }, { { "baso_pct", "1.2", "%" } }) } },
     };
 }
 
