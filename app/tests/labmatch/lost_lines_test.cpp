@@ -29,26 +29,32 @@ struct Stored
     QString unit;
 };
 
+enum class Fate {
+    noResult, // never named
+    storedOrNamed, // stored as `right` (none: a test the catalogue cannot read), or named
+    stored, // read plainly: stored as `right`
+};
+
 struct Row
 {
     QStringList cells;
-    QList<Stored> right {}; // what may be stored from it; none: a line of no result
-    bool mustBeStored = false; // else stored as `right` or named
+    Fate fate;
+    QList<Stored> right {};
 };
 
 Row noResult(const QStringList &cells)
 {
-    return { cells };
+    return { cells, Fate::noResult };
 }
 
 Row storedOrNamed(const QStringList &cells, const QList<Stored> &right)
 {
-    return { cells, right };
+    return { cells, Fate::storedOrNamed, right };
 }
 
 Row stored(const QStringList &cells, const QList<Stored> &right)
 {
-    return { cells, right, true };
+    return { cells, Fate::stored, right };
 }
 
 struct Case
@@ -59,6 +65,7 @@ struct Case
 };
 
 const QStringList kTwoPanelsHeader { "Test", "Result", "Unit", "Range", "Test", "Result", "Unit", "Range" };
+const QList<double> kOneTable { 40, 230, 320, 390 };
 const QList<double> kTwoPanels { 40, 130, 165, 215, 300, 390, 425, 475 };
 
 QList<Case> cases()
@@ -87,6 +94,14 @@ QList<Case> cases()
             storedOrNamed({ "25 Hydroxy Vitamin D (25-OH Vit D)", "65", "ng/mL", "30-100" },
                           { { "vitd", "65", "ng/mL" } }),
             stored({ "Basophils", "1.2", "%", "0.0-2.0" }, { { "baso_pct", "1.2", "%" } }) } },
+        // A count printed with a leading zero, as a differential prints them.
+        { "differential counts with a leading zero",
+          kOneTable,
+          { noResult({ "Test", "Result", "Unit", "Reference Range" }),
+            stored({ "Neutrophils", "58", "%", "40 - 80" }, { { "neut_pct", "58", "%" } }),
+            stored({ "Eosinophils", "03", "%", "01 - 06" }, { { "eos_pct", "3", "%" } }),
+            stored({ "Monocytes", "05", "%", "02 - 10" }, { { "mono_pct", "5", "%" } }),
+            stored({ "Basophils", "00", "%", "00 - 02" }, { { "baso_pct", "0", "%" } }) } },
     };
 }
 
@@ -102,7 +117,7 @@ protected:
         QStringList text;
         for (const Row &row : shape.rows) {
             QStringList cells = row.cells;
-            const QStringList name = row.right.isEmpty() ? QStringList { cells.first() }
+            const QStringList name = row.fate == Fate::noResult ? QStringList { cells.first() }
                                                          : tableCellLines(cells.first(), nameWidth);
             cells.removeFirst();
             const QString rest = cells.join(gap);
@@ -118,10 +133,20 @@ protected:
     {
         QList<TableLine> lines;
         for (const Row &row : shape.rows)
-            lines.append(reportTableLine(row.cells, !row.right.isEmpty(), cellsBelow));
+            lines.append(reportTableLine(row.cells, row.fate != Fate::noResult, cellsBelow));
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
         writeTableLinesPdf(path, lines, shape.columns);
         return readReportPdf(*tables, path, kNow);
+    }
+
+    // As printed, or the same number ("03" of a count with a leading zero).
+    static bool sameValue(const QString &printed, const QString &stored)
+    {
+        bool a = false;
+        bool b = false;
+        const double x = printed.toDouble(&a);
+        const double y = stored.toDouble(&b);
+        return printed == stored || (a && b && x == y);
     }
 
     bool sameUnit(const QString &printed, const ParsedLabLine &line)
@@ -146,18 +171,27 @@ protected:
         for (const Row &row : shape.rows) {
             const QString printed = row.cells.join(QLatin1Char(' '));
             const QString key = printedRowKey(printed);
-            const QString nameKey = printedRowKey(row.cells.first()).left(12);
+            // Named: the row whole, or the start of its name (of its first
+            // line where the name wraps in its column) with its value.
+            const QString value = printedRowKey(row.cells.value(1));
+            QStringList starts { printedRowKey(row.cells.first()).left(12) };
+            starts << printedRowKey(tableCellLines(row.cells.first(), shape.columns.at(1) - shape.columns.at(0)).first());
             const bool named = std::any_of(reading.unread.cbegin(), reading.unread.cend(), [&](const QString &line) {
-                return printedRowKey(line).contains(row.right.isEmpty() ? key : nameKey);
+                const QString unread = printedRowKey(line);
+                return unread.contains(key)
+                    || (row.fate != Fate::noResult && unread.contains(value)
+                        && std::any_of(starts.cbegin(), starts.cend(), [&](const QString &start) {
+                               return unread.startsWith(start);
+                           }));
             });
-            if (row.right.isEmpty()) {
+            if (row.fate == Fate::noResult) {
                 EXPECT_FALSE(named) << "named, no result: \"" << printed.toStdString() << "\"";
                 continue;
             }
             int storedCount = 0;
             for (const Stored &right : row.right) {
                 for (const ParsedLabLine &line : reading.lines) {
-                    if (line.code == right.code && line.value == right.value && sameUnit(right.unit, line)
+                    if (line.code == right.code && sameValue(right.value, line.value) && sameUnit(right.unit, line)
                         && !used.contains(&line)) {
                         used.append(&line);
                         ++storedCount;
@@ -165,10 +199,10 @@ protected:
                     }
                 }
             }
-            if (row.mustBeStored)
+            if (row.fate == Fate::stored)
                 EXPECT_EQ(storedCount, row.right.size()) << "not read: \"" << printed.toStdString() << "\"";
             else
-                EXPECT_TRUE(storedCount == row.right.size() || named)
+                EXPECT_TRUE((!row.right.isEmpty() && storedCount == row.right.size()) || named)
                     << "lost without a name: \"" << printed.toStdString() << "\"";
         }
         for (const ParsedLabLine &line : reading.lines) {
