@@ -94,6 +94,13 @@ QList<Case> cases()
             storedOrNamed({ "25 Hydroxy Vitamin D (25-OH Vit D)", "65", "ng/mL", "30-100" },
                           { { "vitd", "65", "ng/mL" } }),
             stored({ "Basophils", "1.2", "%", "0.0-2.0" }, { { "baso_pct", "1.2", "%" } }) } },
+        // Its unit before its value, a limit for its value; the name wraps round them.
+        { "a wrapped name round a limit and no value",
+          { 40, 125, 200, 260 },
+          { noResult({ "Test", "Result", "Unit", "Reference Range" }),
+            stored({ "Calcium", "9.1", "mg/dL", "(8.6 - 10.3)" }, { { "ca", "9.1", "mg/dL" } }),
+            storedOrNamed({ "Whole Blood LDL Cholesterol (Calculated)", "mg/dL", "< 35", "< 100" }, {}),
+            stored({ "Fasting Insulin", "29.4 High", "µIU/mL", "(2.6 - 24.9)" }, { { "insulin_f", "29.4", "µIU/mL" } }) } },
         // A count printed with a leading zero, as a differential prints them.
         { "differential counts with a leading zero",
           kOneTable,
