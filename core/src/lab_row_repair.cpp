@@ -219,8 +219,7 @@ bool StackedRows::isName(qsizetype i)
 {
     std::optional<bool> &cached = _isName[size_t(i)];
     if (!cached)
-        // "Hb 12 g/dl" is a row whole, no name waiting for the cells below.
-        cached = looksLikeAnalyteLabelLine(_lines.at(i)) && !isCompleteRow(_lines.at(i));
+        cached = looksLikeAnalyteLabelLine(_lines.at(i));
     return *cached;
 }
 
