@@ -199,12 +199,15 @@ TodayCardShell::TodayCardShell(const QString &title, QWidget *action, QWidget *b
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
+    // In a card of a row of three the title's counts take a second line
+    // rather than run under the action.
+    _title->setWordWrap(true);
     _header = new QWidget;
-    auto *header = new QHBoxLayout(_header);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(_title, 1);
+    auto *header = new ActionRow(_header);
+    header->setSpacing(-1);
+    header->setText(_title);
     if (action)
-        header->addWidget(action, 0, Qt::AlignVCenter);
+        header->addAction(action);
     column->addWidget(_header);
     column->addWidget(body, 1);
 }
@@ -214,8 +217,9 @@ void TodayCardShell::alignHeaders(const QList<TodayCardShell *> &cards)
     int height = 0;
     for (const TodayCardShell *card : cards)
         height = std::max(height, card->_header->sizeHint().height());
+    // At least: a title that wraps at the card's width takes what it needs.
     for (TodayCardShell *card : cards)
-        card->_header->setFixedHeight(height);
+        card->_header->setMinimumHeight(height);
 }
 
 QString TodayCardShell::title() const
@@ -504,15 +508,17 @@ TodayHealthFooter::TodayHealthFooter(LocalStore &store, Preferences &preferences
     , _parts(styled(QString(), 13, QFont::Bold, Token::InkSubtle))
 {
     const QStringList parts = today_page::footerParts(store.observations(), store.activeProfileId());
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = new ActionRow(this);
     row->setSpacing(4);
+    row->setActionsAtTop(true);
+    auto *texts = new QHBoxLayout;
+    texts->setSpacing(4);
     if (parts.isEmpty()) {
         _lead->setText(QStringLiteral(
             "Also today: sync sleep, weight, or BP from Health Connect or add them manually."));
         _lead->setWordWrap(true);
-        row->addWidget(_lead, 1, Qt::AlignTop);
-        row->addWidget(_parts);
+        texts->addWidget(_lead, 1, Qt::AlignTop);
+        texts->addWidget(_parts);
         _parts->hide();
     } else {
         // The readings are bold; they are report values, so they stay plain
@@ -520,11 +526,12 @@ TodayHealthFooter::TodayHealthFooter(LocalStore &store, Preferences &preferences
         _lead->setText(QStringLiteral("Also today, synced from your phone:"));
         _parts->setText(parts.join(QStringLiteral(" · ")));
         _parts->setWordWrap(true);
-        row->addWidget(_lead, 0, Qt::AlignTop);
-        row->addWidget(_parts, 1, Qt::AlignTop);
+        texts->addWidget(_lead, 0, Qt::AlignTop);
+        texts->addWidget(_parts, 1, Qt::AlignTop);
     }
+    row->setText(texts);
     auto *link = new LumenaryButton(ButtonKind::Text, QStringLiteral("Health data →"));
-    row->addWidget(link, 0, Qt::AlignTop);
+    row->addAction(link);
     connect(link, &QPushButton::clicked, this,
             [this, &store, &preferences] { HealthConnectScreen::open(this, store, preferences, {}); });
 }
