@@ -201,7 +201,9 @@ int ActionRow::_arrange(const QRect &rect, bool apply, bool *under) const
 
     if (!stacked) {
         // One line: each part centred on the row's height, or at its top.
-        const int height = std::max({ textHeight, actionsHeight, lead.height() });
+        // A row given more than it needs (headings of one height) centres
+        // them in all of it.
+        const int height = std::max({ textHeight, actionsHeight, lead.height(), apply ? area.height() : 0 });
         const auto top = [&](int partHeight) { return area.y() + (_atTop ? 0 : (height - partHeight) / 2); };
         if (apply) {
             if (leadRoom > 0)

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "theme/lumenary_marks.h"
 #include "widgets/action_row.h"
+#include "widgets/action_row.h"
 #include "widgets/avatar.h"
 #include "widgets/buttons.h"
 #include "widgets/elided_label.h"
@@ -192,16 +193,13 @@ void openWeekGridKey(QWidget *context)
 
 TodayCardShell::TodayCardShell(const QString &title, QWidget *action, QWidget *body, QWidget *parent)
     : Card(parent)
-    , _title(new TextLabel(title, TextRole::TitleLarge))
+    , _title(new ElidedLabel(title, TextRole::TitleLarge))
 {
     setAccessibleName(title);
     _title->setWeight(QFont::Bold);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
-    // In a card of a row of three the title's counts take a second line
-    // rather than run under the action.
-    _title->setWordWrap(true);
     _header = new QWidget;
     auto *header = new ActionRow(_header);
     header->setSpacing(-1);
@@ -217,14 +215,13 @@ void TodayCardShell::alignHeaders(const QList<TodayCardShell *> &cards)
     int height = 0;
     for (const TodayCardShell *card : cards)
         height = std::max(height, card->_header->sizeHint().height());
-    // At least: a title that wraps at the card's width takes what it needs.
     for (TodayCardShell *card : cards)
-        card->_header->setMinimumHeight(height);
+        card->_header->setFixedHeight(height);
 }
 
 QString TodayCardShell::title() const
 {
-    return _title->text();
+    return _title->fullText();
 }
 
 TodayDayCell::TodayDayCell(CellState state, bool isToday, const QString &label, QWidget *parent)
