@@ -49,9 +49,9 @@ struct Gate
     int namedTwice; // at most
 };
 const Gate kGates[3] {
-    { 76.89, 19, 8, 6 },
-    { 75.63, 18, 9, 6 },
-    { 85.75, 16, 9, 9 },
+    { 76.89, 19, 0, 0 },
+    { 75.63, 18, 0, 0 },
+    { 85.75, 16, 0, 0 },
 };
 
 const QDateTime kNow(QDate(2025, 4, 1), QTime(12, 0));
