@@ -323,66 +323,6 @@ QStringList LineAccount::namedRows() const
         if (!inOther)
             kept.append(i);
     }
-    // A row named again with a section's heading drawn in after its name
-    // ("Albumin CALCIUM, PHOSPHATE 40 g/L"), or named whole in the words of
-    // another (the rebuilt row and the text of its line): the same line,
-    // named once, and not at all where it was stored. A heading is a line
-    // of no number over a row of its own, not a name over its cells.
-    QList<RowKey> headings;
-    for (qsizetype i = 0; i + 1 < _lines.size(); ++i) {
-        if (standaloneNumbers(_lines.at(i)).isEmpty() && !RowKey(_lines.at(i)).isEmpty()
-            && !printsCellsWithoutName(_lines.at(i + 1), _catalog.unitAliases))
-            headings.append(RowKey(_lines.at(i)));
-    }
-    const auto reduced = [&](const RowKey &row, bool &lessHeading) {
-        QStringList words = row.words();
-        lessHeading = false;
-        for (const RowKey &heading : std::as_const(headings)) {
-            const auto span = row.find(heading);
-            if (span && span->first > row.firstAt() && heading.words().size() < words.size()) {
-                for (const QString &word : heading.words())
-                    words.removeOne(word);
-                lessHeading = true;
-                break;
-            }
-        }
-        return words;
-    };
-    const auto within = [](const QStringList &mine, QStringList theirs) {
-        return mine.size() > 1
-            && std::any_of(mine.cbegin(), mine.cend(),
-                           [](const QString &word) { return word.front().isDigit(); })
-            && std::all_of(mine.cbegin(), mine.cend(),
-                           [&theirs](const QString &word) { return theirs.removeOne(word); });
-    };
-    QList<QStringList> words;
-    QList<bool> lessHeading;
-    for (const qsizetype i : std::as_const(kept)) {
-        bool less = false;
-        words.append(reduced(keys.at(i), less));
-        lessHeading.append(less);
-    }
-    QList<QStringList> storedWords;
-    for (const QString &row : _stored)
-        storedWords.append(RowKey(row).words());
-    QList<qsizetype> once;
-    for (qsizetype k = 0; k < kept.size(); ++k) {
-        bool again = lessHeading.at(k)
-            && std::any_of(storedWords.cbegin(), storedWords.cend(),
-                           [&](const QStringList &stored) { return within(words.at(k), stored); });
-        // Of two alike, the one that prints more of the line stays.
-        const auto printsMore = [&](qsizetype j) {
-            const qsizetype theirs = keys.at(kept.at(j)).words().size();
-            const qsizetype mine = keys.at(kept.at(k)).words().size();
-            return theirs > mine || (theirs == mine && j < k);
-        };
-        for (qsizetype j = 0; j < kept.size() && !again; ++j)
-            again = j != k && within(words.at(k), words.at(j))
-                && (!within(words.at(j), words.at(k)) || printsMore(j));
-        if (!again)
-            once.append(kept.at(k));
-    }
-    kept = once;
     // In the report's order: by the line that holds it, else by the line it
     // starts with (a row joined from several); one of neither stays after
     // the row named before it.

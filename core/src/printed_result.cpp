@@ -1222,12 +1222,14 @@ bool printsAReportDetail(const QString &line)
                                                            + QStringLiteral(R"()*[\s:.#/-]*\d)"),
                                                        EcmaFlag::CaseInsensitive);
     // "Sample: Blood, taken ...", "Ordered Items: CBC; TSH": a caption, a
-    // word of it at most, and after its colon words.
+    // word of it at most, and after its colon words, no value with its unit
+    // among them ("Remarks: Urea-16 mg/dL, ..." gives results).
     static const QRegularExpression captioned
         = ecmaRegex(QStringLiteral(R"(^[\s*•]*)") + detailCaptionSource()
                         + QStringLiteral(R"((?:\s+[A-Za-z]+)?\s*:\s*[A-Za-z])"),
                     EcmaFlag::CaseInsensitive);
-    return ecmaTest(detail, line) || ecmaTest(captioned, line);
+    static const QRegularExpression valueWithUnit = ecmaRegex(QStringLiteral(R"(\d\s*[A-Za-zµμ%/]*/[A-Za-zµμ]|\d\s*%)"));
+    return ecmaTest(detail, line) || (ecmaTest(captioned, line) && !ecmaTest(valueWithUnit, line));
 }
 
 bool printsCellsWithoutName(const QString &line, const UnitAliasMap &unitAliases)

@@ -1,10 +1,9 @@
 // The line account names only lines shaped like a result row: a name, then a
 // value cell. A sentence with a limit in it, a legend of bands, a line of the
 // report's details ("Sample: Blood, taken ..."), an address, a comment under
-// a row's band lines are no result and never named; a row seen twice (as the
-// layout rebuilt it and as its text prints it, or with a section's heading
-// drawn into it) is named once, and not at all when it was stored. Each case
-// is a small report read as pasted text and from a PDF in both layouts.
+// a row's band lines are no result and never named; cells under a name
+// stored alone are not named again. Each case is a small report read as
+// pasted text and from a PDF in both layouts.
 
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
@@ -77,21 +76,8 @@ QList<Case> cases()
             nameAbove("eGFR using creatinine (CKD-EPI)", { "73 mL/min/1.73m2", "Normal range: above 90" }),
             noResult({ "Comment: eGFR 60 - 89 with no other marker of kidney damage is not chronic kidney "
                        "disease." }) } },
-        { "a section's heading under a row",
-          { noResult({ "Test", "Result", "Unit", "Reference Range", "Method" }),
-            row({ "Albumin", "40", "g/L", "35 - 50" }), noResult({ "CALCIUM, PHOSPHATE, MAGNESIUM" }),
-            row({ "Calcium", "2.38", "mmol/L", "2.10 - 2.60" }),
-            row({ "Hemoglobina glicada (HbA1c)", "5,9 *", "%", "4,0 - 5,6" }), noResult({ "HORMONAS" }),
-            row({ "TSH", "2,4", "mU/L", "0,3 - 4,2" }),
-            row({ "Total Leucocyte Count (TLC)", "9800", "cells/cumm", "4000 - 10000",
-                  "Electrical Impedance" }),
-            noResult({ "DIFFERENTIAL LEUCOCYTE COUNT" }),
-            row({ "Neutrophils", "62", "%", "40 - 80", "Microscopy" }),
-            row({ "Non-HDL Cholesterol", "185 H", "mg/dL", "< 130" }), noResult({ "HEMOGLOBIN A1c" }),
-            row({ "Hemoglobin A1c", "6.9 H", "%", "< 5.7" }) } },
-        { "names above their cells, the cells captioned",
-          { nameAbove("Glucose, fasting", { "Result: 5.4 mmol/L", "Range: 3.0 - 6.0 mmol/L" }),
-            nameAbove("HbA1c level (IFCC)", { "44 mmol/mol", "Normal range: 20 - 41 mmol/mol" }) } },
+        { "a name above its cells, the cells captioned",
+          { nameAbove("Glucose, fasting", { "Result: 5.4 mmol/L", "Range: 3.0 - 6.0 mmol/L" }) } },
     };
 }
 

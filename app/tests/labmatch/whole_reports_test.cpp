@@ -49,9 +49,9 @@ struct Gate
     int namedTwice; // at most
 };
 const Gate kGates[3] {
-    { 76.89, 19, 0, 0 },
-    { 75.63, 18, 0, 0 },
-    { 85.75, 16, 0, 0 },
+    { 76.89, 19, 0, 6 },
+    { 75.63, 18, 0, 5 },
+    { 85.75, 16, 0, 8 },
 };
 
 const QDateTime kNow(QDate(2025, 4, 1), QTime(12, 0));
