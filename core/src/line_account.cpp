@@ -135,13 +135,12 @@ QStringList standaloneNumbers(const QString &line)
 }
 
 // A line that may be the end of a name wrapped round its cells
-// ("Cholesterol"): a few words, no number of its own and no caption, never
-// a note ("Comment: eGFR 60 - 89 with ...").
+// ("Cholesterol"): a few words and no caption, never a note ("Comment: eGFR
+// 60 - 89 with ...").
 bool isNameWrap(const QString &line)
 {
-    constexpr qsizetype kLongestWrap = 4; // words
-    return standaloneNumbers(line).isEmpty() && !line.contains(u':')
-        && line.split(u' ', Qt::SkipEmptyParts).size() <= kLongestWrap;
+    constexpr qsizetype kLongestWrap = 8; // words
+    return !line.contains(u':') && line.split(u' ', Qt::SkipEmptyParts).size() <= kLongestWrap;
 }
 
 // "Sugar is still on the higher side. Continue Metformin 500 mg ...": prose
