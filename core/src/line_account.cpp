@@ -2,6 +2,7 @@
 
 #include "ecma_regex.h"
 #include "lab_line_patterns.h"
+#include "lab_parse_quality.h"
 #include "lab_ref_bands.h"
 #include "printed_numbers.h"
 #include "printed_result.h"
@@ -89,7 +90,7 @@ public:
         return numbers;
     }
 
-private:
+    // Its words, as printed in order.
     QStringList words() const
     {
         QStringList words;
@@ -101,6 +102,7 @@ private:
         return words;
     }
 
+private:
     QString _key;
     QList<qsizetype> _at;
     QList<bool> _starts;
@@ -132,6 +134,25 @@ QStringList standaloneNumbers(const QString &line)
     return numbers;
 }
 
+// A line that may be the end of a name wrapped round its cells
+// ("Cholesterol"): a few words and no caption, never a note ("Comment: eGFR
+// 60 - 89 with ...").
+bool isNameWrap(const QString &line)
+{
+    constexpr qsizetype kLongestWrap = 8; // words
+    return !line.contains(u':') && line.split(u' ', Qt::SkipEmptyParts).size() <= kLongestWrap;
+}
+
+// "Sugar is still on the higher side. Continue Metformin 500 mg ...": prose
+// of more than one sentence that gives no test's result in the sentence of
+// its name.
+bool isProseOfNoResult(const QString &line, const LabTextCatalog &catalog)
+{
+    static const QRegularExpression sentenceEnd = ecmaRegex(QStringLiteral(R"([.!?](?!\d)\s+\S)"));
+    return ecmaTest(sentenceEnd, line) && isEducationalProse(line)
+        && !looksLikeResultRow(line, catalog, RowText::printed);
+}
+
 } // namespace
 
 LineAccount::LineAccount(const LabTextCatalog &catalog)
@@ -160,15 +181,24 @@ void LineAccount::stored(const QString &row, const QString &value)
     const qsizetype at = value.isEmpty() ? -1 : row.indexOf(value);
     if (at > 0)
         _storedHeads.append({ row.left(at), value });
+    else if (at < 0 && !value.isEmpty())
+        _storedApart.append({ row, value });
 }
 
 void LineAccount::named(const QString &row)
 {
-    const QString printed = trim(row);
+    // "... 73 mL/min/1.73m2 Comment: eGFR 60 - 89 with ...": a note drawn
+    // onto the row's end is no part of it.
+    static const QRegularExpression note
+        = ecmaRegex(QStringLiteral(R"(\s(?:comments?|notes?|remarks?|interpretation)\s*:\s*[A-Za-z])"),
+                    EcmaFlag::CaseInsensitive);
+    const QRegularExpressionMatch noteAt = note.match(row);
+    const QString printed = trim(noteAt.hasMatch() ? row.left(noteAt.capturedStart()) : row);
     // Whichever pass gave up on it, a line that prints no result (a detail
     // of the report, a legend's sentence) is no row left unread.
     if (printed.isEmpty() || printsNoResult(printed) || printsAReportDetail(printed)
-        || isInterpretationSentence(printed) || _named.contains(printed))
+        || isInterpretationSentence(printed) || _named.contains(printed)
+        || isProseOfNoResult(printed, _catalog))
         return;
     _named.append(printed);
 }
@@ -229,9 +259,29 @@ void LineAccount::close()
     const auto cellsAt = [&untouched, this](qsizetype at) {
         return untouched(at) && printsCellsWithoutName(_lines.at(at), _catalog.unitAliases);
     };
+    // "Glucose, fasting" / "Result: 5.4 mmol/L": the cells under a name
+    // stored alone, that print its value.
+    const auto cellsOfStoredName = [this](qsizetype at) {
+        if (at == 0)
+            return false;
+        const RowKey above(_lines.at(at - 1));
+        const QStringList numbers = standaloneNumbers(_lines.at(at));
+        const auto under = [&](const std::pair<QString, QString> &nameValue, bool alone) {
+            const RowKey name(nameValue.first);
+            const QStringList value = RowKey(nameValue.second).numbers();
+            return above.find(name) && (!alone || above.words() == name.words()) && value.size() == 1
+                && numbers.contains(value.first());
+        };
+        return std::any_of(_storedApart.cbegin(), _storedApart.cend(),
+                           [&](const auto &row) { return under(row, false); })
+            || std::any_of(_storedHeads.cbegin(), _storedHeads.cend(),
+                           [&](const auto &row) { return under(row, true); });
+    };
     QStringList found;
     for (qsizetype i = 0; i < _lines.size(); ++i) {
         const QString &line = _lines.at(i);
+        if (cellsOfStoredName(i))
+            continue;
         const std::optional<QString> left = rest(line);
         if (!left)
             continue;
@@ -245,7 +295,7 @@ void LineAccount::close()
         // wrapped round its cells, unless the line after its rest is the
         // next row's cells (names above their cells).
         const QString &cells = _lines.at(i + 1);
-        if (untouched(i + 2) && !cellsAt(i + 2) && !cellsAt(i + 3)
+        if (untouched(i + 2) && isNameWrap(_lines.at(i + 2)) && !cellsAt(i + 2) && !cellsAt(i + 3)
             && !isRowOfAnyTest(_lines.at(i + 2), _mark, _catalog)
             && isRowOfAnyTest(line + QLatin1Char(' ') + _lines.at(i + 2) + QLatin1Char(' ') + cells, _mark, _catalog)) {
             found.append(line + QLatin1Char(' ') + cells + QLatin1Char(' ') + _lines.at(i + 2));

@@ -49,6 +49,7 @@ private:
     DecimalMark _mark = DecimalMark::unknown; // of the report's lines
     QStringList _stored;
     QList<std::pair<QString, QString>> _storedHeads; // a stored row's name and value
+    QList<std::pair<QString, QString>> _storedApart; // a row stored without its value, and the value
     QStringList _named;
 };
 

@@ -1019,6 +1019,60 @@ qsizetype endOfTestsName(const QString &row, qsizetype before, const LabTextCata
     return -1;
 }
 
+// The numbers of a line that stand as words of their own, and of those
+// the ones inside a range ("10 - 30", "10 à 30") or after a limit's sign.
+struct LimitNumbers
+{
+    qsizetype all = 0;
+    qsizetype inLimits = 0;
+};
+LimitNumbers limitNumbers(const QString &text)
+{
+    static const QRegularExpression number
+        = ecmaRegex(QStringLiteral(R"((?<![A-Za-z\d.,])\d+(?:[.,]\d+)?(?![A-Za-z\d]))"));
+    static const QRegularExpression limit = ecmaRegex(
+        QStringLiteral(
+            R"((?:[<>≤≥]=?\s*\d+(?:[.,]\d+)?|\d+(?:[.,]\d+)?\s*(?:-|–|to|à|a|bis)\s*\d+(?:[.,]\d+)?)(?![\d]))"),
+        Ci);
+    LimitNumbers n;
+    for (auto it = number.globalMatch(text); it.hasNext(); it.next())
+        ++n.all;
+    for (auto it = limit.globalMatch(text); it.hasNext();) {
+        const QString span = it.next().captured(0);
+        for (auto in = number.globalMatch(span); in.hasNext(); in.next())
+            ++n.inLimits;
+    }
+    return n;
+}
+
+// "Interpretation of HbA1c: < 5.7 % normal; 5.7 - 6.4 % increased risk",
+// "Insuffisance : 10 à 30 ng/mL. Carence : < 10 ng/mL.": a legend of bands,
+// two parts or more each giving a range or a limit, and no other number.
+bool printsALegend(const QString &line)
+{
+    static const QRegularExpression partEnd = ecmaRegex(QStringLiteral(R"(;|\.(?!\d))"));
+    const LimitNumbers whole = limitNumbers(line);
+    if (whole.all == 0 || whole.inLimits != whole.all)
+        return false;
+    qsizetype parts = 0;
+    for (const QString &part : line.split(partEnd))
+        parts += limitNumbers(part).inLimits > 0;
+    return parts >= 2;
+}
+
+// "LDL target for diabetics is < 2.6 mmol/L.": a sentence giving a goal's
+// limit, in the languages reports print one in.
+bool printsATarget(const QString &line)
+{
+    static const QRegularExpression goal = ecmaRegex(
+        QStringLiteral(
+            R"((?:^|[\s\-])(?:target|goal|aim|recommended|ziel\w*|empfohlen\w*|objectif|cible|obiettivo|objetivo)(?=$|[^\w]))"),
+        Ci);
+    static const QRegularExpression sentence = ecmaRegex(QStringLiteral(R"(^\S+(?:\s+\S+){2,}\s*[<>≤≥])"));
+    const LimitNumbers n = limitNumbers(line);
+    return n.all > 0 && n.inLimits == n.all && ecmaTest(goal, line) && ecmaTest(sentence, line);
+}
+
 } // namespace
 
 bool printsNoResult(const QString &line)
@@ -1032,7 +1086,11 @@ bool printsNoResult(const QString &line)
     const qsizetype digits = call.hasMatch()
         ? std::count_if(call.capturedView(1).cbegin(), call.capturedView(1).cend(), [](QChar c) { return c.isDigit(); })
         : 0;
-    return ecmaTest(formula, line) || digits >= 8 || isAddressOrContactLine(line);
+    // "(559) 555-0110": a number to call by its area code in brackets.
+    static const QRegularExpression bracketedCall
+        = ecmaRegex(QStringLiteral(R"(\(\d{2,4}\)\s*\d{3,4}[\s-]\d{3,4}\b)"));
+    return ecmaTest(formula, line) || digits >= 8 || isAddressOrContactLine(line)
+        || ecmaTest(bracketedCall, line) || printsALegend(line) || printsATarget(line);
 }
 
 bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowText text)
@@ -1062,8 +1120,13 @@ bool looksLikeResultRow(const QString &line, const LabTextCatalog &catalog, RowT
     // In a sentence only a number with its unit after a test's name is its
     // result ("your Haematocrit : 36 %"; not "over the last 3 months").
     if (prose) {
+        // ... and in the name's sentence ("Sugar is still high. Continue
+        // Metformin 500 mg" gives no sugar).
+        static const QRegularExpression sentenceEnd = ecmaRegex(QStringLiteral(R"([.!?](?!\d)\s+\S)"));
+        const QRegularExpressionMatch end = sentenceEnd.match(row, nameEnd);
+        const qsizetype sentenceStop = end.hasMatch() ? end.capturedStart() : row.size();
         return std::any_of(numbers.cbegin(), numbers.cend(), [&](const Number &n) {
-            return n.start >= nameEnd && n.free && !n.nameWordAfter && !n.dated
+            return n.start >= nameEnd && n.start < sentenceStop && n.free && !n.nameWordAfter && !n.dated
                 && isUnitWord(unitAfter.match(row.mid(n.end)).captured(1), catalog.unitAliases);
         });
     }
@@ -1098,7 +1161,7 @@ QString detailCaptionSource()
     return QStringLiteral(
         R"((?:patient|name|age|sex|gender|dob|date|time|collected|received|reported|registered|printed)"
         R"(|sample|specimen|lab|ref|referred|consultant|doctor|dr|page|uhid|mrn|id|barcode|bill|invoice)"
-        R"(|visit|ward|bed|room|reg|regd|form|no|accession|order|episode|note|notes|comments?|remarks?)"
+        R"(|visit|ward|bed|room|reg|regd|form|no|accession|order|ordered|episode|note|notes|comments?|remarks?)"
         R"(|interpretation|impression|advice|method|methodology|alter|geschlecht|datum|seite|hinweis)"
         R"(|bemerkung|kommentar|anmerkung|beurteilung|befund|auftrag|einsender|âge|sexe|remarque|edad)"
         R"(|sexo|fecha|nota|commento|ålder|kön|возраст|пол|дата|страница|примечание|комментарий)(?=$|[^A-Za-z]))");
@@ -1164,7 +1227,15 @@ bool printsAReportDetail(const QString &line)
                                                            + QStringLiteral(R"((?:[\s:.#/-]+)") + detailCaptionSource()
                                                            + QStringLiteral(R"()*[\s:.#/-]*\d)"),
                                                        EcmaFlag::CaseInsensitive);
-    return ecmaTest(detail, line);
+    // "Sample: Blood, taken ...", "Ordered Items: CBC; TSH": a caption, a
+    // word of it at most, and after its colon words, no value with its unit
+    // among them ("Remarks: Urea-16 mg/dL, ..." gives results).
+    static const QRegularExpression captioned
+        = ecmaRegex(QStringLiteral(R"(^[\s*•]*)") + detailCaptionSource()
+                        + QStringLiteral(R"((?:\s+[A-Za-z]+)?\s*:\s*[A-Za-z])"),
+                    EcmaFlag::CaseInsensitive);
+    static const QRegularExpression valueWithUnit = ecmaRegex(QStringLiteral(R"(\d\s*[A-Za-zµμ%/]*/[A-Za-zµμ]|\d\s*%)"));
+    return ecmaTest(detail, line) || (ecmaTest(captioned, line) && !ecmaTest(valueWithUnit, line));
 }
 
 bool printsCellsWithoutName(const QString &line, const UnitAliasMap &unitAliases)

@@ -49,9 +49,9 @@ struct Gate
     int namedTwice; // at most
 };
 const Gate kGates[3] {
-    { 77.84, 16, 8, 6 },
-    { 76.58, 15, 9, 6 },
-    { 86.70, 13, 9, 9 },
+    { 77.84, 16, 0, 6 },
+    { 76.58, 15, 0, 5 },
+    { 86.70, 13, 0, 8 },
 };
 
 const QDateTime kNow(QDate(2025, 4, 1), QTime(12, 0));
