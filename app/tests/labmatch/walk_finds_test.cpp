@@ -125,3 +125,34 @@ TEST_F(WalkFindsTest, AFlagInWordsUnderAFlagsColumnIsNoPartOfTheUnit)
               ObservationFlag::normal } },
           columns });
 }
+
+// A specimen's column between the unit and the range: a specimen of two
+// words parted by a slash is the specimen's cell, and the limit or range after
+// it the row's, so its flag is told.
+TEST_F(WalkFindsTest, ASpecimenOfTwoWordsBeforeTheRangeLeavesTheRangeTheRows)
+{
+    expectStoredAsPrintedOrNamed(
+        { "a specimen column before the range",
+          { "Test Description", "Result", "Flag", "Unit", "Specimen", "Reference Range" },
+          { { { "Creatinine", "0.9", "", "mg/dL", "Serum/Plasma", "(0.5 - 1.3)" },
+              "creat",
+              "0.9",
+              "mg/dL",
+              ObservationFlag::normal },
+            { { "Serum Cholesterol", "226", "", "mg/dL", "Serum/Plasma", "< 200" },
+              "tc",
+              "226",
+              "mg/dL",
+              ObservationFlag::high },
+            { { "HDL", "50", "", "mg/dL", "Plasma / Serum", "> 40" },
+              "hdl",
+              "50",
+              "mg/dL",
+              ObservationFlag::normal },
+            { { "Uric Acid", "4.6", "", "mg/dL", "Serum", "(2.4 - 7.0)" },
+              "uric",
+              "4.6",
+              "mg/dL",
+              ObservationFlag::normal } },
+          { 40, 250, 300, 330, 385, 465 } });
+}
