@@ -1,5 +1,6 @@
 #include "widgets/action_row.h"
 
+#include "widgets/elided_label.h"
 #include "widgets/text_label.h"
 
 #include <QWidget>
@@ -24,7 +25,8 @@ void addWordWidths(const QWidget *widget, int &widest)
     for (const TextLabel *label : widget->findChildren<const TextLabel *>())
         labels.append(label);
     for (const TextLabel *label : std::as_const(labels)) {
-        if (label && !label->isHidden())
+        // A label that elides ends in "…" at any width rather than break a word.
+        if (label && !label->isHidden() && !qobject_cast<const ElidedLabel *>(label))
             widest = std::max(widest, label->widestWord());
     }
 }
@@ -82,6 +84,18 @@ void ActionRow::setText(QLayout *text)
 void ActionRow::addAction(QWidget *action)
 {
     addWidget(action);
+}
+
+void ActionRow::addAction(QLayout *actions)
+{
+    addChildLayout(actions);
+    addItem(actions);
+}
+
+void ActionRow::setActionsAtTop(bool atTop)
+{
+    _atTop = atTop;
+    invalidate();
 }
 
 void ActionRow::addItem(QLayoutItem *item)
@@ -186,18 +200,20 @@ int ActionRow::_arrange(const QRect &rect, bool apply, bool *under) const
         textHeight = _text->hasHeightForWidth() ? _text->heightForWidth(textWidth) : _text->sizeHint().height();
 
     if (!stacked) {
-        // One line: each part centred on the row's height.
-        const int height = std::max({ textHeight, actionsHeight, lead.height() });
+        // One line: each part centred on the row's height, or at its top.
+        // A row given more than it needs (headings of one height) centres
+        // them in all of it.
+        const int height = std::max({ textHeight, actionsHeight, lead.height(), apply ? area.height() : 0 });
+        const auto top = [&](int partHeight) { return area.y() + (_atTop ? 0 : (height - partHeight) / 2); };
         if (apply) {
             if (leadRoom > 0)
-                _lead->setGeometry(
-                    QRect(area.x(), area.y() + (height - lead.height()) / 2, lead.width(), lead.height()));
+                _lead->setGeometry(QRect(area.x(), top(lead.height()), lead.width(), lead.height()));
             if (hasText)
-                _text->setGeometry(QRect(textX, area.y() + (height - textHeight) / 2, textWidth, textHeight));
+                _text->setGeometry(QRect(textX, top(textHeight), textWidth, textHeight));
             int x = area.x() + area.width() - actionsWidth;
             for (QLayoutItem *action : actions) {
                 const QSize hint = action->sizeHint();
-                action->setGeometry(QRect(x, area.y() + (height - hint.height()) / 2, hint.width(), hint.height()));
+                action->setGeometry(QRect(x, top(hint.height()), hint.width(), hint.height()));
                 x += hint.width() + kActionGap;
             }
         }

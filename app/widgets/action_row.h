@@ -24,8 +24,13 @@ public:
     // The text: a label, or a column of lines.
     void setText(QWidget *text);
     void setText(QLayout *text);
-    // Buttons at the end of the row, in order; addWidget adds one too.
+    // Buttons at the end of the row, in order; addWidget adds one too. A
+    // layout is a group of buttons that stays together.
     void addAction(QWidget *action);
+    void addAction(QLayout *actions);
+    // Beside the text, the buttons and the lead stand at its top (a heading
+    // whose second line runs on below them) rather than on its middle.
+    void setActionsAtTop(bool atTop);
 
     // Whether the buttons stand under the text at the row's present width.
     bool actionsUnderText() const { return _under; }
@@ -55,6 +60,7 @@ private:
     QLayoutItem *_text = nullptr;
     QList<QLayoutItem *> _actions;
     bool _under = false;
+    bool _atTop = false;
     mutable int _wordWidthCache = -1;
 };
 

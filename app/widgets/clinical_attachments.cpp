@@ -2,6 +2,7 @@
 
 #include "data/local_store.h"
 #include "error_report.h"
+#include "widgets/action_row.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -246,10 +246,10 @@ QWidget *ClinicalAttachmentsSection::_row(const AttachmentRecord &attachment, co
                                           bool showsDay)
 {
     auto *row = new Card(Card::Shape::Inner);
-    auto *line = new QHBoxLayout(row);
+    auto *line = new ActionRow(row);
     line->setContentsMargins(14, 10, 8, 10);
     line->setSpacing(12);
-    line->addWidget(new GlyphView(Glyph::Description, 22, LumenaryColors::Token::TealDark));
+    line->setLead(new GlyphView(Glyph::Description, 22, LumenaryColors::Token::TealDark));
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
     // The row is as narrow as the pane it sits in: a long name ends in "…"
@@ -261,13 +261,13 @@ QWidget *ClinicalAttachmentsSection::_row(const AttachmentRecord &attachment, co
     auto *size = new TextLabel(sizeLine + QStringLiteral(" · encrypted on this device"), TextRole::BodySmall);
     size->setWordWrap(true);
     text->addWidget(size);
-    line->addLayout(text, 1);
+    line->setText(text);
     const auto action = [&](Glyph glyph, const QString &label,
                             void (ClinicalAttachmentsSection::*run)(const AttachmentRecord &)) {
         auto *button = new IconButton(glyph, label, 20, LumenaryColors::Token::InkMuted);
         nameForRow(button, rowName);
         connect(button, &QToolButton::clicked, this, [this, run, attachment] { (this->*run)(attachment); });
-        line->addWidget(button);
+        line->addAction(button);
     };
     action(Glyph::OpenInNew, QStringLiteral("Open"), &ClinicalAttachmentsSection::_open);
     action(Glyph::Share, QStringLiteral("Share"), &ClinicalAttachmentsSection::_share);

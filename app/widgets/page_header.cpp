@@ -1,8 +1,8 @@
 #include "widgets/page_header.h"
 
+#include "widgets/action_row.h"
 #include "widgets/text_label.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -10,13 +10,13 @@ namespace corvane {
 PageHeader::PageHeader(const QString &title, QWidget *parent)
     : QWidget(parent)
     , _texts(new QVBoxLayout)
-    , _row(new QHBoxLayout(this))
+    , _row(new ActionRow(this))
 {
     _texts->setSpacing(4);
     _texts->addWidget(new TextLabel(title, TextRole::HeadlineMedium));
-    _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(12);
-    _row->addLayout(_texts, 1);
+    _row->setActionsAtTop(true);
+    _row->setText(_texts);
 }
 
 TextLabel *PageHeader::addLine(TextLabel *line)
@@ -28,7 +28,7 @@ TextLabel *PageHeader::addLine(TextLabel *line)
 
 QWidget *PageHeader::addAction(QWidget *action)
 {
-    _row->addWidget(action, 0, Qt::AlignTop);
+    _row->addAction(action);
     return action;
 }
 

@@ -2,15 +2,16 @@
 
 #include <QWidget>
 
-class QHBoxLayout;
 class QVBoxLayout;
 
 namespace corvane {
 
+class ActionRow;
 class TextLabel;
 
 // The head of a full page: its title, the lines under it, and the page's
-// actions on the right, level with the title.
+// actions on the right, level with the title (under the lines where the
+// title's words would not keep whole beside them).
 class PageHeader : public QWidget
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
 
 private:
     QVBoxLayout *_texts;
-    QHBoxLayout *_row;
+    ActionRow *_row;
 };
 
 } // namespace corvane

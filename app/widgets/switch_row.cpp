@@ -1,9 +1,9 @@
 #include "widgets/switch_row.h"
 
+#include "widgets/action_row.h"
 #include "widgets/text_label.h"
 #include "widgets/toggle_switch.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -13,8 +13,9 @@ SwitchRow::SwitchRow(const QString &title, const QString &subtitle, bool on, QWi
     , _switch(new ToggleSwitch(title))
     , _subtitle(new TextLabel(subtitle, TextRole::BodySmall))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = new ActionRow(this);
+    // The style's gap, as a plain row has.
+    row->setSpacing(-1);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *heading = new TextLabel(title, TextRole::TitleSmall);
@@ -24,10 +25,10 @@ SwitchRow::SwitchRow(const QString &title, const QString &subtitle, bool on, QWi
     _subtitle->setWordWrap(true);
     _subtitle->setVisible(!subtitle.isEmpty());
     texts->addWidget(_subtitle);
-    row->addLayout(texts, 1);
+    row->setText(texts);
     _switch->setChecked(on);
     _switch->setAccessibleDescription(subtitle);
-    row->addWidget(_switch, 0, Qt::AlignVCenter);
+    row->addAction(_switch);
     connect(_switch, &QAbstractButton::toggled, this, &SwitchRow::toggled);
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace corvane {
 
@@ -156,11 +157,15 @@ public:
         _tableStarts.clear();
         _unitPassedAt.clear();
         _rangePassed = 0;
+        _firstWithoutName = false;
         return walk(0, 0);
     }
 
     const QList<bool> &dropped() const { return _dropped; }
     const QList<qsizetype> &tableStarts() const { return _tableStarts; }
+    // The first table's row printed its cells with no name: the name wraps
+    // round them, its first line above.
+    bool firstWithoutName() const { return _firstWithoutName; }
 
 private:
     bool walk(qsizetype role, qsizetype at)
@@ -232,8 +237,10 @@ private:
         _tableStarts.append(at);
         // A row's cells on a line of their own, its name wrapped round them;
         // a word there may be the name's ("Red Blood Cell").
-        if (_tableStarts.size() == 1 && startsResult(at) && textResultEnd(at) < 0 && walk(role + 1, at))
+        if (_tableStarts.size() == 1 && startsResult(at) && textResultEnd(at) < 0 && walk(role + 1, at)) {
+            _firstWithoutName = true;
             return true;
+        }
         for (qsizetype end = at + 1; end < _words.size(); ++end) {
             const bool ends = apart ? _pieces.startsCell(end) : startsResult(end);
             if (!ends)
@@ -424,6 +431,7 @@ private:
     bool _numberRead = false; // the last result read is a number
     QList<qsizetype> _unitPassedAt; // where a number's unit's cell was passed over
     int _rangePassed = 0; // range cells passed over
+    bool _firstWithoutName = false;
 };
 
 // A header of pasted text that titles a column of no part of a result, or
@@ -756,8 +764,10 @@ QString withoutNamedColumnCells(const QString &text, const UnitAliasMap &unitAli
     QStringList out;
     out.reserve(lines.size());
     std::optional<TextTable> table;
+    bool headerLast = false;
     for (qsizetype l = 0; l < lines.size(); ++l) {
         const QString &line = lines.at(l);
+        const bool afterHeader = std::exchange(headerLast, false);
         const RowPieces pieces = piecesOf(line);
         QStringList words;
         for (qsizetype i = 0; i < pieces.words.size(); ++i)
@@ -770,6 +780,7 @@ QString withoutNamedColumnCells(const QString &text, const UnitAliasMap &unitAli
                     dropped[w] = true;
             }
             out.append(table ? withoutWords(line, pieces.words, dropped, 0, words.size()) : line);
+            headerLast = true;
             continue;
         }
         // A sentence, a note or a line of no result (a formula, an address)
@@ -792,6 +803,16 @@ QString withoutNamedColumnCells(const QString &text, const UnitAliasMap &unitAli
             const QString part = withoutWords(line, pieces.words, walk.dropped(), starts.at(t), to);
             if (!part.isEmpty())
                 parts.append(part);
+        }
+        // The first table's name wrapped round its cells ("Mean Corpuscular"
+        // above, "Volume (MCV)" below): the other tables' rows go before its
+        // first line, so that the name's lines and its cells stay together.
+        if (walk.firstWithoutName() && parts.size() > 1 && !out.isEmpty() && !afterHeader
+            && !trim(out.last()).isEmpty()) {
+            const QString nameLine = out.takeLast();
+            out += parts.mid(1);
+            out << nameLine << parts.first();
+            continue;
         }
         // A line under the row that starts at the margin goes on with the
         // first table's name, wrapped in its column: that row comes last, so

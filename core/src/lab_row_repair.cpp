@@ -170,6 +170,22 @@ QStringList joinLabelFragments(const QStringList &lines)
 
 // ---- stitching ---------------------------------------------------------------
 
+// "25 Hydroxy" over "65 ng/mL 30 - 100": a name that starts with a number,
+// its cells on the line below, is no value and unit (`word` the one read as
+// its unit).
+bool startsNameAboveCells(const QStringList &lines, qsizetype at, const QString &word)
+{
+    const bool cellsBelow = at + 1 < lines.size()
+        && (ecmaTest(labpat::valueUnitLineRe(), lines.at(at + 1)) || ecmaTest(labpat::valueLineRe(), lines.at(at + 1)));
+    return cellsBelow && word.size() > 3 && word.front().isUpper()
+        && std::all_of(word.cbegin() + 1, word.cend(), [](QChar c) { return c.isLower(); });
+}
+
+bool isCompleteRow(const QString &line)
+{
+    return matchSameLineLabRow(line) || matchSameLineRangeUnitLabRow(line) || matchDottedLabRow(line);
+}
+
 // The value row that starts at a line: value, unit and range as one text,
 // and the position after the lines it took.
 struct ValueRow
@@ -225,6 +241,8 @@ std::optional<ValueRow> StackedRows::readValueRow(qsizetype k)
     QString range;
     qsizetype next = k + 1;
     if (const auto m = labpat::valueUnitLineRe().match(_lines.at(k)); m.hasMatch()) {
+        if (startsNameAboveCells(_lines, k, m.captured(2)))
+            return std::nullopt;
         value = m.captured(1);
         // A flag between the value and its unit is the value's ("78 H U/L").
         if (const QString flag = trim(_lines.at(k).mid(m.capturedEnd(1), m.capturedStart(2) - m.capturedEnd(1)));
@@ -316,11 +334,6 @@ const QRegularExpression &orphanValueUnitRe()
     return re;
 }
 
-bool isCompleteRow(const QString &line)
-{
-    return matchSameLineLabRow(line) || matchSameLineRangeUnitLabRow(line) || matchDottedLabRow(line);
-}
-
 // The line a value-and-unit line at j belongs to, or none.
 std::optional<qsizetype> orphanTarget(const QStringList &lines, const std::vector<bool> &used, qsizetype j,
                                       const QString &unit)
@@ -330,7 +343,10 @@ std::optional<qsizetype> orphanTarget(const QStringList &lines, const std::vecto
         if (c < 0)
             return std::nullopt;
         const QString &candidate = lines.at(c);
-        if (used[size_t(c)] || isCompleteRow(candidate) || !looksLikeAnalyteLabelLine(candidate))
+        // A row whole between them: the name above is another row's.
+        if (isCompleteRow(candidate))
+            return std::nullopt;
+        if (used[size_t(c)] || !looksLikeAnalyteLabelLine(candidate))
             continue;
         if (d >= 2) {
             // A name whose next line is a value has its value already; a long
@@ -392,7 +408,7 @@ QString attachOrphanLabValueLines(const QString &text)
         if (!m.hasMatch())
             continue;
         const QString unit = trim(m.captured(2));
-        if (unit.isEmpty() || isAccessionLikeValue(trim(m.captured(1)), unit))
+        if (unit.isEmpty() || isAccessionLikeValue(trim(m.captured(1)), unit) || startsNameAboveCells(lines, j, unit))
             continue;
         if (const std::optional<qsizetype> target = orphanTarget(lines, used, j, unit)) {
             used[size_t(*target)] = true;

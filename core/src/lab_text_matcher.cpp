@@ -824,6 +824,16 @@ void TextMatchRun::_joinWrappedNames()
         // Its values may start with a code column, a range or a sign
         // ("03 9.17 mmol/L < 7.77", "< 7.77 2.08").
         const bool numberEndsFirstPart = k > 0 && ecmaTest(nameEndingInNumber, _lines.at(k - 1));
+        // "25 Hydroxy" / "65 ng/mL 30 - 100" / "Vitamin D (25-OH Vit D)": a
+        // name's first part that starts with a number reads as no name part.
+        static const QRegularExpression numberFirstPart
+            = ecmaRegex(QStringLiteral(R"(^\d{1,3}\s+[A-Z][a-z]{2,}(?:\s+[A-Za-z]+)*$)"));
+        if (k > 0 && ecmaTest(numberFirstPart, _lines.at(k - 1)) && valueLine(line) && wraps(_lines.at(k - 1), after)) {
+            _lines[k - 1] = _lines.at(k - 1) + QLatin1Char(' ') + after + QLatin1Char(' ') + line;
+            _lines.remove(k, 2);
+            --k;
+            continue;
+        }
         // "Dengue NS1 Antigen" / "Negative" / "LH": a result in words between them too.
         if (k > 0
             && (valueLine(line) || ecmaTest(wordResultFirst, line)

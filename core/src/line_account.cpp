@@ -176,8 +176,15 @@ void LineAccount::named(const QString &row)
 void LineAccount::close()
 {
     QList<RowKey> held;
-    for (const QString &row : std::as_const(_stored) + _named)
+    for (const QString &row : std::as_const(_stored))
         held.append(RowKey(row));
+    // A row's cells named alone ("mg/dL < 35 < 100") hold no line of the
+    // name wrapped round them: the name's lines and the cells are named
+    // together below, the cells alone then a part of that row.
+    for (const QString &row : std::as_const(_named)) {
+        if (!printsCellsWithoutName(row, _catalog.unitAliases))
+            held.append(RowKey(row));
+    }
     const qsizetype storedCount = _stored.size();
     QList<std::pair<RowKey, RowKey>> heads; // name, value
     QSet<QString> values; // stored, as their keys spell them

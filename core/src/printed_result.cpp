@@ -171,7 +171,13 @@ QList<Number> numbersOf(const QString &row, const UnitAliasMap &unitAliases)
         const bool broken = n.readings.isEmpty();
         const bool ratio = ((prev == u':' || prev == u'/') && n.start > 1 && row.at(n.start - 2).isDigit())
             || ((next == u':' || next == u'/') && afterNext.isDigit()) || prev == u'/';
-        const bool code = m.capturedLength() >= 2 && m.captured(0).front() == u'0' && !m.captured(0).contains(u'.');
+        // "01 82 U/L": a code column's number before the value; "03 %" is a
+        // count printed with a leading zero, its unit after it.
+        static const QRegularExpression firstWord = ecmaRegex(QStringLiteral(R"(^\s+(\S+))"));
+        const QString wordNext = firstWord.match(after).captured(1);
+        const bool unitNext = wordNext == u"%" || (!wordNext.isEmpty() && isUnitWord(wordNext, unitAliases));
+        const bool code = m.capturedLength() >= 2 && m.captured(0).front() == u'0' && !m.captured(0).contains(u'.')
+            && !unitNext;
         bool glued = prev.isLetter() || prev == u'^' || prev == QChar(0x00d7) || prev == kMasked || next == kMasked
             || next == u'^' || next.category() == QChar::Number_Other;
         if (next.isLetter() || next == QChar(0x00b5) || next == QChar(0x03bc)) {

@@ -5,6 +5,7 @@
 #include "features/visits/visit_editor.h"
 #include "ordered_map.h"
 #include "text_util.h"
+#include "widgets/action_row.h"
 #include "widgets/buttons.h"
 #include "widgets/clinical_attachments.h"
 #include "widgets/date_text.h"
@@ -336,18 +337,20 @@ void DoctorDetailPane::_render()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    auto *header = new QHBoxLayout;
+    auto *header = new ActionRow;
+    header->setSpacing(-1);
+    header->setActionsAtTop(true);
     auto *title = new TextLabel(_row.name, TextRole::TitleLarge);
     title->setWeight(QFont::Bold);
     title->setWordWrap(true);
-    header->addWidget(title, 1);
+    header->setText(title);
     if (!_editing) {
         auto *edit = new IconButton(Glyph::Edit, QStringLiteral("Edit details"), 20, Token::InkMuted);
         auto *remove = new IconButton(Glyph::DeleteOutline, QStringLiteral("Delete doctor"), 20, Token::InkMuted);
         connect(edit, &QToolButton::clicked, this, &DoctorDetailPane::startEdit);
         connect(remove, &QToolButton::clicked, this, &DoctorDetailPane::deleteDoctor);
-        header->addWidget(edit, 0, Qt::AlignTop);
-        header->addWidget(remove, 0, Qt::AlignTop);
+        header->addAction(edit);
+        header->addAction(remove);
     }
     column->addLayout(header);
 
@@ -372,11 +375,12 @@ void DoctorDetailPane::_render()
         column->addWidget(readField(QStringLiteral("Notes"), _row.notes));
     }
 
-    auto *visitsHeader = new QHBoxLayout;
-    visitsHeader->addWidget(careHeading(QStringLiteral("Visits")), 1);
+    auto *visitsHeader = new ActionRow;
+    visitsHeader->setSpacing(-1);
+    visitsHeader->setText(careHeading(QStringLiteral("Visits")));
     auto *add = new IconButton(Glyph::Add, QStringLiteral("Add visit (past or upcoming)"), 20, Token::Teal);
     connect(add, &QToolButton::clicked, this, &DoctorDetailPane::addVisit);
-    visitsHeader->addWidget(add);
+    visitsHeader->addAction(add);
     column->addLayout(visitsHeader);
     column->addWidget(careSmallText(QStringLiteral("Past visits and upcoming appointments with this doctor.")));
     if (_row.visits.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "features/family/profile_summary.h"
 #include "features/profiles/profile_vocabulary.h"
 #include "text_util.h"
+#include "widgets/action_row.h"
 #include "widgets/avatar.h"
 #include "widgets/buttons.h"
 #include "widgets/count_text.h"
@@ -113,14 +114,15 @@ ProfileCard::ProfileCard(const ProfileRecord &profile, bool active, const Profil
         badge = new Pill(flagged ? QString::number(summary.attentionCount) + QStringLiteral(" flagged")
                                  : QStringLiteral("In range"),
                          flagged ? PillTone::Orange : PillTone::Teal);
-    auto *header = new QHBoxLayout;
+    auto *header = new ActionRow;
     header->setSpacing(12);
-    header->addWidget(new Avatar(initial, avatarColorIndex(profile.name), 20), 0, Qt::AlignTop);
-    header->addLayout(who, 1);
+    header->setActionsAtTop(true);
+    header->setLead(new Avatar(initial, avatarColorIndex(profile.name), 20));
+    header->setText(who);
     if (badge)
-        header->addWidget(badge, 0, Qt::AlignTop);
-    header->addWidget(edit, 0, Qt::AlignTop);
-    header->addWidget(remove, 0, Qt::AlignTop);
+        header->addAction(badge);
+    header->addAction(edit);
+    header->addAction(remove);
 
     // The content sits in a child, not in a layout of the card: a layout
     // would answer for the card's height and drop its fixed shape.

@@ -14,6 +14,7 @@
 #include "theme/lumenary_marks.h"
 #include "theme/lumenary_theme.h"
 #include "theme/material_icons.h"
+#include "widgets/action_row.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
 #include "widgets/date_text.h"
@@ -496,12 +497,13 @@ QWidget *TrendPanel::_savedResults(const QList<ObservationRecord> &series,
 {
     auto *section = new QWidget;
     auto *layout = column(section, {}, 8);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(QStringLiteral("Saved results"), TextRole::TitleSmall, 0, QFont::Bold), 1);
+    auto *titleRow = new ActionRow;
+    titleRow->setSpacing(-1);
+    titleRow->setText(label(QStringLiteral("Saved results"), TextRole::TitleSmall, 0, QFont::Bold));
     if (_config.onAddResult) {
         auto *add = new IconButton(Glyph::Add, QStringLiteral("Add result for this test"), 20, LumenaryColors::Token::Teal);
         connect(add, &QAbstractButton::clicked, this, [onAdd = _config.onAddResult] { onAdd(); });
-        titleRow->addWidget(add);
+        titleRow->addAction(add);
     }
     layout->addLayout(titleRow);
     layout->addWidget(
@@ -533,7 +535,7 @@ QWidget *TrendPanel::_historyRow(const ObservationRecord &reading, bool selected
 {
     auto *row = new PressableBox(13, selected ? ColorOf(&LumenaryColors::selectedWash) : ColorOf(),
                            ColorOf());
-    auto *line = new QHBoxLayout(row);
+    auto *line = new ActionRow(row);
     line->setContentsMargins(14, 10, 10, 10);
     line->setSpacing(8);
     auto *texts = new QVBoxLayout;
@@ -548,14 +550,14 @@ QWidget *TrendPanel::_historyRow(const ObservationRecord &reading, bool selected
                                                               : trend_panel::rangeBoundsLabel(reading);
     texts->addWidget(label(dayMonthYearText(reading.observedAt.date()) + kDot + range,
                            TextRole::BodySmall, 12, QFont::Normal, LumenaryColors::Token::InkSubtle));
-    line->addLayout(texts, 1);
+    line->setText(texts);
     if (reading.flag)
-        line->addWidget(new StatusPill(*reading.flag), 0, Qt::AlignVCenter);
+        line->addAction(new StatusPill(*reading.flag));
     if (_config.onEditReading) {
         auto *edit = new IconButton(Glyph::Edit, QStringLiteral("Edit this result"), 18, LumenaryColors::Token::InkSubtle);
         nameForRow(edit, value + QStringLiteral(", ") + dayMonthYearText(reading.observedAt.date()));
         connect(edit, &QAbstractButton::clicked, this, [onEdit = _config.onEditReading, reading] { onEdit(reading); });
-        line->addWidget(edit, 0, Qt::AlignVCenter);
+        line->addAction(edit);
     }
     row->setAccessibleName(value + QStringLiteral(", ") + dayMonthYearText(reading.observedAt.date()));
     connect(row, &QAbstractButton::clicked, this, [this, id = reading.id] { selectReading(id); });

@@ -7,6 +7,7 @@
 #include "notifications/reminder_notifications.h"
 #include "platform/clock.h"
 #include "text_util.h"
+#include "widgets/action_row.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
@@ -234,12 +235,13 @@ QWidget *MedicinesScreen::_buildMobileBody(QWidget *left)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    auto *bar = new QHBoxLayout;
+    auto *bar = new ActionRow;
+    bar->setSpacing(-1);
     auto *title = new TextLabel(QStringLiteral("Medicines & remedies"), TextRole::TitleLarge);
     title->setWeight(QFont::Bold);
-    bar->addWidget(title, 1);
+    bar->setText(title);
     // Icon only; a tap opens the running clock.
-    bar->addWidget(new DoseWaitHeaderChip({}, true));
+    bar->addAction(new DoseWaitHeaderChip({}, true));
     column->addLayout(bar);
     column->addWidget(mutedLabel(QStringLiteral(
         "Allopathic, Ayurvedic / AYUSH, homeopathic, or supplements — name is always free text. Optional "

@@ -1,8 +1,9 @@
 #include "features/presenter/presenter_setup_screen.h"
 
 #include "data/local_store.h"
-#include "platform/clock.h"
 #include "features/presenter/presenter_session_screen.h"
+#include "platform/clock.h"
+#include "widgets/action_row.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/flow_layout.h"
@@ -12,7 +13,6 @@
 #include "widgets/switch_row.h"
 #include "widgets/text_label.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -187,14 +187,15 @@ void PresenterSetupScreen::_render()
     intro->setWordWrap(true);
     column->addWidget(intro);
 
-    auto *systemsHead = new QHBoxLayout;
-    systemsHead->addWidget(heading(QStringLiteral("Body systems")), 1);
+    auto *systemsHead = new ActionRow;
+    systemsHead->setSpacing(-1);
+    systemsHead->setText(heading(QStringLiteral("Body systems")));
     auto *all = new LumenaryButton(ButtonKind::Text, QStringLiteral("All"));
     connect(all, &QPushButton::clicked, this, [this] { selectAll(); });
     auto *none = new LumenaryButton(ButtonKind::Text, QStringLiteral("None"));
     connect(none, &QPushButton::clicked, this, [this] { selectNone(); });
-    systemsHead->addWidget(all);
-    systemsHead->addWidget(none);
+    systemsHead->addAction(all);
+    systemsHead->addAction(none);
     column->addLayout(systemsHead);
     if (_systems.isEmpty()) {
         auto *empty = new TextLabel(QStringLiteral("No body systems available"), TextRole::BodyMedium);
@@ -235,23 +236,25 @@ void PresenterSetupScreen::_render()
               _attachments, &_attachments);
 
     column->addSpacing(8);
-    auto *rangeHead = new QHBoxLayout;
-    rangeHead->addWidget(heading(QStringLiteral("Date range")), 1);
+    auto *rangeHead = new ActionRow;
+    rangeHead->setSpacing(-1);
+    rangeHead->setText(heading(QStringLiteral("Date range")));
     if (_from || _to) {
         auto *clear = new LumenaryButton(ButtonKind::Text, QStringLiteral("Clear"));
         connect(clear, &QPushButton::clicked, this, [this] { setRange(std::nullopt, std::nullopt); });
-        rangeHead->addWidget(clear);
+        rangeHead->addAction(clear);
     }
     column->addLayout(rangeHead);
     const auto rangeRow = [this, column](const QString &lead, const std::optional<QDate> &day, void (PresenterSetupScreen::*pick)()) {
-        auto *row = new QHBoxLayout;
+        auto *row = new ActionRow;
+        row->setSpacing(-1);
         auto *text = new TextLabel(day ? QString(lead + QLatin1Char(' ') + dayText(*day)) : QString(lead + QStringLiteral(" \u2014 any time")),
                                    TextRole::BodyMedium);
-        row->addWidget(text, 1);
+        row->setText(text);
         auto *set = new LumenaryButton(ButtonKind::Text, QStringLiteral("Set"));
         set->setAccessibleName(lead + QStringLiteral(": Set"));
         connect(set, &QPushButton::clicked, this, [this, pick] { (this->*pick)(); });
-        row->addWidget(set);
+        row->addAction(set);
         column->addLayout(row);
     };
     rangeRow(QStringLiteral("From"), _from, &PresenterSetupScreen::_pickFrom);

@@ -3,6 +3,7 @@
 #include "data/local_store.h"
 #include "error_report.h"
 #include "text_util.h"
+#include "widgets/action_row.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
@@ -18,7 +19,6 @@
 #include "widgets/text_field.h"
 #include "widgets/text_label.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -291,20 +291,21 @@ SectionListView::SectionListView(LocalStore &store, HistorySection section, cons
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *header = new QHBoxLayout;
+    auto *header = new ActionRow;
     header->setContentsMargins(20, 14, 12, 10);
+    header->setSpacing(-1);
     auto *heading = new TextLabel(title, TextRole::TitleLarge);
     heading->setWeight(QFont::Bold);
-    header->addWidget(heading, 1);
+    header->setText(heading);
     auto *addButton = new IconButton(Glyph::Add, QStringLiteral("Add"), 22, Token::Ink);
     connect(addButton, &QToolButton::clicked, this, [this] { add(); });
-    header->addWidget(addButton);
+    header->addAction(addButton);
     auto *close = new IconButton(Glyph::Close, QStringLiteral("Close"), 22, Token::Ink);
     connect(close, &QToolButton::clicked, this, [this] {
         if (_onClose)
             _onClose();
     });
-    header->addWidget(close);
+    header->addAction(close);
     column->addLayout(header);
     column->addWidget(new Divider);
     _body->setContentsMargins(0, 0, 0, 0);
@@ -363,8 +364,10 @@ QWidget *SectionListView::_row(const MedicalItem &item)
 {
     auto *box = new RoundedBox(14, tokenColor(Token::Surface), tokenColor(Token::Border));
     box->setAccessibleName(historyLineTitle(_section, item));
-    auto *row = new QHBoxLayout(box);
+    auto *row = new ActionRow(box);
     row->setContentsMargins(14, 12, 8, 12);
+    row->setSpacing(-1);
+    row->setActionsAtTop(true);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new TextLabel(historyLineTitle(_section, item), TextRole::BodyMedium);
@@ -380,7 +383,7 @@ QWidget *SectionListView::_row(const MedicalItem &item)
         sub->setWordWrap(true);
         texts->addWidget(sub);
     }
-    row->addLayout(texts, 1);
+    row->setText(texts);
     auto *more = new IconButton(kMoreVert, QStringLiteral("More"), 20, Token::InkSubtle);
     nameForRow(more, box->accessibleName());
     auto *menu = new QMenu(more);
@@ -390,7 +393,7 @@ QWidget *SectionListView::_row(const MedicalItem &item)
     connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
             [this, item] { deleteItem(item); });
     connect(more, &QToolButton::clicked, this, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
-    row->addWidget(more, 0, Qt::AlignTop);
+    row->addAction(more);
     return box;
 }
 

@@ -8,6 +8,7 @@
 #include "text_util.h"
 #include "theme/lumenary_colors.h"
 #include "theme/material_icons.h"
+#include "widgets/action_row.h"
 #include "widgets/avatar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
@@ -523,16 +524,16 @@ QWidget *ProfileScreen::_historyBlock(HistorySection section, const QString &tit
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(4);
-    auto *head = new QHBoxLayout;
+    auto *head = new ActionRow;
     head->setSpacing(8);
-    head->addWidget(icon);
+    head->setLead(icon);
     TextLabel *heading = label(title, 14, QFont::Bold);
     // Beside its button the heading takes two lines in a narrow column.
     heading->setWordWrap(true);
-    head->addWidget(heading, 1);
+    head->setText(heading);
     auto *button = new LumenaryButton(ButtonKind::Text, buttonText);
     connect(button, &QPushButton::clicked, this, [this, section, title] { openSection(section, title); });
-    head->addWidget(button);
+    head->addAction(button);
     column->addLayout(head);
     const QList<MedicalItem> items = _sections.value(section);
     if (items.isEmpty())

@@ -11,6 +11,7 @@
 #include "features/visits/care_screen.h"
 #include "features/visits/reminders_screen.h"
 #include "features/visits/visit_editor.h"
+#include "widgets/action_row.h"
 #include "widgets/buttons.h"
 #include "widgets/layout_swap.h"
 #include "widgets/text_label.h"
@@ -28,7 +29,7 @@ DesktopTopBar::DesktopTopBar(QLineEdit *notesSearch, QWidget *parent)
     , _actionRow(new QHBoxLayout)
     , _notesSearch(notesSearch)
 {
-    auto *row = new QHBoxLayout(this);
+    auto *row = new ActionRow(this);
     row->setContentsMargins(32, 28, 32, 8);
     row->setSpacing(12);
 
@@ -39,12 +40,12 @@ DesktopTopBar::DesktopTopBar(QLineEdit *notesSearch, QWidget *parent)
     _subtitle->setWordWrap(true);
     heading->addWidget(_title);
     heading->addWidget(_subtitle);
-    row->addLayout(heading, 1);
+    row->setText(heading);
 
-    row->addWidget(new DoseWaitHeaderChip([this] { Q_EMIT openDoseWait(); }, false, this));
+    row->addAction(new DoseWaitHeaderChip([this] { Q_EMIT openDoseWait(); }, false, this));
 
     _actionRow->setSpacing(10);
-    row->addLayout(_actionRow);
+    row->addAction(_actionRow);
 
     _notesSearch->setParent(this);
     _notesSearch->setFixedWidth(220);

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "theme/lumenary_marks.h"
 #include "widgets/action_row.h"
+#include "widgets/action_row.h"
 #include "widgets/avatar.h"
 #include "widgets/buttons.h"
 #include "widgets/elided_label.h"
@@ -192,7 +193,7 @@ void openWeekGridKey(QWidget *context)
 
 TodayCardShell::TodayCardShell(const QString &title, QWidget *action, QWidget *body, QWidget *parent)
     : Card(parent)
-    , _title(new TextLabel(title, TextRole::TitleLarge))
+    , _title(new ElidedLabel(title, TextRole::TitleLarge))
 {
     setAccessibleName(title);
     _title->setWeight(QFont::Bold);
@@ -200,11 +201,11 @@ TodayCardShell::TodayCardShell(const QString &title, QWidget *action, QWidget *b
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
     _header = new QWidget;
-    auto *header = new QHBoxLayout(_header);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(_title, 1);
+    auto *header = new ActionRow(_header);
+    header->setSpacing(-1);
+    header->setText(_title);
     if (action)
-        header->addWidget(action, 0, Qt::AlignVCenter);
+        header->addAction(action);
     column->addWidget(_header);
     column->addWidget(body, 1);
 }
@@ -220,7 +221,7 @@ void TodayCardShell::alignHeaders(const QList<TodayCardShell *> &cards)
 
 QString TodayCardShell::title() const
 {
-    return _title->text();
+    return _title->fullText();
 }
 
 TodayDayCell::TodayDayCell(CellState state, bool isToday, const QString &label, QWidget *parent)
@@ -504,15 +505,17 @@ TodayHealthFooter::TodayHealthFooter(LocalStore &store, Preferences &preferences
     , _parts(styled(QString(), 13, QFont::Bold, Token::InkSubtle))
 {
     const QStringList parts = today_page::footerParts(store.observations(), store.activeProfileId());
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = new ActionRow(this);
     row->setSpacing(4);
+    row->setActionsAtTop(true);
+    auto *texts = new QHBoxLayout;
+    texts->setSpacing(4);
     if (parts.isEmpty()) {
         _lead->setText(QStringLiteral(
             "Also today: sync sleep, weight, or BP from Health Connect or add them manually."));
         _lead->setWordWrap(true);
-        row->addWidget(_lead, 1, Qt::AlignTop);
-        row->addWidget(_parts);
+        texts->addWidget(_lead, 1, Qt::AlignTop);
+        texts->addWidget(_parts);
         _parts->hide();
     } else {
         // The readings are bold; they are report values, so they stay plain
@@ -520,11 +523,12 @@ TodayHealthFooter::TodayHealthFooter(LocalStore &store, Preferences &preferences
         _lead->setText(QStringLiteral("Also today, synced from your phone:"));
         _parts->setText(parts.join(QStringLiteral(" · ")));
         _parts->setWordWrap(true);
-        row->addWidget(_lead, 0, Qt::AlignTop);
-        row->addWidget(_parts, 1, Qt::AlignTop);
+        texts->addWidget(_lead, 0, Qt::AlignTop);
+        texts->addWidget(_parts, 1, Qt::AlignTop);
     }
+    row->setText(texts);
     auto *link = new LumenaryButton(ButtonKind::Text, QStringLiteral("Health data →"));
-    row->addWidget(link, 0, Qt::AlignTop);
+    row->addAction(link);
     connect(link, &QPushButton::clicked, this,
             [this, &store, &preferences] { HealthConnectScreen::open(this, store, preferences, {}); });
 }

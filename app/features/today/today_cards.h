@@ -14,6 +14,7 @@ namespace corvane {
 
 class LocalStore;
 class Preferences;
+class ElidedLabel;
 class TextLabel;
 
 // The frame of every card of the today page: the title with an action at
@@ -34,7 +35,8 @@ public:
     static void alignHeaders(const QList<TodayCardShell *> &cards);
 
 private:
-    TextLabel *_title;
+    // In a card of a row of three the counts beside the action end in "…".
+    ElidedLabel *_title;
     QWidget *_header;
 };
 

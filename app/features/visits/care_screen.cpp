@@ -5,6 +5,7 @@
 #include "notifications/alert_rearm.h"
 #include "notifications/reminder_notifications.h"
 #include "text_util.h"
+#include "widgets/action_row.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
@@ -157,14 +158,16 @@ void VisitDetailPane::_render()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    auto *header = new QHBoxLayout;
+    auto *header = new ActionRow;
+    header->setSpacing(-1);
+    header->setActionsAtTop(true);
     auto *title = new TextLabel(visitTitle(_visit), TextRole::TitleLarge);
     title->setWeight(QFont::Bold);
     title->setWordWrap(true);
-    header->addWidget(title, 1);
+    header->setText(title);
     auto *editButton = new IconButton(Glyph::Edit, QStringLiteral("Edit visit"), 20, Token::InkMuted);
     connect(editButton, &QToolButton::clicked, this, &VisitDetailPane::edit);
-    header->addWidget(editButton, 0, Qt::AlignTop);
+    header->addAction(editButton);
     column->addLayout(header);
     auto *date = new TextLabel(dayMonthYearText(_visit.visitedAt.date()), TextRole::BodyMedium);
     date->setTone(Token::InkSubtle);

@@ -8,6 +8,7 @@
 #include "notifications/alert_rearm.h"
 #include "notifications/reminder_notifications.h"
 #include "text_util.h"
+#include "widgets/action_row.h"
 #include "widgets/buttons.h"
 #include "widgets/date_text.h"
 #include "widgets/glyph_view.h"
@@ -40,18 +41,18 @@ public:
     explicit AlertsBanner(const std::function<void()> &onEnable)
     {
         setAccessibleName(QStringLiteral("Alerts are off"));
-        auto *row = new QHBoxLayout(this);
+        auto *row = new ActionRow(this);
         row->setContentsMargins(14, 10, 8, 10);
         row->setSpacing(10);
-        row->addWidget(new GlyphView(Glyph::NotificationsOff, 20, Token::OrangeText), 0, Qt::AlignVCenter);
+        row->setLead(new GlyphView(Glyph::NotificationsOff, 20, Token::OrangeText));
         auto *text = new TextLabel(QStringLiteral("Alerts are off. Enable notifications for reminder banners."),
                                    TextRole::BodySmall);
         text->setTone(Token::OrangeText);
         text->setWordWrap(true);
-        row->addWidget(text, 1);
+        row->setText(text);
         auto *enable = new LumenaryButton(ButtonKind::Text, QStringLiteral("Enable"));
         QObject::connect(enable, &QPushButton::clicked, this, onEnable);
-        row->addWidget(enable);
+        row->addAction(enable);
     }
 
 protected:

@@ -123,6 +123,20 @@ std::unique_ptr<QWidget> columnOfKitText(const QString &text, int width, Selecta
     return window;
 }
 
+// A kit label whose first line ends at the space before a "/": the lines
+// part there, between two words, though the rules for breaking keep the
+// slash with the word before it.
+std::unique_ptr<QWidget> lineBrokenBeforeASlash()
+{
+    auto window = std::make_unique<QWidget>();
+    auto *label = new TextLabel(QStringLiteral("Dose Taken / Skip is on Reminders."));
+    label->setWordWrap(true);
+    label->setParent(window.get());
+    const int width = label->fontMetrics().horizontalAdvance(QStringLiteral("Dose Taken /")) - 2;
+    label->setGeometry(0, 0, width, label->heightForWidth(width));
+    return window;
+}
+
 // A kit label held to one line's height, whatever its text needs.
 std::unique_ptr<QWidget> labelHeldToOneLine(const QString &text, int width)
 {
@@ -283,6 +297,7 @@ TEST(FitCheck, ContentPastAScrollAreaNeedsAVisibleBar)
         { "a kit label narrower than a word",
           [] { return columnOfKitText("Hypercholesterolaemia", 60, Selectable::no); }, false },
         { "a kit label given one line for three", [] { return labelHeldToOneLine(longLink(), 300); }, true },
+        { "a line broken at the space before a slash", [] { return lineBrokenBeforeASlash(); }, false },
         // A name breaks inside a word only where its pane is narrower than
         // the word: beside buttons, the buttons give way.
         { "a name split beside buttons", [] { return doseBesideButtons(Row::plain); }, true },

@@ -2,13 +2,15 @@
 #include "shell_history_fixture.h"
 #include "support/fit_check.h"
 
+#include "features/doctor/doctors_screen.h"
 #include "features/shell/desktop_top_bar.h"
 #include "features/sync/sync_screen.h"
-#include "features/visits/reminders_screen.h"
+#include "features/tests/tests_screen.h"
 #include "features/today/habit_amount_dialogs.h"
 #include "features/today/habit_day_log_dialog.h"
 #include "features/today/habit_detail.h"
 #include "features/today/habit_editor.h"
+#include "features/visits/reminders_screen.h"
 #include "widgets/card.h"
 #include "widgets/page_route.h"
 #include "widgets/pressable.h"
@@ -24,13 +26,25 @@ using namespace corvane;
 namespace {
 
 // What a view of the shell shows: each page, the family page, the home
-// page beside the collapsed sidebar, and the reminders page with its
-// today's doses pane.
+// page beside the collapsed sidebar, the reminders page with its today's
+// doses pane, and the tests and doctors pages on their longest names.
+constexpr int testsPage = 3;
 constexpr int remindersPage = 8;
+constexpr int doctorsPage = 10;
 constexpr int familyView = DesktopShell::pageCount;
 constexpr int collapsedSidebarView = DesktopShell::pageCount + 1;
 constexpr int dosesPaneView = DesktopShell::pageCount + 2;
-constexpr int viewCount = DesktopShell::pageCount + 3;
+constexpr int longTestView = DesktopShell::pageCount + 3;
+constexpr int longDoctorView = DesktopShell::pageCount + 4;
+constexpr int viewCount = DesktopShell::pageCount + 5;
+
+// The page of the shown page's kind, whether it is the page or inside it.
+template<typename Page> Page *pageOf(DesktopShell *shell)
+{
+    if (auto *page = qobject_cast<Page *>(shell->currentPage()))
+        return page;
+    return shell->currentPage()->findChild<Page *>();
+}
 
 QString viewName(int view)
 {
@@ -40,6 +54,10 @@ QString viewName(int view)
         return QStringLiteral("Collapsed sidebar");
     if (view == dosesPaneView)
         return QStringLiteral("Reminders, today's doses");
+    if (view == longTestView)
+        return QStringLiteral("Tests, the longest name");
+    if (view == longDoctorView)
+        return QStringLiteral("Doctors, the longest name");
     return DesktopShell::pageTitle(view, false);
 }
 
@@ -53,11 +71,19 @@ void showView(DesktopShell *shell, int view)
             shell->toggleSidebar();
     } else if (view == dosesPaneView) {
         shell->selectPage(remindersPage);
-        auto *reminders = shell->currentPage()->findChild<RemindersScreen *>();
-        if (!reminders)
-            reminders = qobject_cast<RemindersScreen *>(shell->currentPage());
+        auto *reminders = pageOf<RemindersScreen>(shell);
         ASSERT_NE(reminders, nullptr);
         reminders->showDoses();
+    } else if (view == longTestView) {
+        shell->selectPage(testsPage);
+        auto *tests = pageOf<TestsScreen>(shell);
+        ASSERT_NE(tests, nullptr);
+        tests->selectTest(QStringLiteral("hba1c"));
+    } else if (view == longDoctorView) {
+        shell->selectPage(doctorsPage);
+        auto *doctors = pageOf<DoctorsScreen>(shell);
+        ASSERT_NE(doctors, nullptr);
+        doctors->select(longDoctorName().toLower());
     } else {
         shell->selectPage(view);
     }
@@ -228,4 +254,30 @@ TEST_F(ShellRouteFitTest, AHabitsPageAndDialogsFitTheSmallestAndACommonWindow)
                                      QStringLiteral("minutes"));
         });
     });
+}
+
+// Between the smallest window and the common one, and wider: the cards of
+// a page change width with the window, and a row of text and buttons gives
+// way at any of them, not only at the two sizes checked above. Every 40 px,
+// at one height or the other, in the light theme.
+TEST_P(ShellFitTest, ViewFitsEveryWidthFromTheSmallestWindowOn)
+{
+    auto *shell = new DesktopShell(*store, lock, theme, *sync, preferences, clock);
+    show(shell);
+    const int view = GetParam();
+    QList<int> widths;
+    for (int width = smallestWindow.width(); width <= commonWindow.width(); width += 40)
+        widths.append(width);
+    widths << 1680 << 1920;
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        const int height = i % 2 == 0 ? smallestWindow.height() : commonWindow.height();
+        window->resize(widths.at(i), height);
+        navigator->setGeometry(window->rect());
+        showView(shell, view);
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+        const QStringList cut = cutWidgets(window.get());
+        EXPECT_TRUE(cut.isEmpty()) << viewName(view).toStdString() << " at " << widths.at(i) << "x" << height
+                                   << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
+    }
 }

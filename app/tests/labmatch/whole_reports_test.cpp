@@ -36,7 +36,7 @@ const QStringList kPaths { "pasted", "PDF columns", "PDF below" };
 
 // The gates over all reports, per path in the order of kPaths. Wrong values,
 // units and flags have none: a wrong result stored fails whatever the path.
-// The others hold the reader's figures as it stands (read 243, 239 and 271
+// The others hold the reader's figures as it stands (read 246, 242 and 274
 // of 316; the share cut to two decimals), so a change that reads less,
 // leaves more out unnamed or names more lines of no result fails; they move
 // only towards the goal: no result lost without a name, no line of no result
@@ -49,9 +49,9 @@ struct Gate
     int namedTwice; // at most
 };
 const Gate kGates[3] {
-    { 76.89, 19, 8, 6 },
-    { 75.63, 18, 9, 6 },
-    { 85.75, 16, 9, 9 },
+    { 77.84, 16, 8, 6 },
+    { 76.58, 15, 9, 6 },
+    { 86.70, 13, 9, 9 },
 };
 
 const QDateTime kNow(QDate(2025, 4, 1), QTime(12, 0));

@@ -127,6 +127,10 @@ QString unreadText(const TextLabel *label)
         const int at = lines.at(i).start;
         if (at <= 0 || at >= text.size())
             continue;
+        // A break at a space parts two words, even where the rules for
+        // lines would keep them together (a space before "/").
+        if (text.at(at - 1).isSpace() || text.at(at).isSpace())
+            continue;
         breaks.setPosition(at);
         if (breaks.isAtBoundary())
             continue;

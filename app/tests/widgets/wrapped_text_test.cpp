@@ -4,6 +4,7 @@
 #include "widgets/action_row.h"
 #include "widgets/buttons.h"
 #include "widgets/card.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/lazy_column.h"
 #include "widgets/masonry_layout.h"
@@ -171,5 +172,44 @@ TEST_F(WrappedTextTest, ARowLaysItsButtonsUnderItsTextWhereAWordWouldBreakBeside
             (row->actionsUnderText() ? sawUnder : sawBeside) = true;
         }
         EXPECT_TRUE(sawBeside && sawUnder) << name.toStdString();
+    }
+}
+
+// A heading whose actions stand at its top, and a file whose name ends in
+// "…": a label that elides breaks no word at any width, so its whole width
+// is no reason to put the buttons under it; beside a heading that wraps,
+// the buttons stay level with its first line.
+TEST_F(WrappedTextTest, ARowKeepsItsButtonsBesideAnElidedNameAndAtTheTopOfAHeading)
+{
+    struct Case
+    {
+        const char *what;
+        TextLabel *text;
+        bool atTop;
+    };
+    const Case cases[] = {
+        { "an elided file name", new ElidedLabel(longId() + QStringLiteral(".pdf"), TextRole::TitleSmall),
+          false },
+        { "a wrapped heading", wrapped(longHabitName()), true },
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *row = new ActionRow;
+        row->setActionsAtTop(c.atTop);
+        row->setText(c.text);
+        auto *open = new LumenaryButton(ButtonKind::Text, QStringLiteral("Open"));
+        row->addAction(open);
+        column->addLayout(row);
+        column->addStretch(1);
+        settle(window, 360);
+        EXPECT_FALSE(row->actionsUnderText()) << c.what;
+        EXPECT_FALSE(open->geometry().intersects(c.text->geometry())) << c.what;
+        if (c.atTop) {
+            EXPECT_GE(c.text->height(), c.text->heightForWidth(c.text->width())) << c.what;
+            EXPECT_GT(c.text->height(), open->height()) << c.what << ": a heading of one line proves nothing";
+            EXPECT_EQ(open->y(), c.text->y()) << c.what;
+        }
     }
 }
