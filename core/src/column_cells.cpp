@@ -76,7 +76,7 @@ std::optional<NamedColumnCell> namedColumnCell(const QString &cell)
         = ecmaRegex(QStringLiteral(R"(^(?:(?:spot|random|24\s*-?\s*h(?:ou)?rs?)\s+)?urine$)"), Ci);
     static const QRegularExpression stool = ecmaRegex(QStringLiteral(R"(^(?:stool|faeces|feces)$)"), Ci);
     static const QRegularExpression blood = ecmaRegex(
-        QStringLiteral(R"(^(?:serum|plasma|(?:edta|fluoride|citrated?|heparin(?:ised|ized)?)\s+(?:plasma|(?:whole\s+)?blood))"
+        QStringLiteral(R"(^(?:serum|plasma|(?:serum\s*/\s*plasma|plasma\s*/\s*serum)|(?:edta|fluoride|citrated?|heparin(?:ised|ized)?)\s+(?:plasma|(?:whole\s+)?blood))"
                        R"(|(?:whole|venous|capillary|arterial|edta)\s+blood|edta|sr\.?)$)"),
         Ci);
     static const QRegularExpression method = ecmaRegex(

@@ -584,6 +584,24 @@ std::optional<QList<HeaderTitle>> headerTitlesOf(const QStringList &pieces,
 {
     const qsizetype n = pieces.size();
     const auto cellOf = [&](qsizetype i) { return cellOfPiece.size() == n ? cellOfPiece.at(i) : 0; };
+    constexpr qsizetype kLongestTitle = 4; // words
+    // Most rows are no header: unless the first words may title a test's
+    // name, none is, and the rest need not be read.
+    const qsizetype first
+        = std::distance(pieces.cbegin(), std::find_if(pieces.cbegin(), pieces.cend(), [](const QString &p) {
+                            return !titleKey(p).isEmpty();
+                        }));
+    QString firstWords;
+    bool mayTitleName = false;
+    for (qsizetype k = first; k < std::min(n, first + kLongestTitle) && !mayTitleName; ++k) {
+        const QString key = titleKey(pieces.at(k));
+        if (key.isEmpty() || cellOf(k) != cellOf(first))
+            break;
+        firstWords += (firstWords.isEmpty() ? QString() : QStringLiteral(" ")) + key;
+        mayTitleName = roleOfTitle(firstWords) == ColumnRole::name;
+    }
+    if (!mayTitleName)
+        return std::nullopt;
     // Dates title the columns of a cumulative report: a date's pieces, the
     // blanks between them masked too, are one title.
     QString joined;
@@ -605,7 +623,6 @@ std::optional<QList<HeaderTitle>> headerTitlesOf(const QStringList &pieces,
     for (const QString &piece : pieces)
         keys.append(titleKey(piece));
     QList<HeaderTitle> titles;
-    constexpr qsizetype kLongestTitle = 4; // words
     for (qsizetype i = 0; i < n;) {
         if (keys.at(i).isEmpty()) {
             ++i;

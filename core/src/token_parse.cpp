@@ -179,6 +179,21 @@ bool isFlagMark(const QString &text, qsizetype maxLength)
     return std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
+// "High mg/dL": a flag's cell set so close to the unit's that the two read
+// as one cell. The unit is the cell's rest; the flag stays where the value's
+// flag is read, after the value.
+QString unitAfterFlag(const QString &cell, const UnitAliasMap &unitAliases)
+{
+    const QStringList words = splitWords(cell);
+    if (words.size() < 2 || !isFlagMark(words.first(), 5))
+        return {};
+    const QString rest = trim(cell.mid(cell.indexOf(words.first()) + words.first().size()));
+    if (!isUnit(rest, unitAliases))
+        return {};
+    const QString unit = unitAtStart(rest, unitAliases);
+    return unit.isEmpty() ? rest : unit;
+}
+
 bool isComparator(const QString &token)
 {
     return token.size() == 1 && QStringLiteral("<>≤≥").contains(token.front());
@@ -529,6 +544,9 @@ RowPieces splitCells(const QStringList &printed, const UnitAliasMap &unitAliases
             haveValue = true;
         } else if (isFlagMark(cell, 5) && !isUnit(cell, unitAliases)) { // "L/L" is a unit, no two flags
             continue;
+        } else if (const QString unit = pieces.unit ? QString() : unitAfterFlag(cell, unitAliases);
+                   !unit.isEmpty()) {
+            pieces.unit = unit;
         } else if (haveValue && i + 1 < cells.size() && ecmaTest(datePrefix, cells.at(i + 1))) {
             // A previous result before its date: no part of the range.
             continue;

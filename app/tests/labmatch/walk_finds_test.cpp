@@ -1,0 +1,158 @@
+// Shapes a long seeded walk of generated reports found stored wrong: each
+// report is read as pasted text and from a PDF written here, its cells in
+// table columns and set below the name, and each line stored must carry the
+// unit and the flag its row prints, or the row is named.
+
+#include "flag.h"
+#include "lab_catalog_fixture.h"
+#include "lab_report_read.h"
+#include "support/pdf_file.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
+
+enum class Path { pasted, pdfColumns, pdfCellsBelow };
+
+const char *nameOf(Path path)
+{
+    return path == Path::pasted    ? "pasted"
+        : path == Path::pdfColumns ? "PDF, table columns"
+                                   : "PDF, cells below the name";
+}
+
+// What a row may leave: stored with its unit and flag as printed, or named.
+struct Row
+{
+    QStringList cells;
+    QString code;
+    QString value;
+    QString unit;
+    ObservationFlag flag;
+};
+
+struct Table
+{
+    const char *name;
+    QStringList header;
+    QList<Row> rows;
+    QList<double> columns;
+};
+
+class WalkFindsTest : public ShippedCatalogFixture
+{
+protected:
+    LabReportReading read(const Table &table, Path path)
+    {
+        QList<QStringList> lines { { "City Diagnostics" }, { "Patient Name: Mr. Arun Menon" }, table.header };
+        for (const Row &row : table.rows)
+            lines.append(row.cells);
+        if (path == Path::pasted) {
+            QStringList text;
+            for (QStringList cells : std::as_const(lines)) {
+                cells.removeAll(QString());
+                text.append(cells.join(QStringLiteral("   ")));
+            }
+            return readLabReport(*tables, text.join(QLatin1Char('\n')), std::nullopt, kNow);
+        }
+        QList<TableLine> printed;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            printed.append(reportTableLine(lines.at(i), i > 2, path == Path::pdfCellsBelow));
+        const QString file = dir.filePath(QStringLiteral("report.pdf"));
+        writeTableLinesPdf(file, printed, table.columns);
+        return readReportPdf(*tables, file, kNow);
+    }
+
+    void expectStoredAsPrintedOrNamed(const Table &table)
+    {
+        SCOPED_TRACE(table.name);
+        for (const Path path : { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow }) {
+            SCOPED_TRACE(nameOf(path));
+            const LabReportReading reading = read(table, path);
+            for (const Row &row : table.rows) {
+                SCOPED_TRACE(row.cells.join(QLatin1Char(' ')).toStdString());
+                const auto stored
+                    = std::find_if(reading.lines.cbegin(), reading.lines.cend(),
+                                   [&](const ParsedLabLine &line) { return line.code == row.code; });
+                const bool named
+                    = std::any_of(reading.unread.cbegin(), reading.unread.cend(),
+                                  [&](const QString &line) { return line.startsWith(row.cells.first()); });
+                if (stored == reading.lines.cend()) {
+                    EXPECT_TRUE(named)
+                        << "neither stored nor named; named: " << reading.unread.join(" | ").toStdString();
+                    continue;
+                }
+                EXPECT_EQ(stored->value, row.value);
+                EXPECT_TRUE(isPrintedUnit(row.unit, *stored))
+                    << "stored unit: " << stored->unit.toStdString();
+                EXPECT_EQ(flagAsSaved(*stored), std::optional(row.flag));
+            }
+        }
+    }
+};
+
+} // namespace
+
+// A flag's column between the result and the unit: a flag in words is the
+// flag, never a word of the unit.
+TEST_F(WalkFindsTest, AFlagInWordsUnderAFlagsColumnIsNoPartOfTheUnit)
+{
+    const QStringList header {
+        "Test Description", "Result", "Flag", "Unit", "Reference Range", "Department"
+    };
+    const QList<double> columns { 40, 250, 300, 330, 385, 475 };
+    expectStoredAsPrintedOrNamed(
+        { "flags in words",
+          header,
+          { { { "Protein", "5.5", "Low", "g/dL", "", "Clinical Pathology" },
+              "tp",
+              "5.5",
+              "g/dL",
+              ObservationFlag::low },
+            { { "Creatinine", "1.5", "High", "mg/dL", "0.5 - 1.3", "Clinical Pathology" },
+              "creat",
+              "1.5",
+              "mg/dL",
+              ObservationFlag::high },
+            { { "Sodium", "139", "", "mmol/L", "135 - 145", "Clinical Pathology" },
+              "na",
+              "139",
+              "mmol/L",
+              ObservationFlag::normal } },
+          columns });
+}
+
+// A specimen's column between the unit and the range: a specimen of two
+// words parted by a slash is the specimen's cell, and the limit or range after
+// it the row's, so its flag is told.
+TEST_F(WalkFindsTest, ASpecimenOfTwoWordsBeforeTheRangeLeavesTheRangeTheRows)
+{
+    expectStoredAsPrintedOrNamed(
+        { "a specimen column before the range",
+          { "Test Description", "Result", "Flag", "Unit", "Specimen", "Reference Range" },
+          { { { "Creatinine", "0.9", "", "mg/dL", "Serum/Plasma", "(0.5 - 1.3)" },
+              "creat",
+              "0.9",
+              "mg/dL",
+              ObservationFlag::normal },
+            { { "Serum Cholesterol", "226", "", "mg/dL", "Serum/Plasma", "< 200" },
+              "tc",
+              "226",
+              "mg/dL",
+              ObservationFlag::high },
+            { { "HDL", "50", "", "mg/dL", "Plasma / Serum", "> 40" },
+              "hdl",
+              "50",
+              "mg/dL",
+              ObservationFlag::normal },
+            { { "Uric Acid", "4.6", "", "mg/dL", "Serum", "(2.4 - 7.0)" },
+              "uric",
+              "4.6",
+              "mg/dL",
+              ObservationFlag::normal } },
+          { 40, 250, 300, 330, 385, 465 } });
+}
