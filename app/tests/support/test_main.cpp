@@ -18,11 +18,13 @@ int main(int argc, char **argv)
         qputenv("TMPDIR", QFile::encodeName(processTemp.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    // Well inside ctest's own limit, so the log names the test that hung.
-    // A run that makes pictures on a loaded machine may ask for longer.
+    // Inside ctest's own limit (120 s), so the log names the test that hung;
+    // the report generator takes most of a minute under the sanitizers on a
+    // busy machine and must not be cut there. A run that makes pictures on a
+    // loaded machine may ask for longer.
     bool custom = false;
     const int seconds = qEnvironmentVariableIntValue("CORVANE_TEST_DEADLINE_SECONDS", &custom);
     ::testing::UnitTest::GetInstance()->listeners().Append(
-        new corvane::TestDeadline(std::chrono::seconds(custom && seconds > 0 ? seconds : 60)));
+        new corvane::TestDeadline(std::chrono::seconds(custom && seconds > 0 ? seconds : 100)));
     return RUN_ALL_TESTS();
 }
