@@ -469,8 +469,28 @@ QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
         LayoutRow right = row;
         left.cells.clear();
         right.cells.clear();
-        for (const LayoutCell &cell : row.cells)
-            (cell.x >= at ? right : left).cells.append(cell);
+        // The gap between the panels may be narrower than the one that parts
+        // cells, so a cell is parted by its words: the left panel's range run
+        // into the right panel's name ("7.35 - 7.45 Potassium") is two cells.
+        for (const LayoutCell &cell : row.cells) {
+            QList<WordBox> before;
+            QList<WordBox> after;
+            for (const WordBox &word : cell.words)
+                (word.x >= at ? after : before).append(word);
+            for (auto [words, side] : { std::pair { &before, &left }, std::pair { &after, &right } }) {
+                if (words->isEmpty())
+                    continue;
+                if (words->size() == cell.words.size()) {
+                    side->cells.append(cell);
+                    continue;
+                }
+                LayoutCell part;
+                part.words = *words;
+                part.x = words->first().x;
+                part.width = words->last().right() - part.x;
+                side->cells.append(part);
+            }
+        }
         if (!left.cells.isEmpty())
             out.append(left);
         if (!right.cells.isEmpty())
