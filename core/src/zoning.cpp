@@ -470,13 +470,15 @@ QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
         left.cells.clear();
         right.cells.clear();
         // The gap between the panels may be narrower than the one that parts
-        // cells, so a cell is parted by its words: the left panel's range run
-        // into the right panel's name ("7.35 - 7.45 Potassium") is two cells.
+        // cells, so a left cell is parted by its words: the left panel's range
+        // run into the right panel's name ("7.35 - 7.45 Potassium") is two
+        // cells. A word's slack is its own line's height, not the row's, which
+        // spans a wrapped name's lines.
         for (const LayoutCell &cell : row.cells) {
             QList<WordBox> before;
             QList<WordBox> after;
             for (const WordBox &word : cell.words)
-                (word.x >= at ? after : before).append(word);
+                (cell.x >= at || word.x >= *split - word.h ? after : before).append(word);
             for (auto [words, side] : { std::pair { &before, &left }, std::pair { &after, &right } }) {
                 if (words->isEmpty())
                     continue;
