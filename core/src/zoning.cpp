@@ -473,12 +473,14 @@ QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
         // cells, so a left cell is parted by its words: the left panel's range
         // run into the right panel's name ("7.35 - 7.45 Potassium") is two
         // cells. A word's slack is its own line's height, not the row's, which
-        // spans a wrapped name's lines.
+        // spans a wrapped name's lines. A line's first cell is a name or a
+        // sentence across both panels (a note), and stays whole.
         for (const LayoutCell &cell : row.cells) {
+            const bool first = &cell == &row.cells.first();
             QList<WordBox> before;
             QList<WordBox> after;
             for (const WordBox &word : cell.words)
-                (cell.x >= at || word.x >= *split - word.h ? after : before).append(word);
+                (cell.x >= at || (!first && word.x >= *split - word.h) ? after : before).append(word);
             for (auto [words, side] : { std::pair { &before, &left }, std::pair { &after, &right } }) {
                 if (words->isEmpty())
                     continue;
