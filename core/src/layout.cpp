@@ -484,6 +484,26 @@ std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow 
     return std::nullopt;
 }
 
+// A value's flag wrapped onto the line below in a narrow column ("11,414" /
+// "H"): the flag alone, set at the left edge of a cell of the row above
+// whose first word ends in a number. The cell's rest: a row of its own, it
+// is lost.
+std::optional<qsizetype> flagEndedBelow(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression flag = ecmaRegex(QStringLiteral(R"(^(?:High|HIGH|Low|LOW|[HL])\*?$)"));
+    static const QRegularExpression endsInNumber = ecmaRegex(QStringLiteral(R"(\d$)"));
+    if (above.page != row.page || row.cells.size() != 1 || !closeEnoughToMerge(above, row)
+        || !ecmaTest(flag, trim(row.text())))
+        return std::nullopt;
+    const double x = row.cells.first().x;
+    for (qsizetype c = 1; c < above.cells.size(); ++c) {
+        const LayoutCell &cell = above.cells.at(c);
+        if (std::abs(cell.x - x) <= kColumnEdgeSlack * above.height && ecmaTest(endsInNumber, cell.words.first().text))
+            return c;
+    }
+    return std::nullopt;
+}
+
 // A unit wrapped onto the line below, one word or two set at the left edge
 // of a word of the row above that is no cell's first ("mL/min/1.73" run into
 // the name's cell, "m²" below it): the word's rest, where a word with a
@@ -675,6 +695,13 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             LayoutRow &above = merged.last();
             above.cells.first().words += r.cells.first().words;
             takeCellRest(above.cells[*cell], r.cells.last());
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
+        if (const std::optional<qsizetype> cell = merged.isEmpty() ? std::nullopt : flagEndedBelow(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            takeCellRest(above.cells[*cell], r.cells.first());
             above.height = r.top + r.height - above.top;
             ++i;
             continue;

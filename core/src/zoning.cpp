@@ -469,8 +469,32 @@ QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
         LayoutRow right = row;
         left.cells.clear();
         right.cells.clear();
-        for (const LayoutCell &cell : row.cells)
-            (cell.x >= at ? right : left).cells.append(cell);
+        // The gap between the panels may be narrower than the one that parts
+        // cells, so a left cell is parted by its words: the left panel's range
+        // run into the right panel's name ("7.35 - 7.45 Potassium") is two
+        // cells. A word's slack is its own line's height, not the row's, which
+        // spans a wrapped name's lines. A line's first cell is a name or a
+        // sentence across both panels (a note), and stays whole.
+        for (const LayoutCell &cell : row.cells) {
+            const bool first = &cell == &row.cells.first();
+            QList<WordBox> before;
+            QList<WordBox> after;
+            for (const WordBox &word : cell.words)
+                (cell.x >= at || (!first && word.x >= *split - word.h) ? after : before).append(word);
+            for (auto [words, side] : { std::pair { &before, &left }, std::pair { &after, &right } }) {
+                if (words->isEmpty())
+                    continue;
+                if (words->size() == cell.words.size()) {
+                    side->cells.append(cell);
+                    continue;
+                }
+                LayoutCell part;
+                part.words = *words;
+                part.x = words->first().x;
+                part.width = words->last().right() - part.x;
+                side->cells.append(part);
+            }
+        }
         if (!left.cells.isEmpty())
             out.append(left);
         if (!right.cells.isEmpty())

@@ -156,3 +156,55 @@ TEST_F(WalkFindsTest, ASpecimenOfTwoWordsBeforeTheRangeLeavesTheRangeTheRows)
               ObservationFlag::normal } },
           { 40, 250, 300, 330, 385, 465 } });
 }
+
+// Two panels side by side, each row printing a test of each: every result
+// stored is the one its own panel's cells print, with that panel's unit and
+// flag, or its line is named. The gap between the panels may be narrower
+// than the one between cells, and a narrow column wraps a value's flag onto
+// the line below it.
+TEST_F(WalkFindsTest, TwoPanelsSideBySideKeepEachPanelsCells)
+{
+    struct Expected
+    {
+        QString code;
+        QString value;
+        QString unit;
+        ObservationFlag flag;
+    };
+    struct Case
+    {
+        QStringList cells;
+        QList<Expected> stored; // stored as printed, or the line named
+    };
+    const QList<Case> cases {
+        { { "pH", "7.47 H", "", "7.35 - 7.45", "Potassium", "5.2 H", "mmol/L", "" },
+          { { "k", "5.2", "mmol/L", ObservationFlag::high } } },
+        { { "Glucose", "63 L", "mg/dL", "70 - 140", "HCO3", "22", "mmol/L", "22 - 28" },
+          { { "glu_r", "63", "mg/dL", ObservationFlag::low }, { "bicarb", "22", "mmol/L", ObservationFlag::normal } } },
+        { { "Total WBC Count", "11,414 H", "/cumm", "", "VDRL", "Reactive", "", "" },
+          { { "wbc", "11414", "/cumm", ObservationFlag::high } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cells.join(QLatin1Char(' ')).toStdString());
+        const Table table { "two panels",
+                            { "Test", "Result", "Unit", "Range", "Test", "Result", "Unit", "Range" },
+                            { { c.cells, QString(), QString(), QString(), ObservationFlag::normal } },
+                            { 40, 135, 180, 225, 290, 380, 425, 470 } };
+        for (const Path path : { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow }) {
+            SCOPED_TRACE(nameOf(path));
+            const LabReportReading reading = read(table, path);
+            for (const Expected &expected : c.stored) {
+                const auto stored
+                    = std::find_if(reading.lines.cbegin(), reading.lines.cend(),
+                                   [&](const ParsedLabLine &line) { return line.code == expected.code; });
+                if (stored == reading.lines.cend()) {
+                    EXPECT_FALSE(reading.unread.isEmpty()) << "neither stored nor named: " << expected.code.toStdString();
+                    continue;
+                }
+                EXPECT_EQ(stored->value, expected.value);
+                EXPECT_TRUE(isPrintedUnit(expected.unit, *stored)) << "stored unit: " << stored->unit.toStdString();
+                EXPECT_EQ(flagAsSaved(*stored), std::optional(expected.flag));
+            }
+        }
+    }
+}
