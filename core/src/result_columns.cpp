@@ -279,6 +279,13 @@ const PlacedColumn &columnOf(const WordBox &word, const QList<PlacedColumn> &col
     });
 }
 
+bool isMonthName(const QString &word)
+{
+    static const QRegularExpression month = ecmaRegex(
+        QStringLiteral(R"(^(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?,?$)"), Ci);
+    return ecmaTest(month, word);
+}
+
 // Where a word of a header parts into titles: after each date whose year
 // runs into what follows. A year alone is a date's after a month's name
 // ("18 Dec 202420 Feb 2025").
@@ -289,8 +296,6 @@ QList<qsizetype> datesEndIn(const QString &word, const QString &wordBefore)
         QStringLiteral(
             R"(^\d{1,2}[\-/]?(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?[\-/]?\d{4}$)"),
         Ci);
-    static const QRegularExpression month = ecmaRegex(
-        QStringLiteral(R"(^(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?,?$)"), Ci);
     QList<qsizetype> ends;
     qsizetype start = 0;
     for (qsizetype p = 4; p < word.size(); ++p) {
@@ -301,7 +306,7 @@ QList<qsizetype> datesEndIn(const QString &word, const QString &wordBefore)
             continue;
         const QString piece = word.mid(start, p - start);
         const bool date = ecmaTest(numeric, piece) || ecmaTest(named, piece)
-            || (start == 0 && p == 4 && ecmaTest(month, wordBefore));
+            || (start == 0 && p == 4 && isMonthName(wordBefore));
         if (date) {
             ends.append(p);
             start = p;
@@ -319,11 +324,9 @@ std::optional<qsizetype> dateStartIn(const QString &word, const QString &wordAft
         QStringLiteral(
             R"((?<=[a-z])\d{1,2}(?:([/.\-])\d{1,2}\1|[\-/](?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?[\-/])\d{4})"),
         Ci);
-    static const QRegularExpression month = ecmaRegex(
-        QStringLiteral(R"(^(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?,?$)"), Ci);
     if (const QRegularExpressionMatch m = dated.match(word); m.hasMatch())
         return m.capturedStart();
-    if (const QRegularExpressionMatch m = dayLast.match(word); m.hasMatch() && ecmaTest(month, wordAfter))
+    if (const QRegularExpressionMatch m = dayLast.match(word); m.hasMatch() && isMonthName(wordAfter))
         return m.capturedStart();
     return std::nullopt;
 }
