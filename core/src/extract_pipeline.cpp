@@ -81,9 +81,10 @@ ExtractionPipelineResult runExtractionPipeline(const QList<WordBox> &boxes, cons
     };
     // Of a cumulative report's columns, only this report's results are read;
     // a column its header titles as no part of a result is read as none.
-    result.rows = withCurrentResultColumnOnly(
-        splitSideBySideTables(withoutNamedColumnCells(rebuildLayout(boxes, namesTest, unitsTest))),
-        &result.unsureRows);
+    result.rows
+        = withCurrentResultColumnOnly(splitSideBySideTables(withoutNamedColumnCells(
+                                          withHeaderDatesApart(rebuildLayout(boxes, namesTest, unitsTest)))),
+                                      &result.unsureRows);
     const QList<ClassifiedRow> classified
         = withSpecimenSections(classifyRows(result.rows, knownUnitsOf(catalog)), catalog);
     result.scored = matchAndScore(parseResultTokens(classified, catalog.unitAliases), catalog);

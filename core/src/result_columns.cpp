@@ -7,6 +7,7 @@
 #include "text_util.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace corvane {
@@ -160,7 +161,7 @@ bool isFlagTitle(const QString &title)
 std::optional<WordCells> wordCellsOf(const QStringList &words)
 {
     std::optional<ResultColumns> columns = resultColumnsOf(words);
-    if (columns && !columns->current) {
+    if (!columns || !columns->current) {
         // "Previous Previous Result": a result's title may follow a previous
         // one's, which the words alone do not part from it.
         static const QRegularExpression previous = ecmaRegex(QStringLiteral(R"(^(?:previous|prior)$)"), Ci);
@@ -278,7 +279,142 @@ const PlacedColumn &columnOf(const WordBox &word, const QList<PlacedColumn> &col
     });
 }
 
+bool isMonthName(const QString &word)
+{
+    static const QRegularExpression month = ecmaRegex(
+        QStringLiteral(R"(^(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?,?$)"), Ci);
+    return ecmaTest(month, word);
+}
+
+// Where a word of a header parts into titles: after each date whose year
+// runs into what follows. A year alone is a date's after a month's name
+// ("18 Dec 202420 Feb 2025").
+QList<qsizetype> datesEndIn(const QString &word, const QString &wordBefore)
+{
+    static const QRegularExpression numeric = ecmaRegex(QStringLiteral(R"(^\d{1,2}([/.\-])\d{1,2}\1\d{4}$)"));
+    static const QRegularExpression named = ecmaRegex(
+        QStringLiteral(
+            R"(^\d{1,2}[\-/]?(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?[\-/]?\d{4}$)"),
+        Ci);
+    QList<qsizetype> ends;
+    qsizetype start = 0;
+    for (qsizetype p = 4; p < word.size(); ++p) {
+        const bool year
+            = std::all_of(word.cbegin() + p - 4, word.cbegin() + p, [](QChar c) { return c.isDigit(); })
+            && (p == 4 || !word.at(p - 5).isDigit());
+        if (!year)
+            continue;
+        const QString piece = word.mid(start, p - start);
+        const bool date = ecmaTest(numeric, piece) || ecmaTest(named, piece)
+            || (start == 0 && p == 4 && isMonthName(wordBefore));
+        if (date) {
+            ends.append(p);
+            start = p;
+        }
+    }
+    return ends;
+}
+
+// Where a date starts that the title before it runs into ("Flag04 May
+// 2024", "Flag12/01/2025"): a day after letters, its month after it.
+std::optional<qsizetype> dateStartIn(const QString &word, const QString &wordAfter)
+{
+    static const QRegularExpression dayLast = ecmaRegex(QStringLiteral(R"((?<=[a-z])\d{1,2}$)"), Ci);
+    static const QRegularExpression dated = ecmaRegex(
+        QStringLiteral(
+            R"((?<=[a-z])\d{1,2}(?:([/.\-])\d{1,2}\1|[\-/](?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?[\-/])\d{4})"),
+        Ci);
+    if (const QRegularExpressionMatch m = dated.match(word); m.hasMatch())
+        return m.capturedStart();
+    if (const QRegularExpressionMatch m = dayLast.match(word); m.hasMatch() && isMonthName(wordAfter))
+        return m.capturedStart();
+    return std::nullopt;
+}
+
+// A date title wrapped in its column ("30 May" above "2024"): the rebuild
+// sets the year at the end of the header's row; it goes back after the
+// words it stands under.
+void withWrappedYearsUnderTheirDates(LayoutRow &row)
+{
+    static const QRegularExpression year = ecmaRegex(QStringLiteral(R"(^(?:19|20)\d{2}$)"));
+    double top = std::numeric_limits<double>::infinity();
+    for (const LayoutCell &cell : std::as_const(row.cells)) {
+        for (const WordBox &word : cell.words)
+            top = std::min(top, word.centerY());
+    }
+    const auto lower = [top](const WordBox &word) { return word.centerY() - top > word.h / 2; };
+    QList<WordBox> wrapped;
+    for (LayoutCell &cell : row.cells) {
+        cell.words.removeIf([&](const WordBox &word) {
+            if (!lower(word) || !ecmaTest(year, word.text))
+                return false;
+            wrapped.append(word);
+            return true;
+        });
+    }
+    for (const WordBox &word : std::as_const(wrapped)) {
+        // The upper word it stands under, the last of its cell's that starts left of its end.
+        std::optional<std::pair<qsizetype, qsizetype>> at;
+        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            const QList<WordBox> &words = row.cells.at(c).words;
+            for (qsizetype w = 0; w < words.size(); ++w) {
+                if (!lower(words.at(w)) && words.at(w).x < word.right() && words.at(w).right() > word.x)
+                    at = std::pair(c, w);
+            }
+        }
+        if (!at) {
+            row.cells.append(LayoutCell { { word }, word.x, word.w });
+            continue;
+        }
+        QList<WordBox> &words = row.cells[at->first].words;
+        qsizetype insert = at->second + 1;
+        while (insert < words.size() && !lower(words.at(insert)) && !ecmaTest(year, words.at(insert).text)
+               && words.at(insert).x - words.at(insert - 1).right() < word.h)
+            ++insert;
+        words.insert(insert, word);
+    }
+    row.cells.removeIf([](const LayoutCell &cell) { return cell.words.isEmpty(); });
+}
+
 } // namespace
+
+QList<LayoutRow> withHeaderDatesApart(const QList<LayoutRow> &rows)
+{
+    QList<LayoutRow> out = rows;
+    for (LayoutRow &row : out) {
+        if (!isTableHeader(row.text()))
+            continue;
+        withWrappedYearsUnderTheirDates(row);
+        QString before;
+        for (LayoutCell &cell : row.cells) {
+            QList<WordBox> words;
+            for (qsizetype w = 0; w < cell.words.size(); ++w) {
+                const WordBox &word = cell.words.at(w);
+                const QString after = w + 1 < cell.words.size() ? cell.words.at(w + 1).text : QString();
+                QList<qsizetype> ends;
+                if (const std::optional<qsizetype> start = dateStartIn(word.text, after))
+                    ends.append(*start);
+                const qsizetype from = ends.isEmpty() ? 0 : ends.first();
+                for (const qsizetype end : datesEndIn(word.text.mid(from), from > 0 ? QString() : before))
+                    ends.append(from + end);
+                before = word.text;
+                qsizetype start = 0;
+                // The pieces share the word's width as they share its letters.
+                const double perLetter = word.w / std::max<qsizetype>(1, word.text.size());
+                for (const qsizetype end : ends + QList<qsizetype> { word.text.size() }) {
+                    WordBox piece = word;
+                    piece.text = word.text.mid(start, end - start);
+                    piece.x = word.x + perLetter * start;
+                    piece.w = perLetter * (end - start);
+                    words.append(piece);
+                    start = end;
+                }
+            }
+            cell.words = words;
+        }
+    }
+    return out;
+}
 
 bool isTableHeader(const QString &line)
 {
@@ -337,11 +473,15 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines)
             QList<qsizetype> apartCells(cells.size());
             std::iota(apartCells.begin(), apartCells.end(), 0);
             const std::optional<ResultColumns> columns = resultColumnsOf(cells, apartCells);
-            if (!columns)
+            // "Previous Result" one blank apart titles one column as read
+            // whole, and two as words.
+            const std::optional<WordCells> byWords
+                = cells.size() == 1 ? wordCellsOf(wordsOf(line)) : std::nullopt;
+            if (!columns && !byWords)
                 continue;
             block = Block { cells.size() };
             if (cells.size() == 1) {
-                block->byWords = wordCellsOf(wordsOf(line));
+                block->byWords = byWords;
                 continue;
             }
             QSet<qsizetype> titled;

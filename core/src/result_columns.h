@@ -73,4 +73,10 @@ CumulativeTextRows cumulativeTextRows(const QStringList &lines);
 // column is current, stays as printed and goes to `unsure`.
 QList<LayoutRow> withCurrentResultColumnOnly(const QList<LayoutRow> &rows, QStringList *unsure);
 
+// The rows with each table header's date titles as printed: a date wider
+// than its column runs into the next title with no blank between
+// ("18.12.202420.02.2025Flag") or wraps its year onto a line below, which
+// the rebuild sets at the row's end; either leaves no title placed.
+QList<LayoutRow> withHeaderDatesApart(const QList<LayoutRow> &rows);
+
 } // namespace corvane

@@ -127,16 +127,19 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
         { oneBlank, "Sodium 139 141 135 - 145", "Sodium 139 135 - 145" },
         { QStringLiteral("Test 03 Aug 2024 12 Jan 2025 Unit Reference Range"), "Urea 31 28 mg/dL 15 - 40",
           "Urea 28 mg/dL 15 - 40" },
-        { QStringLiteral("Test Previous Current Unit"), "Uric Acid 6.1 7.9 H mg/dL", "Uric Acid 7.9 H mg/dL" },
+        { QStringLiteral("Test Previous Current Unit"), "Uric Acid 6.1 7.9 H mg/dL",
+          "Uric Acid 7.9 H mg/dL" },
         { oneBlank, "HbA1c 8.2 % 4.0 - 5.6", "?" },
         { oneBlank, "Glucose tolerance 2 hour 7.2 6.1 mmol/L", "?" },
         { oneBlank, "HbA1c 8.2 7.6 <5.7", "?" },
         { QStringLiteral("Test Result 1 Result 2 Unit"), "Basophils 1.1 0.9 %", "?" },
         // A title run into the next column's: a missing cell could hide anywhere.
-        { QStringLiteral("Test   Current   21/06/2024 Unit   Reference Range"), "Gamma GT   22   U/L   (5 - 61)", "?" },
+        { QStringLiteral("Test   Current   21/06/2024 Unit   Reference Range"),
+          "Gamma GT   22   U/L   (5 - 61)", "?" },
         { dated, "HbA1c\t7.6\t%\t4.0 - 5.6\t", "?" },
         // Keyed as the clean-up prints the row.
-        { dated, "WBC\t13\t12\t10^3/\u00b5L\t(4 - 11)", "WBC 13 x10^3/uL (4 - 11)", "WBC 13 12 x10^3/uL (4 - 11)" },
+        { dated, "WBC\t13\t12\t10^3/\u00b5L\t(4 - 11)", "WBC 13 x10^3/uL (4 - 11)",
+          "WBC 13 12 x10^3/uL (4 - 11)" },
         { QStringLiteral("Test\tResult 1\tResult 2\tUnit"), "Basophils\t1.1\t0.9\t%", "?" },
         { QStringLiteral("Test\tResult\tUnit\tReference Range"), "Urea\t28\tmg/dL\t15 - 40", "" },
         // A flag's column between the current result and the previous ones,
@@ -154,6 +157,12 @@ TEST(ResultColumns, PastedRowsKeepTheCurrentCellOnlyWhereTheirCellsAreCertain)
           "Urea 26 mg/dL" },
         { QStringLiteral("Test Previous Previous Result Flag Units"), "Creatinine 1.2 1.1 1.6 H mg/dL",
           "Creatinine 1.6 H mg/dL" },
+        // "Previous Result" one blank apart: a previous column and the
+        // current one, and a row of one number cannot tell whose it is.
+        { QStringLiteral("Test Previous Result Flag Units Reference Range"),
+          "Fibrinogen 303 292 mg/dL 200-400", "Fibrinogen 292 mg/dL 200-400" },
+        { QStringLiteral("Test Previous Result Flag Units Reference Range"),
+          "TSH (Ultrasensitive) 4.0 uIU/ml (0.4 - 4.5)", "?" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row.toStdString());

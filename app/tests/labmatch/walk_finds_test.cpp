@@ -26,6 +26,7 @@ const char *nameOf(Path path)
 }
 
 // What a row may leave: stored with its unit and flag as printed, or named.
+// A row of no `value` prints no result of this report: it is never stored.
 struct Row
 {
     QStringList cells;
@@ -81,6 +82,10 @@ protected:
                 const bool named
                     = std::any_of(reading.unread.cbegin(), reading.unread.cend(),
                                   [&](const QString &line) { return line.startsWith(row.cells.first()); });
+                if (row.value.isEmpty()) {
+                    EXPECT_EQ(stored, reading.lines.cend()) << "stored: " << stored->value.toStdString();
+                    continue;
+                }
                 if (stored == reading.lines.cend()) {
                     EXPECT_TRUE(named)
                         << "neither stored nor named; named: " << reading.unread.join(" | ").toStdString();
@@ -207,4 +212,66 @@ TEST_F(WalkFindsTest, TwoPanelsSideBySideKeepEachPanelsCells)
             }
         }
     }
+}
+
+// A cumulative table with a flag's column, the newest date last: the newest
+// column's cell is the result, and a row whose newest cell is empty has no
+// result this time, whatever the older columns print.
+TEST_F(WalkFindsTest, OnlyTheNewestDatesCellIsTheResultBesideAFlagsColumn)
+{
+    const QList<Table> tables {
+        { "two dates",
+          { "Test", "18.12.2024", "20.02.2025", "Flag", "Units", "Range" },
+          { { { "Uric Acid", "7.8", "", "", "mg/dL", "2.4 - 7.0" }, "uric", "", "", ObservationFlag::normal },
+            { { "Creatinine", "1.1", "1.4", "H", "mg/dL", "0.5 - 1.3" },
+              "creat",
+              "1.4",
+              "mg/dL",
+              ObservationFlag::high },
+            { { "Sodium", "138", "140", "", "mmol/L", "135 - 145" },
+              "na",
+              "140",
+              "mmol/L",
+              ObservationFlag::normal },
+            { { "Potassium", "", "4.2", "", "mmol/L", "3.5 - 5.1" },
+              "k",
+              "4.2",
+              "mmol/L",
+              ObservationFlag::normal } },
+          { 40, 200, 255, 310, 342, 402 } },
+        { "three dates",
+          { "Test", "10.05.2024", "18.12.2024", "20.02.2025", "Flag", "Units", "Range" },
+          { { { "Bilirubin Direct", "0.4", "0.3", "0.2", "", "mg/dL", "0.0 - 0.3" },
+              "bil_d",
+              "0.2",
+              "mg/dL",
+              ObservationFlag::normal },
+            { { "Uric Acid", "6.1", "7.8", "", "", "mg/dL", "2.4 - 7.0" },
+              "uric",
+              "",
+              "",
+              ObservationFlag::normal },
+            { { "Albumin", "4.1", "", "4.4", "", "g/dL", "3.5 - 5.2" },
+              "alb",
+              "4.4",
+              "g/dL",
+              ObservationFlag::normal } },
+          { 40, 200, 255, 310, 365, 397, 457 } },
+        { "dates wrapped in their columns",
+          { "Test", "04 May 2024", "14 Feb 2025", "Flag", "Units", "Range" },
+          { { { "CA-125", "29", "", "", "U/mL", "" }, "ca125", "", "", ObservationFlag::normal },
+            { { "Sodium", "137", "140", "", "mmol/L", "135 - 145" },
+              "na",
+              "140",
+              "mmol/L",
+              ObservationFlag::normal },
+            { { "Calcium", "8.6", "10.6", "H", "mg/dL", "8.6 - 10.3" },
+              "ca",
+              "10.6",
+              "mg/dL",
+              ObservationFlag::high } },
+          { 40, 200, 255, 310, 342, 402 } },
+    };
+    for (const Table &table : tables)
+        expectStoredAsPrintedOrNamed(table);
 }
