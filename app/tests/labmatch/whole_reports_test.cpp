@@ -49,7 +49,7 @@ struct Gate
     int namedTwice; // at most
 };
 const Gate kGates[3] {
-    { 77.84, 16, 0, 6 },
+    { 77.84, 15, 0, 6 },
     { 76.58, 15, 0, 5 },
     { 86.70, 13, 0, 8 },
 };
