@@ -484,13 +484,19 @@ std::optional<qsizetype> cellEndedBelow(const LayoutRow &above, const LayoutRow 
     return std::nullopt;
 }
 
+// A flag printed as a word or a letter, with or without a star.
+QString flagWord()
+{
+    return QStringLiteral(R"((?:High|HIGH|Low|LOW|[HL])\*?)");
+}
+
 // A value's flag wrapped onto the line below in a narrow column ("11,414" /
 // "H"): the flag alone, set at the left edge of a cell of the row above
 // whose first word ends in a number. The cell's rest: a row of its own, it
 // is lost.
 std::optional<qsizetype> flagEndedBelow(const LayoutRow &above, const LayoutRow &row)
 {
-    static const QRegularExpression flag = ecmaRegex(QStringLiteral(R"(^(?:High|HIGH|Low|LOW|[HL])\*?$)"));
+    static const QRegularExpression flag = ecmaRegex(QStringLiteral("^%1$").arg(flagWord()));
     static const QRegularExpression endsInNumber = ecmaRegex(QStringLiteral(R"(\d$)"));
     if (above.page != row.page || row.cells.size() != 1 || !closeEnoughToMerge(above, row)
         || !ecmaTest(flag, trim(row.text())))
@@ -617,7 +623,7 @@ bool continuesRowToTheRight(const LayoutRow &above, const LayoutRow &row)
 {
     static const QRegularExpression endsInValue = ecmaRegex(QStringLiteral(R"(\s[<>]?\d+(?:[.,]\d+)?$)"));
     static const QRegularExpression flagOrUnit = ecmaRegex(
-        QStringLiteral(R"(^(?:(?:High|HIGH|Low|LOW|[HL])\*?|[↑↓]|(?=[^\s]*[/%^])[A-Za-zµμ%/][A-Za-z0-9µμ/%^.]*)$)"));
+        QStringLiteral(R"(^(?:%1|[↑↓]|(?=[^\s]*[/%^])[A-Za-zµμ%/][A-Za-z0-9µμ/%^.]*)$)").arg(flagWord()));
     if (above.page != row.page || above.cells.isEmpty() || row.cells.isEmpty() || row.top <= above.top
         || row.top >= above.top + above.height)
         return false;
@@ -699,14 +705,13 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             ++i;
             continue;
         }
-        if (const std::optional<qsizetype> cell = merged.isEmpty() ? std::nullopt : flagEndedBelow(merged.last(), r)) {
-            LayoutRow &above = merged.last();
-            takeCellRest(above.cells[*cell], r.cells.first());
-            above.height = r.top + r.height - above.top;
-            ++i;
-            continue;
-        }
-        if (const std::optional<qsizetype> cell = merged.isEmpty() ? std::nullopt : cellEndedBelow(merged.last(), r)) {
+        const auto endedBelow = [&]() -> std::optional<qsizetype> {
+            if (merged.isEmpty())
+                return std::nullopt;
+            const std::optional<qsizetype> flag = flagEndedBelow(merged.last(), r);
+            return flag ? flag : cellEndedBelow(merged.last(), r);
+        };
+        if (const std::optional<qsizetype> cell = endedBelow()) {
             LayoutRow &above = merged.last();
             takeCellRest(above.cells[*cell], r.cells.first());
             above.height = r.top + r.height - above.top;
