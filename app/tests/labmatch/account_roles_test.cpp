@@ -81,23 +81,6 @@ QList<Case> cases()
     };
 }
 
-// The words of a text, lower-cased: runs of letters or digits.
-QSet<QString> wordsOf(const QString &text)
-{
-    QSet<QString> words;
-    QString word;
-    const QString spaced = text + QLatin1Char(' ');
-    for (const QChar c : spaced) {
-        if (c.isLetterOrNumber()) {
-            word.append(c.toLower());
-        } else if (!word.isEmpty()) {
-            words.insert(word);
-            word.clear();
-        }
-    }
-    return words;
-}
-
 class AccountRolesTest : public ShippedCatalogFixture
 {
 protected:

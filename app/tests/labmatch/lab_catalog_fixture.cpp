@@ -67,7 +67,31 @@ bool ShippedCatalogFixture::isPrintedUnit(const QString &printed, const ParsedLa
         const QString k = unitAliasKey(unit);
         return k.startsWith(QLatin1Char('x')) ? k.mid(1) : k;
     };
-    return key(printed) == key(line.unit) || catalog.unitAliases.value(unitAliasKey(printed)) == line.unit;
+    const QString canonical = catalog.unitAliases.value(unitAliasKey(printed));
+    return key(printed) == key(line.unit) || canonical == line.unit
+        || (!canonical.isEmpty() && canonical == catalog.unitAliases.value(unitAliasKey(line.unit)));
+}
+
+bool ShippedCatalogFixture::isUnitAsPrinted(const QString &printed, const ParsedLabLine &line)
+{
+    return printed.isEmpty() ? line.unit.isEmpty() : isPrintedUnit(printed, line);
+}
+
+QSet<QString> wordsOf(const QString &text)
+{
+    QSet<QString> words;
+    QString word;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            word.append(c.toLower());
+        } else if (!word.isEmpty()) {
+            words.insert(word);
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        words.insert(word);
+    return words;
 }
 
 QList<ParsedLabLine> LabCatalogFixture::text(const QString &text, const QString &bandText)

@@ -8,6 +8,7 @@
 #include "word_box.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -53,12 +54,17 @@ protected:
     // ("10^3/uL" read as "x10^3/uL" too); where none is printed, none or the
     // test's own.
     bool isPrintedUnit(const QString &printed, const ParsedLabLine &line);
+    // As isPrintedUnit, but where none is printed, none.
+    bool isUnitAsPrinted(const QString &printed, const ParsedLabLine &line);
 
     QTemporaryDir dir;
     Database catalog;
     CatalogCache cache;
     std::optional<LabCatalogTables> tables;
 };
+
+// The words of a text, lower-cased: runs of letters or digits.
+QSet<QString> wordsOf(const QString &text);
 
 // A report PDF read as the review screen reads a picked file: its text layer
 // and words extracted, then its lines matched. Fails the running test when

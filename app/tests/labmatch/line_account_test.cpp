@@ -7,7 +7,6 @@
 // from a PDF in both of its layouts (cells beside the name, cells set a
 // little below it), against the shipped catalogue.
 
-#include "alias_keys.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "printed_result.h"
@@ -132,15 +131,6 @@ protected:
         return readReportPdf(*tables, path, kNow);
     }
 
-    bool sameUnit(const QString &printed, const ParsedLabLine &line)
-    {
-        const LabTextCatalog &catalog = tables->textCatalog();
-        if (printed.isEmpty())
-            return line.unit.isEmpty();
-        const QString key = unitAliasKey(printed);
-        return key == unitAliasKey(line.unit) || catalog.unitAliases.value(key) == line.unit;
-    }
-
     // Each row stored as its own test or named once; no line of no result
     // named; the named lines in the report's order.
     void expectAccounted(const Case &shape, const LabReportReading &reading)
@@ -150,7 +140,7 @@ protected:
             qsizetype at = -1;
             for (qsizetype i = 0; i < shape.rows.size() && at < 0; ++i) {
                 const std::optional<Stored> &right = shape.rows.at(i).right;
-                if (right && right->code == line.code && right->value == line.value && sameUnit(right->unit, line))
+                if (right && right->code == line.code && right->value == line.value && isUnitAsPrinted(right->unit, line))
                     at = i;
             }
             EXPECT_GE(at, 0) << "stored " << line.code.toStdString() << " = " << line.value.toStdString() << " ["

@@ -6,7 +6,6 @@
 // too wide for its column copied on lines of its own, its value between
 // them) and from a PDF in both of its layouts, against the shipped catalogue.
 
-#include "alias_keys.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "printed_result.h"
@@ -156,15 +155,6 @@ protected:
         return printed == stored || (a && b && x == y);
     }
 
-    bool sameUnit(const QString &printed, const ParsedLabLine &line)
-    {
-        const LabTextCatalog &catalog = tables->textCatalog();
-        const QString key = unitAliasKey(printed);
-        const QString canonical = catalog.unitAliases.value(key, key);
-        return key == unitAliasKey(line.unit) || canonical == line.unit
-            || canonical == catalog.unitAliases.value(unitAliasKey(line.unit));
-    }
-
     // Every result stored as printed or its row named; a row that reads
     // plainly is stored; no line of no result named.
     void expectAccounted(const Case &shape, const LabReportReading &reading)
@@ -198,7 +188,7 @@ protected:
             int storedCount = 0;
             for (const Stored &right : row.right) {
                 for (const ParsedLabLine &line : reading.lines) {
-                    if (line.code == right.code && sameValue(right.value, line.value) && sameUnit(right.unit, line)
+                    if (line.code == right.code && sameValue(right.value, line.value) && isUnitAsPrinted(right.unit, line)
                         && !used.contains(&line)) {
                         used.append(&line);
                         ++storedCount;

@@ -5,7 +5,6 @@
 // as pasted text and from a PDF in both of its layouts (cells beside the
 // name, cells set a little below it), against the shipped catalogue.
 
-#include "alias_keys.h"
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
 #include "printed_result.h"
@@ -429,16 +428,6 @@ protected:
         return readReportPdf(*tables, path, kNow);
     }
 
-    bool sameUnit(const QString &printed, const ParsedLabLine &line)
-    {
-        const LabTextCatalog &catalog = tables->textCatalog();
-        if (printed.isEmpty())
-            return line.unit.isEmpty();
-        const QString key = unitAliasKey(printed);
-        return key == unitAliasKey(line.unit) || catalog.unitAliases.value(key) == line.unit
-            || catalog.unitAliases.value(key) == catalog.unitAliases.value(unitAliasKey(line.unit));
-    }
-
     // Every stored line is a row's as printed; a row that prints only its
     // test's parts is stored; any row not stored is named.
     void expectNamedOrRight(const Case &shape, const LabReportReading &reading)
@@ -448,7 +437,7 @@ protected:
             qsizetype at = -1;
             for (qsizetype i = 0; i < shape.rows.size() && at < 0; ++i) {
                 const std::optional<Stored> &right = shape.rows.at(i).right;
-                if (right && right->code == line.code && right->value == line.value && sameUnit(right->unit, line))
+                if (right && right->code == line.code && right->value == line.value && isUnitAsPrinted(right->unit, line))
                     at = i;
             }
             EXPECT_GE(at, 0) << "stored " << line.code.toStdString() << " = " << line.value.toStdString() << " ["

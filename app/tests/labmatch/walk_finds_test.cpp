@@ -86,17 +86,26 @@ protected:
                     EXPECT_EQ(stored, reading.lines.cend()) << "stored: " << stored->value.toStdString();
                     continue;
                 }
-                if (stored == reading.lines.cend()) {
-                    EXPECT_TRUE(named)
-                        << "neither stored nor named; named: " << reading.unread.join(" | ").toStdString();
-                    continue;
-                }
-                EXPECT_EQ(stored->value, row.value);
-                EXPECT_TRUE(isPrintedUnit(row.unit, *stored))
-                    << "stored unit: " << stored->unit.toStdString();
-                EXPECT_EQ(flagAsSaved(*stored), std::optional(row.flag));
+                expectStoredAsPrinted(reading, row.code, row.value, row.unit, row.flag, named);
             }
         }
+    }
+
+    // The line of `code` carries the value, unit and flag printed; where
+    // none is stored, its row is `named`.
+    void expectStoredAsPrinted(const LabReportReading &reading, const QString &code, const QString &value,
+                               const QString &unit, ObservationFlag flag, bool named)
+    {
+        const auto stored = std::find_if(reading.lines.cbegin(), reading.lines.cend(),
+                                         [&](const ParsedLabLine &line) { return line.code == code; });
+        if (stored == reading.lines.cend()) {
+            EXPECT_TRUE(named) << code.toStdString() << " neither stored nor named; named: "
+                               << reading.unread.join(" | ").toStdString();
+            return;
+        }
+        EXPECT_EQ(stored->value, value);
+        EXPECT_TRUE(isPrintedUnit(unit, *stored)) << "stored unit: " << stored->unit.toStdString();
+        EXPECT_EQ(flagAsSaved(*stored), std::optional(flag));
     }
 };
 
@@ -185,7 +194,8 @@ TEST_F(WalkFindsTest, TwoPanelsSideBySideKeepEachPanelsCells)
         { { "pH", "7.47 H", "", "7.35 - 7.45", "Potassium", "5.2 H", "mmol/L", "" },
           { { "k", "5.2", "mmol/L", ObservationFlag::high } } },
         { { "Glucose", "63 L", "mg/dL", "70 - 140", "HCO3", "22", "mmol/L", "22 - 28" },
-          { { "glu_r", "63", "mg/dL", ObservationFlag::low }, { "bicarb", "22", "mmol/L", ObservationFlag::normal } } },
+          { { "glu_r", "63", "mg/dL", ObservationFlag::low },
+            { "bicarb", "22", "mmol/L", ObservationFlag::normal } } },
         { { "Total WBC Count", "11,414 H", "/cumm", "", "VDRL", "Reactive", "", "" },
           { { "wbc", "11414", "/cumm", ObservationFlag::high } } },
     };
@@ -198,18 +208,9 @@ TEST_F(WalkFindsTest, TwoPanelsSideBySideKeepEachPanelsCells)
         for (const Path path : { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow }) {
             SCOPED_TRACE(nameOf(path));
             const LabReportReading reading = read(table, path);
-            for (const Expected &expected : c.stored) {
-                const auto stored
-                    = std::find_if(reading.lines.cbegin(), reading.lines.cend(),
-                                   [&](const ParsedLabLine &line) { return line.code == expected.code; });
-                if (stored == reading.lines.cend()) {
-                    EXPECT_FALSE(reading.unread.isEmpty()) << "neither stored nor named: " << expected.code.toStdString();
-                    continue;
-                }
-                EXPECT_EQ(stored->value, expected.value);
-                EXPECT_TRUE(isPrintedUnit(expected.unit, *stored)) << "stored unit: " << stored->unit.toStdString();
-                EXPECT_EQ(flagAsSaved(*stored), std::optional(expected.flag));
-            }
+            for (const Expected &expected : c.stored)
+                expectStoredAsPrinted(reading, expected.code, expected.value, expected.unit, expected.flag,
+                                      !reading.unread.isEmpty());
         }
     }
 }

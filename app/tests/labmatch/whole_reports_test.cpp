@@ -329,24 +329,6 @@ struct Figures
     }
 };
 
-// The words of a text, lower-cased: runs of letters or digits.
-QSet<QString> wordsOf(const QString &text)
-{
-    QSet<QString> words;
-    QString word;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber()) {
-            word.append(c.toLower());
-        } else if (!word.isEmpty()) {
-            words.insert(word);
-            word.clear();
-        }
-    }
-    if (!word.isEmpty())
-        words.insert(word);
-    return words;
-}
-
 bool valueAsPrinted(const QString &printed, const QString &stored)
 {
     const ParsedObservationValue truth = parseReportedValue(printed);
