@@ -374,6 +374,7 @@ private:
     std::optional<std::pair<QString, QString>> _unitEndingLabel(const QString &label) const;
     QString _unitAfterValue(const Hit &hit, qsizetype *end) const;
     QStringList _testsToldByUnit(const Hit &hit) const;
+    bool _valueMovesToTwin(const Hit &hit) const;
     static bool _isRefusedWithItsUnit(const Hit &hit);
     void _addHit(const Hit &hit);
     void _addCheckedHit(const Hit &hit);
@@ -1812,6 +1813,14 @@ void TextMatchRun::_sentencePairs()
             pairs.removeIf(cutByTheWrap);
             _nameUnread(line);
         }
+        // "Eosinophils-0.4": the share's name, no unit, and no range in a
+        // message to tell that the value is the count's.
+        const auto movedToTwin
+            = [&](const Hit &pair) { return pair.unit.isEmpty() && _valueMovesToTwin(pair); };
+        if (std::any_of(pairs.cbegin(), pairs.cend(), movedToTwin)) {
+            pairs.removeIf(movedToTwin);
+            _nameUnread(line);
+        }
         for (const Hit &pair : std::as_const(pairs)) {
             if (!_scores.find(pageCodeKey(pair.page, pair.code)))
                 _addHit(pair);
@@ -2095,6 +2104,19 @@ QString TextMatchRun::_unitAfterValue(const Hit &hit, qsizetype *end) const
     const QString unit = unitAtStart(rest.mid(unitAt), _catalog.unitAliases);
     *end = from + unitAt + unit.size();
     return sanitizeReportedLabUnit(unit);
+}
+
+// A value printed without a unit or a range that only its size would make
+// the twin's of the test its name gives (a share's name, a count's value).
+bool TextMatchRun::_valueMovesToTwin(const Hit &hit) const
+{
+    const std::optional<double> number = parseReportedValue(hit.value).numeric;
+    const QStringList tests = testsToldByUnit(_catalog, hit.code);
+    if (!number || tests.size() < 2)
+        return false;
+    const std::optional<QString> chosen
+        = testOfUnitlessValue(_catalog, tests, *number, std::nullopt, std::nullopt, PrintedFlag::none);
+    return chosen && *chosen != hit.code;
 }
 
 // The tests a hit may be that only a printed unit would tell apart: none
