@@ -1586,6 +1586,14 @@ void TextMatchRun::_labelThenValueRows()
                 low = captioned->low;
                 high = captioned->high;
                 i += 1;
+            } else if (ecmaTest(labpat::pageSeparatorLine(), lineAt(i))) {
+                // Its caption says whose it is: the range a page break cut
+                // from the value is still the value's.
+                if (const std::optional<PrintedRange> next = _captionedRange(lineAt(i + 1), &unit)) {
+                    low = next->low;
+                    high = next->high;
+                    consumed.insert(i + 1);
+                }
             }
         }
         if (unit.isEmpty() && i < count && unitLineAt(i) && !isAccessionLikeValue(value, lineAt(i))) {

@@ -60,6 +60,7 @@ struct Report
     QList<Line> stored;
     QStringList named {}; // rows named among those not read, by their first words
     QList<Path> paths = kPaths;
+    qsizetype newPageAt = -1; // the line a PDF's next page begins with
 };
 
 class BlockAndPairRowsTest : public ShippedCatalogFixture
@@ -79,7 +80,8 @@ protected:
         QList<TableLine> lines;
         for (qsizetype i = 0; i < report.rows.size(); ++i) {
             const bool row = i > 0 && report.rows.at(i).size() > 1;
-            lines.append({ report.rows.at(i), below && row ? 20.0 : 16.0, below && row ? 5.0 : 0.0 });
+            lines.append(
+                { report.rows.at(i), below && row ? 20.0 : 16.0, below && row ? 5.0 : 0.0, i == report.newPageAt });
         }
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         writeTableLinesPdf(file, lines, kColumns);
@@ -415,4 +417,30 @@ TEST_F(BlockAndPairRowsTest, APairsValueAloneTellsNoShareFromItsCount)
     };
     for (const Report &report : reports)
         expectRead(report);
+}
+
+// A page may break anywhere in a result set on lines of their own: its
+// value and its range's caption still say whose they are.
+TEST_F(BlockAndPairRowsTest, APageBreakInACaptionedResult)
+{
+    const QList<QStringList> rows { kHeader,
+                                    { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" },
+                                    { "Glucose, Fasting" },
+                                    { "Value: 91 mg/dl" },
+                                    { "Reference Range: 70 to 100" },
+                                    { "Creatinine", "0.9", "mg/dL", "0.7 - 1.3" } };
+    const QList<Line> stored { { "hb", "13.5", "g/dL", 13.0, 17.0 },
+                               { "glu_f", "91", "mg/dl", 70.0, 100.0, ObservationFlag::normal },
+                               { "creat", "0.9", "mg/dL", 0.7, 1.3 } };
+    for (qsizetype at = 2; at < rows.size(); ++at) {
+        Report report { "a page break before one of its lines", rows, stored };
+        // The name alone at a page's foot reads as the wrapped end of the
+        // name above: the value cut from it is named.
+        if (at == 3)
+            report.stored[1] = orNamed("Value: 91", stored.at(1));
+        report.paths = { Path::pdfColumns, Path::pdfCellsBelow };
+        report.newPageAt = at;
+        SCOPED_TRACE(rows.at(at).first().toStdString());
+        expectRead(report);
+    }
 }
