@@ -472,6 +472,31 @@ std::optional<Owner> ownerOf(const QStringList &lines, qsizetype i, const TestNa
     return testHeading(lines, i, resolve, inBlock);
 }
 
+// "Bilirubin Direct (Calculated) Present H mg/dL 0.0 - 0.3": a test's name
+// with its result's cells before the range, a unit among them, is another
+// test's row, whatever its result; no band's label prints a unit so.
+bool isRowOfNamedTest(const QString &line, const std::optional<QString> &ownCode,
+                      const TestNameResolver &resolve)
+{
+    if (!resolve)
+        return false;
+    const QString plain = plainRangeText(line);
+    const qsizetype at = nextRangeStart(plain, 0);
+    if (at <= 0)
+        return false;
+    const QStringList words = plain.left(at).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype k = words.size() - 1; k >= 1; --k) {
+        const std::optional<QString> code = resolve(words.mid(0, k).join(QLatin1Char(' ')));
+        if (!code)
+            continue;
+        const auto isUnit = [](const QString &word) {
+            return !word.front().isDigit() && unitAtStart(word, {}) == word;
+        };
+        return code != ownCode && std::any_of(words.cbegin() + k, words.cend(), isUnit);
+    }
+    return false;
+}
+
 struct BandBlock
 {
     QList<RefBand> bands;
@@ -529,7 +554,7 @@ BandBlock readBandBlock(const QStringList &lines, qsizetype j, const Owner &owne
             continue;
         if (endsBlock(line))
             break;
-        if (open.isEmpty() && isRowOfOtherTest(line))
+        if (open.isEmpty() && (isRowOfOtherTest(line) || isRowOfNamedTest(line, owner.code, resolve)))
             break;
         QString text = line;
         if (const std::optional<Owner> other = ownerOf(lines, j, resolve, true)) {

@@ -444,3 +444,26 @@ TEST_F(BlockAndPairRowsTest, APageBreakInACaptionedResult)
         expectRead(report);
     }
 }
+
+// A row of labelled bands ("Low: < 7,5, High: > 11,5") followed by another
+// test's row whose result is a word: that row, its unit before its range,
+// is no band of the row above, which keeps its own and its flag.
+TEST_F(BlockAndPairRowsTest, ARowBelowBandsIsNoneOfThem)
+{
+    const QList<QStringList> banded { kHeader,
+                                      { "Mean Platelet Volume", "03", "10,4", "fL", "Low: < 7,5, High: > 11,5" } };
+    const Line mpv { "mpv", "10.4", "fL", 7.5, 11.5, ObservationFlag::normal };
+    const QList<Report> reports {
+        { "a word result, a flag and a unit below",
+          banded
+              + QList<QStringList> { { "Bilirubin Direct (Calculated)", "Present", "H", "mg/dL", "0,0 - 0,3" },
+                                     { "PTH (Intact)", "18", "pg/mL", "15-65" } },
+          { mpv, { "pth", "18", "pg/mL", 15.0, 65.0 } },
+          { "Bilirubin Direct" } },
+        { "a word result and a unit below",
+          banded + QList<QStringList> { { "Albumin", "Normal", "g/dL", "3,5 - 5,2" } },
+          { mpv, orNamed("Albumin", { "alb", "Normal" }) } },
+    };
+    for (const Report &report : reports)
+        expectRead(report);
+}
