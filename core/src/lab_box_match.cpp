@@ -444,13 +444,16 @@ bool startsWithWords(const QStringList &row, qsizetype at, const QStringList &wo
 }
 
 // A name joined to its value by words: "Vitamin D is 97", "GFR of 73",
-// "Cholesterol came back at 40".
+// "Cholesterol came back at 40"; or by a hyphen glued to its last letter, as
+// no row's cells are: "FBS-118".
 bool isWordedPair(const ParsedLabLine &line)
 {
     static const QRegularExpression joinedBy = ecmaRegex(
         QStringLiteral(R"([A-Za-z)]\s+)") + joiningWords() + QStringLiteral(R"(\s*:?\s*$)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression hyphen = ecmaRegex(QStringLiteral(R"([A-Za-z]-$)"));
     const qsizetype at = line.sourceLine.indexOf(line.value);
-    return at > 0 && ecmaTest(joinedBy, line.sourceLine.left(at));
+    const QString before = line.sourceLine.left(at);
+    return at > 0 && (ecmaTest(joinedBy, before) || ecmaTest(hyphen, before));
 }
 
 // The lines of the text matcher but those of a row named as not read: a row

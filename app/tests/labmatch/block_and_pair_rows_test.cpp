@@ -379,7 +379,7 @@ TEST_F(BlockAndPairRowsTest, AStarredValueKeepsTheRangeAfterItsUnit)
 
 // "Eosinophils-0.4": a pair without a unit under a share's name is the
 // count only by its value's size; a range would tell, a message prints
-// none. The line is named.
+// none. The line is named, and its other pairs are read.
 TEST_F(BlockAndPairRowsTest, APairsValueAloneTellsNoShareFromItsCount)
 {
     const QList<QStringList> haemogram { kHeader, { "Haemoglobin", "13.5", "g/dL", "13.0 - 17.0" } };
@@ -391,9 +391,7 @@ TEST_F(BlockAndPairRowsTest, APairsValueAloneTellsNoShareFromItsCount)
                                      { "Oestradiol-163 pg/mL, Eosinophils-0.4, Serum Potassium-4.7, "
                                        "Bilirubin-0.9 mg/dL." },
                                      { "HAEMATOLOGY" } },
-          { hb, orNamed("Oestradiol-163", { "estradiol", "163", "pg/mL" }),
-            orNamed("Oestradiol-163", { "k", "4.7" }),
-            orNamed("Oestradiol-163", { "bil_t", "0.9", "mg/dL" }) },
+          { hb, { "estradiol", "163", "pg/mL" }, { "k", "4.7" }, { "bil_t", "0.9", "mg/dL" } },
           { "Oestradiol-163" } },
         // The count printed as a row already; the pair's value is still no
         // count of its own.
@@ -401,9 +399,7 @@ TEST_F(BlockAndPairRowsTest, APairsValueAloneTellsNoShareFromItsCount)
           haemogram
               + QList<QStringList> { { "Eosinophils", "596 H", "/cumm", "(20 - 500)" },
                                      { "Eosinophils-0.3, TIBC-465." } },
-          { hb,
-            { "eos_abs", "596", "/cumm", 20.0, 500.0, ObservationFlag::high },
-            orNamed("Eosinophils-0.3", { "tibc", "465" }) },
+          { hb, { "eos_abs", "596", "/cumm", 20.0, 500.0, ObservationFlag::high }, { "tibc", "465" } },
           { "Eosinophils-0.3" } },
         // A value the share's name takes stays the share's.
         { "a value the share takes",
@@ -412,7 +408,7 @@ TEST_F(BlockAndPairRowsTest, APairsValueAloneTellsNoShareFromItsCount)
         // One only the count could be is no share's, and is named too.
         { "a value only the count takes",
           haemogram + QList<QStringList> { { "Impression: Lymphocytes-3200, Urea-28 mg/dl." } },
-          { hb, orNamed("Impression", { "urea", "28", "mg/dl" }) },
+          { hb, { "urea", "28", "mg/dl" } },
           { "Impression" } },
     };
     for (const Report &report : reports)
