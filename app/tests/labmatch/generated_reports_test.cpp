@@ -1692,7 +1692,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
                 .arg(c.results);
         },
         {}, {});
-    std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows):\n");
+    std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows; read of the catalogue's):\n");
     QStringList kinds { QStringLiteral("none"), QStringLiteral("none, a family's report") };
     kinds += Mutator::kinds() + Mutator::tableKinds();
     kinds += SurroundingsMutator::kinds();
@@ -1700,7 +1700,13 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         row("  " + kind,
             [&](const Tally &t) {
                 const Counts c = t.byMutation.value(kind);
-                return QStringLiteral("%1/%2/%3; %4").arg(c.wrong).arg(c.unnamed).arg(c.wrongFlags).arg(c.owed);
+                return QStringLiteral("%1/%2/%3; %4; %5/%6")
+                    .arg(c.wrong)
+                    .arg(c.unnamed)
+                    .arg(c.wrongFlags)
+                    .arg(c.owed)
+                    .arg(c.read)
+                    .arg(c.results);
             },
             {}, {});
     }
