@@ -1598,7 +1598,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         bool ok = true;
         for (qsizetype i = 0; i < kPaths.size(); ++i) {
             const Tally &t = tallies.value(kPaths.at(i));
-            line += cell(t).rightJustified(22);
+            line += cell(t).rightJustified(26);
             if (passes && !passes(t, i)) {
                 ok = false;
                 failed << label + QStringLiteral(" (") + kPaths.at(i) + QStringLiteral("): ") + cell(t)
@@ -1615,7 +1615,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
                 first, first + count - 1);
     QString head = QStringLiteral("").leftJustified(44);
     for (const char *path : { "pasted", "PDF columns", "PDF below" })
-        head += QString::fromLatin1(path).rightJustified(22);
+        head += QString::fromLatin1(path).rightJustified(26);
     std::printf("%s   gate\n", qPrintable(head));
     row("results of the catalogue's tests", [](const Tally &t) { return QString::number(t.all.results); }, {}, {});
     row("read as printed",
