@@ -163,13 +163,9 @@ protected:
                 << "stored and named: \"" << printed << "\" as " << named;
         }
     }
-};
 
-} // namespace
-
-TEST_F(AccountRolesTest, OnlyResultRowsAreNamedAndEachOnce)
-{
-    for (const Case &shape : cases()) {
+    void expectAccountedOnEachPath(const Case &shape)
+    {
         SCOPED_TRACE(shape.name);
         {
             SCOPED_TRACE("pasted");
@@ -184,6 +180,14 @@ TEST_F(AccountRolesTest, OnlyResultRowsAreNamedAndEachOnce)
             expectAccounted(shape, fromPdf(shape, true));
         }
     }
+};
+
+} // namespace
+
+TEST_F(AccountRolesTest, OnlyResultRowsAreNamedAndEachOnce)
+{
+    for (const Case &shape : cases())
+        expectAccountedOnEachPath(shape);
 }
 
 // A row seen twice is named once, and not at all where it was stored: a
@@ -220,19 +224,6 @@ TEST_F(AccountRolesTest, ARowSeenTwiceIsNamedOnce)
           { nameAbove("Glucose, fasting", { "Result: 5.4 mmol/L", "Range: 3.0 - 6.0 mmol/L" }),
             nameAbove("Serum free T4 level", { "14.9 pmol/L", "Normal range: 12 - 22 pmol/L" }) } },
     };
-    for (const Case &shape : shapes) {
-        SCOPED_TRACE(shape.name);
-        {
-            SCOPED_TRACE("pasted");
-            expectAccounted(shape, pasted(shape));
-        }
-        {
-            SCOPED_TRACE("PDF, cells beside the name");
-            expectAccounted(shape, fromPdf(shape, false));
-        }
-        {
-            SCOPED_TRACE("PDF, cells below the name");
-            expectAccounted(shape, fromPdf(shape, true));
-        }
-    }
+    for (const Case &shape : shapes)
+        expectAccountedOnEachPath(shape);
 }
