@@ -242,24 +242,34 @@ QList<std::pair<qsizetype, QString>> oncePerLine(const QList<qsizetype> &rows, c
     const auto sameRow = [](const NamedPlace &a, const NamedPlace &b) {
         return a.valueLine == b.valueLine && a.firstWord == b.firstWord && a.value == b.value;
     };
-    // The lines drawn in that are neither a heading nor held by the row
-    // kept instead each go with the cells named alone below them (an entry
-    // and the name's line); false where one has none.
+    // The entry that names a line's cells alone: placed on that line, or
+    // its words those of the line ("Yellowish Brown" under "Colour").
+    const auto namedAlone = [&](qsizetype line) -> qsizetype {
+        for (qsizetype m = 0; line < lines.size() && m < rows.size(); ++m) {
+            const std::optional<NamedPlace> &place = places.at(m);
+            if ((place && place->first == line && place->valueLine == line)
+                || RowKey(named.at(rows.at(m))).words() == lineWords.at(line).words)
+                return m;
+        }
+        return -1;
+    };
+    // Each of the row's lines but its value's is held by the row kept
+    // instead, or is a name that goes with its cells named alone below it
+    // (an entry and the name's line), or a heading; false where one is
+    // none of these: a line with numbers of its own is another row's.
     using Move = std::pair<qsizetype, qsizetype>;
     const auto namesGoBelow
         = [&](const NamedPlace &mine, const std::function<bool(qsizetype)> &held, QList<Move> &moves) {
               moves.clear();
-              for (const qsizetype l : mine.otherLines) {
-                  if (isHeading(l) || held(l))
+              for (qsizetype l = mine.first; l <= mine.last; ++l) {
+                  if (l == mine.valueLine || held(l))
                       continue;
-                  qsizetype cells = -1;
-                  for (qsizetype m = 0; m < places.size() && cells < 0; ++m) {
-                      if (places.at(m) && places.at(m)->first == l + 1 && places.at(m)->valueLine == l + 1)
-                          cells = m;
-                  }
-                  if (cells < 0)
+                  if (!mine.otherLines.contains(l))
                       return false;
-                  moves.append({ cells, l });
+                  if (const qsizetype cells = namedAlone(l + 1); cells >= 0)
+                      moves.append({ cells, l });
+                  else if (!isHeading(l))
+                      return false;
               }
               return true;
           };
@@ -526,7 +536,8 @@ QStringList LineAccount::namedRows() const
     // ("HM-692 4.8 %"), which are its own.
     static const QRegularExpression wordFirst = ecmaRegex(QStringLiteral(R"(^[^\s\d]+(?:\s|$))"));
     const auto isHeading = [this](qsizetype l) {
-        if (l + 1 >= _lines.size() || !standaloneNumbers(_lines.at(l)).isEmpty())
+        if (l + 1 >= _lines.size() || !standaloneNumbers(_lines.at(l)).isEmpty()
+            || isRowOfAnyTest(_lines.at(l), _mark, _catalog))
             return false;
         const QString &below = _lines.at(l + 1);
         return isTableHeader(below) || (ecmaTest(wordFirst, below) && isRowOfAnyTest(below, _mark, _catalog));
