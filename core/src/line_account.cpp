@@ -531,13 +531,18 @@ QStringList LineAccount::namedRows() const
     QList<RowKey> lineKeys;
     for (const QString &line : _lines)
         lineKeys.append(RowKey(line));
-    // A heading: a line of no number over a table's header or over a row
-    // with a name of its own; not over cells that start with a code
-    // ("HM-692 4.8 %"), which are its own.
+    // A heading: a line in capitals ("CALCIUM, PHOSPHATE", "HEMOGLOBIN
+    // A1c") of no number (none run into a word's end either:
+    // "TRANSAMINASE40") over a table's header or over a row with a name of
+    // its own; not over cells that start with a code ("HM-692 4.8 %"),
+    // which are its own. A name's wrap ("Cholesterol Ratio") is no heading.
     static const QRegularExpression wordFirst = ecmaRegex(QStringLiteral(R"(^[^\s\d]+(?:\s|$))"));
+    static const QRegularExpression numberEnd = ecmaRegex(QStringLiteral(R"(\d(?:[\s,;:)\]]|$))"));
+    static const QRegularExpression capitalsFirst
+        = ecmaRegex(QStringLiteral(R"(^[A-Z]{2,}(?:[\s,;:/&-]|$))"));
     const auto isHeading = [this](qsizetype l) {
-        if (l + 1 >= _lines.size() || !standaloneNumbers(_lines.at(l)).isEmpty()
-            || isRowOfAnyTest(_lines.at(l), _mark, _catalog))
+        if (l + 1 >= _lines.size() || !ecmaTest(capitalsFirst, _lines.at(l))
+            || ecmaTest(numberEnd, _lines.at(l)) || isRowOfAnyTest(_lines.at(l), _mark, _catalog))
             return false;
         const QString &below = _lines.at(l + 1);
         return isTableHeader(below) || (ecmaTest(wordFirst, below) && isRowOfAnyTest(below, _mark, _catalog));
