@@ -111,12 +111,31 @@ private:
     QList<bool> _starts;
 };
 
+// "Creatinine-1.1, Urea-32, Uric acid-7.4 (slightly high).": a message of
+// two or more clauses, each a test's name joined to its value by a hyphen.
+bool printsHyphenedPairs(const QString &line, const LabTextCatalog &catalog)
+{
+    static const QRegularExpression pair
+        = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z .]*?[A-Za-z.])-(\d+(?:\.\d+)?)(?![\d.]\d))"));
+    static const QRegularExpression clauseEnd = ecmaRegex(QStringLiteral(R"([,;]\s)"));
+    qsizetype pairs = 0;
+    for (const QString &clause : line.split(clauseEnd)) {
+        const QRegularExpressionMatch m = pair.match(clause);
+        pairs += m.hasMatch()
+            && looksLikeResultRow(m.captured(1) + QLatin1Char(' ') + m.captured(2), catalog,
+                                  RowText::printed);
+    }
+    constexpr qsizetype kFewestPairs = 2;
+    return pairs >= kFewestPairs;
+}
+
 // The line's numbers read by the report's decimal mark ("0,9" is no code
 // with a zero before it in a report of decimal commas).
 bool isRowOfAnyTest(const QString &line, DecimalMark mark, const LabTextCatalog &catalog)
 {
     const QString plain = plainPrintedNumbers(line, mark);
-    return looksLikeResultRow(plain, catalog, RowText::printed) || looksLikeRowOfAnyName(plain, catalog);
+    return looksLikeResultRow(plain, catalog, RowText::printed) || looksLikeRowOfAnyName(plain, catalog)
+        || printsHyphenedPairs(plain, catalog);
 }
 
 // The numbers that stand as words of their own, their digits alone as
