@@ -493,6 +493,34 @@ QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStrin
     return lines;
 }
 
+// The rows' lines but those whose name the text matcher read on into the
+// lines below ("Plasma Glucose  102 mg/dL" / "Fasting (Jaffe, 2009)"): a line
+// of the text that prints the row's name, more words, then the row's cells is
+// the row whole, another test's or named; the row's first line alone is none.
+QList<ParsedLabLine> withoutRowsWhoseNameGoesOn(QList<ParsedLabLine> rows, const QList<ParsedLabLine> &textLines,
+                                                const QStringList &textNamed)
+{
+    QList<std::pair<QStringList, QString>> texts; // a line's words, its code if read
+    for (const ParsedLabLine &line : textLines)
+        texts.append({ rowWords(line.sourceLine), line.code });
+    for (const QString &line : textNamed)
+        texts.append({ rowWords(line), QString() });
+    rows.removeIf([&](const ParsedLabLine &row) {
+        const QStringList words = rowWords(row.sourceLine);
+        const qsizetype nameEnd = words.indexOf(printedRowKey(row.value));
+        if (nameEnd <= 0)
+            return false;
+        const QStringList cells = words.mid(nameEnd);
+        return std::any_of(texts.cbegin(), texts.cend(), [&](const std::pair<QStringList, QString> &text) {
+            const auto &[textWords, code] = text;
+            return textWords.size() > words.size() && code != row.code
+                && startsWithWords(textWords, 0, words.mid(0, nameEnd))
+                && startsWithWords(textWords, textWords.size() - cells.size(), cells);
+        });
+    });
+    return rows;
+}
+
 } // namespace
 
 QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox> &boxes,
@@ -610,14 +638,15 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     // they read (one value is one test's). A row the rows read is not named
     // by it either: where the text cannot tell a cumulative report's cells
     // apart, the words' places did.
+    QStringList textUnread;
+    const QList<ParsedLabLine> textLines = readAsText(&textUnread);
+    lines = withoutRowsWhoseNameGoesOn(lines, textLines, textUnread + textUnstored);
     QSet<QString> known;
     QSet<QString> readRows;
     for (const ParsedLabLine &line : std::as_const(lines)) {
         known.insert(pageCodeKey(line.page, line.code));
         readRows.insert(printedRowKey(line.sourceLine));
     }
-    QStringList textUnread;
-    const QList<ParsedLabLine> textLines = readAsText(&textUnread);
     for (const QString &row : std::as_const(textUnread)) {
         if (!readRows.contains(printedRowKey(row)))
             name(row);

@@ -570,7 +570,11 @@ std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lin
     // band labels ("Total Cholesterol" / "Desirable: < 200").
     const QString next = at + 1 < lines.size() ? lines.at(at + 1) : QString();
     // "Serum Creatinine" / "Result : 1.1 mg/dL": a captioned value is cells too.
-    const bool nextIsCells = ecmaTest(cellsFirst, next) || withoutValueCaption(next) != next || _isCellsOfNameAbove(next);
+    // A method's year closing the bracket the rest left open ("Saturation
+    // (ECLIA," / "2019)") is no cells.
+    static const QRegularExpression yearAlone = ecmaRegex(QStringLiteral(R"(^\s*\d{4}\)\s*$)"));
+    const bool nextIsCells = !ecmaTest(yearAlone, next)
+        && (ecmaTest(cellsFirst, next) || withoutValueCaption(next) != next || _isCellsOfNameAbove(next));
     const auto makesAnotherTest = [&](const QString &name) {
         if (nextIsCells || startsWithBandLabel(next))
             return false;
@@ -651,7 +655,11 @@ void TextMatchRun::_joinWrappedNames()
             split && !std::all_of(split->second.cbegin(), split->second.cend(), [](QChar c) { return c.isLetter(); })
             && _exactCode(split->first))
             return false;
-        const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
+        // A narrow column may cut the method's bracket at the rest's end
+        // ("Fasting (Jaffe," / "2009)").
+        static const QRegularExpression cutMethod = ecmaRegex(QStringLiteral(R"(\s*\([^()]*$)"));
+        const QString withoutMethod
+            = replaceAllMatches(replaceAllMatches(rest, methodOrSpecimen, QString()), cutMethod, QString());
         std::optional<QString> whole = _exactCode(first + QLatin1Char(' ') + rest);
         if (!whole)
             whole = _exactCode(first + QLatin1Char(' ') + withoutMethod);
