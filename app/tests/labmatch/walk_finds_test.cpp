@@ -198,6 +198,12 @@ TEST_F(WalkFindsTest, TwoPanelsSideBySideKeepEachPanelsCells)
             { "bicarb", "22", "mmol/L", ObservationFlag::normal } } },
         { { "Total WBC Count", "11,414 H", "/cumm", "", "VDRL", "Reactive", "", "" },
           { { "wbc", "11414", "/cumm", ObservationFlag::high } } },
+        { { "Urea", "26", "mg/dL", "15-45", "Bilirubin", "0.6", "mg/dL", "0.2-1.2" },
+          { { "urea", "26", "mg/dL", ObservationFlag::normal },
+            { "bil_t", "0.6", "mg/dL", ObservationFlag::normal } } },
+        { { "Total Leukocyte Count (TLC)", "13,230 H", "cells/cumm", "4000 - 11,000", "Haematocrit", "<47", "%",
+            "36 - 50" },
+          { { "wbc", "13230", "cells/cumm", ObservationFlag::high } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cells.join(QLatin1Char(' ')).toStdString());
