@@ -495,27 +495,54 @@ QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStrin
 
 // The rows' lines but those whose name the text matcher read on into the
 // lines below ("Plasma Glucose  102 mg/dL" / "Fasting (Jaffe, 2009)"): a line
-// of the text that prints the row's name, more words, then the row's cells is
-// the row whole, another test's or named; the row's first line alone is none.
+// of the text that prints the row's name, more words that make it another
+// test, then the row's cells is that test's row, read or named; the row's
+// first line alone is none. Words that make no test ("EDTA Whole" / "Blood",
+// a specimen's cell wrapped) leave the row as read.
 QList<ParsedLabLine> withoutRowsWhoseNameGoesOn(QList<ParsedLabLine> rows, const QList<ParsedLabLine> &textLines,
-                                                const QStringList &textNamed)
+                                                const QStringList &textNamed, const LabTextCatalog &catalog)
 {
-    QList<std::pair<QStringList, QString>> texts; // a line's words, its code if read
+    struct TextRow
+    {
+        QStringList printed; // the line's words with a key, as printed
+        QStringList words;   // their keys
+        QString code;        // where the text matcher read it
+    };
+    const auto textRow = [](const QString &line, const QString &code) {
+        TextRow row { {}, {}, code };
+        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString key = printedRowKey(word);
+            if (!key.isEmpty()) {
+                row.printed.append(word);
+                row.words.append(key);
+            }
+        }
+        return row;
+    };
+    QList<TextRow> texts;
     for (const ParsedLabLine &line : textLines)
-        texts.append({ rowWords(line.sourceLine), line.code });
+        texts.append(textRow(line.sourceLine, line.code));
     for (const QString &line : textNamed)
-        texts.append({ rowWords(line), QString() });
+        texts.append(textRow(line, QString()));
     rows.removeIf([&](const ParsedLabLine &row) {
         const QStringList words = rowWords(row.sourceLine);
         const qsizetype nameEnd = words.indexOf(printedRowKey(row.value));
         if (nameEnd <= 0)
             return false;
         const QStringList cells = words.mid(nameEnd);
-        return std::any_of(texts.cbegin(), texts.cend(), [&](const std::pair<QStringList, QString> &text) {
-            const auto &[textWords, code] = text;
-            return textWords.size() > words.size() && code != row.code
-                && startsWithWords(textWords, 0, words.mid(0, nameEnd))
-                && startsWithWords(textWords, textWords.size() - cells.size(), cells);
+        return std::any_of(texts.cbegin(), texts.cend(), [&](const TextRow &text) {
+            const qsizetype cellsAt = text.words.size() - cells.size();
+            if (cellsAt <= nameEnd || !startsWithWords(text.words, 0, words.mid(0, nameEnd))
+                || !startsWithWords(text.words, cellsAt, cells))
+                return false;
+            std::optional<QString> code = text.code.isEmpty() ? std::nullopt : std::optional(text.code);
+            if (!code) {
+                const QString name = text.printed.mid(0, cellsAt).join(QLatin1Char(' '));
+                code = exactLabelCode(catalog, name);
+                if (!code)
+                    code = exactLabelCode(catalog, withoutMethods(name));
+            }
+            return code && *code != row.code;
         });
     });
     return rows;
@@ -640,7 +667,7 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     // apart, the words' places did.
     QStringList textUnread;
     const QList<ParsedLabLine> textLines = readAsText(&textUnread);
-    lines = withoutRowsWhoseNameGoesOn(lines, textLines, textUnread + textUnstored);
+    lines = withoutRowsWhoseNameGoesOn(lines, textLines, textUnread + textUnstored, tables.textCatalog());
     QSet<QString> known;
     QSet<QString> readRows;
     for (const ParsedLabLine &line : std::as_const(lines)) {

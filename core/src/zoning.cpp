@@ -456,13 +456,16 @@ QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
     // The right panel's row waits for the lines set right below it that
     // print in the left panel alone: a left name's rest wrapped in its column
     // ("Transferrin" / "Saturation") follows its own row, not the right
-    // panel's. A row further down (a heading, the next row) does not wait.
+    // panel's; so do the values of a name that starts among them. A row
+    // further down (a heading, the next row) does not wait.
     std::optional<LayoutRow> rightWaiting;
-    double leftNameBottom = 0;
-    const auto bottomOfFirstCell = [](const LayoutRow &row) {
+    double leftBottom = 0;
+    const auto bottomOf = [](const LayoutRow &row) {
         double bottom = row.top;
-        for (const WordBox &word : row.cells.first().words)
-            bottom = std::max(bottom, word.y + word.h);
+        for (const LayoutCell &cell : row.cells) {
+            for (const WordBox &word : cell.words)
+                bottom = std::max(bottom, word.y + word.h);
+        }
         return bottom;
     };
     const auto release = [&] {
@@ -519,16 +522,16 @@ QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
         if (right.cells.isEmpty()) {
             // Lines of one cell stand closer than this much of a line apart.
             constexpr double kWrappedLineGap = 0.15;
-            if (row.top - leftNameBottom > kWrappedLineGap * row.height)
+            if (row.top - leftBottom > kWrappedLineGap * row.height)
                 release();
             out.append(left);
-            leftNameBottom = bottomOfFirstCell(left);
+            leftBottom = bottomOf(left);
             continue;
         }
         release();
         if (!left.cells.isEmpty()) {
             out.append(left);
-            leftNameBottom = bottomOfFirstCell(left);
+            leftBottom = bottomOf(left);
         }
         rightWaiting = right;
     }
