@@ -1598,7 +1598,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         bool ok = true;
         for (qsizetype i = 0; i < kPaths.size(); ++i) {
             const Tally &t = tallies.value(kPaths.at(i));
-            line += cell(t).rightJustified(22);
+            line += cell(t).rightJustified(26);
             if (passes && !passes(t, i)) {
                 ok = false;
                 failed << label + QStringLiteral(" (") + kPaths.at(i) + QStringLiteral("): ") + cell(t)
@@ -1615,7 +1615,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
                 first, first + count - 1);
     QString head = QStringLiteral("").leftJustified(44);
     for (const char *path : { "pasted", "PDF columns", "PDF below" })
-        head += QString::fromLatin1(path).rightJustified(22);
+        head += QString::fromLatin1(path).rightJustified(26);
     std::printf("%s   gate\n", qPrintable(head));
     row("results of the catalogue's tests", [](const Tally &t) { return QString::number(t.all.results); }, {}, {});
     row("read as printed",
@@ -1692,7 +1692,7 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
                 .arg(c.results);
         },
         {}, {});
-    std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows):\n");
+    std::printf("by mutation (wrong values / left out unnamed / wrong flags; rows; read of the catalogue's):\n");
     QStringList kinds { QStringLiteral("none"), QStringLiteral("none, a family's report") };
     kinds += Mutator::kinds() + Mutator::tableKinds();
     kinds += SurroundingsMutator::kinds();
@@ -1700,7 +1700,13 @@ QStringList summarize(const QHash<QString, Tally> &tallies, unsigned first, unsi
         row("  " + kind,
             [&](const Tally &t) {
                 const Counts c = t.byMutation.value(kind);
-                return QStringLiteral("%1/%2/%3; %4").arg(c.wrong).arg(c.unnamed).arg(c.wrongFlags).arg(c.owed);
+                return QStringLiteral("%1/%2/%3; %4; %5/%6")
+                    .arg(c.wrong)
+                    .arg(c.unnamed)
+                    .arg(c.wrongFlags)
+                    .arg(c.owed)
+                    .arg(c.read)
+                    .arg(c.results);
             },
             {}, {});
     }
