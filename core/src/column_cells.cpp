@@ -68,6 +68,20 @@ bool isPaddedCodeBeforeValue(const QString &row, const QList<WordSpan> &words, q
     return !unitAtStart(rest, unitAliases).isEmpty() || readPrintedRange(rest, unitAliases).has_value();
 }
 
+// Whether word `last` ends a unit of several words that starts before it
+// ("mm/1st hr", "mL/min/1.73 m²"), the name's first word aside.
+bool endsAUnit(const QString &row, const QList<WordSpan> &words, qsizetype last,
+               const UnitAliasMap &unitAliases)
+{
+    constexpr qsizetype kLongestUnitWords = 3;
+    for (qsizetype first = std::max<qsizetype>(1, last - kLongestUnitWords + 1); first < last; ++first) {
+        const QString unit = unitAtStart(row.mid(words.at(first).start), unitAliases);
+        if (!unit.isEmpty() && wordSpans(unit).size() == last - first + 1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<NamedColumnCell> namedColumnCell(const QString &cell)
@@ -194,7 +208,9 @@ RowWithoutColumns withoutColumnCells(const QString &row, const UnitAliasMap &uni
         qsizetype after = run.last + 1;
         while (after < words.size() && isRunWord(after))
             ++after;
-        const bool afterACell = before > 0 && startsAResultCell(row, words.at(before), unitAliases);
+        const bool afterACell = before > 0
+            && (startsAResultCell(row, words.at(before), unitAliases)
+                || endsAUnit(row, words, before, unitAliases));
         return afterACell
             || (!run.specimen && after < words.size() && startsAResultCell(row, words.at(after), unitAliases));
     };

@@ -236,8 +236,10 @@ private:
             return false;
         _tableStarts.append(at);
         // A row's cells on a line of their own, its name wrapped round them;
-        // a word there may be the name's ("Red Blood Cell").
-        if (_tableStarts.size() == 1 && startsResult(at) && textResultEnd(at) < 0 && walk(role + 1, at)) {
+        // a word there may be the name's ("Red Blood Cell"). A first cell
+        // that names a test ("25-OH Vitamin D") is that row's name.
+        if (_tableStarts.size() == 1 && startsResult(at) && textResultEnd(at) < 0 && !namesTestInCell(at)
+            && walk(role + 1, at)) {
             _firstWithoutName = true;
             return true;
         }
@@ -258,11 +260,23 @@ private:
         return false;
     }
 
+    // The row's cells are apart and the one at `at` is a test's name.
+    bool namesTestInCell(qsizetype at) const
+    {
+        if (_pieces.cells < 2 || !_namesTest || !_pieces.startsCell(at))
+            return false;
+        qsizetype end = at + 1;
+        while (end < _words.size() && !_pieces.startsCell(end))
+            ++end;
+        return isName(at, end) && _namesTest(_words.mid(at, end - at).join(u' '));
+    }
+
     // A test's name starts with a letter, or a number and a word of
     // capitals ("25 Hydroxy Vitamin D", "17-OH Progesterone"), and closes
     // the brackets it opens; no name prints an equals sign, a colon inside
-    // it, a comparison's sign, a unit first, or the words a sentence joins a
-    // name to a number by ("Note: ALT above 55 U/L").
+    // it, a comparison's sign, a unit first (unless the words are a test's
+    // name: "Microalbumin/Creatinine Ratio" reads like a unit), or the words
+    // a sentence joins a name to a number by ("Note: ALT above 55 U/L").
     bool isName(qsizetype from, qsizetype to) const
     {
         static const QRegularExpression sentence = ecmaRegex(
@@ -274,7 +288,8 @@ private:
         static const QRegularExpression sign = ecmaRegex(QStringLiteral(R"(^[<>≤≥=]+$)"));
         const QString name = _words.mid(from, to - from).join(u' ');
         if (name.isEmpty() || !(name.front().isLetter() || ecmaTest(numberFirst, name)) || name.contains(u'=')
-            || name.count(u'(') != name.count(u')') || !unitAtStart(name, _unitAliases).isEmpty())
+            || name.count(u'(') != name.count(u')')
+            || (!unitAtStart(name, _unitAliases).isEmpty() && !(_namesTest && _namesTest(name))))
             return false;
         for (qsizetype i = from; i < to; ++i) {
             const QString &word = _words.at(i);

@@ -2614,6 +2614,34 @@ QList<ParsedLabLine> matchLabText(const LabTextCatalog &catalog, const QString &
     return lines;
 }
 
+namespace {
+
+// A table's row whose cells could not be told (a method's words where an
+// unknown unit may stand, "Blood Urea Nitrogen (BUN) 20 Chemiluminescent
+// Microparticle Immunoassay") is a result's row where its words up to a
+// number read as one.
+bool uncertainRowLooksLikeResult(const QString &row, const LabTextCatalog &catalog)
+{
+    if (looksLikeResultRow(row, catalog))
+        return true;
+    // Its method's words may read as prose; the table told it is no sentence.
+    if (printsNoResult(row) || isInterpretationSentence(row))
+        return false;
+    const QList<WordSpan> words = wordSpans(row);
+    for (qsizetype last = 1; last + 1 < words.size(); ++last) {
+        const QString word = row.mid(words.at(last).start, words.at(last).end - words.at(last).start);
+        // No name prints a colon: "Note: Fasting glucose 100 - 125 ..." is a note.
+        if (row.left(words.at(last).start).contains(u':'))
+            return false;
+        if (std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); })
+            && looksLikeResultRow(row.left(words.at(last).end), catalog))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QList<ParsedLabLine> matchPrintedLabText(const LabTextCatalog &catalog, const QString &text,
                                          const QString &bandText, QStringList *unread)
 {
@@ -2638,7 +2666,7 @@ QList<ParsedLabLine> matchPrintedLabText(const LabTextCatalog &catalog, const QS
         const bool isHeld = std::any_of(held.cbegin(), held.cend(), [&key](const QString &other) {
             return key.contains(other) || other.contains(key);
         });
-        if (!isHeld && looksLikeResultRow(row, catalog))
+        if (!isHeld && uncertainRowLooksLikeResult(row, catalog))
             named.append(row);
     }
     if (unread) {

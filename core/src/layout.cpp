@@ -565,7 +565,15 @@ std::optional<qsizetype> endsNameAndCellAbove(const LayoutRow &above, const Layo
 // ending before its next ("mL/min/1.73 199" over "m²"), it is that word's rest.
 void takeCellRest(LayoutCell &wrapped, const LayoutCell &rest)
 {
-    if (wrapped.words.size() > 1 && rest.x + rest.width < wrapped.words.at(1).x) {
+    // Words of one cell wrapped ("EDTA Whole" over "Blood") go on at its
+    // end, however narrow the rest: only a word that ends in a number ("1.73",
+    // "11,414") has another column's word run in after it.
+    static const QRegularExpression endsInNumber = ecmaRegex(QStringLiteral(R"(\d$)"));
+    const auto wordsGoOn = [&] {
+        return wrapped.words.at(1).text.front().isLetter()
+            && !ecmaTest(endsInNumber, wrapped.words.first().text);
+    };
+    if (wrapped.words.size() > 1 && rest.x + rest.width < wrapped.words.at(1).x && !wordsGoOn()) {
         for (qsizetype k = 0; k < rest.words.size(); ++k)
             wrapped.words.insert(1 + k, rest.words.at(k));
     } else {
@@ -636,6 +644,19 @@ std::optional<QList<qsizetype>> flagAndRangeEndBelow(const LayoutRow &above, con
             return std::nullopt;
     }
     return under;
+}
+
+// Two cells or more of words wrapped together onto the line below their
+// row, each under a cell of the row right of its name ("EDTA Whole" over
+// "Blood", "< 1.00 Non" over "Reactive"): the rests of those cells, never a
+// row of their own.
+std::optional<QList<qsizetype>> wordRestsOfCellsAbove(const LayoutRow &above, const LayoutRow &row)
+{
+    if (row.cells.size() < 2
+        || !std::all_of(row.cells.cbegin(), row.cells.cend(),
+                        [](const LayoutCell &cell) { return ecmaTest(wordsStart(), trim(cell.text())); }))
+        return std::nullopt;
+    return restsOfCellsAbove(above, row, false);
 }
 
 // A value run into the name's last word ("(Calculated) 4.3") with the cells
@@ -737,6 +758,14 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
         if (const std::optional<qsizetype> cell = endedBelow()) {
             LayoutRow &above = merged.last();
             takeCellRest(above.cells[*cell], r.cells.first());
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
+        if (const auto under = merged.isEmpty() ? std::nullopt : wordRestsOfCellsAbove(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            for (qsizetype k = 0; k < under->size(); ++k)
+                takeCellRest(above.cells[under->at(k)], r.cells.at(k));
             above.height = r.top + r.height - above.top;
             ++i;
             continue;

@@ -303,3 +303,54 @@ TEST_F(NamedColumnsTest, TwoTablesSideBySideEachRowWithItsOwnCells)
           {},
           { Path::pdfColumns, Path::pdfCellsBelow } });
 }
+
+// A named column's cell between the unit and the range (a specimen of
+// several words, a method) leaves the range the row's, so its flag is told;
+// one before the result, empty on a row, leaves the next row its own result;
+// a specimen or range wrapped in its narrow column is no row of its own.
+TEST_F(NamedColumnsTest, ANamedColumnsCellLeavesEachRowItsOwnRangeAndResult)
+{
+    for (const char *title : { "Specimen", "Sample Type" })
+        expectStored({ title,
+                       { "Test Description", "Result", "Flag", "Unit", title, "Reference Range" },
+                       { { "Note: Fasting glucose 100 - 125 mg/dL is impaired" },
+                         { "Non-HDL Cholesterol", "160", "High", "mg/dL", "EDTA Whole Blood", "Up to 130" },
+                         { "Age: 37 Yrs" },
+                         { "Troponin I", "0.03", "", "ng/mL", "EDTA Whole Blood", "Up to 0.04" },
+                         { "ESR 1st hour", "2", "", "mm/1st hr", "Whole Blood", "(0 - 20)" },
+                         { "Estimated GFR", "181", "", "mL/min/1.73 m²", "EDTA Whole Blood", "> 90" },
+                         { "VDRL", "Reactive (3.10)", "", "", "EDTA Whole Blood", "< 1.00 Non Reactive" } },
+                       { { "trop_i", "0.03", "ng/mL", none, 0.04 },
+                         { "esr", "2", "mm/1st hr", 0.0, 20.0 },
+                         { "egfr", "181", "mL/min/1.73 m²", 90.0, none },
+                         { "non_hdl", "160", "mg/dL", none, 130.0 } },
+                       { 40, 250, 300, 330, 385, 465 },
+                       { "VDRL" } });
+    expectStored({ "a method",
+                   { "Test Description", "Result", "Flag", "Unit", "Methodology", "Reference Range" },
+                   { { "Microalbumin/Creatinine Ratio", "5", "", "mg/g", "Uricase PAP", "< 30" },
+                     { "RDW-CV", "13.3", "", "%", "Bromocresol Green", "(11.6 - 14.5)" } },
+                   { { "uacr", "5", "mg/g", none, 30.0 }, { "rdw_cv", "13.3", "%", 11.6, 14.5 } },
+                   { 40, 250, 300, 330, 385, 465 } });
+    // A row of an empty cell in a column before the result, then a row whose
+    // name starts with a number. (One blank apart, a column's words before
+    // the result cannot be told from the name's.)
+    const struct
+    {
+        QStringList row;
+        Stored stored;
+    } firsts[]
+        = { { { "CEA", "", "1.8", "", "ng/mL", "Up to 5.0" }, { "cea", "1.8", "ng/mL", none, 5.0 } },
+            { { "Folic Acid", "", "17", "", "ng/ml", "(4 - 20)" }, { "folate", "17", "ng/ml", 4.0, 20.0 } } };
+    for (const auto &[title, cell] :
+         { std::pair { "Code", "HM-997" }, std::pair { "Performing Lab", "Central Laboratory" } })
+        for (const auto &first : firsts)
+            expectStored(
+                { title,
+                  { "Test Description", title, "Result", "Flag", "Unit", "Reference Range" },
+                  { first.row, { "25-OH Vitamin D", cell, "<47", "", "ng/mL", "" } },
+                  { first.stored, { "vitd", "<47", "ng/mL" } },
+                  { 40, 220, 300, 350, 380, 465 },
+                  {},
+                  { Path::pastedWideGaps, Path::pastedTabs, Path::pdfColumns, Path::pdfCellsBelow } });
+}

@@ -357,3 +357,38 @@ TEST_F(WalkFindsTest, ANameWrappedMidwayThroughItsMethodIsTheWholeNamesRow)
         }
     }
 }
+
+// A method's column after a result printed with no unit: the method's words
+// may be a unit the reader does not know, so the row is stored as printed
+// or named, never left out.
+TEST_F(WalkFindsTest, AResultWithNoUnitBeforeAMethodsWordsIsStoredOrNamed)
+{
+    const Table table {
+        "a method last",
+        { "Test Description", "Result", "Flag", "Unit", "Reference Range", "Method" },
+        { { { "Blood Urea Nitrogen (BUN)", "20", "", "", "", "Chemiluminescent Microparticle Immunoassay" },
+            "bun",
+            "20",
+            "",
+            ObservationFlag::normal },
+          { { "Urea", "31", "", "", "", "Flow Cytometry" }, "urea", "31", "", ObservationFlag::normal } },
+        { 40, 250, 300, 330, 385, 475 }
+    };
+    for (const Path path : { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow }) {
+        SCOPED_TRACE(nameOf(path));
+        const LabReportReading reading = read(table, path);
+        for (const Row &row : table.rows) {
+            const auto stored
+                = std::find_if(reading.lines.cbegin(), reading.lines.cend(),
+                               [&](const ParsedLabLine &line) { return line.code == row.code; });
+            const bool named
+                = std::any_of(reading.unread.cbegin(), reading.unread.cend(),
+                              [&](const QString &line) { return line.startsWith(row.cells.first()); });
+            if (stored != reading.lines.cend())
+                EXPECT_EQ(stored->value, row.value);
+            else
+                EXPECT_TRUE(named) << row.cells.first().toStdString() << " neither stored nor named; named: "
+                                   << reading.unread.join(" | ").toStdString();
+        }
+    }
+}
