@@ -496,6 +496,61 @@ QList<ParsedLabLine> withoutRefusedRows(QList<ParsedLabLine> lines, const QStrin
     return lines;
 }
 
+// The rows' lines but those whose name the text matcher read on into the
+// lines below ("Plasma Glucose  102 mg/dL" / "Fasting (Jaffe, 2009)"): a line
+// of the text that prints the row's name, more words that make it another
+// test, then the row's cells is that test's row, read or named; the row's
+// first line alone is none. Words that make no test ("EDTA Whole" / "Blood",
+// a specimen's cell wrapped) leave the row as read.
+QList<ParsedLabLine> withoutRowsWhoseNameGoesOn(QList<ParsedLabLine> rows, const QList<ParsedLabLine> &textLines,
+                                                const QStringList &textNamed, const LabTextCatalog &catalog)
+{
+    struct TextRow
+    {
+        QStringList printed; // the line's words with a key, as printed
+        QStringList words;   // their keys
+        QString code;        // where the text matcher read it
+    };
+    const auto textRow = [](const QString &line, const QString &code) {
+        TextRow row { {}, {}, code };
+        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString key = printedRowKey(word);
+            if (!key.isEmpty()) {
+                row.printed.append(word);
+                row.words.append(key);
+            }
+        }
+        return row;
+    };
+    QList<TextRow> texts;
+    for (const ParsedLabLine &line : textLines)
+        texts.append(textRow(line.sourceLine, line.code));
+    for (const QString &line : textNamed)
+        texts.append(textRow(line, QString()));
+    rows.removeIf([&](const ParsedLabLine &row) {
+        const QStringList words = rowWords(row.sourceLine);
+        const qsizetype nameEnd = words.indexOf(printedRowKey(row.value));
+        if (nameEnd <= 0)
+            return false;
+        const QStringList cells = words.mid(nameEnd);
+        return std::any_of(texts.cbegin(), texts.cend(), [&](const TextRow &text) {
+            const qsizetype cellsAt = text.words.size() - cells.size();
+            if (cellsAt <= nameEnd || !startsWithWords(text.words, 0, words.mid(0, nameEnd))
+                || !startsWithWords(text.words, cellsAt, cells))
+                return false;
+            std::optional<QString> code = text.code.isEmpty() ? std::nullopt : std::optional(text.code);
+            if (!code) {
+                const QString name = text.printed.mid(0, cellsAt).join(QLatin1Char(' '));
+                code = exactLabelCode(catalog, name);
+                if (!code)
+                    code = exactLabelCode(catalog, withoutMethods(name));
+            }
+            return code && *code != row.code;
+        });
+    });
+    return rows;
+}
+
 } // namespace
 
 QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox> &boxes,
@@ -613,14 +668,15 @@ QList<ParsedLabLine> matchLabBoxes(LabCatalogSource &tables, const QList<WordBox
     // they read (one value is one test's). A row the rows read is not named
     // by it either: where the text cannot tell a cumulative report's cells
     // apart, the words' places did.
+    QStringList textUnread;
+    const QList<ParsedLabLine> textLines = readAsText(&textUnread);
+    lines = withoutRowsWhoseNameGoesOn(lines, textLines, textUnread + textUnstored, tables.textCatalog());
     QSet<QString> known;
     QSet<QString> readRows;
     for (const ParsedLabLine &line : std::as_const(lines)) {
         known.insert(pageCodeKey(line.page, line.code));
         readRows.insert(printedRowKey(line.sourceLine));
     }
-    QStringList textUnread;
-    const QList<ParsedLabLine> textLines = readAsText(&textUnread);
     for (const QString &row : std::as_const(textUnread)) {
         if (!readRows.contains(printedRowKey(row)))
             name(row);

@@ -571,7 +571,12 @@ std::optional<RowAbove> TextMatchRun::_rowWhoseNameGoesOn(const QStringList &lin
     // band labels ("Total Cholesterol" / "Desirable: < 200").
     const QString next = at + 1 < lines.size() ? lines.at(at + 1) : QString();
     // "Serum Creatinine" / "Result : 1.1 mg/dL": a captioned value is cells too.
-    const bool nextIsCells = ecmaTest(cellsFirst, next) || withoutValueCaption(next) != next || _isCellsOfNameAbove(next);
+    // A method's year closing the bracket the rest left open ("Saturation
+    // (ECLIA," / "2019)") is no cells.
+    static const QRegularExpression yearAlone = ecmaRegex(QStringLiteral(R"(^\s*\d{4}\)\s*$)"));
+    static const QRegularExpression cutMethod = ecmaRegex(QStringLiteral(R"(\([^()]*,\s*$)"));
+    const bool nextIsCells = !(ecmaTest(yearAlone, next) && ecmaTest(cutMethod, rest))
+        && (ecmaTest(cellsFirst, next) || withoutValueCaption(next) != next || _isCellsOfNameAbove(next));
     const auto makesAnotherTest = [&](const QString &name) {
         if (nextIsCells || startsWithBandLabel(next))
             return false;
@@ -652,7 +657,15 @@ void TextMatchRun::_joinWrappedNames()
             split && !std::all_of(split->second.cbegin(), split->second.cend(), [](QChar c) { return c.isLetter(); })
             && _exactCode(split->first))
             return false;
-        const QString withoutMethod = replaceAllMatches(rest, methodOrSpecimen, QString());
+        // A narrow column may cut a method's bracket before its year at the
+        // rest's end ("Fasting (Jaffe," / "2009)").
+        static const QRegularExpression cutMethod = ecmaRegex(QStringLiteral(R"(\s*\([^()]*,\s*$)"));
+        const QString withoutCut = replaceAllMatches(rest, cutMethod, QString());
+        // A test's whole name before the cut ("Troponin I (Jaffe,") is the
+        // next row's.
+        if (withoutCut != rest && _exactCode(withoutCut))
+            return false;
+        const QString withoutMethod = replaceAllMatches(withoutCut, methodOrSpecimen, QString());
         std::optional<QString> whole = _exactCode(first + QLatin1Char(' ') + rest);
         if (!whole)
             whole = _exactCode(first + QLatin1Char(' ') + withoutMethod);
@@ -2363,6 +2376,11 @@ std::optional<QString> pickByUnit(const LabTextCatalog &catalog, const QStringLi
 }
 
 } // namespace
+
+std::optional<QString> exactLabelCode(const LabTextCatalog &catalog, const QString &label, const QString &unit)
+{
+    return resolveCode(catalog, label, unit, KeyMatch::exact);
+}
 
 std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QString &label, const QString &unit)
 {

@@ -44,6 +44,10 @@ bool attachLabelledBands(QList<ParsedLabLine> &lines, const QString &bandText, c
 std::optional<QString> resolveLabelCode(const LabTextCatalog &catalog, const QString &label,
                                         const QString &unit = QString());
 
+// The code the catalogue spells `label` as, whole; none for any other label.
+std::optional<QString> exactLabelCode(const LabTextCatalog &catalog, const QString &label,
+                                      const QString &unit = QString());
+
 // True when a slash joins two tests' names ("TC/HDL Cholesterol",
 // "LDL/HDL"): the label prints their ratio, neither test, unless the
 // catalogue spells it whole.

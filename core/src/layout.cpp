@@ -623,6 +623,29 @@ std::optional<QList<qsizetype>> restsOfCellsAbove(const LayoutRow &above, const 
     return under;
 }
 
+// A value's flag and its range's end wrapped together onto the line below
+// in narrow columns ("H" | "11,000" under "13,230" | "4000 -"): each cell set
+// under a result cell, a flag under a value, a number under a range left
+// open. The rests of the cells above, by index; a row of its own, they are lost.
+std::optional<QList<qsizetype>> flagAndRangeEndBelow(const LayoutRow &above, const LayoutRow &row)
+{
+    static const QRegularExpression flag = ecmaRegex(QStringLiteral("^%1$").arg(flagWord()));
+    static const QRegularExpression endsInNumber = ecmaRegex(QStringLiteral(R"(\d$)"));
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)*$)"));
+    static const QRegularExpression rangeOpen = ecmaRegex(QStringLiteral(R"((?:-|–|\bto)$)"));
+    const std::optional<QList<qsizetype>> under = restsOfCellsAbove(above, row, false);
+    if (!under || under->size() < 2)
+        return std::nullopt;
+    for (qsizetype k = 0; k < under->size(); ++k) {
+        const QString rest = trim(row.cells.at(k).text());
+        const QString over = trim(above.cells.at(under->at(k)).text());
+        const bool flagOfValue = ecmaTest(flag, rest) && ecmaTest(endsInNumber, splitWords(over).value(0));
+        if (!flagOfValue && !(ecmaTest(number, rest) && ecmaTest(rangeOpen, over)))
+            return std::nullopt;
+    }
+    return under;
+}
+
 // Two cells or more of words wrapped together onto the line below their
 // row, each under a cell of the row right of its name ("EDTA Whole" over
 // "Blood", "< 1.00 Non" over "Reactive"): the rests of those cells, never a
@@ -755,6 +778,14 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
                 else
                     takeCellRest(above.cells[under->at(k)], r.cells.at(k));
             }
+            above.height = r.top + r.height - above.top;
+            ++i;
+            continue;
+        }
+        if (const auto under = merged.isEmpty() ? std::nullopt : flagAndRangeEndBelow(merged.last(), r)) {
+            LayoutRow &above = merged.last();
+            for (qsizetype k = 0; k < under->size(); ++k)
+                takeCellRest(above.cells[under->at(k)], r.cells.at(k));
             above.height = r.top + r.height - above.top;
             ++i;
             continue;

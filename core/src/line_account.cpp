@@ -6,11 +6,14 @@
 #include "lab_ref_bands.h"
 #include "printed_numbers.h"
 #include "printed_result.h"
+#include "result_columns.h"
 #include "text_util.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -108,12 +111,31 @@ private:
     QList<bool> _starts;
 };
 
+// "Creatinine-1.1, Urea-32, Uric acid-7.4 (slightly high).": a message of
+// two or more clauses, each a test's name joined to its value by a hyphen.
+bool printsHyphenedPairs(const QString &line, const LabTextCatalog &catalog)
+{
+    static const QRegularExpression pair
+        = ecmaRegex(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z .]*?[A-Za-z.])-(\d+(?:\.\d+)?)(?![\d.]\d))"));
+    static const QRegularExpression clauseEnd = ecmaRegex(QStringLiteral(R"([,;]\s)"));
+    qsizetype pairs = 0;
+    for (const QString &clause : line.split(clauseEnd)) {
+        const QRegularExpressionMatch m = pair.match(clause);
+        pairs += m.hasMatch()
+            && looksLikeResultRow(m.captured(1) + QLatin1Char(' ') + m.captured(2), catalog,
+                                  RowText::printed);
+    }
+    constexpr qsizetype kFewestPairs = 2;
+    return pairs >= kFewestPairs;
+}
+
 // The line's numbers read by the report's decimal mark ("0,9" is no code
 // with a zero before it in a report of decimal commas).
 bool isRowOfAnyTest(const QString &line, DecimalMark mark, const LabTextCatalog &catalog)
 {
     const QString plain = plainPrintedNumbers(line, mark);
-    return looksLikeResultRow(plain, catalog, RowText::printed) || looksLikeRowOfAnyName(plain, catalog);
+    return looksLikeResultRow(plain, catalog, RowText::printed) || looksLikeRowOfAnyName(plain, catalog)
+        || printsHyphenedPairs(plain, catalog);
 }
 
 // The numbers that stand as words of their own, their digits alone as
@@ -151,6 +173,199 @@ bool isProseOfNoResult(const QString &line, const LabTextCatalog &catalog)
     static const QRegularExpression sentenceEnd = ecmaRegex(QStringLiteral(R"([.!?](?!\d)\s+\S)"));
     return ecmaTest(sentenceEnd, line) && isEducationalProse(line)
         && !looksLikeResultRow(line, catalog, RowText::printed);
+}
+
+// A report's line as a named row is placed on it: its words, and the
+// numbers that stand as words of their own.
+struct LineWords
+{
+    QStringList words;
+    QStringList numbers;
+};
+
+// Where a named row stands among the report's lines: the fewest lines in a
+// row (at most three) that hold all its words, each line giving some. The
+// lines that print no number are a heading or a name drawn in ("Albumin
+// CALCIUM, PHOSPHATE 40 g/L" of "Albumin 40 g/L" over the heading
+// "CALCIUM, PHOSPHATE").
+struct NamedPlace
+{
+    qsizetype first = 0; // its first line
+    qsizetype last = 0; // its last line
+    QList<qsizetype> otherLines; // its lines that print no number
+    qsizetype valueLine = -1; // the line that gives its value
+    qsizetype valueWords = 0; // its words the lines that print numbers give
+    qsizetype otherWords = 0; // its words the other lines give
+    QString firstWord;
+    QString value; // its first number, as RowKey spells it
+};
+
+std::optional<NamedPlace> placeAmong(const QString &text, const QList<LineWords> &lines)
+{
+    constexpr qsizetype kMostLines = 3;
+    const QStringList words = RowKey(text).words();
+    const QStringList numbers = standaloneNumbers(text);
+    if (words.isEmpty() || numbers.isEmpty())
+        return std::nullopt;
+    for (qsizetype span = 1; span <= kMostLines; ++span) {
+        for (qsizetype first = 0; first + span <= lines.size(); ++first) {
+            QStringList left = words;
+            NamedPlace place { first, first + span - 1, {}, -1, 0, 0, words.first(), numbers.first() };
+            bool eachGives = true;
+            for (qsizetype l = first; l < first + span && eachGives; ++l) {
+                const LineWords &line = lines.at(l);
+                const bool printsNumber = !line.numbers.isEmpty();
+                qsizetype given = 0;
+                for (const QString &word : line.words)
+                    given += left.removeOne(word);
+                eachGives = given > 0;
+                (printsNumber ? place.valueWords : place.otherWords) += given;
+                if (!printsNumber)
+                    place.otherLines.append(l);
+                if (place.valueLine < 0 && line.numbers.contains(place.value))
+                    place.valueLine = l;
+            }
+            // A letter the clean-up put before a unit ("x10^3/uL") is no word of another line.
+            left.removeIf([](const QString &word) { return word.size() == 1 && word.front().isLetter(); });
+            if (eachGives && left.isEmpty() && place.valueLine >= 0)
+                return place;
+        }
+    }
+    return std::nullopt;
+}
+
+// A printed row is one entry whichever pass named it and however: of rows
+// named at the same value line, starting with the same word and giving the
+// same value, the one that holds more of the lines that print numbers
+// stays, and of two alike the one with less drawn in from the lines around;
+// none stays where a row stored from that line gave that value. Rows of one
+// line that give other values (two panels side by side) are apart. A line
+// drawn in that is no heading is another row's name over its cells
+// ("Hemoglobin A1c" over "HM-692 4.8 %"): where those cells are named alone,
+// the name goes with them; else the row that drew it in stays named.
+// Gives the rows kept, each with the text it is named by.
+QList<std::pair<qsizetype, QString>> oncePerLine(const QList<qsizetype> &rows, const QStringList &named,
+                                                 const QStringList &lines, const QList<RowKey> &lineKeys,
+                                                 const QStringList &stored,
+                                                 const QList<std::pair<QString, QString>> &storedHeads,
+                                                 const std::function<bool(qsizetype)> &isHeading)
+{
+    if (rows.isEmpty())
+        return {};
+    QList<LineWords> lineWords;
+    for (qsizetype l = 0; l < lines.size(); ++l)
+        lineWords.append({ lineKeys.at(l).words(), standaloneNumbers(lines.at(l)) });
+    QList<std::optional<NamedPlace>> places;
+    for (const qsizetype i : rows)
+        places.append(placeAmong(named.at(i), lineWords));
+    const auto sameRow = [](const NamedPlace &a, const NamedPlace &b) {
+        return a.valueLine == b.valueLine && a.firstWord == b.firstWord && a.value == b.value;
+    };
+    // The entry that names a line's cells alone: placed on that line, or
+    // its words those of the line ("Yellowish Brown" under "Colour").
+    const auto namedAlone = [&](qsizetype line) -> qsizetype {
+        for (qsizetype m = 0; line < lines.size() && m < rows.size(); ++m) {
+            const std::optional<NamedPlace> &place = places.at(m);
+            if ((place && place->first == line && place->valueLine == line)
+                || RowKey(named.at(rows.at(m))).words() == lineWords.at(line).words)
+                return m;
+        }
+        return -1;
+    };
+    // Each of the row's lines but its value's is held by the row kept
+    // instead, or is a name that goes with its cells named alone below it
+    // (an entry and the name's line), or a heading; false where one is
+    // none of these: a line with numbers of its own is another row's.
+    using Move = std::pair<qsizetype, qsizetype>;
+    const auto namesGoBelow
+        = [&](const NamedPlace &mine, const std::function<bool(qsizetype)> &held, QList<Move> &moves) {
+              moves.clear();
+              for (qsizetype l = mine.first; l <= mine.last; ++l) {
+                  if (l == mine.valueLine || held(l))
+                      continue;
+                  if (!mine.otherLines.contains(l))
+                      return false;
+                  if (const qsizetype cells = namedAlone(l + 1); cells >= 0)
+                      moves.append({ cells, l });
+                  else if (!isHeading(l))
+                      return false;
+              }
+              return true;
+          };
+    QList<std::pair<QString, QString>> heads; // a stored row's first word and value, as RowKey spells them
+    for (const auto &[name, value] : storedHeads) {
+        const QStringList words = RowKey(name).words();
+        const QStringList numbers = standaloneNumbers(value);
+        heads.append(
+            { words.isEmpty() ? QString() : words.first(), numbers.isEmpty() ? QString() : numbers.first() });
+    }
+    QList<RowKey> storedKeys;
+    for (const QString &row : stored)
+        storedKeys.append(RowKey(row));
+    const auto storedThere = [&](const NamedPlace &place, QList<Move> &moves) {
+        for (qsizetype h = 0; h < heads.size(); ++h) {
+            if (heads.at(h).first != place.firstWord || heads.at(h).second != place.value)
+                continue;
+            for (qsizetype r = 0; r < stored.size(); ++r) {
+                const RowKey &key = storedKeys.at(r);
+                if (stored.at(r).startsWith(storedHeads.at(h).first) && key.find(lineKeys.at(place.valueLine))
+                    && namesGoBelow(
+                        place, [&](qsizetype l) { return key.find(lineKeys.at(l)).has_value(); }, moves))
+                    return true;
+            }
+        }
+        return false;
+    };
+    QList<bool> dropped(rows.size(), false);
+    QList<QList<Move>> movesOf(rows.size());
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        const std::optional<NamedPlace> &mine = places.at(k);
+        if (!mine)
+            continue;
+        QList<Move> moves;
+        if (storedThere(*mine, moves)) {
+            dropped[k] = true;
+            movesOf[k] = moves;
+            continue;
+        }
+        for (qsizetype j = 0; j < rows.size() && !dropped.at(k); ++j) {
+            const std::optional<NamedPlace> &theirs = places.at(j);
+            if (j == k || !theirs || !sameRow(*mine, *theirs))
+                continue;
+            const bool better = theirs->valueWords > mine->valueWords
+                || (theirs->valueWords == mine->valueWords
+                    && (theirs->otherWords < mine->otherWords
+                        || (theirs->otherWords == mine->otherWords && j < k)));
+            const auto held = [&theirs](qsizetype l) { return l >= theirs->first && l <= theirs->last; };
+            if (better && namesGoBelow(*mine, held, moves)) {
+                dropped[k] = true;
+                movesOf[k] = moves;
+            }
+        }
+    }
+    // A name goes only to cells that stay named; else its row stays.
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        if (dropped.at(k)
+            && std::any_of(movesOf.at(k).cbegin(), movesOf.at(k).cend(),
+                           [&dropped](const Move &move) { return dropped.at(move.first); }))
+            dropped[k] = false;
+    }
+    QHash<qsizetype, QString> nameAbove;
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        if (!dropped.at(k))
+            continue;
+        for (const auto &[cells, line] : std::as_const(movesOf.at(k)))
+            nameAbove.insert(cells, lines.at(line));
+    }
+    QList<std::pair<qsizetype, QString>> once;
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        if (dropped.at(k))
+            continue;
+        const QString &text = named.at(rows.at(k));
+        once.append(
+            { rows.at(k), nameAbove.contains(k) ? nameAbove.value(k) + QLatin1Char(' ') + text : text });
+    }
+    return once;
 }
 
 } // namespace
@@ -335,6 +550,24 @@ QStringList LineAccount::namedRows() const
     QList<RowKey> lineKeys;
     for (const QString &line : _lines)
         lineKeys.append(RowKey(line));
+    // A heading: a line in capitals ("CALCIUM, PHOSPHATE", "HEMOGLOBIN
+    // A1c") of no number (none run into a word's end either:
+    // "TRANSAMINASE40") over a table's header or over a row with a name of
+    // its own; not over cells that start with a code ("HM-692 4.8 %"),
+    // which are its own. A name's wrap ("Cholesterol Ratio") is no heading.
+    static const QRegularExpression wordFirst = ecmaRegex(QStringLiteral(R"(^[^\s\d]+(?:\s|$))"));
+    static const QRegularExpression numberEnd = ecmaRegex(QStringLiteral(R"(\d(?:[\s,;:)\]]|$))"));
+    static const QRegularExpression capitalsFirst
+        = ecmaRegex(QStringLiteral(R"(^[A-Z]{2,}(?:[\s,;:/&-]|$))"));
+    const auto isHeading = [this](qsizetype l) {
+        if (l + 1 >= _lines.size() || !ecmaTest(capitalsFirst, _lines.at(l))
+            || ecmaTest(numberEnd, _lines.at(l)) || isRowOfAnyTest(_lines.at(l), _mark, _catalog))
+            return false;
+        const QString &below = _lines.at(l + 1);
+        return isTableHeader(below) || (ecmaTest(wordFirst, below) && isRowOfAnyTest(below, _mark, _catalog));
+    };
+    const QList<std::pair<qsizetype, QString>> once
+        = oncePerLine(kept, _named, _lines, lineKeys, _stored, _storedHeads, isHeading);
     const auto lineOf = [&](const RowKey &row) -> std::optional<qsizetype> {
         for (qsizetype l = 0; l < lineKeys.size(); ++l) {
             if (lineKeys.at(l).find(row))
@@ -346,16 +579,16 @@ QStringList LineAccount::namedRows() const
         }
         return std::nullopt;
     };
-    QList<std::pair<qsizetype, qsizetype>> order; // line, row
+    QList<std::pair<qsizetype, QString>> order; // line, row
     qsizetype previous = -1;
-    for (const qsizetype i : std::as_const(kept)) {
+    for (const auto &[i, text] : once) {
         previous = lineOf(keys.at(i)).value_or(previous);
-        order.append({ previous, i });
+        order.append({ previous, text });
     }
     std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList rows;
     for (const auto &[line, row] : std::as_const(order))
-        rows.append(_named.at(row));
+        rows.append(row);
     return rows;
 }
 

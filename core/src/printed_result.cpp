@@ -1167,6 +1167,13 @@ QString detailCaptionSource()
         R"(|sexo|fecha|nota|commento|ålder|kön|возраст|пол|дата|страница|примечание|комментарий)(?=$|[^A-Za-z]))");
 }
 
+// "Acidic  Alkaline": a reaction and the one expected. The word alone may
+// be a name's ("Alkaline Phosphatase").
+QString reactionCellsSource()
+{
+    return QStringLiteral(R"((?:acidic|alkaline|neutral)\s+(?:acidic|alkaline|neutral))");
+}
+
 // A name that starts with a detail's caption.
 bool isDetailCaption(const QString &name)
 {
@@ -1176,33 +1183,48 @@ bool isDetailCaption(const QString &name)
 }
 
 // A unit as any script spells one: a word with a slash and letters ("г/л",
-// "/nl", "mmol/ll", "мкмоль/л"), or a share's mark. Not an address's "S/O".
+// "/nl", "mmol/ll", "мкмоль/л"), a share's mark, or a gas's pressure ("kPa",
+// "mmHg"). Not an address's "S/O".
 bool isUnitShaped(const QString &word)
 {
     static const QRegularExpression kin = ecmaRegex(QStringLiteral(R"(^[sdwc]/o$)"), EcmaFlag::CaseInsensitive);
+    static const QRegularExpression pressure = ecmaRegex(QStringLiteral(R"(^(?:k?Pa|mmHg|cmH2O)$)"));
     constexpr qsizetype kLongestUnit = 15;
-    if (word == u"%" || word == u"‰")
+    if (word == u"%" || word == u"‰" || ecmaTest(pressure, word))
         return true;
     return word.size() <= kLongestUnit && word.contains(u'/') && hasLetter(word) && !ecmaTest(kin, word)
         && !word.contains(kMasked);
 }
 
+// A number a name starts with ("25 (OH) Vitamin D", "17-OH Progesterone").
+const QRegularExpression &nameNumberFirst()
+{
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?=\s*[(\-]?\s*[A-Za-z]))"));
+    return number;
+}
+
 // A test's name as a report in any language prints it: at most six words,
-// starting with a letter of any script or a bracket, none of them a number
-// of its own; never a band's label, a detail's caption or units alone.
+// starting with a letter of any script, a bracket or a number the name goes
+// on from, no other word a number of its own; two letters together or
+// letters parted by points ("V.G.M."); never a band's label, a detail's
+// caption or units alone.
 bool isNameInAnyScript(const QString &name, const UnitAliasMap &unitAliases)
 {
     constexpr qsizetype kLongestName = 6;
-    const QStringList words = splitWords(name);
+    QStringList words = splitWords(name);
     if (words.isEmpty() || words.size() > kLongestName || isDetailCaption(name) || isBandLabel(name)
-        || !(name.front().isLetter() || name.front() == u'(')
+        || !(name.front().isLetter() || name.front() == u'(' || ecmaTest(nameNumberFirst(), name))
         || std::all_of(words.cbegin(), words.cend(), [&unitAliases](const QString &word) {
                return isUnitWord(word, unitAliases) || isUnitShaped(word);
            }))
         return false;
+    if (name.front().isDigit())
+        words.removeFirst();
     bool twoLetters = false;
-    for (qsizetype i = 1; i < name.size() && !twoLetters; ++i)
-        twoLetters = name.at(i).isLetter() && name.at(i - 1).isLetter();
+    for (qsizetype i = 1; i < name.size() && !twoLetters; ++i) {
+        const bool dotted = i >= 2 && name.at(i - 1) == u'.' && name.at(i - 2).isLetter();
+        twoLetters = name.at(i).isLetter() && (name.at(i - 1).isLetter() || dotted);
+    }
     return twoLetters && std::all_of(words.cbegin(), words.cend(), [](const QString &word) {
         return hasLetter(word) || std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); });
     });
@@ -1244,7 +1266,9 @@ bool printsCellsWithoutName(const QString &line, const UnitAliasMap &unitAliases
                                                           + QLatin1Char('|') + otherLanguageWordResultSource()
                                                           + QStringLiteral(R"()(?:\s|$))"),
                                                       EcmaFlag::CaseInsensitive);
-    static const QRegularExpression value = ecmaRegex(QStringLiteral(R"(^[<>≤≥]?\s*\d)"));
+    // "-2,4 mmol/L": a value below zero, its sign joined to it.
+    static const QRegularExpression value
+        = ecmaRegex(QStringLiteral(R"(^(?:[<>≤≥]\s*|[-+−](?=\d))?\d)"));
     // "mg/dL < 35 < 100": the unit before the value.
     QString cells = trim(line);
     const QList<WordSpan> spans = wordSpans(cells);
@@ -1253,7 +1277,9 @@ bool printsCellsWithoutName(const QString &line, const UnitAliasMap &unitAliases
         if (isUnitWord(first, unitAliases) || isUnitShaped(first))
             cells = cells.mid(spans.at(1).start);
     }
-    return ecmaTest(value, cells) || ecmaTest(words, cells);
+    static const QRegularExpression reaction
+        = ecmaRegex(QLatin1Char('^') + reactionCellsSource() + QLatin1Char('$'), EcmaFlag::CaseInsensitive);
+    return ecmaTest(value, cells) || ecmaTest(words, cells) || ecmaTest(reaction, cells);
 }
 
 bool looksLikeRowOfAnyName(const QString &line, const LabTextCatalog &catalog)
@@ -1266,21 +1292,34 @@ bool looksLikeRowOfAnyName(const QString &line, const LabTextCatalog &catalog)
     static const QRegularExpression range = ecmaRegex(
         QStringLiteral(R"((?:^|[\s(\[])(?:[<>≤≥]=?\s*\d|\d+(?:[.,]\d+)?\s*(?:-|–|—|to|bis|\.\.\.?)\s*\d))"),
         EcmaFlag::CaseInsensitive);
+    static const QRegularExpression reaction = ecmaRegex(
+        QStringLiteral(R"(^(\S+(?:\s+\S+){0,5}?)\s*:?\s+)") + reactionCellsSource() + QLatin1Char('$'),
+        EcmaFlag::CaseInsensitive);
     const QString printed = replaceAllMatches(trim(line), marks, QString());
     if (printed.isEmpty() || printsNoResult(printed) || isInterpretationSentence(printed)
-        || isEducationalProse(printed) || isTableHeader(printed))
+        || isTableHeader(printed))
         return false;
+    // A line long enough to pass for prose is still a row where its value's
+    // unit follows the value (checked below).
+    const bool prose = isEducationalProse(printed);
     const QString row = withDatesMasked(plainSpacedNumbers(printed));
     const QList<Number> numbers = numbersOf(row, catalog.unitAliases);
-    // The name ends where the first number no letter runs into starts.
-    const auto firstNumber = std::find_if(numbers.cbegin(), numbers.cend(), [&row](const Number &n) {
-        return n.start == 0 || !row.at(n.start - 1).isLetter();
-    });
+    // The name ends where the first number no letter runs into starts, one
+    // it starts with aside.
+    const bool numberFirst = ecmaTest(nameNumberFirst(), row);
+    const auto firstNumber
+        = std::find_if(numbers.cbegin(), numbers.cend(), [&row, numberFirst](const Number &n) {
+              return (n.start == 0 && !numberFirst) || (n.start > 0 && !row.at(n.start - 1).isLetter());
+          });
+    if (prose && firstNumber == numbers.cend())
+        return false;
     if (firstNumber == numbers.cend()) {
         // "nicht reaktiv" alone is a result's cell, not a name and its result.
         static const QRegularExpression negation
             = ecmaRegex(QStringLiteral(R"(^(?:not|non|no|nicht|kein|keine|не)$)"), EcmaFlag::CaseInsensitive);
-        const QRegularExpressionMatch m = wordResult.match(row);
+        QRegularExpressionMatch m = wordResult.match(row);
+        if (!m.hasMatch())
+            m = reaction.match(row);
         return m.hasMatch() && isNameInAnyScript(m.captured(1), catalog.unitAliases) && !ecmaTest(negation, m.captured(1));
     }
     static const QRegularExpression signs = ecmaRegex(QStringLiteral(R"([\s:=<>≤≥]+$)"));
@@ -1295,9 +1334,17 @@ bool looksLikeRowOfAnyName(const QString &line, const LabTextCatalog &catalog)
     }
     if (!isNameInAnyScript(name, catalog.unitAliases))
         return false;
-    const auto value = std::find_if(firstNumber, numbers.cend(),
-                                    [](const Number &n) { return n.free && !n.nameWordAfter && !n.dated; });
-    if (value == numbers.cend())
+    static const QRegularExpression wordAfter = ecmaRegex(QStringLiteral(R"(^\s*(\S+?)[.,;:)]?(?=\s|$))"));
+    const auto unitAfter = [&row, &catalog](const Number &n) {
+        const QString word = wordAfter.match(row.mid(n.end)).captured(1);
+        return isUnitWord(word, catalog.unitAliases) || isUnitShaped(word);
+    };
+    // "pCO2 6,9 kPa": a unit no list holds is no word of the name.
+    const auto value = std::find_if(firstNumber, numbers.cend(), [&unitAfter](const Number &n) {
+        return n.free && (!n.nameWordAfter || unitAfter(n)) && !n.dated;
+    });
+    static const QRegularExpression sentenceEnd = ecmaRegex(QStringLiteral(R"([.!?]\s)"));
+    if (value == numbers.cend() || (prose && (!unitAfter(*value) || ecmaTest(sentenceEnd, name))))
         return false;
     // "Wünschenswert: < 200 mg/dl": a band's limit after its label.
     if (!value->comparison.isEmpty()

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
 
@@ -452,14 +453,37 @@ QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
     out.reserve(rows.size());
     std::optional<double> split;
     int page = 0;
+    // The right panel's row waits for the lines set right below it that
+    // print in the left panel alone: a left name's rest wrapped in its column
+    // ("Transferrin" / "Saturation") follows its own row, not the right
+    // panel's; so do the values of a name that starts among them. A row
+    // further down (a heading, the next row) does not wait.
+    std::optional<LayoutRow> rightWaiting;
+    double leftBottom = 0;
+    const auto bottomOf = [](const LayoutRow &row) {
+        double bottom = row.top;
+        for (const LayoutCell &cell : row.cells) {
+            for (const WordBox &word : cell.words)
+                bottom = std::max(bottom, word.y + word.h);
+        }
+        return bottom;
+    };
+    const auto release = [&] {
+        if (rightWaiting)
+            out.append(*std::exchange(rightWaiting, std::nullopt));
+    };
     for (const LayoutRow &row : rows) {
         if (row.page != page) {
+            release();
             page = row.page;
             split.reset();
         }
-        if (isColumnHeaderRow(row))
+        if (isColumnHeaderRow(row)) {
+            release();
             split = secondTableStart(row);
+        }
         if (!split) {
+            release();
             out.append(row);
             continue;
         }
@@ -495,11 +519,23 @@ QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
                 side->cells.append(part);
             }
         }
-        if (!left.cells.isEmpty())
+        if (right.cells.isEmpty()) {
+            // Lines of one cell stand closer than this much of a line apart.
+            constexpr double kWrappedLineGap = 0.15;
+            if (row.top - leftBottom > kWrappedLineGap * row.height)
+                release();
             out.append(left);
-        if (!right.cells.isEmpty())
-            out.append(right);
+            leftBottom = bottomOf(left);
+            continue;
+        }
+        release();
+        if (!left.cells.isEmpty()) {
+            out.append(left);
+            leftBottom = bottomOf(left);
+        }
+        rightWaiting = right;
     }
+    release();
     return out;
 }
 

@@ -2,8 +2,9 @@
 // value cell. A sentence with a limit in it, a legend of bands, a line of the
 // report's details ("Sample: Blood, taken ..."), an address, a comment under
 // a row's band lines are no result and never named; cells under a name
-// stored alone are not named again. Each case is a small report read as
-// pasted text and from a PDF in both layouts.
+// stored alone are not named again, and a row seen twice is named once.
+// Each case is a small report read as pasted text and from a PDF in both
+// layouts.
 
 #include "lab_catalog_fixture.h"
 #include "lab_report_read.h"
@@ -162,13 +163,9 @@ protected:
                 << "stored and named: \"" << printed << "\" as " << named;
         }
     }
-};
 
-} // namespace
-
-TEST_F(AccountRolesTest, OnlyResultRowsAreNamedAndEachOnce)
-{
-    for (const Case &shape : cases()) {
+    void expectAccountedOnEachPath(const Case &shape)
+    {
         SCOPED_TRACE(shape.name);
         {
             SCOPED_TRACE("pasted");
@@ -183,4 +180,49 @@ TEST_F(AccountRolesTest, OnlyResultRowsAreNamedAndEachOnce)
             expectAccounted(shape, fromPdf(shape, true));
         }
     }
+};
+
+} // namespace
+
+TEST_F(AccountRolesTest, OnlyResultRowsAreNamedAndEachOnce)
+{
+    for (const Case &shape : cases())
+        expectAccountedOnEachPath(shape);
+}
+
+// A row seen twice is named once, and not at all where it was stored: a
+// section's heading under a row drawn into it ("Albumin CALCIUM, PHOSPHATE
+// 40 g/L") beside the row as printed, or a name above its cells joined once
+// with its cells and once with the range captioned beside them.
+TEST_F(AccountRolesTest, ARowSeenTwiceIsNamedOnce)
+{
+    const QList<Case> shapes {
+        { "a section's heading under a row",
+          { noResult({ "Test", "Result", "Unit", "Reference Range", "Method" }),
+            row({ "Albumin", "40", "g/L", "35 - 50" }), noResult({ "CALCIUM, PHOSPHATE, MAGNESIUM" }),
+            row({ "Calcium", "2.38", "mmol/L", "2.10 - 2.60" }),
+            row({ "Hemoglobina glicada (HbA1c)", "5,9 *", "%", "4,0 - 5,6" }), noResult({ "HORMONAS" }),
+            row({ "TSH", "2,4", "mU/L", "0,3 - 4,2" }),
+            row({ "Total Leucocyte Count (TLC)", "9800", "cells/cumm", "4000 - 10000",
+                  "Electrical Impedance" }),
+            noResult({ "DIFFERENTIAL LEUCOCYTE COUNT" }),
+            row({ "Neutrophils", "62", "%", "40 - 80", "Microscopy" }),
+            row({ "Piastrine (PLT)", "322", "10^3/µL", "150 - 450" }), noResult({ "CHIMICA CLINICA" }),
+            row({ "Glicemia", "88", "mg/dL", "70 - 100" }),
+            row({ "Non-HDL Cholesterol", "185 H", "mg/dL", "< 130" }), noResult({ "HEMOGLOBIN A1c" }),
+            row({ "Hemoglobin A1c", "6.9 H", "%", "< 5.7" }) } },
+        { "a name over cells that start with a code, drawn into the row above",
+          { noResult({ "Test Description", "Code", "Result", "Unit", "Reference Range" }),
+            row({ "T3 (Triiodothyronine)", "CH32", "2.23", "", "1.23 - 3.07" }),
+            nameAbove("Hemoglobin A1c", { "HM-692", "4.8", "%", "4.0 to 5.6" }),
+            row({ "Fibrinogen", "LC422", "153 Low", "mg/dL", "200-400" }) } },
+        { "a name above its cells, a range captioned beside them",
+          { nameAbove("Glucose, fasting", { "Result: 5.4 mmol/L", "Range: 3.0 - 6.0 mmol/L" }),
+            nameAbove("HbA1c level (IFCC)", { "44 mmol/mol", "Normal range: 20 - 41 mmol/mol" }) } },
+        { "a name above its cells, a range captioned beside them, in other units",
+          { nameAbove("Glucose, fasting", { "Result: 5.4 mmol/L", "Range: 3.0 - 6.0 mmol/L" }),
+            nameAbove("Serum free T4 level", { "14.9 pmol/L", "Normal range: 12 - 22 pmol/L" }) } },
+    };
+    for (const Case &shape : shapes)
+        expectAccountedOnEachPath(shape);
 }

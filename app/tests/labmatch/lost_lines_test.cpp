@@ -230,3 +230,65 @@ TEST_F(LostLinesTest, EveryResultIsStoredAsPrintedOrNamed)
         }
     }
 }
+
+namespace {
+
+// Rows the line account took for no result: names of letters and dots, a
+// unit no list holds, a value below zero under its name, a row long enough
+// to pass for prose, a word result no list holds, a message's pairs.
+QList<Case> rowsOfNamesAndCellsNoListHolds()
+{
+    const QStringList header { "Test", "Result", "Unit", "Reference Range" };
+    const QList<double> columns { 40, 235, 290, 360 };
+    return {
+        { "names of letters and dots, decimal commas",
+          columns,
+          { noResult(header), storedOrNamed({ "V.G.M.", "91", "fL", "(78 - 97)" }, {}),
+            storedOrNamed({ "T.C.M.H.", "30,7", "pg", "(26,3 - 32,8)" }, {}),
+            storedOrNamed({ "C.C.M.H.", "33,7", "g/dL", "(32,4 - 36,3)" }, {}) } },
+        { "a blood gas in kPa, a base excess below zero",
+          columns,
+          { noResult(header), storedOrNamed({ "pCO2", "6,9", "kPa", "[4,7 - 6,0]" }, {}),
+            storedOrNamed({ "pO2", "9,8", "kPa", "[11,0 - 14,4]" }, {}),
+            storedOrNamed({ "cBase(Ecf)", "-2,4", "mmol/L", "[-3,0 - 3,0]" }, {}),
+            storedOrNamed({ "cK+", "4,9", "mmol/L", "[3,5 - 4,6]" }, { { "k", "4.9", "mmol/L" } }) } },
+        { "a filtration rate per body surface, its formula in the name",
+          columns,
+          { noResult(header),
+            storedOrNamed({ "Filtrado glomerular estimado (CKD-EPI)", "81", "mL/min/1,73m²", "> 60" }, {}),
+            storedOrNamed({ "DFG selon CKD-EPI", "> 90", "mL/min/1,73m²", "(> 60)" }, {}) } },
+        { "a word result no list holds, its range a word",
+          columns,
+          { noResult({ "STOOL ROUTINE EXAMINATION" }), noResult(header),
+            storedOrNamed({ "Reaction", "Acidic", "", "Alkaline" }, {}),
+            storedOrNamed({ "Occult Blood", "Negative", "", "Negative" },
+                          { { "stool_occult_blood", "Negative", "" } }) } },
+        { "a message of pairs joined by hyphens, no unit",
+          { 40, 520 },
+          { noResult({ "Dr. Meenakshi Iyer: Good evening, your reports have come." }),
+            storedOrNamed({ "Creatinine-1.1, Urea-32, Uric acid-7.4 (slightly high)." },
+                          { { "creat", "1.1", "" }, { "urea", "32", "" }, { "uric", "7.4", "" } }),
+            noResult({ "Repeat FBS, PPBS and HbA1c after 3 months, then review." }) } },
+    };
+}
+
+} // namespace
+
+TEST_F(LostLinesTest, RowsOfNamesAndCellsNoWordListHoldsAreStoredOrNamed)
+{
+    for (const Case &shape : rowsOfNamesAndCellsNoListHolds()) {
+        SCOPED_TRACE(shape.name);
+        {
+            SCOPED_TRACE("pasted");
+            expectAccounted(shape, pasted(shape));
+        }
+        {
+            SCOPED_TRACE("PDF, cells beside the name");
+            expectAccounted(shape, fromPdf(shape, false));
+        }
+        {
+            SCOPED_TRACE("PDF, cells below the name");
+            expectAccounted(shape, fromPdf(shape, true));
+        }
+    }
+}

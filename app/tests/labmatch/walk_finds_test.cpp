@@ -198,6 +198,12 @@ TEST_F(WalkFindsTest, TwoPanelsSideBySideKeepEachPanelsCells)
             { "bicarb", "22", "mmol/L", ObservationFlag::normal } } },
         { { "Total WBC Count", "11,414 H", "/cumm", "", "VDRL", "Reactive", "", "" },
           { { "wbc", "11414", "/cumm", ObservationFlag::high } } },
+        { { "Urea", "26", "mg/dL", "15-45", "Bilirubin", "0.6", "mg/dL", "0.2-1.2" },
+          { { "urea", "26", "mg/dL", ObservationFlag::normal },
+            { "bil_t", "0.6", "mg/dL", ObservationFlag::normal } } },
+        { { "Total Leukocyte Count (TLC)", "13,230 H", "cells/cumm", "4000 - 11,000", "Haematocrit", "<47", "%",
+            "36 - 50" },
+          { { "wbc", "13230", "cells/cumm", ObservationFlag::high } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cells.join(QLatin1Char(' ')).toStdString());
@@ -275,6 +281,81 @@ TEST_F(WalkFindsTest, OnlyTheNewestDatesCellIsTheResultBesideAFlagsColumn)
     };
     for (const Table &table : tables)
         expectStoredAsPrintedOrNamed(table);
+}
+
+// A name wrapped in a narrow column, a method's bracket cut by the wrap
+// ("Transferrin" / "Saturation (ECLIA," / "2019)"): the first line alone
+// names another test, so the row is the whole name's or it is named; in two
+// panels too, the right panel's cells on the name's first line.
+TEST_F(WalkFindsTest, ANameWrappedMidwayThroughItsMethodIsTheWholeNamesRow)
+{
+    struct Case
+    {
+        QStringList cells;
+        QString code;
+        QString value;
+        QString unit;
+        ObservationFlag flag;
+        QString firstLineCode; // the test the name's first line names alone
+    };
+    const QStringList rightPanel { "LH", "5.9", "mIU/mL", "1.7 - 12.6" };
+    const QList<Case> cases {
+        { { "Transferrin Saturation (ECLIA, 2019)", "52 H", "", "20 - 50" },
+          "tsat",
+          "52",
+          "",
+          ObservationFlag::high,
+          "transferrin" },
+        { { "Plasma Glucose Fasting (Jaffe, 2009)", "102 H", "mg/dL", "70 - 100" },
+          "glu_f",
+          "102",
+          "mg/dL",
+          ObservationFlag::high,
+          "glu_r" },
+    };
+    const double nameWidth = tableTextWidth(QStringLiteral("Saturation (ECLIA,")) + 4;
+    for (const bool twoPanels : { false, true }) {
+        for (const Case &c : cases) {
+            const QStringList cells = twoPanels ? c.cells + rightPanel : c.cells;
+            const QStringList nameLines = tableCellLines(cells.first(), nameWidth);
+            SCOPED_TRACE(nameLines.join(QStringLiteral(" / ")).toStdString());
+            ASSERT_GE(nameLines.size(), 3);
+            const double result = 40 + nameWidth + 4;
+            QList<double> columns { 40, result, result + 45, result + 90 };
+            if (twoPanels)
+                columns << result + 155 << result + 200 << result + 245 << result + 290;
+            const Table table { "wrapped",
+                                twoPanels ? QStringList { "Test", "Result", "Unit", "Range", "Test", "Result", "Unit",
+                                                          "Range" }
+                                          : QStringList { "Test", "Result", "Unit", "Range" },
+                                { { cells, QString(), QString(), QString(), ObservationFlag::normal } },
+                                columns };
+            for (const Path path : { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow }) {
+                SCOPED_TRACE(nameOf(path));
+                LabReportReading reading;
+                if (path == Path::pasted) {
+                    // As pasted from such a report: the name's rest on lines of its own.
+                    QStringList first = cells;
+                    first.replace(0, nameLines.first());
+                    first.removeAll(QString());
+                    reading = readLabReport(*tables,
+                                            (QStringList { "City Diagnostics", table.header.join(QStringLiteral("   ")),
+                                                           first.join(QStringLiteral("   ")) }
+                                             + nameLines.mid(1))
+                                                .join(QLatin1Char('\n')),
+                                            std::nullopt, kNow);
+                } else {
+                    reading = read(table, path);
+                }
+                EXPECT_FALSE(std::any_of(reading.lines.cbegin(), reading.lines.cend(),
+                                         [&](const ParsedLabLine &line) { return line.code == c.firstLineCode; }))
+                    << c.firstLineCode.toStdString() << " stored";
+                const bool named = std::any_of(reading.unread.cbegin(), reading.unread.cend(),
+                                               [&](const QString &line) { return line.contains(nameLines.first()); });
+                expectStoredAsPrinted(reading, c.code, c.value, c.unit, c.flag, named);
+            }
+        }
+    }
 }
 
 // A method's column after a result printed with no unit: the method's words

@@ -49,9 +49,9 @@ struct Gate
     int namedTwice; // at most
 };
 const Gate kGates[3] {
-    { 77.84, 15, 0, 6 },
-    { 76.58, 15, 0, 5 },
-    { 86.70, 13, 0, 8 },
+    { 77.84, 3, 0, 1 },
+    { 76.58, 5, 0, 0 },
+    { 86.70, 2, 0, 1 },
 };
 
 const QDateTime kNow(QDate(2025, 4, 1), QTime(12, 0));
