@@ -473,10 +473,11 @@ QList<LayoutRow> splitSideBySideTables(const QList<LayoutRow> &rows)
             out.append(*std::exchange(rightWaiting, std::nullopt));
     };
     for (const LayoutRow &row : rows) {
+        // A table run onto the next page without its header again keeps its
+        // panels there: the split holds until a header says otherwise.
         if (row.page != page) {
             release();
             page = row.page;
-            split.reset();
         }
         if (isColumnHeaderRow(row)) {
             release();

@@ -47,7 +47,8 @@ struct Table
 class WalkFindsTest : public ShippedCatalogFixture
 {
 protected:
-    LabReportReading read(const Table &table, Path path)
+    // `newPageAt`: the table's row that starts the PDF's second page.
+    LabReportReading read(const Table &table, Path path, qsizetype newPageAt = -1)
     {
         QList<QStringList> lines { { "City Diagnostics" }, { "Patient Name: Mr. Arun Menon" }, table.header };
         for (const Row &row : table.rows)
@@ -62,7 +63,7 @@ protected:
         }
         QList<TableLine> printed;
         for (qsizetype i = 0; i < lines.size(); ++i)
-            printed.append(reportTableLine(lines.at(i), i > 2, path == Path::pdfCellsBelow));
+            printed.append(reportTableLine(lines.at(i), i > 2, path == Path::pdfCellsBelow, i == newPageAt + 3));
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         writeTableLinesPdf(file, printed, table.columns);
         return readReportPdf(*tables, file, kNow);
@@ -389,6 +390,62 @@ TEST_F(WalkFindsTest, AResultWithNoUnitBeforeAMethodsWordsIsStoredOrNamed)
             else
                 EXPECT_TRUE(named) << row.cells.first().toStdString() << " neither stored nor named; named: "
                                    << reading.unread.join(" | ").toStdString();
+        }
+    }
+}
+
+// Two panels whose cells stand below the name, among the rows around them:
+// each panel's result keeps the unit and the flag its cells print.
+TEST_F(WalkFindsTest, CellsBelowTheNameInTwoPanelsKeepTheirUnitAndFlag)
+{
+    struct Expected
+    {
+        QString code;
+        QString value;
+        QString unit;
+        ObservationFlag flag;
+    };
+    struct Case
+    {
+        QList<QStringList> lines;
+        QList<Expected> stored; // stored as printed, or the line named
+        qsizetype newPageAt = -1;
+    };
+    const QList<Case> cases {
+        { { { "CLINICAL BIOCHEMISTRY" },
+            { "Sodium", "146 H", "mmol/L", "135-145", "Protein", "8,7 H", "g/dL", "6,0 - 8,3" },
+            { "Creatinine", "0,3 L", "mg/dL", "0,5 - 1,3", "", "", "", "" },
+            { "Potassium", "3,1 L", "mmol/L", "3,5 - 5,1", "Albumin", "3,9", "g/dL", "(3,5 - 5,2)" },
+            { "PLT", "484 H", "K/uL", "150 - 410", "", "", "", "" },
+            { "FT4", "0,7 L", "ng/dl", "0,8 - 1,8", "RDW-CV", "15,4 H", "%", "" },
+            { "SEROLOGY", "", "", "", "", "", "", "" },
+            { "CRP", "5,6", "mg/L", "< 5,0", "HBsAg", "Non Reactive", "", "" } },
+          { { "ft4", "0.7", "ng/dL", ObservationFlag::low }, { "rdw_cv", "15.4", "%", ObservationFlag::high } } },
+        { { { "PLT", "484 H", "K/uL", "150 - 410", "", "", "", "" },
+            { "FT4", "0,7 L", "ng/dl", "0,8 - 1,8", "RDW-CV", "15,4 H", "%", "" },
+            { "SEROLOGY", "", "", "", "", "", "", "" } },
+          { { "ft4", "0.7", "ng/dL", ObservationFlag::low }, { "rdw_cv", "15.4", "%", ObservationFlag::high } },
+          1 },
+        { { { "PLT", "484 H", "K/uL", "150 - 410", "", "", "", "" },
+            { "FT4", "0,7 L", "ng/dl", "0,8 - 1,8", "RDW-CV", "15,4 H", "%", "" },
+            { "SEROLOGY", "", "", "", "", "", "", "" } },
+          { { "ft4", "0.7", "ng/dL", ObservationFlag::low }, { "rdw_cv", "15.4", "%", ObservationFlag::high } },
+          2 },
+    };
+    for (const Case &c : cases) {
+        Table table { "two panels, cells below",
+                      { "Test", "Result", "Unit", "Range", "Test", "Result", "Unit", "Range" },
+                      {},
+                      { 40, 135, 180, 225, 290, 380, 425, 470 } };
+        for (const QStringList &cells : c.lines)
+            table.rows.append({ cells, QString(), QString(), QString(), ObservationFlag::normal });
+        SCOPED_TRACE(c.lines.at(1).join(QLatin1Char(' ')).toStdString());
+        for (const Path path : { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow }) {
+            SCOPED_TRACE(nameOf(path));
+            const LabReportReading reading = read(table, path, c.newPageAt);
+            for (const Expected &expected : c.stored)
+                expectStoredAsPrinted(reading, expected.code, expected.value, expected.unit, expected.flag,
+                                      !reading.unread.isEmpty());
         }
     }
 }
