@@ -626,12 +626,13 @@ std::optional<QList<qsizetype>> restsOfCellsAbove(const LayoutRow &above, const 
 // A value's flag and its range's end wrapped together onto the line below
 // in narrow columns ("H" | "11,000" under "13,230" | "4000 -"): each cell set
 // under a result cell, a flag under a value, a number under a range left
-// open. The rests of the cells above, by index; a row of its own, they are lost.
+// open ("11,000)" closing a bracketed range). The rests of the cells above, by
+// index; a row of its own, they are lost.
 std::optional<QList<qsizetype>> flagAndRangeEndBelow(const LayoutRow &above, const LayoutRow &row)
 {
     static const QRegularExpression flag = ecmaRegex(QStringLiteral("^%1$").arg(flagWord()));
     static const QRegularExpression endsInNumber = ecmaRegex(QStringLiteral(R"(\d$)"));
-    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)*$)"));
+    static const QRegularExpression number = ecmaRegex(QStringLiteral(R"(^\d+(?:[.,]\d+)*[)\]]?$)"));
     static const QRegularExpression rangeOpen = ecmaRegex(QStringLiteral(R"((?:-|–|\bto)$)"));
     const std::optional<QList<qsizetype>> under = restsOfCellsAbove(above, row, false);
     if (!under || under->size() < 2)

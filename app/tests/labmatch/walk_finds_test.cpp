@@ -431,6 +431,10 @@ TEST_F(WalkFindsTest, CellsBelowTheNameInTwoPanelsKeepTheirUnitAndFlag)
             { "SEROLOGY", "", "", "", "", "", "", "" } },
           { { "ft4", "0.7", "ng/dL", ObservationFlag::low }, { "rdw_cv", "15.4", "%", ObservationFlag::high } },
           2 },
+        { { { "Potassium (K+)", "4.5", "mmol/L", "3.5-5.1", "FT3", "2.0 L", "", "2.3 to 4.2" },
+            { "Total Leucocyte Count (TLC)", "12,044 H", "/cumm", "(4000 - 11,000)", "hs Troponin T", "4", "", "< 14" },
+            { "Capillary Blood Glucose", "5.24", "", "3.89 to 7.77", "MCHC", "311 L", "g/L", "315-345" } },
+          { { "wbc", "12044", "/cumm", ObservationFlag::high } } },
     };
     for (const Case &c : cases) {
         Table table { "two panels, cells below",
