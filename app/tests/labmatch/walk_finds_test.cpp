@@ -63,7 +63,8 @@ protected:
         }
         QList<TableLine> printed;
         for (qsizetype i = 0; i < lines.size(); ++i)
-            printed.append(reportTableLine(lines.at(i), i > 2, path == Path::pdfCellsBelow, i == newPageAt + 3));
+            printed.append(
+                reportTableLine(lines.at(i), i > 2, path == Path::pdfCellsBelow, i == newPageAt + 3));
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         writeTableLinesPdf(file, printed, table.columns);
         return readReportPdf(*tables, file, kNow);
@@ -420,19 +421,23 @@ TEST_F(WalkFindsTest, CellsBelowTheNameInTwoPanelsKeepTheirUnitAndFlag)
             { "FT4", "0,7 L", "ng/dl", "0,8 - 1,8", "RDW-CV", "15,4 H", "%", "" },
             { "SEROLOGY", "", "", "", "", "", "", "" },
             { "CRP", "5,6", "mg/L", "< 5,0", "HBsAg", "Non Reactive", "", "" } },
-          { { "ft4", "0.7", "ng/dL", ObservationFlag::low }, { "rdw_cv", "15.4", "%", ObservationFlag::high } } },
+          { { "ft4", "0.7", "ng/dL", ObservationFlag::low },
+            { "rdw_cv", "15.4", "%", ObservationFlag::high } } },
         { { { "PLT", "484 H", "K/uL", "150 - 410", "", "", "", "" },
             { "FT4", "0,7 L", "ng/dl", "0,8 - 1,8", "RDW-CV", "15,4 H", "%", "" },
             { "SEROLOGY", "", "", "", "", "", "", "" } },
-          { { "ft4", "0.7", "ng/dL", ObservationFlag::low }, { "rdw_cv", "15.4", "%", ObservationFlag::high } },
+          { { "ft4", "0.7", "ng/dL", ObservationFlag::low },
+            { "rdw_cv", "15.4", "%", ObservationFlag::high } },
           1 },
         { { { "PLT", "484 H", "K/uL", "150 - 410", "", "", "", "" },
             { "FT4", "0,7 L", "ng/dl", "0,8 - 1,8", "RDW-CV", "15,4 H", "%", "" },
             { "SEROLOGY", "", "", "", "", "", "", "" } },
-          { { "ft4", "0.7", "ng/dL", ObservationFlag::low }, { "rdw_cv", "15.4", "%", ObservationFlag::high } },
+          { { "ft4", "0.7", "ng/dL", ObservationFlag::low },
+            { "rdw_cv", "15.4", "%", ObservationFlag::high } },
           2 },
         { { { "Potassium (K+)", "4.5", "mmol/L", "3.5-5.1", "FT3", "2.0 L", "", "2.3 to 4.2" },
-            { "Total Leucocyte Count (TLC)", "12,044 H", "/cumm", "(4000 - 11,000)", "hs Troponin T", "4", "", "< 14" },
+            { "Total Leucocyte Count (TLC)", "12,044 H", "/cumm", "(4000 - 11,000)", "hs Troponin T", "4", "",
+              "< 14" },
             { "Capillary Blood Glucose", "5.24", "", "3.89 to 7.77", "MCHC", "311 L", "g/L", "315-345" } },
           { { "wbc", "12044", "/cumm", ObservationFlag::high } } },
     };
