@@ -427,7 +427,8 @@ TEST_F(WalkFindsTest, PastedPanelsSideBySideKeepEachPanelsRangeAndFlag)
           {} },
         { "VLDL, Serum   17   mg/dl   5 to 40\n25 Hydroxy   64   ng/mL   Serum Calcium   10.1   8.6-10.3\n"
           "Vitamin D (25-OH\nVit D), Serum",
-          { { "vldl", "17", "mg/dl", ObservationFlag::normal }, { "ca", "10.1", "", ObservationFlag::normal } },
+          { { "vldl", "17", "mg/dl", ObservationFlag::normal },
+            { "ca", "10.1", "", ObservationFlag::normal } },
           {} },
         { "Glucose 3 hrs after   107   70 - 140   Total CO2   30 H   mmol/L\n75 g load",
           { { "bicarb", "30", "mmol/L", ObservationFlag::high } },
