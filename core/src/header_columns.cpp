@@ -249,6 +249,8 @@ private:
                 continue;
             if (!isName(at, end))
                 break;
+            if (_tableStarts.size() > 1 && holdsAResult(at, end))
+                break;
             if (_tableStarts.size() > 1 && _namesTest && !_namesTest(_words.mid(at, end - at).join(u' ')))
                 continue;
             if (walk(role + 1, end))
@@ -269,6 +271,20 @@ private:
         while (end < _words.size() && !_pieces.startsCell(end))
             ++end;
         return isName(at, end) && _namesTest(_words.mid(at, end - at).join(u' '));
+    }
+
+    // Words from `from` to `to` print a value with its unit or range ("68 L
+    // mg/dL", "107 70 - 140"): the first table's row goes on, no second
+    // table's name starts there.
+    bool holdsAResult(qsizetype from, qsizetype to) const
+    {
+        for (qsizetype i = from; i < to; ++i) {
+            const qsizetype end = startsNumber(i) ? resultEnd(i) : -1;
+            const qsizetype after = end < 0 ? -1 : flagsEnd(end);
+            if (after >= 0 && after < to && (unitEnd(after) > after || rangeEnd(after) > after))
+                return true;
+        }
+        return false;
     }
 
     // The row's cells are apart and the one at `at` is a name that starts

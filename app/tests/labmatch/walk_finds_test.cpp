@@ -433,6 +433,12 @@ TEST_F(WalkFindsTest, PastedPanelsSideBySideKeepEachPanelsRangeAndFlag)
         { "Glucose 3 hrs after   107   70 - 140   Total CO2   30 H   mmol/L\n75 g load",
           { { "bicarb", "30", "mmol/L", ObservationFlag::high } },
           { "glu_r" } },
+        { "Glucose 3 hrs after 68 L mg/dL Total WBC Count 4080 /cumm 4000-11000\n75 g load",
+          { { "wbc", "4080", "/cumm", ObservationFlag::normal } },
+          { "glu_r" } },
+        { "Glucose 3 hrs after 107 70 - 140 Total CO2 30 H mmol/L\n75 g load",
+          { { "bicarb", "30", "mmol/L", ObservationFlag::high } },
+          { "glu_r" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rows.toStdString());
