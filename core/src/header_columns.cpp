@@ -251,7 +251,7 @@ private:
         // a word there may be the name's ("Red Blood Cell"). A first cell
         // that names a test ("25-OH Vitamin D") is that row's name.
         if (_tableStarts.size() == 1 && startsResult(at) && textResultEnd(at) < 0 && !namesTestInCell(at)
-            && walk(role + 1, at)) {
+            && !startsNumberedName(at) && walk(role + 1, at)) {
             _firstWithoutName = true;
             return true;
         }
@@ -260,6 +260,8 @@ private:
             if (!ends)
                 continue;
             if (!isName(at, end))
+                break;
+            if (_tableStarts.size() > 1 && holdsAResult(at, end))
                 break;
             if (_tableStarts.size() > 1 && _namesTest && !_namesTest(_words.mid(at, end - at).join(u' ')))
                 continue;
@@ -283,6 +285,33 @@ private:
         return isName(at, end) && _namesTest(_words.mid(at, end - at).join(u' '));
     }
 
+    // Words from `from` to `to` print a value with its unit or range ("68 L
+    // mg/dL", "107 70 - 140"): the first table's row goes on, no second
+    // table's name starts there.
+    bool holdsAResult(qsizetype from, qsizetype to) const
+    {
+        for (qsizetype i = from; i < to; ++i) {
+            const qsizetype end = startsNumber(i) ? resultEnd(i) : -1;
+            const qsizetype after = end < 0 ? -1 : flagsEnd(end);
+            if (after >= 0 && after < to && (unitEnd(after) > after || rangeEnd(after) > after))
+                return true;
+        }
+        return false;
+    }
+
+    // The row's cells are apart and the one at `at` is a name that starts
+    // with a number ("25 Hydroxy"), never a result and its flag.
+    bool startsNumberedName(qsizetype at) const
+    {
+        if (_pieces.cells < 2 || !_pieces.startsCell(at))
+            return false;
+        qsizetype end = at + 1;
+        while (end < _words.size() && !_pieces.startsCell(end))
+            ++end;
+        const qsizetype after = flagsEnd(at + 1);
+        return after < end && unitEnd(after) == after && isName(at, end);
+    }
+
     // A test's name starts with a letter, or a number and a word of
     // capitals ("25 Hydroxy Vitamin D", "17-OH Progesterone"), and closes
     // the brackets it opens; no name prints an equals sign, a colon inside
@@ -299,8 +328,12 @@ private:
             = ecmaRegex(QStringLiteral(R"(^\d[\d,.]*(?:-[A-Za-z]+)?\s+[A-Z])"));
         static const QRegularExpression sign = ecmaRegex(QStringLiteral(R"(^[<>≤≥=]+$)"));
         const QString name = _words.mid(from, to - from).join(u' ');
+        // The row's first name may wrap inside its bracket ("HbA1c (Glycated"
+        // over "Haemoglobin)"), the bracket closed on the line below.
+        const qsizetype open = name.count(u'(') - name.count(u')');
+        const bool wrappedBracket = open == 1 && from == 0 && _tableStarts.size() == 1;
         if (name.isEmpty() || !(name.front().isLetter() || ecmaTest(numberFirst, name)) || name.contains(u'=')
-            || name.count(u'(') != name.count(u')')
+            || (open != 0 && !wrappedBracket)
             || (!unitAtStart(name, _unitAliases).isEmpty() && !(_namesTest && _namesTest(name))))
             return false;
         for (qsizetype i = from; i < to; ++i) {

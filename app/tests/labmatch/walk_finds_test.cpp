@@ -458,3 +458,66 @@ TEST_F(WalkFindsTest, CellsBelowTheNameInTwoPanelsKeepTheirUnitAndFlag)
         }
     }
 }
+
+// Two panels side by side in pasted text, their cells three blanks apart
+// and a name wrapped onto the line below: each result stored keeps the range
+// and flag of its own panel and never takes a word of the line below as its
+// value.
+TEST_F(WalkFindsTest, PastedPanelsSideBySideKeepEachPanelsRangeAndFlag)
+{
+    struct Expected
+    {
+        QString code;
+        QString value;
+        QString unit;
+        ObservationFlag flag;
+    };
+    struct Case
+    {
+        QString rows;
+        QList<Expected> stored; // stored as printed, or the line named
+        QStringList absent; // tests the rows do not print
+    };
+    const QList<Case> cases {
+        { "HbA1c (Glycated   4.9   %   4.0-5.6   ESR   8   mm/1st hr\nHaemoglobin)",
+          { { "hba1c", "4.9", "%", ObservationFlag::normal } },
+          {} },
+        { "HbA1c (Glycated   4.3   4.0-5.6   Haematocrit   52 H   36-50\nHaemoglobin)",
+          { { "hba1c", "4.3", "", ObservationFlag::normal }, { "hct", "52", "", ObservationFlag::high } },
+          {} },
+        { "SGPT/ALT   54   7-55   Sr. Creatinine   83   44-115",
+          { { "alt", "54", "", ObservationFlag::normal }, { "creat", "83", "", ObservationFlag::normal } },
+          {} },
+        { "Mean Corpuscular   99   fl   SGOT/AST   18   U/L   8-48\nVolume (MCV)",
+          { { "ast", "18", "U/L", ObservationFlag::normal } },
+          {} },
+        { "VLDL, Serum   17   mg/dl   5 to 40\n25 Hydroxy   64   ng/mL   Serum Calcium   10.1   8.6-10.3\n"
+          "Vitamin D (25-OH\nVit D), Serum",
+          { { "vldl", "17", "mg/dl", ObservationFlag::normal },
+            { "ca", "10.1", "", ObservationFlag::normal } },
+          {} },
+        { "Glucose 3 hrs after   107   70 - 140   Total CO2   30 H   mmol/L\n75 g load",
+          { { "bicarb", "30", "mmol/L", ObservationFlag::high } },
+          { "glu_r" } },
+        { "Glucose 3 hrs after 68 L mg/dL Total WBC Count 4080 /cumm 4000-11000\n75 g load",
+          { { "wbc", "4080", "/cumm", ObservationFlag::normal } },
+          { "glu_r" } },
+        { "Glucose 3 hrs after 107 70 - 140 Total CO2 30 H mmol/L\n75 g load",
+          { { "bicarb", "30", "mmol/L", ObservationFlag::high } },
+          { "glu_r" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows.toStdString());
+        const QString text = QStringLiteral("City Diagnostics\nPatient Name: Mr. Arun Menon\n"
+                                            "Test   Result   Unit   Range   Test   Result   Unit   Range\n")
+            + c.rows;
+        const LabReportReading reading = readLabReport(*tables, text, std::nullopt, kNow);
+        for (const Expected &expected : c.stored)
+            expectStoredAsPrinted(reading, expected.code, expected.value, expected.unit, expected.flag,
+                                  !reading.unread.isEmpty());
+        for (const QString &code : c.absent)
+            EXPECT_FALSE(std::any_of(reading.lines.cbegin(), reading.lines.cend(),
+                                     [&](const ParsedLabLine &line) { return line.code == code; }))
+                << code.toStdString();
+    }
+}
