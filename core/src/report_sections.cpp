@@ -325,6 +325,26 @@ QList<std::optional<Specimen>> SectionWalk::specimens() const
         }
         at = end - 1;
     }
+    // A urine's own word alone among rows under no specimen's heading ("pH"
+    // beside a blood panel) is no urine's test: a urine examination printed
+    // without its heading prints two of them.
+    for (qsizetype at = 0; at < _passed.size(); ++at) {
+        if (specimens.at(at))
+            continue;
+        QSet<QString> urineWords;
+        qsizetype end = at;
+        for (; end < _passed.size() && !specimens.at(end) && (end == at || !_passed.at(end).endsBlock); ++end) {
+            if (!_passed.at(end).urineWord.isEmpty())
+                urineWords.insert(_passed.at(end).urineWord);
+        }
+        if (urineWords.size() < kUrineWordsThatTell) {
+            for (qsizetype k = at; k < end; ++k) {
+                if (!_passed.at(k).urineWord.isEmpty())
+                    specimens[k] = Specimen::blood;
+            }
+        }
+        at = end - 1;
+    }
     return specimens;
 }
 
