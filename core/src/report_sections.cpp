@@ -255,6 +255,7 @@ void SectionWalk::pass(const QString &line, std::optional<Specimen> named, bool 
         _specimen = named;
     passed.specimen = _specimen;
     passed.examinationPart = isExaminationPart(line);
+    passed.row = row;
     if (!named) {
         passed.urineWord = urineWordOf(line);
         passed.stoolWord = stoolWordOf(line);
@@ -325,21 +326,24 @@ QList<std::optional<Specimen>> SectionWalk::specimens() const
         }
         at = end - 1;
     }
-    // A urine's own word alone among rows under no specimen's heading ("pH"
-    // beside a blood panel) is no urine's test: a urine examination printed
-    // without its heading prints two of them.
+    // A pH among other rows under no specimen's heading is a blood's, no
+    // urine's: a urine examination printed without its heading prints two
+    // of its own words. The urine's other words name no blood test.
     for (qsizetype at = 0; at < _passed.size(); ++at) {
         if (specimens.at(at))
             continue;
         QSet<QString> urineWords;
+        bool otherRows = false;
         qsizetype end = at;
         for (; end < _passed.size() && !specimens.at(end) && (end == at || !_passed.at(end).endsBlock); ++end) {
             if (!_passed.at(end).urineWord.isEmpty())
                 urineWords.insert(_passed.at(end).urineWord);
+            else
+                otherRows = otherRows || _passed.at(end).row;
         }
-        if (urineWords.size() < kUrineWordsThatTell) {
+        if (urineWords.size() < kUrineWordsThatTell && otherRows) {
             for (qsizetype k = at; k < end; ++k) {
-                if (!_passed.at(k).urineWord.isEmpty())
+                if (_passed.at(k).urineWord == QLatin1String("ph"))
                     specimens[k] = Specimen::blood;
             }
         }

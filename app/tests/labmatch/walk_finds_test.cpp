@@ -414,7 +414,7 @@ TEST_F(WalkFindsTest, AUrineTestsBareNameOutsideAUrineBlockIsNoUrineTest)
           { "Protein", "5.9 L", "g/dL", "6.0-8.3", "pH", "7.41", "", "7.35-7.45" },
           { "u_protein", "u_ph" },
           { { {}, "tp", "5.9", "g/dL", ObservationFlag::low } } },
-        { { { "SPECIAL INVESTIGATIONS" } },
+        { { { "SPECIAL INVESTIGATIONS" }, { "Calcium", "9.4", "mg/dL", "8.6 - 10.3" } },
           { "pH", "7.43", "", "(7.35 - 7.45)", "Sodium", "144", "mmol/L", "135 - 145" },
           { "u_ph" },
           { { {}, "na", "144", "mmol/L", ObservationFlag::normal } } },
