@@ -32,7 +32,8 @@ QString titleKey(const QString &piece)
     return key;
 }
 
-std::optional<ColumnRole> roleOfTitle(const QString &keys)
+// Each column role and the titles that name it, the test's name first.
+const QList<std::pair<ColumnRole, QRegularExpression>> &titlePatterns()
 {
     struct Title
     {
@@ -69,11 +70,22 @@ std::optional<ColumnRole> roleOfTitle(const QString &keys)
                   ecmaRegex(QStringLiteral("^(?:") + QString::fromUtf8(title.pattern) + u')' + u'$', Ci) });
         return all;
     }();
-    for (const auto &[role, pattern] : patterns) {
+    return patterns;
+}
+
+std::optional<ColumnRole> roleOfTitle(const QString &keys)
+{
+    for (const auto &[role, pattern] : titlePatterns()) {
         if (ecmaTest(pattern, keys))
             return role;
     }
     return std::nullopt;
+}
+
+// Asked of every row's first words, so only the name's titles are tried.
+bool titlesName(const QString &keys)
+{
+    return ecmaTest(titlePatterns().first().second, keys);
 }
 
 // A table row's words and the cells they stand in: cells parted by tabs,
@@ -613,7 +625,7 @@ std::optional<QList<HeaderTitle>> headerTitlesOf(const QStringList &pieces,
         if (key.isEmpty() || cellOf(k) != cellOf(first))
             break;
         firstWords += (firstWords.isEmpty() ? QString() : QStringLiteral(" ")) + key;
-        mayTitleName = roleOfTitle(firstWords) == ColumnRole::name;
+        mayTitleName = titlesName(firstWords);
     }
     if (!mayTitleName)
         return std::nullopt;
