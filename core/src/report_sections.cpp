@@ -255,6 +255,7 @@ void SectionWalk::pass(const QString &line, std::optional<Specimen> named, bool 
         _specimen = named;
     passed.specimen = _specimen;
     passed.examinationPart = isExaminationPart(line);
+    passed.row = row;
     if (!named) {
         passed.urineWord = urineWordOf(line);
         passed.stoolWord = stoolWordOf(line);
@@ -322,6 +323,29 @@ QList<std::optional<Specimen>> SectionWalk::specimens() const
         if (gasWords.size() >= kBloodGasWordsThatTell) {
             for (qsizetype k = at; k < end; ++k)
                 specimens[k] = Specimen::blood;
+        }
+        at = end - 1;
+    }
+    // A pH among other rows under no specimen's heading is a blood's, no
+    // urine's: a urine examination printed without its heading prints two
+    // of its own words. The urine's other words name no blood test.
+    for (qsizetype at = 0; at < _passed.size(); ++at) {
+        if (specimens.at(at))
+            continue;
+        QSet<QString> urineWords;
+        bool otherRows = false;
+        qsizetype end = at;
+        for (; end < _passed.size() && !specimens.at(end) && (end == at || !_passed.at(end).endsBlock); ++end) {
+            if (!_passed.at(end).urineWord.isEmpty())
+                urineWords.insert(_passed.at(end).urineWord);
+            else
+                otherRows = otherRows || _passed.at(end).row;
+        }
+        if (urineWords.size() < kUrineWordsThatTell && otherRows) {
+            for (qsizetype k = at; k < end; ++k) {
+                if (_passed.at(k).urineWord == QLatin1String("ph"))
+                    specimens[k] = Specimen::blood;
+            }
         }
         at = end - 1;
     }

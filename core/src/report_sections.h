@@ -83,6 +83,7 @@ private:
         QString stoolWord; // the stool's own word the row starts with
         bool eitherSpecimens = false; // a row both print ("Occult Blood")
         QString bloodGasWord; // the blood gas's own word the row starts with
+        bool row = false; // a test's row or name
     };
 
     QList<Passed> _passed;

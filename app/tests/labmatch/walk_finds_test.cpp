@@ -521,3 +521,72 @@ TEST_F(WalkFindsTest, PastedPanelsSideBySideKeepEachPanelsRangeAndFlag)
                 << code.toStdString();
     }
 }
+
+// A name the catalogue knows only as a urine test ("pH", "Protein") beside a
+// panel of another specimen's tests: no blood pH or serum protein is a urine
+// one, so the row is the blood test's or named; under a urine heading it is
+// the urine test's.
+TEST_F(WalkFindsTest, AUrineTestsBareNameOutsideAUrineBlockIsNoUrineTest)
+{
+    struct Case
+    {
+        QList<QStringList> above; // headings and rows above the row
+        QStringList cells;
+        QStringList neverStored;
+        QList<Row> stored; // stored as printed, or the line named
+    };
+    const QList<Case> cases {
+        { { { "BLOOD GAS ANALYSIS" },
+            { "pCO2", "43", "mmHg", "35 - 45" },
+            { "Lactate", "1.1", "", "0.5-2.2" },
+            { "Kidney Function Test" } },
+          { "Protein", "5.9 L", "g/dL", "6.0-8.3", "pH", "7.41", "", "7.35-7.45" },
+          { "u_protein", "u_ph" },
+          { { {}, "tp", "5.9", "g/dL", ObservationFlag::low } } },
+        { { { "SPECIAL INVESTIGATIONS" }, { "Calcium", "9.4", "mg/dL", "8.6 - 10.3" } },
+          { "pH", "7.43", "", "(7.35 - 7.45)", "Sodium", "144", "mmol/L", "135 - 145" },
+          { "u_ph" },
+          { { {}, "na", "144", "mmol/L", ObservationFlag::normal } } },
+        { { { "BIOCHEMISTRY" } },
+          { "Protein", "8.5 H", "g/dL", "6.0-8.3", "Glucose", "163 H", "", "" },
+          { "u_protein" },
+          { { {}, "tp", "8.5", "g/dL", ObservationFlag::high } } },
+        { {},
+          { "Creatinine", "0.9", "mg/dL", "0.5 - 1.3", "pH", "7.39", "", "7.35 - 7.45" },
+          { "u_ph" },
+          { { {}, "creat", "0.9", "mg/dL", ObservationFlag::normal } } },
+        { { { "HAEMATOLOGY" } },
+          { "Haemoglobin", "13.1", "g/dL", "12 - 16", "pH", "7.45", "", "7.35 - 7.45" },
+          { "u_ph" },
+          { { {}, "hb", "13.1", "g/dL", ObservationFlag::normal } } },
+        { { { "URINE ROUTINE EXAMINATION" } },
+          { "pH", "6.0", "", "4.6 - 8.0", "Specific Gravity", "1.015", "", "1.005 - 1.030" },
+          {},
+          { { {}, "u_ph", "6.0", "", ObservationFlag::normal },
+            { {}, "u_sg", "1.015", "", ObservationFlag::normal } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cells.join(QLatin1Char(' ')).toStdString());
+        QList<Row> rows;
+        for (const QStringList &line : c.above)
+            rows.append({ line, QString(), QString(), QString(), ObservationFlag::normal });
+        rows.append({ c.cells, QString(), QString(), QString(), ObservationFlag::normal });
+        const Table table { "a urine test's name beside a panel",
+                            { "Test", "Result", "Unit", "Range", "Test", "Result", "Unit", "Range" },
+                            rows,
+                            { 40, 135, 180, 225, 290, 380, 425, 470 } };
+        for (const Path path : { Path::pasted, Path::pdfColumns, Path::pdfCellsBelow }) {
+            SCOPED_TRACE(nameOf(path));
+            const LabReportReading reading = read(table, path);
+            for (const QString &code : c.neverStored) {
+                const auto stored
+                    = std::find_if(reading.lines.cbegin(), reading.lines.cend(),
+                                   [&](const ParsedLabLine &line) { return line.code == code; });
+                EXPECT_EQ(stored, reading.lines.cend())
+                    << code.toStdString() << " stored: " << stored->value.toStdString();
+            }
+            for (const Row &row : c.stored)
+                expectStoredAsPrinted(reading, row.code, row.value, row.unit, row.flag, !reading.unread.isEmpty());
+        }
+    }
+}
