@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         qputenv("TMPDIR", QFile::encodeName(processTemp.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    // Inside ctest's own limit (120 s), so the log names the test that hung;
+    // Inside ctest's own limit (200 s), so the log names the test that hung;
     // the report generator takes most of a minute under the sanitizers on a
     // busy machine and must not be cut there. A run that makes pictures on a
     // loaded machine may ask for longer.
