@@ -763,11 +763,15 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             ++i;
             continue;
         }
-        if (const auto under = merged.isEmpty() ? std::nullopt : wordRestsOfCellsAbove(merged.last(), r)) {
+        // Each cell of r joins the end of the cell above it that `under` names.
+        const auto takeRestsBelow = [&](const QList<qsizetype> &under) {
             LayoutRow &above = merged.last();
-            for (qsizetype k = 0; k < under->size(); ++k)
-                takeCellRest(above.cells[under->at(k)], r.cells.at(k));
+            for (qsizetype k = 0; k < under.size(); ++k)
+                takeCellRest(above.cells[under.at(k)], r.cells.at(k));
             above.height = r.top + r.height - above.top;
+        };
+        if (const auto under = merged.isEmpty() ? std::nullopt : wordRestsOfCellsAbove(merged.last(), r)) {
+            takeRestsBelow(*under);
             ++i;
             continue;
         }
@@ -784,10 +788,7 @@ QList<LayoutRow> mergeMultiline(const QList<LayoutRow> &rows, const NamesTest &n
             continue;
         }
         if (const auto under = merged.isEmpty() ? std::nullopt : flagAndRangeEndBelow(merged.last(), r)) {
-            LayoutRow &above = merged.last();
-            for (qsizetype k = 0; k < under->size(); ++k)
-                takeCellRest(above.cells[under->at(k)], r.cells.at(k));
-            above.height = r.top + r.height - above.top;
+            takeRestsBelow(*under);
             ++i;
             continue;
         }
