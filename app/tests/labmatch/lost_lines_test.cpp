@@ -208,13 +208,9 @@ protected:
                                               << "] from \"" << line.sourceLine.toStdString() << "\"";
         }
     }
-};
 
-} // namespace
-
-TEST_F(LostLinesTest, EveryResultIsStoredAsPrintedOrNamed)
-{
-    for (const Case &shape : cases()) {
+    void expectAccountedOnEachPath(const Case &shape)
+    {
         SCOPED_TRACE(shape.name);
         {
             SCOPED_TRACE("pasted");
@@ -228,6 +224,15 @@ TEST_F(LostLinesTest, EveryResultIsStoredAsPrintedOrNamed)
             SCOPED_TRACE("PDF, cells below the name");
             expectAccounted(shape, fromPdf(shape, true));
         }
+    }
+};
+
+} // namespace
+
+TEST_F(LostLinesTest, EveryResultIsStoredAsPrintedOrNamed)
+{
+    for (const Case &shape : cases()) {
+        expectAccountedOnEachPath(shape);
     }
 }
 
@@ -277,18 +282,6 @@ QList<Case> rowsOfNamesAndCellsNoListHolds()
 TEST_F(LostLinesTest, RowsOfNamesAndCellsNoWordListHoldsAreStoredOrNamed)
 {
     for (const Case &shape : rowsOfNamesAndCellsNoListHolds()) {
-        SCOPED_TRACE(shape.name);
-        {
-            SCOPED_TRACE("pasted");
-            expectAccounted(shape, pasted(shape));
-        }
-        {
-            SCOPED_TRACE("PDF, cells beside the name");
-            expectAccounted(shape, fromPdf(shape, false));
-        }
-        {
-            SCOPED_TRACE("PDF, cells below the name");
-            expectAccounted(shape, fromPdf(shape, true));
-        }
+        expectAccountedOnEachPath(shape);
     }
 }
